@@ -1,0 +1,27 @@
+# orlix_module(<name> DEPS <targets...> [LIBS <libs...>])
+#   A static library from <dir>/src/*.cpp with public headers in <dir>/include, plus, when tests are on,
+#   one GoogleTest binary "<name>-tests" from <dir>/tests/*.cpp registered with CTest.
+function(orlix_module name)
+  cmake_parse_arguments(M "" "" "DEPS;LIBS;TEST_LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_LIBS})
+  orlix_tests(${name} LIBS ${name} ${M_TEST_LIBS})
+endfunction()
+
+# orlix_tests(<name> LIBS <targets...>): "<name>-tests" from tests/*.cpp, each test registered with CTest.
+function(orlix_tests name)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  if(NOT ORLIX_BUILD_TESTS)
+    return()
+  endif()
+  file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT test_sources)
+    return()
+  endif()
+  add_executable(${name}-tests ${test_sources})
+  target_include_directories(${name}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_link_libraries(${name}-tests PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}-tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${name})
+endfunction()
