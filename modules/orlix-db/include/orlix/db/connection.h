@@ -1,0 +1,85 @@
+// A thin RAII layer over one SQLite connection. Every connection is opened with foreign keys switched on
+// (SQLite's default is off and the schema's cascades depend on them).
+//   auto conn = Connection::open("/path/orlix.db");           // or ":memory:"
+//   auto st = conn->prepare("SELECT id, title FROM notes WHERE owner_key = ?1");
+//   st->bind(1, owner_key); while (auto row = st->step()) { ... }
+// A Connection is used by one thread at a time; the pool hands connections out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orlix/core/result.h"
+#include "orlix/db/sql_value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace orlix::db {
+
+class Row;
+
+class Statement {
+ public:
+  Statement(Statement&&) noexcept;
+  Statement& operator=(Statement&&) noexcept;
+  ~Statement();
+
+  // Binds a parameter by 1-based index. Text and blobs are copied by SQLite.
+  Statement& bind(int index, const SqlValue& value);
+  Statement& bind(int index, std::string_view text);
+  Statement& bind(int index, std::int64_t value);
+  Statement& bind(int index, double value);
+  Statement& bind_null(int index);
+
+  // Advances to the next row. Returns the row, nullopt when done, or a Query error.
+  Result<std::optional<Row>> step();
+  // Runs a statement that returns no rows; fails with an Execution error. Returns the changed row count.
+  Result<std::int64_t> execute();
+  void reset();
+
+ private:
+  friend class Connection;
+  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Connection {
+ public:
+  // Opens (creating when missing) the database file at `path`; ":memory:" opens a private in-memory one.
+  static Result<Connection> open(const std::string& path);
+
+  Connection(Connection&&) noexcept;
+  Connection& operator=(Connection&&) noexcept;
+  ~Connection();
+
+  Result<Statement> prepare(std::string_view sql);
+  // Runs one or more statements without parameters (schema text, pragmas). Fails with an Execution error.
+  Status execute_script(std::string_view sql);
+  std::int64_t last_insert_rowid() const;
+  sqlite3* handle() const { return db_; }
+
+ private:
+  explicit Connection(sqlite3* db) : db_(db) {}
+  sqlite3* db_ = nullptr;
+};
+
+// One result row: its values copied out of SQLite, looked up by column name.
+class Row {
+ public:
+  // The value of the column named `name`, or nullptr when the result has no such column.
+  const SqlValue* find(std::string_view name) const;
+  const std::vector<std::string>& column_names() const { return names_; }
+  const std::vector<SqlValue>& values() const { return values_; }
+
+ private:
+  friend class Statement;
+  std::vector<std::string> names_;
+  std::vector<SqlValue> values_;
+};
+
+}  // namespace orlix::db
