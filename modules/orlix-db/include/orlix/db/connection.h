@@ -2,8 +2,11 @@
 // (SQLite's default is off and the schema's cascades depend on them).
 //   auto conn = Connection::open("/path/orlix.db");           // or ":memory:"
 //   auto st = conn->prepare("SELECT id, title FROM notes WHERE owner_key = ?1");
-//   st->bind(1, owner_key); while (auto row = st->step()) { ... }
-// A Connection is used by one thread at a time; the pool hands connections out.
+//   st->bind(1, owner_key);
+//   for (;;) { auto row = st->step(); if (!row) return row.error(); if (!*row) break; use(**row); }
+// A Connection is used by one thread at a time; the pool hands connections out. Every SQLite failure comes
+// back as error::Error::database: Connection kind from open(), Query kind from reading rows, Execution kind
+// from statements run for their effect.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +32,8 @@ class Statement {
   Statement& operator=(Statement&&) noexcept;
   ~Statement();
 
-  // Binds a parameter by 1-based index. Text and blobs are copied by SQLite.
+  // Binds a parameter by 1-based index. Text and blobs are copied by SQLite. A failed bind (an index out of
+  // range, a value too big) is kept and returned by the next step() or execute(); reset() forgets it.
   Statement& bind(int index, const SqlValue& value);
   Statement& bind(int index, std::string_view text);
   Statement& bind(int index, std::int64_t value);
@@ -38,25 +42,35 @@ class Statement {
 
   // Advances to the next row. Returns the row, nullopt when done, or a Query error.
   Result<std::optional<Row>> step();
-  // Runs a statement that returns no rows; fails with an Execution error. Returns the changed row count.
+  // Runs a statement for its effect, skipping any rows it returns, then resets it so it can run again with
+  // the same or new bindings. Returns the number of rows changed; fails with an Execution error.
   Result<std::int64_t> execute();
+  // Readies the statement for another run. Bindings stay as they are.
   void reset();
 
  private:
   friend class Connection;
   explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  void keep_bind_failure(int rc);
+
   sqlite3_stmt* stmt_ = nullptr;
+  int bind_failure_ = 0;  // the first failing sqlite3_bind_* result code since the last reset, 0 when none
 };
 
 class Connection {
  public:
-  // Opens (creating when missing) the database file at `path`; ":memory:" opens a private in-memory one.
+  // Opens (creating when missing) the database file at `path`; ":memory:" opens a private in-memory one and
+  // "file:" URIs are understood. Switches foreign keys on and waits up to kBusyTimeoutMs for a lock held by
+  // another connection before failing as busy. Fails with a Connection error.
   static Result<Connection> open(const std::string& path);
+  static constexpr int kBusyTimeoutMs = 5000;
 
   Connection(Connection&&) noexcept;
   Connection& operator=(Connection&&) noexcept;
   ~Connection();
 
+  // Compiles one statement. A refused text is a Query error when it reads rows (it starts with SELECT, WITH
+  // or VALUES) and an Execution error otherwise.
   Result<Statement> prepare(std::string_view sql);
   // Runs one or more statements without parameters (schema text, pragmas). Fails with an Execution error.
   Status execute_script(std::string_view sql);
