@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace orlix::json {
@@ -124,6 +125,40 @@ TEST(JsonWriteF32, ShortestDigitsAtSinglePrecision) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(written([&](std::string& out) { write_f32(out, c.value); }), c.expected);
+  }
+}
+
+// Every power of ten and a few mantissas per decade must read back exactly, and switch between plain and
+// scientific notation exactly at the width's exponent limits.
+TEST(JsonWriteFloat, ReadsBackExactlyAcrossAllExponents) {
+  for (int e = -323; e <= 308; ++e) {
+    for (const char* mantissa : {"1", "2.5", "9.999", "1.2345678901234567"}) {
+      const double v = std::strtod((std::string(mantissa) + "e" + std::to_string(e)).c_str(), nullptr);
+      if (v == 0.0 || !std::isfinite(v)) continue;
+      const std::string text = written([&](std::string& out) { write_f64(out, v); });
+      SCOPED_TRACE(text);
+      EXPECT_EQ(std::strtod(text.c_str(), nullptr), v);
+      const bool scientific = text.find('e') != std::string::npos;
+      // Subnormals lose digits, so the decade of the text can differ from `e` only there.
+      if (std::abs(v) >= DBL_MIN) {
+        EXPECT_EQ(scientific, e < -5 || e > 15);
+      }
+      if (!scientific) {
+        EXPECT_NE(text.find('.'), std::string::npos);
+      }
+    }
+  }
+  for (int e = -45; e <= 38; ++e) {
+    for (const char* mantissa : {"1", "3.25", "1.2345678"}) {
+      const float v = std::strtof((std::string(mantissa) + "e" + std::to_string(e)).c_str(), nullptr);
+      if (v == 0.0f || !std::isfinite(v)) continue;
+      const std::string text = written([&](std::string& out) { write_f32(out, v); });
+      SCOPED_TRACE(text);
+      EXPECT_EQ(std::strtof(text.c_str(), nullptr), v);
+      if (std::abs(v) >= FLT_MIN) {
+        EXPECT_EQ(text.find('e') != std::string::npos, e < -6 || e > 12);
+      }
+    }
   }
 }
 
