@@ -1,6 +1,13 @@
 #include <cstdio>
 
+#include "app/logging.h"
+#include "orlix/core/log.h"
+
 int main() {
-  std::printf("orlix %s\n", "0.1.0");
+  using namespace orlix;
+  app::init_logging();
+  log::info(app::kAppTarget, "Starting Orlix desktop application");
+  log::info(app::kAppTarget, "Version {}", ORLIX_VERSION);
+  std::printf("orlix %s\n", ORLIX_VERSION);
   return 0;
 }

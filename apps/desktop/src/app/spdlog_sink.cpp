@@ -1,0 +1,72 @@
+#include "app/spdlog_sink.h"
+
+#include <spdlog/details/log_msg.h>
+#include <spdlog/pattern_formatter.h>
+
+namespace orlix::app {
+namespace {
+
+constexpr const char* kPattern = "%Y-%m-%dT%H:%M:%S.%fZ %^%l%$ %n: %v";
+
+// spdlog's own console colours (its ansicolor sink), reused so that the file reads like the console.
+constexpr std::string_view kReset = "\033[m";
+
+std::string_view colour_of(log::Level level) {
+  switch (level) {
+    case log::Level::Trace: return "\033[37m";
+    case log::Level::Debug: return "\033[36m";
+    case log::Level::Info: return "\033[32m";
+    case log::Level::Warn: return "\033[33m\033[1m";
+    case log::Level::Error:
+    case log::Level::Off: return "\033[31m\033[1m";
+  }
+  return "";
+}
+
+spdlog::level::level_enum to_spdlog(log::Level level) {
+  switch (level) {
+    case log::Level::Trace: return spdlog::level::trace;
+    case log::Level::Debug: return spdlog::level::debug;
+    case log::Level::Info: return spdlog::level::info;
+    case log::Level::Warn: return spdlog::level::warn;
+    case log::Level::Error:
+    case log::Level::Off: return spdlog::level::err;
+  }
+  return spdlog::level::err;
+}
+
+}  // namespace
+
+SpdlogSink::SpdlogSink(std::FILE* console, LogFileWriter* file)
+    : formatter_(std::make_unique<spdlog::pattern_formatter>(kPattern, spdlog::pattern_time_type::utc, "\n")),
+      console_(console),
+      file_(file) {}
+
+SpdlogSink::~SpdlogSink() = default;
+
+std::string SpdlogSink::format_line(log::Level level, std::string_view target, std::string_view message) {
+  const spdlog::details::log_msg msg(spdlog::string_view_t(target.data(), target.size()), to_spdlog(level),
+                                     spdlog::string_view_t(message.data(), message.size()));
+  spdlog::memory_buf_t formatted;
+  formatter_->format(msg, formatted);
+  const std::string_view text(formatted.data(), formatted.size());
+  if (msg.color_range_end <= msg.color_range_start) return std::string(text);
+  std::string line;
+  line.reserve(text.size() + 16);
+  line.append(text.substr(0, msg.color_range_start));
+  line.append(colour_of(level));
+  line.append(text.substr(msg.color_range_start, msg.color_range_end - msg.color_range_start));
+  line.append(kReset);
+  line.append(text.substr(msg.color_range_end));
+  return line;
+}
+
+void SpdlogSink::write(log::Level level, std::string_view target, std::string_view message) {
+  std::lock_guard lock(mutex_);
+  std::string line = format_line(level, target, message);
+  std::fwrite(line.data(), 1, line.size(), console_);
+  std::fflush(console_);
+  if (file_ != nullptr) file_->try_write(std::move(line));
+}
+
+}  // namespace orlix::app
