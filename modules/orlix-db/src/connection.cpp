@@ -158,8 +158,6 @@ Result<Connection> Connection::open(const std::string& path) {
   sqlite3_extended_result_codes(raw, 1);
   rc = sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   if (rc != SQLITE_OK) return sqlite_error(SqliteContext::Open, rc, raw);
-  // Opening is lazy: this is the first statement that touches the file, so an unreadable or non-database
-  // file fails here and is reported as a connection failure too.
   rc = sqlite3_exec(raw, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return sqlite_error(SqliteContext::Open, rc, raw);
   return conn;

@@ -7,7 +7,9 @@
 namespace orlix::db {
 namespace {
 
-error::Error query_error(std::string detail) { return error::Error::database(error::DbError::query(std::move(detail))); }
+error::Error query_error(std::string detail) {
+  return error::Error::database(error::DbError::query(std::move(detail)));
+}
 
 bool is(const SqlValue& value, StorageClass c) { return value.storage_class() == c; }
 

@@ -1,0 +1,207 @@
+#include "orlix/db/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "db_test_support.h"
+#include "orlix/db/transaction.h"
+
+namespace orlix::db {
+namespace {
+
+using testing::exec;
+using testing::open_memory;
+using testing::outcome;
+using testing::select_row;
+
+// Each bound value must come back with the same storage class and content; empty text and empty blobs
+// must not turn into NULL on the way.
+TEST(StatementTest, BoundValuesComeBackWithTheirStorageClass) {
+  const SqlValue kValues[] = {
+      SqlValue(),
+      SqlValue(std::int64_t{-9223372036854775807 - 1}),
+      SqlValue(2.5),
+      SqlValue(""),
+      SqlValue("zürich\n"),
+      SqlValue(Blob{}),
+      SqlValue(Blob{{0x00, 0xff, 0x10}}),
+  };
+  auto conn = open_memory();
+  auto st = conn.prepare("SELECT ?1 AS v");
+  ASSERT_TRUE(st) << st.error().to_string();
+  for (const SqlValue& value : kValues) {
+    SCOPED_TRACE(to_string(value.storage_class()));
+    st->reset();
+    st->bind(1, value);
+    auto row = st->step();
+    ASSERT_TRUE(row && *row);
+    ASSERT_NE((*row)->find("v"), nullptr);
+    EXPECT_EQ(*(*row)->find("v"), value);
+  }
+}
+
+TEST(StatementTest, RowsAreLookedUpByColumnName) {
+  auto conn = open_memory();
+  Row row = select_row(conn, "SELECT 1 AS id, 'a' AS title");
+  EXPECT_EQ(row.column_names(), (std::vector<std::string>{"id", "title"}));
+  ASSERT_NE(row.find("title"), nullptr);
+  EXPECT_EQ(row.find("title")->as_text(), "a");
+  EXPECT_EQ(row.find("missing"), nullptr);
+}
+
+TEST(StatementTest, ExecuteCountsChangedRowsAndCanRunAgain) {
+  auto conn = open_memory();
+  exec(conn, "CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1), (2), (3);");
+  auto insert = conn.prepare("INSERT INTO t VALUES (?1)");
+  ASSERT_TRUE(insert);
+  EXPECT_EQ(outcome(insert->bind(1, std::int64_t{4}).execute()), "ok");
+  EXPECT_EQ(outcome(insert->bind(1, std::int64_t{5}).execute()), "ok");
+  auto update = conn.prepare("UPDATE t SET n = n + 1 WHERE n > ?1");
+  ASSERT_TRUE(update);
+  auto changed = update->bind(1, std::int64_t{2}).execute();
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(*changed, 3);
+}
+
+// Every SQLite failure becomes a database error whose kind follows what the caller was doing.
+TEST(StatementTest, FailuresCarryTheKindOfTheOperation) {
+  auto conn = open_memory();
+  exec(conn, "CREATE TABLE t (n INTEGER NOT NULL UNIQUE); INSERT INTO t VALUES (1);");
+  struct Case {
+    const char* name;
+    const char* sql;
+    bool run_as_query;
+    const char* expect;
+  };
+  const Case kCases[] = {
+      {"select that does not compile", "SELECT nope FROM t", true,
+       "Database error: Query Error: no such column: nope (code 1)"},
+      {"insert that does not compile", "INSERT INTO missing VALUES (1)", false,
+       "Database error: Execution Error: no such table: missing (code 1)"},
+      {"select failing while it runs", "SELECT abs(-9223372036854775807 - 1)", true,
+       "Database error: Query Error: integer overflow (code 1)"},
+      {"constraint violation", "INSERT INTO t VALUES (1)", false,
+       "Database error: Execution Error: UNIQUE constraint failed: t.n (code 2067)"},
+      {"not null violation", "INSERT INTO t VALUES (NULL)", false,
+       "Database error: Execution Error: NOT NULL constraint failed: t.n (code 1299)"},
+      {"blank text", "  -- nothing\n", false, "Database error: Execution Error: no statement in the text (code 21)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto st = conn.prepare(c.sql);
+    std::string got;
+    if (!st) {
+      got = st.error().to_string();
+    } else if (c.run_as_query) {
+      got = outcome(st->step());
+    } else {
+      got = outcome(st->execute());
+    }
+    EXPECT_EQ(got, c.expect);
+  }
+}
+
+TEST(StatementTest, AFailedBindIsReportedByTheNextRunAndClearedByReset) {
+  auto conn = open_memory();
+  auto st = conn.prepare("SELECT ?1");
+  ASSERT_TRUE(st);
+  st->bind(1, std::int64_t{1}).bind(2, std::int64_t{2});
+  EXPECT_EQ(outcome(st->step()), "Database error: Query Error: column index out of range (code 25)");
+  st->reset();
+  EXPECT_EQ(outcome(st->step()), "ok");
+}
+
+TEST(ConnectionTest, ForeignKeysAreEnforcedAndCascadesFire) {
+  auto conn = open_memory();
+  exec(conn,
+       "CREATE TABLE notes (id INTEGER PRIMARY KEY);"
+       "CREATE TABLE segments (id INTEGER PRIMARY KEY,"
+       "  note_id INTEGER NOT NULL REFERENCES notes(id) ON DELETE CASCADE);"
+       "INSERT INTO notes VALUES (1), (2);"
+       "INSERT INTO segments (note_id) VALUES (1), (1), (2);");
+  EXPECT_EQ(select_row(conn, "PRAGMA foreign_keys").values().at(0), SqlValue(std::int64_t{1}));
+
+  exec(conn, "DELETE FROM notes WHERE id = 1");
+  EXPECT_EQ(select_row(conn, "SELECT count(*) AS n FROM segments").values().at(0), SqlValue(std::int64_t{1}));
+
+  EXPECT_EQ(outcome(conn.execute_script("INSERT INTO segments (note_id) VALUES (99)")),
+            "Database error: Execution Error: FOREIGN KEY constraint failed (code 787)");
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orlix-db-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  std::filesystem::path path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(ConnectionTest, AFileDatabaseKeepsItsRowsAcrossConnections) {
+  TempDir dir;
+  std::string file = (dir.path() / "orlix.db").string();
+  {
+    auto conn = Connection::open(file);
+    ASSERT_TRUE(conn) << conn.error().to_string();
+    exec(*conn, "CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (7);");
+  }
+  auto again = Connection::open(file);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(select_row(*again, "SELECT n FROM t").values().at(0), SqlValue(std::int64_t{7}));
+  EXPECT_EQ(select_row(*again, "PRAGMA foreign_keys").values().at(0), SqlValue(std::int64_t{1}));
+}
+
+TEST(ConnectionTest, AFileThatCannotBeCreatedIsAConnectionError) {
+  TempDir dir;
+  auto missing_folder = Connection::open((dir.path() / "absent" / "orlix.db").string());
+  ASSERT_FALSE(missing_folder);
+  EXPECT_EQ(missing_folder.error().to_string(),
+            "Database error: Connection Error: unable to open database file (code 14)");
+}
+
+TEST(TransactionTest, CommitKeepsChangesAndAnythingElseRollsBack) {
+  auto conn = open_memory();
+  exec(conn, "CREATE TABLE t (n INTEGER)");
+  auto count = [&] { return select_row(conn, "SELECT count(*) FROM t").values().at(0).as_integer(); };
+  {
+    auto tx = Transaction::begin(conn);
+    ASSERT_TRUE(tx) << tx.error().to_string();
+    exec(conn, "INSERT INTO t VALUES (1)");
+    EXPECT_EQ(outcome(tx->commit()), "ok");
+  }
+  EXPECT_EQ(count(), 1);
+  {
+    auto tx = Transaction::begin(conn);
+    ASSERT_TRUE(tx);
+    exec(conn, "INSERT INTO t VALUES (2)");
+  }  // dropped without commit, as on an early error return
+  EXPECT_EQ(count(), 1);
+  {
+    auto tx = Transaction::begin(conn);
+    ASSERT_TRUE(tx);
+    exec(conn, "INSERT INTO t VALUES (3)");
+    EXPECT_EQ(outcome(tx->rollback()), "ok");
+    EXPECT_EQ(outcome(tx->commit()), "ok");  // already ended: nothing left to commit
+  }
+  EXPECT_EQ(count(), 1);
+}
+
+TEST(TransactionTest, TransactionsDoNotNest) {
+  auto conn = open_memory();
+  auto outer = Transaction::begin(conn);
+  ASSERT_TRUE(outer);
+  auto inner = Transaction::begin(conn);
+  ASSERT_FALSE(inner);
+  EXPECT_EQ(inner.error().to_string(),
+            "Database error: Execution Error: cannot start a transaction within a transaction (code 1)");
+}
+
+}  // namespace
+}  // namespace orlix::db
