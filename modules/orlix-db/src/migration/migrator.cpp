@@ -1,0 +1,169 @@
+#include "orlix/db/migrator.h"
+
+#include <chrono>
+#include <cstdint>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "migration/migration_list.h"
+#include "orlix/core/log.h"
+#include "orlix/db/transaction.h"
+
+namespace orlix::db {
+namespace {
+
+using error::DbError;
+using error::Error;
+
+constexpr std::string_view kCreateBookkeeping = R"sql(
+CREATE TABLE IF NOT EXISTS "schema_migrations" (
+  "version" varchar NOT NULL PRIMARY KEY,
+  "applied_at" bigint NOT NULL
+)
+)sql";
+
+std::int64_t unix_seconds_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The text of a failure as it appears inside the Migration error: a database failure's own text without
+// the outer "Database error: " that the Migration error will carry again.
+std::string detail_of(const Error& e) {
+  if (const DbError* db = e.database_error()) return db->to_string();
+  return e.to_string();
+}
+
+Result<std::set<std::string>> recorded_versions(Connection& conn) {
+  auto select = conn.prepare("SELECT version FROM schema_migrations");
+  if (!select) return select.error();
+  std::set<std::string> versions;
+  for (;;) {
+    auto row = select->step();
+    if (!row) return row.error();
+    if (!*row) break;
+    const SqlValue* version = (*row)->find("version");
+    if (version == nullptr || version->storage_class() != StorageClass::Text) {
+      return Error::database(DbError::migration("schema_migrations holds a version that is not text"));
+    }
+    versions.insert(version->as_text());
+  }
+  return versions;
+}
+
+// Runs one migration and records it, both or neither.
+Status apply(Connection& conn, const Migration& migration) {
+  auto tx = Transaction::begin(conn);
+  if (!tx) return tx.error();
+  if (auto done = migration.up(conn); !done) return done;
+  auto record = conn.prepare("INSERT INTO schema_migrations (version, applied_at) VALUES (?1, ?2)");
+  if (!record) return record.error();
+  record->bind(1, std::string_view(migration.name)).bind(2, unix_seconds_now());
+  if (auto inserted = record->execute(); !inserted) return inserted.error();
+  return tx->commit();
+}
+
+}  // namespace
+
+const std::vector<Migration>& Migrator::migrations() {
+  static const std::vector<Migration> kMigrations = {
+      migration::m20240101_000001_create_recordings(),
+      migration::m20240101_000002_create_transcriptions(),
+      migration::m20240101_000003_create_notes(),
+      migration::m20240101_000004_create_tags(),
+      migration::m20240101_000005_create_note_tags(),
+      migration::m20240101_000006_create_settings(),
+      migration::m20240101_000007_create_workouts(),
+      migration::m20240101_000008_create_indexes(),
+      migration::m20240101_000009_create_fts(),
+      migration::m20240101_000010_create_users(),
+      migration::m20240101_000011_create_tasks(),
+      migration::m20240101_000012_create_task_labels(),
+      migration::m20240101_000013_create_fitness(),
+      migration::m20240101_000014_create_activity(),
+      migration::m20240101_000015_create_waitlist(),
+      migration::m20240101_000016_add_note_processing_status(),
+      migration::m20240101_000017_add_note_type(),
+      migration::m20260203_000018_create_note_recordings(),
+      migration::m20260203_000019_create_agent_tasks(),
+      migration::m20260203_000020_create_lists(),
+      migration::m20260203_000021_create_dictations(),
+      migration::m20260204_000022_add_dictation_metadata(),
+      migration::m20260204_000024_create_operation_tokens(),
+      migration::m20260204_000025_extend_workout_sets(),
+      migration::m20260205_000026_add_workout_set_grouping(),
+      migration::m20260206_000001_create_projects(),
+      migration::m20260206_000002_create_contacts(),
+      migration::m20260206_000003_create_facts(),
+      migration::m20260206_000004_add_project_links(),
+      migration::m20260206_000005_add_idempotency_key(),
+      migration::m20260206_000006_make_idempotency_key_unique(),
+      migration::m20260321_000001_add_meeting_template(),
+      migration::m20260401_000001_create_user_templates(),
+      migration::m20260402_000001_scope_local_notes_and_rebuild_fts(),
+      migration::m20260717_000028_add_workout_dates(),
+      migration::m20260718_000030_claim_operation_tokens(),
+      migration::m20260718_000031_scope_idempotency_keys(),
+      migration::m20260718_000034_strengthen_fitness_integrity(),
+      migration::m20260718_000037_create_idempotent_ask_requests(),
+      migration::m20260718_000038_add_note_content_revision(),
+      migration::m20260718_000039_create_cloud_requests(),
+      migration::m20260718_000040_expire_ask_responses(),
+      migration::m20260719_000041_create_sync_foundation(),
+      migration::m20260719_000042_harden_sync_ownership(),
+      migration::m20260719_000043_create_encrypted_audio_assets(),
+      migration::m20260719_000044_scope_fitness_ownership(),
+      migration::m20260719_000045_create_sync_rate_windows(),
+      migration::m20260719_000046_harden_sync_causality(),
+      migration::m20260719_000047_rotate_sync_keys(),
+      migration::m20260719_000048_create_local_sync_dirty_journal(),
+      migration::m20260719_000049_count_sync_metadata(),
+      migration::m20260719_000050_fence_sync_erasure(),
+      migration::m20260719_000051_count_sync_change_storage(),
+      migration::m20260719_000052_index_sync_asset_cleanup(),
+      migration::m20260719_000053_authenticate_sync_devices(),
+      migration::m20260719_000054_add_exercise_catalog_ids(),
+      migration::m20260719_000055_index_sync_junction_triggers(),
+      migration::m20260719_000056_index_sync_device_history(),
+      migration::m20260719_000057_scope_future_catalog_exercises(),
+      migration::m20260720_000058_add_workout_sport_type(),
+      migration::m20260722_000062_fence_deleted_oauth_subjects(),
+      migration::m20260723_000065_index_recent_task_focus(),
+      migration::m20260724_000066_scope_dictation_ownership(),
+      migration::m20260724_000067_scope_private_activity(),
+      migration::m20260726_000068_index_workout_set_hydration(),
+  };
+  return kMigrations;
+}
+
+Result<std::vector<std::string>> Migrator::up(Connection& conn, const std::vector<Migration>& list) {
+  if (auto created = conn.execute_script(kCreateBookkeeping); !created) return created.error();
+  auto recorded = recorded_versions(conn);
+  if (!recorded) return recorded.error();
+
+  // A version this list lacks means a newer build migrated the file; running older steps over its schema
+  // could damage it, so nothing runs.
+  std::set<std::string_view> known;
+  for (const Migration& m : list) known.insert(m.name);
+  for (const std::string& version : *recorded) {
+    if (!known.contains(version)) {
+      return Error::database(DbError::migration(
+          fmt::format("the database records migration {}, which this version of the application does not have",
+                      version)));
+    }
+  }
+
+  std::vector<std::string> applied;
+  for (const Migration& m : list) {
+    if (recorded->contains(m.name)) continue;
+    log::info(log::kMigratorTarget, "Applying migration {}", m.name);
+    if (auto done = apply(conn, m); !done) {
+      return Error::database(DbError::migration(fmt::format("{} failed: {}", m.name, detail_of(done.error()))));
+    }
+    applied.push_back(m.name);
+  }
+  return applied;
+}
+
+}  // namespace orlix::db
