@@ -138,13 +138,13 @@ bool Filter::enabled(Level level, std::string_view target) const {
 }
 
 Filter standard_filter(const char* env_value) {
+  // Unset, unparsable and empty values (e.g. `SPDLOG_LEVEL=`) all mean "info": an empty filter would
+  // otherwise silence the whole application.
   Filter filter;
   if (env_value != nullptr) {
-    if (auto parsed = Filter::parse(env_value)) filter = std::move(*parsed);
-    else filter.add({"", Level::Info});
-  } else {
-    filter.add({"", Level::Info});
+    if (auto parsed = Filter::parse(env_value); parsed && !parsed->empty()) filter = std::move(*parsed);
   }
+  if (filter.empty()) filter.add({"", Level::Info});
   for (std::string_view target :
        {kSqlTarget, kSqlQueryTarget, kMigratorTarget, kGladiaTarget, kHttpClientTarget, kHttpProtocolTarget}) {
     filter.add({std::string(target), Level::Warn});

@@ -131,7 +131,8 @@ TEST(StandardFilter, QuietsTheNoisyTargetsWhateverTheBaseSays) {
       {"invalid", "orlix_db=loud", Level::Info, Level::Info},
       {"not_utf8", "debug,\xff", Level::Info, Level::Info},
       {"no_default", "orlix_db=debug", Level::Off, Level::Debug},
-      {"empty", "", Level::Off, Level::Off},
+      {"empty", "", Level::Info, Level::Info},
+      {"only_commas", ",,", Level::Info, Level::Info},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

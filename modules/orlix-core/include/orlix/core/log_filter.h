@@ -59,6 +59,7 @@ class Filter {
 
   // The directives, default first, then targets from longest to shortest.
   const std::vector<Directive>& directives() const { return directives_; }
+  bool empty() const { return directives_.empty(); }
 
  private:
   std::vector<Directive> directives_;
@@ -66,7 +67,7 @@ class Filter {
 };
 
 // The filter the application runs with: `env_value` (the SPDLOG_LEVEL text, null when unset) parsed as a
-// whole, or "info" when it is unset, not UTF-8 or invalid; then each quieted target above set to WARN.
+// whole, or "info" when it is unset, empty, not UTF-8 or invalid; then each quieted target above set to WARN.
 Filter standard_filter(const char* env_value);
 
 }  // namespace orlix::log
