@@ -1,0 +1,27 @@
+#include "orlix/json/convert.h"
+
+#include "orlix/json/codec.h"
+#include "text_reader.h"
+#include "value_reader.h"
+
+namespace orlix::json::detail {
+
+Status read_text_document(std::string_view text, ReadRoot read_root, void* target) {
+  TextReader reader(text);
+  if (read_root(reader, target) && reader.end_document()) return ok();
+  return error::Error::serialization(reader.error());
+}
+
+Status read_value_document(const Value& value, ReadRoot read_root, void* target) {
+  ValueReader reader(value);
+  if (read_root(reader, target)) return ok();
+  return error::Error::serialization(reader.error());
+}
+
+}  // namespace orlix::json::detail
+
+namespace orlix::json {
+
+Result<Value> parse_value(std::string_view text) { return from_text<Value>(text); }
+
+}  // namespace orlix::json
