@@ -116,4 +116,14 @@ Result<time::Date> FieldCodec<time::Date>::decode(const SqlValue& value, std::st
 }
 SqlValue FieldCodec<time::Date>::encode(const time::Date& value) { return SqlValue(time::format_date(value)); }
 
+Result<time::TimeOfDay> FieldCodec<time::TimeOfDay>::decode(const SqlValue& value, std::string_view column) {
+  if (!is(value, StorageClass::Text)) return refused_class_error(column, value.storage_class(), "TEXT");
+  auto time = time::parse_time(value.as_text());
+  if (!time) return undecodable(column, time.error());
+  return time;
+}
+SqlValue FieldCodec<time::TimeOfDay>::encode(const time::TimeOfDay& value) {
+  return SqlValue(time::format_time(value));
+}
+
 }  // namespace orlix::db

@@ -9,6 +9,7 @@
 //   UTC date-time         time::Timestamp    TEXT "...+00:00"       TEXT, INTEGER (Unix s), REAL (Julian day)
 //   date-time with offset OffsetDateTime     TEXT, own offset       as a UTC date-time, carried as +00:00
 //   calendar date         time::Date         TEXT "YYYY-MM-DD"      TEXT
+//   time of day           time::TimeOfDay    TEXT "HH:MM:SS[.f]"    TEXT
 //   enumeration           a StoredEnum       TEXT, its stored text  TEXT naming a value
 //   optional field        std::optional<T>   NULL when absent       NULL or a missing column read as absent
 //
@@ -61,6 +62,7 @@ ORLIX_DB_FIELD_CODEC(Blob);
 ORLIX_DB_FIELD_CODEC(time::Timestamp);
 ORLIX_DB_FIELD_CODEC(OffsetDateTime);
 ORLIX_DB_FIELD_CODEC(time::Date);
+ORLIX_DB_FIELD_CODEC(time::TimeOfDay);
 
 #undef ORLIX_DB_FIELD_CODEC
 
