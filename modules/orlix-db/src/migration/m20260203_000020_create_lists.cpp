@@ -25,7 +25,8 @@ CREATE TABLE IF NOT EXISTS "list_items" (
   "completed_at" timestamp_with_timezone_text NULL,
   FOREIGN KEY ("list_id") REFERENCES "lists" ("id") ON DELETE CASCADE
 );
-INSERT INTO "lists" ("name", "list_type", "icon_emoji") VALUES ('groceries', 'shopping', 'cart'), ('ideas', 'general', 'bulb'), ('reading', 'reading', 'book');
+INSERT INTO "lists" ("name", "list_type", "icon_emoji")
+VALUES ('groceries', 'shopping', 'cart'), ('ideas', 'general', 'bulb'), ('reading', 'reading', 'book');
 CREATE INDEX "idx_list_items_list" ON "list_items" ("list_id");
 CREATE INDEX "idx_list_items_sort" ON "list_items" ("list_id", "sort_order");
 )sql";

@@ -7,8 +7,10 @@ namespace {
 
 constexpr std::string_view kUp = R"sql(
 DROP INDEX IF EXISTS uq_exercises_catalog_id;
-CREATE UNIQUE INDEX IF NOT EXISTS uq_exercises_global_catalog_id ON exercises(catalog_id) WHERE catalog_id IS NOT NULL AND owner_key IS NULL AND user_id IS NULL;
-CREATE UNIQUE INDEX IF NOT EXISTS uq_exercises_scoped_catalog_id ON exercises(owner_key, catalog_id) WHERE catalog_id IS NOT NULL AND owner_key IS NOT NULL AND user_id IS NOT NULL;
+CREATE UNIQUE INDEX IF NOT EXISTS uq_exercises_global_catalog_id ON exercises(catalog_id)
+WHERE catalog_id IS NOT NULL AND owner_key IS NULL AND user_id IS NULL;
+CREATE UNIQUE INDEX IF NOT EXISTS uq_exercises_scoped_catalog_id ON exercises(owner_key, catalog_id)
+WHERE catalog_id IS NOT NULL AND owner_key IS NOT NULL AND user_id IS NOT NULL;
 )sql";
 
 }  // namespace

@@ -9,69 +9,108 @@ namespace {
 constexpr std::string_view kUp = R"sql(
 ALTER TABLE "workout_sessions" ADD COLUMN "sport_type" varchar(20) NOT NULL DEFAULT 'mixed';
 UPDATE workout_sessions SET sport_type = CASE
-  WHEN LOWER(COALESCE(name, '')) LIKE '%hyrox%' THEN 'hyrox'
-  WHEN LOWER(COALESCE(name, '')) LIKE '%crossfit%' THEN 'crossfit'
-  WHEN LOWER(COALESCE(name, '')) LIKE '%weightlifting%' OR LOWER(COALESCE(name, '')) LIKE '%haltero%' OR LOWER(COALESCE(name, '')) LIKE '%haltéro%' OR LOWER(COALESCE(name, '')) LIKE '%olympic%' THEN 'weightlifting'
-  WHEN LOWER(COALESCE(name, '')) LIKE '%triathlon%' THEN 'triathlon'
-  WHEN LOWER(COALESCE(name, '')) LIKE '%swim%' OR LOWER(COALESCE(name, '')) LIKE '%natation%' THEN 'swimming'
-  WHEN LOWER(COALESCE(name, '')) LIKE '%cycling%' OR LOWER(COALESCE(name, '')) LIKE '%bike%' OR LOWER(COALESCE(name, '')) LIKE '%velo%' THEN 'cycling'
-  WHEN LOWER(COALESCE(name, '')) LIKE '%running%' OR LOWER(COALESCE(name, '')) LIKE '% run%' OR LOWER(COALESCE(name, '')) LIKE 'run%' OR LOWER(COALESCE(name, '')) LIKE '%course%' THEN 'running'
-  WHEN LOWER(COALESCE(name, '')) LIKE '%hiit%' THEN 'hiit'
-  WHEN LOWER(COALESCE(name, '')) LIKE '%yoga%' THEN 'yoga'
-  WHEN LOWER(COALESCE(name, '')) LIKE '%mobility%' OR LOWER(COALESCE(name, '')) LIKE '%mobilite%' OR LOWER(COALESCE(name, '')) LIKE '%mobilité%' THEN 'mobility'
-  WHEN LOWER(COALESCE(name, '')) LIKE '%strength%' OR LOWER(COALESCE(name, '')) LIKE '%musculation%' THEN 'strength'
+  WHEN LOWER(COALESCE(name, '')) LIKE '%hyrox%'
+    THEN 'hyrox'
+  WHEN LOWER(COALESCE(name, '')) LIKE '%crossfit%'
+    THEN 'crossfit'
+  WHEN LOWER(COALESCE(name, '')) LIKE '%weightlifting%'
+    OR LOWER(COALESCE(name, '')) LIKE '%haltero%'
+    OR LOWER(COALESCE(name, '')) LIKE '%haltéro%'
+    OR LOWER(COALESCE(name, '')) LIKE '%olympic%'
+    THEN 'weightlifting'
+  WHEN LOWER(COALESCE(name, '')) LIKE '%triathlon%'
+    THEN 'triathlon'
+  WHEN LOWER(COALESCE(name, '')) LIKE '%swim%'
+    OR LOWER(COALESCE(name, '')) LIKE '%natation%'
+    THEN 'swimming'
+  WHEN LOWER(COALESCE(name, '')) LIKE '%cycling%'
+    OR LOWER(COALESCE(name, '')) LIKE '%bike%'
+    OR LOWER(COALESCE(name, '')) LIKE '%velo%'
+    THEN 'cycling'
+  WHEN LOWER(COALESCE(name, '')) LIKE '%running%'
+    OR LOWER(COALESCE(name, '')) LIKE '% run%'
+    OR LOWER(COALESCE(name, '')) LIKE 'run%'
+    OR LOWER(COALESCE(name, '')) LIKE '%course%'
+    THEN 'running'
+  WHEN LOWER(COALESCE(name, '')) LIKE '%hiit%'
+    THEN 'hiit'
+  WHEN LOWER(COALESCE(name, '')) LIKE '%yoga%'
+    THEN 'yoga'
+  WHEN LOWER(COALESCE(name, '')) LIKE '%mobility%'
+    OR LOWER(COALESCE(name, '')) LIKE '%mobilite%'
+    OR LOWER(COALESCE(name, '')) LIKE '%mobilité%'
+    THEN 'mobility'
+  WHEN LOWER(COALESCE(name, '')) LIKE '%strength%'
+    OR LOWER(COALESCE(name, '')) LIKE '%musculation%'
+    THEN 'strength'
   ELSE sport_type
 END;
 UPDATE workout_sessions SET sport_type = 'hyrox'
 WHERE sport_type = 'mixed'
   AND EXISTS (SELECT 1 FROM workout_sets sets JOIN exercises e ON e.id = sets.exercise_id
-              WHERE sets.session_id = workout_sessions.id AND e.category = 'hyrox');
+              WHERE sets.session_id = workout_sessions.id
+                AND e.category = 'hyrox');
 UPDATE workout_sessions SET sport_type = 'crossfit'
 WHERE sport_type = 'mixed'
   AND EXISTS (SELECT 1 FROM workout_sets sets JOIN exercises e ON e.id = sets.exercise_id
-              WHERE sets.session_id = workout_sessions.id AND e.category = 'crossfit');
+              WHERE sets.session_id = workout_sessions.id
+                AND e.category = 'crossfit');
 UPDATE workout_sessions SET sport_type = 'weightlifting'
 WHERE sport_type = 'mixed'
   AND EXISTS (SELECT 1 FROM workout_sets sets JOIN exercises e ON e.id = sets.exercise_id
-              WHERE sets.session_id = workout_sessions.id AND e.category IN ('olympic'))
+              WHERE sets.session_id = workout_sessions.id
+                AND e.category IN ('olympic'))
   AND NOT EXISTS (SELECT 1 FROM workout_sets sets JOIN exercises e ON e.id = sets.exercise_id
-              WHERE sets.session_id = workout_sessions.id AND e.category NOT IN ('olympic', 'chest', 'back', 'shoulders', 'arms', 'legs', 'core', 'glutes', 'other'));
+              WHERE sets.session_id = workout_sessions.id
+                AND e.category NOT IN ('olympic', 'chest', 'back', 'shoulders', 'arms', 'legs', 'core', 'glutes', 'other'));
 UPDATE workout_sessions SET sport_type = 'strength'
 WHERE sport_type = 'mixed'
   AND EXISTS (SELECT 1 FROM workout_sets sets JOIN exercises e ON e.id = sets.exercise_id
-              WHERE sets.session_id = workout_sessions.id AND e.category IN ('chest', 'back', 'shoulders', 'arms', 'legs', 'core', 'glutes'))
+              WHERE sets.session_id = workout_sessions.id
+                AND e.category IN ('chest', 'back', 'shoulders', 'arms', 'legs', 'core', 'glutes'))
   AND NOT EXISTS (SELECT 1 FROM workout_sets sets JOIN exercises e ON e.id = sets.exercise_id
-              WHERE sets.session_id = workout_sessions.id AND e.category NOT IN ('chest', 'back', 'shoulders', 'arms', 'legs', 'core', 'glutes', 'other'));
+              WHERE sets.session_id = workout_sessions.id
+                AND e.category NOT IN ('chest', 'back', 'shoulders', 'arms', 'legs', 'core', 'glutes', 'other'));
 UPDATE workout_sessions SET sport_type = 'hyrox'
 WHERE sport_type = 'mixed'
   AND EXISTS (SELECT 1 FROM workout_sets sets JOIN exercises e ON e.id = sets.exercise_id
-              WHERE sets.session_id = workout_sessions.id AND e.category IN ('hyrox'))
+              WHERE sets.session_id = workout_sessions.id
+                AND e.category IN ('hyrox'))
   AND NOT EXISTS (SELECT 1 FROM workout_sets sets JOIN exercises e ON e.id = sets.exercise_id
-              WHERE sets.session_id = workout_sessions.id AND e.category NOT IN ('hyrox', 'other'));
+              WHERE sets.session_id = workout_sessions.id
+                AND e.category NOT IN ('hyrox', 'other'));
 UPDATE workout_sessions SET sport_type = 'running'
 WHERE sport_type = 'mixed'
   AND EXISTS (SELECT 1 FROM workout_sets sets JOIN exercises e ON e.id = sets.exercise_id
-              WHERE sets.session_id = workout_sessions.id AND e.category IN ('running', 'cardio'))
+              WHERE sets.session_id = workout_sessions.id
+                AND e.category IN ('running', 'cardio'))
   AND NOT EXISTS (SELECT 1 FROM workout_sets sets JOIN exercises e ON e.id = sets.exercise_id
-              WHERE sets.session_id = workout_sessions.id AND e.category NOT IN ('running', 'cardio', 'other'));
+              WHERE sets.session_id = workout_sessions.id
+                AND e.category NOT IN ('running', 'cardio', 'other'));
 UPDATE workout_sessions SET sport_type = 'cycling'
 WHERE sport_type = 'mixed'
   AND EXISTS (SELECT 1 FROM workout_sets sets JOIN exercises e ON e.id = sets.exercise_id
-              WHERE sets.session_id = workout_sessions.id AND e.category IN ('cycling', 'cardio'))
+              WHERE sets.session_id = workout_sessions.id
+                AND e.category IN ('cycling', 'cardio'))
   AND NOT EXISTS (SELECT 1 FROM workout_sets sets JOIN exercises e ON e.id = sets.exercise_id
-              WHERE sets.session_id = workout_sessions.id AND e.category NOT IN ('cycling', 'cardio', 'other'));
+              WHERE sets.session_id = workout_sessions.id
+                AND e.category NOT IN ('cycling', 'cardio', 'other'));
 UPDATE workout_sessions SET sport_type = 'swimming'
 WHERE sport_type = 'mixed'
   AND EXISTS (SELECT 1 FROM workout_sets sets JOIN exercises e ON e.id = sets.exercise_id
-              WHERE sets.session_id = workout_sessions.id AND e.category IN ('swimming'))
+              WHERE sets.session_id = workout_sessions.id
+                AND e.category IN ('swimming'))
   AND NOT EXISTS (SELECT 1 FROM workout_sets sets JOIN exercises e ON e.id = sets.exercise_id
-              WHERE sets.session_id = workout_sessions.id AND e.category NOT IN ('swimming', 'other'));
+              WHERE sets.session_id = workout_sessions.id
+                AND e.category NOT IN ('swimming', 'other'));
 UPDATE workout_sessions SET sport_type = 'mobility'
 WHERE sport_type = 'mixed'
   AND EXISTS (SELECT 1 FROM workout_sets sets JOIN exercises e ON e.id = sets.exercise_id
-              WHERE sets.session_id = workout_sessions.id AND e.category IN ('mobility', 'stretching'))
+              WHERE sets.session_id = workout_sessions.id
+                AND e.category IN ('mobility', 'stretching'))
   AND NOT EXISTS (SELECT 1 FROM workout_sets sets JOIN exercises e ON e.id = sets.exercise_id
-              WHERE sets.session_id = workout_sessions.id AND e.category NOT IN ('mobility', 'stretching', 'other'));
+              WHERE sets.session_id = workout_sessions.id
+                AND e.category NOT IN ('mobility', 'stretching', 'other'));
 DELETE FROM personal_records WHERE record_type = 'volume';
 DELETE FROM personal_records WHERE record_type = 'reps' AND COALESCE(weight_kg, 0) > 0;
 DELETE FROM personal_records
