@@ -1,9 +1,14 @@
-// Small records, one per shape that the reader layer must express, shared by the JSON reader and record tests.
+// Small records, one per shape that the reader layer must express, and the helpers that read them in table-driven
+// tests. Expected texts and positions in the tables are those of the usual strict one-pass JSON reader.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -354,3 +359,36 @@ struct Record<json_test::Stamped> {
 };
 
 }  // namespace orlix::json
+
+namespace orlix::json_test {
+
+// The outcome of reading `input` with the text reader: "ok:" and the record written back, or "err:" and the
+// failure's text with its position.
+template <class T>
+std::string text(std::string_view input) {
+  Result<T> r = json::from_text<T>(input);
+  if (r) return "ok:" + json::to_text(*r);
+  return "err:" + r.error().json_error()->to_string();
+}
+
+// The same with the value reader, over `input` parsed as a json::Value first.
+template <class T>
+std::string value(std::string_view input) {
+  Result<T> r = json::from_value<T>(json::Value::parse(input));
+  if (r) return "ok:" + json::to_text(*r);
+  return "err:" + r.error().json_error()->to_string();
+}
+
+// One row of a reading table.
+struct ReadCase {
+  const char* name;
+  std::string (*read)(std::string_view input);
+  std::string_view input;
+  std::string_view expect;
+};
+
+inline void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name << " " << c.input; }
+
+inline std::string case_name(const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; }
+
+}  // namespace orlix::json_test
