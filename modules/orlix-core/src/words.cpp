@@ -52,6 +52,12 @@ char32_t next_code_point(std::string_view s, std::size_t& pos) {
   return cp;
 }
 
+// The Unicode White_Space property.
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 }  // namespace
 
 bool is_alphanumeric(char32_t c) {
@@ -74,6 +80,21 @@ std::vector<std::string_view> split_words(std::string_view utf8) {
   }
   if (start != std::string_view::npos) words.push_back(utf8.substr(start));
   return words;
+}
+
+std::string_view trim_white_space(std::string_view utf8) {
+  std::size_t begin = utf8.size();
+  std::size_t end = 0;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const std::size_t at = pos;
+    if (!is_white_space(next_code_point(utf8, pos))) {
+      if (begin == utf8.size()) begin = at;
+      end = pos;
+    }
+  }
+  if (begin >= end) return utf8.substr(0, 0);
+  return utf8.substr(begin, end - begin);
 }
 
 std::size_t count_code_points(std::string_view utf8) {

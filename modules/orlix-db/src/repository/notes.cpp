@@ -1,0 +1,295 @@
+#include "orlix/db/repository/notes.h"
+
+#include <limits>
+
+#include "repository/row_reader.h"
+#include "repository/sql.h"
+
+namespace orlix::db {
+namespace notes {
+
+std::mutex NOTE_CONTENT_MUTATION_LOCK;
+
+Condition owner_scope_filter(std::string_view owner_key) {
+  return {"notes.owner_key = ?", {std::string(owner_key)}};
+}
+
+Result<NoteJoined> NoteJoined::read(const Row& row) {
+  NoteJoined n;
+  detail::RowReader r(row);
+  r.read("id", n.id);
+  r.read("title", n.title);
+  r.read("summary", n.summary);
+  r.read("processing_status", n.processing_status);
+  r.read("processing_error", n.processing_error);
+  r.read("note_type", n.note_type);
+  r.read("metadata", n.metadata);
+  r.read("project_id", n.project_id);
+  r.read("owner_key", n.owner_key);
+  r.read("content_revision", n.content_revision);
+  r.read("created_at", n.created_at);
+  r.read("transcription_text", n.transcription_text);
+  r.read("language", n.language);
+  r.read("provider", n.provider);
+  r.read("confidence", n.confidence);
+  r.read("audio_path", n.audio_path);
+  r.read("duration_ms", n.duration_ms);
+  if (auto s = r.status(); !s) return std::move(s).error();
+  return n;
+}
+
+Result<NoteSummaryRow> NoteSummaryRow::read(const Row& row) {
+  NoteSummaryRow n;
+  detail::RowReader r(row);
+  r.read("id", n.id);
+  r.read("title", n.title);
+  r.read("summary", n.summary);
+  r.read("created_at", n.created_at);
+  if (auto s = r.status(); !s) return std::move(s).error();
+  return n;
+}
+
+}  // namespace notes
+
+NoteType note_type_parse_lossy(std::string_view text) {
+  if (text == "keyboard") return NoteType::Keyboard;
+  if (text == "note") return NoteType::Note;
+  if (text == "meeting") return NoteType::Meeting;
+  if (text == "task") return NoteType::Task;
+  if (text == "workout") return NoteType::Workout;
+  return NoteType::Voice;
+}
+
+ProcessingStatus processing_status_parse_lossy(std::string_view text) {
+  if (text == "pending") return ProcessingStatus::Pending;
+  if (text == "processing") return ProcessingStatus::Processing;
+  if (text == "failed") return ProcessingStatus::Failed;
+  return ProcessingStatus::Completed;
+}
+
+namespace {
+
+constexpr std::string_view kNoteWithDataSelect =
+    "SELECT notes.id AS id, notes.title AS title, notes.summary AS summary, "
+    "notes.processing_status AS processing_status, notes.processing_error AS processing_error, "
+    "notes.note_type AS note_type, notes.metadata AS metadata, notes.project_id AS project_id, "
+    "notes.owner_key AS owner_key, notes.content_revision AS content_revision, notes.created_at AS created_at, "
+    "transcriptions.text AS transcription_text, transcriptions.language AS language, "
+    "transcriptions.provider AS provider, transcriptions.confidence AS confidence, "
+    "recordings.file_path AS audio_path, recordings.duration_ms AS duration_ms "
+    "FROM notes "
+    "INNER JOIN transcriptions ON notes.transcription_id = transcriptions.id "
+    "INNER JOIN recordings ON transcriptions.recording_id = recordings.id "
+    "WHERE notes.deleted_at IS NULL AND ";
+
+NoteWithData with_data(notes::NoteJoined&& j) {
+  return {.id = j.id,
+          .title = std::move(j.title),
+          .summary = std::move(j.summary),
+          .processing_status = processing_status_parse_lossy(j.processing_status),
+          .processing_error = std::move(j.processing_error),
+          .note_type = note_type_parse_lossy(j.note_type),
+          .metadata = std::move(j.metadata),
+          .project_id = j.project_id,
+          .owner_key = std::move(j.owner_key),
+          .content_revision = j.content_revision,
+          .created_at = j.created_at,
+          .transcription_text = std::move(j.transcription_text),
+          .language = std::move(j.language),
+          .provider = std::move(j.provider),
+          .confidence = j.confidence,
+          .audio_path = std::move(j.audio_path),
+          .duration_ms = j.duration_ms};
+}
+
+Result<std::vector<NoteWithData>> read_with_data(Connection& conn, const std::string& sql,
+                                                 const std::vector<SqlValue>& params) {
+  auto rows = detail::query_all(conn, sql, params);
+  if (!rows) return std::move(rows).error();
+  std::vector<NoteWithData> notes;
+  notes.reserve(rows->size());
+  for (const Row& row : *rows) {
+    auto joined = notes::NoteJoined::read(row);
+    if (!joined) return std::move(joined).error();
+    notes.push_back(with_data(std::move(*joined)));
+  }
+  return notes;
+}
+
+// The next content revision; saturates rather than wrapping to a negative revision.
+std::int64_t next_revision(std::int64_t revision) {
+  return revision == std::numeric_limits<std::int64_t>::max() ? revision : revision + 1;
+}
+
+std::optional<std::string> owned(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+}  // namespace
+
+Result<std::optional<note::Model>> NoteRepository::get_by_id(Connection& conn, std::string_view owner_key,
+                                                             std::int64_t id) const {
+  const Condition owner = notes::owner_scope_filter(owner_key);
+  std::vector<SqlValue> params{id};
+  detail::append(params, owner.params);
+  auto row = detail::query_first(
+      conn, "SELECT notes.* FROM notes WHERE notes.id = ? AND notes.deleted_at IS NULL AND " + owner.sql + " LIMIT 1",
+      params);
+  if (!row) return std::move(row).error();
+  if (!*row) return std::optional<note::Model>();
+  auto note = note::kMapping.read(**row);
+  if (!note) return std::move(note).error();
+  return std::optional<note::Model>(std::move(*note));
+}
+
+Result<std::optional<note::Model>> NoteRepository::get_by_id_in_txn(Connection& txn_conn,
+                                                                    std::string_view owner_key,
+                                                                    std::int64_t id) const {
+  return get_by_id(txn_conn, owner_key, id);
+}
+
+Result<std::optional<NoteWithData>> NoteRepository::get_with_data(Connection& conn, std::string_view owner_key,
+                                                                  std::int64_t id) const {
+  const Condition owner = notes::owner_scope_filter(owner_key);
+  std::vector<SqlValue> params = owner.params;
+  params.emplace_back(id);
+  auto notes = read_with_data(conn, std::string(kNoteWithDataSelect) + owner.sql + " AND notes.id = ? LIMIT 1",
+                              params);
+  if (!notes) return std::move(notes).error();
+  if (notes->empty()) return std::optional<NoteWithData>();
+  return std::optional<NoteWithData>(std::move(notes->front()));
+}
+
+Result<std::vector<NoteWithData>> NoteRepository::list_recent_with_data(Connection& conn,
+                                                                        std::string_view owner_key,
+                                                                        std::uint64_t limit,
+                                                                        std::uint64_t offset) const {
+  const Condition owner = notes::owner_scope_filter(owner_key);
+  std::vector<SqlValue> params = owner.params;
+  params.emplace_back(detail::sql_count(limit));
+  params.emplace_back(detail::sql_count(offset));
+  return read_with_data(
+      conn, std::string(kNoteWithDataSelect) + owner.sql + " ORDER BY notes.created_at DESC LIMIT ? OFFSET ?",
+      params);
+}
+
+Result<std::vector<notes::NoteSummaryRow>> NoteRepository::list_recent_summaries(Connection& conn,
+                                                                                 std::string_view owner_key,
+                                                                                 std::uint64_t limit) const {
+  const Condition owner = notes::owner_scope_filter(owner_key);
+  std::vector<SqlValue> params = owner.params;
+  params.emplace_back(detail::sql_count(limit));
+  auto rows = detail::query_all(
+      conn,
+      "SELECT notes.id AS id, notes.title AS title, notes.summary AS summary, notes.created_at AS created_at "
+      "FROM notes WHERE notes.deleted_at IS NULL AND " +
+          owner.sql + " ORDER BY notes.created_at DESC LIMIT ?",
+      params);
+  if (!rows) return std::move(rows).error();
+  std::vector<notes::NoteSummaryRow> summaries;
+  summaries.reserve(rows->size());
+  for (const Row& row : *rows) {
+    auto summary = notes::NoteSummaryRow::read(row);
+    if (!summary) return std::move(summary).error();
+    summaries.push_back(std::move(*summary));
+  }
+  return summaries;
+}
+
+Result<note::Model> NoteRepository::load_for_update(Connection& conn, std::string_view owner_key,
+                                                    std::int64_t id) const {
+  auto stored = get_by_id(conn, owner_key, id);
+  if (!stored) return std::move(stored).error();
+  if (!*stored) return error::Error::not_found("Note not found");
+  return std::move(**stored);
+}
+
+template <class Change>
+Result<note::Model> NoteRepository::write(Connection& conn, std::string_view owner_key, const note::Model& stored,
+                                          bool touch, Change change) const {
+  ChangeSet changes = note::kMapping.change_set_of(stored);
+  change(changes);
+  changes.set("owner_key", owner_key);
+  if (touch) changes.set("updated_at", clock_->now());
+  return note::kMapping.update(conn, changes);
+}
+
+Result<note::Model> NoteRepository::set_project(Connection& conn, std::string_view owner_key, std::int64_t id,
+                                                std::optional<std::int64_t> project_id) const {
+  auto stored = load_for_update(conn, owner_key, id);
+  if (!stored) return stored;
+  return write(conn, owner_key, *stored, true, [&](ChangeSet& c) { c.set("project_id", project_id); });
+}
+
+Result<note::Model> NoteRepository::update_title_summary(Connection& conn, std::string_view owner_key,
+                                                         std::int64_t id, std::optional<std::string_view> title,
+                                                         std::optional<std::string_view> summary) const {
+  auto stored = load_for_update(conn, owner_key, id);
+  if (!stored) return stored;
+  return write(conn, owner_key, *stored, true, [&](ChangeSet& c) {
+    if (title) c.set("title", *title);
+    if (summary) c.set("summary", *summary);
+  });
+}
+
+Result<note::Model> NoteRepository::update_processing_status(Connection& conn, std::string_view owner_key,
+                                                             std::int64_t id, ProcessingStatus status,
+                                                             std::optional<std::string_view> processing_error) const {
+  auto stored = load_for_update(conn, owner_key, id);
+  if (!stored) return stored;
+  // A meeting's status is owned by the meeting flow; background steps must not move it anywhere but done.
+  if (stored->note_type == NoteType::Meeting && status != ProcessingStatus::Completed) return stored;
+  return write(conn, owner_key, *stored, true, [&](ChangeSet& c) {
+    c.set("processing_status", status);
+    c.set("processing_error", owned(processing_error));
+  });
+}
+
+Result<note::Model> NoteRepository::replace_metadata(Connection& conn, std::string_view owner_key,
+                                                     std::int64_t id,
+                                                     std::optional<std::string_view> metadata) const {
+  auto stored = load_for_update(conn, owner_key, id);
+  if (!stored) return stored;
+  return write(conn, owner_key, *stored, true, [&](ChangeSet& c) { c.set("metadata", owned(metadata)); });
+}
+
+Result<note::Model> NoteRepository::update_metadata(Connection& conn, std::string_view owner_key, std::int64_t id,
+                                                    std::optional<std::string_view> metadata) const {
+  auto stored = load_for_update(conn, owner_key, id);
+  if (!stored) return stored;
+  return write(conn, owner_key, *stored, true, [&](ChangeSet& c) {
+    c.set("metadata", owned(metadata));
+    c.set("content_revision", next_revision(stored->content_revision));
+  });
+}
+
+Result<note::Model> NoteRepository::apply_ai_result_on(Connection& txn_conn, std::string_view owner_key,
+                                                       std::int64_t id, const NoteAiResult& result) const {
+  auto stored = get_by_id_in_txn(txn_conn, owner_key, id);
+  if (!stored) return std::move(stored).error();
+  if (!*stored) return error::Error::not_found("Note not found");
+  const bool meeting = (*stored)->note_type == NoteType::Meeting;
+  return write(txn_conn, owner_key, **stored, true, [&](ChangeSet& c) {
+    // A meeting's title, summary, type and metadata come from the meeting flow, not from the AI result.
+    if (!meeting) {
+      if (result.title) c.set("title", *result.title);
+      if (result.summary) c.set("summary", *result.summary);
+      if (result.note_type) c.set("note_type", *result.note_type);
+      if (result.metadata) c.set("metadata", *result.metadata);
+    }
+    if (result.embedding) c.set("embedding", *result.embedding);
+    c.set("processing_status", ProcessingStatus::Completed);
+    c.set_value("processing_error", SqlValue());
+  });
+}
+
+Status NoteRepository::soft_delete(Connection& conn, std::string_view owner_key, std::int64_t id) const {
+  auto stored = load_for_update(conn, owner_key, id);
+  if (!stored) return std::move(stored).error();
+  auto deleted = write(conn, owner_key, *stored, false, [&](ChangeSet& c) { c.set("deleted_at", clock_->now()); });
+  if (!deleted) return std::move(deleted).error();
+  return ok();
+}
+
+}  // namespace orlix::db
