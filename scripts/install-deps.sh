@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev
   libsqlite3-dev sqlite3
   nlohmann-json3-dev libspdlog-dev libfmt-dev
+  libsodium-dev
 )
 
 missing=()
