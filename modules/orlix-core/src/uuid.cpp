@@ -1,0 +1,84 @@
+#include "orlix/core/uuid.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <random>
+
+namespace orlix::uuid {
+namespace {
+
+constexpr std::uint64_t kLowMask = (std::uint64_t{1} << 62) - 1;
+constexpr std::uint64_t kHighMask = (std::uint64_t{1} << 12) - 1;
+constexpr std::int64_t kMaxMs = (std::int64_t{1} << 48) - 1;
+
+// Draws from the operating system's entropy source on every call; ids must not repeat across processes
+// that start at the same moment, which a seeded engine could not promise.
+std::uint64_t random_u64() {
+  static thread_local std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) | device();
+}
+
+// Formats 16 bytes as 8-4-4-4-12 lower-case hexadecimal groups.
+std::string format(const std::array<std::uint8_t, 16>& bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(36);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 0x0F];
+  }
+  return out;
+}
+
+void put_big_endian(std::array<std::uint8_t, 16>& bytes, std::size_t at, std::uint64_t value, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * (count - 1 - i)));
+}
+
+}  // namespace
+
+std::string new_v4() {
+  std::array<std::uint8_t, 16> bytes{};
+  put_big_endian(bytes, 0, random_u64(), 8);
+  put_big_endian(bytes, 8, random_u64(), 8);
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+  return format(bytes);
+}
+
+std::string new_v7() {
+  static V7Generator generator;
+  return generator.next();
+}
+
+std::string V7Generator::next() {
+  const auto since_epoch = clock_->now().time_since_epoch();
+  std::int64_t now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  now_ms = std::clamp<std::int64_t>(now_ms, 0, kMaxMs);
+
+  std::lock_guard lock(mutex_);
+  if (now_ms > last_ms_) {
+    last_ms_ = now_ms;
+    counter_high_ = random_u64() & (kHighMask >> 1);
+    counter_low_ = random_u64() & kLowMask;
+  } else if (counter_low_ < kLowMask) {
+    ++counter_low_;
+  } else if (counter_high_ < kHighMask) {
+    counter_low_ = 0;
+    ++counter_high_;
+  } else {
+    // The counter of this millisecond is used up: borrow the next millisecond.
+    last_ms_ = std::min(last_ms_ + 1, kMaxMs);
+    counter_high_ = 0;
+    counter_low_ = random_u64() & (kLowMask >> 1);
+  }
+
+  std::array<std::uint8_t, 16> bytes{};
+  put_big_endian(bytes, 0, static_cast<std::uint64_t>(last_ms_), 6);
+  put_big_endian(bytes, 6, 0x7000 | counter_high_, 2);
+  put_big_endian(bytes, 8, (std::uint64_t{0x2} << 62) | counter_low_, 8);
+  return format(bytes);
+}
+
+}  // namespace orlix::uuid
