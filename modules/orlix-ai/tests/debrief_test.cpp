@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "orlix/ai/debrief.h"
+#include "orlix/ai/note_action_item.h"
+#include "orlix/ai/task_proposal.h"
+#include "orlix/json/convert.h"
+#include "orlix/json/testing/read_case.h"
+
+namespace orlix::ai {
+namespace {
+
+using json::testing::ReadCase;
+using json::testing::read_text;
+using OptionalDebrief = std::optional<DebriefMeta>;
+
+class DebriefRead : public ::testing::TestWithParam<ReadCase> {};
+TEST_P(DebriefRead, ReadsAsDeclared) { EXPECT_EQ(GetParam().read(GetParam().input), GetParam().expect); }
+
+const ReadCase kDebriefMetaCases[] = {
+    {"stored_debrief", read_text<OptionalDebrief>,
+     R"({"changes":["Launch moved to 14 March"],"actions":[{"text":"Send the revised plan","dueDate":"2025-03-07","priority":"high","assignee":"Claire","confidence":0.82}],
+        "risks":["Supplier delay"],"projectHint":"Atlas launch"})",
+     R"(ok:{"changes":["Launch moved to 14 March"],"actions":[{"text":"Send the revised plan","dueDate":"2025-03-07","priority":"high","assignee":"Claire","confidence":0.82}],"risks":["Supplier delay"],"projectHint":"Atlas launch"})"},
+    {"null_is_no_debrief", read_text<OptionalDebrief>, R"( null )", "ok:null"},
+    {"almost_null_is_a_syntax_error", read_text<OptionalDebrief>, R"(nul)", "err:EOF while parsing a value at line 1 column 3"},
+    {"empty_lists", read_text<OptionalDebrief>, R"({"changes":[],"actions":[],"risks":[]})",
+     R"(ok:{"changes":[],"actions":[],"risks":[],"projectHint":null})"},
+    {"without_risks", read_text<OptionalDebrief>, R"({"changes":[],"actions":[]})",
+     "err:missing field `risks` at line 1 column 27"},
+    {"missing_reported_in_declared_order", read_text<OptionalDebrief>, R"({"risks":[]})",
+     "err:missing field `changes` at line 1 column 12"},
+    {"null_list_is_refused", read_text<OptionalDebrief>, R"({"changes":null,"actions":[],"risks":[]})",
+     "err:invalid type: null, expected a sequence at line 1 column 15"},
+    {"null_project_hint", read_text<OptionalDebrief>, R"({"changes":[],"actions":[],"risks":[],"projectHint":null})",
+     R"(ok:{"changes":[],"actions":[],"risks":[],"projectHint":null})"},
+    {"snake_case_hint_is_unknown", read_text<OptionalDebrief>, R"({"changes":[],"actions":[],"risks":[],"project_hint":"Atlas"})",
+     R"(ok:{"changes":[],"actions":[],"risks":[],"projectHint":null})"},
+    {"number_in_changes", read_text<OptionalDebrief>, R"({"changes":["a",3],"actions":[],"risks":[]})",
+     "err:invalid type: integer `3`, expected a string at line 1 column 17"},
+    {"bad_action_fails_the_debrief", read_text<OptionalDebrief>, R"({"changes":[],"actions":[{"text":"x"}],"risks":[]})",
+     "err:missing field `priority` at line 1 column 37"},
+    {"array_form", read_text<OptionalDebrief>, R"([["c"],[["t",null,"low",null,null]],["r"],"Atlas"])",
+     R"(ok:{"changes":["c"],"actions":[{"text":"t","dueDate":null,"priority":"low","assignee":null,"confidence":null}],"risks":["r"],"projectHint":"Atlas"})"},
+    {"array_form_short_of_an_optional", read_text<OptionalDebrief>, R"([[],[],[]])",
+     "err:invalid length 3, expected struct DebriefMeta with 4 elements at line 1 column 10"},
+    {"duplicate_key", read_text<OptionalDebrief>, R"({"changes":[],"changes":[],"actions":[],"risks":[]})",
+     "err:duplicate field `changes` at line 1 column 23"},
+    {"as_text", read_text<OptionalDebrief>, R"("none")",
+     R"(err:invalid type: string "none", expected struct DebriefMeta at line 1 column 6)"},
+};
+INSTANTIATE_TEST_SUITE_P(DebriefMeta, DebriefRead, ::testing::ValuesIn(kDebriefMetaCases), json::testing::case_name);
+
+const ReadCase kTaskProposalCases[] = {
+    {"stored_proposals", read_text<std::vector<TaskProposal>>,
+     R"([{"text":"Book the venue","dueDate":"next Friday","priority":"medium","assignee":null,"confidence":0.7},
+         {"assignee":"Marc","priority":"urgent","text":"Call the supplier"}])",
+     R"(ok:[{"text":"Book the venue","dueDate":"next Friday","priority":"medium","assignee":null,"confidence":0.7},{"text":"Call the supplier","dueDate":null,"priority":"urgent","assignee":"Marc","confidence":null}])"},
+    {"whole_confidence", read_text<TaskProposal>, R"({"text":"t","priority":"low","confidence":1})",
+     R"(ok:{"text":"t","dueDate":null,"priority":"low","assignee":null,"confidence":1.0})"},
+    {"null_confidence", read_text<TaskProposal>, R"({"text":"t","priority":"low","confidence":null})",
+     R"(ok:{"text":"t","dueDate":null,"priority":"low","assignee":null,"confidence":null})"},
+    {"confidence_as_text", read_text<TaskProposal>, R"({"text":"t","priority":"low","confidence":"0.9"})",
+     R"(err:invalid type: string "0.9", expected f32 at line 1 column 47)"},
+    {"null_priority", read_text<TaskProposal>, R"({"text":"t","priority":null})",
+     "err:invalid type: null, expected a string at line 1 column 27"},
+    {"without_priority", read_text<TaskProposal>, R"({"text":"t"})", "err:missing field `priority` at line 1 column 12"},
+    {"without_either", read_text<TaskProposal>, R"({})", "err:missing field `text` at line 1 column 2"},
+    {"snake_case_due_date_is_unknown", read_text<TaskProposal>, R"({"text":"t","priority":"low","due_date":"demain"})",
+     R"(ok:{"text":"t","dueDate":null,"priority":"low","assignee":null,"confidence":null})"},
+    {"array_of_five", read_text<TaskProposal>, R"(["t","2025-03-07","high","Ana",0.5])",
+     R"(ok:{"text":"t","dueDate":"2025-03-07","priority":"high","assignee":"Ana","confidence":0.5})"},
+    {"array_of_four", read_text<TaskProposal>, R"(["t","2025-03-07","high","Ana"])",
+     "err:invalid length 4, expected struct TaskProposal with 5 elements at line 1 column 31"},
+    {"list_refuses_null", read_text<std::vector<TaskProposal>>, R"(null)",
+     "err:invalid type: null, expected a sequence at line 1 column 4"},
+};
+INSTANTIATE_TEST_SUITE_P(TaskProposal, DebriefRead, ::testing::ValuesIn(kTaskProposalCases), json::testing::case_name);
+
+const ReadCase kActionItemCases[] = {
+    {"stored_items", read_text<std::vector<NoteActionItem>>,
+     R"([{"text":"Envoyer le compte rendu","dueDate":"2025-03-03","priority":"high","assignee":"Léa"},["Relancer Paul",null,"low",null]])",
+     R"(ok:[{"text":"Envoyer le compte rendu","dueDate":"2025-03-03","priority":"high","assignee":"Léa"},{"text":"Relancer Paul","dueDate":null,"priority":"low","assignee":null}])"},
+    {"snake_case_due_date_is_unknown", read_text<NoteActionItem>, R"({"text":"t","priority":"low","due_date":"2025-03-03"})",
+     R"(ok:{"text":"t","dueDate":null,"priority":"low","assignee":null})"},
+    {"priority_as_number", read_text<NoteActionItem>, R"({"text":"t","priority":1})",
+     "err:invalid type: integer `1`, expected a string at line 1 column 24"},
+    {"array_of_three", read_text<NoteActionItem>, R"(["t",null,"low"])",
+     "err:invalid length 3, expected struct NoteActionItem with 4 elements at line 1 column 16"},
+    {"empty_list", read_text<std::vector<NoteActionItem>>, R"([])", "ok:[]"},
+};
+INSTANTIATE_TEST_SUITE_P(NoteActionItem, DebriefRead, ::testing::ValuesIn(kActionItemCases), json::testing::case_name);
+
+const ReadCase kDebriefActionCases[] = {
+    {"model_actions", read_text<std::vector<DebriefActionItem>>,
+     R"([{"text":"Share the budget","assignee":"Nora","due_date":"2025-03-10"},{"text":"Review risks"}])",
+     R"(ok:[{"text":"Share the budget","assignee":"Nora","due_date":"2025-03-10"},{"text":"Review risks","assignee":null,"due_date":null}])"},
+    {"camel_case_due_date_is_unknown", read_text<DebriefActionItem>, R"({"text":"t","dueDate":"2025-03-10"})",
+     R"(ok:{"text":"t","assignee":null,"due_date":null})"},
+    {"without_text", read_text<DebriefActionItem>, R"({"assignee":"Nora"})", "err:missing field `text` at line 1 column 19"},
+    {"array_of_three", read_text<DebriefActionItem>, R"(["t","Nora",null])",
+     R"(ok:{"text":"t","assignee":"Nora","due_date":null})"},
+    {"array_of_two", read_text<DebriefActionItem>, R"(["t","Nora"])",
+     "err:invalid length 2, expected struct DebriefActionItem with 3 elements at line 1 column 12"},
+    {"one_bad_action_fails_the_list", read_text<std::vector<DebriefActionItem>>, R"([{"text":"a"},{"text":null}])",
+     "err:invalid type: null, expected a string at line 1 column 26"},
+};
+INSTANTIATE_TEST_SUITE_P(DebriefActionItem, DebriefRead, ::testing::ValuesIn(kDebriefActionCases), json::testing::case_name);
+
+}  // namespace
+}  // namespace orlix::ai
