@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <optional>
 #include <type_traits>
 #include <string>
@@ -47,6 +48,7 @@ struct EntityCase {
   Table columns;
   std::function<void(Connection&)> round_trips;
 };
+void PrintTo(const EntityCase& c, std::ostream* os) { *os << c.table; }
 
 // `sparse`, when given, is the same kind of record with every optional field absent.
 template <class M, class R>

@@ -44,12 +44,14 @@ std::string render_record(const M& mapping, const R& record) {
 }
 
 // Inserts `record` with every column written (absent optionals as NULL) and checks that the row read back
-// is the same record.
+// is the same record. Records are compared field by field: the rendered texts alone, both made through the
+// mapping under test, would not show two columns mapped to one field.
 template <class M, class R>
 void expect_round_trip(Connection& conn, const M& mapping, const R& record) {
   auto stored = mapping.insert(conn, mapping.change_set_of(record));
   ASSERT_TRUE(stored.has_value()) << stored.error().to_string();
-  EXPECT_EQ(render_record(mapping, *stored), render_record(mapping, record));
+  EXPECT_TRUE(*stored == record) << "stored:  " << render_record(mapping, *stored)
+                                 << "\nwritten: " << render_record(mapping, record);
 }
 
 // The column names of a mapping and of the table as the migrations created it.

@@ -61,6 +61,8 @@ struct Model {
   std::optional<std::int64_t> user_id;
   std::optional<std::string> owner_key;
   time::Timestamp created_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr db::Mapping kMapping{

@@ -39,6 +39,8 @@ struct Model {
   std::optional<float> improvement_percent;
   time::Timestamp achieved_at;
   time::Timestamp created_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr db::Mapping kMapping{

@@ -28,6 +28,8 @@ struct Model {
   std::optional<std::int64_t> duration_seconds;
   std::optional<std::string> notes;
   time::Timestamp created_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr db::Mapping kMapping{

@@ -47,6 +47,8 @@ struct Model {
   bool is_failed = false;
   std::optional<std::string> notes;
   time::Timestamp created_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr db::Mapping kMapping{

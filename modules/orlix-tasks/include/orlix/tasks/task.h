@@ -71,6 +71,8 @@ struct Model {
   std::optional<time::Timestamp> updated_at;
   std::optional<time::Timestamp> completed_at;
   std::optional<time::Timestamp> deleted_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr db::Mapping kMapping{

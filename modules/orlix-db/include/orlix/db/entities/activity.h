@@ -49,6 +49,8 @@ struct Model {
   std::int32_t prs_achieved = 0;
   float total_volume = 0.0F;
   std::optional<std::int32_t> productivity_score;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{
@@ -79,6 +81,8 @@ struct Model {
   std::int32_t longest_streak = 0;
   std::optional<time::Date> last_activity_date;
   time::Timestamp updated_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{
@@ -113,6 +117,8 @@ struct Model {
   std::optional<time::Timestamp> sent_at;
   std::optional<time::Timestamp> read_at;
   time::Timestamp created_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

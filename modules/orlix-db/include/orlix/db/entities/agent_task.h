@@ -38,6 +38,8 @@ struct Model {
   std::optional<OffsetDateTime> started_at;
   std::optional<OffsetDateTime> completed_at;
   std::optional<OffsetDateTime> cancelled_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

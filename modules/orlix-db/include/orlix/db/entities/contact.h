@@ -31,6 +31,8 @@ struct Model {
   std::optional<std::string> notes;
   time::Timestamp created_at;
   std::optional<time::Timestamp> updated_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

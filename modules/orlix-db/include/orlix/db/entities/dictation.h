@@ -47,6 +47,8 @@ struct Model {
   std::optional<std::string> rules_applied;
   std::optional<std::string> model;
   std::optional<std::string> owner_key;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

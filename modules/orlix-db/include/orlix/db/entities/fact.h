@@ -23,6 +23,8 @@ struct Model {
   time::Timestamp valid_from;
   std::optional<time::Timestamp> valid_until;
   time::Timestamp created_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

@@ -30,6 +30,8 @@ struct Model {
   std::optional<std::string> icon_emoji;  // an emoji or a short icon name such as "cart"
   time::Timestamp created_at;
   std::optional<time::Timestamp> updated_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

@@ -19,6 +19,8 @@ struct Model {
   std::optional<std::int64_t> note_id;  // the note the item came from; no foreign key holds it
   time::Timestamp created_at;
   std::optional<time::Timestamp> completed_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

@@ -53,6 +53,8 @@ struct Model {
   time::Timestamp created_at;
   time::Timestamp updated_at;
   std::optional<time::Timestamp> deleted_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

@@ -15,6 +15,8 @@ struct Model {
   std::int64_t recording_id = 0;
   std::int64_t transcription_id = 0;
   time::Timestamp created_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

@@ -11,6 +11,8 @@ namespace orlix::db::note_tag {
 struct Model {
   std::int64_t note_id = 0;
   std::int64_t tag_id = 0;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

@@ -39,6 +39,8 @@ struct Model {
   time::Timestamp created_at;
   std::optional<time::Timestamp> updated_at;
   std::optional<time::Timestamp> archived_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

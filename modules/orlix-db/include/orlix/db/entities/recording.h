@@ -26,6 +26,8 @@ struct Model {
   std::string sync_asset_state;
   std::optional<std::string> remote_asset_id;
   std::optional<std::string> remote_asset_manifest_json;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

@@ -14,6 +14,8 @@ struct Model {
   std::string value;
   // Rows left to the table default hold the CURRENT_TIMESTAMP form; both forms read as the same instant.
   time::Timestamp updated_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

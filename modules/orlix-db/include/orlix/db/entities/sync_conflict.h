@@ -24,6 +24,8 @@ struct Model {
   std::string status;  // "open", then "resolved_local" or "resolved_remote"
   time::Timestamp created_at;
   std::optional<time::Timestamp> resolved_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

@@ -22,6 +22,8 @@ struct Model {
   std::optional<std::string> last_plaintext_sha256;  // hexadecimal digest of the last recorded document
   time::Timestamp created_at;
   time::Timestamp updated_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

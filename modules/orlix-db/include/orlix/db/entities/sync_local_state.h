@@ -14,6 +14,8 @@ struct Model {
   std::string state_key;
   std::string state_value;
   time::Timestamp updated_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

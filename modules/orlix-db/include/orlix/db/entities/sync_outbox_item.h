@@ -24,6 +24,8 @@ struct Model {
   std::optional<std::string> last_error;
   time::Timestamp created_at;
   time::Timestamp updated_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

@@ -15,6 +15,8 @@ struct Model {
   std::string name;
   std::string color;
   time::Timestamp created_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

@@ -20,6 +20,8 @@ struct Model {
   std::optional<std::string> word_timestamps;  // word and segment timing JSON document, kept as text
   std::optional<std::string> owner_key;
   time::Timestamp created_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

@@ -21,6 +21,8 @@ struct Model {
   std::int32_t sort_order = 0;
   time::Timestamp created_at;
   time::Timestamp updated_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{

@@ -20,6 +20,8 @@ struct Model {
   std::optional<float> weight_kg;
   std::optional<std::int32_t> duration_sec;
   time::Timestamp created_at;
+
+  friend bool operator==(const Model&, const Model&) = default;
 };
 
 inline constexpr Mapping kMapping{
