@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/durable_writer_gate.h"
 #include "engine/engine_log.h"
 #include "engine/wav_file_writer.h"
 #include "orlix/audio/durable_io.h"
@@ -81,7 +82,7 @@ class WavWriterLoop {
  public:
   WavWriterLoop(Receiver<DurableWriterCommand> rx, WavFileWriter wav, UniqueFd sync_fd, std::filesystem::path path,
                 std::shared_ptr<Shared> shared, std::uint64_t checkpoint_interval, std::uint32_t max_data_bytes,
-                DurableWriterHooks hooks)
+                DurableWriterHooks hooks, std::shared_ptr<DurableWriterGate> gate)
       : rx_(std::move(rx)),
         wav_(std::move(wav)),
         sync_fd_(std::move(sync_fd)),
@@ -89,10 +90,12 @@ class WavWriterLoop {
         shared_(std::move(shared)),
         checkpoint_interval_(checkpoint_interval),
         max_data_bytes_(max_data_bytes),
-        hooks_(std::move(hooks)) {}
+        hooks_(std::move(hooks)),
+        gate_(std::move(gate)) {}
 
   void run() {
     ::prctl(PR_SET_NAME, kWriterThreadName, 0, 0, 0);
+    if (gate_) gate_->wait();
     bool abandoned = false;
     Result<Outcome> result = error::Error::audio("");
     try {
@@ -225,6 +228,7 @@ class WavWriterLoop {
   const std::uint64_t checkpoint_interval_;
   const std::uint32_t max_data_bytes_;
   DurableWriterHooks hooks_;
+  std::shared_ptr<DurableWriterGate> gate_;
   std::uint64_t samples_written_ = 0;
   std::uint64_t since_checkpoint_ = 0;
 };
@@ -328,6 +332,12 @@ Result<DurableWriterReport> ActiveDurableWriter::finish(DurableWriterEnd end) &&
 
 Result<StartedDurableWriter> start_durable_writer(PreparedRecording prepared, WavFormat format,
                                                   DurableWriterOptions options) {
+  return start_gated_durable_writer(std::move(prepared), format, std::move(options), nullptr);
+}
+
+Result<StartedDurableWriter> start_gated_durable_writer(PreparedRecording prepared, WavFormat format,
+                                                        DurableWriterOptions options,
+                                                        std::shared_ptr<DurableWriterGate> gate) {
   const std::filesystem::path path = prepared.path();
   UniqueFd file = prepared.take_file();
   if (!file) return error::Error::audio("Recording reservation was already consumed");
@@ -358,12 +368,15 @@ Result<StartedDurableWriter> start_durable_writer(PreparedRecording prepared, Wa
       std::max<std::uint64_t>(1, static_cast<std::uint64_t>(format.channels) * format.sample_rate_hz);
   const std::uint32_t limit = max_wav_data_bytes(format.channels);
   const std::uint32_t max_data_bytes =
-      options.max_data_bytes == 0 ? limit : std::min(limit, options.max_data_bytes - options.max_data_bytes % wav_block_align(format.channels));
+      options.max_data_bytes == 0
+          ? limit
+          : std::min(limit, options.max_data_bytes - options.max_data_bytes % wav_block_align(format.channels));
 
   std::thread thread;
   try {
     auto loop = std::make_shared<WavWriterLoop>(std::move(rx), std::move(*wav), std::move(sync_fd), path, shared,
-                                                checkpoint_interval, max_data_bytes, std::move(options.hooks));
+                                                checkpoint_interval, max_data_bytes, std::move(options.hooks),
+                                                std::move(gate));
     thread = std::thread([loop] { loop->run(); });
   } catch (const std::system_error& e) {
     return fail(io_error("Failed to start WAV writer thread", e.code()));
