@@ -1,0 +1,210 @@
+// The local side of the encrypted sync: the only code that reads and writes the sync bookkeeping tables
+// (`sync_dirty_entities`, `sync_entity_links`, `sync_outbox`, `sync_local_state`, `sync_conflicts`).
+// Everything is partitioned by account scope: the signed-in owner key, or "local:default" for data that has
+// none. Kinds are texts of 1 to 24 characters: the journal kinds "project", "note", "task", "exercise",
+// "workout" and the sub-object kinds of the sync documents (such as "recording").
+//   LocalSyncRepository sync;
+//   for (const DirtySyncEntity& dirty : *sync.list_dirty_entities(conn, scope)) {
+//     auto recorded = sync.record_local_revision(conn, scope, dirty.kind, dirty.local_id,
+//                                                sync_local::plaintext_sha256(document));
+//     ...; sync.clear_dirty_entity(conn, dirty);   // false: edited meanwhile, stays dirty for the next run
+//   }
+// Holds no state but its clock and takes no lock: atomicity comes from database transactions only.
+// Operations named `_on` run on a connection whose transaction the caller holds; the others that change
+// several rows open their own transaction and roll it back whole on any failure. Validation failures are
+// custom database errors with fixed texts, returned before any statement runs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orlix/core/clock.h"
+#include "orlix/core/result.h"
+#include "orlix/core/timestamp.h"
+#include "orlix/db/connection.h"
+#include "orlix/db/entities/sync_conflict.h"
+#include "orlix/db/entities/sync_entity_link.h"
+#include "orlix/db/entities/sync_local_state.h"
+
+namespace orlix::db {
+
+// One journal row: an entity changed since it was last pushed. `generation` grows with every further change,
+// so a clear guarded by the generation read leaves a row that changed meanwhile.
+struct DirtySyncEntity {
+  std::string account_scope;
+  std::string kind;
+  std::int64_t local_id = 0;
+  std::int64_t generation = 0;
+
+  // Reads the columns `prefix` + name; the first missing or NULL column fails the read.
+  static Result<DirtySyncEntity> read(const Row& row, std::string_view prefix = {});
+  friend bool operator==(const DirtySyncEntity&, const DirtySyncEntity&) = default;
+};
+
+// One open conflict as the conflict list shows it, without the two documents.
+struct OpenSyncConflictSummary {
+  std::int64_t id = 0;
+  std::string object_id;
+  std::string kind;
+  std::int64_t local_revision = 0;
+  std::int64_t remote_revision = 0;
+  std::string remote_header_json;
+  time::Timestamp created_at;
+
+  static Result<OpenSyncConflictSummary> read(const Row& row, std::string_view prefix = {});
+};
+
+// The count of a scope's journal-kind links and the highest revision among them (absent with no links).
+struct RotationStats {
+  std::int64_t count = 0;
+  std::optional<std::int64_t> max_revision;
+
+  static Result<RotationStats> read(const Row& row, std::string_view prefix = {});
+};
+
+// One key-value pair of the sync engine's state.
+struct SyncStateEntry {
+  std::string key;
+  std::string value;
+};
+
+// The link after record_local_revision, and whether the content differed from the last recorded digest.
+struct RecordedRevision {
+  sync_entity_link::Model link;
+  bool changed = false;
+};
+
+namespace sync_local {
+
+// Limits in characters (Unicode scalar values); blank means empty once white space is trimmed.
+inline constexpr std::size_t kMaxScopeChars = 255;
+inline constexpr std::size_t kMaxKindChars = 24;
+inline constexpr std::size_t kMaxStateEntries = 16;
+inline constexpr std::size_t kMaxStateKeyChars = 80;
+inline constexpr std::size_t kMaxStateValueChars = 4096;
+inline constexpr std::int64_t kDirtyPageSize = 500;
+inline constexpr std::int64_t kOpenConflictPageSize = 100;
+
+// The scope must be non-blank and at most 255 characters, the kind non-blank and at most 24; otherwise
+// "invalid local sync account scope or kind".
+Status validate_scope_and_kind(std::string_view account_scope, std::string_view kind);
+
+// The scope as above, at most 16 entries, each key non-blank, at most 80 characters and not repeated (byte
+// comparison), each value at most 4096 characters (empty allowed); otherwise "invalid local sync state update".
+Status validate_state_entries(std::string_view account_scope, std::span<const SyncStateEntry> entries);
+
+// `revision` + 1, or "Local sync revision exhausted" when that leaves the signed 64-bit range.
+Result<std::int64_t> next_local_revision_or_error(std::int64_t revision);
+
+// The SHA-256 digest of a document's plaintext as 64 lower-case hexadecimal digits, the form
+// record_local_revision compares.
+std::string plaintext_sha256(std::string_view document);
+
+}  // namespace sync_local
+
+class LocalSyncRepository {
+ public:
+  explicit LocalSyncRepository(const time::Clock& clock = time::system_clock()) : clock_(&clock) {}
+
+  // ---- State of the sync engine, per scope.
+
+  // The value stored under `state_key`, or nullopt.
+  Result<std::optional<std::string>> get_state(Connection& conn, std::string_view account_scope,
+                                               std::string_view state_key) const;
+  // Validates the one entry and upserts it with `updated_at` = now, without a transaction: an insert that
+  // meets a row another writer created after the read fails with the primary-key error.
+  Status set_state(Connection& conn, std::string_view account_scope, std::string_view state_key,
+                   std::string_view state_value) const;
+  // Validates all entries, then upserts them in list order in one transaction, with one `updated_at`.
+  Status set_states(Connection& conn, std::string_view account_scope, std::span<const SyncStateEntry> entries) const;
+  // Upserts one entry with `updated_at` = `at`, unvalidated; returns the row as stored.
+  Result<sync_local_state::Model> set_state_on(Connection& conn, std::string_view account_scope,
+                                               std::string_view state_key, std::string_view state_value,
+                                               time::Timestamp at) const;
+
+  // ---- Entity links and local revisions.
+
+  Result<std::optional<sync_entity_link::Model>> find_link_by_local_id(Connection& conn, std::string_view account_scope,
+                                                                      std::string_view kind,
+                                                                      std::int64_t local_id) const;
+  Result<std::optional<sync_entity_link::Model>> find_link_by_object_id(Connection& conn,
+                                                                       std::string_view account_scope,
+                                                                       std::string_view object_id) const;
+  // The link of (scope, kind, local id), created when missing with a new time-ordered object id, local
+  // revision 1, synced revision 0 and no digest. Reads again inside its transaction before inserting, so two
+  // callers racing end with one link.
+  Result<sync_entity_link::Model> ensure_entity_link(Connection& conn, std::string_view account_scope,
+                                                     std::string_view kind, std::int64_t local_id) const;
+  // Records the digest of the entity's current document (64 hexadecimal digits of either case, else
+  // "invalid local sync plaintext digest"), in one transaction:
+  //   no link yet           -> a new link at revision 1 with the digest, queued; changed
+  //   same digest (bytes)   -> nothing written; not changed
+  //   link without a digest -> its revision (at least 1) takes the digest, queued; changed
+  //   another digest        -> revision + 1 ("Local sync revision exhausted" past the 64-bit range), queued; changed
+  // A link never changes without its outbox row, nor the other way round.
+  Result<RecordedRevision> record_local_revision(Connection& conn, std::string_view account_scope,
+                                                 std::string_view kind, std::int64_t local_id,
+                                                 std::string_view plaintext_sha256) const;
+
+  // ---- The dirty journal, filled by triggers.
+
+  // Up to 500 rows of the scope: projects, notes, tasks, exercises, workouts, then other kinds, each by
+  // ascending local id. A blank scope fails with "invalid sync account scope".
+  Result<std::vector<DirtySyncEntity>> list_dirty_entities(Connection& conn, std::string_view account_scope) const;
+  // The entity's journal generation, or nullopt when it is not dirty.
+  Result<std::optional<std::int64_t>> dirty_generation(Connection& conn, std::string_view account_scope,
+                                                       std::string_view kind, std::int64_t local_id) const;
+  // Removes the row only while its generation is still the one in `entity`; false when it changed or is
+  // gone. A blank scope or kind, or a generation below 1, fails with "invalid dirty sync entity".
+  Result<bool> clear_dirty_entity(Connection& conn, const DirtySyncEntity& entity) const;
+
+  // ---- The outbox.
+
+  // Queues the link's object at its local revision, due at `at`, with nothing prepared yet.
+  Status enqueue_outbox_on(Connection& conn, const sync_entity_link::Model& link, time::Timestamp at) const;
+  Result<std::uint64_t> count_outbox(Connection& conn, std::string_view account_scope) const;
+  // Returns the number of rows deleted (0 or 1).
+  Result<std::uint64_t> delete_outbox_item(Connection& conn, std::int64_t outbox_id) const;
+  // In one transaction: makes every outbox row of the scope due now with no envelope, idempotency key,
+  // attempts or error, and writes the state entries (validated first).
+  Status reset_outbox_with_state(Connection& conn, std::string_view account_scope,
+                                 std::span<const SyncStateEntry> entries) const;
+  // After a change of the sync key: in one transaction, raises every journal-kind link of the scope past
+  // both its revisions, replaces its outbox rows with one at the new revision and stores the marker. Returns
+  // the number of links queued, or 0 without writing when the marker already holds `marker_value`. Fails
+  // with "Local sync revision exhausted" when a link is at the largest revision; links of other kinds
+  // (such as "recording") and their outbox rows are left alone.
+  Result<std::uint64_t> queue_all_for_key_change_once(Connection& conn, std::string_view account_scope,
+                                                      std::string_view marker_key,
+                                                      std::string_view marker_value) const;
+
+  // ---- Conflicts and the scope as a whole.
+
+  // The open conflict `conflict_id` of the scope, or nullopt (also when it is resolved).
+  Result<std::optional<sync_conflict::Model>> get_open_conflict(Connection& conn, std::string_view account_scope,
+                                                                std::int64_t conflict_id) const;
+  // The 100 newest open conflicts of the scope, newest first.
+  Result<std::vector<OpenSyncConflictSummary>> list_open_conflicts(Connection& conn,
+                                                                   std::string_view account_scope) const;
+  Result<std::uint64_t> count_open_conflicts(Connection& conn, std::string_view account_scope) const;
+  // The local version wins: in one transaction the link moves past the remote revision (saturating at the
+  // largest revision), its outbox rows are replaced by one at the new revision and the conflict becomes
+  // "resolved_local". Fails with the not-found database errors "open sync conflict" or "sync entity link".
+  Status resolve_conflict_keep_local(Connection& conn, std::string_view account_scope,
+                                     std::int64_t conflict_id) const;
+  // Deletes the scope's conflicts, outbox rows, links and state in one transaction. The journal is kept.
+  Status clear_account_scope(Connection& conn, std::string_view account_scope) const;
+
+ private:
+  Result<sync_entity_link::Model> insert_link(Connection& conn, std::string_view account_scope, std::string_view kind,
+                                              std::int64_t local_id, std::optional<std::string_view> digest,
+                                              time::Timestamp at) const;
+
+  const time::Clock* clock_;
+};
+
+}  // namespace orlix::db

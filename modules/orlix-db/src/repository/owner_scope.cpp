@@ -1,0 +1,91 @@
+#include "orlix/db/repository/owner_scope.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "orlix/core/words.h"
+#include "orlix/db/field_codec.h"
+#include "repository/sql.h"
+
+namespace orlix::db::owner_scope {
+namespace {
+
+// Every owner key in use in the examined tables; recordings and transcriptions follow their notes and are
+// not examined, and built-in exercises belong to no one.
+constexpr std::string_view kOwnerKeysInUse =
+    "SELECT DISTINCT owner_key FROM ("
+    "SELECT owner_key FROM notes UNION ALL "
+    "SELECT owner_key FROM projects UNION ALL "
+    "SELECT owner_key FROM tasks UNION ALL "
+    "SELECT owner_key FROM workout_sessions UNION ALL "
+    "SELECT owner_key FROM exercises WHERE is_custom = 1 UNION ALL "
+    "SELECT owner_key FROM personal_records UNION ALL "
+    "SELECT owner_key FROM dictations UNION ALL "
+    "SELECT owner_key FROM contacts UNION ALL "
+    "SELECT owner_key FROM notifications UNION ALL "
+    "SELECT owner_key FROM activity_log UNION ALL "
+    "SELECT owner_key FROM heartbeat_runs UNION ALL "
+    "SELECT owner_key FROM daily_stats UNION ALL "
+    "SELECT owner_key FROM user_streaks"
+    ") WHERE owner_key IS NOT NULL AND owner_key != ''";
+
+// The tables whose rows move, in the order they are updated; custom exercises are handled last, apart.
+constexpr std::string_view kAdoptedTables[] = {
+    "recordings",    "transcriptions", "notes",    "projects",      "tasks",
+    "workout_sessions", "personal_records", "dictations", "contacts", "notifications",
+    "activity_log",  "heartbeat_runs", "daily_stats", "user_streaks",
+};
+
+constexpr std::string_view kUnowned = "owner_key IS NULL OR owner_key = ''";
+
+std::vector<std::string> legacy_keys(std::string_view owner_key, std::span<const std::string> alias_keys) {
+  std::vector<std::string> keys;
+  for (const std::string& alias : alias_keys) {
+    const std::string_view trimmed = text::trim_white_space(alias);
+    if (trimmed.empty() || trimmed == owner_key) continue;
+    keys.emplace_back(trimmed);
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
+
+}  // namespace
+
+Result<bool> adopt_legacy_owner_keys(Connection& conn, std::string_view owner_key,
+                                     std::span<const std::string> alias_keys) {
+  auto rows = detail::query_all(conn, kOwnerKeysInUse, {});
+  if (!rows) return std::move(rows).error();
+
+  const std::vector<std::string> legacy = legacy_keys(owner_key, alias_keys);
+  for (const Row& row : *rows) {
+    auto key = read_field<std::string>(row, {}, "owner_key");
+    if (!key) return std::move(key).error();
+    if (*key != owner_key && !std::binary_search(legacy.begin(), legacy.end(), *key)) return false;
+  }
+
+  std::string condition(kUnowned);
+  std::vector<SqlValue> params{std::string(owner_key)};
+  if (!legacy.empty()) {
+    condition += " OR owner_key IN (";
+    for (std::size_t i = 0; i < legacy.size(); ++i) {
+      condition += i == 0 ? "?" : ", ?";
+      params.emplace_back(legacy[i]);
+    }
+    condition += ")";
+  }
+
+  bool moved = false;
+  for (std::string_view table : kAdoptedTables) {
+    const std::string sql = "UPDATE " + std::string(table) + " SET owner_key = ? WHERE " + condition;
+    auto changed = detail::execute(conn, sql, params);
+    if (!changed) return std::move(changed).error();
+    moved = moved || *changed > 0;
+  }
+  auto exercises =
+      detail::execute(conn, "UPDATE exercises SET owner_key = ? WHERE is_custom = 1 AND (" + condition + ")", params);
+  if (!exercises) return std::move(exercises).error();
+  return moved || *exercises > 0;
+}
+
+}  // namespace orlix::db::owner_scope

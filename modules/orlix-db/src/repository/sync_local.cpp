@@ -1,0 +1,509 @@
+#include "orlix/db/repository/sync_local.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "orlix/core/uuid.h"
+#include "orlix/core/words.h"
+#include "orlix/db/entities/sync_outbox_item.h"
+#include "orlix/db/stored_date_time.h"
+#include "orlix/db/transaction.h"
+#include "repository/sql.h"
+
+namespace orlix::db {
+namespace {
+
+constexpr std::int64_t kMaxRevision = std::numeric_limits<std::int64_t>::max();
+constexpr std::size_t kDigestLength = 64;
+
+constexpr std::string_view kSelectLinkByLocalId =
+    "SELECT * FROM sync_entity_links WHERE account_scope = ? AND kind = ? AND local_id = ? LIMIT 1";
+constexpr std::string_view kSelectLinkByObjectId =
+    "SELECT * FROM sync_entity_links WHERE account_scope = ? AND object_id = ? LIMIT 1";
+constexpr std::string_view kSelectState =
+    "SELECT * FROM sync_local_state WHERE account_scope = ? AND state_key = ? LIMIT 1";
+
+constexpr std::string_view kListDirty =
+    "SELECT account_scope, kind, local_id, generation FROM sync_dirty_entities WHERE account_scope = ? "
+    "ORDER BY CASE kind WHEN 'project' THEN 1 WHEN 'note' THEN 2 WHEN 'task' THEN 3 WHEN 'exercise' THEN 4 "
+    "WHEN 'workout' THEN 5 ELSE 6 END, local_id LIMIT ?";
+constexpr std::string_view kDirtyGeneration =
+    "SELECT generation FROM sync_dirty_entities WHERE account_scope = ? AND kind = ? AND local_id = ?";
+constexpr std::string_view kClearDirty =
+    "DELETE FROM sync_dirty_entities WHERE account_scope = ? AND kind = ? AND local_id = ? AND generation = ?";
+
+constexpr std::string_view kCountOutbox = "SELECT COUNT(*) AS count FROM sync_outbox WHERE account_scope = ?";
+constexpr std::string_view kDeleteOutboxItem = "DELETE FROM sync_outbox WHERE id = ?";
+constexpr std::string_view kResetOutbox =
+    "UPDATE sync_outbox SET idempotency_key = NULL, envelope_json = NULL, attempts = 0, next_attempt_at = ?, "
+    "last_error = NULL, updated_at = ? WHERE account_scope = ?";
+constexpr std::string_view kDeleteOutboxOfObject = "DELETE FROM sync_outbox WHERE account_scope = ? AND object_id = ?";
+
+// The journal kinds; links of sub-object kinds are not re-queued after a key change.
+#define ORLIX_JOURNAL_KINDS "'project','note','task','exercise','workout'"
+constexpr std::string_view kRotationStats =
+    "SELECT COUNT(*) AS count, MAX(MAX(local_revision, last_synced_revision)) AS max_revision "
+    "FROM sync_entity_links WHERE account_scope = ? AND kind IN (" ORLIX_JOURNAL_KINDS ")";
+constexpr std::string_view kDeleteRotatedOutbox =
+    "DELETE FROM sync_outbox WHERE account_scope = ? AND object_id IN (SELECT object_id FROM sync_entity_links "
+    "WHERE account_scope = ? AND kind IN (" ORLIX_JOURNAL_KINDS "))";
+constexpr std::string_view kRaiseRotatedLinks =
+    "UPDATE sync_entity_links SET local_revision = MAX(local_revision, last_synced_revision) + 1, updated_at = ? "
+    "WHERE account_scope = ? AND kind IN (" ORLIX_JOURNAL_KINDS ")";
+constexpr std::string_view kEnqueueRotatedLinks =
+    "INSERT INTO sync_outbox (account_scope, object_id, kind, revision, idempotency_key, envelope_json, attempts, "
+    "next_attempt_at, last_error, created_at, updated_at) "
+    "SELECT account_scope, object_id, kind, local_revision, NULL, NULL, 0, ?, NULL, ?, ? FROM sync_entity_links "
+    "WHERE account_scope = ? AND kind IN (" ORLIX_JOURNAL_KINDS ")";
+#undef ORLIX_JOURNAL_KINDS
+
+constexpr std::string_view kSelectOpenConflict =
+    "SELECT * FROM sync_conflicts WHERE account_scope = ? AND status = 'open' AND id = ? LIMIT 1";
+constexpr std::string_view kListOpenConflicts =
+    "SELECT id, object_id, kind, local_revision, remote_revision, remote_header_json, created_at "
+    "FROM sync_conflicts WHERE account_scope = ? AND status = 'open' ORDER BY created_at DESC LIMIT ?";
+constexpr std::string_view kCountOpenConflicts =
+    "SELECT COUNT(*) AS count FROM sync_conflicts WHERE account_scope = ? AND status = 'open'";
+
+// clear_account_scope deletes in this order; the journal is not among them.
+constexpr std::string_view kClearScope[] = {
+    "DELETE FROM sync_conflicts WHERE account_scope = ?",
+    "DELETE FROM sync_outbox WHERE account_scope = ?",
+    "DELETE FROM sync_entity_links WHERE account_scope = ?",
+    "DELETE FROM sync_local_state WHERE account_scope = ?",
+};
+
+error::Error custom(std::string_view text) { return error::Error::database(error::DbError::custom(std::string(text))); }
+error::Error not_found(std::string_view text) {
+  return error::Error::database(error::DbError::record_not_found(std::string(text)));
+}
+
+bool is_blank(std::string_view value) { return text::trim_white_space(value).empty(); }
+
+bool is_hex_digest(std::string_view digest) {
+  return digest.size() == kDigestLength && std::all_of(digest.begin(), digest.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+         });
+}
+
+template <class Model, class M>
+Result<std::optional<Model>> read_optional(const M& mapping, Result<std::optional<Row>> row) {
+  if (!row) return std::move(row).error();
+  if (!*row) return std::optional<Model>();
+  auto model = mapping.read(**row);
+  if (!model) return std::move(model).error();
+  return std::optional<Model>(std::move(*model));
+}
+
+// A COUNT(*) read as unsigned; it is never negative.
+Result<std::uint64_t> count(Connection& conn, std::string_view sql, const std::vector<SqlValue>& params) {
+  auto row = detail::query_first(conn, sql, params);
+  if (!row) return std::move(row).error();
+  if (!*row) return std::uint64_t{0};
+  auto n = read_field<std::int64_t>(**row, {}, "count");
+  if (!n) return std::move(n).error();
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(*n, 0));
+}
+
+}  // namespace
+
+Result<DirtySyncEntity> DirtySyncEntity::read(const Row& row, std::string_view prefix) {
+  DirtySyncEntity out;
+  auto scope = read_field<std::string>(row, prefix, "account_scope");
+  if (!scope) return std::move(scope).error();
+  auto kind = read_field<std::string>(row, prefix, "kind");
+  if (!kind) return std::move(kind).error();
+  auto local_id = read_field<std::int64_t>(row, prefix, "local_id");
+  if (!local_id) return std::move(local_id).error();
+  auto generation = read_field<std::int64_t>(row, prefix, "generation");
+  if (!generation) return std::move(generation).error();
+  return DirtySyncEntity{std::move(*scope), std::move(*kind), *local_id, *generation};
+}
+
+Result<OpenSyncConflictSummary> OpenSyncConflictSummary::read(const Row& row, std::string_view prefix) {
+  OpenSyncConflictSummary out;
+  auto id = read_field<std::int64_t>(row, prefix, "id");
+  if (!id) return std::move(id).error();
+  auto object_id = read_field<std::string>(row, prefix, "object_id");
+  if (!object_id) return std::move(object_id).error();
+  auto kind = read_field<std::string>(row, prefix, "kind");
+  if (!kind) return std::move(kind).error();
+  auto local_revision = read_field<std::int64_t>(row, prefix, "local_revision");
+  if (!local_revision) return std::move(local_revision).error();
+  auto remote_revision = read_field<std::int64_t>(row, prefix, "remote_revision");
+  if (!remote_revision) return std::move(remote_revision).error();
+  auto header = read_field<std::string>(row, prefix, "remote_header_json");
+  if (!header) return std::move(header).error();
+  auto created_at = read_field<time::Timestamp>(row, prefix, "created_at");
+  if (!created_at) return std::move(created_at).error();
+  return OpenSyncConflictSummary{*id,           std::move(*object_id), std::move(*kind), *local_revision,
+                                 *remote_revision, std::move(*header),  *created_at};
+}
+
+Result<RotationStats> RotationStats::read(const Row& row, std::string_view prefix) {
+  auto n = read_field<std::int64_t>(row, prefix, "count");
+  if (!n) return std::move(n).error();
+  auto max_revision = read_field<std::optional<std::int64_t>>(row, prefix, "max_revision");
+  if (!max_revision) return std::move(max_revision).error();
+  return RotationStats{*n, *max_revision};
+}
+
+// ---- State
+
+Result<std::optional<std::string>> LocalSyncRepository::get_state(Connection& conn, std::string_view account_scope,
+                                                                  std::string_view state_key) const {
+  auto row = read_optional<sync_local_state::Model>(
+      sync_local_state::kMapping,
+      detail::query_first(conn, kSelectState, {std::string(account_scope), std::string(state_key)}));
+  if (!row) return std::move(row).error();
+  if (!*row) return std::optional<std::string>();
+  return std::optional<std::string>(std::move((*row)->state_value));
+}
+
+Status LocalSyncRepository::set_state(Connection& conn, std::string_view account_scope, std::string_view state_key,
+                                      std::string_view state_value) const {
+  const SyncStateEntry entry{std::string(state_key), std::string(state_value)};
+  if (auto valid = sync_local::validate_state_entries(account_scope, {&entry, 1}); !valid) return valid;
+  auto stored = set_state_on(conn, account_scope, state_key, state_value, clock_->now());
+  if (!stored) return std::move(stored).error();
+  return ok();
+}
+
+Status LocalSyncRepository::set_states(Connection& conn, std::string_view account_scope,
+                                       std::span<const SyncStateEntry> entries) const {
+  if (auto valid = sync_local::validate_state_entries(account_scope, entries); !valid) return valid;
+  auto tx = Transaction::begin(conn);
+  if (!tx) return std::move(tx).error();
+  const time::Timestamp now = clock_->now();
+  for (const SyncStateEntry& entry : entries) {
+    auto stored = set_state_on(conn, account_scope, entry.key, entry.value, now);
+    if (!stored) return std::move(stored).error();
+  }
+  return tx->commit();
+}
+
+Result<sync_local_state::Model> LocalSyncRepository::set_state_on(Connection& conn, std::string_view account_scope,
+                                                                  std::string_view state_key,
+                                                                  std::string_view state_value,
+                                                                  time::Timestamp at) const {
+  auto existing = read_optional<sync_local_state::Model>(
+      sync_local_state::kMapping,
+      detail::query_first(conn, kSelectState, {std::string(account_scope), std::string(state_key)}));
+  if (!existing) return std::move(existing).error();
+  if (*existing) {
+    ChangeSet changes = sync_local_state::kMapping.change_set_of(**existing);
+    changes.set("state_value", state_value);
+    changes.set("updated_at", at);
+    return sync_local_state::kMapping.update(conn, changes);
+  }
+  ChangeSet changes = sync_local_state::kMapping.new_change_set();
+  changes.set("account_scope", account_scope);
+  changes.set("state_key", state_key);
+  changes.set("state_value", state_value);
+  changes.set("updated_at", at);
+  return sync_local_state::kMapping.insert(conn, changes);
+}
+
+// ---- Entity links and local revisions
+
+Result<std::optional<sync_entity_link::Model>> LocalSyncRepository::find_link_by_local_id(
+    Connection& conn, std::string_view account_scope, std::string_view kind, std::int64_t local_id) const {
+  return read_optional<sync_entity_link::Model>(
+      sync_entity_link::kMapping,
+      detail::query_first(conn, kSelectLinkByLocalId, {std::string(account_scope), std::string(kind), local_id}));
+}
+
+Result<std::optional<sync_entity_link::Model>> LocalSyncRepository::find_link_by_object_id(
+    Connection& conn, std::string_view account_scope, std::string_view object_id) const {
+  return read_optional<sync_entity_link::Model>(
+      sync_entity_link::kMapping,
+      detail::query_first(conn, kSelectLinkByObjectId, {std::string(account_scope), std::string(object_id)}));
+}
+
+Result<sync_entity_link::Model> LocalSyncRepository::insert_link(Connection& conn, std::string_view account_scope,
+                                                                 std::string_view kind, std::int64_t local_id,
+                                                                 std::optional<std::string_view> digest,
+                                                                 time::Timestamp at) const {
+  ChangeSet changes = sync_entity_link::kMapping.new_change_set();
+  changes.set("account_scope", account_scope);
+  changes.set("kind", kind);
+  changes.set("local_id", local_id);
+  changes.set("object_id", uuid::new_v7());
+  changes.set("local_revision", std::int64_t{1});
+  changes.set("last_synced_revision", std::int64_t{0});
+  changes.set_value("last_plaintext_sha256", digest ? SqlValue(std::string(*digest)) : SqlValue());
+  changes.set("created_at", at);
+  changes.set("updated_at", at);
+  return sync_entity_link::kMapping.insert(conn, changes);
+}
+
+Result<sync_entity_link::Model> LocalSyncRepository::ensure_entity_link(Connection& conn,
+                                                                        std::string_view account_scope,
+                                                                        std::string_view kind,
+                                                                        std::int64_t local_id) const {
+  if (auto valid = sync_local::validate_scope_and_kind(account_scope, kind); !valid) return std::move(valid).error();
+  auto found = find_link_by_local_id(conn, account_scope, kind, local_id);
+  if (!found) return std::move(found).error();
+  if (*found) return std::move(**found);
+
+  auto tx = Transaction::begin(conn);
+  if (!tx) return std::move(tx).error();
+  auto again = find_link_by_local_id(conn, account_scope, kind, local_id);
+  if (!again) return std::move(again).error();
+  if (*again) {
+    if (auto committed = tx->commit(); !committed) return std::move(committed).error();
+    return std::move(**again);
+  }
+  auto link = insert_link(conn, account_scope, kind, local_id, std::nullopt, clock_->now());
+  if (!link) return link;
+  if (auto committed = tx->commit(); !committed) return std::move(committed).error();
+  return link;
+}
+
+Result<RecordedRevision> LocalSyncRepository::record_local_revision(Connection& conn, std::string_view account_scope,
+                                                                    std::string_view kind, std::int64_t local_id,
+                                                                    std::string_view plaintext_sha256) const {
+  if (auto valid = sync_local::validate_scope_and_kind(account_scope, kind); !valid) return std::move(valid).error();
+  if (!is_hex_digest(plaintext_sha256)) return custom("invalid local sync plaintext digest");
+
+  auto tx = Transaction::begin(conn);
+  if (!tx) return std::move(tx).error();
+  const time::Timestamp now = clock_->now();
+  auto found = find_link_by_local_id(conn, account_scope, kind, local_id);
+  if (!found) return std::move(found).error();
+
+  RecordedRevision recorded;
+  if (!*found) {
+    auto link = insert_link(conn, account_scope, kind, local_id, plaintext_sha256, now);
+    if (!link) return std::move(link).error();
+    recorded = {std::move(*link), true};
+  } else if ((*found)->last_plaintext_sha256 == plaintext_sha256) {
+    recorded = {std::move(**found), false};
+  } else {
+    const sync_entity_link::Model& stored = **found;
+    std::int64_t revision = std::max<std::int64_t>(stored.local_revision, 1);
+    if (stored.last_plaintext_sha256) {
+      auto next = sync_local::next_local_revision_or_error(stored.local_revision);
+      if (!next) return std::move(next).error();
+      revision = *next;
+    }
+    ChangeSet changes = sync_entity_link::kMapping.change_set_of(stored);
+    changes.set("local_revision", revision);
+    changes.set("last_plaintext_sha256", plaintext_sha256);
+    changes.set("updated_at", now);
+    auto link = sync_entity_link::kMapping.update(conn, changes);
+    if (!link) return std::move(link).error();
+    recorded = {std::move(*link), true};
+  }
+  if (recorded.changed) {
+    if (auto queued = enqueue_outbox_on(conn, recorded.link, now); !queued) return std::move(queued).error();
+  }
+  if (auto committed = tx->commit(); !committed) return std::move(committed).error();
+  return recorded;
+}
+
+// ---- Dirty journal
+
+Result<std::vector<DirtySyncEntity>> LocalSyncRepository::list_dirty_entities(Connection& conn,
+                                                                              std::string_view account_scope) const {
+  if (is_blank(account_scope)) return custom("invalid sync account scope");
+  auto rows = detail::query_all(conn, kListDirty, {std::string(account_scope), sync_local::kDirtyPageSize});
+  if (!rows) return std::move(rows).error();
+  std::vector<DirtySyncEntity> entities;
+  entities.reserve(rows->size());
+  for (const Row& row : *rows) {
+    auto entity = DirtySyncEntity::read(row);
+    if (!entity) return std::move(entity).error();
+    entities.push_back(std::move(*entity));
+  }
+  return entities;
+}
+
+Result<std::optional<std::int64_t>> LocalSyncRepository::dirty_generation(Connection& conn,
+                                                                          std::string_view account_scope,
+                                                                          std::string_view kind,
+                                                                          std::int64_t local_id) const {
+  if (auto valid = sync_local::validate_scope_and_kind(account_scope, kind); !valid) return std::move(valid).error();
+  auto row = detail::query_first(conn, kDirtyGeneration, {std::string(account_scope), std::string(kind), local_id});
+  if (!row) return std::move(row).error();
+  if (!*row) return std::optional<std::int64_t>();
+  auto generation = read_field<std::int64_t>(**row, {}, "generation");
+  if (!generation) return std::move(generation).error();
+  return std::optional<std::int64_t>(*generation);
+}
+
+Result<bool> LocalSyncRepository::clear_dirty_entity(Connection& conn, const DirtySyncEntity& entity) const {
+  if (is_blank(entity.account_scope) || is_blank(entity.kind) || entity.generation < 1) {
+    return custom("invalid dirty sync entity");
+  }
+  auto deleted = detail::execute(conn, kClearDirty,
+                                 {entity.account_scope, entity.kind, entity.local_id, entity.generation});
+  if (!deleted) return std::move(deleted).error();
+  return *deleted == 1;
+}
+
+// ---- Outbox
+
+Status LocalSyncRepository::enqueue_outbox_on(Connection& conn, const sync_entity_link::Model& link,
+                                              time::Timestamp at) const {
+  ChangeSet changes = sync_outbox_item::kMapping.new_change_set();
+  changes.set("account_scope", link.account_scope);
+  changes.set("object_id", link.object_id);
+  changes.set("kind", link.kind);
+  changes.set("revision", link.local_revision);
+  changes.set_value("idempotency_key", SqlValue());
+  changes.set_value("envelope_json", SqlValue());
+  changes.set("attempts", std::int32_t{0});
+  changes.set("next_attempt_at", at);
+  changes.set_value("last_error", SqlValue());
+  changes.set("created_at", at);
+  changes.set("updated_at", at);
+  auto inserted = sync_outbox_item::kMapping.insert(conn, changes);
+  if (!inserted) return std::move(inserted).error();
+  return ok();
+}
+
+Result<std::uint64_t> LocalSyncRepository::count_outbox(Connection& conn, std::string_view account_scope) const {
+  return count(conn, kCountOutbox, {std::string(account_scope)});
+}
+
+Result<std::uint64_t> LocalSyncRepository::delete_outbox_item(Connection& conn, std::int64_t outbox_id) const {
+  auto deleted = detail::execute(conn, kDeleteOutboxItem, {outbox_id});
+  if (!deleted) return std::move(deleted).error();
+  return static_cast<std::uint64_t>(*deleted);
+}
+
+Status LocalSyncRepository::reset_outbox_with_state(Connection& conn, std::string_view account_scope,
+                                                    std::span<const SyncStateEntry> entries) const {
+  if (auto valid = sync_local::validate_state_entries(account_scope, entries); !valid) return valid;
+  auto tx = Transaction::begin(conn);
+  if (!tx) return std::move(tx).error();
+  const time::Timestamp now = clock_->now();
+  const std::string stamp = format_stored_date_time(now);
+  auto reset = detail::execute(conn, kResetOutbox, {stamp, stamp, std::string(account_scope)});
+  if (!reset) return std::move(reset).error();
+  for (const SyncStateEntry& entry : entries) {
+    auto stored = set_state_on(conn, account_scope, entry.key, entry.value, now);
+    if (!stored) return std::move(stored).error();
+  }
+  return tx->commit();
+}
+
+Result<std::uint64_t> LocalSyncRepository::queue_all_for_key_change_once(Connection& conn,
+                                                                         std::string_view account_scope,
+                                                                         std::string_view marker_key,
+                                                                         std::string_view marker_value) const {
+  const SyncStateEntry marker{std::string(marker_key), std::string(marker_value)};
+  if (auto valid = sync_local::validate_state_entries(account_scope, {&marker, 1}); !valid) {
+    return std::move(valid).error();
+  }
+  auto tx = Transaction::begin(conn);
+  if (!tx) return std::move(tx).error();
+  auto current = get_state(conn, account_scope, marker_key);
+  if (!current) return std::move(current).error();
+  if (*current == marker_value) {
+    if (auto committed = tx->commit(); !committed) return std::move(committed).error();
+    return std::uint64_t{0};
+  }
+
+  const std::string scope(account_scope);
+  auto stats_row = detail::query_first(conn, kRotationStats, {scope});
+  if (!stats_row) return std::move(stats_row).error();
+  if (!*stats_row) return custom("Failed to count rotation links");
+  auto stats = RotationStats::read(**stats_row);
+  if (!stats) return std::move(stats).error();
+  // Checked before anything is written, so a refusal never follows a commit.
+  if (stats->count < 0) return custom("Invalid rotation link count");
+  if (stats->max_revision == kMaxRevision) return custom("Local sync revision exhausted");
+
+  const time::Timestamp now = clock_->now();
+  const std::string stamp = format_stored_date_time(now);
+  if (auto deleted = detail::execute(conn, kDeleteRotatedOutbox, {scope, scope}); !deleted) {
+    return std::move(deleted).error();
+  }
+  if (auto raised = detail::execute(conn, kRaiseRotatedLinks, {stamp, scope}); !raised) {
+    return std::move(raised).error();
+  }
+  if (auto queued = detail::execute(conn, kEnqueueRotatedLinks, {stamp, stamp, stamp, scope}); !queued) {
+    return std::move(queued).error();
+  }
+  if (auto stored = set_state_on(conn, account_scope, marker_key, marker_value, now); !stored) {
+    return std::move(stored).error();
+  }
+  if (auto committed = tx->commit(); !committed) return std::move(committed).error();
+  return static_cast<std::uint64_t>(stats->count);
+}
+
+// ---- Conflicts and the scope as a whole
+
+Result<std::optional<sync_conflict::Model>> LocalSyncRepository::get_open_conflict(Connection& conn,
+                                                                                   std::string_view account_scope,
+                                                                                   std::int64_t conflict_id) const {
+  return read_optional<sync_conflict::Model>(
+      sync_conflict::kMapping, detail::query_first(conn, kSelectOpenConflict, {std::string(account_scope), conflict_id}));
+}
+
+Result<std::vector<OpenSyncConflictSummary>> LocalSyncRepository::list_open_conflicts(
+    Connection& conn, std::string_view account_scope) const {
+  auto rows =
+      detail::query_all(conn, kListOpenConflicts, {std::string(account_scope), sync_local::kOpenConflictPageSize});
+  if (!rows) return std::move(rows).error();
+  std::vector<OpenSyncConflictSummary> conflicts;
+  conflicts.reserve(rows->size());
+  for (const Row& row : *rows) {
+    auto conflict = OpenSyncConflictSummary::read(row);
+    if (!conflict) return std::move(conflict).error();
+    conflicts.push_back(std::move(*conflict));
+  }
+  return conflicts;
+}
+
+Result<std::uint64_t> LocalSyncRepository::count_open_conflicts(Connection& conn,
+                                                                std::string_view account_scope) const {
+  return count(conn, kCountOpenConflicts, {std::string(account_scope)});
+}
+
+Status LocalSyncRepository::resolve_conflict_keep_local(Connection& conn, std::string_view account_scope,
+                                                        std::int64_t conflict_id) const {
+  auto tx = Transaction::begin(conn);
+  if (!tx) return std::move(tx).error();
+  auto conflict = get_open_conflict(conn, account_scope, conflict_id);
+  if (!conflict) return std::move(conflict).error();
+  if (!*conflict) return not_found("open sync conflict");
+  auto link = find_link_by_object_id(conn, account_scope, (*conflict)->object_id);
+  if (!link) return std::move(link).error();
+  if (!*link) return not_found("sync entity link");
+
+  auto cleared = detail::execute(conn, kDeleteOutboxOfObject, {std::string(account_scope), (*conflict)->object_id});
+  if (!cleared) return std::move(cleared).error();
+
+  const time::Timestamp now = clock_->now();
+  const std::int64_t remote = (*conflict)->remote_revision;
+  const std::int64_t highest = std::max((*link)->local_revision, remote);
+  ChangeSet link_changes = sync_entity_link::kMapping.change_set_of(**link);
+  link_changes.set("local_revision", highest == kMaxRevision ? kMaxRevision : highest + 1);
+  link_changes.set("last_synced_revision", std::max<std::int64_t>(remote, 0));
+  link_changes.set("updated_at", now);
+  auto updated = sync_entity_link::kMapping.update(conn, link_changes);
+  if (!updated) return std::move(updated).error();
+  if (auto queued = enqueue_outbox_on(conn, *updated, now); !queued) return queued;
+
+  ChangeSet conflict_changes = sync_conflict::kMapping.change_set_of(**conflict);
+  conflict_changes.set("status", std::string_view("resolved_local"));
+  conflict_changes.set("resolved_at", now);
+  auto resolved = sync_conflict::kMapping.update(conn, conflict_changes);
+  if (!resolved) return std::move(resolved).error();
+  return tx->commit();
+}
+
+Status LocalSyncRepository::clear_account_scope(Connection& conn, std::string_view account_scope) const {
+  auto tx = Transaction::begin(conn);
+  if (!tx) return std::move(tx).error();
+  for (std::string_view sql : kClearScope) {
+    auto deleted = detail::execute(conn, sql, {std::string(account_scope)});
+    if (!deleted) return std::move(deleted).error();
+  }
+  return tx->commit();
+}
+
+}  // namespace orlix::db

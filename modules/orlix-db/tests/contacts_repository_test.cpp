@@ -1,0 +1,62 @@
+#include "orlix/db/repository/contacts.h"
+
+#include <gtest/gtest.h>
+
+#include "repository_test_support.h"
+
+namespace orlix::db {
+namespace {
+
+using testing::outcome;
+
+constexpr std::string_view kOwner = "auth:https://issuer:user_1";
+
+class ContactRepositoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::exec(conn_,
+                  "INSERT INTO contacts (id, user_id, owner_key, name, email, preferred_channel) VALUES "
+                  "(1, 1, 'auth:https://issuer:user_1', 'Ada Lovelace', 'ada@example.com', 'sms'),"
+                  "(2, 2, 'auth:https://issuer:user_1', 'Other user', NULL, 'email'),"
+                  "(3, 1, 'local:default', 'Other owner', NULL, 'email'),"
+                  "(4, 1, NULL, 'Unowned', NULL, 'email');"
+                  "INSERT INTO contacts (id, user_id, owner_key, name) VALUES (5, 1, 'auth:https://issuer:user_1', 'Bob');");
+  }
+
+  Connection conn_ = testing::migrated_memory();
+  ContactRepository contacts_;
+};
+
+TEST_F(ContactRepositoryTest, ReadsOnlyTheUsersContactsUnderTheOwner) {
+  auto listed = contacts_.list(conn_, 1, kOwner);
+  ASSERT_TRUE(listed) << outcome(listed);
+  ASSERT_EQ(listed->size(), 2u);
+  std::vector<std::string> names{(*listed)[0].name, (*listed)[1].name};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Ada Lovelace", "Bob"}));
+
+  auto ada = contacts_.get_by_id(conn_, 1, kOwner, 1);
+  ASSERT_TRUE(ada && *ada) << outcome(ada);
+  EXPECT_EQ((*ada)->email, "ada@example.com");
+  EXPECT_EQ((*ada)->preferred_channel, PreferredChannel::Sms);
+  auto bob = contacts_.get_by_id(conn_, 1, kOwner, 5);
+  ASSERT_TRUE(bob && *bob);
+  EXPECT_EQ((*bob)->preferred_channel, PreferredChannel::Email);  // the column default
+
+  for (std::int64_t hidden : {2, 3, 4, 99}) {
+    SCOPED_TRACE(hidden);
+    EXPECT_EQ(*contacts_.get_by_id(conn_, 1, kOwner, hidden), std::nullopt);
+  }
+  EXPECT_TRUE(contacts_.list(conn_, 7, kOwner)->empty());
+}
+
+TEST_F(ContactRepositoryTest, AnUnknownChannelFailsTheWholeList) {
+  testing::exec(conn_, "UPDATE contacts SET preferred_channel = 'fax' WHERE id = 5");
+  constexpr std::string_view kError = "Database error: Type Error: unexpected value for PreferredChannel enum: fax";
+  EXPECT_EQ(outcome(contacts_.list(conn_, 1, kOwner)), kError);
+  EXPECT_EQ(outcome(contacts_.get_by_id(conn_, 1, kOwner, 5)), kError);
+  EXPECT_EQ(outcome(contacts_.get_by_id(conn_, 1, kOwner, 1)), "ok");
+}
+
+}  // namespace
+}  // namespace orlix::db

@@ -1,0 +1,155 @@
+#include "orlix/db/repository/projects.h"
+
+#include <gtest/gtest.h>
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "repository_test_support.h"
+
+namespace orlix::db {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::at;
+using testing::ManualClock;
+using testing::outcome;
+
+constexpr std::int64_t kUser = 1;
+constexpr std::string_view kOwner = "auth:https://issuer:user_1";
+
+class ProjectRepositoryTest : public ::testing::Test {
+ protected:
+  project::Model create(std::string name, std::string_view owner = kOwner, std::int64_t user = kUser,
+                        std::optional<ProjectStatus> status = std::nullopt) {
+    auto made = projects_.create(conn_, user, owner, {.name = std::move(name), .status = status});
+    EXPECT_TRUE(made) << outcome(made);
+    return made ? *made : project::Model{};
+  }
+
+  // The name found for `query`, or "none".
+  std::string found(std::string_view query) {
+    auto hit = projects_.find_by_name(conn_, kUser, kOwner, query);
+    EXPECT_TRUE(hit) << outcome(hit);
+    return hit && *hit ? (*hit)->name : "none";
+  }
+
+  Connection conn_ = testing::migrated_memory();
+  ManualClock clock_{at("2026-07-19T08:05:03.120+00:00")};
+  ProjectRepository projects_{clock_};
+};
+
+TEST_F(ProjectRepositoryTest, CreateStoresDefaultsAndTheOwner) {
+  const project::Model made = create("Roadmap");
+  EXPECT_EQ(made.user_id, kUser);
+  EXPECT_EQ(made.owner_key, kOwner);
+  EXPECT_EQ(made.status, ProjectStatus::Active);
+  EXPECT_EQ(made.health, ProjectHealth::Green);
+  EXPECT_EQ(made.description, std::nullopt);
+  EXPECT_EQ(made.created_at, clock_.now());
+  EXPECT_EQ(made.updated_at, clock_.now());
+  EXPECT_EQ(made.archived_at, std::nullopt);
+
+  auto full = projects_.create(conn_, kUser, kOwner,
+                               {.name = "Garden", .description = "veg", .icon_emoji = "🌱",
+                                .status = ProjectStatus::OnHold, .health = ProjectHealth::Red});
+  ASSERT_TRUE(full) << outcome(full);
+  EXPECT_EQ(testing::value(conn_, fmt::format("SELECT description || icon_emoji || status || health FROM projects "
+                                              "WHERE id = {}",
+                                              full->id)),
+            "veg🌱on_holdred");
+  EXPECT_EQ(create("").name, "");  // names are not validated here
+}
+
+TEST_F(ProjectRepositoryTest, NamesAreUniquePerOwnerKey) {
+  create("Roadmap");
+  create("Roadmap", "auth:https://issuer:user_2");
+  auto duplicate = projects_.create(conn_, kUser, kOwner, {.name = "Roadmap"});
+  ASSERT_FALSE(duplicate);
+  EXPECT_EQ(duplicate.error().kind(), error::ErrorKind::Database);
+}
+
+TEST_F(ProjectRepositoryTest, EveryOperationIsConfinedToUserAndOwner) {
+  const project::Model mine = create("Mine");
+  const project::Model other_user = create("Other user", kOwner, 2);
+  const project::Model other_owner = create("Other owner", "local:default");
+  testing::exec(conn_, "INSERT INTO projects (user_id, name) VALUES (1, 'Unowned')");
+
+  auto listed = projects_.list(conn_, kUser, kOwner);
+  ASSERT_TRUE(listed) << outcome(listed);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ(listed->front().id, mine.id);
+  for (const project::Model& hidden : {other_user, other_owner}) {
+    SCOPED_TRACE(hidden.name);
+    EXPECT_EQ(*projects_.get_by_id(conn_, kUser, kOwner, hidden.id), std::nullopt);
+    EXPECT_EQ(outcome(projects_.update(conn_, kUser, kOwner, hidden.id, {.name = "Taken"})),
+              "Not found: Project not found");
+  }
+  EXPECT_EQ(found("other"), "none");
+  EXPECT_EQ(found("unowned"), "none");
+  EXPECT_EQ(testing::value(conn_, fmt::format("SELECT name FROM projects WHERE id = {}", other_owner.id)),
+            "Other owner");
+}
+
+TEST_F(ProjectRepositoryTest, FindByNameMatchesATrimmedLowercasedFragment) {
+  create("Project ALPHA");
+  create("abc");
+  create("50% plan");
+  create("back\\slash");
+  create("Été été");
+  struct Case {
+    std::string_view query;
+    std::string_view expect;
+  };
+  const Case kCases[] = {
+      {"  Alpha\t", "Project ALPHA"},   // trimmed, ASCII case ignored
+      {"   ", "none"},
+      {"", "none"},
+      {"a_c", "none"},                  // an underscore is not a wildcard
+      {"abc", "abc"},
+      {"50%", "50% plan"},
+      {"5%plan", "none"},               // nor is a percent sign
+      {"k\\s", "back\\slash"},
+      {"k\\", "back\\slash"},
+      {"ÉTÉ", "Été été"},               // "été", found in the second word
+      {"été é", "none"},                // the stored capital É is not folded by LIKE
+      {"zzz", "none"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.query);
+    EXPECT_EQ(found(c.query), c.expect);
+  }
+}
+
+TEST_F(ProjectRepositoryTest, UpdateWritesOnlyTheGivenColumns) {
+  const project::Model made = create("Roadmap");
+  clock_.advance(90s);
+  auto updated = projects_.update(conn_, kUser, kOwner, made.id, {.status = ProjectStatus::Archived});
+  ASSERT_TRUE(updated) << outcome(updated);
+  EXPECT_EQ(updated->status, ProjectStatus::Archived);
+  EXPECT_EQ(updated->archived_at, std::nullopt);
+  EXPECT_EQ(updated->updated_at, clock_.now());
+  EXPECT_EQ(updated->created_at, made.created_at);
+  EXPECT_EQ(updated->name, "Roadmap");
+  EXPECT_EQ(updated->health, ProjectHealth::Green);
+
+  auto renamed = projects_.update(conn_, kUser, kOwner, made.id,
+                                  {.name = "Roadmap 2", .description = "Q3", .health = ProjectHealth::Yellow});
+  ASSERT_TRUE(renamed) << outcome(renamed);
+  EXPECT_EQ(renamed->name, "Roadmap 2");
+  EXPECT_EQ(renamed->description, "Q3");
+  EXPECT_EQ(renamed->status, ProjectStatus::Archived);
+  EXPECT_EQ(outcome(projects_.update(conn_, kUser, kOwner, 999, {})), "Not found: Project not found");
+}
+
+TEST_F(ProjectRepositoryTest, AnUnknownStoredStatusFailsEveryRead) {
+  const project::Model made = create("Roadmap");
+  testing::exec(conn_, fmt::format("UPDATE projects SET status = 'on hold' WHERE id = {}", made.id));
+  constexpr std::string_view kError = "Database error: Type Error: unexpected value for ProjectStatus enum: on hold";
+  EXPECT_EQ(outcome(projects_.list(conn_, kUser, kOwner)), kError);
+  EXPECT_EQ(outcome(projects_.get_by_id(conn_, kUser, kOwner, made.id)), kError);
+  EXPECT_EQ(outcome(projects_.find_by_name(conn_, kUser, kOwner, "road")), kError);
+}
+
+}  // namespace
+}  // namespace orlix::db
