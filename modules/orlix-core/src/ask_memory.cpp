@@ -14,11 +14,10 @@ namespace {
 constexpr std::size_t kMaxWords = 10;
 
 constexpr std::string_view kExactFollowUps[] = {
-    "why",           "pourquoi",       "when",           "quand",          "where",
-    "ou",            "how many",       "combien",        "which",          "which one",
-    "lequel",        "laquelle",       "when exactly",   "when was that",  "where exactly",
-    "where was that", "quand exactement", "quand etait ce", "ou exactement", "ou etait ce",
-    "how many exactly", "combien exactement", "which one exactly", "lequel exactement", "laquelle exactement",
+    "why", "pourquoi", "when", "quand", "where", "ou", "how many", "combien", "which", "which one", "lequel",
+    "laquelle", "when exactly", "when was that", "where exactly", "where was that", "quand exactement",
+    "quand etait ce", "ou exactement", "ou etait ce", "how many exactly", "combien exactement", "which one exactly",
+    "lequel exactement", "laquelle exactement",
 };
 
 // Question words that may follow "c est" or "c etait", and the words allowed after them.
@@ -36,34 +35,32 @@ constexpr std::string_view kOrdinalQuestions[] = {
 // A question holding one of these asks for a section of the cited answer, provided all its words come
 // from the section-request vocabulary.
 constexpr std::string_view kSectionWords[] = {
-    "cle",      "cles",           "risk",            "risks",          "next",           "point",
-    "points",   "suite",          "steps",           "action",         "actions",        "detail",
-    "details",  "risque",         "risques",         "decision",       "decisions",      "recommandation",
-    "recommandations", "recommendation", "recommendations",
+    "cle", "cles", "risk", "risks", "next", "point", "points", "suite", "steps", "action", "actions", "detail",
+    "details", "risque", "risques", "decision", "decisions", "recommandation", "recommandations", "recommendation",
+    "recommendations",
 };
 constexpr std::string_view kSectionRequestWords[] = {
-    "action",  "actions", "decision", "decisions", "details", "detail",  "points",          "point",
-    "cles",    "cle",     "risques",  "risque",    "risks",   "risk",    "recommandations", "recommandation",
-    "recommendations", "recommendation", "suite", "next", "steps", "et", "and", "alors", "les", "des", "la",
-    "le",      "quelles", "quels",    "quelle",    "quel",    "what",    "which",           "sont",
-    "a",       "faire",   "suivre",   "retenir",   "prises",  "pris",    "decidees",        "decides",
+    "action", "actions", "decision", "decisions", "details", "detail", "points", "point", "cles", "cle", "risques",
+    "risque", "risks", "risk", "recommandations", "recommandation", "recommendations", "recommendation", "suite",
+    "next", "steps", "et", "and", "alors", "les", "des", "la", "le", "quelles", "quels", "quelle", "quel", "what",
+    "which", "sont", "a", "faire", "suivre", "retenir", "prises", "pris", "decidees", "decides",
 };
 
 // First words that point back at what was just cited.
-constexpr std::string_view kPointingWords[] = {"ca", "il", "it", "ils", "elle", "that", "celui", "celle"};
+constexpr std::string_view kPointingWords[] = {
+    "ca", "il", "it", "ils", "elle", "that", "celui", "celle",
+};
 
 // Compared as plain prefixes of what follows "et"/"and", so "hier" also matches "hierarchie".
 constexpr std::string_view kContinuationPhrases[] = {
-    "ensuite",     "apres",      "then",         "and then",    "next",       "what next",
-    "aujourd hui", "hier",       "demain",       "cette semaine", "ce mois",  "la semaine derniere",
-    "today",       "yesterday",  "tomorrow",     "this week",   "this month", "last week",
-    "le premier",  "le dernier", "la premiere",  "la derniere", "the first",  "the last",
+    "ensuite", "apres", "then", "and then", "next", "what next", "aujourd hui", "hier", "demain", "cette semaine",
+    "ce mois", "la semaine derniere", "today", "yesterday", "tomorrow", "this week", "this month", "last week",
+    "le premier", "le dernier", "la premiere", "la derniere", "the first", "the last",
 };
 constexpr std::string_view kContinuationWords[] = {
-    "ca",      "cela",     "ceci",     "quoi",      "quand",      "ou",      "pourquoi", "comment",
-    "combien", "lequel",   "laquelle", "lesquels",  "lesquelles", "it",      "that",     "this",
-    "when",    "where",    "why",      "how",       "what",       "which",   "action",   "actions",
-    "decision", "decisions", "details", "points",   "risques",    "risks",   "suite",    "steps",
+    "ca", "cela", "ceci", "quoi", "quand", "ou", "pourquoi", "comment", "combien", "lequel", "laquelle", "lesquels",
+    "lesquelles", "it", "that", "this", "when", "where", "why", "how", "what", "which", "action", "actions", "decision",
+    "decisions", "details", "points", "risques", "risks", "suite", "steps",
 };
 
 static_assert(std::size(kExactFollowUps) == 25 && std::size(kQuestionWords) == 11 &&
@@ -80,13 +77,28 @@ bool is_one_of(std::string_view word, const std::string_view (&list)[N]) {
 // characters, "œ" and "ÿ" included, stay as they are.
 char32_t fold_accent(char32_t c) {
   switch (c) {
-    case U'à': case U'â': return U'a';
-    case U'ç': return U'c';
-    case U'è': case U'é': case U'ê': case U'ë': return U'e';
-    case U'î': case U'ï': return U'i';
-    case U'ô': case U'ö': return U'o';
-    case U'ù': case U'û': case U'ü': return U'u';
-    default: return c;
+    case U'à':
+    case U'â':
+      return U'a';
+    case U'ç':
+      return U'c';
+    case U'è':
+    case U'é':
+    case U'ê':
+    case U'ë':
+      return U'e';
+    case U'î':
+    case U'ï':
+      return U'i';
+    case U'ô':
+    case U'ö':
+      return U'o';
+    case U'ù':
+    case U'û':
+    case U'ü':
+      return U'u';
+    default:
+      return c;
   }
 }
 
@@ -106,7 +118,8 @@ std::string normalise(std::string_view question) {
   return folded;
 }
 
-std::string join(std::vector<std::string_view>::const_iterator first, std::vector<std::string_view>::const_iterator last) {
+std::string join(std::vector<std::string_view>::const_iterator first,
+                 std::vector<std::string_view>::const_iterator last) {
   std::string out;
   for (auto it = first; it != last; ++it) {
     if (!out.empty()) out += ' ';
@@ -120,11 +133,13 @@ bool asks_c_est_question(const std::vector<std::string_view>& words) {
       !is_one_of(words[2], kQuestionWords)) {
     return false;
   }
-  return std::all_of(words.begin() + 3, words.end(), [](std::string_view w) { return is_one_of(w, kAfterQuestionWord); });
+  return std::all_of(words.begin() + 3, words.end(),
+                     [](std::string_view w) { return is_one_of(w, kAfterQuestionWord); });
 }
 
 bool asks_for_section(const std::vector<std::string_view>& words) {
-  const bool names_section = std::any_of(words.begin(), words.end(), [](std::string_view w) { return is_one_of(w, kSectionWords); });
+  const bool names_section =
+      std::any_of(words.begin(), words.end(), [](std::string_view w) { return is_one_of(w, kSectionWords); });
   return names_section &&
          std::all_of(words.begin(), words.end(), [](std::string_view w) { return is_one_of(w, kSectionRequestWords); });
 }

@@ -11,15 +11,14 @@ namespace orlix::language {
 namespace {
 
 constexpr std::string_view kFrenchWords[] = {
-    "auj",  "aujourd", "alors",    "apres",  "avec",  "combien", "comment", "des",    "dois",   "du",
-    "elle", "ensuite", "est",      "et",     "fais",  "fait",    "hier",    "ils",    "la",     "le",
-    "les",  "ma",      "mes",      "moi",    "mon",   "pourquoi", "pris",   "quel",   "quelle", "quelles",
-    "quoi", "reunion", "semaine",  "sont",   "sur",   "tache",   "taches",
+    "auj", "aujourd", "alors", "apres", "avec", "combien", "comment", "des", "dois", "du", "elle", "ensuite", "est",
+    "et", "fais", "fait", "hier", "ils", "la", "le", "les", "ma", "mes", "moi", "mon", "pourquoi", "pris", "quel",
+    "quelle", "quelles", "quoi", "reunion", "semaine", "sont", "sur", "tache", "taches",
 };
 
 constexpr std::string_view kEnglishWords[] = {
-    "did", "do",    "does", "after", "how",  "last", "my",   "next", "on",        "the",
-    "this", "today", "was", "what",  "when", "which", "why", "work", "yesterday",
+    "did", "do", "does", "after", "how", "last", "my", "next", "on", "the", "this", "today", "was", "what", "when",
+    "which", "why", "work", "yesterday",
 };
 
 constexpr std::string_view kFrenchLetters[] = {
@@ -30,8 +29,8 @@ static_assert(std::size(kFrenchWords) == 37 && std::size(kEnglishWords) == 19 &&
 
 template <std::size_t N>
 int count_present(const std::string_view (&list)[N], const std::set<std::string_view>& words) {
-  return static_cast<int>(std::count_if(std::begin(list), std::end(list),
-                                         [&](std::string_view w) { return words.count(w) > 0; }));
+  return static_cast<int>(
+      std::count_if(std::begin(list), std::end(list), [&](std::string_view w) { return words.count(w) > 0; }));
 }
 
 }  // namespace

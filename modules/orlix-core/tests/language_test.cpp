@@ -13,9 +13,9 @@ TEST(QuestionLanguage, FrenchByAccentOrByMoreFrenchWords) {
   const Case kCases[] = {
       {"", false},
       {"   ", false},
-      {"Résumé", true},                          // an accent decides whatever the words
+      {"Résumé", true},  // an accent decides whatever the words
       {"Où", true},
-      {"ÇA", true},                              // upper-case accented letters count once lowercased
+      {"ÇA", true},  // upper-case accented letters count once lowercased
       {"the meeting was good, merci à toi", true},
       {"Qu'est-ce que j'ai fait hier ?", true},  // est, fait, hier
       {"What did I do yesterday?", false},       // what, did, do, yesterday

@@ -19,10 +19,10 @@ TEST(Lowercase, MapsEveryScriptAndKeepsTheRest) {
       {"ÀÉÎÕÜ ÝŸ", "àéîõü ýÿ"},
       {"ДОБРЫЙ ДЕНЬ", "добрый день"},
       {"ԱՐԵՎ", "արեվ"},
-      {"ＡＢＣ", "ａｂｃ"},             // fullwidth letters
-      {"𐐀𐐁", "𐐨𐐩"},                 // Deseret, outside the basic plane
-      {"Ⅻ ⓐⒶ", "ⅻ ⓐⓐ"},               // letter-like numbers and symbols that have case
-      {"ǅ ǈ", "ǆ ǉ"},                  // title-case digraphs
+      {"ＡＢＣ", "ａｂｃ"},  // fullwidth letters
+      {"𐐀𐐁", "𐐨𐐩"},  // Deseret, outside the basic plane
+      {"Ⅻ ⓐⒶ", "ⅻ ⓐⓐ"},  // letter-like numbers and symbols that have case
+      {"ǅ ǈ", "ǆ ǉ"},  // title-case digraphs
       {"İstanbul", "i\u0307stanbul"},  // the one mapping to two code points
       {"ß ẞ", "ß ß"},
       {"\xff" "A\xc3", "\xff" "a\xc3"},  // invalid bytes are copied
@@ -43,7 +43,7 @@ TEST(Lowercase, CapitalSigmaIsFinalOnlyAtTheEndOfAWord) {
       {"ΟΔΟΣ ΣΟΦΙΑ", "οδος σοφια"},
       {"ΟΔΟΣ.", "οδος."},
       {"ΟΔΟΣ'Α", "οδοσ'α"},  // an apostrophe is skipped: a letter still follows
-      {"Σ", "σ"},            // nothing cased before it
+      {"Σ", "σ"},  // nothing cased before it
       {" Σ ", " σ "},
       {"ΑΣ'", "ας'"},
   };

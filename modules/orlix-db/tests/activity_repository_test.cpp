@@ -1,7 +1,7 @@
 #include "orlix/db/repository/activity.h"
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -40,14 +40,15 @@ class ActivityRepositoryTest : public ::testing::Test {
 };
 
 TEST_F(ActivityRepositoryTest, DailyStatsBetweenTwoDatesOfTheUserAndOwner) {
-  testing::exec(conn_, "INSERT INTO daily_stats (user_id, owner_key, date, tasks_created, total_volume) VALUES "
-                       "(1, 'auth:https://issuer:user_1', '2026-07-03', 3, 1.5),"
-                       "(1, 'auth:https://issuer:user_1', '2026-07-01', 1, 0.0),"
-                       "(1, 'auth:https://issuer:user_1', '2026-07-02', 2, 0.0),"
-                       "(1, 'auth:https://issuer:user_1', '2026-07-04', 4, 0.0),"
-                       "(2, 'auth:https://issuer:user_1', '2026-07-05', 9, 0.0),"
-                       "(1, 'local:default', '2026-07-02', 9, 0.0),"
-                       "(1, NULL, '2026-07-02', 9, 0.0);");
+  testing::exec(conn_,
+                "INSERT INTO daily_stats (user_id, owner_key, date, tasks_created, total_volume) VALUES "
+                "(1, 'auth:https://issuer:user_1', '2026-07-03', 3, 1.5),"
+                "(1, 'auth:https://issuer:user_1', '2026-07-01', 1, 0.0),"
+                "(1, 'auth:https://issuer:user_1', '2026-07-02', 2, 0.0),"
+                "(1, 'auth:https://issuer:user_1', '2026-07-04', 4, 0.0),"
+                "(2, 'auth:https://issuer:user_1', '2026-07-05', 9, 0.0),"
+                "(1, 'local:default', '2026-07-02', 9, 0.0),"
+                "(1, NULL, '2026-07-02', 9, 0.0);");
   struct Case {
     year_month_day first;
     year_month_day last;
@@ -67,8 +68,8 @@ TEST_F(ActivityRepositoryTest, DailyStatsBetweenTwoDatesOfTheUserAndOwner) {
     for (const auto& day : *stats) got.push_back(day.tasks_created);
     EXPECT_EQ(got, c.tasks_created);
   }
-  EXPECT_FLOAT_EQ((*activity_.list_daily_stats(conn_, kUser, kOwner, 2026y / July / 3, 2026y / July / 3))[0].total_volume,
-                  1.5F);
+  EXPECT_FLOAT_EQ(
+      (*activity_.list_daily_stats(conn_, kUser, kOwner, 2026y / July / 3, 2026y / July / 3))[0].total_volume, 1.5F);
 }
 
 TEST_F(ActivityRepositoryTest, CreateNotificationStoresNullsAndThePushChannel) {
@@ -79,9 +80,12 @@ TEST_F(ActivityRepositoryTest, CreateNotificationStoresNullsAndThePushChannel) {
             std::vector<std::string>{
                 "1|auth:https://issuer:user_1|NULL|NULL|NULL|NULL|NULL|normal|push|2026-07-19T08:05:03+00:00"});
 
-  const activity::notification::Model urgent =
-      notify({.type = "task_reminder", .title = "Call", .body = "Ada", .data = activity::task_reminder_data(42),
-              .scheduled_at = clock_.now() + 1h, .priority = activity::NotificationPriority::Urgent});
+  const activity::notification::Model urgent = notify({.type = "task_reminder",
+                                                       .title = "Call",
+                                                       .body = "Ada",
+                                                       .data = activity::task_reminder_data(42),
+                                                       .scheduled_at = clock_.now() + 1h,
+                                                       .priority = activity::NotificationPriority::Urgent});
   EXPECT_EQ(urgent.data, R"({"task_id":42})");
   EXPECT_EQ(urgent.scheduled_at, clock_.now() + 1h);
   EXPECT_EQ(urgent.priority, activity::NotificationPriority::Urgent);

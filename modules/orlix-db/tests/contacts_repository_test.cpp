@@ -14,13 +14,14 @@ constexpr std::string_view kOwner = "auth:https://issuer:user_1";
 class ContactRepositoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::exec(conn_,
-                  "INSERT INTO contacts (id, user_id, owner_key, name, email, preferred_channel) VALUES "
-                  "(1, 1, 'auth:https://issuer:user_1', 'Ada Lovelace', 'ada@example.com', 'sms'),"
-                  "(2, 2, 'auth:https://issuer:user_1', 'Other user', NULL, 'email'),"
-                  "(3, 1, 'local:default', 'Other owner', NULL, 'email'),"
-                  "(4, 1, NULL, 'Unowned', NULL, 'email');"
-                  "INSERT INTO contacts (id, user_id, owner_key, name) VALUES (5, 1, 'auth:https://issuer:user_1', 'Bob');");
+    testing::exec(
+        conn_,
+        "INSERT INTO contacts (id, user_id, owner_key, name, email, preferred_channel) VALUES "
+        "(1, 1, 'auth:https://issuer:user_1', 'Ada Lovelace', 'ada@example.com', 'sms'),"
+        "(2, 2, 'auth:https://issuer:user_1', 'Other user', NULL, 'email'),"
+        "(3, 1, 'local:default', 'Other owner', NULL, 'email'),"
+        "(4, 1, NULL, 'Unowned', NULL, 'email');"
+        "INSERT INTO contacts (id, user_id, owner_key, name) VALUES (5, 1, 'auth:https://issuer:user_1', 'Bob');");
   }
 
   Connection conn_ = testing::migrated_memory();

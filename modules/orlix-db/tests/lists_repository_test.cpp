@@ -1,7 +1,7 @@
 #include "orlix/db/repository/lists.h"
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -88,7 +88,8 @@ TEST_F(ListRepositoryTest, AddItemAppendsAfterTheHighestSortOrder) {
   EXPECT_EQ(first.created_at, clock_.now());
   EXPECT_EQ(first.completed_at, std::nullopt);
   add(list_id, "mop");
-  testing::exec(conn_, fmt::format("UPDATE list_items SET sort_order = 7 WHERE list_id = {} AND text = 'mop'", list_id));
+  testing::exec(conn_,
+                fmt::format("UPDATE list_items SET sort_order = 7 WHERE list_id = {} AND text = 'mop'", list_id));
   EXPECT_EQ(add(list_id, "dust").sort_order, 8);
   EXPECT_EQ(add(1, "milk").sort_order, 1);  // positions are per list
 

@@ -1,7 +1,7 @@
 #include "orlix/db/repository/owner_scope.h"
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -21,7 +21,8 @@ constexpr std::string_view kOwner = "auth:https://issuer:user_1";
 std::string rows_owned_by(std::string_view key) {
   return fmt::format(
       "INSERT INTO recordings (file_path, duration_ms, file_size_bytes, owner_key) VALUES ('/a.wav', 1, 1, {0});"
-      "INSERT INTO transcriptions (recording_id, text, provider, owner_key) VALUES (last_insert_rowid(), 't', 'local', {0});"
+      "INSERT INTO transcriptions (recording_id, text, provider, owner_key) "
+      "VALUES (last_insert_rowid(), 't', 'local', {0});"
       "INSERT INTO notes (transcription_id, title, owner_key) VALUES (last_insert_rowid(), 'n', {0});"
       "INSERT INTO projects (user_id, name, owner_key) VALUES (1, 'p' || random(), {0});"
       "INSERT INTO tasks (user_id, title, owner_key) VALUES (1, 't', {0});"
@@ -31,17 +32,17 @@ std::string rows_owned_by(std::string_view key) {
       "INSERT INTO notifications (user_id, type, title, created_at, owner_key) VALUES (1, 'd', 't', 'x', {0});"
       "INSERT INTO activity_log (user_id, activity_type, created_at, owner_key) VALUES (1, 'a', 'x', {0});"
       "INSERT INTO heartbeat_runs (user_id, started_at, owner_key) VALUES (1, 'x', {0});"
-      "INSERT INTO daily_stats (user_id, date, owner_key) VALUES (1, '2026-01-0' || (SELECT COUNT(*) + 1 FROM daily_stats), {0});"
+      "INSERT INTO daily_stats (user_id, date, owner_key) "
+      "VALUES (1, '2026-01-0' || (SELECT COUNT(*) + 1 FROM daily_stats), {0});"
       "INSERT INTO user_streaks (user_id, streak_type, updated_at, owner_key) "
       "VALUES (1, 'workout' || (SELECT COUNT(*) FROM user_streaks), 'x', {0});"
       "INSERT INTO exercises (name, is_custom, created_at, owner_key) VALUES ('custom' || random(), 1, 'x', {0});",
       key);
 }
 
-constexpr std::string_view kTables[] = {"recordings",  "transcriptions", "notes",         "projects",
-                                        "tasks",       "workout_sessions", "dictations",  "contacts",
-                                        "notifications", "activity_log", "heartbeat_runs", "daily_stats",
-                                        "user_streaks"};
+constexpr std::string_view kTables[] = {
+    "recordings", "transcriptions", "notes",        "projects",       "tasks",       "workout_sessions", "dictations",
+    "contacts",   "notifications",  "activity_log", "heartbeat_runs", "daily_stats", "user_streaks"};
 
 // "table:owner" for every distinct owner key of every scoped table (custom exercises as "exercises").
 std::vector<std::string> owners(Connection& conn) {
@@ -102,8 +103,9 @@ TEST_F(OwnerScopeTest, AdoptsUnownedAndAliasRowsOfADatabaseWithOnlyLocalData) {
 
 TEST_F(OwnerScopeTest, WithoutAliasesOnlyUnownedRowsMove) {
   testing::exec(conn_, rows_owned_by("NULL"));
-  testing::exec(conn_, "INSERT INTO recordings (file_path, duration_ms, file_size_bytes, owner_key) "
-                       "VALUES ('/b.wav', 1, 1, 'local:default')");
+  testing::exec(conn_,
+                "INSERT INTO recordings (file_path, duration_ms, file_size_bytes, owner_key) "
+                "VALUES ('/b.wav', 1, 1, 'local:default')");
   auto adopted = adopt();
   ASSERT_TRUE(adopted) << outcome(adopted);
   EXPECT_TRUE(*adopted);
@@ -135,9 +137,10 @@ TEST_F(OwnerScopeTest, AnotherAccountsDataStopsEverything) {
 
 TEST_F(OwnerScopeTest, ForeignKeysOnlyInRecordingsOrBuiltInExercisesDoNotBlock) {
   testing::exec(conn_, rows_owned_by("NULL"));
-  testing::exec(conn_, "INSERT INTO recordings (file_path, duration_ms, file_size_bytes, owner_key) "
-                       "VALUES ('/c.wav', 1, 1, 'auth:someone-else');"
-                       "INSERT INTO exercises (name, is_custom, created_at, owner_key) VALUES ('b', 0, 'x', 'auth:x')");
+  testing::exec(conn_,
+                "INSERT INTO recordings (file_path, duration_ms, file_size_bytes, owner_key) "
+                "VALUES ('/c.wav', 1, 1, 'auth:someone-else');"
+                "INSERT INTO exercises (name, is_custom, created_at, owner_key) VALUES ('b', 0, 'x', 'auth:x')");
   auto adopted = adopt();
   ASSERT_TRUE(adopted) << outcome(adopted);
   EXPECT_TRUE(*adopted);

@@ -1,7 +1,7 @@
 #include "orlix/db/repository/projects.h"
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -51,8 +51,11 @@ TEST_F(ProjectRepositoryTest, CreateStoresDefaultsAndTheOwner) {
   EXPECT_EQ(made.archived_at, std::nullopt);
 
   auto full = projects_.create(conn_, kUser, kOwner,
-                               {.name = "Garden", .description = "veg", .icon_emoji = "🌱",
-                                .status = ProjectStatus::OnHold, .health = ProjectHealth::Red});
+                               {.name = "Garden",
+                                .description = "veg",
+                                .icon_emoji = "🌱",
+                                .status = ProjectStatus::OnHold,
+                                .health = ProjectHealth::Red});
   ASSERT_TRUE(full) << outcome(full);
   EXPECT_EQ(testing::value(conn_, fmt::format("SELECT description || icon_emoji || status || health FROM projects "
                                               "WHERE id = {}",
@@ -102,17 +105,17 @@ TEST_F(ProjectRepositoryTest, FindByNameMatchesATrimmedLowercasedFragment) {
     std::string_view expect;
   };
   const Case kCases[] = {
-      {"  Alpha\t", "Project ALPHA"},   // trimmed, ASCII case ignored
+      {"  Alpha\t", "Project ALPHA"},  // trimmed, ASCII case ignored
       {"   ", "none"},
       {"", "none"},
-      {"a_c", "none"},                  // an underscore is not a wildcard
+      {"a_c", "none"},  // an underscore is not a wildcard
       {"abc", "abc"},
       {"50%", "50% plan"},
-      {"5%plan", "none"},               // nor is a percent sign
+      {"5%plan", "none"},  // nor is a percent sign
       {"k\\s", "back\\slash"},
       {"k\\", "back\\slash"},
-      {"ÉTÉ", "Été été"},               // "été", found in the second word
-      {"été é", "none"},                // the stored capital É is not folded by LIKE
+      {"ÉTÉ", "Été été"},  // "été", found in the second word
+      {"été é", "none"},   // the stored capital É is not folded by LIKE
       {"zzz", "none"},
   };
   for (const Case& c : kCases) {

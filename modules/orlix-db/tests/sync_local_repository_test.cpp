@@ -1,7 +1,7 @@
 #include "orlix/db/repository/sync_local.h"
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -58,8 +58,9 @@ TEST_F(LocalSyncRepositoryTest, StateIsStoredPerScopeAndUpdatedInPlace) {
 
   EXPECT_EQ(*sync_.get_state(conn_, kScope, "cursor"), "11");
   EXPECT_EQ(*sync_.get_state(conn_, kOtherScope, "cursor"), "99");
-  EXPECT_EQ(rows(conn_, "SELECT account_scope, state_key, state_value, updated_at FROM sync_local_state "
-                        "ORDER BY account_scope"),
+  EXPECT_EQ(rows(conn_,
+                 "SELECT account_scope, state_key, state_value, updated_at FROM sync_local_state "
+                 "ORDER BY account_scope"),
             (std::vector<std::string>{"auth:https://issuer:user_1|cursor|11|2026-07-19T08:00:02+00:00",
                                       "local:default|cursor|99|2026-07-19T08:00:00+00:00"}));
 }
@@ -197,8 +198,8 @@ TEST_F(LocalSyncRepositoryTest, AnExhaustedRevisionChangesNeitherLinkNorOutbox) 
 }
 
 TEST_F(LocalSyncRepositoryTest, GuardedJournalClearKeepsALaterEdit) {
-  testing::exec(conn_, fmt::format("INSERT INTO projects (id, user_id, name, owner_key) VALUES (5, 1, 'Roadmap', '{}')",
-                                   kScope));
+  testing::exec(
+      conn_, fmt::format("INSERT INTO projects (id, user_id, name, owner_key) VALUES (5, 1, 'Roadmap', '{}')", kScope));
   auto listed = sync_.list_dirty_entities(conn_, kScope);
   ASSERT_TRUE(listed) << outcome(listed);
   ASSERT_EQ(listed->size(), 1u);
@@ -221,9 +222,11 @@ TEST_F(LocalSyncRepositoryTest, JournalArgumentsAreChecked) {
       {"", "note", 1, 1}, {"  ", "note", 1, 1}, {std::string(kScope), " ", 1, 1}, {std::string(kScope), "note", 1, 0}};
   for (const DirtySyncEntity& entity : kInvalid) {
     SCOPED_TRACE(entity.account_scope + "/" + entity.kind);
-    EXPECT_EQ(outcome(sync_.clear_dirty_entity(conn_, entity)), "Database error: Custom Error: invalid dirty sync entity");
+    EXPECT_EQ(outcome(sync_.clear_dirty_entity(conn_, entity)),
+              "Database error: Custom Error: invalid dirty sync entity");
   }
-  EXPECT_EQ(outcome(sync_.list_dirty_entities(conn_, " \t")), "Database error: Custom Error: invalid sync account scope");
+  EXPECT_EQ(outcome(sync_.list_dirty_entities(conn_, " \t")),
+            "Database error: Custom Error: invalid sync account scope");
   // Only blankness is checked when listing: a long scope simply has no rows.
   EXPECT_EQ(outcome(sync_.list_dirty_entities(conn_, std::string(300, 's'))), "ok");
   EXPECT_EQ(outcome(sync_.dirty_generation(conn_, kScope, "", 1)),
@@ -271,15 +274,17 @@ TEST_F(LocalSyncRepositoryTest, OutboxCountsDeletesAndResets) {
   ASSERT_TRUE(sync_.record_local_revision(conn_, kScope, "note", 1, digest('a')));
   ASSERT_TRUE(sync_.record_local_revision(conn_, kScope, "note", 2, digest('a')));
   ASSERT_TRUE(sync_.record_local_revision(conn_, kOtherScope, "note", 1, digest('a')));
-  testing::exec(conn_, "UPDATE sync_outbox SET idempotency_key = 'k', envelope_json = '{}', attempts = 3, "
-                       "last_error = 'timeout', next_attempt_at = '2030-01-01T00:00:00+00:00'");
+  testing::exec(conn_,
+                "UPDATE sync_outbox SET idempotency_key = 'k', envelope_json = '{}', attempts = 3, "
+                "last_error = 'timeout', next_attempt_at = '2030-01-01T00:00:00+00:00'");
   EXPECT_EQ(*sync_.count_outbox(conn_, kScope), 2u);
 
   clock_.advance(1h);
   const std::vector<SyncStateEntry> kState = {{"phase", "push"}};
   ASSERT_TRUE(sync_.reset_outbox_with_state(conn_, kScope, kState));
-  EXPECT_EQ(rows(conn_, "SELECT account_scope, idempotency_key, envelope_json, attempts, last_error, next_attempt_at, "
-                        "updated_at FROM sync_outbox ORDER BY id"),
+  EXPECT_EQ(rows(conn_,
+                 "SELECT account_scope, idempotency_key, envelope_json, attempts, last_error, next_attempt_at, "
+                 "updated_at FROM sync_outbox ORDER BY id"),
             (std::vector<std::string>{
                 "auth:https://issuer:user_1|NULL|NULL|0|NULL|2026-07-19T09:00:00+00:00|2026-07-19T09:00:00+00:00",
                 "auth:https://issuer:user_1|NULL|NULL|0|NULL|2026-07-19T09:00:00+00:00|2026-07-19T09:00:00+00:00",
@@ -308,8 +313,8 @@ TEST_F(LocalSyncRepositoryTest, KeyChangeRequeuesJournalKindsOncePerMarker) {
                                    "WHERE id = {}",
                                    note.id));
   for (const auto* l : {&note, &recording, &other_scope}) ASSERT_TRUE(sync_.enqueue_outbox_on(conn_, *l, clock_.now()));
-  const std::string recording_outbox =
-      value(conn_, fmt::format("SELECT id || '/' || revision FROM sync_outbox WHERE object_id = '{}'", recording.object_id));
+  const std::string recording_outbox = value(
+      conn_, fmt::format("SELECT id || '/' || revision FROM sync_outbox WHERE object_id = '{}'", recording.object_id));
 
   clock_.advance(1min);
   auto queued = sync_.queue_all_for_key_change_once(conn_, kScope, "key_epoch_requeued", "2");
@@ -332,8 +337,8 @@ TEST_F(LocalSyncRepositoryTest, KeyChangeRequeuesJournalKindsOncePerMarker) {
   EXPECT_EQ(*sync_.queue_all_for_key_change_once(conn_, kScope, "key_epoch_requeued", "2"), 0u);
   EXPECT_EQ(outbox(), outbox_after_first);
   EXPECT_EQ(*sync_.queue_all_for_key_change_once(conn_, kScope, "key_epoch_requeued", "3"), 2u);
-  EXPECT_EQ(value(conn_, fmt::format("SELECT group_concat(revision) FROM sync_outbox WHERE object_id = '{}'",
-                                     note.object_id)),
+  EXPECT_EQ(value(conn_,
+                  fmt::format("SELECT group_concat(revision) FROM sync_outbox WHERE object_id = '{}'", note.object_id)),
             "9");
   EXPECT_EQ(outcome(sync_.queue_all_for_key_change_once(conn_, kScope, "", "4")),
             "Database error: Custom Error: invalid local sync state update");
@@ -405,8 +410,8 @@ TEST_F(SyncConflictTest, KeepLocalRequeuesPastTheRemoteRevision) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const sync_entity_link::Model made = link("note", ++local_id);
-    testing::exec(conn_, fmt::format("UPDATE sync_entity_links SET local_revision = {} WHERE id = {}",
-                                     c.local_revision, made.id));
+    testing::exec(conn_, fmt::format("UPDATE sync_entity_links SET local_revision = {} WHERE id = {}", c.local_revision,
+                                     made.id));
     testing::exec(conn_, fmt::format("INSERT INTO sync_outbox (account_scope, object_id, kind, revision, "
                                      "next_attempt_at, created_at, updated_at) VALUES ('{}', '{}', 'note', 1, 'x', "
                                      "'x', 'x')",
@@ -422,8 +427,9 @@ TEST_F(SyncConflictTest, KeepLocalRequeuesPastTheRemoteRevision) {
     EXPECT_EQ(value(conn_, fmt::format("SELECT group_concat(revision) FROM sync_outbox WHERE object_id = '{}'",
                                        made.object_id)),
               std::to_string(c.expect_local));
-    EXPECT_EQ(value(conn_, fmt::format("SELECT status || ' ' || resolved_at FROM sync_conflicts WHERE id = {}", conflict)),
-              "resolved_local " + format_stored_date_time(clock_.now()));
+    EXPECT_EQ(
+        value(conn_, fmt::format("SELECT status || ' ' || resolved_at FROM sync_conflicts WHERE id = {}", conflict)),
+        "resolved_local " + format_stored_date_time(clock_.now()));
     EXPECT_EQ(*sync_.get_open_conflict(conn_, kScope, conflict), std::nullopt);
   }
 }

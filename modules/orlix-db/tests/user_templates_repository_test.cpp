@@ -12,9 +12,10 @@ using testing::outcome;
 class UserTemplateRepositoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::exec(conn_, "DELETE FROM user_templates;"
-                         "INSERT INTO user_templates (id, name, prompt_text, is_builtin, sort_order) VALUES "
-                         "(7, 'Late', 'p', 0, 5), (9, 'Tie, higher id', 'p', 0, 1), (3, 'Tie, lower id', 'p', 1, 1);");
+    testing::exec(conn_,
+                  "DELETE FROM user_templates;"
+                  "INSERT INTO user_templates (id, name, prompt_text, is_builtin, sort_order) VALUES "
+                  "(7, 'Late', 'p', 0, 5), (9, 'Tie, higher id', 'p', 0, 1), (3, 'Tie, lower id', 'p', 1, 1);");
   }
 
   Connection conn_ = testing::migrated_memory();

@@ -1,7 +1,7 @@
 #include "orlix/db/repository/vocabulary.h"
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
@@ -28,12 +28,12 @@ TEST(PushTerm, NormalisesFiltersAndDeduplicates) {
       {"ada lovelace", false, ""},  // same term in another case
       {"ADA  LOVELACE", false, ""},
       {"AI", true, "AI"},
-      {"x", false, ""},                 // 1 byte
-      {"é", true, "é"},                 // 2 bytes
-      {"---", false, ""},               // no letter or digit
+      {"x", false, ""},    // 1 byte
+      {"é", true, "é"},    // 2 bytes
+      {"---", false, ""},  // no letter or digit
       {"42", true, "42"},
       {std::string(64, 'a'), true, std::string(64, 'a')},
-      {std::string(65, 'b'), false, ""},  // dropped, not cut
+      {std::string(65, 'b'), false, ""},                                // dropped, not cut
       {" " + std::string(63, 'c') + "  ", true, std::string(63, 'c')},  // measured after trimming
       {"ÉCOLE", true, "ÉCOLE"},
       {"école", false, ""},  // full lowercasing makes them one term
@@ -67,8 +67,8 @@ TEST(CommonWord, MatchesTheListInAnyCase) {
     std::string_view word;
     bool common;
   };
-  const Case kCases[] = {{"the", true}, {"Work", true}, {"NOTE", true}, {"task", true}, {"item", true},
-                         {"notes", false}, {"tasks", false}, {"", false}, {" the", false}, {"alpha", false}};
+  const Case kCases[] = {{"the", true},    {"Work", true},   {"NOTE", true}, {"task", true},  {"item", true},
+                         {"notes", false}, {"tasks", false}, {"", false},    {" the", false}, {"alpha", false}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.word);
     EXPECT_EQ(vocabulary::is_common_word(c.word), c.common);
@@ -81,8 +81,9 @@ class BuildVocabularyTest : public ::testing::Test {
 
   void project(std::string_view name, std::string_view status = "active", std::int64_t user = kUser,
                std::string_view owner = kOwner) {
-    testing::exec(conn_, fmt::format("INSERT INTO projects (user_id, owner_key, name, status) VALUES ({}, '{}', '{}', '{}')",
-                                     user, owner, name, status));
+    testing::exec(conn_,
+                  fmt::format("INSERT INTO projects (user_id, owner_key, name, status) VALUES ({}, '{}', '{}', '{}')",
+                              user, owner, name, status));
   }
   void contact(std::string_view name, std::int64_t user = kUser, std::string_view owner = kOwner) {
     testing::exec(conn_, fmt::format("INSERT INTO contacts (user_id, owner_key, name) VALUES ({}, '{}', '{}')", user,
@@ -98,8 +99,8 @@ class BuildVocabularyTest : public ::testing::Test {
 TEST_F(BuildVocabularyTest, NothingToOffer) { EXPECT_EQ(build(), Terms{}); }
 
 TEST_F(BuildVocabularyTest, ProjectsThenContactsThenTags) {
-  tag("Roadmap");           // same as the project in another case: the project's spelling wins
-  tag("AI");                // tags need 3 bytes
+  tag("Roadmap");  // same as the project in another case: the project's spelling wins
+  tag("AI");       // tags need 3 bytes
   tag("Work");
   tag("NOTE");
   tag("task");

@@ -55,8 +55,8 @@ Result<activity::notification::Model> ActivityRepository::create_notification(
   return activity::notification::kMapping.insert(conn, changes);
 }
 
-Status ActivityRepository::mark_notification_sent(Connection& conn, std::int64_t notification_id,
-                                                  std::int64_t user_id, std::string_view owner_key) const {
+Status ActivityRepository::mark_notification_sent(Connection& conn, std::int64_t notification_id, std::int64_t user_id,
+                                                  std::string_view owner_key) const {
   auto row = detail::query_first(conn, kGetNotification, {notification_id, user_id, std::string(owner_key)});
   if (!row) return std::move(row).error();
   if (!*row) return ok();

@@ -25,8 +25,7 @@ Result<std::vector<contact::Model>> ContactRepository::list(Connection& conn, st
 }
 
 Result<std::optional<contact::Model>> ContactRepository::get_by_id(Connection& conn, std::int64_t user_id,
-                                                                    std::string_view owner_key,
-                                                                    std::int64_t id) const {
+                                                                   std::string_view owner_key, std::int64_t id) const {
   auto row = detail::query_first(conn, kGetById, {user_id, std::string(owner_key), id});
   if (!row) return std::move(row).error();
   if (!*row) return std::optional<contact::Model>();

@@ -85,11 +85,10 @@ Result<std::vector<list_item::Model>> ListRepository::list_items(Connection& con
 
 Result<list_item::Model> ListRepository::add_item(Connection& conn, std::int64_t list_id, std::string_view text,
                                                   std::optional<std::int64_t> note_id) const {
-  auto inserted = detail::execute(conn, kAppendItem,
-                                  {list_id, std::string(text), note_id ? SqlValue(*note_id) : SqlValue(),
-                                   format_stored_date_time(clock_->now())});
+  auto inserted = detail::execute(
+      conn, kAppendItem,
+      {list_id, std::string(text), note_id ? SqlValue(*note_id) : SqlValue(), format_stored_date_time(clock_->now())});
   if (!inserted) return std::move(inserted).error();
-  if (*inserted == 0) return error::Error::database(error::DbError{error::DbErrorKind::NotInserted, {}});
   auto item = read_first<list_item::Model>(list_item::kMapping,
                                            detail::query_first(conn, kGetItem, {conn.last_insert_rowid()}));
   if (!item) return std::move(item).error();

@@ -31,9 +31,8 @@ constexpr std::string_view kOwnerKeysInUse =
 
 // The tables whose rows move, in the order they are updated; custom exercises are handled last, apart.
 constexpr std::string_view kAdoptedTables[] = {
-    "recordings",    "transcriptions", "notes",    "projects",      "tasks",
-    "workout_sessions", "personal_records", "dictations", "contacts", "notifications",
-    "activity_log",  "heartbeat_runs", "daily_stats", "user_streaks",
+    "recordings", "transcriptions", "notes", "projects", "tasks", "workout_sessions", "personal_records", "dictations",
+    "contacts", "notifications", "activity_log", "heartbeat_runs", "daily_stats", "user_streaks",
 };
 
 constexpr std::string_view kUnowned = "owner_key IS NULL OR owner_key = ''";

@@ -40,14 +40,13 @@ Result<std::vector<project::Model>> ProjectRepository::list(Connection& conn, st
 }
 
 Result<std::optional<project::Model>> ProjectRepository::get_by_id(Connection& conn, std::int64_t user_id,
-                                                                    std::string_view owner_key,
-                                                                    std::int64_t id) const {
+                                                                   std::string_view owner_key, std::int64_t id) const {
   return first_project(conn, kGetById, {user_id, std::string(owner_key), id});
 }
 
 Result<std::optional<project::Model>> ProjectRepository::find_by_name(Connection& conn, std::int64_t user_id,
-                                                                       std::string_view owner_key,
-                                                                       std::string_view name) const {
+                                                                      std::string_view owner_key,
+                                                                      std::string_view name) const {
   const std::string_view trimmed = text::trim_white_space(name);
   if (trimmed.empty()) return std::optional<project::Model>();
   const std::string pattern = "%" + detail::escape_like(text::to_lowercase(trimmed)) + "%";

@@ -39,23 +39,22 @@ constexpr std::string_view kResetOutbox =
     "last_error = NULL, updated_at = ? WHERE account_scope = ?";
 constexpr std::string_view kDeleteOutboxOfObject = "DELETE FROM sync_outbox WHERE account_scope = ? AND object_id = ?";
 
-// The journal kinds; links of sub-object kinds are not re-queued after a key change.
-#define ORLIX_JOURNAL_KINDS "'project','note','task','exercise','workout'"
+// The key-change statements cover the five journal kinds only; links of sub-object kinds keep their revisions
+// and outbox rows.
 constexpr std::string_view kRotationStats =
     "SELECT COUNT(*) AS count, MAX(MAX(local_revision, last_synced_revision)) AS max_revision "
-    "FROM sync_entity_links WHERE account_scope = ? AND kind IN (" ORLIX_JOURNAL_KINDS ")";
+    "FROM sync_entity_links WHERE account_scope = ? AND kind IN ('project','note','task','exercise','workout')";
 constexpr std::string_view kDeleteRotatedOutbox =
     "DELETE FROM sync_outbox WHERE account_scope = ? AND object_id IN (SELECT object_id FROM sync_entity_links "
-    "WHERE account_scope = ? AND kind IN (" ORLIX_JOURNAL_KINDS "))";
+    "WHERE account_scope = ? AND kind IN ('project','note','task','exercise','workout'))";
 constexpr std::string_view kRaiseRotatedLinks =
     "UPDATE sync_entity_links SET local_revision = MAX(local_revision, last_synced_revision) + 1, updated_at = ? "
-    "WHERE account_scope = ? AND kind IN (" ORLIX_JOURNAL_KINDS ")";
+    "WHERE account_scope = ? AND kind IN ('project','note','task','exercise','workout')";
 constexpr std::string_view kEnqueueRotatedLinks =
     "INSERT INTO sync_outbox (account_scope, object_id, kind, revision, idempotency_key, envelope_json, attempts, "
     "next_attempt_at, last_error, created_at, updated_at) "
     "SELECT account_scope, object_id, kind, local_revision, NULL, NULL, 0, ?, NULL, ?, ? FROM sync_entity_links "
-    "WHERE account_scope = ? AND kind IN (" ORLIX_JOURNAL_KINDS ")";
-#undef ORLIX_JOURNAL_KINDS
+    "WHERE account_scope = ? AND kind IN ('project','note','task','exercise','workout')";
 
 constexpr std::string_view kSelectOpenConflict =
     "SELECT * FROM sync_conflicts WHERE account_scope = ? AND status = 'open' AND id = ? LIMIT 1";
@@ -136,8 +135,8 @@ Result<OpenSyncConflictSummary> OpenSyncConflictSummary::read(const Row& row, st
   if (!header) return std::move(header).error();
   auto created_at = read_field<time::Timestamp>(row, prefix, "created_at");
   if (!created_at) return std::move(created_at).error();
-  return OpenSyncConflictSummary{*id,           std::move(*object_id), std::move(*kind), *local_revision,
-                                 *remote_revision, std::move(*header),  *created_at};
+  return OpenSyncConflictSummary{
+      *id, std::move(*object_id), std::move(*kind), *local_revision, *remote_revision, std::move(*header), *created_at};
 }
 
 Result<RotationStats> RotationStats::read(const Row& row, std::string_view prefix) {
@@ -336,8 +335,8 @@ Result<bool> LocalSyncRepository::clear_dirty_entity(Connection& conn, const Dir
   if (is_blank(entity.account_scope) || is_blank(entity.kind) || entity.generation < 1) {
     return custom("invalid dirty sync entity");
   }
-  auto deleted = detail::execute(conn, kClearDirty,
-                                 {entity.account_scope, entity.kind, entity.local_id, entity.generation});
+  auto deleted =
+      detail::execute(conn, kClearDirty, {entity.account_scope, entity.kind, entity.local_id, entity.generation});
   if (!deleted) return std::move(deleted).error();
   return *deleted == 1;
 }
@@ -440,7 +439,8 @@ Result<std::optional<sync_conflict::Model>> LocalSyncRepository::get_open_confli
                                                                                    std::string_view account_scope,
                                                                                    std::int64_t conflict_id) const {
   return read_optional<sync_conflict::Model>(
-      sync_conflict::kMapping, detail::query_first(conn, kSelectOpenConflict, {std::string(account_scope), conflict_id}));
+      sync_conflict::kMapping,
+      detail::query_first(conn, kSelectOpenConflict, {std::string(account_scope), conflict_id}));
 }
 
 Result<std::vector<OpenSyncConflictSummary>> LocalSyncRepository::list_open_conflicts(

@@ -15,7 +15,9 @@ bool fits(std::string_view text, std::size_t max_chars) {
   return text.size() <= max_chars || text::count_code_points(text) <= max_chars;
 }
 
-bool valid_scope(std::string_view account_scope) { return !is_blank(account_scope) && fits(account_scope, kMaxScopeChars); }
+bool valid_scope(std::string_view account_scope) {
+  return !is_blank(account_scope) && fits(account_scope, kMaxScopeChars);
+}
 
 error::Error custom(std::string_view text) { return error::Error::database(error::DbError::custom(std::string(text))); }
 

@@ -23,8 +23,7 @@ Result<std::vector<user_template::Model>> UserTemplateRepository::list(Connectio
   return templates;
 }
 
-Result<std::optional<user_template::Model>> UserTemplateRepository::get_by_id(Connection& conn,
-                                                                              std::int32_t id) const {
+Result<std::optional<user_template::Model>> UserTemplateRepository::get_by_id(Connection& conn, std::int32_t id) const {
   auto row = detail::query_first(conn, kGetById, {std::int64_t{id}});
   if (!row) return std::move(row).error();
   if (!*row) return std::optional<user_template::Model>();

@@ -129,11 +129,11 @@ class LocalSyncRepository {
   // ---- Entity links and local revisions.
 
   Result<std::optional<sync_entity_link::Model>> find_link_by_local_id(Connection& conn, std::string_view account_scope,
-                                                                      std::string_view kind,
-                                                                      std::int64_t local_id) const;
+                                                                       std::string_view kind,
+                                                                       std::int64_t local_id) const;
   Result<std::optional<sync_entity_link::Model>> find_link_by_object_id(Connection& conn,
-                                                                       std::string_view account_scope,
-                                                                       std::string_view object_id) const;
+                                                                        std::string_view account_scope,
+                                                                        std::string_view object_id) const;
   // The link of (scope, kind, local id), created when missing with a new time-ordered object id, local
   // revision 1, synced revision 0 and no digest. Reads again inside its transaction before inserting, so two
   // callers racing end with one link.
@@ -179,8 +179,7 @@ class LocalSyncRepository {
   // with "Local sync revision exhausted" when a link is at the largest revision; links of other kinds
   // (such as "recording") and their outbox rows are left alone.
   Result<std::uint64_t> queue_all_for_key_change_once(Connection& conn, std::string_view account_scope,
-                                                      std::string_view marker_key,
-                                                      std::string_view marker_value) const;
+                                                      std::string_view marker_key, std::string_view marker_value) const;
 
   // ---- Conflicts and the scope as a whole.
 
@@ -194,8 +193,7 @@ class LocalSyncRepository {
   // The local version wins: in one transaction the link moves past the remote revision (saturating at the
   // largest revision), its outbox rows are replaced by one at the new revision and the conflict becomes
   // "resolved_local". Fails with the not-found database errors "open sync conflict" or "sync entity link".
-  Status resolve_conflict_keep_local(Connection& conn, std::string_view account_scope,
-                                     std::int64_t conflict_id) const;
+  Status resolve_conflict_keep_local(Connection& conn, std::string_view account_scope, std::int64_t conflict_id) const;
   // Deletes the scope's conflicts, outbox rows, links and state in one transaction. The journal is kept.
   Status clear_account_scope(Connection& conn, std::string_view account_scope) const;
 
