@@ -65,8 +65,16 @@ const ReadCase kSummaryItemCases[] = {
 INSTANTIATE_TEST_SUITE_P(SummaryActionItems, MeetingSummaryRead, ::testing::ValuesIn(kSummaryItemCases),
                          json::testing::case_name);
 
+// Renders the two lists that this table is about; the other keys are covered by the writing tests.
 std::string read_stored(std::string_view input) {
-  return json::testing::render(read_stored_meeting_metadata(json::Value::parse(input)));
+  auto read = read_stored_meeting_metadata(json::Value::parse(input));
+  if (!read) return json::testing::render(read);
+  std::string out = "ok:";
+  json::ObjectWriter lists(out);
+  json::write(lists.key("actionItems"), read->action_items);
+  json::write(lists.key("taskProposals"), read->task_proposals);
+  lists.close();
+  return out;
 }
 
 // The UI's form, read from the parsed command argument: no positions in the texts.
