@@ -102,7 +102,7 @@ const ReadCase kManifestCases[] = {
      R"(["a",1,2,10,58,65536,1,"p","c"])", "err:invalid length 9, expected struct AudioAssetManifest with 10 elements at line 1 column 31"},
     {"extension_absent", read_text<AudioAssetManifest>,
      R"({"assetId":"a","formatVersion":1,"keyEpoch":2,"plaintextSize":10,"encryptedSize":58,"chunkSize":65536,"chunkCount":1,"plaintextSha256":"p","ciphertextSha256":"c"})",
-     R"(ok:{"assetId":"a","formatVersion":1,"keyEpoch":2,"plaintextSize":10,"encryptedSize":58,"chunkSize":65536,"chunkCount":1,"plaintextSha256":"p","ciphertextSha256":"c","originalFileExtension":null})"},
+     R"(ok:{"assetId":"a","formatVersion":1,"keyEpoch":2,"plaintextSize":10,"encryptedSize":58,"chunkSize":65536,"chunkCount":1,"plaintextSha256":"p","ciphertextSha256":"c"})"},
     {"key_epoch_above_u32", read_text<AudioAssetManifest>, R"({"keyEpoch":4294967296})",
      "err:invalid value: integer `4294967296`, expected u32 at line 1 column 22"},
     {"format_version_above_u16", read_text<AudioAssetManifest>, R"({"formatVersion":65536})",

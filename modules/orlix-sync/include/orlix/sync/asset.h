@@ -65,7 +65,8 @@ struct Record<sync::AudioAssetManifest> {
       required("chunkCount", &T::chunk_count),
       required("plaintextSha256", &T::plaintext_sha256),
       required("ciphertextSha256", &T::ciphertext_sha256),
-      optional("originalFileExtension", &T::original_file_extension),
+      // Unlike every other optional member of the sync records, left out rather than written as null.
+      optional("originalFileExtension", &T::original_file_extension).omitted_when_absent(),
   };
 };
 
