@@ -1,0 +1,60 @@
+#include "commands/records/collection_helpers.h"
+
+namespace orlix::commands {
+
+TextOr<std::vector<fitness::workout_set::Model>> take_inserted_workout_sets(
+    const std::vector<std::int64_t>& ids, std::unordered_map<std::int64_t, fitness::workout_set::Model> rows) {
+  std::vector<fitness::workout_set::Model> out;
+  out.reserve(ids.size());
+  for (std::int64_t id : ids) {
+    auto found = rows.find(id);
+    if (found == rows.end()) return FailureText{std::string(kWorkoutSetNotFoundAfterInsert)};
+    out.push_back(std::move(found->second));
+    rows.erase(found);
+  }
+  return out;
+}
+
+std::vector<ListResponse> list_models_to_responses(std::vector<db::list::Model> rows) {
+  std::vector<ListResponse> out;
+  out.reserve(rows.size());
+  for (db::list::Model& row : rows) out.push_back(list_response(std::move(row)));
+  return out;
+}
+
+std::vector<SetResponse> collect_set_responses(std::vector<fitness::workout_set::Model> rows) {
+  std::vector<SetResponse> out;
+  out.reserve(rows.size());
+  for (fitness::workout_set::Model& row : rows) out.push_back(set_response(std::move(row)));
+  return out;
+}
+
+namespace {
+
+template <class Row>
+Result<std::vector<std::string>> names_of(Result<std::vector<Row>> rows) {
+  if (!rows) return std::move(rows).error();
+  std::vector<std::string> names;
+  names.reserve(rows->size());
+  for (Row& row : *rows) names.push_back(std::move(row.name));
+  return names;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> list_rows_to_names(Result<std::vector<db::list::Model>> rows) {
+  return names_of(std::move(rows));
+}
+
+Result<std::vector<std::string>> project_rows_to_names(Result<std::vector<db::project::Model>> rows) {
+  return names_of(std::move(rows));
+}
+
+std::vector<std::string_view> transcription_texts(const std::vector<db::transcription::Model>& rows) {
+  std::vector<std::string_view> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) out.emplace_back(row.text);
+  return out;
+}
+
+}  // namespace orlix::commands

@@ -1,0 +1,15 @@
+#include "commands/records/record_fingerprint.h"
+
+#include "orlix/fitness/workout_set_row_json.h"
+#include "orlix/sync/digest.h"
+#include "orlix/tasks/task_row_json.h"
+
+namespace orlix::commands {
+
+std::string task_fingerprint(const tasks::task::Model& row) { return sync::sha256_hex(tasks::task_row_json(row)); }
+
+std::string workout_set_fingerprint(const fitness::workout_set::Model& row) {
+  return sync::sha256_hex(fitness::workout_set_row_json(row));
+}
+
+}  // namespace orlix::commands

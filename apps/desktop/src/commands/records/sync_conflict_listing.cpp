@@ -1,0 +1,16 @@
+#include "commands/records/sync_conflict_listing.h"
+
+#include <utility>
+
+#include "orlix/core/words.h"
+
+namespace orlix::commands {
+
+TextOr<json::Value> conflict_document_or_invalid(std::string_view stored_text) {
+  if (text::trim_white_space(stored_text).empty()) return FailureText{std::string(kInvalidConflict)};
+  auto parsed = json::parse_value(stored_text);
+  if (!parsed) return FailureText{std::string(kInvalidConflict)};
+  return std::move(*parsed);
+}
+
+}  // namespace orlix::commands
