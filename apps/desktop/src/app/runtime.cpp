@@ -1,0 +1,135 @@
+#include "app/runtime.h"
+
+#include <algorithm>
+
+namespace orlix::app {
+
+Runtime::Runtime(RuntimeOptions options)
+    : max_blocking_threads_(std::max<std::size_t>(1, options.max_blocking_threads)) {
+  std::size_t workers = options.workers;
+  if (workers == 0) workers = std::max(2u, std::thread::hardware_concurrency());
+  workers_.reserve(workers);
+  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { worker_loop(); });
+  timer_thread_ = std::thread([this] { timer_loop(); });
+}
+
+Runtime::~Runtime() { shutdown(); }
+
+void Runtime::spawn(Task task) {
+  {
+    std::lock_guard lock(mu_);
+    if (stopped_) return;
+    tasks_.push_back(std::move(task));
+  }
+  work_ready_.notify_one();
+}
+
+void Runtime::spawn_after(SteadyClock::duration delay, Task task) {
+  {
+    std::lock_guard lock(mu_);
+    if (stopped_) return;
+    timers_.emplace(std::chrono::steady_clock::now() + delay, std::move(task));
+  }
+  timers_changed_.notify_one();
+}
+
+void Runtime::submit_blocking(Task task) {
+  std::lock_guard lock(mu_);
+  if (stopped_) return;
+  blocking_tasks_.push_back(std::move(task));
+  // Idle threads that have not yet taken queued work are already spoken for.
+  if (idle_blocking_threads_ < blocking_tasks_.size() && blocking_threads_.size() < max_blocking_threads_) {
+    blocking_threads_.emplace_back([this] { blocking_loop(); });
+  } else {
+    blocking_ready_.notify_one();
+  }
+}
+
+void Runtime::worker_loop() {
+  std::unique_lock lock(mu_);
+  for (;;) {
+    work_ready_.wait(lock, [&] { return stopped_ || !tasks_.empty(); });
+    if (stopped_) return;
+    Task task = std::move(tasks_.front());
+    tasks_.pop_front();
+    lock.unlock();
+    task();
+    task = nullptr;  // captured state is released outside the lock
+    lock.lock();
+  }
+}
+
+void Runtime::blocking_loop() {
+  std::unique_lock lock(mu_);
+  for (;;) {
+    ++idle_blocking_threads_;
+    blocking_ready_.wait(lock, [&] { return stopped_ || !blocking_tasks_.empty(); });
+    --idle_blocking_threads_;
+    if (stopped_) return;
+    Task task = std::move(blocking_tasks_.front());
+    blocking_tasks_.pop_front();
+    lock.unlock();
+    task();
+    task = nullptr;
+    lock.lock();
+  }
+}
+
+void Runtime::timer_loop() {
+  std::unique_lock lock(mu_);
+  for (;;) {
+    if (stopped_) return;
+    if (timers_.empty()) {
+      timers_changed_.wait(lock);
+      continue;
+    }
+    const auto due = timers_.begin()->first;
+    if (std::chrono::steady_clock::now() < due) {
+      timers_changed_.wait_until(lock, due);
+      continue;
+    }
+    tasks_.push_back(std::move(timers_.begin()->second));
+    timers_.erase(timers_.begin());
+    work_ready_.notify_one();
+  }
+}
+
+bool Runtime::Clock::sleep_until(time_point deadline) {
+  std::unique_lock lock(rt_.mu_);
+  while (!rt_.stopped_ && std::chrono::steady_clock::now() < deadline) rt_.sleepers_.wait_until(lock, deadline);
+  return !rt_.stopped_;
+}
+
+void Runtime::shutdown() {
+  std::call_once(shutdown_once_, [this] {
+    std::deque<Task> dropped_tasks;
+    std::deque<Task> dropped_blocking;
+    std::multimap<SteadyClock::time_point, Task> dropped_timers;
+    std::vector<std::thread> blocking;
+    {
+      std::lock_guard lock(mu_);
+      stopped_ = true;
+      dropped_tasks.swap(tasks_);
+      dropped_blocking.swap(blocking_tasks_);
+      dropped_timers.swap(timers_);
+    }
+    stop_.request_stop();
+    work_ready_.notify_all();
+    blocking_ready_.notify_all();
+    timers_changed_.notify_all();
+    sleepers_.notify_all();
+    // Dropped work is destroyed outside the lock: its destructors may answer callers or spawn (ignored now).
+    dropped_tasks.clear();
+    dropped_blocking.clear();
+    dropped_timers.clear();
+    for (auto& t : workers_) t.join();
+    timer_thread_.join();
+    {
+      std::lock_guard lock(mu_);
+      blocking.swap(blocking_threads_);
+    }
+    for (auto& t : blocking) t.join();
+  });
+}
+
+}  // namespace orlix::app

@@ -1,0 +1,24 @@
+// Monotonic time for code that waits: background loops, throttles and rate gates take "now" and their sleeps
+// from a SteadyClock, so that tests can move time by hand instead of sleeping. Production code uses
+// Runtime::clock(), whose sleeps end early when the runtime shuts down; tests use testing::ManualSteadyClock.
+#pragma once
+
+#include <chrono>
+
+namespace orlix::app {
+
+class SteadyClock {
+ public:
+  using time_point = std::chrono::steady_clock::time_point;
+  using duration = std::chrono::steady_clock::duration;
+
+  virtual ~SteadyClock() = default;
+  // The current monotonic instant. Safe from any thread.
+  virtual time_point now() const = 0;
+  // Blocks the calling thread until now() >= deadline. Returns false when the wait was cut short because the
+  // clock's owner is shutting down; the caller should then end its work.
+  virtual bool sleep_until(time_point deadline) = 0;
+  bool sleep_for(duration d) { return sleep_until(now() + d); }
+};
+
+}  // namespace orlix::app

@@ -1,0 +1,104 @@
+#include "app/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <latch>
+#include <stdexcept>
+#include <string>
+
+namespace orlix::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Runtime, TasksRunConcurrentlyOnThePool) {
+  Runtime rt({.workers = 2});
+  // Each task waits for the other, so both must be running at once.
+  std::latch both_running(2);
+  std::promise<void> first_done, second_done;
+  rt.spawn([&] { both_running.arrive_and_wait(); first_done.set_value(); });
+  rt.spawn([&] { both_running.arrive_and_wait(); second_done.set_value(); });
+  first_done.get_future().wait();
+  second_done.get_future().wait();
+}
+
+TEST(Runtime, BlockingWorkGetsItsOwnThreadsAndKeepsThePoolFree) {
+  Runtime rt({.workers = 1, .max_blocking_threads = 4});
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  // Three blocked jobs at once: each needs a thread of its own.
+  std::latch all_started(3);
+  std::vector<std::future<int>> jobs;
+  for (int i = 0; i < 3; ++i) {
+    jobs.push_back(rt.spawn_blocking([&, i] {
+      all_started.count_down();
+      released.wait();
+      return i;
+    }));
+  }
+  all_started.wait();
+  // The single worker of the task pool is still free.
+  std::promise<void> ran;
+  rt.spawn([&] { ran.set_value(); });
+  ran.get_future().wait();
+  release.set_value();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(jobs[i].get(), i);
+}
+
+TEST(Runtime, BlockingFailureReachesTheFuture) {
+  Runtime rt;
+  auto job = rt.spawn_blocking([]() -> int { throw std::runtime_error("device vanished"); });
+  try {
+    job.get();
+    FAIL() << "expected the job's exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "device vanished");
+  }
+}
+
+TEST(Runtime, DelayedTaskRunsOnThePool) {
+  Runtime rt;
+  std::promise<void> ran;
+  rt.spawn_after(1ms, [&] { ran.set_value(); });
+  ran.get_future().wait();
+}
+
+TEST(Runtime, ShutdownDropsPendingWorkAndEndsSleeps) {
+  auto rt = std::make_unique<Runtime>(RuntimeOptions{.workers = 1, .max_blocking_threads = 1});
+  std::atomic<bool> timer_ran{false};
+  rt->spawn_after(1h, [&] { timer_ran = true; });
+
+  // A long-lived loop on the blocking pool, sleeping through the runtime's clock.
+  std::promise<void> sleeping;
+  auto loop = rt->spawn_blocking([&, clock = &rt->clock()] {
+    sleeping.set_value();
+    return clock->sleep_for(1h);
+  });
+  sleeping.get_future().wait();
+  // Queued behind the sleeping loop on the only blocking thread: never started.
+  auto queued = rt->spawn_blocking([] { return 1; });
+
+  rt->shutdown();
+  EXPECT_FALSE(loop.get()) << "the sleep ends early and says so";
+  EXPECT_THROW(queued.get(), std::future_error);
+  EXPECT_FALSE(timer_ran);
+
+  bool ran_after_shutdown = false;
+  rt->spawn([&] { ran_after_shutdown = true; });
+  rt.reset();
+  EXPECT_FALSE(ran_after_shutdown);
+}
+
+TEST(Runtime, StopTokenIsRequestedAtShutdown) {
+  Runtime rt;
+  auto token = rt.stop_token();
+  EXPECT_FALSE(token.stop_requested());
+  rt.shutdown();
+  EXPECT_TRUE(token.stop_requested());
+}
+
+}  // namespace
+}  // namespace orlix::app
