@@ -1,0 +1,23 @@
+// The operating-system services the application core uses, handed in as one struct of references: main()
+// fills it with the Linux implementations and the desktop shell, the command-line runner with the Linux
+// probes and the headless shell, tests with the fakes of platform/testing. The referenced objects must outlive
+// every user of the struct.
+#pragma once
+
+#include "platform/event_sink.h"
+#include "platform/permissions.h"
+#include "platform/settings_launcher.h"
+#include "platform/system_audio.h"
+#include "platform/window_shell.h"
+
+namespace orlix::platform {
+
+struct Platform {
+  EventSink& events;
+  WindowShell& window_shell;
+  Permissions& permissions;
+  SettingsLauncher& settings_launcher;
+  SystemAudio& system_audio;
+};
+
+}  // namespace orlix::platform

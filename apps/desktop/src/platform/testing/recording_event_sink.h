@@ -1,0 +1,68 @@
+// An EventSink that keeps every event it is given, for tests to read back. Can be told to fail, to exercise
+// the callers' handling of a shell that cannot deliver.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/event_sink.h"
+
+namespace orlix::platform::testing {
+
+struct RecordedEvent {
+  std::string name;
+  json::Value payload;
+  friend bool operator==(const RecordedEvent&, const RecordedEvent&) = default;
+};
+
+class RecordingEventSink : public EventSink {
+ public:
+  Status emit(std::string_view event, const json::Value& payload) override {
+    std::lock_guard lock(mu_);
+    ++attempts_;
+    if (failing_) {
+      arrived_.notify_all();
+      return error::Error::external_service("event delivery refused");
+    }
+    events_.push_back({std::string(event), payload});
+    arrived_.notify_all();
+    return ok();
+  }
+
+  std::vector<RecordedEvent> events() const {
+    std::lock_guard lock(mu_);
+    return events_;
+  }
+
+  // Every later emit fails (and is not recorded) while `failing` is true; attempts are still counted.
+  void set_failing(bool failing) {
+    std::lock_guard lock(mu_);
+    failing_ = failing;
+  }
+
+  std::size_t attempts() const {
+    std::lock_guard lock(mu_);
+    return attempts_;
+  }
+
+  // Waits until at least `count` emits were attempted; false when `limit` passes first. The limit only keeps
+  // a broken test from hanging; passing tests never reach it.
+  bool wait_for_attempts(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    std::unique_lock lock(mu_);
+    return arrived_.wait_for(lock, limit, [&] { return attempts_ >= count; });
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::condition_variable arrived_;
+  std::vector<RecordedEvent> events_;
+  std::size_t attempts_ = 0;
+  bool failing_ = false;
+};
+
+}  // namespace orlix::platform::testing
