@@ -1,0 +1,92 @@
+#include "app/background_tasks.h"
+
+#include "app/logging.h"
+#include "app/recording_overlay.h"
+#include "orlix/core/log.h"
+
+namespace orlix::app {
+namespace {
+
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
+}
+
+}  // namespace
+
+void run_live_transcription_forwarder(platform::EventSink& events, WatchReceiver<std::string> snapshots,
+                                      std::string_view provider, SteadyClock& clock, std::stop_token stop) {
+  auto next_allowed = clock.now();
+  for (;;) {
+    if (!snapshots.changed(stop)) {
+      if (!stop.stop_requested()) {
+        log::debug(kAppTarget, "Live transcription UI forwarder stopped provider={}", provider);
+      }
+      return;
+    }
+    if (clock.now() < next_allowed && !clock.sleep_until(next_allowed)) return;
+    // Read after the sleep, so that every change that arrived meanwhile is folded into this one event.
+    const std::string text = snapshots.borrow_and_update();
+    if (is_blank(text)) continue;
+    if (auto sent = events.emit(kTranscriptionSnapshotEvent, json::Value(text)); !sent) {
+      log::debug(kAppTarget, "Could not emit live transcription update error={} provider={}", sent.error().to_string(),
+                 provider);
+    }
+    next_allowed = clock.now() + kLiveTranscriptThrottle;
+  }
+}
+
+void forward_live_transcription(Runtime& runtime, platform::EventSink& events, WatchReceiver<std::string> snapshots,
+                                std::string provider) {
+  (void)runtime.spawn_blocking([&runtime, &events, snapshots = std::move(snapshots), provider = std::move(provider)] {
+    run_live_transcription_forwarder(events, snapshots, provider, runtime.clock(), runtime.stop_token());
+  });
+}
+
+void prewarm_recording_overlay(platform::WindowShell& shell) {
+  if (auto ensured = ensure_overlay_window(shell); !ensured) {
+    log::warn(kAppTarget, "Failed to prewarm recording overlay: {}", ensured.error().message());
+  }
+}
+
+void prewarm_audio_input(platform::Permissions& permissions, const SharedState& state, SteadyClock& clock) {
+  if (permissions.microphone_status() != platform::PermissionStatus::Granted) {
+    log::debug(kAppTarget, "Skipping audio prewarm because microphone permission is not granted yet");
+    return;
+  }
+  if (!clock.sleep_for(std::chrono::milliseconds(400))) return;
+  std::shared_ptr<AudioService> service = state->read()->audio_service();
+  if (!service) {
+    log::debug(kAppTarget, "Skipping audio prewarm because no audio service is available");
+    return;
+  }
+  if (service->capture_in_progress()) {
+    log::debug(kAppTarget, "Audio prewarm skipped because capture was already active");
+    return;
+  }
+  if (auto warmed = service->prewarm_input(); !warmed) {
+    log::warn(kAppTarget, "Audio prewarm failed at startup: {}", warmed.error().to_string());
+    return;
+  }
+  log::info(kAppTarget, "Audio capture prewarm completed at startup");
+}
+
+void TickSchedule::advance(SteadyClock::time_point now) {
+  next_ += period_;
+  if (now <= next_) return;
+  // Overran: skip to the first tick at or after now, counted from the start.
+  const auto periods = (now - start_ + period_ - SteadyClock::duration(1)) / period_;
+  next_ = start_ + periods * period_;
+}
+
+void run_every(SteadyClock& clock, SteadyClock::duration first_delay, SteadyClock::duration period,
+               const std::function<void()>& pass) {
+  if (!clock.sleep_for(first_delay)) return;
+  TickSchedule ticks(clock.now(), period);
+  for (;;) {
+    if (!clock.sleep_until(ticks.next())) return;
+    pass();
+    ticks.advance(clock.now());
+  }
+}
+
+}  // namespace orlix::app

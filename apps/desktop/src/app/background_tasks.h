@@ -1,0 +1,70 @@
+// Background work started once the application state exists. Each task runs detached on the runtime: nobody
+// waits for it or cancels it, and its outcome is only logged (or, for the live transcript, turned into events).
+// Long-lived loops run on the blocking pool and wait through the runtime's clock and stop token, so that they
+// end when the runtime shuts down. The task bodies take their clock as a parameter so that tests drive them
+// with a ManualSteadyClock on their own thread.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "app/app_state.h"
+#include "app/runtime.h"
+#include "app/steady_clock.h"
+#include "app/watch.h"
+#include "platform/event_sink.h"
+#include "platform/permissions.h"
+#include "platform/window_shell.h"
+
+namespace orlix::app {
+
+inline constexpr std::string_view kTranscriptionSnapshotEvent = "transcription-snapshot";
+inline constexpr std::string_view kWorkoutsUpdatedEvent = "workouts-updated";
+// At most one live-transcript event per source in this time.
+inline constexpr std::chrono::milliseconds kLiveTranscriptThrottle{150};
+
+// Forwards the latest live-transcript text of one source to the front end as "transcription-snapshot" events
+// (the text itself as a JSON string), at most one per kLiveTranscriptThrottle, always the newest text, never an
+// empty or all-blank one. A snapshot sent before the forwarder started is forwarded at once. Ends when the
+// snapshot's sender is gone (logging "Live transcription UI forwarder stopped") or when `stop` is requested.
+// `provider` names the source in log lines only.
+void run_live_transcription_forwarder(platform::EventSink& events, WatchReceiver<std::string> snapshots,
+                                      std::string_view provider, SteadyClock& clock, std::stop_token stop);
+
+// Starts run_live_transcription_forwarder on the runtime and returns at once. `events` must outlive `runtime`.
+void forward_live_transcription(Runtime& runtime, platform::EventSink& events, WatchReceiver<std::string> snapshots,
+                                std::string provider);
+
+// Creates the overlay window, hidden, so that the first show is fast; a failure is logged at WARN.
+void prewarm_recording_overlay(platform::WindowShell& shell);
+
+// Opens the microphone input once at start-up so that the first capture starts fast: only when the microphone
+// is already granted (it never asks), after a short settling delay, and only when there is an audio service and
+// no capture is in progress. Blocks; every outcome is logged.
+void prewarm_audio_input(platform::Permissions& permissions, const SharedState& state, SteadyClock& clock);
+
+// The ticks of a periodic timer that skips missed ticks: the first at `start`, then every `period`; when a pass
+// overruns, the next tick is the next whole period after `start`, never several ticks in a row.
+class TickSchedule {
+ public:
+  TickSchedule(SteadyClock::time_point start, SteadyClock::duration period)
+      : start_(start), period_(period), next_(start) {}
+  SteadyClock::time_point next() const { return next_; }
+  // Moves past the tick that just ran, given the time now (after its pass).
+  void advance(SteadyClock::time_point now);
+
+ private:
+  SteadyClock::time_point start_;
+  SteadyClock::duration period_;
+  SteadyClock::time_point next_;
+};
+
+// Sleeps `first_delay`, then runs `pass` at every tick of a TickSchedule of `period` starting then, waiting
+// for each pass to finish before waiting for the next tick. Returns when a sleep of `clock` is cut short.
+void run_every(SteadyClock& clock, SteadyClock::duration first_delay, SteadyClock::duration period,
+               const std::function<void()>& pass);
+
+}  // namespace orlix::app

@@ -1,0 +1,237 @@
+#include "app/app_state.h"
+
+#include <gtest/gtest.h>
+
+#include "app/testing/fake_account_session.h"
+#include "app/testing/fake_audio_service.h"
+#include "app/testing/manual_steady_clock.h"
+#include "commands/test_app.h"
+
+namespace orlix::app {
+namespace {
+
+using testing::FakeAccountSession;
+using testing::FakeAudioServiceFactory;
+
+// A state over a migrated database in a temporary folder, with a fake audio factory and account.
+struct StateFixture {
+  explicit StateFixture(BudgetConfig budget = {}, bool audio_fails_at_start = false) {
+    audio.set_failing(audio_fails_at_start);
+    state = std::make_unique<AppState>(AppStateDeps{
+        .db = orlix::testing::open_migrated_database(dir.path() / "orlix.db"),
+        .recordings_dir = dir.path() / "recordings",
+        .account = account,
+        .audio_factory = &audio,
+        .budget = budget,
+        .steady_clock = &steady,
+    });
+  }
+  orlix::testing::TempDir dir;
+  FakeAudioServiceFactory audio;
+  std::shared_ptr<FakeAccountSession> account = std::make_shared<FakeAccountSession>();
+  testing::ManualSteadyClock steady;
+  std::unique_ptr<AppState> state;
+};
+
+TEST(AppState, StartsWithTheDefaultUserFoldersAndADefaultInput) {
+  StateFixture f;
+  EXPECT_EQ(f.state->user().name, "Default User");
+  EXPECT_EQ(f.state->user().id, 1);
+  EXPECT_EQ(f.state->user().email, std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_directory(f.dir.path() / "recordings"));
+  ASSERT_EQ(f.audio.requested().size(), 1u);
+  EXPECT_EQ(f.audio.requested()[0], AudioServiceConfig{});
+  EXPECT_EQ(f.audio.requested()[0].sample_rate_hz, 16000u);
+  EXPECT_TRUE(f.state->audio_service());
+  EXPECT_EQ(f.state->preferred_audio_input(), std::nullopt);
+}
+
+TEST(AppState, AudioInputNamesAreNormalised) {
+  const struct {
+    const char* name;
+    std::optional<std::string_view> requested;
+    std::optional<std::string> input;
+  } cases[] = {
+      {"absent", std::nullopt, std::nullopt},
+      {"empty", "", std::nullopt},
+      {"blank", " \t ", std::nullopt},
+      {"default", "default", std::nullopt},
+      {"default_any_case_with_blanks", "  DeFaUlT ", std::nullopt},
+      {"longer_name_beginning_with_default", "Default Mic", "Default Mic"},
+      {"named_device_trimmed", "  USB Mic\n", "USB Mic"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(normalise_audio_input(c.requested), c.input);
+  }
+}
+
+TEST(AppState, ConfiguringTheInputInUseChangesNothing) {
+  StateFixture f;
+  f.state->configure_audio_input(" default ");
+  EXPECT_EQ(f.audio.requested().size(), 1u) << "the system default is already in use";
+  f.state->configure_audio_input("USB Mic");
+  f.state->configure_audio_input(" USB Mic ");
+  ASSERT_EQ(f.audio.requested().size(), 2u);
+  EXPECT_EQ(f.audio.requested()[1].preferred_device, "USB Mic");
+  EXPECT_EQ(f.state->preferred_audio_input(), "USB Mic");
+}
+
+TEST(AppState, InputChangeIsDeferredWhileCapturing) {
+  StateFixture f;
+  auto before = f.state->audio_service();
+  f.audio.last()->set_capturing(true);
+  f.state->configure_audio_input("USB Mic");
+  EXPECT_EQ(f.state->audio_service(), before);
+  EXPECT_EQ(f.state->preferred_audio_input(), std::nullopt);
+  EXPECT_EQ(f.audio.requested().size(), 1u) << "nothing is created and nothing is retried";
+}
+
+TEST(AppState, FailedCreationKeepsThePreviousService) {
+  StateFixture f;
+  auto before = f.state->audio_service();
+  f.audio.set_failing(true);
+  f.state->configure_audio_input("USB Mic");
+  EXPECT_EQ(f.state->audio_service(), before);
+  EXPECT_EQ(f.state->preferred_audio_input(), std::nullopt);
+}
+
+TEST(AppState, WithoutAServiceEvenTheCurrentPreferenceCreatesOne) {
+  StateFixture f({}, /*audio_fails_at_start=*/true);
+  EXPECT_FALSE(f.state->audio_service());
+  f.audio.set_failing(false);
+  f.state->configure_audio_input(std::nullopt);
+  EXPECT_TRUE(f.state->audio_service()) << "recording comes back";
+  EXPECT_EQ(f.audio.requested().size(), 2u);
+}
+
+TEST(AppState, PutOffCreationIsTriedOnce) {
+  StateFixture f({}, /*audio_fails_at_start=*/true);
+  f.state->ensure_audio_initialized();
+  EXPECT_EQ(f.audio.requested().size(), 1u) << "nothing was put off";
+
+  AudioServiceConfig config;
+  config.preferred_device = "USB Mic";
+  f.state->defer_audio_init(config);
+  f.state->ensure_audio_initialized();
+  f.state->ensure_audio_initialized();
+  ASSERT_EQ(f.audio.requested().size(), 2u) << "the failed creation is consumed";
+
+  f.audio.set_failing(false);
+  f.state->defer_audio_init(config);
+  f.state->ensure_audio_initialized();
+  EXPECT_TRUE(f.state->audio_service());
+  f.state->ensure_audio_initialized();
+  EXPECT_EQ(f.audio.requested().size(), 3u) << "a present service needs nothing";
+}
+
+TEST(AppState, TranscriptionClaimsAreExclusivePerNote) {
+  StateFixture f;
+  auto first = f.state->claim_note_transcription(7);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(f.state->claim_note_transcription(7)) << "a second claim waits for the first";
+  auto other = f.state->claim_note_transcription(8);
+  EXPECT_TRUE(other) << "claims of other notes are independent";
+  {
+    auto moved = std::move(*first);
+    first.reset();
+    EXPECT_FALSE(f.state->claim_note_transcription(7)) << "moving a claim keeps it";
+  }
+  EXPECT_TRUE(f.state->claim_note_transcription(7)) << "releasing frees the note";
+}
+
+TEST(AppState, CaptureOwnerIsCurrentOnlyInTheSameSession) {
+  StateFixture f;
+  const auto signed_out = f.state->current_capture_owner_context();
+  EXPECT_EQ(signed_out, (CaptureOwnerContext{"local:default", 0}));
+  EXPECT_TRUE(f.state->capture_owner_is_current(signed_out));
+
+  f.account->switch_to("user:42");
+  EXPECT_FALSE(f.state->capture_owner_is_current(signed_out)) << "a new sign-in";
+  const auto signed_in = f.state->current_capture_owner_context();
+  EXPECT_TRUE(f.state->capture_owner_is_current(signed_in));
+
+  f.account->switch_to("user:42");
+  EXPECT_FALSE(f.state->capture_owner_is_current(signed_in)) << "same account, a later session";
+}
+
+TEST(AppState, ClearingTheOwnerAlsoClearsTheNote) {
+  StateFixture f;
+  f.state->bind_capture_owner_context({"user:42", 3});
+  f.state->bind_capture_note_context(db::NoteType::Meeting, "standup");
+  EXPECT_EQ(f.state->capture_owner_context(), (CaptureOwnerContext{"user:42", 3}));
+  EXPECT_EQ(f.state->capture_note_context(), (CaptureNoteContext{db::NoteType::Meeting, "standup"}));
+  f.state->clear_capture_owner_context();
+  EXPECT_EQ(f.state->capture_owner_context(), std::nullopt);
+  EXPECT_EQ(f.state->capture_note_context(), std::nullopt);
+}
+
+TEST(AppState, RecordingSessionStartsMovesAndEnds) {
+  StateFixture f;
+  EXPECT_EQ(f.state->end_recording_session(), std::nullopt);
+  EXPECT_FALSE(f.state->set_recording_phase(RecordingPhase::Active));
+  f.state->start_recording_session_with_phase(RecordingMode::Dictation, RecordingPhase::Starting, std::nullopt);
+  EXPECT_TRUE(f.state->set_recording_phase(RecordingPhase::Active));
+  const auto ended = f.state->end_recording_session();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->mode, RecordingMode::Dictation);
+  EXPECT_EQ(ended->phase, RecordingPhase::Active);
+  EXPECT_FALSE(f.state->recording_session());
+  EXPECT_EQ(display_name(RecordingMode::Meeting), "Meeting");
+  EXPECT_EQ(display_name(RecordingPhase::Stopping), "Stopping");
+}
+
+TEST(AppState, GenerationsOnlyGrowAndTellStaleWorkApart) {
+  StateFixture f;
+  const auto token = f.state->advance_capture_generation();
+  EXPECT_EQ(token, 1u);
+  EXPECT_EQ(f.state->capture_generation(), token) << "the capture started under this token is current";
+  EXPECT_EQ(f.state->advance_capture_generation(), 2u);
+  EXPECT_NE(f.state->capture_generation(), token) << "work of the older token is stale";
+
+  // Shared counters outlive the state lock: a task keeps its handle and sees later changes.
+  auto privacy = f.state->privacy_generation();
+  const auto recorded = privacy->load();
+  f.state->privacy_generation()->fetch_add(1);
+  EXPECT_NE(privacy->load(), recorded);
+  EXPECT_EQ(f.state->advance_dictation_generation(), 1u);
+  EXPECT_EQ(f.state->dictation_generation(), 1u);
+}
+
+TEST(AppState, ApiGateStartsFullFromTheBudget) {
+  using std::chrono::nanoseconds;
+  const struct {
+    const char* name;
+    BudgetConfig budget;
+    nanoseconds refill;
+    std::uint32_t tokens;
+  } cases[] = {
+      {"defaults", {}, nanoseconds(1'000'000'000), 60},
+      {"zero_per_minute", {.daily_limit = 5, .requests_per_minute = 0}, nanoseconds(60'000'000'000), 0},
+      {"one_per_minute", {.daily_limit = 5, .requests_per_minute = 1}, nanoseconds(60'000'000'000), 1},
+      {"seven_per_minute_truncated", {.daily_limit = 5, .requests_per_minute = 7}, nanoseconds(8'571'428'571), 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StateFixture f(c.budget);
+    const auto gate = f.state->api_gate()->state();
+    EXPECT_EQ(gate.refill_interval, c.refill);
+    EXPECT_EQ(gate.available_requests, c.tokens);
+    EXPECT_EQ(gate.request_capacity, c.tokens);
+    EXPECT_EQ(gate.daily_limit, c.budget.daily_limit);
+    EXPECT_EQ(gate.units_used_today, 0u);
+    EXPECT_EQ(gate.last_refill, f.steady.now());
+  }
+}
+
+TEST(AppState, ApiGateCountsDaysInUtc) {
+  const auto day = [](const char* text) {
+    return ApiGate({}, SteadyClock::time_point{}, *time::parse_rfc3339(text)).state().budget_day;
+  };
+  EXPECT_EQ(day("1970-01-01T23:59:59Z"), 0);
+  EXPECT_EQ(day("1970-01-02T00:00:00Z"), 1);
+  EXPECT_EQ(day("2024-03-01T01:00:00+02:00"), day("2024-02-29T12:00:00Z")) << "the UTC day, not the local one";
+}
+
+}  // namespace
+}  // namespace orlix::app
