@@ -1,0 +1,11 @@
+#include "commands/all.h"
+
+namespace orlix::commands {
+
+void register_all_commands(CommandRegistry& registry) {
+  register_settings_commands(registry);
+  register_permission_commands(registry);
+  register_system_commands(registry);
+}
+
+}  // namespace orlix::commands

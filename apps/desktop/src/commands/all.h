@@ -1,0 +1,15 @@
+// The command groups of this build. Each group's file registers its handlers in its register_*_commands
+// function; register_all_commands calls every one of them once.
+#pragma once
+
+#include "commands/registry.h"
+
+namespace orlix::commands {
+
+void register_settings_commands(CommandRegistry& registry);
+void register_permission_commands(CommandRegistry& registry);
+void register_system_commands(CommandRegistry& registry);
+
+void register_all_commands(CommandRegistry& registry);
+
+}  // namespace orlix::commands

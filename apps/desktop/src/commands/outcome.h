@@ -1,0 +1,79 @@
+// What a command answers: an encoded JSON value, or the message text that the front end shows. Handlers return
+// a Reply; repository and service errors convert to their display text ("Database error: ..."), texts that the
+// front end matches exactly are built with CommandError.
+//   Reply get_note(const CommandCall& call) {
+//     auto id = require_arg<std::int64_t>(call, "noteId");  if (!id) return id.error();
+//     auto note = repo.find(*id);                            if (!note) return note.error();
+//     return JsonText::of(to_value(*note));
+//   }
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "orlix/core/error.h"
+#include "orlix/json/value.h"
+#include "orlix/json/writer.h"
+
+namespace orlix::commands {
+
+// The failure of a command: exactly the text the front end receives.
+class CommandError {
+ public:
+  explicit CommandError(std::string message) : message_(std::move(message)) {}
+  CommandError(const error::Error& e) : message_(e.to_string()) {}  // NOLINT: implicit by design
+  const std::string& message() const { return message_; }
+  friend bool operator==(const CommandError&, const CommandError&) = default;
+
+ private:
+  std::string message_;
+};
+
+// The text of an error whose own message is what the front end shows, without the kind's prefix: the operating
+// system's text of an Io error, the shell's text of an External service error. Other kinds keep their display
+// text.
+inline CommandError bare_error(const error::Error& e) {
+  if (const auto* io = e.io_error()) return CommandError(error::describe_io_error(*io));
+  if (e.kind() == error::ErrorKind::ExternalService || e.kind() == error::ErrorKind::IoMessage) {
+    return CommandError(e.message());
+  }
+  return CommandError(e);
+}
+
+// One JSON value already encoded. Records written with json::ObjectWriter keep their declared member order; a
+// json::Value object is written with its keys in ascending order.
+struct JsonText {
+  std::string text;
+  static JsonText null() { return {"null"}; }
+  static JsonText of(bool v) { return {v ? "true" : "false"}; }
+  static JsonText of(const json::Value& v) { return {json::json_value_to_string(v)}; }
+  friend bool operator==(const JsonText&, const JsonText&) = default;
+};
+
+template <class T>
+class [[nodiscard]] Outcome {
+ public:
+  Outcome(T value) : state_(std::in_place_index<0>, std::move(value)) {}                 // NOLINT: implicit
+  Outcome(CommandError e) : state_(std::in_place_index<1>, std::move(e)) {}              // NOLINT: implicit
+  Outcome(const error::Error& e) : state_(std::in_place_index<1>, CommandError(e)) {}    // NOLINT: implicit
+
+  bool has_value() const { return state_.index() == 0; }
+  explicit operator bool() const { return has_value(); }
+  T& value() & { return std::get<0>(state_); }
+  const T& value() const& { return std::get<0>(state_); }
+  T&& value() && { return std::get<0>(std::move(state_)); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T&& operator*() && { return std::move(*this).value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  const CommandError& error() const { return std::get<1>(state_); }
+
+ private:
+  std::variant<T, CommandError> state_;
+};
+
+using Reply = Outcome<JsonText>;
+
+}  // namespace orlix::commands

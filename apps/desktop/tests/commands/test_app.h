@@ -1,0 +1,100 @@
+// The application core for command tests: a migrated SQLite database in a temporary folder, the fakes of every
+// platform service, a fake audio service factory, a runtime, and the dispatcher over every registered command.
+//   TestApp app;
+//   EXPECT_EQ(app.call("get_settings", "{}"), "ok:{}");
+// Replies read "ok:<json>" or "err:<message>".
+#pragma once
+
+#include <future>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "app/app_handle.h"
+#include "app/testing/fake_audio_service.h"
+#include "commands/all.h"
+#include "commands/registry.h"
+#include "orlix/db/database.h"
+#include "orlix/json/convert.h"
+#include "platform/testing/fake_permissions.h"
+#include "platform/testing/fake_settings_launcher.h"
+#include "platform/testing/fake_system_audio.h"
+#include "platform/testing/fake_window_shell.h"
+#include "platform/testing/recording_event_sink.h"
+#include "test_support.h"
+
+namespace orlix::testing {
+
+// A database at `file` with every migration applied. The migrations run once per test process, into a
+// template file that each call copies.
+inline std::shared_ptr<db::ConnectionPool> open_migrated_database(const std::filesystem::path& file) {
+  static const std::filesystem::path kTemplate = [] {
+    static TempDir dir;  // lives until the process ends
+    const auto path = dir.path() / "template.db";
+    // One connection, without waiting for the disk after each migration: a lost template only fails the run.
+    auto pool = db::connect(path.string(), db::PoolOptions{.max_connections = 1});
+    if (!pool) {
+      ADD_FAILURE() << pool.error().to_string();
+      return path;
+    }
+    if (auto conn = (*pool)->acquire()) (void)(*conn)->execute_script("PRAGMA synchronous = OFF");
+    if (auto migrated = db::run_migrations(**pool); !migrated) ADD_FAILURE() << migrated.error().to_string();
+    return path;  // the pool closes here, so the file holds everything
+  }();
+  std::filesystem::copy_file(kTemplate, file);
+  auto pool = db::connect(file.string());
+  if (!pool) {
+    ADD_FAILURE() << pool.error().to_string();
+    return nullptr;
+  }
+  return *pool;
+}
+
+inline std::string describe(const commands::Response& r) { return (r.ok ? "ok:" : "err:") + r.body; }
+
+class TestApp {
+ public:
+  TestApp()
+      : handle{runtime,
+               app::make_shared_state(app::AppStateDeps{.db = open_migrated_database(dir.path() / "orlix.db"),
+                                                        .recordings_dir = dir.path() / "audio",
+                                                        .audio_factory = &audio}),
+               platform::Platform{events, shell, permissions, launcher, system_audio}} {
+    commands::register_all_commands(registry);
+  }
+  ~TestApp() { runtime.shutdown(); }
+
+  // Dispatches one call and waits for its answer.
+  commands::Response respond(std::string_view command, std::string_view args_json) {
+    auto args = json::parse_value(args_json);
+    if (!args) {
+      ADD_FAILURE() << "bad test arguments " << args_json;
+      return {};
+    }
+    std::promise<commands::Response> answered;
+    auto reply = answered.get_future();
+    dispatcher.dispatch_or_answer(commands::Invocation{
+        std::string(command), std::move(*args),
+        commands::Responder([&answered](commands::Response r) { answered.set_value(std::move(r)); })});
+    return reply.get();
+  }
+
+  std::string call(std::string_view command, std::string_view args_json) {
+    return describe(respond(command, args_json));
+  }
+
+  TempDir dir;
+  platform::testing::RecordingEventSink events;
+  platform::testing::FakeWindowShell shell;
+  platform::testing::FakePermissions permissions;
+  platform::testing::FakeSettingsLauncher launcher;
+  platform::testing::FakeSystemAudio system_audio;
+  app::testing::FakeAudioServiceFactory audio;
+  app::Runtime runtime;
+  app::AppHandle handle;
+  commands::CommandRegistry registry;
+  commands::Dispatcher dispatcher{registry, handle};
+};
+
+}  // namespace orlix::testing
