@@ -1,0 +1,78 @@
+#include "app/startup.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/logging.h"
+#include "app/paths.h"
+#include "orlix/core/log.h"
+#include "orlix/db/database.h"
+
+namespace orlix::app {
+namespace {
+
+std::string quoted(const std::filesystem::path& path) {
+  std::string out = "\"";
+  for (char c : path.string()) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + '"';
+}
+
+// The text a fatal step reports: the bare message of text errors, the display text of the others.
+std::string failure_text(const error::Error& e) {
+  if (const auto* io = e.io_error()) return error::describe_io_error(*io);
+  if (!e.message().empty() && e.kind() != error::ErrorKind::DatabaseMessage) return e.message();
+  return e.to_string();
+}
+
+}  // namespace
+
+Result<SharedState> start_core(const StartupOptions& options) {
+  auto layout = paths::resolve();
+  if (!layout) {
+    log::error(kAppTarget, "Failed to resolve storage layout: {}", failure_text(layout.error()));
+    return layout.error();
+  }
+  paths::storage_layout_slot().set(*layout);
+
+  auto app_data = paths::resolve_app_data();
+  if (!app_data) {
+    log::error(kAppTarget, "Failed to resolve app data directory: {}", failure_text(app_data.error()));
+    return app_data.error();
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(app_data->root, ec);
+  if (ec) {
+    log::error(kAppTarget, "Failed to create app data directory: {}", error::describe_io_error(ec));
+    return error::Error::io(ec);
+  }
+  log::info(kAppTarget, "Using database at {}", quoted(app_data->database_file));
+
+  std::filesystem::create_directories(app_data->recordings_dir, ec);
+  if (ec) {
+    log::error(kAppTarget, "Failed to create recordings directory: {}", error::describe_io_error(ec));
+    return error::Error::io(ec);
+  }
+  log::info(kAppTarget, "Using recordings directory at {}", quoted(app_data->recordings_dir));
+
+  auto pool = db::connect(app_data->database_file.string());
+  if (pool) {
+    if (auto migrated = db::run_migrations(**pool); !migrated) pool = migrated.error();
+  }
+  if (!pool) {
+    log::error(kAppTarget, "Failed to initialize database: {}", pool.error().to_string());
+    return pool.error();
+  }
+
+  SharedState state = make_shared_state(AppStateDeps{
+      .db = std::move(*pool),
+      .recordings_dir = app_data->recordings_dir,
+      .audio_factory = options.audio_factory,
+  });
+  log::info(kAppTarget, "Database initialized successfully");
+  return state;
+}
+
+}  // namespace orlix::app

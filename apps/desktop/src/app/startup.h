@@ -1,0 +1,24 @@
+// The start-up steps that need no window, shared by the desktop application and the command-line runner:
+// resolve and record the storage layout, create the application-data and recordings folders, open and migrate
+// the database, and build the application state. Every step logs as it goes.
+//   auto state = app::start_core({});
+//   if (!state) { /* already logged at ERROR */ return 1; }
+// Runs once per process, on the thread that starts the application, before any command is handled.
+#pragma once
+
+#include "app/app_state.h"
+#include "app/audio_service.h"
+#include "orlix/core/result.h"
+
+namespace orlix::app {
+
+struct StartupOptions {
+  AudioServiceFactory* audio_factory = nullptr;  // none: a build without an audio backend
+};
+
+// Returns the shared state, or the error of the first fatal step: no home directory ("Could not determine home
+// directory"), a folder that cannot be created (the Io error) or a database that cannot be opened or migrated
+// ("Database error: ..."). Each fatal step has logged its ERROR line before returning.
+Result<SharedState> start_core(const StartupOptions& options);
+
+}  // namespace orlix::app
