@@ -12,10 +12,11 @@ namespace {
 static_assert(sizeof(crypto_hash_sha256_state) <= 128);
 static_assert(alignof(crypto_hash_sha256_state) <= 16);
 
-// sodium_init() only matters for the random source and must run once before any other call.
+// sodium_init() must run before any other call; its failure concerns only the random source, which hashing
+// does not use.
 void ensure_sodium() {
   static std::once_flag once;
-  std::call_once(once, [] { (void)sodium_init(); });
+  std::call_once(once, [] { [[maybe_unused]] const int rc = sodium_init(); });
 }
 
 }  // namespace
