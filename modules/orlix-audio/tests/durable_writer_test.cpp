@@ -60,28 +60,37 @@ TEST(DurableWriterTest, StartWritesAndSyncsAHeaderWithNoData) {
   }
 }
 
-TEST(DurableWriterTest, CheckpointsTheHeaderEverySecondOfAudio) {
-  TempDir tmp;
-  // 1 kHz mono: one second is 1000 samples; blocks of half a second.
-  auto started = start_durable_writer(reserve(tmp), {1, 1000});
-  ASSERT_TRUE(started.has_value());
-  const fs::path path = started->writer.path();
-  for (int b = 0; b < 5; ++b) started->input.enqueue(pattern_block(b * 500, 500));
-  // Once the fifth block is on disk, the checkpoint after the fourth has been written before it.
-  ASSERT_TRUE(testing::eventually([&] { return size_on_disk(path) == 44 + 2500 * 2; }));
-  const auto bytes = read_bytes(path);
-  EXPECT_EQ(u32_at(bytes, 40), 2000u * 2);
-  EXPECT_EQ(u32_at(bytes, 4), 2000u * 2 + 36);
+TEST(DurableWriterTest, CheckpointsTheHeaderEverySecondOfAudioAndFinalizesIt) {
+  struct Case {
+    std::uint16_t channels;
+    std::size_t header;
+  };
+  for (const Case c : {Case{1, 44}, Case{3, 68}}) {
+    SCOPED_TRACE(c.channels);
+    TempDir tmp;
+    // 1 kHz: one second is 1000 frames; blocks of half a second.
+    auto started = start_durable_writer(reserve(tmp), {c.channels, 1000});
+    ASSERT_TRUE(started.has_value());
+    const fs::path path = started->writer.path();
+    const std::uint64_t second = 1000u * c.channels;
+    for (std::uint64_t b = 0; b < 5; ++b) started->input.enqueue(pattern_block(b * second / 2, second / 2));
+    // Once the fifth block is on disk, the checkpoint after the fourth has been written before it.
+    ASSERT_TRUE(testing::eventually([&] { return size_on_disk(path) == c.header + 5 * second; }));
+    const auto bytes = read_bytes(path);
+    EXPECT_EQ(u32_at(bytes, c.header - 4), 2 * second * 2);
+    EXPECT_EQ(u32_at(bytes, 4), 2 * second * 2 + c.header - 8);
 
-  auto report = std::move(started->writer).finish(DurableWriterEnd::Finalize);
-  ASSERT_TRUE(report.has_value()) << report.error().to_string();
-  EXPECT_EQ(report->samples_written, 2500u);
-  EXPECT_EQ(report->overrun_samples, 0u);
-  EXPECT_TRUE(report->finalized);
-  const auto final_bytes = read_bytes(path);
-  EXPECT_EQ(u32_at(final_bytes, 40), 2500u * 2);
-  EXPECT_EQ(u32_at(final_bytes, 4), 2500u * 2 + 36);
-  EXPECT_EQ(samples_of(path), pattern_block(0, 2500));
+    auto report = std::move(started->writer).finish(DurableWriterEnd::Finalize);
+    ASSERT_TRUE(report.has_value()) << report.error().to_string();
+    EXPECT_EQ(report->samples_written, 5 * second / 2);
+    EXPECT_EQ(report->overrun_samples, 0u);
+    EXPECT_TRUE(report->finalized);
+    const auto final_bytes = read_bytes(path);
+    EXPECT_EQ(final_bytes.size(), c.header + 5 * second);
+    EXPECT_EQ(std::vector<std::uint8_t>(final_bytes.begin(), final_bytes.begin() + c.header),
+              encode_wav_header({c.channels, 1000}, static_cast<std::uint32_t>(5 * second)));
+    EXPECT_EQ(samples_of(path, c.header), pattern_block(0, 5 * second / 2));
+  }
 }
 
 TEST(DurableWriterTest, ARecordingWithoutSamplesFinalizesToABareHeader) {

@@ -87,6 +87,7 @@ TEST_F(ShutdownRecoveryTest, SidecarsThatDoNotMatchTheirWavAreQuarantinedAndTheA
       {"ten_seconds_100ms_off_passes", 10000, [](ShutdownRecoveryManifest& m) { m.duration_ms = 10100; }, true},
       {"ten_seconds_101ms_off_fails", 10000, [](ShutdownRecoveryManifest& m) { m.duration_ms = 9899; }, false},
       {"in_flight_state", 1000, [](ShutdownRecoveryManifest& m) { m.state = kInFlight; }, false},
+      {"blank_owner", 1000, [](ShutdownRecoveryManifest& m) { m.owner_key = " "; }, false},
       {"captured_in_the_future", 1000,
        [](ShutdownRecoveryManifest& m) { m.captured_at = at("2026-01-16T12:06:00Z"); }, false},
       {"names_another_wav", 1000,

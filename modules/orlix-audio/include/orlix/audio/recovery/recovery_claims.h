@@ -5,6 +5,7 @@
 // Errors are IO messages.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>

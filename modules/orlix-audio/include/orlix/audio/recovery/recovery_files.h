@@ -37,8 +37,8 @@ std::filesystem::path recovery_file_path(const std::filesystem::path& dir, std::
 // Writes `manifest` (normally finalized) durably as the ".recovery.json" sidecar of its WAV in the ".recovery"
 // folder of `recordings_dir`: a 0600 temporary created exclusively, locked, written and synced, then moved into
 // place with rename_no_replace and the folder synced. Returns the sidecar's path. Errors (IO, plain texts):
-// "Failed to serialize recovery manifest: {}", "Recovered audio filename has no WAV suffix", "Failed to create
-// recovery directory: {}", "Failed to secure recovery directory: {}", "Failed to create recovery manifest: {}",
+// "Recovered audio filename has no WAV suffix", "Failed to create recovery directory: {}", "Failed to secure
+// recovery directory: {}", "Failed to create recovery manifest: {}",
 // "Failed to lock recovery manifest: {}", "Failed to write recovery manifest: {}", "Failed to sync recovery
 // manifest: {}", "Failed to publish recovery manifest: {}" (an existing sidecar is never replaced). A failure
 // after the temporary was created leaves it for the next start-up recovery.
