@@ -8,12 +8,6 @@
 namespace orlix::app {
 namespace {
 
-class RealSteadyClock : public SteadyClock {
- public:
-  time_point now() const override { return std::chrono::steady_clock::now(); }
-  bool sleep_until(time_point) override { return true; }  // never used for sleeping
-};
-
 std::string quoted(const std::filesystem::path& path) {
   std::string out = "\"";
   for (char c : path.string()) {
@@ -109,9 +103,8 @@ AppState::AppState(AppStateDeps deps)
     log::warn(kAppTarget, "Audio service unavailable: {}. Recording disabled.", service.error().to_string());
   }
 
-  static const RealSteadyClock kRealSteady;
-  const SteadyClock& steady = deps.steady_clock ? *deps.steady_clock : kRealSteady;
-  api_gate_ = std::make_shared<ApiGate>(deps.budget, steady.now(), clock_->now());
+  const auto steady_now = deps.steady_clock ? deps.steady_clock->now() : std::chrono::steady_clock::now();
+  api_gate_ = std::make_shared<ApiGate>(deps.budget, steady_now, clock_->now());
   log::info(kAppTarget, "API gate initialized: daily_limit={}, rpm={}", deps.budget.daily_limit,
             deps.budget.requests_per_minute);
 }

@@ -20,12 +20,8 @@ std::string quoted(const std::filesystem::path& path) {
   return out + '"';
 }
 
-// The text a fatal step reports: the bare message of text errors, the display text of the others.
-std::string failure_text(const error::Error& e) {
-  if (const auto* io = e.io_error()) return error::describe_io_error(*io);
-  if (!e.message().empty() && e.kind() != error::ErrorKind::DatabaseMessage) return e.message();
-  return e.to_string();
-}
+// The path errors carry their reason as a bare message ("Could not determine home directory").
+std::string failure_text(const error::Error& e) { return e.message().empty() ? e.to_string() : e.message(); }
 
 }  // namespace
 
