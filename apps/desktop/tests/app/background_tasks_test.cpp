@@ -59,16 +59,17 @@ struct Forwarder {
 
 TEST(LiveTranscriptForwarder, ABurstBecomesAtMostTwoEventsEndingWithTheLastText) {
   Forwarder f;
-  for (int i = 1; i <= 10; ++i) {
+  // Ten snapshots within 100 ms.
+  f.sender->send("snapshot 1");
+  ASSERT_TRUE(f.events.wait_for_attempts(1));
+  for (int i = 2; i <= 10; ++i) {
+    f.clock.advance(10ms);
     f.sender->send("snapshot " + std::to_string(i));
-    f.clock.advance(10ms);  // ten snapshots within 100 ms
   }
+  f.clock.wait_for_sleepers(1);  // the forwarder holds the rest back until the throttle has passed
   f.clock.advance(200ms);
   ASSERT_TRUE(f.finish());
-  const auto texts = f.texts();
-  ASSERT_GE(texts.size(), 1u);
-  EXPECT_LE(texts.size(), 2u);
-  EXPECT_EQ(texts.back(), "snapshot 10");
+  EXPECT_EQ(f.texts(), (std::vector<std::string>{"snapshot 1", "snapshot 10"}));
 }
 
 TEST(LiveTranscriptForwarder, WaitsOutTheThrottleBeforeTheNextEvent) {
@@ -112,6 +113,7 @@ TEST(LiveTranscriptForwarder, KeepsGoingWhenTheShellRefusesAnEvent) {
   ASSERT_TRUE(f.events.wait_for_attempts(1));
   f.events.set_failing(false);
   f.sender->send("delivered");
+  f.clock.wait_for_sleepers(1);  // a refused event still starts the throttle
   f.clock.advance(150ms);
   ASSERT_TRUE(f.events.wait_for_attempts(2));
   ASSERT_TRUE(f.finish());
