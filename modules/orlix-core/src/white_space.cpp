@@ -1,18 +1,9 @@
 #include "orlix/core/white_space.h"
 
+#include "unicode_white_space.h"
 #include "utf8_decode.h"
 
 namespace orlix::text {
-namespace {
-
-// The Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-}  // namespace
-
 std::vector<std::string_view> split_white_space(std::string_view utf8) {
   std::vector<std::string_view> pieces;
   std::size_t start = std::string_view::npos;

@@ -21,7 +21,7 @@ using testing::select_row;
 constexpr std::string_view kAlice = "auth:issuer:alice";
 constexpr std::string_view kBob = "auth:issuer:bob";
 
-struct NoteSpec {
+struct NoteFixture {
   std::string_view owner = kAlice;
   std::string title;
   std::string transcript;
@@ -31,18 +31,18 @@ struct NoteSpec {
 
 class NoteSearchTest : public ::testing::Test {
  protected:
-  // Stores a capture for the spec's owner one second after the previous one and returns the note id.
-  std::int64_t add(const NoteSpec& spec) {
+  // Stores a capture for the fixture's owner one second after the previous one and returns the note id.
+  std::int64_t add(const NoteFixture& fixture) {
     clock_.advance(1s);
     auto rows = NoteRecordingRepository(clock_).create_pending_capture(
-        conn_, {.owner_key = std::string(spec.owner), .file_path = "/rec/n.wav", .duration_ms = 1,
-                .file_size_bytes = 1, .note_type = spec.type});
+        conn_, {.owner_key = std::string(fixture.owner), .file_path = "/rec/n.wav", .duration_ms = 1,
+                .file_size_bytes = 1, .note_type = fixture.type});
     EXPECT_TRUE(rows) << outcome(rows);
     if (!rows) return 0;
     const std::string id = std::to_string(rows->note.id);
-    sql("UPDATE transcriptions SET text = '" + spec.transcript + "' WHERE id = " +
+    sql("UPDATE transcriptions SET text = '" + fixture.transcript + "' WHERE id = " +
         std::to_string(rows->transcription.id));
-    sql("UPDATE notes SET title = '" + spec.title + "'" + (spec.extra_sql.empty() ? "" : ", " + spec.extra_sql) +
+    sql("UPDATE notes SET title = '" + fixture.title + "'" + (fixture.extra_sql.empty() ? "" : ", " + fixture.extra_sql) +
         " WHERE id = " + id);
     return rows->note.id;
   }

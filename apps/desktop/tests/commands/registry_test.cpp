@@ -62,12 +62,12 @@ TEST(CommandTable, EveryNameFindsItselfAndNoShorterOrLongerNameExists) {
   std::set<std::string_view> names;
   std::size_t synchronous = 0;
   for (std::size_t i = 0; i < kCommandCount; ++i) {
-    const auto& spec = command_table()[i];
-    EXPECT_EQ(find_command(spec.name), i) << spec.name;
-    EXPECT_GE(spec.name.size(), 7u);
-    EXPECT_LE(spec.name.size(), 38u);
-    names.insert(spec.name);
-    synchronous += spec.mode == CommandMode::Synchronous;
+    const auto& command = command_table()[i];
+    EXPECT_EQ(find_command(command.name), i) << command.name;
+    EXPECT_GE(command.name.size(), 7u);
+    EXPECT_LE(command.name.size(), 38u);
+    names.insert(command.name);
+    synchronous += command.mode == CommandMode::Synchronous;
   }
   EXPECT_EQ(names.size(), 204u);
   EXPECT_EQ(synchronous, 10u);
