@@ -5,6 +5,7 @@
 
 #include "app/logging.h"
 #include "app/paths.h"
+#include "orlix/audio/recovery/shutdown_recovery.h"
 #include "orlix/core/log.h"
 #include "orlix/db/database.h"
 
@@ -22,6 +23,19 @@ std::string quoted(const std::filesystem::path& path) {
 
 // The path errors carry their reason as a bare message ("Could not determine home directory").
 std::string failure_text(const error::Error& e) { return e.message().empty() ? e.to_string() : e.message(); }
+
+// Brings captures that a crash or forced quit interrupted back as pending notes. Not fatal: whatever could
+// not be recovered stays on disk for the next start.
+void recover_interrupted_recordings(db::ConnectionPool& pool, const std::filesystem::path& recordings_dir) {
+  auto conn = pool.acquire();
+  Result<std::uint64_t> recovered =
+      conn ? audio::recover_shutdown_captures(recordings_dir, **conn) : Result<std::uint64_t>(conn.error());
+  if (!recovered) {
+    log::warn(kAppTarget, "Shutdown recording recovery deferred: {}", failure_text(recovered.error()));
+  } else if (*recovered > 0) {
+    log::warn(kAppTarget, "Recovered interrupted recordings into the pending queue recovered={}", *recovered);
+  }
+}
 
 }  // namespace
 
@@ -61,6 +75,8 @@ Result<SharedState> start_core(const StartupOptions& options) {
     log::error(kAppTarget, "Failed to initialize database: {}", pool.error().to_string());
     return pool.error();
   }
+
+  recover_interrupted_recordings(**pool, app_data->recordings_dir);
 
   SharedState state = make_shared_state(AppStateDeps{
       .db = std::move(*pool),
