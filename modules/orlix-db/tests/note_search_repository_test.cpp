@@ -92,6 +92,33 @@ TEST_F(NoteSearchTest, FindsTheOwnersLiveNotesBestMatchFirst) {
   EXPECT_EQ(either, (Ids{in_summary, unrelated}));
 }
 
+TEST_F(NoteSearchTest, CountByTypeCountsWithinTheCallersConditions) {
+  add({.title = "M1", .transcript = "x", .type = NoteType::Meeting});
+  add({.title = "M2", .transcript = "x", .type = NoteType::Meeting});
+  add({.title = "W", .transcript = "x", .type = NoteType::Workout});
+  add({.title = "Gone", .transcript = "x", .type = NoteType::Meeting, .extra_sql = "deleted_at = created_at"});
+  add({.owner = kBob, .title = "Bob", .transcript = "x", .type = NoteType::Meeting});
+
+  const std::vector<Condition> alices_live{notes::owner_scope_filter(kAlice), {"notes.deleted_at IS NULL", {}}};
+  const struct {
+    NoteType type;
+    std::vector<Condition> conditions;
+    std::uint64_t expected;
+  } cases[] = {
+      {NoteType::Meeting, alices_live, 2},
+      {NoteType::Workout, alices_live, 1},
+      {NoteType::Task, alices_live, 0},
+      {NoteType::Meeting, {notes::owner_scope_filter(kBob)}, 1},
+      {NoteType::Meeting, {}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(enum_text(c.type)) + " with " + std::to_string(c.conditions.size()) + " conditions");
+    auto count = notes_.count_by_type(conn_, c.conditions, c.type);
+    ASSERT_TRUE(count) << outcome(count);
+    EXPECT_EQ(*count, c.expected);
+  }
+}
+
 TEST_F(NoteSearchTest, ATypeNarrowsTheSearch) {
   const auto meeting = add({.title = "Roadmap", .transcript = "roadmap", .type = NoteType::Meeting});
   const auto voice = add({.title = "Roadmap", .transcript = "roadmap"});

@@ -242,4 +242,21 @@ Result<std::optional<EmbeddingBackfillRow>> NoteRepository::get_missing_embeddin
   return std::optional<EmbeddingBackfillRow>(std::move(rows->front()));
 }
 
+Result<std::uint64_t> NoteRepository::count_by_type(Connection& conn, std::span<const Condition> conditions,
+                                                    NoteType type) const {
+  std::string sql = "SELECT COUNT(*) AS n FROM notes WHERE notes.note_type = ?";
+  std::vector<SqlValue> params{std::string(enum_text(type))};
+  for (const Condition& c : conditions) {
+    sql += " AND (" + c.sql + ")";
+    detail::append(params, c.params);
+  }
+  auto row = detail::query_first(conn, sql, params);
+  if (!row) return row.error();
+  const SqlValue* n = *row ? (*row)->find("n") : nullptr;
+  if (n == nullptr || n->storage_class() != StorageClass::Integer) {
+    return error::Error::database(error::DbError::query("COUNT(*) returned no integer"));
+  }
+  return static_cast<std::uint64_t>(n->as_integer());
+}
+
 }  // namespace orlix::db

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -176,6 +177,10 @@ class NoteRepository {
   Result<std::vector<NoteSearchDocument>> list_search_documents_filtered(Connection& conn,
                                                                          std::string_view owner_key,
                                                                          const SearchDocumentFilter& filter) const;
+  // The number of notes of `type` among those the caller's conditions select (owner scope, deletion, date
+  // range...: each a fixed condition on `notes` with bound values, joined with AND); the type is one more
+  // condition. With no conditions every note of the type counts.
+  Result<std::uint64_t> count_by_type(Connection& conn, std::span<const Condition> conditions, NoteType type) const;
   // Notes whose text still has to be embedded (all of them with `include_embedded`), newest id first, below
   // `before_id` when given, so callers can walk every candidate page by page.
   Result<std::vector<EmbeddingBackfillRow>> list_embedding_backfill_documents(
