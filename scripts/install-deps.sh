@@ -8,6 +8,13 @@ packages=(
   libsqlite3-dev sqlite3
   nlohmann-json3-dev libspdlog-dev libfmt-dev
   libsodium-dev
+  # Desktop shell: window and web view, tray, notifications, X11 shortcuts and paste.
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev libx11-dev libxtst-dev
+  # Audio capture through the sound server (PulseAudio or PipeWire's PulseAudio service).
+  libpulse-dev
+  # What the tests start for themselves: a virtual display, a session bus, a notification daemon, a private
+  # sound server, and the tools that make and check test sounds and screenshots.
+  xvfb xauth dbus dbus-x11 notification-daemon pulseaudio pulseaudio-utils espeak-ng sox x11-apps imagemagick
 )
 
 missing=()
