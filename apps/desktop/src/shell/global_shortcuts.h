@@ -1,0 +1,92 @@
+// The application's fixed system-wide shortcuts and what they do: each press (and, for Ask Mode, each release)
+// is logged and becomes a named event to the front end with a null payload; the front end decides what to run.
+// Four shortcuts are registered at start-up. The bare Escape key would take Escape from every other
+// application, so it is held only while a capture or dictation runs: the shell calls set_cancel_active() when
+// that changes.
+//   GlobalShortcuts shortcuts(service, events, keyboard::current_hotkey());
+//   shortcuts.register_all();
+//   shortcuts.set_cancel_active(true);   // a recording started
+// Safe from any thread except the service's handler thread; handlers only log and emit.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/event_sink.h"
+#include "platform/global_shortcut_service.h"
+
+namespace orlix::keyboard {
+
+// The accelerator text registered for the recording role, which the keyboard settings release and replace.
+class HotkeySlot {
+ public:
+  void set(std::string accelerator) {
+    std::lock_guard lock(mu_);
+    value_ = std::move(accelerator);
+  }
+  std::optional<std::string> get() const {
+    std::lock_guard lock(mu_);
+    return value_;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::optional<std::string> value_;
+};
+
+// The process-wide slot; empty until the recording shortcut is first registered.
+HotkeySlot& current_hotkey();
+
+}  // namespace orlix::keyboard
+
+namespace orlix::shell {
+
+struct ShortcutRow {
+  std::string_view accelerator;
+  std::string_view press_event;
+  std::string_view release_event;  // empty: a release emits nothing
+  std::string_view press_line;
+  std::string_view release_line;
+  std::string_view failure_prefix;  // followed by the service's error text
+  std::string_view success_line;
+  std::string_view invalid_text;  // the fatal text should the accelerator not parse
+};
+
+// The five rows in registration order: recording, pause, stop, cancel (Escape), Ask Mode.
+std::span<const ShortcutRow> shortcut_rows();
+inline constexpr std::string_view kCancelAccelerator = "Escape";
+
+// The handler of one row: logs its lines and emits its events on `events`, ignoring emit errors.
+platform::ShortcutHandler shortcut_handler(const ShortcutRow& row, platform::EventSink& events);
+// The handler of a user-chosen recording accelerator: like the recording row, with `accelerator` in its line.
+platform::ShortcutHandler recording_handler(std::string accelerator, platform::EventSink& events);
+// The handler of a language hotkey: a press emits "global-shortcut-language" with `language` as a JSON string.
+platform::ShortcutHandler language_handler(std::string language, platform::EventSink& events);
+
+class GlobalShortcuts {
+ public:
+  GlobalShortcuts(platform::GlobalShortcutService& service, platform::EventSink& events,
+                  keyboard::HotkeySlot& current_hotkey)
+      : service_(service), events_(events), current_hotkey_(current_hotkey) {}
+
+  // Registers every row but Escape, in table order, logging each outcome; a refused row is skipped. Writes
+  // the recording accelerator into the hotkey slot when it was registered. Never fails.
+  void register_all();
+  // Holds Escape while `running` (a capture or dictation runs) and releases it otherwise. Repeating the
+  // current state does nothing; a refused registration logs its failure line and is tried again next time.
+  void set_cancel_active(bool running);
+
+ private:
+  bool register_row(const ShortcutRow& row);
+
+  platform::GlobalShortcutService& service_;
+  platform::EventSink& events_;
+  keyboard::HotkeySlot& current_hotkey_;
+  std::mutex cancel_mu_;
+  bool cancel_held_ = false;
+};
+
+}  // namespace orlix::shell
