@@ -343,7 +343,8 @@ Result<ChildProcess> PrivatePulseServer::start_playing_into_sink(std::span<const
               static_cast<std::streamsize>(samples.size() * sizeof(std::int16_t)));
     if (!out) return io_failure(fmt::format("cannot write {}", file.string()));
   }
-  return spawn({"pacat", "--playback", "--device=" + std::string(kSinkName), "--format=s16le",
+  // A short buffer so that the call returns soon after the sound has played.
+  return spawn({"pacat", "--playback", "--device=" + std::string(kSinkName), "--latency-msec=50", "--format=s16le",
                 fmt::format("--rate={}", sample_rate), fmt::format("--channels={}", channels), "--raw",
                 file.string()});
 }

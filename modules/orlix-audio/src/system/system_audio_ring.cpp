@@ -1,0 +1,31 @@
+#include "system/system_audio_ring.h"
+
+#include <algorithm>
+
+namespace orlix::audio::detail {
+
+SystemAudioRing::SystemAudioRing(std::size_t capacity) : data_(std::max<std::size_t>(capacity, 1), 0.0f) {}
+
+void SystemAudioRing::write(std::span<const float> samples) {
+  for (const float sample : samples) {
+    data_[write_index_] = sample;
+    write_index_ = (write_index_ + 1) % data_.size();
+  }
+}
+
+std::size_t SystemAudioRing::available() const {
+  return write_index_ >= read_index_ ? write_index_ - read_index_ : write_index_ + data_.size() - read_index_;
+}
+
+std::vector<float> SystemAudioRing::read(std::size_t max) {
+  const std::size_t count = std::min(max, available());
+  std::vector<float> out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    out.push_back(data_[read_index_]);
+    read_index_ = (read_index_ + 1) % data_.size();
+  }
+  return out;
+}
+
+}  // namespace orlix::audio::detail
