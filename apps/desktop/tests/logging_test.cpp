@@ -157,14 +157,11 @@ TEST(Logging, SecondInitialisationIsFatal) {
   EXPECT_EQ(count_of(result.err, "probe "), 0u);
 }
 
-TEST(Application, LogsItsStartAndPrintsItsVersion) {
+TEST(Application, PrintsItsVersion) {
   TempDir home;
-  const auto result = run_process(ORLIX_EXECUTABLE_PATH, {}, {{"HOME", home.path().string()}}, home.path());
+  const auto result = run_process(ORLIX_EXECUTABLE_PATH, {"--version"}, {{"HOME", home.path().string()}}, home.path());
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, std::string("orlix ") + ORLIX_VERSION + "\n");
-  const auto text = read_file(default_log_file(home.path()));
-  EXPECT_EQ(count_of(text, "orlix_desktop: Starting Orlix desktop application\n"), 1u) << text;
-  EXPECT_EQ(count_of(text, std::string("orlix_desktop: Version ") + ORLIX_VERSION + "\n"), 1u) << text;
 }
 
 }  // namespace

@@ -40,14 +40,14 @@ void recover_interrupted_recordings(db::ConnectionPool& pool, const std::filesys
 }  // namespace
 
 Result<SharedState> start_core(const StartupOptions& options) {
-  auto layout = paths::resolve();
+  auto layout = options.resolve_layout();
   if (!layout) {
     log::error(kAppTarget, "Failed to resolve storage layout: {}", failure_text(layout.error()));
     return layout.error();
   }
   paths::storage_layout_slot().set(*layout);
 
-  auto app_data = paths::resolve_app_data();
+  auto app_data = options.resolve_app_data();
   if (!app_data) {
     log::error(kAppTarget, "Failed to resolve app data directory: {}", failure_text(app_data.error()));
     return app_data.error();

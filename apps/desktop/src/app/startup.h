@@ -6,14 +6,21 @@
 // Runs once per process, on the thread that starts the application, before any command is handled.
 #pragma once
 
+#include <functional>
+
 #include "app/app_state.h"
 #include "app/audio_service.h"
+#include "app/paths.h"
 #include "orlix/core/result.h"
 
 namespace orlix::app {
 
 struct StartupOptions {
   AudioServiceFactory* audio_factory = nullptr;  // none: a build without an audio backend
+  // Where the storage layout and the application-data folder come from; tests replace them to reach the
+  // failures of those steps, which a real account with a home directory never shows.
+  std::function<Result<paths::StorageLayout>()> resolve_layout = paths::resolve;
+  std::function<Result<paths::AppDataLayout>()> resolve_app_data = paths::resolve_app_data;
 };
 
 // Returns the shared state, or the error of the first fatal step: no home directory ("Could not determine home

@@ -1,0 +1,245 @@
+#include "shell/desktop_app.h"
+
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/logging.h"
+#include "app/paths.h"
+#include "commands/all.h"
+#include "commands/registry.h"
+#include "orlix/core/log.h"
+#include "platform/headless_window_shell.h"
+#include "platform/linux/permissions_linux.h"
+#include "platform/linux/settings_launcher_linux.h"
+#include "platform/linux/system_audio_pulse.h"
+#include "shell/command_bridge.h"
+#include "shell/desktop_notifier.h"
+#include "shell/key_value_store.h"
+#include "shell/main_window.h"
+#include "shell/setup_hook.h"
+#include "shell/shell_settings.h"
+#include "shell/web_view_event_sink.h"
+
+#ifndef ORLIX_VERSION
+#define ORLIX_VERSION "0.0.0"
+#endif
+
+namespace orlix::shell {
+namespace {
+
+constexpr const char* kApplicationId = "com.orlix.desktop";
+constexpr const char* kDeepLinkEvent = "deep-link://new-url";
+
+// The start-up steps of the desktop around the core, carried out by the hooks when this build has them.
+class DesktopSurfaces : public StartupSurfaces {
+ public:
+  DesktopSurfaces(const DesktopHooks& hooks, ShellContext& context) : hooks_(hooks), context_(context) {}
+
+  void register_global_shortcuts(app::AppHandle& app) override {
+    if (hooks_.register_global_shortcuts) hooks_.register_global_shortcuts(context_, app);
+  }
+  // No shortcut settings are saved by this build yet, so there is nothing to apply and nothing to warn about.
+  Result<std::vector<std::string>> sync_shortcut_settings(app::AppHandle&) override {
+    return std::vector<std::string>{};
+  }
+  // The audio input chosen in the settings is applied when the capture pipeline starts one.
+  Status sync_preferred_audio_input(app::AppHandle&) override { return ok(); }
+  Status build_tray(app::AppHandle& app) override {
+    if (!hooks_.build_tray) return error::Error::external_service("no tray in this build");
+    return hooks_.build_tray(context_, app);
+  }
+
+ private:
+  const DesktopHooks& hooks_;
+  ShellContext& context_;
+};
+
+Status open_with_desktop(const std::string& url) {
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return ok();
+  std::string text = error ? error->message : "could not open " + url;
+  if (error) g_error_free(error);
+  return error::Error::external_service(text);
+}
+
+class DesktopApp {
+ public:
+  explicit DesktopApp(DesktopHooks hooks)
+      : hooks_(std::move(hooks)),
+        settings_(ShellSettings::from_environment([](const char* name) { return std::getenv(name); })) {
+    commands::register_all_commands(registry_);
+    if (auto app_data = paths::resolve_app_data()) {
+      stores_ = std::make_unique<KeyValueStore>(app_data->root / "stores");
+    }
+  }
+
+  int run(int argc, char** argv) {
+    app_ = gtk_application_new(kApplicationId, G_APPLICATION_HANDLES_OPEN);
+    g_signal_connect(app_, "activate", G_CALLBACK(+[](GtkApplication*, gpointer self) {
+                       static_cast<DesktopApp*>(self)->activate();
+                     }),
+                     this);
+    g_signal_connect(app_, "open", G_CALLBACK(+[](GApplication*, GFile** files, gint count, const gchar*, gpointer self) {
+                       static_cast<DesktopApp*>(self)->open(files, count);
+                     }),
+                     this);
+    const guint term = g_unix_signal_add(SIGTERM, &DesktopApp::on_quit_signal, this);
+    const guint interrupt = g_unix_signal_add(SIGINT, &DesktopApp::on_quit_signal, this);
+
+    const int status = g_application_run(G_APPLICATION(app_), argc, argv);
+    log::info(app::kAppTarget, "Orlix desktop application exiting");
+    g_source_remove(term);
+    g_source_remove(interrupt);
+    // Tasks still running refer to the application and the platform objects: end them before those go.
+    runtime_.shutdown();
+    if (main_window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(main_window_));
+    g_object_unref(app_);
+    return status != 0 ? status : exit_code_;
+  }
+
+ private:
+  static gboolean on_quit_signal(gpointer self) {
+    static_cast<DesktopApp*>(self)->quit(0);
+    return G_SOURCE_CONTINUE;
+  }
+
+  void quit(int exit_code) {
+    exit_code_ = exit_code;
+    g_application_quit(G_APPLICATION(app_));
+  }
+
+  void activate() {
+    if (started_) {
+      // Launched again while running: bring the window back.
+      if (main_window_ != nullptr) show_main_window(main_window_);
+      return;
+    }
+    start();
+  }
+
+  void open(GFile** files, gint count) {
+    if (!started_) start();
+    json::Value urls = json::Value::array();
+    for (gint i = 0; i < count; ++i) {
+      gchar* uri = g_file_get_uri(files[i]);
+      if (g_str_has_prefix(uri, "orlix:")) urls.push_back(uri);
+      g_free(uri);
+    }
+    if (!urls.empty() && events_) (void)events_->emit(kDeepLinkEvent, urls);
+  }
+
+  void start() {
+    started_ = true;
+    // Keeps the application alive while the main window is hidden and no other window is open.
+    g_application_hold(G_APPLICATION(app_));
+
+    if (auto started = notifier_.start(); !started) {
+      log::warn(app::kAppTarget, "Desktop notifications unavailable: {}", started.error().message());
+    }
+    bridge_ = std::make_unique<CommandBridge>(
+        runtime_, PluginEffects{
+                      .version = ORLIX_VERSION,
+                      .stores = stores_.get(),
+                      .open_url = open_with_desktop,
+                      .notify = [this](const std::string& title, const std::string& body) {
+                        return notifier_.show(title, body);
+                      },
+                      .exit = [this](int code) { quit(code); },
+                      .restart = [this] { restart(); },
+                  });
+    host_ = std::make_unique<WebViewHost>(
+        settings_, WebViewHooks{
+                       .on_message = [this](WebKitWebView* view, std::string message) {
+                         bridge_->handle_message(view, message);
+                       },
+                       .notify = [this](const std::string& title, const std::string& body) {
+                         auto shown = notifier_.show(title, body);
+                         if (!shown) log::warn(app::kAppTarget, "Notification not shown: {}", shown.error().message());
+                         return static_cast<bool>(shown);
+                       },
+                       .notifications_allowed = [this] { return notifier_.available(); },
+                       .open_url = [](const std::string& url) {
+                         if (auto opened = open_with_desktop(url); !opened) {
+                           log::warn(app::kAppTarget, "Could not open {}: {}", url, opened.error().message());
+                         }
+                       },
+                   });
+    events_ = std::make_unique<WebViewEventSink>(*host_);
+    main_window_ = create_main_window(app_, *host_);
+    context_ = std::make_unique<ShellContext>(ShellContext{
+        .application = app_,
+        .main_window = main_window_,
+        .web_views = *host_,
+        .events = *events_,
+        .show_main_window = [this] { show_main_window(main_window_); },
+        .quit = [this](int code) { quit(code); },
+    });
+    if (hooks_.build_app_menu) hooks_.build_app_menu(*context_);
+    window_shell_ = hooks_.make_window_shell ? hooks_.make_window_shell(*context_)
+                                             : std::make_unique<platform::HeadlessWindowShell>();
+
+    DesktopSurfaces surfaces(hooks_, *context_);
+    auto handle = setup_app(runtime_,
+                            platform::Platform{*events_, *window_shell_, permissions_, settings_launcher_, system_audio_},
+                            surfaces, {});
+    if (!handle) {
+      std::fprintf(stderr, "Orlix could not start: %s\n", setup_failure_text(handle.error()).c_str());
+      quit(1);
+      return;
+    }
+    handle_ = std::move(*handle);
+    dispatcher_ = std::make_unique<commands::Dispatcher>(registry_, *handle_);
+    bridge_->set_dispatcher(dispatcher_.get());
+  }
+
+  // Starts a new process of the same executable with the same arguments, then quits this one. The new
+  // process becomes the primary instance once this one has released the application id.
+  void restart() {
+    gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+    if (self == nullptr) return;
+    gchar* argv[] = {self, nullptr};
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+      log::warn(app::kAppTarget, "Could not restart: {}", error->message);
+      g_error_free(error);
+    } else {
+      quit(0);
+    }
+    g_free(self);
+  }
+
+  DesktopHooks hooks_;
+  ShellSettings settings_;
+  app::Runtime runtime_;
+  commands::CommandRegistry registry_;
+  std::unique_ptr<KeyValueStore> stores_;
+  DesktopNotifier notifier_;
+  platform::linux_desktop::LinuxPermissions permissions_;
+  platform::linux_desktop::LinuxSettingsLauncher settings_launcher_;
+  platform::linux_desktop::PulseSystemAudio system_audio_;
+
+  GtkApplication* app_ = nullptr;
+  std::unique_ptr<CommandBridge> bridge_;
+  std::unique_ptr<WebViewHost> host_;
+  std::unique_ptr<WebViewEventSink> events_;
+  GtkWindow* main_window_ = nullptr;
+  std::unique_ptr<ShellContext> context_;
+  std::unique_ptr<platform::WindowShell> window_shell_;
+  std::unique_ptr<app::AppHandle> handle_;
+  std::unique_ptr<commands::Dispatcher> dispatcher_;
+  bool started_ = false;
+  int exit_code_ = 0;
+};
+
+}  // namespace
+
+int run_desktop_app(int argc, char** argv, DesktopHooks hooks) {
+  DesktopApp app(std::move(hooks));
+  return app.run(argc, argv);
+}
+
+}  // namespace orlix::shell

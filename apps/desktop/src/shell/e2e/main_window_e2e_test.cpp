@@ -1,0 +1,277 @@
+// The desktop application end to end: `orlix` starts on a private Xvfb with a private D-Bus session and a
+// notification server, in a temporary home. The test checks what a user would see: the migrated database,
+// the mapped "Orlix" window, the page's bridge call answered by the core, the close button hiding the window
+// while the process lives on, and a clean exit on SIGTERM. A screenshot of the window is kept as an artifact.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "test_support.h"
+
+// Xlib last: its macros (None, Status, Bool) would rewrite names in the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using orlix::testing::TempDir;
+using orlix::testing::read_file;
+
+// Polls `done` until it holds. The limit only stops a broken run from hanging; a passing run is far below it.
+bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return done();
+}
+
+// A child process with a chosen environment; its standard error goes to `log_path`. Killed at scope exit if
+// the test did not end it.
+class Child {
+ public:
+  Child(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+        const std::filesystem::path& log_path) {
+    std::vector<std::string> env_text;
+    for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
+    std::vector<char*> raw_argv, raw_env;
+    for (auto& a : argv) raw_argv.push_back(a.data());
+    raw_argv.push_back(nullptr);
+    for (auto& e : env_text) raw_env.push_back(e.data());
+    raw_env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (posix_spawnp(&pid_, raw_argv[0], &actions, nullptr, raw_argv.data(), raw_env.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+  bool running() {
+    if (exited_) return false;
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+    return !exited_;
+  }
+  // The exit status once it ended, -1 for a signal or still running.
+  int exit_code() const { return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+  bool exited() const { return exited_; }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool exited_ = false;
+};
+
+// Starts `argv` with a pipe's write end in place of "{fd}" and returns the first line written to it.
+std::pair<pid_t, std::string> spawn_reporting(std::vector<std::string> argv, char** env) {
+  int fds[2];
+  if (pipe(fds) != 0) return {-1, ""};
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  for (auto& a : argv) {
+    if (auto at = a.find("{fd}"); at != std::string::npos) a.replace(at, 4, std::to_string(fds[1]));
+  }
+  std::vector<char*> raw;
+  for (auto& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), env) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string line;
+  char c;
+  while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+  close(fds[0]);
+  return {pid, line};
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+// Xvfb on a free display number and a private session bus, for one test.
+class DesktopSession {
+ public:
+  DesktopSession() {
+    auto [xvfb, number] = spawn_reporting(
+        {"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-noreset"}, environ);
+    xvfb_ = xvfb;
+    if (!number.empty()) display_ = ":" + number;
+    auto [bus, address] = spawn_reporting({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"}, environ);
+    bus_ = bus;
+    bus_address_ = address;
+  }
+  ~DesktopSession() {
+    stop(bus_);
+    stop(xvfb_);
+  }
+  bool ok() const { return xvfb_ > 0 && !display_.empty() && bus_ > 0 && !bus_address_.empty(); }
+  const std::string& display() const { return display_; }
+  const std::string& bus_address() const { return bus_address_; }
+
+ private:
+  pid_t xvfb_ = -1, bus_ = -1;
+  std::string display_, bus_address_;
+};
+
+// A client connection that reads what the window manager would see of the application's windows.
+class XClient {
+ public:
+  explicit XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+  ~XClient() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  Display* get() const { return display_; }
+
+  // The top-level window titled `title` (GTK puts its frame-less toplevels straight under the root).
+  Window find_window(const std::string& title) {
+    Window root_return, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+      char* name = nullptr;
+      if (XFetchName(display_, children[i], &name) && name != nullptr) {
+        if (title == name) found = children[i];
+        XFree(name);
+      }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+  bool is_viewable(Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
+  }
+  std::pair<int, int> size(Window window) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, window, &attributes);
+    return {attributes.width, attributes.height};
+  }
+  // What a window manager sends when the user clicks the close button.
+  void request_close(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+  }
+
+ private:
+  Display* display_;
+};
+
+int count_rows(const std::filesystem::path& db, const char* sql) {
+  sqlite3* conn = nullptr;
+  int count = -1;
+  if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(conn, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+      count = sqlite3_column_int(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(conn);
+  return count;
+}
+
+TEST(DesktopApplication, StartsShowsThePageHidesOnCloseAndQuitsCleanly) {
+  DesktopSession session;
+  ASSERT_TRUE(session.ok()) << "Xvfb or dbus-daemon could not be started";
+  TempDir home;
+  const auto data = home.path() / "data";
+  const auto app_data = data / "com.orlix.desktop";
+  const auto log_file = app_data / "logs" / "orlix-desktop.log";
+  std::map<std::string, std::string> env = {
+      {"HOME", home.path().string()},
+      {"XDG_DATA_HOME", data.string()},
+      {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+      {"XDG_CACHE_HOME", (home.path() / "cache").string()},
+      {"XDG_RUNTIME_DIR", home.path().string()},
+      {"DISPLAY", session.display()},
+      {"DBUS_SESSION_BUS_ADDRESS", session.bus_address()},
+      {"GDK_BACKEND", "x11"},
+      {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
+      {"SPDLOG_LEVEL", "debug"},
+      // GTK, GLib and WebKit keep allocations for the life of the process by design; the leak report at exit
+      // would list only theirs. Every other sanitizer check stays on.
+      {"ASAN_OPTIONS", "detect_leaks=0"},
+      {"ORLIX_DISABLE_TRAY", "1"},
+  };
+  Child notifications({"/usr/lib/notification-daemon/notification-daemon"}, env, home.path() / "notifications.log");
+
+  Child app({ORLIX_EXECUTABLE_PATH}, env, home.path() / "orlix.stderr");
+  ASSERT_GT(app.pid(), 0);
+
+  EXPECT_TRUE(wait_until([&] { return count_rows(app_data / "orlix.db", "SELECT count(*) FROM schema_migrations") > 0; }))
+      << read_file(home.path() / "orlix.stderr");
+  EXPECT_GT(count_rows(app_data / "orlix.db", "SELECT count(*) FROM sqlite_master WHERE name = 'notes'"), 0);
+
+  XClient x(session.display());
+  ASSERT_NE(x.get(), nullptr);
+  Window window = 0;
+  ASSERT_TRUE(wait_until([&] { return (window = x.find_window("Orlix")) != 0 && x.is_viewable(window); }))
+      << read_file(home.path() / "orlix.stderr");
+  EXPECT_EQ(x.size(window), (std::pair<int, int>{1024, 768}));
+
+  // The page calls get_settings through the bridge and reports the answer through log_frontend_event.
+  ASSERT_TRUE(wait_until([&] {
+    return read_file(log_file).find("Frontend event: bridge ok: get_settings answered with") != std::string::npos;
+  })) << read_file(log_file);
+  EXPECT_EQ(read_file(log_file).find("bridge failed"), std::string::npos);
+
+  // Give the page a moment to paint its answer, then keep a picture of the window.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const std::filesystem::path artifacts = ORLIX_TEST_ARTIFACTS_DIR;
+  std::filesystem::create_directories(artifacts);
+  const auto screenshot = artifacts / "main-window.png";
+  std::filesystem::remove(screenshot);
+  const std::string command = "DISPLAY=" + session.display() + " import -window " + std::to_string(window) + " " +
+                              screenshot.string() + " 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::exists(screenshot));
+
+  x.request_close(window);
+  EXPECT_TRUE(wait_until([&] { return !x.is_viewable(window); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(app.running()) << "closing the main window must not end the process";
+  EXPECT_NE(x.find_window("Orlix"), 0u) << "the window is hidden, not destroyed";
+
+  kill(app.pid(), SIGTERM);
+  EXPECT_TRUE(wait_until([&] { return !app.running(); }));
+  EXPECT_EQ(app.exit_code(), 0) << read_file(home.path() / "orlix.stderr");
+  EXPECT_NE(read_file(log_file).find("Orlix desktop application exiting"), std::string::npos);
+  kill(notifications.pid(), SIGTERM);
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#include "shell/web_view_event_sink.h"
+
+#include "shell/bridge_protocol.h"
+#include "shell/gtk_thread.h"
+
+namespace orlix::shell {
+
+Status WebViewEventSink::emit(std::string_view event, const json::Value& payload) {
+  run_on_gtk_thread([this, script = bridge_event_script(event, payload)] { host_.run_script_everywhere(script); });
+  return ok();
+}
+
+}  // namespace orlix::shell
