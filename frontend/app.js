@@ -2,7 +2,7 @@
 
 // The page is small on purpose: it proves the bridge (a real command and an event) until the full front end
 // lands. "#/overlay" shows the recording overlay instead of the main page.
-const EVENTS = ["transcription-snapshot", "workouts-updated", "menu-recording", "menu-pause", "menu-stop",
+const EVENTS = ["deep-link://new-url", "transcription-snapshot", "workouts-updated", "menu-recording", "menu-pause", "menu-stop",
   "menu-search", "menu-settings", "menu-home", "menu-tasks", "menu-fitness", "menu-dashboard"];
 
 function showOverlay() {
@@ -24,7 +24,11 @@ async function showMainPage() {
   window.invoke("plugin:app|version").then((v) => { document.getElementById("version").textContent = v; },
     () => { document.getElementById("version").textContent = "unknown"; });
   for (const name of EVENTS) {
-    await window.listen(name, (e) => addEvent(e.event, e.payload));
+    await window.listen(name, (e) => {
+      addEvent(e.event, e.payload);
+      window.invoke("log_frontend_event", { message: "event " + e.event + " " + JSON.stringify(e.payload) })
+        .catch(() => {});
+    });
   }
   const status = document.getElementById("settings-status");
   try {

@@ -113,12 +113,9 @@ class DesktopApp {
   }
 
   void activate() {
-    if (started_) {
-      // Launched again while running: bring the window back.
-      if (main_window_ != nullptr) show_main_window(main_window_);
-      return;
-    }
-    start();
+    // Launched again while running, the application does not react: a hidden main window comes back only
+    // through the tray (or the tray menu's open item).
+    if (!started_) start();
   }
 
   void open(GFile** files, gint count) {

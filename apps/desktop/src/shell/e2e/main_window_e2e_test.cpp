@@ -1,6 +1,7 @@
 // The desktop application end to end: `orlix` starts on a private Xvfb with a private D-Bus session and a
 // notification server, in a temporary home. The test checks what a user would see: the migrated database,
-// the mapped "Orlix" window, the page's bridge call answered by the core, the close button hiding the window
+// the mapped "Orlix" window, the page's bridge call answered by the core, an event delivered to the page (a
+// deep link handed over by a second launch), the close button hiding the window
 // while the process lives on, and a clean exit on SIGTERM. A screenshot of the window is kept as an artifact.
 #include <fcntl.h>
 #include <signal.h>
@@ -195,6 +196,7 @@ int count_rows(const std::filesystem::path& db, const char* sql) {
   sqlite3* conn = nullptr;
   int count = -1;
   if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(conn, 10000);
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(conn, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
       count = sqlite3_column_int(stmt, 0);
@@ -233,8 +235,10 @@ TEST(DesktopApplication, StartsShowsThePageHidesOnCloseAndQuitsCleanly) {
   Child app({ORLIX_EXECUTABLE_PATH}, env, home.path() / "orlix.stderr");
   ASSERT_GT(app.pid(), 0);
 
-  EXPECT_TRUE(wait_until([&] { return count_rows(app_data / "orlix.db", "SELECT count(*) FROM schema_migrations") > 0; }))
-      << read_file(home.path() / "orlix.stderr");
+  ASSERT_TRUE(wait_until([&] {
+    return read_file(log_file).find("Database initialized successfully") != std::string::npos;
+  })) << read_file(home.path() / "orlix.stderr");
+  EXPECT_GT(count_rows(app_data / "orlix.db", "SELECT count(*) FROM schema_migrations"), 0);
   EXPECT_GT(count_rows(app_data / "orlix.db", "SELECT count(*) FROM sqlite_master WHERE name = 'notes'"), 0);
 
   XClient x(session.display());
@@ -260,6 +264,16 @@ TEST(DesktopApplication, StartsShowsThePageHidesOnCloseAndQuitsCleanly) {
                               screenshot.string() + " 2>/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_TRUE(std::filesystem::exists(screenshot));
+
+  // A second launch with an "orlix:" address hands it to the running instance and ends; the page hears it as
+  // an event and reports it back through the bridge.
+  Child second({ORLIX_EXECUTABLE_PATH, "orlix://notes/42"}, env, home.path() / "second.stderr");
+  EXPECT_TRUE(wait_until([&] { return !second.running(); }));
+  EXPECT_EQ(second.exit_code(), 0) << read_file(home.path() / "second.stderr");
+  EXPECT_TRUE(wait_until([&] {
+    return read_file(log_file).find(R"(Frontend event: event deep-link://new-url ["orlix://notes/42"])") !=
+           std::string::npos;
+  })) << read_file(log_file);
 
   x.request_close(window);
   EXPECT_TRUE(wait_until([&] { return !x.is_viewable(window); }));
