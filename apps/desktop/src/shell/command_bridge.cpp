@@ -26,13 +26,8 @@ void CommandBridge::handle_message(WebKitWebView* view, const std::string& messa
     if (auto id = bridge_request_id(message)) post_reply(view, *id, {false, request.error().to_string()});
     return;
   }
-  if (is_plugin_command(request->cmd)) {
+  if (is_plugin_command(request->cmd) && !plugin_command_blocks(request->cmd)) {
     post_reply(view, request->id, run_plugin_command(request->cmd, request->args, effects_));
-    return;
-  }
-  commands::Dispatcher* dispatcher = dispatcher_.load();
-  if (dispatcher == nullptr) {
-    post_reply(view, request->id, {false, "Application is still starting"});
     return;
   }
   // The shared reference keeps the view alive until the answer has been handed over, however long the command
@@ -40,6 +35,17 @@ void CommandBridge::handle_message(WebKitWebView* view, const std::string& messa
   std::shared_ptr<WebKitWebView> target(WEBKIT_WEB_VIEW(g_object_ref(view)), [](WebKitWebView* v) {
     run_on_gtk_thread([v] { g_object_unref(v); });
   });
+  if (is_plugin_command(request->cmd)) {
+    (void)runtime_.spawn_blocking([this, target, request = std::move(*request)] {
+      post_reply(target.get(), request.id, run_plugin_command(request.cmd, request.args, effects_));
+    });
+    return;
+  }
+  commands::Dispatcher* dispatcher = dispatcher_.load();
+  if (dispatcher == nullptr) {
+    post_reply(view, request->id, {false, "Application is still starting"});
+    return;
+  }
   runtime_.spawn([dispatcher, target, request = std::move(*request)]() mutable {
     const std::uint64_t id = request.id;
     dispatcher->dispatch_or_answer(commands::Invocation{

@@ -22,6 +22,7 @@
 #include "shell/main_window.h"
 #include "shell/setup_hook.h"
 #include "shell/shell_settings.h"
+#include "shell/updater.h"
 #include "shell/web_view_event_sink.h"
 
 #ifndef ORLIX_VERSION
@@ -70,7 +71,10 @@ class DesktopApp {
  public:
   explicit DesktopApp(DesktopHooks hooks)
       : hooks_(std::move(hooks)),
-        settings_(ShellSettings::from_environment([](const char* name) { return std::getenv(name); })) {
+        settings_(ShellSettings::from_environment([](const char* name) { return std::getenv(name); })),
+        updater_(UpdaterOptions{.endpoint = settings_.updater_endpoint,
+                                .public_key = settings_.updater_public_key,
+                                .current_version = ORLIX_VERSION}) {
     commands::register_all_commands(registry_);
     if (auto app_data = paths::resolve_app_data()) {
       stores_ = std::make_unique<KeyValueStore>(app_data->root / "stores");
@@ -147,6 +151,12 @@ class DesktopApp {
                       },
                       .exit = [this](int code) { quit(code); },
                       .restart = [this] { restart(); },
+                      .updater = [this](std::string_view action) -> Result<json::Value> {
+                        if (action != "check") return updater_.fetch_and_verify();
+                        auto offer = updater_.check();
+                        if (!offer) return offer.error();
+                        return update_offer_json(*offer);
+                      },
                   });
     host_ = std::make_unique<WebViewHost>(
         settings_, WebViewHooks{
@@ -211,6 +221,7 @@ class DesktopApp {
 
   DesktopHooks hooks_;
   ShellSettings settings_;
+  Updater updater_;
   app::Runtime runtime_;
   commands::CommandRegistry registry_;
   std::unique_ptr<KeyValueStore> stores_;

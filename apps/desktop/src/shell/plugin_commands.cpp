@@ -51,7 +51,13 @@ commands::Response run_store(std::string_view action, const json::Value& args, K
 
 }  // namespace
 
+constexpr std::string_view kUpdaterPrefix = "plugin:updater|";
+
 bool is_plugin_command(std::string_view command) { return command.substr(0, kPluginPrefix.size()) == kPluginPrefix; }
+
+bool plugin_command_blocks(std::string_view command) {
+  return command.substr(0, kUpdaterPrefix.size()) == kUpdaterPrefix;
+}
 
 commands::Response run_plugin_command(std::string_view command, const json::Value& args, const PluginEffects& fx) {
   if (command == "plugin:app|version") return ok_json(json::Value(fx.version));
@@ -83,6 +89,11 @@ commands::Response run_plugin_command(std::string_view command, const json::Valu
   if (command == "plugin:process|restart") {
     if (fx.restart) fx.restart();
     return ok_json(nullptr);
+  }
+  if (command == "plugin:updater|check" || command == "plugin:updater|verify") {
+    if (!fx.updater) return failed(error::Error::configuration("No updater in this process"));
+    auto answer = fx.updater(command.substr(kUpdaterPrefix.size()));
+    return answer ? ok_json(*answer) : failed(answer.error());
   }
   constexpr std::string_view kStore = "plugin:store|";
   if (command.substr(0, kStore.size()) == kStore) return run_store(command.substr(kStore.size()), args, fx.stores);

@@ -10,7 +10,11 @@
 //   plugin:store|clear            {store}                   -> null
 //   plugin:process|exit           {code?}                   -> null; the application ends with `code` (0)
 //   plugin:process|restart        {}                        -> null; the application starts again
-// Called on the GTK thread; the effects go through PluginEffects so that tests run without a desktop.
+//   plugin:updater|check          {}                        -> {available, version, notes, pubDate}
+//   plugin:updater|verify         {}                        -> {available, version, verified}; never installs
+// Called on the GTK thread, except the commands for which plugin_command_blocks() holds, which wait on the
+// network and run on a blocking thread. The effects go through PluginEffects so that tests run without a
+// desktop.
 #pragma once
 
 #include <functional>
@@ -34,10 +38,15 @@ struct PluginEffects {
   std::function<Status(const std::string& title, const std::string& body)> notify;
   std::function<void(int exit_code)> exit;
   std::function<void()> restart;
+  // Carries out "check" or "verify" of the updater.
+  std::function<Result<json::Value>(std::string_view action)> updater;
 };
 
 // True for names the shell answers itself.
 bool is_plugin_command(std::string_view command);
+
+// True for plugin commands that block and must not run on the GTK thread.
+bool plugin_command_blocks(std::string_view command);
 
 // The answer to a plugin command; "Command {} not found" for an unknown one, the error's display text for a
 // failure (missing or mistyped arguments are validation errors naming the key).

@@ -49,6 +49,10 @@ class PluginCommandsTest : public ::testing::Test {
       return ok();
     };
     effects_.exit = [this](int code) { exits_.push_back(code); };
+    effects_.updater = [](std::string_view action) -> Result<json::Value> {
+      if (action == "check") return json::Value::parse(R"({"available":false,"version":"1.0.0"})");
+      return error::Error::network("HTTP status 404 from https://dl.test/x");
+    };
   }
   // "ok:<json>" or "err:<text>", as the page sees it.
   std::string call(std::string_view command, const char* args) {
@@ -91,6 +95,9 @@ TEST_F(PluginCommandsTest, AnswersEachCommand) {
       {"plugin:store|rename", R"({"store":"ui.json"})", "err:Command plugin:store|rename not found"},
       {"plugin:process|exit", R"({"code":3})", "ok:null"},
       {"plugin:process|exit", R"({"code":"3"})", "err:Validation error: key code must be a whole number"},
+      {"plugin:updater|check", "{}", R"(ok:{"available":false,"version":"1.0.0"})"},
+      {"plugin:updater|verify", "{}", "err:Network error: HTTP status 404 from https://dl.test/x"},
+      {"plugin:updater|install", "{}", "err:Command plugin:updater|install not found"},
       {"plugin:nope|x", "{}", "err:Command plugin:nope|x not found"},
   };
   for (const auto& s : steps) {
@@ -101,6 +108,15 @@ TEST_F(PluginCommandsTest, AnswersEachCommand) {
   EXPECT_EQ(notified_, (std::vector<std::string>{"Done|Transcribed"}));
   EXPECT_EQ(exits_, (std::vector<int>{3}));
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "escape.json"));
+}
+
+TEST(PluginCommands, OnlyTheUpdaterBlocks) {
+  EXPECT_TRUE(plugin_command_blocks("plugin:updater|check"));
+  EXPECT_TRUE(plugin_command_blocks("plugin:updater|verify"));
+  EXPECT_FALSE(plugin_command_blocks("plugin:store|get"));
+  EXPECT_FALSE(plugin_command_blocks("get_settings"));
+  EXPECT_TRUE(is_plugin_command("plugin:store|get"));
+  EXPECT_FALSE(is_plugin_command("get_settings"));
 }
 
 TEST_F(PluginCommandsTest, StoreSurvivesANewInstanceAndRefusesACorruptFile) {
