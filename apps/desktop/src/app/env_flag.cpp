@@ -28,7 +28,7 @@ bool is_truthy_env_value(std::string_view value) {
   return false;
 }
 
-bool env_flag_is_on(const char* name) {
+bool env_flag_is_set(const char* name) {
   // The truthy texts are ASCII, so a value that is not valid UTF-8 can never match one.
   const char* value = std::getenv(name);
   return value != nullptr && is_truthy_env_value(value);

@@ -1,5 +1,5 @@
 // Yes/no switches read from the environment, such as ORLIX_DISABLE_TRAY.
-//   if (app::env_flag_is_on("ORLIX_DISABLE_TRAY")) log::warn(kAppTarget, "System tray disabled by ORLIX_DISABLE_TRAY");
+//   if (app::env_flag_is_set("ORLIX_DISABLE_TRAY")) log::warn(kAppTarget, "System tray disabled by ORLIX_DISABLE_TRAY");
 // Pure apart from reading the environment; safe on any thread that does not change the environment.
 #pragma once
 
@@ -12,6 +12,6 @@ namespace orlix::app {
 bool is_truthy_env_value(std::string_view value);
 
 // True when the variable `name` is set and its value is truthy (a value that is not valid UTF-8 never is).
-bool env_flag_is_on(const char* name);
+bool env_flag_is_set(const char* name);
 
 }  // namespace orlix::app

@@ -98,6 +98,7 @@ void on_standard_activated(GtkMenuItem* item, gpointer data) {
   const auto standard = static_cast<StandardItem>(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), kStandardKey)));
   switch (standard) {
     case StandardItem::About:
+      if (context->main_window == nullptr) break;
       gtk_show_about_dialog(context->main_window, "program-name", "Orlix", "version", context->version.c_str(),
                             nullptr);
       break;
@@ -111,7 +112,7 @@ void on_standard_activated(GtkMenuItem* item, gpointer data) {
       if (context->actions.close_window) context->actions.close_window();
       break;
     default:
-      run_editing_command(context->main_window, standard);
+      if (context->main_window != nullptr) run_editing_command(context->main_window, standard);
       break;
   }
 }
@@ -125,6 +126,8 @@ Result<std::unique_ptr<AppMenu>> AppMenu::build(AppMenuActions actions, GtkWindo
   menu->context_ = std::make_unique<Context>(Context{std::move(actions), main_window, nullptr, std::move(version)});
   menu->context_->accel_group = gtk_accel_group_new();
   gtk_window_add_accel_group(main_window, menu->context_->accel_group);
+  // The window may be destroyed before the menu; the weak pointer then reads null.
+  g_object_add_weak_pointer(G_OBJECT(main_window), reinterpret_cast<gpointer*>(&menu->context_->main_window));
 
   menu->menu_bar_ = gtk_menu_bar_new();
   g_object_ref_sink(menu->menu_bar_);
@@ -170,13 +173,18 @@ Result<std::unique_ptr<AppMenu>> AppMenu::build(AppMenuActions actions, GtkWindo
 }
 
 AppMenu::~AppMenu() {
-  if (context_ != nullptr && context_->accel_group != nullptr) {
-    gtk_window_remove_accel_group(context_->main_window, context_->accel_group);
-    g_object_unref(context_->accel_group);
-  }
+  // The items hold closures in the accelerator group: they go first, the group after them.
   if (menu_bar_ != nullptr) {
     gtk_widget_destroy(menu_bar_);
     g_object_unref(menu_bar_);
+  }
+  if (context_ != nullptr && context_->accel_group != nullptr) {
+    if (context_->main_window != nullptr) {
+      gtk_window_remove_accel_group(context_->main_window, context_->accel_group);
+      g_object_remove_weak_pointer(G_OBJECT(context_->main_window),
+                                   reinterpret_cast<gpointer*>(&context_->main_window));
+    }
+    g_object_unref(context_->accel_group);
   }
 }
 

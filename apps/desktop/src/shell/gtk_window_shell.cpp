@@ -1,5 +1,8 @@
 #include "shell/gtk_window_shell.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -22,10 +25,15 @@ struct GtkWindowShell::Entry {
 
 namespace {
 
-// Runs `request` on the GTK main context and waits for it. g_main_context_invoke runs it inline when the
-// caller already owns the context (the GTK thread), so requests from toolkit callbacks do not deadlock.
+// The GTK thread is the process's main thread, which runs the main loop. Asking g_main_context_invoke from
+// another thread is not enough: it runs the request on the calling thread whenever the loop happens to be
+// between iterations, so requests from other threads are always queued to the loop here.
+bool on_main_thread() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid(); }
+
+// Runs `request` on the GTK thread and waits for it; at once when called there.
 template <class T>
 T on_gtk_thread(std::function<T()> request) {
+  if (on_main_thread()) return request();
   struct Call {
     std::function<T()> request;
     std::mutex mu;
@@ -35,9 +43,8 @@ T on_gtk_thread(std::function<T()> request) {
   };
   auto call = std::make_shared<Call>();
   call->request = std::move(request);
-  auto* held = new std::shared_ptr<Call>(call);
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         auto& c = **static_cast<std::shared_ptr<Call>*>(data);
         T value = c.request();
@@ -47,7 +54,7 @@ T on_gtk_thread(std::function<T()> request) {
         c.done_cv.notify_all();
         return G_SOURCE_REMOVE;
       },
-      held, [](gpointer data) { delete static_cast<std::shared_ptr<Call>*>(data); });
+      new std::shared_ptr<Call>(call), [](gpointer data) { delete static_cast<std::shared_ptr<Call>*>(data); });
   std::unique_lock lock(call->mu);
   call->done_cv.wait(lock, [&] { return call->done; });
   return std::move(*call->result);

@@ -5,8 +5,8 @@
 // and command bridge as the main window's.
 //   GtkWindowShell shell([&](const platform::WebviewWindowAttributes& a) { return bridge.new_web_view(a.route); });
 //   shell.adopt_window("main", main_window);
-// Safe from any thread: each request runs on the GTK main context (inline when called there) and the caller
-// waits for it. Sizes and positions are physical pixels: logical units times the monitor's scale factor.
+// Safe from any thread: each request runs on the GTK thread (the process's main thread, running the main
+// loop; at once when called there) and the caller waits for it, so a caller must not hold up that thread. Sizes and positions are physical pixels: logical units times the monitor's scale factor.
 #pragma once
 
 #include <functional>

@@ -29,20 +29,20 @@ TEST(EnvFlagTest, ReadsTheVariable) {
   constexpr const char* kName = "ORLIX_ENV_FLAG_TEST";
   {
     testing::ScopedEnv unset(kName, std::nullopt);
-    EXPECT_FALSE(env_flag_is_on(kName));
+    EXPECT_FALSE(env_flag_is_set(kName));
   }
   {
     testing::ScopedEnv on(kName, " Yes ");
-    EXPECT_TRUE(env_flag_is_on(kName));
+    EXPECT_TRUE(env_flag_is_set(kName));
   }
   {
     testing::ScopedEnv off(kName, "0");
-    EXPECT_FALSE(env_flag_is_on(kName));
+    EXPECT_FALSE(env_flag_is_set(kName));
   }
   {
     // Not valid UTF-8: treated like a value that is not truthy, whatever follows.
     testing::ScopedEnv broken(kName, std::string("\xff") + "yes");
-    EXPECT_FALSE(env_flag_is_on(kName));
+    EXPECT_FALSE(env_flag_is_set(kName));
   }
 }
 

@@ -42,12 +42,19 @@ std::pair<pid_t, std::string> spawn_reporting(std::vector<std::string> argv) {
   for (auto& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);
   pid_t pid = -1;
+  // Its own process group, so that stopping it also stops what it started (services a bus activates).
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  // Keep the children's chatter out of the test output.
+  // Keep the children's chatter out of the test output (and off its pipes).
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const int rc = posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+  const int rc = posix_spawnp(&pid, raw[0], &actions, &attributes, raw.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   close(fds[1]);
   if (rc != 0) {
     close(fds[0]);
@@ -62,7 +69,7 @@ std::pair<pid_t, std::string> spawn_reporting(std::vector<std::string> argv) {
 
 void stop(pid_t pid) {
   if (pid <= 0) return;
-  kill(pid, SIGTERM);
+  kill(-pid, SIGTERM);
   waitpid(pid, nullptr, 0);
 }
 
@@ -85,6 +92,8 @@ class DisplaySession : public ::testing::Environment {
     // The web process of WebKit cannot set up its sandbox inside an unprivileged container.
     setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
     setenv("GDK_BACKEND", "x11", 1);
+    // No accessibility bus: it would outlive the session's bus as a process of its own.
+    setenv("NO_AT_BRIDGE", "1", 1);
     unsetenv("WAYLAND_DISPLAY");
 
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK could not open " << g_display;

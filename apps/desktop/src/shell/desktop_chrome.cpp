@@ -1,0 +1,109 @@
+#include "shell/desktop_chrome.h"
+
+#include "app/logging.h"
+#include "orlix/core/log.h"
+#include "shell/app_menu.h"
+#include "shell/global_shortcuts.h"
+#include "shell/global_shortcuts_x11.h"
+#include "shell/gtk_window_shell.h"
+#include "shell/menu_model.h"
+#include "shell/tray_indicator.h"
+
+namespace orlix::shell {
+namespace {
+
+// Stands in when the X display cannot be reached for grabs: every registration fails with the reason, so
+// each shortcut logs its own failure line and start-up goes on.
+class UnavailableShortcuts : public platform::GlobalShortcutService {
+ public:
+  explicit UnavailableShortcuts(error::Error reason) : reason_(std::move(reason)) {}
+  Status register_shortcut(std::string_view, platform::ShortcutHandler) override { return reason_; }
+  Status unregister_shortcut(std::string_view) override { return reason_; }
+  bool is_registered(std::string_view) override { return false; }
+
+ private:
+  error::Error reason_;
+};
+
+// The main window holds its web view directly; the menu bar goes above it in a vertical box.
+void pack_menu_bar(GtkWindow* window, GtkWidget* menu_bar) {
+  GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(box), menu_bar, FALSE, FALSE, 0);
+  if (content != nullptr) {
+    g_object_ref(content);
+    gtk_container_remove(GTK_CONTAINER(window), content);
+    gtk_box_pack_start(GTK_BOX(box), content, TRUE, TRUE, 0);
+    g_object_unref(content);
+  }
+  gtk_container_add(GTK_CONTAINER(window), box);
+  gtk_widget_show(box);
+}
+
+}  // namespace
+
+DesktopChrome::DesktopChrome(std::string version) : version_(std::move(version)) {}
+
+DesktopChrome::~DesktopChrome() = default;
+
+DesktopHooks DesktopChrome::hooks() {
+  DesktopHooks hooks;
+  hooks.make_window_shell = [](ShellContext& context) -> std::unique_ptr<platform::WindowShell> {
+    // The extra windows' web views come from the same host as the main window's: same scheme, page script
+    // and command bridge.
+    auto shell = std::make_unique<GtkWindowShell>([&host = context.web_views](const platform::WebviewWindowAttributes& a) {
+      WebKitWebView* view = host.create_web_view(a.label);
+      if (view == nullptr) return static_cast<GtkWidget*>(nullptr);
+      host.load_route(view, a.route);
+      return GTK_WIDGET(view);
+    });
+    shell->adopt_window("main", context.main_window);
+    return shell;
+  };
+  hooks.build_app_menu = [this](ShellContext& context) {
+    auto menu = AppMenu::build(
+        {
+            .on_item = [&context](std::string_view id) {
+              handle_menu_event(id, context.events, context.show_main_window);
+            },
+            .quit = [&context] { context.quit(0); },
+            .hide_main_window = [&context] { gtk_widget_hide(GTK_WIDGET(context.main_window)); },
+            .close_window = [&context] { gtk_window_close(context.main_window); },
+        },
+        context.main_window, version_);
+    if (!menu) {
+      log::warn(app::kAppTarget, "Failed to build the application menu: {}", menu.error().message());
+      return;
+    }
+    menu_ = std::move(*menu);
+    pack_menu_bar(context.main_window, menu_->menu_bar());
+  };
+  hooks.register_global_shortcuts = [this](ShellContext& context, app::AppHandle&) {
+    if (auto opened = GlobalShortcutsX11::open()) {
+      shortcut_service_ = std::move(*opened);
+    } else {
+      shortcut_service_ = std::make_unique<UnavailableShortcuts>(opened.error());
+    }
+    shortcuts_ = std::make_unique<GlobalShortcuts>(*shortcut_service_, context.events, keyboard::current_hotkey());
+    shortcuts_->register_all();
+    registered_shortcuts_ = shortcuts_.get();
+  };
+  hooks.build_tray = [this](ShellContext& context, app::AppHandle&) -> Status {
+    auto tray = TrayIndicator::build({
+        .on_item = [&context](std::string_view id) {
+          handle_menu_event(id, context.events, context.show_main_window);
+        },
+        .quit = [&context] { context.quit(0); },
+    });
+    if (!tray) return tray.error();
+    tray_ = std::move(*tray);
+    return ok();
+  };
+  return hooks;
+}
+
+void DesktopChrome::set_capture_running(bool running) {
+  if (GlobalShortcuts* shortcuts = registered_shortcuts_.load()) shortcuts->set_cancel_active(running);
+}
+
+}  // namespace orlix::shell

@@ -1,0 +1,44 @@
+// The tray, the application menu, the global shortcuts and the window shell of the extra webview windows, put
+// into the desktop application through its hooks.
+//   DesktopChrome chrome(ORLIX_VERSION);
+//   return run_desktop_app(argc, argv, chrome.hooks());
+// The hooks run on the GTK thread and refer to this object, which must outlive run_desktop_app().
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/global_shortcut_service.h"
+#include "shell/desktop_app.h"
+
+namespace orlix::shell {
+
+class AppMenu;
+class GlobalShortcuts;
+class TrayIndicator;
+
+class DesktopChrome {
+ public:
+  explicit DesktopChrome(std::string version);
+  ~DesktopChrome();
+  DesktopChrome(const DesktopChrome&) = delete;
+  DesktopChrome& operator=(const DesktopChrome&) = delete;
+
+  DesktopHooks hooks();
+
+  // Holds the bare Escape shortcut while a capture or dictation runs and gives it back to the other
+  // applications otherwise; call whenever that changes. Safe from any thread; does nothing before the
+  // shortcuts are registered.
+  void set_capture_running(bool running);
+
+ private:
+  std::string version_;
+  std::unique_ptr<platform::GlobalShortcutService> shortcut_service_;
+  std::unique_ptr<GlobalShortcuts> shortcuts_;
+  std::atomic<GlobalShortcuts*> registered_shortcuts_{nullptr};  // read by set_capture_running()
+  std::unique_ptr<TrayIndicator> tray_;
+  std::unique_ptr<AppMenu> menu_;
+};
+
+}  // namespace orlix::shell
