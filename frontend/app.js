@@ -37,7 +37,8 @@ async function showMainPage() {
     document.getElementById("settings").textContent = JSON.stringify(settings, null, 2);
     document.title = "Orlix";
     await window.invoke("log_frontend_event",
-      { message: "bridge ok: get_settings answered with " + Object.keys(settings).length + " keys" });
+      { message: "bridge ok: get_settings answered with " + Object.keys(settings).length + " keys on " +
+          window.__ORLIX_RUNTIME_PLATFORM__ });
   } catch (err) {
     status.textContent = "get_settings failed: " + err;
     status.classList.add("error");

@@ -2,9 +2,11 @@
 
 #include <glib-unix.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/logging.h"
@@ -98,8 +100,16 @@ class DesktopApp {
     log::info(app::kAppTarget, "Orlix desktop application exiting");
     g_source_remove(term);
     g_source_remove(interrupt);
-    // Tasks still running refer to the application and the platform objects: end them before those go.
-    runtime_.shutdown();
+    // Tasks still running refer to the application and the platform objects: end them before those go. A task
+    // may be waiting for the GTK thread (a window request), so the loop keeps turning until they have ended.
+    std::atomic<bool> tasks_ended{false};
+    std::thread shutdown([this, &tasks_ended] {
+      runtime_.shutdown();
+      tasks_ended = true;
+      g_main_context_wakeup(nullptr);
+    });
+    while (!tasks_ended) g_main_context_iteration(nullptr, TRUE);
+    shutdown.join();
     if (main_window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(main_window_));
     g_object_unref(app_);
     return status != 0 ? status : exit_code_;

@@ -175,6 +175,13 @@ class XClient {
     XGetWindowAttributes(display_, window, &attributes);
     return {attributes.width, attributes.height};
   }
+  // The smallest size the window asks the window manager for.
+  std::pair<int, int> minimum_size(Window window) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display_, window, &hints, &supplied) || !(hints.flags & PMinSize)) return {0, 0};
+    return {hints.min_width, hints.min_height};
+  }
   // What a window manager sends when the user clicks the close button.
   void request_close(Window window) {
     XEvent event{};
@@ -247,12 +254,14 @@ TEST(DesktopApplication, StartsShowsThePageHidesOnCloseAndQuitsCleanly) {
   ASSERT_TRUE(wait_until([&] { return (window = x.find_window("Orlix")) != 0 && x.is_viewable(window); }))
       << read_file(home.path() / "orlix.stderr");
   EXPECT_EQ(x.size(window), (std::pair<int, int>{1024, 768}));
+  EXPECT_EQ(x.minimum_size(window), (std::pair<int, int>{800, 600}));
 
   // The page calls get_settings through the bridge and reports the answer through log_frontend_event.
   ASSERT_TRUE(wait_until([&] {
     return read_file(log_file).find("Frontend event: bridge ok: get_settings answered with") != std::string::npos;
   })) << read_file(log_file);
   EXPECT_EQ(read_file(log_file).find("bridge failed"), std::string::npos);
+  EXPECT_NE(read_file(log_file).find(" keys on linux\n"), std::string::npos) << "the platform name reaches the page";
 
   // Give the page a moment to paint its answer, then keep a picture of the window.
   std::this_thread::sleep_for(std::chrono::seconds(1));
