@@ -1,42 +1,27 @@
 // The argument record of add_set (one record) and add_sets (a list): one set to add to a workout session.
 //   Outcome<AddSetInput> input = require_arg<AddSetInput>(call, "input");
+//   if (auto problem = input->validate()) return CommandError(*problem);
 // Read from an object (unknown keys skipped, a key twice refused) or from an array of exactly the 13 values in
-// declared order, null standing for an absent optional. The ranges (set number, block fields, label length)
-// are checked afterwards by the fitness commands.
+// declared order, null standing for an absent optional. Reading checks JSON types only; the ranges (set number,
+// block fields, label length, measurements) are checked by fitness::AddSetInput::validate.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
 #include <tuple>
 
+#include "orlix/fitness/add_set_input.h"
 #include "orlix/json/record.h"
 
 namespace orlix::commands {
 
-struct AddSetInput {
-  std::int64_t session_id = 0;
-  std::int64_t exercise_id = 0;
-  std::int32_t set_number = 0;
-  std::optional<std::int32_t> block_index;
-  std::optional<std::string> block_label;
-  std::optional<std::int32_t> round_number;
-  std::optional<std::int32_t> sequence_number;
-  std::optional<std::int32_t> reps;
-  std::optional<float> weight_kg;
-  std::optional<float> rpe;
-  std::optional<std::int32_t> duration_seconds;
-  std::optional<float> distance_meters;
-  bool is_warmup = false;
-};
+using AddSetInput = fitness::AddSetInput;
 
 }  // namespace orlix::commands
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::AddSetInput> {
-  using T = commands::AddSetInput;
+struct Record<fitness::AddSetInput> {
+  using T = fitness::AddSetInput;
   static constexpr std::string_view name = "AddSetInput";
   static constexpr auto fields = std::tuple{
       required("session_id", &T::session_id),
