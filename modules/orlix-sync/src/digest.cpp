@@ -1,4 +1,4 @@
-// The one place that uses libsodium in orlix-sync.
+// SHA-256 through libsodium.
 #include "orlix/sync/digest.h"
 
 #include <sodium.h>

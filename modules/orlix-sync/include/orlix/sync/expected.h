@@ -1,0 +1,44 @@
+// Expected<T, E>: a value or an error of a type of the sync layer's own (SyncCryptoError, KeyStoreError,
+// SyncEngineError), for failures that callers map to codes rather than show as an error::Error text. Mirrors
+// std::expected's member names, as Result<T> does.
+//   Expected<std::string, SyncCryptoError> c = key.commitment(epoch);  if (!c) return c.error();
+#pragma once
+
+#include <cassert>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace orlix::sync {
+
+template <class T, class E>
+class [[nodiscard]] Expected {
+  static_assert(!std::is_same_v<T, E>, "the value and the error must be told apart by their types");
+
+ public:
+  using value_type = T;
+  using error_type = E;
+
+  Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  Expected(E error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT: implicit by design
+
+  bool has_value() const { return state_.index() == 0; }
+  explicit operator bool() const { return has_value(); }
+
+  T& value() & { assert(has_value()); return std::get<0>(state_); }
+  const T& value() const& { assert(has_value()); return std::get<0>(state_); }
+  T&& value() && { assert(has_value()); return std::get<0>(std::move(state_)); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T&& operator*() && { return std::move(*this).value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+  const E& error() const& { assert(!has_value()); return std::get<1>(state_); }
+  E&& error() && { assert(!has_value()); return std::get<1>(std::move(state_)); }
+
+ private:
+  std::variant<T, E> state_;
+};
+
+}  // namespace orlix::sync
