@@ -26,6 +26,10 @@ void CommandBridge::handle_message(WebKitWebView* view, const std::string& messa
     if (auto id = bridge_request_id(message)) post_reply(view, *id, {false, request.error().to_string()});
     return;
   }
+  if (request->token != token_) {
+    log::warn(app::kAppTarget, "Ignoring bridge message for {} from a frame without the bridge script", request->cmd);
+    return;
+  }
   if (is_plugin_command(request->cmd) && !plugin_command_blocks(request->cmd)) {
     post_reply(view, request->id, run_plugin_command(request->cmd, request->args, effects_));
     return;

@@ -2,7 +2,7 @@
 // bridge_protocol.h) is answered in the page that sent it: the shell's own "plugin:" commands at once on the
 // GTK thread, every other command by the core's dispatcher on a task of the runtime, whose answer comes back
 // to the GTK thread and settles the page's promise.
-//   CommandBridge bridge(runtime, effects);
+//   CommandBridge bridge(runtime, effects, bridge_token);
 //   bridge.set_dispatcher(&dispatcher);                  // once the core has started
 //   bridge.handle_message(view, message_text);           // from the web view's message handler
 // handle_message and set_dispatcher run on the GTK thread; answers may arrive from any thread.
@@ -21,7 +21,9 @@ namespace orlix::shell {
 
 class CommandBridge {
  public:
-  CommandBridge(app::Runtime& runtime, PluginEffects effects) : runtime_(runtime), effects_(std::move(effects)) {}
+  // Messages without `bridge_token` (posted by a frame that did not get the bridge script) are dropped.
+  CommandBridge(app::Runtime& runtime, PluginEffects effects, std::string bridge_token)
+      : runtime_(runtime), effects_(std::move(effects)), token_(std::move(bridge_token)) {}
 
   // The dispatcher of the started core; must outlive the runtime's tasks. Until it is set, core commands are
   // answered "Application is still starting".
@@ -32,6 +34,7 @@ class CommandBridge {
  private:
   app::Runtime& runtime_;
   PluginEffects effects_;
+  std::string token_;
   std::atomic<commands::Dispatcher*> dispatcher_{nullptr};
 };
 

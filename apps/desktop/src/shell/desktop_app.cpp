@@ -151,6 +151,10 @@ class DesktopApp {
     if (auto started = notifier_.start(); !started) {
       log::warn(app::kAppTarget, "Desktop notifications unavailable: {}", started.error().message());
     }
+    // A fresh token per run: only the pages' own bridge script knows it.
+    gchar* token = g_uuid_string_random();
+    const std::string bridge_token = token;
+    g_free(token);
     bridge_ = std::make_unique<CommandBridge>(
         runtime_, PluginEffects{
                       .version = ORLIX_VERSION,
@@ -167,7 +171,8 @@ class DesktopApp {
                         if (!offer) return offer.error();
                         return update_offer_json(*offer);
                       },
-                  });
+                  },
+        bridge_token);
     host_ = std::make_unique<WebViewHost>(
         settings_, WebViewHooks{
                        .on_message = [this](WebKitWebView* view, std::string message) {
@@ -184,7 +189,8 @@ class DesktopApp {
                            log::warn(app::kAppTarget, "Could not open {}: {}", url, opened.error().message());
                          }
                        },
-                   });
+                   },
+        bridge_token);
     events_ = std::make_unique<WebViewEventSink>(*host_);
     main_window_ = create_main_window(app_, *host_);
     context_ = std::make_unique<ShellContext>(ShellContext{

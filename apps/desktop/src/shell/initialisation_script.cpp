@@ -8,8 +8,9 @@ namespace {
 // invoke() posts {id, cmd, args} to the "orlix" message handler and keeps the promise until the shell runs
 // __ORLIX_BRIDGE__.settle(id, ok, value). listen() returns a promise of its unlisten function so that pages
 // written for other shells work unchanged. The bridge object is frozen and not writable, so page code cannot
-// swap it for one that intercepts replies.
-constexpr std::string_view kBridgeScript = R"JS((function () {
+// swap it for one that intercepts replies. The bridge token is an argument of the function, so it stays in
+// its closure and no page script can read it.
+constexpr std::string_view kBridgeScript = R"JS((function (token) {
   if (window.__ORLIX_BRIDGE__) return;
   var pending = new Map();
   var listeners = new Map();
@@ -37,7 +38,7 @@ constexpr std::string_view kBridgeScript = R"JS((function () {
       var id = nextId++;
       pending.set(id, { resolve: resolve, reject: reject });
       try {
-        post({ id: id, cmd: String(cmd), args: args === undefined ? {} : args });
+        post({ id: id, cmd: String(cmd), args: args === undefined ? {} : args, token: token });
       } catch (e) {
         pending.delete(id);
         reject(String(e));
@@ -67,13 +68,14 @@ constexpr std::string_view kBridgeScript = R"JS((function () {
     e.preventDefault();
     invoke("plugin:opener|open_url", { url: url.href }).catch(function (err) { console.error(err); });
   }, true);
-})();
-)JS";
+})()JS";
 
 }  // namespace
 
-std::string initialisation_script(std::string_view platform) {
+std::string initialisation_script(std::string_view platform, std::string_view bridge_token) {
   std::string script(kBridgeScript);
+  json::write_string(script, bridge_token);
+  script += ");\n";
   script += "window.__ORLIX_RUNTIME_PLATFORM__ = ";
   json::write_string(script, platform);
   script += ";\n";

@@ -12,7 +12,9 @@ namespace orlix::shell {
 
 inline constexpr std::string_view kRuntimePlatform = "linux";
 
-// The bridge script followed by `window.__ORLIX_RUNTIME_PLATFORM__ = "<platform>";`.
-std::string initialisation_script(std::string_view platform);
+// The bridge script followed by `window.__ORLIX_RUNTIME_PLATFORM__ = "<platform>";`. Every message the
+// bridge posts carries `bridge_token`, which the script keeps out of the page's reach: the script runs in the
+// top frame only, so frames of other sites, which also see the message handler, cannot make a valid call.
+std::string initialisation_script(std::string_view platform, std::string_view bridge_token);
 
 }  // namespace orlix::shell

@@ -89,9 +89,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 }  // namespace
 
-WebViewHost::WebViewHost(const ShellSettings& settings, WebViewHooks hooks)
+WebViewHost::WebViewHost(const ShellSettings& settings, WebViewHooks hooks, std::string_view bridge_token)
     : context_(webkit_web_context_new()),
-      script_(initialisation_script(kRuntimePlatform)),
+      script_(initialisation_script(kRuntimePlatform, bridge_token)),
       hooks_(std::move(hooks)) {
   register_frontend_scheme(context_, content_security_policy(settings));
   g_signal_connect(context_, "initialize-notification-permissions",

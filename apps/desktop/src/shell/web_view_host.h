@@ -2,7 +2,7 @@
 // under the content security policy, and per web view the initialisation script, the command bridge's message
 // handler and the plugin behaviours (native alert and confirm dialogs, desktop notifications, links for other
 // windows opened by the user's own applications).
-//   WebViewHost host(settings, on_message, plugins);
+//   WebViewHost host(settings, hooks, bridge_token);
 //   WebKitWebView* view = host.create_web_view("recording-overlay");
 //   host.load_route(view, "index.html#/overlay");
 // Every member runs on the GTK thread. The host must outlive its web views.
@@ -33,7 +33,8 @@ struct WebViewHooks {
 
 class WebViewHost {
  public:
-  WebViewHost(const ShellSettings& settings, WebViewHooks hooks);
+  // `bridge_token` goes into every page's bridge script (see initialisation_script.h).
+  WebViewHost(const ShellSettings& settings, WebViewHooks hooks, std::string_view bridge_token);
   ~WebViewHost();
   WebViewHost(const WebViewHost&) = delete;
   WebViewHost& operator=(const WebViewHost&) = delete;
