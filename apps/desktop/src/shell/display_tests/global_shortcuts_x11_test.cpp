@@ -8,6 +8,7 @@
 
 #include "platform/testing/recording_event_sink.h"
 #include "shell/global_shortcuts.h"
+#include "shell/tests/log_capture.h"
 #include "x_session.h"
 
 #include <X11/Xlib.h>
@@ -113,6 +114,31 @@ TEST_F(GlobalShortcutsX11Test, AKeyHeldByAnotherClientIsRefusedAndTheServiceGoes
   EXPECT_TRUE(service_->register_shortcut("CommandOrControl+Shift+S", log.handler()));
   press_chord(x_, {XK_Control_L, XK_Shift_L}, XK_s);
   EXPECT_TRUE(log.wait_for(2));
+
+  XUngrabKey(other, p, ControlMask | ShiftMask, DefaultRootWindow(other));
+  XSync(other, False);
+}
+
+TEST_F(GlobalShortcutsX11Test, StartUpLogsAShortcutHeldElsewhereAndRegistersTheRest) {
+  Display* other = x_.display();
+  const KeyCode p = XKeysymToKeycode(other, XK_p);
+  XGrabKey(other, p, ControlMask | ShiftMask, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+  XSync(other, False);
+
+  platform::testing::RecordingEventSink events;
+  keyboard::HotkeySlot slot;
+  shell::testing::LogCapture logs;
+  GlobalShortcuts(*service_, events, slot).register_all();
+
+  EXPECT_EQ(logs.messages(),
+            (std::vector<std::string>{
+                "Registered shortcut: Cmd/Ctrl+Shift+E (toggle recording)",
+                "Failed to register pause shortcut: Ctrl+Shift+P is grabbed by another application (BadAccess)",
+                "Registered shortcut: Cmd/Ctrl+Shift+S (stop and transcribe)",
+                "Registered shortcut: Cmd/Ctrl+Shift+A (Ask Mode)"}));
+  EXPECT_EQ(slot.get(), "CommandOrControl+Shift+E");
+  EXPECT_FALSE(service_->is_registered("CommandOrControl+Shift+P"));
+  EXPECT_TRUE(service_->is_registered("CommandOrControl+Shift+S"));
 
   XUngrabKey(other, p, ControlMask | ShiftMask, DefaultRootWindow(other));
   XSync(other, False);
