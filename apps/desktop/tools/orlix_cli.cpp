@@ -21,9 +21,11 @@
 
 #include "app/logging.h"
 #include "app/startup.h"
+#include "audio_service/service_factory.h"
 #include "commands/all.h"
 #include "commands/registry.h"
 #include "orlix/json/convert.h"
+#include "orlix/core/log.h"
 #include "orlix/json/writer.h"
 #include "platform/headless_window_shell.h"
 #include "platform/linux/permissions_linux.h"
@@ -156,7 +158,15 @@ int run(int argc, char** argv) {
   // The command-line runner is a machine interface: keep stderr for errors unless asked for more.
   setenv("SPDLOG_LEVEL", "error", /*overwrite=*/0);
   app::init_logging();
-  auto state = app::start_core({});
+  // Declared before the state so that it outlives it: dropping the state hands the audio service to the
+  // factory, whose destructor waits for the audio thread to secure a capture still running.
+  std::unique_ptr<audio_service::ServiceFactory> audio_factory;
+  if (auto made = audio_service::make_pulse_service_factory()) {
+    audio_factory = std::move(*made);
+  } else {
+    log::warn(app::kAppTarget, "Audio capture unavailable: {}", made.error().to_string());
+  }
+  auto state = app::start_core({.audio_factory = audio_factory.get()});
   if (!state) {
     std::fprintf(stderr, "%s\n", state.error().to_string().c_str());
     return 1;

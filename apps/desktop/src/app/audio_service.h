@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "orlix/core/error.h"
 #include "orlix/core/result.h"
 
 namespace orlix::app {
@@ -35,6 +37,15 @@ class AudioService {
   // Opens the input once so that the first capture starts fast; blocks until the audio thread answers.
   // Fails with "Audio thread not running", "Audio thread crashed" or the audio thread's own error.
   virtual Status prewarm_input() = 0;
+  // The level of the latest captured chunk (RMS, full scale 1.0); 0 while no capture runs. Safe from any
+  // thread; never waits.
+  virtual float level() const { return 0.0f; }
+  // Hands externally produced 16-bit PCM to the service; a service without an external input refuses with
+  // Audio "External PCM is unavailable on this audio service". Never waits.
+  virtual Status push_chunk(std::vector<std::int16_t> samples) {
+    (void)samples;
+    return error::Error::audio("External PCM is unavailable on this audio service");
+  }
 };
 
 class AudioServiceFactory {
