@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct SelectionCase {
   std::vector<std::string> absent_logs = {};  // must not appear
   std::string error = {};
 };
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kNotFound = "Configured audio device '{}' not found. Falling back to system default.";
 

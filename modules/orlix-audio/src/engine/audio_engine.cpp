@@ -80,7 +80,7 @@ Result<StartedCapture> AudioEngine::start_prepared(PreparedRecording prepared,
                                                    std::optional<CaptureRecoveryLease> lease) {
   if (!device_) {
     { PreparedRecording unused = std::move(prepared); }
-    return fail_start(error::Error::audio("start_prepared() called on an engine without an input device"), lease);
+    return fail_start(error::Error::audio("start_prepared() called on a pushed-mode engine"), lease);
   }
 
   {

@@ -96,7 +96,7 @@ class AudioEngine final : public MicrophoneEngine {
 
   const std::filesystem::path output_dir_;
   AudioConfig config_;
-  // Always set by create(); kept nullable so a start without a device fails cleanly instead of crashing.
+  // Always set by create(); an engine without one (fed samples from elsewhere) refuses to start or prewarm.
   const std::shared_ptr<AudioDevice> device_;
   const StreamConfig stream_config_;
   const SampleFormat sample_format_;
