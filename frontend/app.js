@@ -31,17 +31,22 @@ async function showMainPage() {
     });
   }
   const status = document.getElementById("settings-status");
+  const bridge = document.getElementById("bridge-status");
   try {
     const settings = await window.invoke("get_settings", {});
     status.textContent = "The core answered get_settings:";
     document.getElementById("settings").textContent = JSON.stringify(settings, null, 2);
     document.title = "Orlix";
+    bridge.textContent = "Connected to the core";
+    bridge.classList.add("ok");
     await window.invoke("log_frontend_event",
       { message: "bridge ok: get_settings answered with " + Object.keys(settings).length + " keys on " +
           window.__ORLIX_RUNTIME_PLATFORM__ });
   } catch (err) {
     status.textContent = "get_settings failed: " + err;
     status.classList.add("error");
+    bridge.textContent = "Not connected";
+    bridge.classList.add("failed");
     window.invoke("log_frontend_event", { message: "bridge failed: get_settings: " + err }).catch(() => {});
   }
 }

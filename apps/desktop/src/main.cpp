@@ -1,5 +1,5 @@
 // orlix: the desktop application. Sets up logging, writes the start-up lines and the sign-in key diagnostics,
-// then hands the process to the GTK application until it quits.
+// then hands the process to the GTK application, with its tray, menus and shortcuts, until it quits.
 //   orlix              starts (or, when already running, shows the running instance's window)
 //   orlix orlix://...  hands the deep link to the running instance
 //   orlix --version    prints the version and exits
@@ -9,6 +9,7 @@
 #include "app/logging.h"
 #include "app/publishable_key.h"
 #include "shell/desktop_app.h"
+#include "shell/desktop_chrome.h"
 #include "shell/startup_lines.h"
 
 int main(int argc, char** argv) {
@@ -20,5 +21,8 @@ int main(int argc, char** argv) {
   app::init_logging();
   shell::write_log_lines(shell::startup_lines());
   shell::write_log_lines(shell::sign_in_key_diagnostics(app::resolve_publishable_key()));
-  return shell::run_desktop_app(argc, argv, shell::DesktopHooks{});
+  // The tray, the application menu, the global shortcuts and the overlay's window shell; it must outlive the
+  // application's run.
+  shell::DesktopChrome chrome(ORLIX_VERSION);
+  return shell::run_desktop_app(argc, argv, chrome.hooks());
 }

@@ -37,6 +37,23 @@ namespace {
 constexpr const char* kApplicationId = "com.orlix.desktop";
 constexpr const char* kDeepLinkEvent = "deep-link://new-url";
 
+// Whether a tray host (a StatusNotifierWatcher) owns its name on the session bus.
+bool tray_host_present() {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) return false;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000,
+      nullptr, nullptr);
+  gboolean owned = FALSE;
+  if (reply != nullptr) {
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+  }
+  g_object_unref(bus);
+  return owned;
+}
+
 // The start-up steps of the desktop around the core, carried out by the hooks when this build has them.
 class DesktopSurfaces : public StartupSurfaces {
  public:
@@ -53,6 +70,11 @@ class DesktopSurfaces : public StartupSurfaces {
   Status sync_preferred_audio_input(app::AppHandle&) override { return ok(); }
   Status build_tray(app::AppHandle& app) override {
     if (!hooks_.build_tray) return error::Error::external_service("no tray in this build");
+    // Without a host the indicator library falls back to an old-style status icon, whose change handler
+    // crashes the process in the library version Debian 12 ships; no host, no tray.
+    if (!tray_host_present()) {
+      return error::Error::external_service("no tray host (StatusNotifierWatcher) on the session bus");
+    }
     return hooks_.build_tray(context_, app);
   }
 

@@ -175,6 +175,13 @@ class XClient {
     XGetWindowAttributes(display_, window, &attributes);
     return {attributes.width, attributes.height};
   }
+  // The window's top-left corner on the screen.
+  std::pair<int, int> position(Window window) {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y};
+  }
   // The smallest size the window asks the window manager for.
   std::pair<int, int> minimum_size(Window window) {
     XSizeHints hints{};
@@ -235,7 +242,6 @@ TEST(DesktopApplication, StartsShowsThePageHidesOnCloseAndQuitsCleanly) {
       // GTK, GLib and WebKit keep allocations for the life of the process by design; the leak report at exit
       // would list only theirs. Every other sanitizer check stays on.
       {"ASAN_OPTIONS", "detect_leaks=0"},
-      {"ORLIX_DISABLE_TRAY", "1"},
   };
   Child notifications({"/usr/lib/notification-daemon/notification-daemon"}, env, home.path() / "notifications.log");
 
@@ -263,17 +269,6 @@ TEST(DesktopApplication, StartsShowsThePageHidesOnCloseAndQuitsCleanly) {
   EXPECT_EQ(read_file(log_file).find("bridge failed"), std::string::npos);
   EXPECT_NE(read_file(log_file).find(" keys on linux\n"), std::string::npos) << "the platform name reaches the page";
 
-  // Give the page a moment to paint its answer, then keep a picture of the window.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  const std::filesystem::path artifacts = ORLIX_TEST_ARTIFACTS_DIR;
-  std::filesystem::create_directories(artifacts);
-  const auto screenshot = artifacts / "main-window.png";
-  std::filesystem::remove(screenshot);
-  const std::string command = "DISPLAY=" + session.display() + " import -window " + std::to_string(window) + " " +
-                              screenshot.string() + " 2>/dev/null";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  EXPECT_TRUE(std::filesystem::exists(screenshot));
-
   // A second launch with an "orlix:" address hands it to the running instance and ends; the page hears it as
   // an event and reports it back through the bridge.
   Child second({ORLIX_EXECUTABLE_PATH, "orlix://notes/42"}, env, home.path() / "second.stderr");
@@ -283,6 +278,23 @@ TEST(DesktopApplication, StartsShowsThePageHidesOnCloseAndQuitsCleanly) {
     return read_file(log_file).find(R"(Frontend event: event deep-link://new-url ["orlix://notes/42"])") !=
            std::string::npos;
   })) << read_file(log_file);
+
+  // Keep a picture of the window once the page shows the core's answer: its status badge turns green
+  // (#1f8f4e). The web view draws into a window of its own, so the picture is cut from the screen.
+  const std::filesystem::path artifacts = ORLIX_TEST_ARTIFACTS_DIR;
+  std::filesystem::create_directories(artifacts);
+  const auto screenshot = artifacts / "main-window.png";
+  const auto badge = artifacts / "main-window.badge";
+  const auto [left, top] = x.position(window);
+  const std::string command = "DISPLAY=" + session.display() + " import -window root -crop 1024x768+" +
+                              std::to_string(left) + "+" + std::to_string(top) + " +repage " + screenshot.string() +
+                              " 2>/dev/null && convert " + screenshot.string() +
+                              " -fill black +opaque '#1f8f4e' -fill white -opaque '#1f8f4e' -format '%[fx:int(mean*w*h)]'"
+                              " info: > " + badge.string() + " 2>/dev/null";
+  EXPECT_TRUE(wait_until([&] {
+    return std::system(command.c_str()) == 0 && std::atoi(read_file(badge).c_str()) > 200;
+  })) << "the page did not paint its answer; badge pixels: " << read_file(badge);
+  std::filesystem::remove(badge);
 
   x.request_close(window);
   EXPECT_TRUE(wait_until([&] { return !x.is_viewable(window); }));
