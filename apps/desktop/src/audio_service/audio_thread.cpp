@@ -75,11 +75,18 @@ class AudioThread {
     log::info(kAudioServiceTarget, "Audio thread started");
     while (!ended_) {
       auto command = inbox_->wait(capture_rx_.has_value());
-      if (!command) {
-        serve_chunk();
-        continue;
+      try {
+        if (command) {
+          std::visit([this](auto& c) { handle(c); }, *command);
+        } else {
+          serve_chunk();
+        }
+      } catch (...) {
+        // Closed before the command in hand loses its reply: whoever learns of the crash and asks again must
+        // find the thread gone.
+        inbox_->close();
+        throw;
       }
-      std::visit([this](auto& c) { handle(c); }, *command);
     }
     log::info(kAudioServiceTarget, "Audio thread exited");
   }

@@ -11,6 +11,7 @@
 
 #include "app/logging.h"
 #include "app/paths.h"
+#include "audio_service/service_factory.h"
 #include "commands/all.h"
 #include "commands/registry.h"
 #include "orlix/core/log.h"
@@ -228,9 +229,14 @@ class DesktopApp {
                                              : std::make_unique<platform::HeadlessWindowShell>();
 
     DesktopSurfaces surfaces(hooks_, *context_);
+    if (auto made = audio_service::make_pulse_service_factory()) {
+      audio_factory_ = std::move(*made);
+    } else {
+      log::warn(app::kAppTarget, "Audio capture unavailable: {}", made.error().to_string());
+    }
     auto handle = setup_app(runtime_,
                             platform::Platform{*events_, *window_shell_, permissions_, settings_launcher_, system_audio_},
-                            surfaces, {});
+                            surfaces, {.audio_factory = audio_factory_.get()});
     if (!handle) {
       std::fprintf(stderr, "Orlix could not start: %s\n", setup_failure_text(handle.error()).c_str());
       quit(1);
@@ -275,6 +281,9 @@ class DesktopApp {
   GtkWindow* main_window_ = nullptr;
   std::unique_ptr<ShellContext> context_;
   std::unique_ptr<platform::WindowShell> window_shell_;
+  // Outlives handle_: releasing the state's audio service hands it to the factory, whose destructor waits for
+  // the audio thread to secure a capture still running.
+  std::unique_ptr<audio_service::ServiceFactory> audio_factory_;
   std::unique_ptr<app::AppHandle> handle_;
   std::unique_ptr<commands::Dispatcher> dispatcher_;
   bool started_ = false;
