@@ -135,6 +135,7 @@ class DesktopApp {
     shutdown.join();
     if (main_window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(main_window_));
     g_object_unref(app_);
+    if (restart_requested_) start_again();
     return status != 0 ? status : exit_code_;
   }
 
@@ -247,9 +248,14 @@ class DesktopApp {
     bridge_->set_dispatcher(dispatcher_.get());
   }
 
-  // Starts a new process of the same executable with the same arguments, then quits this one. The new
-  // process becomes the primary instance once this one has released the application id.
+  // Quits; the new process is started once this one has given up the application id (see run()), or it
+  // would find this one still running and hand itself over to it.
   void restart() {
+    restart_requested_ = true;
+    quit(0);
+  }
+
+  static void start_again() {
     gchar* self = g_file_read_link("/proc/self/exe", nullptr);
     if (self == nullptr) return;
     gchar* argv[] = {self, nullptr};
@@ -257,8 +263,6 @@ class DesktopApp {
     if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
       log::warn(app::kAppTarget, "Could not restart: {}", error->message);
       g_error_free(error);
-    } else {
-      quit(0);
     }
     g_free(self);
   }
@@ -287,6 +291,7 @@ class DesktopApp {
   std::unique_ptr<app::AppHandle> handle_;
   std::unique_ptr<commands::Dispatcher> dispatcher_;
   bool started_ = false;
+  bool restart_requested_ = false;
   int exit_code_ = 0;
 };
 
