@@ -9,12 +9,17 @@
 #include <thread>
 
 #include "audio_service_harness.h"
-#include "log_capture.h"
+#include "app/testing/log_capture.h"
 
 namespace orlix::audio_service::testing {
 namespace {
 
 using error::Error;
+
+// Only the audio service's own lines: the engine and the recovery log under their own targets.
+struct LogCapture : app::testing::LogCapture {
+  LogCapture() : app::testing::LogCapture("orlix_desktop::audio_service") {}
+};
 
 audio::CaptureChunk chunk_of(std::vector<std::int16_t> samples, float level) {
   audio::CaptureChunk c;

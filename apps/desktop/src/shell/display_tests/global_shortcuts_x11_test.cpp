@@ -8,7 +8,7 @@
 
 #include "platform/testing/recording_event_sink.h"
 #include "shell/global_shortcuts.h"
-#include "shell/tests/log_capture.h"
+#include "app/testing/log_capture.h"
 #include "x_session.h"
 
 #include <X11/Xlib.h>
@@ -127,7 +127,7 @@ TEST_F(GlobalShortcutsX11Test, StartUpLogsAShortcutHeldElsewhereAndRegistersTheR
 
   platform::testing::RecordingEventSink events;
   keyboard::HotkeySlot slot;
-  shell::testing::LogCapture logs;
+  app::testing::LogCapture logs;
   GlobalShortcuts(*service_, events, slot).register_all();
 
   EXPECT_EQ(logs.messages(),

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "log_capture.h"
+#include "app/testing/log_capture.h"
 #include "platform/testing/fake_global_shortcut_service.h"
 #include "platform/testing/recording_event_sink.h"
 #include "shell/accelerator.h"
@@ -14,8 +14,7 @@ using platform::ShortcutState;
 using platform::testing::FakeGlobalShortcutService;
 using platform::testing::RecordedEvent;
 using platform::testing::RecordingEventSink;
-using testing::LogCapture;
-using testing::LogLine;
+using app::testing::LogCapture;
 
 const json::Value kNull(nullptr);
 

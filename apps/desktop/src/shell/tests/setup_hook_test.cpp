@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/testing/fake_audio_service.h"
-#include "log_capture.h"
+#include "app/testing/log_capture.h"
 #include "platform/testing/fake_permissions.h"
 #include "platform/testing/fake_settings_launcher.h"
 #include "platform/testing/fake_system_audio.h"
@@ -78,7 +78,7 @@ class SetupHookTest : public ::testing::Test {
   TempDir home_;
   app::testing::FakeAudioServiceFactory audio_factory_;
   ScopedEnv home_env_, data_env_, tray_env_;
-  testing::LogCapture log_;
+  app::testing::LogCapture log_;
   app::Runtime runtime_;
   platform::testing::RecordingEventSink events_;
   platform::testing::FakeWindowShell window_shell_;
@@ -134,7 +134,7 @@ TEST_F(SetupHookTest, FatalStepsStopWithTheirText) {
     TempDir home;
     ScopedEnv home_env("HOME", home.path().string());
     ScopedEnv data_env("XDG_DATA_HOME", (home.path() / "data").string());
-    testing::LogCapture log;
+    app::testing::LogCapture log;
     app::Runtime runtime;
     FakeSurfaces surfaces;
     app::StartupOptions options;
@@ -191,7 +191,7 @@ TEST_F(SetupHookTest, TraySwitchedOffByTheEnvironment) {
     ScopedEnv home_env("HOME", home.path().string());
     ScopedEnv data_env("XDG_DATA_HOME", (home.path() / "data").string());
     ScopedEnv tray("ORLIX_DISABLE_TRAY", c.value);
-    testing::LogCapture log;
+    app::testing::LogCapture log;
     app::Runtime runtime;
     FakeSurfaces surfaces;
     ASSERT_TRUE(setup_app(runtime, platform::Platform{events_, window_shell_, permissions_, launcher_, audio_},

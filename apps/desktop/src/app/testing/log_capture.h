@@ -1,16 +1,22 @@
-// Keeps the log lines written while a LogCapture is alive. The process-wide sink is installed on first use
-// and stays; lines go to the newest capture only.
+// Keeps the log lines written while a LogCapture is alive, optionally only those of targets that start with a
+// prefix. The log facade takes one sink per process, so the sink is installed on first use (every level) and
+// stays; lines go to the newest capture only.
+//   LogCapture logs("orlix_desktop::audio_service");
+//   ... code under test ...
+//   EXPECT_EQ(logs.count("Recording paused"), 1u);
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orlix/core/log.h"
 
-namespace orlix::audio_service::testing {
+namespace orlix::app::testing {
 
 struct LogLine {
   log::Level level;
@@ -20,7 +26,7 @@ struct LogLine {
 
 class LogCapture {
  public:
-  LogCapture() {
+  explicit LogCapture(std::string target_prefix = "") : target_prefix_(std::move(target_prefix)) {
     install_once();
     std::lock_guard lock(mu());
     current() = this;
@@ -29,16 +35,16 @@ class LogCapture {
     std::lock_guard lock(mu());
     if (current() == this) current() = nullptr;
   }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
   std::vector<LogLine> lines() const {
     std::lock_guard lock(mu());
     return lines_;
   }
-  // The messages of `target`, in order.
-  std::vector<std::string> messages(std::string_view target = "orlix_desktop::audio_service") const {
+  std::vector<std::string> messages() const {
     std::vector<std::string> out;
-    for (const auto& l : lines()) {
-      if (l.target == target) out.push_back(l.message);
-    }
+    for (const auto& l : lines()) out.push_back(l.message);
     return out;
   }
   std::size_t count(std::string_view message) const {
@@ -52,12 +58,14 @@ class LogCapture {
    public:
     void write(log::Level level, std::string_view target, std::string_view message) override {
       std::lock_guard lock(mu());
-      if (current() != nullptr) current()->lines_.push_back({level, std::string(target), std::string(message)});
+      LogCapture* capture = current();
+      if (capture == nullptr || target.substr(0, capture->target_prefix_.size()) != capture->target_prefix_) return;
+      capture->lines_.push_back({level, std::string(target), std::string(message)});
     }
   };
   static void install_once() {
     static const bool installed = [] {
-      auto filter = log::Filter::parse("info");
+      auto filter = log::Filter::parse("trace");
       return filter && log::install(*filter, std::make_unique<Sink>());
     }();
     (void)installed;
@@ -70,7 +78,9 @@ class LogCapture {
     static LogCapture* c = nullptr;
     return c;
   }
-  std::vector<LogLine> lines_;
+
+  std::string target_prefix_;
+  std::vector<LogLine> lines_;  // guarded by mu()
 };
 
-}  // namespace orlix::audio_service::testing
+}  // namespace orlix::app::testing
