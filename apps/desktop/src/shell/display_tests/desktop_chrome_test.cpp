@@ -12,7 +12,7 @@ namespace orlix::shell {
 namespace {
 
 using testing::pump_until;
-using testing::XClient;
+using XClient = testing::SessionClient;
 
 std::vector<GtkWidget*> children_of(GtkWidget* container) {
   std::vector<GtkWidget*> out;

@@ -19,7 +19,7 @@ namespace orlix::shell {
 namespace {
 
 using platform::ShortcutState;
-using testing::XClient;
+using XClient = testing::SessionClient;
 
 // What a handler saw, waited for from the test thread.
 class StateLog {

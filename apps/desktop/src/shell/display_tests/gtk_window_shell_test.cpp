@@ -18,7 +18,7 @@ namespace orlix::shell {
 namespace {
 
 using testing::pump_until;
-using testing::XClient;
+using XClient = testing::SessionClient;
 using testing::XWindow;
 
 bool contains(const std::vector<std::string>& list, const std::string& item) {

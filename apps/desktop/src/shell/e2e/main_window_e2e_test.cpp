@@ -23,15 +23,16 @@
 
 #include "test_support.h"
 
-// Xlib last: its macros (None, Status, Bool) would rewrite names in the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "shell/x_testing/x_client.h"
+#include "shell/x_testing/x_test_server.h"
 
 namespace {
 
 using orlix::testing::TempDir;
 using orlix::testing::read_file;
+using orlix::shell::testing::XClient;
+using orlix::shell::testing::XTestServer;
+using orlix::shell::testing::XWindow;
 
 // Polls `done` until it holds. The limit only stops a broken run from hanging; a passing run is far below it.
 bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90)) {
@@ -85,127 +86,6 @@ class Child {
   bool exited_ = false;
 };
 
-// Starts `argv` with a pipe's write end in place of "{fd}" and returns the first line written to it.
-std::pair<pid_t, std::string> spawn_reporting(std::vector<std::string> argv, char** env) {
-  int fds[2];
-  if (pipe(fds) != 0) return {-1, ""};
-  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  for (auto& a : argv) {
-    if (auto at = a.find("{fd}"); at != std::string::npos) a.replace(at, 4, std::to_string(fds[1]));
-  }
-  std::vector<char*> raw;
-  for (auto& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), env) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string line;
-  char c;
-  while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-  close(fds[0]);
-  return {pid, line};
-}
-
-void stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-}
-
-// Xvfb on a free display number and a private session bus, for one test.
-class DesktopSession {
- public:
-  DesktopSession() {
-    auto [xvfb, number] = spawn_reporting(
-        {"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-noreset"}, environ);
-    xvfb_ = xvfb;
-    if (!number.empty()) display_ = ":" + number;
-    auto [bus, address] = spawn_reporting({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"}, environ);
-    bus_ = bus;
-    bus_address_ = address;
-  }
-  ~DesktopSession() {
-    stop(bus_);
-    stop(xvfb_);
-  }
-  bool ok() const { return xvfb_ > 0 && !display_.empty() && bus_ > 0 && !bus_address_.empty(); }
-  const std::string& display() const { return display_; }
-  const std::string& bus_address() const { return bus_address_; }
-
- private:
-  pid_t xvfb_ = -1, bus_ = -1;
-  std::string display_, bus_address_;
-};
-
-// A client connection that reads what the window manager would see of the application's windows.
-class XClient {
- public:
-  explicit XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
-  ~XClient() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
-  Display* get() const { return display_; }
-
-  // The top-level window titled `title` (GTK puts its frame-less toplevels straight under the root).
-  Window find_window(const std::string& title) {
-    Window root_return, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) {
-      char* name = nullptr;
-      if (XFetchName(display_, children[i], &name) && name != nullptr) {
-        if (title == name) found = children[i];
-        XFree(name);
-      }
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-  }
-  bool is_viewable(Window window) {
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
-  }
-  std::pair<int, int> size(Window window) {
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display_, window, &attributes);
-    return {attributes.width, attributes.height};
-  }
-  // The window's top-left corner on the screen.
-  std::pair<int, int> position(Window window) {
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
-    return {x, y};
-  }
-  // The smallest size the window asks the window manager for.
-  std::pair<int, int> minimum_size(Window window) {
-    XSizeHints hints{};
-    long supplied = 0;
-    if (!XGetWMNormalHints(display_, window, &hints, &supplied) || !(hints.flags & PMinSize)) return {0, 0};
-    return {hints.min_width, hints.min_height};
-  }
-  // What a window manager sends when the user clicks the close button.
-  void request_close(Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window, False, NoEventMask, &event);
-    XFlush(display_);
-  }
-
- private:
-  Display* display_;
-};
-
 int count_rows(const std::filesystem::path& db, const char* sql) {
   sqlite3* conn = nullptr;
   int count = -1;
@@ -222,7 +102,7 @@ int count_rows(const std::filesystem::path& db, const char* sql) {
 }
 
 TEST(DesktopApplication, StartsShowsThePageHidesOnCloseAndQuitsCleanly) {
-  DesktopSession session;
+  XTestServer session(1280, 900);
   ASSERT_TRUE(session.ok()) << "Xvfb or dbus-daemon could not be started";
   TempDir home;
   const auto data = home.path() / "data";
@@ -255,11 +135,13 @@ TEST(DesktopApplication, StartsShowsThePageHidesOnCloseAndQuitsCleanly) {
   EXPECT_GT(count_rows(app_data / "orlix.db", "SELECT count(*) FROM sqlite_master WHERE name = 'notes'"), 0);
 
   XClient x(session.display());
-  ASSERT_NE(x.get(), nullptr);
-  Window window = 0;
+  ASSERT_NE(x.display(), nullptr);
+  XWindow window = 0;
   ASSERT_TRUE(wait_until([&] { return (window = x.find_window("Orlix")) != 0 && x.is_viewable(window); }))
       << read_file(home.path() / "orlix.stderr");
-  EXPECT_EQ(x.size(window), (std::pair<int, int>{1024, 768}));
+  const auto geometry = x.geometry(window);
+  EXPECT_EQ(geometry.width, 1024u);
+  EXPECT_EQ(geometry.height, 768u);
   EXPECT_EQ(x.minimum_size(window), (std::pair<int, int>{800, 600}));
 
   // The page calls get_settings through the bridge and reports the answer through log_frontend_event.
@@ -285,9 +167,9 @@ TEST(DesktopApplication, StartsShowsThePageHidesOnCloseAndQuitsCleanly) {
   std::filesystem::create_directories(artifacts);
   const auto screenshot = artifacts / "main-window.png";
   const auto badge = artifacts / "main-window.badge";
-  const auto [left, top] = x.position(window);
+  const auto placed = x.geometry(window);
   const std::string command = "DISPLAY=" + session.display() + " import -window root -crop 1024x768+" +
-                              std::to_string(left) + "+" + std::to_string(top) + " +repage " + screenshot.string() +
+                              std::to_string(placed.x) + "+" + std::to_string(placed.y) + " +repage " + screenshot.string() +
                               " 2>/dev/null && convert " + screenshot.string() +
                               " -fill black +opaque '#1f8f4e' -fill white -opaque '#1f8f4e' -format '%[fx:int(mean*w*h)]'"
                               " info: > " + badge.string() + " 2>/dev/null";
