@@ -9,37 +9,14 @@
 #include <variant>
 
 #include "orlix/core/error.h"
+#include "orlix/core/expected.h"
 
 namespace orlix {
 
 template <class T>
-class [[nodiscard]] Result {
+class [[nodiscard]] Result : public Expected<T, error::Error> {
  public:
-  using value_type = T;
-
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
-  Result(error::Error e) : state_(std::in_place_index<1>, std::move(e)) {}  // NOLINT: implicit by design
-
-  bool has_value() const { return state_.index() == 0; }
-  explicit operator bool() const { return has_value(); }
-
-  T& value() & { assert(has_value()); return std::get<0>(state_); }
-  const T& value() const& { assert(has_value()); return std::get<0>(state_); }
-  T&& value() && { assert(has_value()); return std::get<0>(std::move(state_)); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-  T&& operator*() && { return std::move(*this).value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-
-  const error::Error& error() const& { assert(!has_value()); return std::get<1>(state_); }
-  error::Error&& error() && { assert(!has_value()); return std::get<1>(std::move(state_)); }
-
-  template <class U>
-  T value_or(U&& fallback) const& { return has_value() ? value() : static_cast<T>(std::forward<U>(fallback)); }
-
- private:
-  std::variant<T, error::Error> state_;
+  using Expected<T, error::Error>::Expected;
 };
 
 template <>

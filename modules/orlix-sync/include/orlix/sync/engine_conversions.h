@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "orlix/sync/asset.h"
-#include "orlix/sync/expected.h"
+#include "orlix/core/expected.h"
 #include "orlix/sync/key_store_error.h"
 #include "orlix/sync/root_key.h"
 #include "orlix/sync/sync_engine_error.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "orlix/sync/expected.h"
+#include "orlix/core/expected.h"
 #include "orlix/sync/sync_crypto_error.h"
 
 namespace orlix::sync {

@@ -1,6 +1,6 @@
-// Expected<T, E>: a value or an error of a type of the sync layer's own (SyncCryptoError, KeyStoreError,
-// SyncEngineError), for failures that callers map to codes rather than show as an error::Error text. Mirrors
-// std::expected's member names, as Result<T> does.
+// Expected<T, E>: a value or an error of type E. Result<T> is the common case with error::Error; other error
+// types are for failures that callers map to codes rather than show as text. Mirrors std::expected's member
+// names so call sites survive a move to it.
 //   Expected<std::string, SyncCryptoError> c = key.commitment(epoch);  if (!c) return c.error();
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-namespace orlix::sync {
+namespace orlix {
 
 template <class T, class E>
 class [[nodiscard]] Expected {
@@ -37,8 +37,11 @@ class [[nodiscard]] Expected {
   const E& error() const& { assert(!has_value()); return std::get<1>(state_); }
   E&& error() && { assert(!has_value()); return std::get<1>(std::move(state_)); }
 
+  template <class U>
+  T value_or(U&& fallback) const& { return has_value() ? value() : static_cast<T>(std::forward<U>(fallback)); }
+
  private:
   std::variant<T, E> state_;
 };
 
-}  // namespace orlix::sync
+}  // namespace orlix
