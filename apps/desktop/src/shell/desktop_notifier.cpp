@@ -12,14 +12,14 @@ Status DesktopNotifier::start() {
   if (!notify_init("Orlix")) return error::Error::external_service("Could not initialise libnotify");
   initialised_ = true;
   // notify_init() only records the name; asking for the server's identity is what reaches the daemon.
-  char *name = nullptr, *vendor = nullptr, *version = nullptr, *spec_version = nullptr;
-  if (!notify_get_server_info(&name, &vendor, &version, &spec_version)) {
+  char *name = nullptr, *vendor = nullptr, *version = nullptr, *protocol_version = nullptr;
+  if (!notify_get_server_info(&name, &vendor, &version, &protocol_version)) {
     return error::Error::external_service("No desktop notification server on the session bus");
   }
   g_free(name);
   g_free(vendor);
   g_free(version);
-  g_free(spec_version);
+  g_free(protocol_version);
   available_ = true;
   return ok();
 }

@@ -51,13 +51,13 @@ Result<SourceSnapshot> PulseDevice::current_source() const {
 Result<std::vector<SupportedInputRange>> PulseDevice::supported_input_configs() const {
   auto source = current_source();
   if (!source) return source.error();
-  return supported_ranges(source->spec);
+  return supported_ranges(source->sample_spec);
 }
 
 Result<DefaultInputConfig> PulseDevice::default_input_config() const {
   auto source = current_source();
   if (!source) return source.error();
-  return default_config(source->spec);
+  return default_config(source->sample_spec);
 }
 
 Result<std::unique_ptr<InputStream>> PulseDevice::build_input_stream(const StreamConfig& config,
@@ -70,11 +70,11 @@ Result<std::unique_ptr<InputStream>> PulseDevice::build_input_stream(const Strea
   }
   RecordRequest request{source_.name, {*pulse_format, config.sample_rate, static_cast<std::uint8_t>(config.channels)},
                         "Microphone"};
-  if (config.channels > PA_CHANNELS_MAX) request.spec.channels = 0;  // refused as invalid by open()
+  if (config.channels > PA_CHANNELS_MAX) request.sample_spec.channels = 0;  // refused as invalid by open()
   auto deliver = [on_data = std::move(on_data), format](const void* bytes, std::size_t byte_count,
-                                                        const pa_sample_spec& spec) {
+                                                        const pa_sample_spec& sample_spec) {
     if (!on_data) return;
-    on_data(SampleBlock{format, bytes, byte_count / pa_sample_size(&spec)});
+    on_data(SampleBlock{format, bytes, byte_count / pa_sample_size(&sample_spec)});
   };
   auto stream = PulseRecordStream::open(connection_, std::move(request), std::move(deliver), std::move(on_error));
   if (!stream) return stream.error();

@@ -48,14 +48,14 @@ class PulseLoopbackSource final : public LoopbackSource {
     }
     pulse::RecordRequest request{monitor, {PA_SAMPLE_S16NE, sample_rate, static_cast<std::uint8_t>(channels)},
                                  "System audio"};
-    if (channels > PA_CHANNELS_MAX) request.spec.channels = 0;  // refused as invalid by open()
+    if (channels > PA_CHANNELS_MAX) request.sample_spec.channels = 0;  // refused as invalid by open()
     auto deliver = [on_buffer = std::move(on_buffer)](const void* bytes, std::size_t byte_count,
-                                                      const pa_sample_spec& spec) {
+                                                      const pa_sample_spec& sample_spec) {
       if (!on_buffer) return;
       LoopbackBuffer buffer;
-      buffer.sample_rate = spec.rate;
-      buffer.channels = spec.channels;
-      buffer.format = pulse::from_pulse_format(spec.format).value_or(SampleFormat::I16);
+      buffer.sample_rate = sample_spec.rate;
+      buffer.channels = sample_spec.channels;
+      buffer.format = pulse::from_pulse_format(sample_spec.format).value_or(SampleFormat::I16);
       buffer.bytes = bytes;
       buffer.byte_count = byte_count;
       on_buffer(buffer);

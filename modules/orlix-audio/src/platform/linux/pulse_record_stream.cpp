@@ -19,7 +19,7 @@ PulseRecordStream::PulseRecordStream(std::shared_ptr<PulseConnection> connection
       request_(std::move(request)),
       on_data_(std::move(on_data)),
       on_failure_(std::move(on_failure)),
-      spec_(request_.spec) {}
+      sample_spec_(request_.sample_spec) {}
 
 std::string PulseRecordStream::gone_text() const {
   return fmt::format("device no longer available: {}", request_.source);
@@ -28,9 +28,9 @@ std::string PulseRecordStream::gone_text() const {
 Result<std::unique_ptr<PulseRecordStream>> PulseRecordStream::open(std::shared_ptr<PulseConnection> connection,
                                                                    RecordRequest request, DataCallback on_data,
                                                                    FailureCallback on_failure) {
-  if (!pa_sample_spec_valid(&request.spec)) {
+  if (!pa_sample_spec_valid(&request.sample_spec)) {
     return error::Error::audio(fmt::format("the sound server cannot record {} Hz with {} channels",
-                                           request.spec.rate, static_cast<unsigned>(request.spec.channels)));
+                                           request.sample_spec.rate, static_cast<unsigned>(request.sample_spec.channels)));
   }
   std::unique_ptr<PulseRecordStream> self(
       new PulseRecordStream(connection, std::move(request), std::move(on_data), std::move(on_failure)));
@@ -38,7 +38,7 @@ Result<std::unique_ptr<PulseRecordStream>> PulseRecordStream::open(std::shared_p
   auto context = connection->context(lock);
   if (!context) return context.error();
 
-  pa_stream* stream = pa_stream_new(*context, self->request_.stream_name.c_str(), &self->request_.spec, nullptr);
+  pa_stream* stream = pa_stream_new(*context, self->request_.stream_name.c_str(), &self->request_.sample_spec, nullptr);
   if (stream == nullptr) {
     return error::Error::audio(fmt::format("the sound server refused the recording: {}", connection->last_error()));
   }
@@ -51,7 +51,7 @@ Result<std::unique_ptr<PulseRecordStream>> PulseRecordStream::open(std::shared_p
   attributes.tlength = static_cast<std::uint32_t>(-1);
   attributes.prebuf = static_cast<std::uint32_t>(-1);
   attributes.minreq = static_cast<std::uint32_t>(-1);
-  attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &self->request_.spec));
+  attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &self->request_.sample_spec));
   // DONT_MOVE: a recording belongs to the device it was opened on; when that device goes, the recording ends
   // with an error instead of silently continuing from another one.
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
@@ -76,7 +76,7 @@ Result<std::unique_ptr<PulseRecordStream>> PulseRecordStream::open(std::shared_p
     }
     connection->wait_for_signal(lock);
   }
-  if (const pa_sample_spec* actual = pa_stream_get_sample_spec(stream); actual != nullptr) self->spec_ = *actual;
+  if (const pa_sample_spec* actual = pa_stream_get_sample_spec(stream); actual != nullptr) self->sample_spec_ = *actual;
   self->ready_ = true;
   return self;
 }
@@ -137,7 +137,7 @@ void PulseRecordStream::on_read(pa_stream* stream, std::size_t, void* userdata) 
     std::size_t length = 0;
     if (pa_stream_peek(stream, &data, &length) < 0 || length == 0) return;
     // A hole (data lost inside the server) carries no samples; it is skipped.
-    if (data != nullptr && self->on_data_) self->on_data_(data, length, self->spec_);
+    if (data != nullptr && self->on_data_) self->on_data_(data, length, self->sample_spec_);
     pa_stream_drop(stream);
   }
 }

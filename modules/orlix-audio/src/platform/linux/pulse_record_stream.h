@@ -1,6 +1,6 @@
 // A recording from one source of the sound server: opened paused, started on demand, closed for good. Both the
 // microphone streams and the loopback stream are one of these.
-//   auto stream = PulseRecordStream::open(connection, {"mic", spec, "Microphone"}, on_data, on_failure);
+//   auto stream = PulseRecordStream::open(connection, {"mic", sample_spec, "Microphone"}, on_data, on_failure);
 //   (*stream)->start();
 //   (*stream)->close();      // or destroy it; afterwards no callback runs any more
 // `on_data` runs on the connection's I/O thread with the loop locked: it must not wait and must not call back
@@ -23,13 +23,13 @@ namespace orlix::audio::pulse {
 
 struct RecordRequest {
   std::string source;  // the server's name of the source
-  pa_sample_spec spec{};
+  pa_sample_spec sample_spec{};
   std::string stream_name;  // shown in the server's lists, e.g. "Microphone"
 };
 
 class PulseRecordStream {
  public:
-  using DataCallback = std::function<void(const void* bytes, std::size_t byte_count, const pa_sample_spec& spec)>;
+  using DataCallback = std::function<void(const void* bytes, std::size_t byte_count, const pa_sample_spec& sample_spec)>;
   using FailureCallback = std::function<void(const std::string& message)>;
 
   // Connects the recording (paused) and waits until the server accepted it. Errors: "device no longer available:
@@ -47,7 +47,7 @@ class PulseRecordStream {
   // Disconnects and waits until no callback is running; idempotent.
   void close();
   // The format the server really delivers (which is what was asked, as no conversion flag is set).
-  const pa_sample_spec& spec() const { return spec_; }
+  const pa_sample_spec& sample_spec() const { return sample_spec_; }
 
  private:
   PulseRecordStream(std::shared_ptr<PulseConnection> connection, RecordRequest request, DataCallback on_data,
@@ -63,7 +63,7 @@ class PulseRecordStream {
   DataCallback on_data_;
   FailureCallback on_failure_;
   pa_stream* stream_ = nullptr;  // guarded by the loop lock
-  pa_sample_spec spec_{};
+  pa_sample_spec sample_spec_{};
   bool ready_ = false;             // guarded by the loop lock
   bool failure_reported_ = false;  // guarded by the loop lock
   std::thread failure_thread_;     // guarded by the loop lock

@@ -16,7 +16,7 @@ namespace orlix::audio::pulse {
 struct SourceSnapshot {
   std::string name;         // the server's identifier, e.g. "alsa_input.pci-0000_00_1f.3.analog-stereo"
   std::string description;  // the text shown to people; may be empty
-  pa_sample_spec spec{};
+  pa_sample_spec sample_spec{};
   bool is_monitor = false;  // the monitor of an output (carries what is played), not a real input
 };
 
