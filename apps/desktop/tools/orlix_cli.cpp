@@ -1,47 +1,60 @@
 // orlix-cli: the application core without a window, driven from a shell, a test or a benchmark through the
 // real command dispatcher.
-//   orlix-cli invoke <command> ['<json args>']   one command; the JSON reply on stdout and exit 0, or the error
-//                                                 text on stderr and exit 1; events on stderr, one JSON line each
-//   orlix-cli session                            reads {"cmd":"...","args":{...}} or {"sleep_ms":N} lines from
-//                                                 stdin and prints one {"ok":...} or {"err":"..."} line per
-//                                                 command, events interleaved as {"event":...,"payload":...}
-//   orlix-cli commands                           the commands that have a handler in this build, one per line
+//   orlix-cli [--workers N] invoke <command> ['<json args>']
+//        one command; the JSON reply on stdout and exit 0, or the error text on stderr and exit 1; events on
+//        stderr, one JSON line each
+//   orlix-cli [--workers N] session
+//        reads requests from stdin, one JSON object per line, and prints one line per answer, events
+//        interleaved as {"event":...,"payload":...}:
+//          {"cmd":"...","args":{...}}          waits for the answer: {"ok":...} or {"err":"..."}
+//          {"id":X,"cmd":"...","args":{...}}   does not wait; the answer comes later as {"id":X,"ok":...}
+//          {"cancel":X}                        asks the call X to stop
+//          {"sleep_ms":N}                      pauses reading
+//        At the end of the input every call still running is waited for.
+//   orlix-cli commands
+//        the commands that have a handler in this build, one per line
+// --workers sets the threads of the task pool (default: one per core, at least 2). Besides the front end's
+// commands the runner has one diagnostic: cli_wait {ms} answers {"waited":ms} after that time without holding
+// a worker, or "Command cancelled" when its call is cancelled first.
 // invoke and session first run the window-less start-up (storage layout, folders, database and migrations)
 // under HOME and XDG_DATA_HOME like the application. Log lines go to the application's log file and, from
 // ERROR up unless SPDLOG_LEVEL says otherwise, to stderr. Exit status 2 is a usage error.
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "app/logging.h"
-#include "app/startup.h"
 #include "audio_service/service_factory.h"
-#include "commands/all.h"
+#include "commands/args.h"
 #include "commands/registry.h"
-#include "orlix/json/convert.h"
 #include "orlix/core/log.h"
+#include "orlix/json/convert.h"
 #include "orlix/json/writer.h"
 #include "platform/headless_window_shell.h"
-#include "platform/linux/permissions_linux.h"
-#include "platform/linux/settings_launcher_linux.h"
-#include "platform/linux/system_audio_pulse.h"
+#include "platform/linux/linux_services.h"
+#include "root/core.h"
 
 namespace {
 
 using namespace orlix;
 
 constexpr const char* kUsage =
-    "usage: orlix-cli invoke <command> ['<json args>']\n"
-    "       orlix-cli session\n"
+    "usage: orlix-cli [--workers N] invoke <command> ['<json args>']\n"
+    "       orlix-cli [--workers N] session\n"
     "       orlix-cli commands\n";
 
-// Writes whole lines to one stream; events arrive from runtime threads while replies come from the main one.
+// Writes whole lines to one stream; events and answers arrive from runtime threads.
 class LineWriter {
  public:
   explicit LineWriter(std::FILE* stream) : stream_(stream) {}
@@ -74,6 +87,21 @@ class LineEventSink : public platform::EventSink {
   LineWriter& out_;
 };
 
+// The diagnostic wait: a timer of the runtime answers, so no worker is held while it waits.
+void cli_wait(commands::PendingCall call) {
+  auto ms = commands::require_arg<std::uint64_t>(call.call(), "ms");
+  if (!ms) return call.answer(ms.error());
+  using Cancel = std::stop_callback<std::function<void()>>;
+  auto cancel = std::make_shared<Cancel>(call.stop_token(), std::function<void()>([call] {
+                                           call.answer(commands::CommandError("Command cancelled"));
+                                         }));
+  call.app().runtime.spawn_after(std::chrono::milliseconds(*ms), [call, cancel, waited = *ms] {
+    json::Value reply = json::Value::object();
+    reply["waited"] = waited;
+    call.answer(commands::JsonText::of(reply));
+  });
+}
+
 commands::Response call(commands::Dispatcher& dispatcher, std::string command, json::Value args) {
   std::promise<commands::Response> answered;
   auto reply = answered.get_future();
@@ -81,6 +109,14 @@ commands::Response call(commands::Dispatcher& dispatcher, std::string command, j
       std::move(command), std::move(args),
       commands::Responder([&answered](commands::Response r) { answered.set_value(std::move(r)); })});
   return reply.get();
+}
+
+std::string answer_line(const commands::Response& response, const std::optional<std::string>& id) {
+  std::string line = "{";
+  if (id) line += "\"id\":" + *id + ",";
+  line += response.ok ? "\"ok\":" + response.body : "\"err\":";
+  if (!response.ok) json::write_string(line, response.body);
+  return line + "}";
 }
 
 // Arguments given as text: a JSON object, or nothing for no arguments.
@@ -97,46 +133,125 @@ std::optional<json::Value> parse_args(std::string_view text, std::string& proble
   return std::move(*value);
 }
 
+// The calls of a session that answer later, by the compact JSON text of their id.
+class CallsInFlight {
+ public:
+  // Registers `id`; false when a call of that id is still running.
+  bool begin(const std::string& id, std::stop_source& stop) {
+    std::lock_guard lock(mu_);
+    return calls_.emplace(id, stop).second;
+  }
+  void end(const std::string& id) {
+    std::lock_guard lock(mu_);
+    calls_.erase(id);
+    if (calls_.empty()) all_ended_.notify_all();
+  }
+  bool cancel(const std::string& id) {
+    std::lock_guard lock(mu_);
+    const auto it = calls_.find(id);
+    if (it == calls_.end()) return false;
+    it->second.request_stop();
+    return true;
+  }
+  void wait_for_all() {
+    std::unique_lock lock(mu_);
+    all_ended_.wait(lock, [&] { return calls_.empty(); });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable all_ended_;
+  std::map<std::string, std::stop_source> calls_;
+};
+
+std::string id_text(const json::Value& id) {
+  std::string text;
+  json::json_value_write_compact(text, id);
+  return text;
+}
+
+// One request line; returns the problem text of an invalid one, or nothing.
+std::optional<std::string> handle_request(const json::Value& request, commands::Dispatcher& dispatcher,
+                                          LineWriter& out, CallsInFlight& calls) {
+  if (!request.is_object()) return "a request must be a JSON object";
+  if (auto sleep = request.find("sleep_ms"); sleep != request.end()) {
+    if (!sleep->is_number_unsigned()) return "sleep_ms must be a whole number of milliseconds";
+    std::this_thread::sleep_for(std::chrono::milliseconds(sleep->get<std::uint64_t>()));
+    return std::nullopt;
+  }
+  if (auto cancel = request.find("cancel"); cancel != request.end()) {
+    if (!calls.cancel(id_text(*cancel))) return "no call " + id_text(*cancel) + " is running";
+    return std::nullopt;
+  }
+  const auto cmd = request.find("cmd");
+  if (cmd == request.end() || !cmd->is_string()) return "a request needs \"cmd\" (a text), \"cancel\" or \"sleep_ms\"";
+  const auto args = request.find("args");
+  if (args != request.end() && !args->is_object() && !args->is_null()) return "\"args\" must be a JSON object";
+  json::Value arguments = args == request.end() ? json::Value::object() : *args;
+
+  const auto id = request.find("id");
+  if (id == request.end()) {
+    out.write(answer_line(call(dispatcher, cmd->get<std::string>(), std::move(arguments)), std::nullopt));
+    return std::nullopt;
+  }
+  if (!id->is_string() && !id->is_number()) return "\"id\" must be a text or a number";
+  std::stop_source stop;
+  const std::string key = id_text(*id);
+  if (!calls.begin(key, stop)) return "a call " + key + " is still running";
+  dispatcher.dispatch_or_answer(commands::Invocation{
+      cmd->get<std::string>(), std::move(arguments),
+      commands::Responder([&out, &calls, key](commands::Response r) {
+        out.write(answer_line(r, key));
+        calls.end(key);
+      }),
+      stop.get_token()});
+  return std::nullopt;
+}
+
 int run_session(commands::Dispatcher& dispatcher, LineWriter& out) {
+  CallsInFlight calls;
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     auto request = json::parse_value(line);
-    std::string problem;
-    if (!request || !request->is_object()) {
-      problem = request ? "a request must be a JSON object" : request.error().to_string();
-    } else if (auto sleep = request->find("sleep_ms"); sleep != request->end()) {
-      if (sleep->is_number_unsigned()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(sleep->get<std::uint64_t>()));
-        continue;
-      }
-      problem = "sleep_ms must be a whole number of milliseconds";
-    } else if (auto cmd = request->find("cmd"); cmd == request->end() || !cmd->is_string()) {
-      problem = "a request needs \"cmd\" (a text) or \"sleep_ms\"";
-    } else if (auto args = request->find("args"); args != request->end() && !args->is_object() && !args->is_null()) {
-      problem = "\"args\" must be a JSON object";
-    } else {
-      json::Value arguments = args == request->end() ? json::Value::object() : *args;
-      const auto response = call(dispatcher, cmd->get<std::string>(), std::move(arguments));
-      std::string reply = response.ok ? "{\"ok\":" + response.body : "{\"err\":";
-      if (!response.ok) json::write_string(reply, response.body);
-      out.write(reply + "}");
-      continue;
-    }
+    std::optional<std::string> problem =
+        request ? handle_request(*request, dispatcher, out, calls) : std::optional(request.error().to_string());
+    if (!problem) continue;
     std::string reply = "{\"err\":";
-    json::write_string(reply, "invalid request: " + problem);
+    json::write_string(reply, "invalid request: " + *problem);
     out.write(reply + "}");
   }
+  calls.wait_for_all();
   return 0;
 }
 
-int run(int argc, char** argv) {
-  const std::string_view mode = argc > 1 ? argv[1] : "";
-  commands::CommandRegistry registry;
-  commands::register_all_commands(registry);
+// "--workers N" in front of the mode; false on a malformed count.
+bool take_workers_option(int& argc, char**& argv, app::RuntimeOptions& runtime) {
+  if (argc < 2 || std::string_view(argv[1]) != "--workers") return true;
+  if (argc < 3) return false;
+  char* end = nullptr;
+  const unsigned long workers = std::strtoul(argv[2], &end, 10);
+  if (end == argv[2] || *end != '\0' || workers == 0 || workers > 256) return false;
+  runtime.workers = workers;
+  argv[2] = argv[0];
+  argv += 2;
+  argc -= 2;
+  return true;
+}
 
+int run(int argc, char** argv) {
+  app::CoreOptions options;
+  options.register_extra_commands = [](commands::CommandRegistry& registry) {
+    registry.add_tool_command("cli_wait", commands::CommandMode::Asynchronous, cli_wait);
+  };
+  if (!take_workers_option(argc, argv, options.runtime)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string_view mode = argc > 1 ? argv[1] : "";
   if (mode == "commands" && argc == 2) {
-    for (auto name : registry.wired_names()) std::printf("%.*s\n", static_cast<int>(name.size()), name.data());
+    app::Core core(options);
+    for (auto name : core.registry().wired_names()) std::printf("%.*s\n", static_cast<int>(name.size()), name.data());
     return 0;
   }
   const bool invoke = mode == "invoke" && (argc == 3 || argc == 4);
@@ -158,42 +273,29 @@ int run(int argc, char** argv) {
   // The command-line runner is a machine interface: keep stderr for errors unless asked for more.
   setenv("SPDLOG_LEVEL", "error", /*overwrite=*/0);
   app::init_logging();
-  // Declared before the state so that it outlives it: dropping the state hands the audio service to the
-  // factory, whose destructor waits for the audio thread to secure a capture still running.
-  std::unique_ptr<audio_service::ServiceFactory> audio_factory;
-  if (auto made = audio_service::make_pulse_service_factory()) {
-    audio_factory = std::move(*made);
-  } else {
-    log::warn(app::kAppTarget, "Audio capture unavailable: {}", made.error().to_string());
-  }
-  auto state = app::start_core({.audio_factory = audio_factory.get()});
-  if (!state) {
-    std::fprintf(stderr, "%s\n", state.error().to_string().c_str());
-    return 1;
-  }
 
   LineWriter stdout_lines(stdout);
   LineWriter stderr_lines(stderr);
   LineEventSink events(invoke ? stderr_lines : stdout_lines);
   platform::HeadlessWindowShell window_shell;
-  platform::linux_desktop::LinuxPermissions permissions;
-  platform::linux_desktop::LinuxSettingsLauncher settings_launcher;
-  platform::linux_desktop::PulseSystemAudio system_audio;
-  app::Runtime runtime;
-  app::AppHandle handle{runtime, std::move(*state),
-                        platform::Platform{events, window_shell, permissions, settings_launcher, system_audio}};
-  commands::Dispatcher dispatcher(registry, handle);
+  platform::linux_desktop::LinuxServices linux_services;
+  // Declared after what the platform refers to, so that it ends (its tasks first) before those go.
+  app::Core core(options);
+  if (auto started = core.start(linux_services.platform(events, window_shell), audio_service::pulse_service_factory_or_none());
+      !started) {
+    std::fprintf(stderr, "%s\n", started.error().to_string().c_str());
+    return 1;
+  }
 
   int status = 0;
   if (invoke) {
-    const auto response = call(dispatcher, argv[2], std::move(invoke_args));
+    const auto response = call(*core.dispatcher(), argv[2], std::move(invoke_args));
     (response.ok ? stdout_lines : stderr_lines).write(response.body);
     status = response.ok ? 0 : 1;
   } else {
-    status = run_session(dispatcher, stdout_lines);
+    status = run_session(*core.dispatcher(), stdout_lines);
   }
-  // Tasks still running refer to the handle and the platform objects: end them first.
-  runtime.shutdown();
+  core.shutdown();
   return status;
 }
 

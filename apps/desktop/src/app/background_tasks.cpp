@@ -54,7 +54,7 @@ void prewarm_audio_input(platform::Permissions& permissions, const SharedState& 
     return;
   }
   if (!clock.sleep_for(std::chrono::milliseconds(400))) return;
-  std::shared_ptr<AudioService> service = state->read()->audio_service();
+  std::shared_ptr<AudioService> service = state->audio_input().service();
   if (!service) {
     log::debug(kAppTarget, "Skipping audio prewarm because no audio service is available");
     return;

@@ -3,7 +3,8 @@
 // ciphering, permission prompts) or lives long (background loops), and one timer thread.
 //   Runtime rt;
 //   rt.spawn([] { ... });                                        // detached; nobody waits for it
-//   auto granted = rt.spawn_blocking([] { return ask_user(); });  // std::future<bool>
+//   rt.run_blocking([call] { call.answer(ask_user()); });          // answers from the blocking pool
+//   auto granted = rt.spawn_blocking([] { return ask_user(); });  // std::future<bool>, for start-up work
 //   rt.spawn_after(std::chrono::milliseconds(400), [] { ... });   // runs on the task pool when due
 // Tasks that block for long must go to the blocking pool, or they hold a worker of the task pool. Long-lived
 // loops wait through clock() and stop_token(), which end their waits when the runtime shuts down.
@@ -51,6 +52,10 @@ class Runtime {
 
   // Queues `task` on the task pool once `delay` has passed.
   void spawn_after(SteadyClock::duration delay, Task task);
+
+  // Runs `task` on the blocking pool and forgets it: the task reports its own outcome (a command answers its
+  // call from there). Dropped unrun once shutdown has begun.
+  void run_blocking(Task task) { submit_blocking(std::move(task)); }
 
   // Runs `fn` on the blocking pool; the future carries its result or the exception it threw.
   template <class F>

@@ -78,7 +78,7 @@ Result<SharedState> start_core(const StartupOptions& options) {
 
   recover_interrupted_recordings(**pool, app_data->recordings_dir);
 
-  SharedState state = make_shared_state(AppStateDeps{
+  SharedState state = std::make_shared<const AppState>(AppStateDeps{
       .db = std::move(*pool),
       .recordings_dir = app_data->recordings_dir,
       .audio_factory = options.audio_factory,

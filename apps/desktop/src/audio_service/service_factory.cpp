@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "app/logging.h"
 #include "audio_service/loopback_system_audio.h"
+#include "orlix/core/log.h"
 #include "orlix/audio/engine/audio_engine_factory.h"
 #include "orlix/audio/platform/pulse_audio.h"
 
@@ -87,6 +89,13 @@ Result<std::unique_ptr<ServiceFactory>> make_pulse_service_factory() {
   return std::make_unique<ServiceFactory>(
       std::make_shared<OwningEngineFactory>(std::move(*host)),
       std::make_shared<LoopbackSystemAudioSource>(std::shared_ptr<audio::LoopbackSource>(std::move(*loopback))));
+}
+
+std::unique_ptr<app::AudioServiceFactory> pulse_service_factory_or_none() {
+  auto made = make_pulse_service_factory();
+  if (made) return std::move(*made);
+  log::warn(app::kAppTarget, "Audio capture unavailable: {}", made.error().to_string());
+  return nullptr;
 }
 
 }  // namespace orlix::audio_service

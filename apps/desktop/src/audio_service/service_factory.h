@@ -5,7 +5,7 @@
 // the thread; the factory's destructor waits for every such shutdown (each bounded by the service's 10 s
 // deadline), so a live capture is secured before the process ends. The factory must outlive the state.
 //   auto factory = make_pulse_service_factory();   // the sound server's microphones and output monitor
-//   app::start_core({.audio_factory = factory->get()});
+//   core.start(platform, pulse_service_factory_or_none());
 #pragma once
 
 #include <atomic>
@@ -67,5 +67,9 @@ audio::AudioConfig engine_config(const app::AudioServiceConfig& config);
 // A factory over the sound server: microphone engines on its device layer, system audio from the monitor of
 // its default output. Fails only when the client's event loop cannot be started.
 Result<std::unique_ptr<ServiceFactory>> make_pulse_service_factory();
+
+// make_pulse_service_factory(), or none when the sound server cannot be reached: then it logs
+// "Audio capture unavailable: {}" at WARN and the application runs without recording.
+std::unique_ptr<app::AudioServiceFactory> pulse_service_factory_or_none();
 
 }  // namespace orlix::audio_service

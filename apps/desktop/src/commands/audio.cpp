@@ -1,6 +1,5 @@
 // The audio commands of the front end: external 16-bit PCM for the audio service, the current input level,
-// and the native-recording pair that only the mobile build implements. They take the application state for
-// reading and hold it for the call; none of them waits for the audio thread.
+// and the native-recording pair that only the mobile build implements. None of them waits for the audio thread.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -22,8 +21,7 @@ Reply push_audio_chunk(const CommandCall& call) {
   if (!pcm) return pcm.error();
   if (pcm->empty()) return JsonText::null();
   if (pcm->size() > kMaxPcmBytes) return CommandError(fmt::format("PCM chunk exceeds the {}-byte limit", kMaxPcmBytes));
-  auto state = call.app.state->read();
-  const auto service = state->audio_service();
+  const auto service = call.app.state->audio_input().service();
   if (!service) return CommandError("Audio not available");
   // Little-endian pairs; an odd last byte is not half a sample worth keeping.
   std::vector<std::int16_t> samples(pcm->size() / 2);
@@ -37,8 +35,7 @@ Reply push_audio_chunk(const CommandCall& call) {
 }
 
 Reply get_audio_level(const CommandCall& call) {
-  auto state = call.app.state->read();
-  const auto service = state->audio_service();
+  const auto service = call.app.state->audio_input().service();
   const float level = service ? service->level() : 0.0f;
   if (!std::isfinite(level)) return JsonText::null();
   std::string text;

@@ -1,7 +1,5 @@
 // The permission commands of the onboarding and settings screens: the microphone and input-event states in one
 // call, a microphone request that waits for the user's answer, and opening the matching desktop settings.
-#include <exception>
-#include <future>
 #include <string>
 #include <string_view>
 
@@ -24,36 +22,27 @@ constexpr PaneName kPanes[] = {
     {"screen_recording", platform::SettingsPane::ScreenRecording},
 };
 
-// Waits for a job of the blocking pool; a job that threw or was dropped is a "Task error: ".
-template <class T>
-Outcome<T> await_blocking(std::future<T> job) {
-  try {
-    return job.get();
-  } catch (const std::exception& e) {
-    return CommandError(std::string("Task error: ") + e.what());
-  }
+// Both probes may wait on the system (the sound server, the user's answer to a prompt): they run on the
+// blocking pool and answer from there, so no worker of the task pool waits with them.
+void check_permissions_preflight(PendingCall call) {
+  call.app().runtime.run_blocking([call] {
+    auto& permissions = call.app().platform.permissions;
+    const auto microphone = permissions.microphone_status();
+    const bool can_post_events = permissions.can_post_input_events();
+    std::string out;
+    json::ObjectWriter object(out);
+    object.field_str("microphone", platform::permission_status_text(microphone));
+    object.field_str("accessibility", can_post_events ? "granted" : "denied");
+    object.field_bool("allGranted", microphone == platform::PermissionStatus::Granted && can_post_events);
+    object.close();
+    call.answer(JsonText{std::move(out)});
+  });
 }
 
-Reply check_permissions_preflight(const CommandCall& call) {
-  auto& permissions = call.app.platform.permissions;
-  auto microphone = await_blocking(call.app.runtime.spawn_blocking([&] { return permissions.microphone_status(); }));
-  if (!microphone) return microphone.error();
-  const bool can_post_events = permissions.can_post_input_events();
-  std::string out;
-  json::ObjectWriter object(out);
-  object.field_str("microphone", platform::permission_status_text(*microphone));
-  object.field_str("accessibility", can_post_events ? "granted" : "denied");
-  object.field_bool("allGranted", *microphone == platform::PermissionStatus::Granted && can_post_events);
-  object.close();
-  return JsonText{std::move(out)};
-}
-
-Reply request_microphone_permission(const CommandCall& call) {
-  auto& permissions = call.app.platform.permissions;
+void request_microphone_permission(PendingCall call) {
   // The request may wait on the user for as long as they take.
-  auto granted = await_blocking(call.app.runtime.spawn_blocking([&] { return permissions.request_microphone(); }));
-  if (!granted) return granted.error();
-  return JsonText::of(*granted);
+  call.app().runtime.run_blocking(
+      [call] { call.answer(JsonText::of(call.app().platform.permissions.request_microphone())); });
 }
 
 Reply open_system_settings(const CommandCall& call) {

@@ -1,9 +1,10 @@
 #include "commands/registry.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <memory>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -16,26 +17,26 @@ namespace {
   std::abort();
 }
 
-Response run_handler(Handler handler, const CommandCall& call) {
-  try {
-    Reply reply = handler(call);
-    if (!reply) return {false, reply.error().message()};
-    return {true, std::move(*reply).text};
-  } catch (const std::exception& e) {
-    // A handler bug must still answer the call once.
-    return {false, e.what()};
-  }
-}
-
 const json::Value& empty_object() {
   static const json::Value kEmpty = json::Value::object();
   return kEmpty;
 }
 
+Response to_response(Reply reply) {
+  if (!reply) return {false, reply.error().message()};
+  return {true, std::move(*reply).text};
+}
+
+// Passes a stop request on from one stop token to the call's own stop source.
+struct StopRelay {
+  std::stop_source target;
+  void operator()() { target.request_stop(); }
+};
+
 }  // namespace
 
 Responder::~Responder() {
-  if (deliver_) respond({false, "Task error: command cancelled before it answered"});
+  if (deliver_) respond({false, std::string(kCancelledBeforeAnswerText)});
 }
 
 void Responder::respond(Response response) {
@@ -44,50 +45,119 @@ void Responder::respond(Response response) {
   deliver(std::move(response));
 }
 
+struct PendingCall::State {
+  State(Invocation&& inv, app::AppHandle& app)
+      : invocation(std::move(inv)),
+        view{invocation.command, invocation.args.is_null() ? empty_object() : invocation.args, app, source.get_token()} {
+    // The call stops when its caller cancels it or when the runtime shuts down, whichever comes first.
+    caller_stop.emplace(invocation.stop, StopRelay{source});
+    runtime_stop.emplace(app.runtime.stop_token(), StopRelay{source});
+  }
+
+  Invocation invocation;
+  std::stop_source source;
+  CommandCall view;
+  std::atomic<bool> answered{false};
+  std::optional<std::stop_callback<StopRelay>> caller_stop;
+  std::optional<std::stop_callback<StopRelay>> runtime_stop;
+};
+
+const CommandCall& PendingCall::call() const { return state_->view; }
+
+void PendingCall::answer(Reply reply) const {
+  if (state_->answered.exchange(true)) return;
+  state_->invocation.responder.respond(to_response(std::move(reply)));
+}
+
+bool PendingCall::answered() const { return state_->answered.load(); }
+
+void CommandRegistry::check_new(std::string_view name, const void* handler) {
+  if (handler == nullptr) registration_fault("null handler", name);
+  auto same = [&](const Entry& e) {
+    return reinterpret_cast<const void*>(e.handler) == handler || reinterpret_cast<const void*>(e.async_handler) == handler;
+  };
+  for (const Entry& e : entries_) {
+    if (same(e)) registration_fault("handler already serves another command", name);
+  }
+  for (const auto& [other, e] : tool_commands_) {
+    if (other == name) registration_fault("registered twice", name);
+    if (same(e)) registration_fault("handler already serves another command", name);
+  }
+}
+
 void CommandRegistry::add(std::string_view name, Handler handler) {
   const auto index = find_command(name);
   if (!index) registration_fault("not in the command table", name);
-  if (handler == nullptr) registration_fault("null handler", name);
-  if (handlers_[*index] != nullptr) registration_fault("registered twice", name);
-  for (Handler h : handlers_) {
-    if (h == handler) registration_fault("handler already serves another command", name);
+  if (entries_[*index]) registration_fault("registered twice", name);
+  check_new(name, reinterpret_cast<const void*>(handler));
+  entries_[*index] = Entry{.mode = command_table()[*index].mode, .handler = handler};
+}
+
+void CommandRegistry::add(std::string_view name, AsyncHandler handler) {
+  const auto index = find_command(name);
+  if (!index) registration_fault("not in the command table", name);
+  if (entries_[*index]) registration_fault("registered twice", name);
+  check_new(name, reinterpret_cast<const void*>(handler));
+  entries_[*index] = Entry{.mode = command_table()[*index].mode, .async_handler = handler};
+}
+
+void CommandRegistry::add_tool_command(std::string name, CommandMode mode, AsyncHandler handler) {
+  if (find_command(name)) registration_fault("a front-end command is not a tool command", name);
+  check_new(name, reinterpret_cast<const void*>(handler));
+  tool_commands_.emplace_back(std::move(name), Entry{.mode = mode, .async_handler = handler});
+}
+
+CommandRegistry::Entry CommandRegistry::find(std::string_view name) const {
+  if (const auto index = find_command(name)) return entries_[*index];
+  for (const auto& [tool, entry] : tool_commands_) {
+    if (tool == name) return entry;
   }
-  handlers_[*index] = handler;
+  return {};
 }
 
 std::size_t CommandRegistry::wired_count() const {
   std::size_t count = 0;
-  for (Handler h : handlers_) count += h != nullptr;
+  for (const Entry& e : entries_) count += static_cast<bool>(e);
   return count;
 }
 
 std::vector<std::string_view> CommandRegistry::wired_names() const {
   std::vector<std::string_view> names;
   for (std::size_t i = 0; i < kCommandCount; ++i) {
-    if (handlers_[i] != nullptr) names.push_back(command_table()[i].name);
+    if (entries_[i]) names.push_back(command_table()[i].name);
   }
   return names;
 }
 
 std::string command_not_found_text(std::string_view name) { return fmt::format("Command {} not found", name); }
 
-bool Dispatcher::dispatch(Invocation& invocation) {
-  const auto index = find_command(invocation.command);
-  if (!index) return false;
-  const Handler handler = registry_.handler(*index);
-  if (handler == nullptr) return false;
+namespace {
 
-  if (command_table()[*index].mode == CommandMode::Synchronous) {
-    const json::Value& args = invocation.args.is_null() ? empty_object() : invocation.args;
-    invocation.responder.respond(run_handler(handler, CommandCall{invocation.command, args, app_}));
+// Runs the handler on this thread. A handler bug (an exception) still answers the call once.
+void run_entry(const CommandRegistry::Entry& entry, const PendingCall& call) {
+  if (call.stop_token().stop_requested()) return;  // the last handle going answers "cancelled"
+  try {
+    if (entry.handler != nullptr) {
+      call.answer(entry.handler(call.call()));
+    } else {
+      entry.async_handler(call);
+    }
+  } catch (const std::exception& e) {
+    call.answer(CommandError(e.what()));
+  }
+}
+
+}  // namespace
+
+bool Dispatcher::dispatch(Invocation& invocation) {
+  const CommandRegistry::Entry entry = registry_.find(invocation.command);
+  if (!entry) return false;
+  PendingCall call(std::make_shared<PendingCall::State>(std::move(invocation), app_));
+  if (entry.mode == CommandMode::Synchronous) {
+    run_entry(entry, call);
     return true;
   }
-  // The whole invocation moves into the task; its arguments are decoded there.
-  auto owned = std::make_shared<Invocation>(std::move(invocation));
-  app_.runtime.spawn([owned, handler, &app = app_] {
-    const json::Value& args = owned->args.is_null() ? empty_object() : owned->args;
-    owned->responder.respond(run_handler(handler, CommandCall{owned->command, args, app}));
-  });
+  app_.runtime.spawn([entry, call = std::move(call)] { run_entry(entry, call); });
   return true;
 }
 

@@ -1,18 +1,25 @@
 // The command dispatcher: the front end's calls arrive as invocations (a command name, a JSON object of
-// camelCase arguments and a one-shot responder) and are handed to the handler that the command's group
-// registered. Synchronous commands are answered on the calling thread before dispatch() returns; asynchronous
-// ones move into a task of the runtime and answer from there. A command without a handler in this build
-// (its subsystem has not landed) is not handled: the caller answers "Command {} not found".
-//   CommandRegistry registry;  register_all_commands(registry);
+// camelCase arguments, a one-shot responder and an optional stop token) and are handed to the handler that the
+// command's group registered. A handler comes in one of two forms:
+//   Reply get_settings(const CommandCall& call);        // answers by returning; for quick work only
+//   void check_permissions(PendingCall call);           // answers later, from any thread
+// The second form hands slow work (network, model runs, system prompts, file ciphering) to the blocking pool
+// or the network I/O thread and answers from there, so no worker of the task pool waits on it. Synchronous
+// commands are run on the calling thread before dispatch() returns; asynchronous ones start in a task of the
+// runtime. A command without a handler in this build (its subsystem has not landed) is not handled: the
+// caller answers "Command {} not found".
 //   Dispatcher dispatcher(registry, app);
 //   dispatcher.dispatch_or_answer({"get_settings", json::Value::object(), Responder(print_reply)});
-// Every handled invocation gets exactly one answer: a handler's reply, a handler's exception text, or, when its
-// task is dropped by a runtime shutting down, "Task error: command cancelled before it answered".
+// Every handled invocation gets exactly one answer: a handler's reply, a handler's exception text, or, when the
+// call is dropped unanswered (its task discarded by a runtime shutting down, its last PendingCall released, or
+// cancelled before its handler ran), "Task error: command cancelled before it answered".
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,15 +32,16 @@
 
 namespace orlix::commands {
 
-// What a handler is given: the command's own name (for argument errors), its arguments and the application.
+inline constexpr std::string_view kCancelledBeforeAnswerText = "Task error: command cancelled before it answered";
+
+// What a handler is given: the command's own name (for argument errors), its arguments, the application and
+// the call's stop token, requested when the caller cancels the call or the runtime shuts down.
 struct CommandCall {
   std::string_view command;
   const json::Value& args;
   app::AppHandle& app;
+  std::stop_token stop;
 };
-
-// Handlers are plain functions of their group's file, one per command.
-using Handler = Reply (*)(const CommandCall& call);
 
 // The answer as it leaves the core: on success the JSON text of the result, on failure the message text.
 struct Response {
@@ -52,7 +60,7 @@ class Responder {
   // Answers "Task error: command cancelled before it answered" when nothing answered.
   ~Responder();
 
-  // Delivers `response`; later calls do nothing.
+  // Delivers `response`; later calls do nothing. Not for concurrent use (PendingCall serialises its callers).
   void respond(Response response);
 
  private:
@@ -63,22 +71,62 @@ struct Invocation {
   std::string command;
   json::Value args;  // an object; null counts as an empty one
   Responder responder;
+  std::stop_token stop{};  // the caller's way to cancel the call; none by default
 };
 
-// The handlers of this build, by position in the command table. Filled once at start-up, then only read.
+// A call that a handler answers when its work is done. A cheap, copyable handle: copies share one answer,
+// the first answer() wins, and when the last copy goes unanswered the caller hears
+// "Task error: command cancelled before it answered". Safe to use from any thread.
+class PendingCall {
+ public:
+  const CommandCall& call() const;
+  app::AppHandle& app() const { return call().app; }
+  std::stop_token stop_token() const { return call().stop; }
+  // Delivers the reply unless the call was answered already.
+  void answer(Reply reply) const;
+  bool answered() const;
+
+ private:
+  friend class Dispatcher;
+  struct State;
+  explicit PendingCall(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  std::shared_ptr<State> state_;
+};
+
+// Handlers are plain functions of their group's file, one per command.
+using Handler = Reply (*)(const CommandCall& call);
+using AsyncHandler = void (*)(PendingCall call);
+
+// The handlers of this build, by position in the command table, and the runner's own diagnostic commands
+// outside it. Filled once at start-up, then only read.
 class CommandRegistry {
  public:
   // Registers the handler of `name`. A name outside the table, a second handler for a name, or one handler
   // for two names is a programming error: it aborts with a message naming the command.
   void add(std::string_view name, Handler handler);
+  void add(std::string_view name, AsyncHandler handler);
+  // A command the front end's table does not have (a diagnostic of a tool); never reachable from the page,
+  // whose bridge has no such registration.
+  void add_tool_command(std::string name, CommandMode mode, AsyncHandler handler);
 
-  Handler handler(std::size_t index) const { return handlers_[index]; }
   std::size_t wired_count() const;
-  // The names that have a handler, in table order.
+  // The names of the table that have a handler, in table order.
   std::vector<std::string_view> wired_names() const;
 
+  struct Entry {
+    CommandMode mode = CommandMode::Asynchronous;
+    Handler handler = nullptr;
+    AsyncHandler async_handler = nullptr;
+    explicit operator bool() const { return handler != nullptr || async_handler != nullptr; }
+  };
+  // The registered entry of `name`; an empty entry when it has none.
+  Entry find(std::string_view name) const;
+
  private:
-  std::array<Handler, kCommandCount> handlers_{};
+  void check_new(std::string_view name, const void* handler);
+
+  std::array<Entry, kCommandCount> entries_{};
+  std::vector<std::pair<std::string, Entry>> tool_commands_;
 };
 
 std::string command_not_found_text(std::string_view name);  // "Command {} not found"

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/logging.h"
+#include "app/preferred_audio_input.h"
 #include "commands/all.h"
 #include "commands/args.h"
 #include "orlix/core/log.h"
@@ -68,8 +69,7 @@ bool touches_transcription(const SettingsBatch& batch) {
 }
 
 Reply get_settings(const CommandCall& call) {
-  auto state = call.app.state->read();
-  auto conn = state->db()->acquire();
+  auto conn = call.app.state->db()->acquire();
   if (!conn) return conn.error();
   auto all = db::SettingsRepository().get_all(**conn);
   if (!all) return all.error();
@@ -82,9 +82,10 @@ Reply update_settings(const CommandCall& call) {
   auto batch = require_arg<SettingsBatch>(call, "settings");
   if (!batch) return batch.error();
 
-  // Held across every write and the service changes, so that two updates never interleave.
-  auto state = call.app.state->write();
-  auto conn = state->db()->acquire();
+  // No lock spans the writes: two updates may interleave, and each then re-applies the microphone from what is
+  // stored after its own writes, so the input always ends up matching the stored setting.
+  const app::AppState& state = *call.app.state;
+  auto conn = state.db()->acquire();
   if (!conn) return conn.error();
   const db::SettingsRepository settings;
   const bool rebuild_transcription = touches_transcription(*batch);
@@ -98,9 +99,9 @@ Reply update_settings(const CommandCall& call) {
     // This build has no transcription service to rebuild; the stored keys take effect once it has one.
     log::debug(app::kAppTarget, "Transcription settings stored; no transcription service to rebuild");
   }
-  const auto microphone = stored->find("microphone");
-  state->configure_audio_input(microphone == stored->end() ? std::nullopt
-                                                           : std::optional<std::string_view>(microphone->second));
+  const auto microphone = stored->find(std::string(app::kMicrophoneSettingKey));
+  state.audio_input().configure(app::parse_preferred_microphone_setting(
+      microphone == stored->end() ? std::nullopt : std::optional<std::string_view>(microphone->second)));
   return JsonText::null();
 }
 

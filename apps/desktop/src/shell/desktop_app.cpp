@@ -12,13 +12,10 @@
 #include "app/logging.h"
 #include "app/paths.h"
 #include "audio_service/service_factory.h"
-#include "commands/all.h"
-#include "commands/registry.h"
 #include "orlix/core/log.h"
 #include "platform/headless_window_shell.h"
-#include "platform/linux/permissions_linux.h"
-#include "platform/linux/settings_launcher_linux.h"
-#include "platform/linux/system_audio_pulse.h"
+#include "platform/linux/linux_services.h"
+#include "root/core.h"
 #include "shell/command_bridge.h"
 #include "shell/desktop_notifier.h"
 #include "shell/key_value_store.h"
@@ -63,12 +60,6 @@ class DesktopSurfaces : public StartupSurfaces {
   void register_global_shortcuts(app::AppHandle& app) override {
     if (hooks_.register_global_shortcuts) hooks_.register_global_shortcuts(context_, app);
   }
-  // No shortcut settings are saved by this build yet, so there is nothing to apply and nothing to warn about.
-  Result<std::vector<std::string>> sync_shortcut_settings(app::AppHandle&) override {
-    return std::vector<std::string>{};
-  }
-  // The audio input chosen in the settings is applied when the capture pipeline starts one.
-  Status sync_preferred_audio_input(app::AppHandle&) override { return ok(); }
   Status build_tray(app::AppHandle& app) override {
     if (!hooks_.build_tray) return error::Error::external_service("no tray in this build");
     // Without a host the indicator library falls back to an old-style status icon, whose change handler
@@ -100,7 +91,6 @@ class DesktopApp {
         updater_(UpdaterOptions{.endpoint = settings_.updater_endpoint,
                                 .public_key = settings_.updater_public_key,
                                 .current_version = ORLIX_VERSION}) {
-    commands::register_all_commands(registry_);
     if (auto app_data = paths::resolve_app_data()) {
       stores_ = std::make_unique<KeyValueStore>(app_data->root / "stores");
     }
@@ -127,7 +117,7 @@ class DesktopApp {
     // may be waiting for the GTK thread (a window request), so the loop keeps turning until they have ended.
     std::atomic<bool> tasks_ended{false};
     std::thread shutdown([this, &tasks_ended] {
-      runtime_.shutdown();
+      core_.shutdown();
       tasks_ended = true;
       g_main_context_wakeup(nullptr);
     });
@@ -180,7 +170,7 @@ class DesktopApp {
     const std::string bridge_token = token;
     g_free(token);
     bridge_ = std::make_unique<CommandBridge>(
-        runtime_, PluginEffects{
+        core_.runtime(), PluginEffects{
                       .version = ORLIX_VERSION,
                       .stores = stores_.get(),
                       .open_url = open_with_desktop,
@@ -230,22 +220,14 @@ class DesktopApp {
                                              : std::make_unique<platform::HeadlessWindowShell>();
 
     DesktopSurfaces surfaces(hooks_, *context_);
-    if (auto made = audio_service::make_pulse_service_factory()) {
-      audio_factory_ = std::move(*made);
-    } else {
-      log::warn(app::kAppTarget, "Audio capture unavailable: {}", made.error().to_string());
-    }
-    auto handle = setup_app(runtime_,
-                            platform::Platform{*events_, *window_shell_, permissions_, settings_launcher_, system_audio_},
-                            surfaces, {.audio_factory = audio_factory_.get()});
-    if (!handle) {
-      std::fprintf(stderr, "Orlix could not start: %s\n", setup_failure_text(handle.error()).c_str());
+    auto started = setup_app(core_, linux_services_.platform(*events_, *window_shell_), surfaces,
+                             audio_service::pulse_service_factory_or_none());
+    if (!started) {
+      std::fprintf(stderr, "Orlix could not start: %s\n", setup_failure_text(started.error()).c_str());
       quit(1);
       return;
     }
-    handle_ = std::move(*handle);
-    dispatcher_ = std::make_unique<commands::Dispatcher>(registry_, *handle_);
-    bridge_->set_dispatcher(dispatcher_.get());
+    bridge_->set_dispatcher(core_.dispatcher());
   }
 
   // Quits; the new process is started once this one has given up the application id (see run()), or it
@@ -270,13 +252,9 @@ class DesktopApp {
   DesktopHooks hooks_;
   ShellSettings settings_;
   Updater updater_;
-  app::Runtime runtime_;
-  commands::CommandRegistry registry_;
   std::unique_ptr<KeyValueStore> stores_;
   DesktopNotifier notifier_;
-  platform::linux_desktop::LinuxPermissions permissions_;
-  platform::linux_desktop::LinuxSettingsLauncher settings_launcher_;
-  platform::linux_desktop::PulseSystemAudio system_audio_;
+  platform::linux_desktop::LinuxServices linux_services_;
 
   GtkApplication* app_ = nullptr;
   std::unique_ptr<CommandBridge> bridge_;
@@ -285,11 +263,8 @@ class DesktopApp {
   GtkWindow* main_window_ = nullptr;
   std::unique_ptr<ShellContext> context_;
   std::unique_ptr<platform::WindowShell> window_shell_;
-  // Outlives handle_: releasing the state's audio service hands it to the factory, whose destructor waits for
-  // the audio thread to secure a capture still running.
-  std::unique_ptr<audio_service::ServiceFactory> audio_factory_;
-  std::unique_ptr<app::AppHandle> handle_;
-  std::unique_ptr<commands::Dispatcher> dispatcher_;
+  // Declared last: it ends its tasks and releases the application before what the platform refers to goes.
+  app::Core core_;
   bool started_ = false;
   bool restart_requested_ = false;
   int exit_code_ = 0;

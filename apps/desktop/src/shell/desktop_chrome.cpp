@@ -78,7 +78,7 @@ DesktopHooks DesktopChrome::hooks() {
     menu_ = std::move(*menu);
     pack_menu_bar(context.main_window, menu_->menu_bar());
   };
-  hooks.register_global_shortcuts = [this](ShellContext& context, app::AppHandle&) {
+  hooks.register_global_shortcuts = [this](ShellContext& context, app::AppHandle& app) {
     if (auto opened = GlobalShortcutsX11::open()) {
       shortcut_service_ = std::move(*opened);
     } else {
@@ -86,7 +86,7 @@ DesktopHooks DesktopChrome::hooks() {
     }
     shortcuts_ = std::make_unique<GlobalShortcuts>(*shortcut_service_, context.events, keyboard::current_hotkey());
     shortcuts_->register_all();
-    registered_shortcuts_ = shortcuts_.get();
+    hold_cancel_while_capturing(*shortcuts_, app.state->capture());
   };
   hooks.build_tray = [this](ShellContext& context, app::AppHandle&) -> Status {
     auto tray = TrayIndicator::build({
@@ -100,10 +100,6 @@ DesktopHooks DesktopChrome::hooks() {
     return ok();
   };
   return hooks;
-}
-
-void DesktopChrome::set_capture_running(bool running) {
-  if (GlobalShortcuts* shortcuts = registered_shortcuts_.load()) shortcuts->set_cancel_active(running);
 }
 
 }  // namespace orlix::shell

@@ -5,7 +5,6 @@
 // The hooks run on the GTK thread and refer to this object, which must outlive run_desktop_app().
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -27,16 +26,10 @@ class DesktopChrome {
 
   DesktopHooks hooks();
 
-  // Holds the bare Escape shortcut while a capture or dictation runs and gives it back to the other
-  // applications otherwise; call whenever that changes. Safe from any thread; does nothing before the
-  // shortcuts are registered.
-  void set_capture_running(bool running);
-
  private:
   std::string version_;
   std::unique_ptr<platform::GlobalShortcutService> shortcut_service_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;
-  std::atomic<GlobalShortcuts*> registered_shortcuts_{nullptr};  // read by set_capture_running()
   std::unique_ptr<TrayIndicator> tray_;
   std::unique_ptr<AppMenu> menu_;
 };

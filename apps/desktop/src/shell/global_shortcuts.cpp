@@ -110,4 +110,8 @@ void GlobalShortcuts::set_cancel_active(bool running) {
   cancel_held_ = false;
 }
 
+void hold_cancel_while_capturing(GlobalShortcuts& shortcuts, app::CaptureCoordinator& capture) {
+  capture.set_running_listener([&shortcuts](bool running) { shortcuts.set_cancel_active(running); });
+}
+
 }  // namespace orlix::shell

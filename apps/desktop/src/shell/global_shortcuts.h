@@ -1,8 +1,8 @@
 // The application's fixed system-wide shortcuts and what they do: each press (and, for Ask Mode, each release)
 // is logged and becomes a named event to the front end with a null payload; the front end decides what to run.
 // Four shortcuts are registered at start-up. The bare Escape key would take Escape from every other
-// application, so it is held only while a capture or dictation runs: the shell calls set_cancel_active() when
-// that changes.
+// application, so it is held only while a capture or dictation runs: hold_cancel_while_capturing() has the
+// capture bookkeeping call set_cancel_active() whenever that changes.
 //   GlobalShortcuts shortcuts(service, events, keyboard::current_hotkey());
 //   shortcuts.register_all();
 //   shortcuts.set_cancel_active(true);   // a recording started
@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/capture_coordinator.h"
 #include "platform/event_sink.h"
 #include "platform/global_shortcut_service.h"
 
@@ -88,5 +89,9 @@ class GlobalShortcuts {
   std::mutex cancel_mu_;
   bool cancel_held_ = false;
 };
+
+// Has `capture` hold Escape on `shortcuts` while a capture or dictation runs, from now on. `shortcuts` must
+// outlive the capture bookkeeping's last change.
+void hold_cancel_while_capturing(GlobalShortcuts& shortcuts, app::CaptureCoordinator& capture);
 
 }  // namespace orlix::shell

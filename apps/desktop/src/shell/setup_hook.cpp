@@ -2,9 +2,6 @@
 
 #include <cstdlib>
 
-#include <fmt/format.h>
-#include <fmt/ranges.h>
-
 #include "app/background_tasks.h"
 #include "app/env_flag.h"
 #include "app/logging.h"
@@ -14,21 +11,6 @@ namespace orlix::shell {
 namespace {
 
 std::string failure_text(const error::Error& e) { return e.message().empty() ? e.to_string() : e.message(); }
-
-void sync_shortcut_settings(StartupSurfaces& surfaces, app::AppHandle& app) {
-  auto warnings = surfaces.sync_shortcut_settings(app);
-  if (!warnings) {
-    log::warn(app::kAppTarget, "Failed to sync shortcut settings: {}", failure_text(warnings.error()));
-  } else if (!warnings->empty()) {
-    // The list is written in its debug form: each text quoted, between brackets.
-    std::vector<std::string> quoted;
-    for (const auto& w : *warnings) quoted.push_back(fmt::format("{:?}", w));
-    log::warn(app::kAppTarget, "Shortcut settings synced with {} warning(s): [{}]", warnings->size(),
-              fmt::join(quoted, ", "));
-  } else {
-    log::info(app::kAppTarget, "Shortcut settings synced from persisted configuration");
-  }
-}
 
 void build_tray(StartupSurfaces& surfaces, app::AppHandle& app) {
   // A value that is not valid UTF-8 keeps its stray bytes after trimming, so it never reads as truthy.
@@ -49,24 +31,20 @@ std::string setup_failure_text(const error::Error& e) {
   return failure_text(e);
 }
 
-Result<std::unique_ptr<app::AppHandle>> setup_app(app::Runtime& runtime, const platform::Platform& platform,
-                                                  StartupSurfaces& surfaces, const app::StartupOptions& options) {
-  auto state = app::start_core(options);
-  if (!state) return state.error();
-  auto handle = std::make_unique<app::AppHandle>(app::AppHandle{runtime, std::move(*state), platform});
-  app::AppHandle& app = *handle;
+Status setup_app(app::Core& core, const platform::Platform& platform, StartupSurfaces& surfaces,
+                 std::unique_ptr<app::AudioServiceFactory> audio_factory, app::StartupOptions options) {
+  if (auto started = core.start(platform, std::move(audio_factory), std::move(options)); !started) return started;
+  app::AppHandle& app = *core.app();
+  app::Runtime& runtime = core.runtime();
 
   runtime.spawn([&shell = app.platform.window_shell] { app::prewarm_recording_overlay(shell); });
   surfaces.register_global_shortcuts(app);
-  sync_shortcut_settings(surfaces, app);
-  if (auto synced = surfaces.sync_preferred_audio_input(app); !synced) {
-    log::warn(app::kAppTarget, "Failed to sync preferred audio input from settings: {}", failure_text(synced.error()));
-  }
-  (void)runtime.spawn_blocking([&permissions = app.platform.permissions, state = app.state, &runtime] {
+  // The saved shortcut settings come with the dictation hotkeys; until they exist there is nothing to apply.
+  runtime.run_blocking([&permissions = app.platform.permissions, state = app.state, &runtime] {
     app::prewarm_audio_input(permissions, state, runtime.clock());
   });
   build_tray(surfaces, app);
-  return handle;
+  return ok();
 }
 
 }  // namespace orlix::shell

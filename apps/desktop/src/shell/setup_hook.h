@@ -1,23 +1,22 @@
-// The start-up sequence that runs once the event loop is ready: the window-less core start-up (storage layout,
-// folders, database, application state), then the desktop's own steps (overlay and microphone prewarms,
-// global shortcuts, saved shortcut settings, the preferred audio input, the tray). The storage layout, the
+// The start-up sequence that runs once the event loop is ready: the core's window-less start-up through the
+// composition root (storage layout, folders, database, application state, the saved microphone), then the
+// desktop's own steps (overlay and microphone prewarms, global shortcuts, the tray). The storage layout, the
 // application-data folder, the recordings folder and the database are fatal: their ERROR line is logged and
 // the error is returned. Every later step logs a WARN line when it fails and start-up goes on.
 //   DesktopSurfaces surfaces(...);
-//   auto app = setup_app(runtime, platform, surfaces, {});
-//   if (!app) { /* report app.error() and end the process */ }
+//   if (auto started = setup_app(core, platform, surfaces, std::move(audio)); !started) { /* report, end */ }
 // Runs on the thread of the event loop; the desktop steps are called on that same thread.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/app_handle.h"
-#include "app/runtime.h"
+#include "app/audio_service.h"
 #include "app/startup.h"
 #include "orlix/core/result.h"
 #include "platform/platform.h"
+#include "root/core.h"
 
 namespace orlix::shell {
 
@@ -28,19 +27,14 @@ class StartupSurfaces {
   virtual ~StartupSurfaces() = default;
   // Registers the global shortcuts. Failures of single shortcuts are logged by the implementation.
   virtual void register_global_shortcuts(app::AppHandle& app) = 0;
-  // Applies the shortcut settings saved in the configuration; returns the warnings of entries it could not
-  // apply, or fails when it could not apply any.
-  virtual Result<std::vector<std::string>> sync_shortcut_settings(app::AppHandle& app) = 0;
-  // Applies the audio input chosen in the settings.
-  virtual Status sync_preferred_audio_input(app::AppHandle& app) = 0;
   // Builds the tray icon with its menu and its click listener (a click shows and focuses the main window).
   virtual Status build_tray(app::AppHandle& app) = 0;
 };
 
-// Runs the sequence. On success the returned handle is the application every command and task reaches; it
-// refers to `runtime` and to the objects of `platform`, which must outlive it.
-Result<std::unique_ptr<app::AppHandle>> setup_app(app::Runtime& runtime, const platform::Platform& platform,
-                                                  StartupSurfaces& surfaces, const app::StartupOptions& options);
+// Runs the sequence. On success `core` serves every command; its application refers to the objects of
+// `platform`, which must outlive the core.
+Status setup_app(app::Core& core, const platform::Platform& platform, StartupSurfaces& surfaces,
+                 std::unique_ptr<app::AudioServiceFactory> audio_factory, app::StartupOptions options = {});
 
 // The text a failed start-up reports: the underlying error's own text, as its ERROR line carries it (an OS
 // error's description, a database error's display text, or the message of a text error).

@@ -4,6 +4,7 @@
 
 #include "app/testing/fake_account_session.h"
 #include "app/testing/fake_audio_service.h"
+#include "app/testing/log_capture.h"
 #include "app/testing/manual_steady_clock.h"
 #include "commands/test_app.h"
 
@@ -42,8 +43,8 @@ TEST(AppState, StartsWithTheDefaultUserFoldersAndADefaultInput) {
   ASSERT_EQ(f.audio.requested().size(), 1u);
   EXPECT_EQ(f.audio.requested()[0], AudioServiceConfig{});
   EXPECT_EQ(f.audio.requested()[0].sample_rate_hz, 16000u);
-  EXPECT_TRUE(f.state->audio_service());
-  EXPECT_EQ(f.state->preferred_audio_input(), std::nullopt);
+  EXPECT_TRUE(f.state->audio_input().service());
+  EXPECT_EQ(f.state->audio_input().preferred(), std::nullopt);
 }
 
 TEST(AppState, AudioInputNamesAreNormalised) {
@@ -68,134 +69,158 @@ TEST(AppState, AudioInputNamesAreNormalised) {
 
 TEST(AppState, ConfiguringTheInputInUseChangesNothing) {
   StateFixture f;
-  f.state->configure_audio_input(" default ");
+  f.state->audio_input().configure(" default ");
   EXPECT_EQ(f.audio.requested().size(), 1u) << "the system default is already in use";
-  f.state->configure_audio_input("USB Mic");
-  f.state->configure_audio_input(" USB Mic ");
+  f.state->audio_input().configure("USB Mic");
+  f.state->audio_input().configure(" USB Mic ");
   ASSERT_EQ(f.audio.requested().size(), 2u);
   EXPECT_EQ(f.audio.requested()[1].preferred_device, "USB Mic");
-  EXPECT_EQ(f.state->preferred_audio_input(), "USB Mic");
+  EXPECT_EQ(f.state->audio_input().preferred(), "USB Mic");
 }
 
 TEST(AppState, InputChangeIsDeferredWhileCapturing) {
   StateFixture f;
-  auto before = f.state->audio_service();
+  auto before = f.state->audio_input().service();
   f.audio.last()->set_capturing(true);
-  f.state->configure_audio_input("USB Mic");
-  EXPECT_EQ(f.state->audio_service(), before);
-  EXPECT_EQ(f.state->preferred_audio_input(), std::nullopt);
+  f.state->audio_input().configure("USB Mic");
+  EXPECT_EQ(f.state->audio_input().service(), before);
+  EXPECT_EQ(f.state->audio_input().preferred(), std::nullopt);
   EXPECT_EQ(f.audio.requested().size(), 1u) << "nothing is created and nothing is retried";
+}
+
+TEST(AppState, InputChangesLogTheRequestedName) {
+  const struct {
+    const char* name;
+    bool capturing;
+    bool failing;
+    std::string line;
+  } cases[] = {
+      {"configured", false, false, "Audio input configured: Default Mic"},
+      {"deferred", true, false,
+       "Audio input change deferred while capture is active or finalizing (requested=Default Mic)"},
+      {"failed", false, true, "Failed to apply audio input Default Mic: Audio error: No input device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StateFixture f;
+    f.audio.last()->set_capturing(c.capturing);
+    f.audio.set_failing(c.failing);
+    testing::LogCapture log;
+    // The name is built from a temporary: the line must still carry it after that is gone.
+    f.state->audio_input().configure(std::string("  Default Mic  "));
+    EXPECT_EQ(log.messages(), std::vector<std::string>{c.line});
+  }
 }
 
 TEST(AppState, FailedCreationKeepsThePreviousService) {
   StateFixture f;
-  auto before = f.state->audio_service();
+  auto before = f.state->audio_input().service();
   f.audio.set_failing(true);
-  f.state->configure_audio_input("USB Mic");
-  EXPECT_EQ(f.state->audio_service(), before);
-  EXPECT_EQ(f.state->preferred_audio_input(), std::nullopt);
+  f.state->audio_input().configure("USB Mic");
+  EXPECT_EQ(f.state->audio_input().service(), before);
+  EXPECT_EQ(f.state->audio_input().preferred(), std::nullopt);
 }
 
 TEST(AppState, WithoutAServiceEvenTheCurrentPreferenceCreatesOne) {
   StateFixture f({}, /*audio_fails_at_start=*/true);
-  EXPECT_FALSE(f.state->audio_service());
+  EXPECT_FALSE(f.state->audio_input().service());
   f.audio.set_failing(false);
-  f.state->configure_audio_input(std::nullopt);
-  EXPECT_TRUE(f.state->audio_service()) << "recording comes back";
+  f.state->audio_input().configure(std::nullopt);
+  EXPECT_TRUE(f.state->audio_input().service()) << "recording comes back";
   EXPECT_EQ(f.audio.requested().size(), 2u);
 }
 
 TEST(AppState, PutOffCreationIsTriedOnce) {
   StateFixture f({}, /*audio_fails_at_start=*/true);
-  f.state->ensure_audio_initialized();
+  f.state->audio_input().ensure_initialized();
   EXPECT_EQ(f.audio.requested().size(), 1u) << "nothing was put off";
 
   AudioServiceConfig config;
   config.preferred_device = "USB Mic";
-  f.state->defer_audio_init(config);
-  f.state->ensure_audio_initialized();
-  f.state->ensure_audio_initialized();
+  f.state->audio_input().defer_init(config);
+  f.state->audio_input().ensure_initialized();
+  f.state->audio_input().ensure_initialized();
   ASSERT_EQ(f.audio.requested().size(), 2u) << "the failed creation is consumed";
 
   f.audio.set_failing(false);
-  f.state->defer_audio_init(config);
-  f.state->ensure_audio_initialized();
-  EXPECT_TRUE(f.state->audio_service());
-  f.state->ensure_audio_initialized();
+  f.state->audio_input().defer_init(config);
+  f.state->audio_input().ensure_initialized();
+  EXPECT_TRUE(f.state->audio_input().service());
+  f.state->audio_input().ensure_initialized();
   EXPECT_EQ(f.audio.requested().size(), 3u) << "a present service needs nothing";
 }
 
 TEST(AppState, TranscriptionClaimsAreExclusivePerNote) {
   StateFixture f;
-  auto first = f.state->claim_note_transcription(7);
+  auto first = f.state->capture().claim_note_transcription(7);
   ASSERT_TRUE(first);
-  EXPECT_FALSE(f.state->claim_note_transcription(7)) << "a second claim waits for the first";
-  auto other = f.state->claim_note_transcription(8);
+  EXPECT_FALSE(f.state->capture().claim_note_transcription(7)) << "a second claim waits for the first";
+  auto other = f.state->capture().claim_note_transcription(8);
   EXPECT_TRUE(other) << "claims of other notes are independent";
   {
     auto moved = std::move(*first);
     first.reset();
-    EXPECT_FALSE(f.state->claim_note_transcription(7)) << "moving a claim keeps it";
+    EXPECT_FALSE(f.state->capture().claim_note_transcription(7)) << "moving a claim keeps it";
   }
-  EXPECT_TRUE(f.state->claim_note_transcription(7)) << "releasing frees the note";
+  EXPECT_TRUE(f.state->capture().claim_note_transcription(7)) << "releasing frees the note";
 }
 
 TEST(AppState, CaptureOwnerIsCurrentOnlyInTheSameSession) {
   StateFixture f;
-  const auto signed_out = f.state->current_capture_owner_context();
+  const auto signed_out = f.state->capture().current_capture_owner_context();
   EXPECT_EQ(signed_out, (CaptureOwnerContext{"local:default", 0}));
-  EXPECT_TRUE(f.state->capture_owner_is_current(signed_out));
+  EXPECT_TRUE(f.state->capture().capture_owner_is_current(signed_out));
 
   f.account->switch_to("user:42");
-  EXPECT_FALSE(f.state->capture_owner_is_current(signed_out)) << "a new sign-in";
-  const auto signed_in = f.state->current_capture_owner_context();
-  EXPECT_TRUE(f.state->capture_owner_is_current(signed_in));
+  EXPECT_FALSE(f.state->capture().capture_owner_is_current(signed_out)) << "a new sign-in";
+  const auto signed_in = f.state->capture().current_capture_owner_context();
+  EXPECT_TRUE(f.state->capture().capture_owner_is_current(signed_in));
 
   f.account->switch_to("user:42");
-  EXPECT_FALSE(f.state->capture_owner_is_current(signed_in)) << "same account, a later session";
+  EXPECT_FALSE(f.state->capture().capture_owner_is_current(signed_in)) << "same account, a later session";
 }
 
 TEST(AppState, ClearingTheOwnerAlsoClearsTheNote) {
   StateFixture f;
-  f.state->bind_capture_owner_context({"user:42", 3});
-  f.state->bind_capture_note_context(db::NoteType::Meeting, "standup");
-  EXPECT_EQ(f.state->capture_owner_context(), (CaptureOwnerContext{"user:42", 3}));
-  EXPECT_EQ(f.state->capture_note_context(), (CaptureNoteContext{db::NoteType::Meeting, "standup"}));
-  f.state->clear_capture_owner_context();
-  EXPECT_EQ(f.state->capture_owner_context(), std::nullopt);
-  EXPECT_EQ(f.state->capture_note_context(), std::nullopt);
+  f.state->capture().bind_capture_owner_context({"user:42", 3});
+  f.state->capture().bind_capture_note_context(db::NoteType::Meeting, "standup");
+  EXPECT_EQ(f.state->capture().capture_owner_context(), (CaptureOwnerContext{"user:42", 3}));
+  EXPECT_EQ(f.state->capture().capture_note_context(), (CaptureNoteContext{db::NoteType::Meeting, "standup"}));
+  f.state->capture().clear_capture_owner_context();
+  EXPECT_EQ(f.state->capture().capture_owner_context(), std::nullopt);
+  EXPECT_EQ(f.state->capture().capture_note_context(), std::nullopt);
 }
 
 TEST(AppState, RecordingSessionStartsMovesAndEnds) {
   StateFixture f;
-  EXPECT_EQ(f.state->end_recording_session(), std::nullopt);
-  EXPECT_FALSE(f.state->set_recording_phase(RecordingPhase::Active));
-  f.state->start_recording_session_with_phase(RecordingMode::Dictation, RecordingPhase::Starting, std::nullopt);
-  EXPECT_TRUE(f.state->set_recording_phase(RecordingPhase::Active));
-  const auto ended = f.state->end_recording_session();
+  EXPECT_EQ(f.state->capture().end_recording_session(), std::nullopt);
+  EXPECT_FALSE(f.state->capture().set_recording_phase(RecordingPhase::Active));
+  f.state->capture().start_recording_session_with_phase(RecordingMode::Dictation, RecordingPhase::Starting, std::nullopt);
+  EXPECT_TRUE(f.state->capture().set_recording_phase(RecordingPhase::Active));
+  const auto ended = f.state->capture().end_recording_session();
   ASSERT_TRUE(ended);
   EXPECT_EQ(ended->mode, RecordingMode::Dictation);
   EXPECT_EQ(ended->phase, RecordingPhase::Active);
-  EXPECT_FALSE(f.state->recording_session());
+  EXPECT_FALSE(f.state->capture().recording_session());
   EXPECT_EQ(display_name(RecordingMode::Meeting), "Meeting");
   EXPECT_EQ(display_name(RecordingPhase::Stopping), "Stopping");
 }
 
 TEST(AppState, GenerationsOnlyGrowAndTellStaleWorkApart) {
   StateFixture f;
-  const auto token = f.state->advance_capture_generation();
+  const auto token = f.state->capture().advance_capture_generation();
   EXPECT_EQ(token, 1u);
-  EXPECT_EQ(f.state->capture_generation(), token) << "the capture started under this token is current";
-  EXPECT_EQ(f.state->advance_capture_generation(), 2u);
-  EXPECT_NE(f.state->capture_generation(), token) << "work of the older token is stale";
+  EXPECT_EQ(f.state->capture().capture_generation(), token) << "the capture started under this token is current";
+  EXPECT_EQ(f.state->capture().advance_capture_generation(), 2u);
+  EXPECT_NE(f.state->capture().capture_generation(), token) << "work of the older token is stale";
 
-  // Shared counters outlive the state lock: a task keeps its handle and sees later changes.
-  auto privacy = f.state->privacy_generation();
+  // Shared counters: a task keeps its handle and sees later changes.
+  auto privacy = f.state->capture().privacy_generation();
   const auto recorded = privacy->load();
-  f.state->privacy_generation()->fetch_add(1);
+  f.state->capture().privacy_generation()->fetch_add(1);
   EXPECT_NE(privacy->load(), recorded);
-  EXPECT_EQ(f.state->advance_dictation_generation(), 1u);
-  EXPECT_EQ(f.state->dictation_generation(), 1u);
+  EXPECT_EQ(f.state->capture().advance_dictation_generation(), 1u);
+  EXPECT_EQ(f.state->capture().dictation_generation(), 1u);
 }
 
 TEST(AppState, ApiGateStartsFullFromTheBudget) {

@@ -173,7 +173,7 @@ TEST(AudioPrewarm, RunsOnlyWithPermissionAServiceAndNoCapture) {
     orlix::testing::TempDir dir;
     testing::FakeAudioServiceFactory audio;
     audio.set_failing(!c.has_service);
-    auto state = make_shared_state(AppStateDeps{.db = orlix::testing::open_migrated_database(dir.path() / "o.db"),
+    SharedState state = std::make_shared<const AppState>(AppStateDeps{.db = orlix::testing::open_migrated_database(dir.path() / "o.db"),
                                                 .recordings_dir = dir.path() / "audio",
                                                 .audio_factory = &audio});
     if (auto service = audio.last()) service->set_capturing(c.capturing);

@@ -2,7 +2,10 @@
 // three modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "orlix/json/convert.h"
 #include "test_support.h"
@@ -12,7 +15,8 @@ namespace {
 
 // Runs orlix-cli with `args` and `input` on its standard input, HOME set to `home` and XDG_DATA_HOME unset.
 ProcessResult run_cli(const std::filesystem::path& home, const std::vector<std::string>& args,
-                      const std::string& input = "") {
+                      const std::string& input = "",
+                      std::map<std::string, std::optional<std::string>> extra_env = {}) {
   const auto stdin_file = home / "cli.stdin";
   {
     std::ofstream out(stdin_file, std::ios::binary);
@@ -21,9 +25,10 @@ ProcessResult run_cli(const std::filesystem::path& home, const std::vector<std::
   // run_process gives the child our own standard input; the session reads from a file instead.
   std::vector<std::string> with_input = {"-c", "exec \"$0\" \"$@\" < \"$ORLIX_TEST_STDIN\"", ORLIX_CLI_PATH};
   with_input.insert(with_input.end(), args.begin(), args.end());
-  return run_process("/bin/sh", with_input,
-                     {{"HOME", home.string()}, {"ORLIX_TEST_STDIN", stdin_file.string()}, {"XDG_DATA_HOME", std::nullopt}},
-                     home);
+  std::map<std::string, std::optional<std::string>> env = {
+      {"HOME", home.string()}, {"ORLIX_TEST_STDIN", stdin_file.string()}, {"XDG_DATA_HOME", std::nullopt}};
+  env.merge(extra_env);
+  return run_process("/bin/sh", with_input, env, home);
 }
 
 std::filesystem::path database_of(const std::filesystem::path& home) {
@@ -110,6 +115,63 @@ TEST(OrlixCli, SessionAnswersEveryCommandInOrder) {
             R"({"err":"invalid args `settings` for command `update_settings`: command update_settings missing required key settings"})");
   EXPECT_EQ(lines[4].rfind(R"({"err":"invalid request: )", 0), 0u) << lines[4];
   EXPECT_EQ(lines[5], R"({"ok":null})");
+}
+
+TEST(OrlixCli, SessionAnswersAFastCallWhileSlowOnesWaitAndCancelsThem) {
+  TempDir home;
+  // Three waits of a minute on a pool of two workers: if waiting held a worker, get_settings could not run
+  // before a minute had passed. The cancellations end the waits at once.
+  const std::string input =
+      R"({"id":1,"cmd":"cli_wait","args":{"ms":60000}})"
+      "\n"
+      R"({"id":"two","cmd":"cli_wait","args":{"ms":60000}})"
+      "\n"
+      R"({"id":3,"cmd":"cli_wait","args":{"ms":60000}})"
+      "\n"
+      R"({"cmd":"get_settings"})"
+      "\n"
+      R"({"id":4,"cmd":"cli_wait","args":{"ms":1}})"
+      "\n"
+      R"({"cancel":"two"})"
+      "\n"
+      R"({"cancel":1})"
+      "\n"
+      R"({"cancel":3})"
+      "\n"
+      R"({"cancel":99})"
+      "\n";
+  const auto r = run_cli(home.path(), {"--workers", "2", "session"}, input);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 6u) << r.out;
+  EXPECT_EQ(lines[0], R"({"ok":{}})") << "the fast call is answered while three waits are running";
+  std::sort(lines.begin() + 1, lines.end());
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+            (std::vector<std::string>{R"({"err":"invalid request: no call 99 is running"})",
+                                      R"({"id":"two","err":"Command cancelled"})",
+                                      R"({"id":1,"err":"Command cancelled"})",
+                                      R"({"id":3,"err":"Command cancelled"})",
+                                      R"({"id":4,"ok":{"waited":1}})"}));
+}
+
+TEST(OrlixCli, WorkersOptionIsChecked) {
+  TempDir home;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--workers", "0", "session"}, {"--workers", "x", "session"}, {"--workers"}}) {
+    EXPECT_EQ(run_cli(home.path(), args).exit_code, 2);
+  }
+}
+
+TEST(OrlixCli, MicrophoneSettingIsLoggedByItsName) {
+  TempDir home;
+  const auto r = run_cli(home.path(), {"invoke", "update_settings", R"({"settings":{"microphone":"Default Mic"}})"}, "",
+                         {{"SPDLOG_LEVEL", "info"}, {"PULSE_SERVER", "unix:/nonexistent"}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const auto log = read_file(home.path() / ".local/share/com.orlix.desktop/logs/orlix-desktop.log");
+  // Without a sound server the input cannot be opened; the line names it either way.
+  const bool named = log.find("Audio input configured: Default Mic") != std::string::npos ||
+                     log.find("Failed to apply audio input Default Mic: ") != std::string::npos;
+  EXPECT_TRUE(named) << log;
 }
 
 TEST(OrlixCli, CommandsListsTheWiredCommands) {

@@ -44,42 +44,15 @@ class ScriptedAudioFactory : public app::AudioServiceFactory {
   std::optional<std::size_t> capacity_;
 };
 
+// The command test application over the scripted audio factory.
 struct AudioApp {
   explicit AudioApp(std::optional<std::size_t> capacity, bool no_service = false) : audio(capacity) {
     audio.failing = no_service;
-    handle.emplace(app::AppHandle{
-        runtime,
-        app::make_shared_state(app::AppStateDeps{.db = open_migrated_database(dir.path() / "orlix.db"),
-                                                 .recordings_dir = dir.path() / "audio",
-                                                 .audio_factory = &audio}),
-        platform::Platform{events, shell, permissions, launcher, system_audio}});
-    commands::register_all_commands(registry);
-    dispatcher.emplace(registry, *handle);
   }
-  ~AudioApp() { runtime.shutdown(); }
+  std::string call(std::string_view command, std::string_view args) { return app.call(command, args); }
 
-  std::string call(std::string_view command, std::string_view args) {
-    auto parsed = json::parse_value(args);
-    EXPECT_TRUE(parsed);
-    std::promise<commands::Response> answered;
-    auto reply = answered.get_future();
-    dispatcher->dispatch_or_answer(commands::Invocation{
-        std::string(command), std::move(*parsed),
-        commands::Responder([&answered](commands::Response r) { answered.set_value(std::move(r)); })});
-    return describe(reply.get());
-  }
-
-  TempDir dir;
-  platform::testing::RecordingEventSink events;
-  platform::testing::FakeWindowShell shell;
-  platform::testing::FakePermissions permissions;
-  platform::testing::FakeSettingsLauncher launcher;
-  platform::testing::FakeSystemAudio system_audio;
   ScriptedAudioFactory audio;
-  app::Runtime runtime;
-  std::optional<app::AppHandle> handle;
-  commands::CommandRegistry registry;
-  std::optional<commands::Dispatcher> dispatcher;
+  TestApp app{&audio};
 };
 
 std::string pcm_args(std::size_t bytes, std::uint8_t value = 1) {

@@ -6,6 +6,9 @@
 #include <future>
 #include <iostream>
 #include <latch>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -123,9 +126,23 @@ Reply meets_twin(const CommandCall& call) {
   return JsonText::of(json::Value(call.args.at("n")));
 }
 
+// Calls of this command are kept unanswered until the test answers, drops or cancels them.
+std::vector<PendingCall>* g_held = nullptr;
+std::mutex g_held_mu;
+void hold(PendingCall call) {
+  std::lock_guard lock(g_held_mu);
+  g_held->push_back(std::move(call));
+}
+// Answers from the blocking pool, as handlers of slow work do.
+void answer_from_blocking_pool(PendingCall call) {
+  call.app().runtime.run_blocking([call] { call.answer(JsonText::of(json::Value("from the pool"))); });
+}
+
 class DispatcherTest : public ::testing::Test {
  protected:
   DispatcherTest() {
+    registry.add("get_note_segments", hold);
+    registry.add("get_note_recordings", answer_from_blocking_pool);
     registry.add("add_set", answer_name);
     registry.add("add_sets", answer_sets);
     registry.add("get_recent_briefing", answer_name_briefing);
@@ -267,6 +284,96 @@ TEST_F(DispatcherTest, ATaskDroppedAtShutdownStillAnswersOnce) {
   app.runtime.shutdown();
   const auto answer = call("add_sets", json::Value::object());
   EXPECT_EQ(describe(answer), "err:Task error: command cancelled before it answered");
+}
+
+// Pending calls of `hold`, with the answers their responders delivered.
+struct HeldCalls {
+  HeldCalls() { g_held = &calls; }
+  ~HeldCalls() { g_held = nullptr; }
+  std::vector<PendingCall> calls;
+};
+
+TEST_F(DispatcherTest, AHandlerMayAnswerLaterFromAnyThreadAndOnlyTheFirstAnswerCounts) {
+  HeldCalls held;
+  std::promise<Response> answered;
+  std::atomic<int> answers{0};
+  dispatcher.dispatch_or_answer(Invocation{"get_note_segments", json::Value::object(), Responder([&](Response r) {
+                                             if (++answers == 1) answered.set_value(r);
+                                           })});
+  // The handler has returned and its worker is free: another call is answered meanwhile.
+  EXPECT_EQ(describe(call("get_note_recordings", json::Value::object())), R"(ok:"from the pool")");
+  for (;;) {
+    std::lock_guard lock(g_held_mu);
+    if (!held.calls.empty()) break;
+  }
+  std::thread other([call = held.calls[0]] {
+    call.answer(JsonText::of(json::Value(1)));
+    call.answer(JsonText::of(json::Value(2)));
+  });
+  other.join();
+  EXPECT_EQ(describe(answered.get_future().get()), "ok:1");
+  EXPECT_TRUE(held.calls[0].answered());
+  held.calls.clear();
+  app.runtime.shutdown();
+  EXPECT_EQ(answers, 1);
+}
+
+TEST_F(DispatcherTest, ACallReleasedUnansweredOrCancelledStillGetsOneAnswer) {
+  HeldCalls held;
+  // Released: the last handle of a pending call answers for it.
+  std::promise<Response> dropped;
+  dispatcher.dispatch_or_answer(Invocation{"get_note_segments", json::Value::object(),
+                                           Responder([&](Response r) { dropped.set_value(r); })});
+  auto dropped_answer = dropped.get_future();
+  for (;;) {
+    std::lock_guard lock(g_held_mu);
+    if (!held.calls.empty()) break;
+  }
+  EXPECT_EQ(dropped_answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  held.calls.clear();
+  EXPECT_EQ(describe(dropped_answer.get()), "err:Task error: command cancelled before it answered");
+
+  // Cancelled by its caller before its handler ran: the handler never sees it.
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(describe([&] {
+              std::promise<Response> answered;
+              auto reply = answered.get_future();
+              dispatcher.dispatch_or_answer(Invocation{"get_note_segments", json::Value::object(),
+                                                       Responder([&](Response r) { answered.set_value(r); }),
+                                                       stop.get_token()});
+              return reply.get();
+            }()),
+            "err:Task error: command cancelled before it answered");
+  EXPECT_TRUE(held.calls.empty());
+}
+
+TEST_F(DispatcherTest, TheCallersStopAndTheRuntimesShutdownBothReachTheHandler) {
+  HeldCalls held;
+  std::stop_source caller;
+  for (std::stop_token token : {caller.get_token(), std::stop_token()}) {
+    dispatcher.dispatch_or_answer(Invocation{"get_note_segments", json::Value::object(), Responder([](Response) {}), token});
+  }
+  for (;;) {
+    std::lock_guard lock(g_held_mu);
+    if (held.calls.size() == 2) break;
+  }
+  EXPECT_FALSE(held.calls[0].stop_token().stop_requested());
+  caller.request_stop();
+  EXPECT_TRUE(held.calls[0].stop_token().stop_requested()) << "cancelled by its caller";
+  EXPECT_FALSE(held.calls[1].stop_token().stop_requested()) << "the other call goes on";
+  app.runtime.shutdown();
+  EXPECT_TRUE(held.calls[1].stop_token().stop_requested()) << "the runtime is shutting down";
+}
+
+TEST(CommandRegistryDeathTest, ToolCommandsStayOutsideTheTable) {
+  EXPECT_DEATH(
+      { CommandRegistry r; r.add_tool_command("get_notes", CommandMode::Asynchronous, hold); },
+      "a front-end command is not a tool command: get_notes");
+  CommandRegistry r;
+  r.add_tool_command("tool_wait", CommandMode::Asynchronous, hold);
+  EXPECT_TRUE(r.find("tool_wait"));
+  EXPECT_EQ(r.wired_count(), 0u) << "tool commands are not among the front end's";
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_P(SettingsCommandTest, RepliesAndStoresAsExpected) {
   const auto& c = GetParam();
   TestApp app;
   {
-    auto conn = app.handle.state->read()->db()->acquire();
+    auto conn = app.handle.state->db()->acquire();
     ASSERT_TRUE(conn);
     const auto stored = json::parse_value(c.stored);
     ASSERT_TRUE(stored);
@@ -85,7 +85,7 @@ TEST(SettingsMicrophone, EveryUpdateReappliesTheStoredMicrophone) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
     EXPECT_EQ(app.call("update_settings", step.args), "ok:null");
-    EXPECT_EQ(app.handle.state->read()->preferred_audio_input(), step.device);
+    EXPECT_EQ(app.handle.state->audio_input().preferred(), step.device);
     EXPECT_EQ(app.audio.requested().size(), step.services_created);
   }
 }
@@ -94,13 +94,13 @@ TEST(SettingsMicrophone, ChangeWhileCapturingIsDeferredButStored) {
   TestApp app;
   app.audio.last()->set_capturing(true);
   EXPECT_EQ(app.call("update_settings", R"({"settings":{"microphone":"USB Mic"}})"), "ok:null");
-  EXPECT_EQ(app.handle.state->read()->preferred_audio_input(), std::nullopt);
+  EXPECT_EQ(app.handle.state->audio_input().preferred(), std::nullopt);
   EXPECT_EQ(app.call("get_settings", "{}"), R"(ok:{"microphone":"USB Mic"})");
 
   // Once the capture is over, the next update applies the stored device.
   app.audio.last()->set_capturing(false);
   EXPECT_EQ(app.call("update_settings", R"({"settings":{}})"), "ok:null");
-  EXPECT_EQ(app.handle.state->read()->preferred_audio_input(), "USB Mic");
+  EXPECT_EQ(app.handle.state->audio_input().preferred(), "USB Mic");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The application core for command tests: a migrated SQLite database in a temporary folder, the fakes of every
-// platform service, a fake audio service factory, a runtime, and the dispatcher over every registered command.
+// platform service and a fake audio service factory, built through the application's composition root.
 //   TestApp app;
 //   EXPECT_EQ(app.call("get_settings", "{}"), "ok:{}");
 // Replies read "ok:<json>" or "err:<message>".
@@ -13,15 +13,11 @@
 
 #include "app/app_handle.h"
 #include "app/testing/fake_audio_service.h"
-#include "commands/all.h"
 #include "commands/registry.h"
 #include "orlix/db/database.h"
 #include "orlix/json/convert.h"
-#include "platform/testing/fake_permissions.h"
-#include "platform/testing/fake_settings_launcher.h"
-#include "platform/testing/fake_system_audio.h"
-#include "platform/testing/fake_window_shell.h"
-#include "platform/testing/recording_event_sink.h"
+#include "platform/testing/fake_services.h"
+#include "root/core.h"
 #include "test_support.h"
 
 namespace orlix::testing {
@@ -55,15 +51,10 @@ inline std::string describe(const commands::Response& r) { return (r.ok ? "ok:" 
 
 class TestApp {
  public:
-  TestApp()
-      : handle{runtime,
-               app::make_shared_state(app::AppStateDeps{.db = open_migrated_database(dir.path() / "orlix.db"),
-                                                        .recordings_dir = dir.path() / "audio",
-                                                        .audio_factory = &audio}),
-               platform::Platform{events, shell, permissions, launcher, system_audio}} {
-    commands::register_all_commands(registry);
-  }
-  ~TestApp() { runtime.shutdown(); }
+  // `audio_factory` replaces the fake factory `audio` (which then stays unused); it must outlive the app.
+  explicit TestApp(app::AudioServiceFactory* audio_factory = nullptr)
+      : audio_factory_(audio_factory != nullptr ? audio_factory : &audio) {}
+  ~TestApp() { core.shutdown(); }
 
   // Dispatches one call and waits for its answer.
   commands::Response respond(std::string_view command, std::string_view args_json) {
@@ -74,7 +65,7 @@ class TestApp {
     }
     std::promise<commands::Response> answered;
     auto reply = answered.get_future();
-    dispatcher.dispatch_or_answer(commands::Invocation{
+    core.dispatcher()->dispatch_or_answer(commands::Invocation{
         std::string(command), std::move(*args),
         commands::Responder([&answered](commands::Response r) { answered.set_value(std::move(r)); })});
     return reply.get();
@@ -85,16 +76,30 @@ class TestApp {
   }
 
   TempDir dir;
-  platform::testing::RecordingEventSink events;
-  platform::testing::FakeWindowShell shell;
-  platform::testing::FakePermissions permissions;
-  platform::testing::FakeSettingsLauncher launcher;
-  platform::testing::FakeSystemAudio system_audio;
+  platform::testing::FakeServices fakes;
+  platform::testing::RecordingEventSink& events = fakes.events;
+  platform::testing::FakeWindowShell& shell = fakes.window_shell;
+  platform::testing::FakePermissions& permissions = fakes.permissions;
+  platform::testing::FakeSettingsLauncher& launcher = fakes.settings_launcher;
+  platform::testing::FakeSystemAudio& system_audio = fakes.system_audio;
   app::testing::FakeAudioServiceFactory audio;
-  app::Runtime runtime;
-  app::AppHandle handle;
-  commands::CommandRegistry registry;
-  commands::Dispatcher dispatcher{registry, handle};
+
+ private:
+  app::AudioServiceFactory* audio_factory_;
+
+ public:
+  app::Core core;
+  app::Runtime& runtime = core.runtime();
+  app::AppHandle& handle = start();
+
+ private:
+  app::AppHandle& start() {
+    core.start_with_state(fakes.platform(), std::make_shared<const app::AppState>(app::AppStateDeps{
+                                                .db = open_migrated_database(dir.path() / "orlix.db"),
+                                                .recordings_dir = dir.path() / "audio",
+                                                .audio_factory = audio_factory_}));
+    return *core.app();
+  }
 };
 
 }  // namespace orlix::testing

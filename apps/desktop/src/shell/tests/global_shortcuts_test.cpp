@@ -189,5 +189,34 @@ TEST(GlobalShortcutsTest, AnEventThatCannotBeDeliveredIsDropped) {
   EXPECT_EQ(logs.messages(), (std::vector<std::string>{"Global shortcut: Ask Mode start (Cmd/Ctrl+Shift+A)"}));
 }
 
+TEST(GlobalShortcutsTest, EscapeIsHeldExactlyWhileTheCaptureBookkeepingSaysACaptureRuns) {
+  FakeGlobalShortcutService service;
+  RecordingEventSink events;
+  keyboard::HotkeySlot slot;
+  GlobalShortcuts shortcuts(service, events, slot);
+  shortcuts.register_all();
+  app::CaptureCoordinator capture(std::make_shared<app::SignedOutSession>(), time::system_clock());
+  hold_cancel_while_capturing(shortcuts, capture);
+  EXPECT_FALSE(service.is_registered("Escape")) << "nothing runs at start";
+
+  // A recording: its owner context is bound at the start and cleared by stop, cancel or failure.
+  capture.bind_capture_owner_context(capture.current_capture_owner_context());
+  EXPECT_TRUE(service.is_registered("Escape")) << "recording started";
+  service.trigger("Escape", ShortcutState::Pressed);
+  EXPECT_EQ(events.events(), (std::vector<RecordedEvent>{{"global-shortcut-cancel", kNull}}));
+  capture.clear_capture_owner_context();
+  EXPECT_FALSE(service.is_registered("Escape")) << "recording stopped or cancelled";
+
+  // A dictation: its recording session lives from start to end.
+  capture.start_recording_session_with_phase(app::RecordingMode::Dictation, app::RecordingPhase::Starting,
+                                             std::nullopt);
+  EXPECT_TRUE(service.is_registered("Escape")) << "dictation started";
+  capture.bind_capture_owner_context(capture.current_capture_owner_context());
+  capture.end_recording_session();
+  EXPECT_TRUE(service.is_registered("Escape")) << "the capture's owner is still bound";
+  capture.clear_capture_owner_context();
+  EXPECT_FALSE(service.is_registered("Escape")) << "both ended";
+}
+
 }  // namespace
 }  // namespace orlix::shell

@@ -9,11 +9,8 @@
 
 #include "app/testing/fake_audio_service.h"
 #include "app/testing/log_capture.h"
-#include "platform/testing/fake_permissions.h"
-#include "platform/testing/fake_settings_launcher.h"
-#include "platform/testing/fake_system_audio.h"
-#include "platform/testing/fake_window_shell.h"
-#include "platform/testing/recording_event_sink.h"
+#include "orlix/db/repository/settings.h"
+#include "platform/testing/fake_services.h"
 #include "test_support.h"
 
 namespace orlix::shell {
@@ -27,16 +24,6 @@ using orlix::testing::TempDir;
 class FakeSurfaces : public StartupSurfaces {
  public:
   void register_global_shortcuts(app::AppHandle&) override { calls.push_back("shortcuts"); }
-  Result<std::vector<std::string>> sync_shortcut_settings(app::AppHandle&) override {
-    calls.push_back("shortcut-settings");
-    if (shortcut_settings_error) return error::Error::configuration(*shortcut_settings_error);
-    return shortcut_warnings;
-  }
-  Status sync_preferred_audio_input(app::AppHandle&) override {
-    calls.push_back("audio-input");
-    if (audio_input_error) return error::Error::audio(*audio_input_error);
-    return ok();
-  }
   Status build_tray(app::AppHandle&) override {
     calls.push_back("tray");
     if (tray_error) return error::Error::external_service(*tray_error);
@@ -44,8 +31,7 @@ class FakeSurfaces : public StartupSurfaces {
   }
 
   std::vector<std::string> calls;
-  std::optional<std::string> shortcut_settings_error, audio_input_error, tray_error;
-  std::vector<std::string> shortcut_warnings;
+  std::optional<std::string> tray_error;
 };
 
 // One start-up in a temporary home, with the fake platform; the storage steps see the folders of `home`.
@@ -58,13 +44,14 @@ class SetupHookTest : public ::testing::Test {
 
   std::filesystem::path app_data() const { return home_.path() / "data" / "com.orlix.desktop"; }
 
-  Result<std::unique_ptr<app::AppHandle>> run_setup() {
-    app::StartupOptions options;
-    options.audio_factory = &audio_factory_;
-    auto handle = setup_app(runtime_, platform::Platform{events_, window_shell_, permissions_, launcher_, audio_},
-                            surfaces_, options);
-    runtime_.shutdown();  // the spawned prewarms have finished or been dropped before the lines are read
-    return handle;
+  // Starts a new core in the same home; the spawned prewarms have finished or been dropped before it returns.
+  Status run_setup() {
+    core_ = std::make_unique<app::Core>();
+    auto audio = std::make_unique<app::testing::FakeAudioServiceFactory>();
+    audio_factory_ = audio.get();
+    auto started = setup_app(*core_, fakes_.platform(), surfaces_, std::move(audio));
+    core_->shutdown();
+    return started;
   }
   // The lines at `level` or above, in order.
   std::vector<std::string> lines_at_least(Level level) const {
@@ -76,28 +63,41 @@ class SetupHookTest : public ::testing::Test {
   }
 
   TempDir home_;
-  app::testing::FakeAudioServiceFactory audio_factory_;
   ScopedEnv home_env_, data_env_, tray_env_;
   app::testing::LogCapture log_;
-  app::Runtime runtime_;
-  platform::testing::RecordingEventSink events_;
-  platform::testing::FakeWindowShell window_shell_;
-  platform::testing::FakePermissions permissions_;
-  platform::testing::FakeSettingsLauncher launcher_;
-  platform::testing::FakeSystemAudio audio_;
+  platform::testing::FakeServices fakes_;
   FakeSurfaces surfaces_;
+  std::unique_ptr<app::Core> core_;
+  app::testing::FakeAudioServiceFactory* audio_factory_ = nullptr;  // owned by core_
 };
 
 TEST_F(SetupHookTest, CleanStartRunsEveryStepWithoutWarnings) {
-  auto handle = run_setup();
-  ASSERT_TRUE(handle) << handle.error().to_string();
+  auto started = run_setup();
+  ASSERT_TRUE(started) << started.error().to_string();
   EXPECT_TRUE(std::filesystem::exists(app_data() / "orlix.db"));
   EXPECT_TRUE(std::filesystem::is_directory(app_data() / "orlix" / "audio"));
-  EXPECT_EQ(surfaces_.calls, (std::vector<std::string>{"shortcuts", "shortcut-settings", "audio-input", "tray"}));
+  EXPECT_EQ(surfaces_.calls, (std::vector<std::string>{"shortcuts", "tray"}));
   EXPECT_EQ(lines_at_least(Level::Warn), std::vector<std::string>{});
   const auto info = lines_at_least(Level::Info);
   EXPECT_NE(std::find(info.begin(), info.end(), "Database initialized successfully"), info.end());
-  EXPECT_NE(std::find(info.begin(), info.end(), "Shortcut settings synced from persisted configuration"), info.end());
+  // Nothing reads saved shortcut settings yet, so nothing may claim they were synced.
+  for (const auto& line : info) EXPECT_EQ(line.find("Shortcut settings"), std::string::npos) << line;
+}
+
+TEST_F(SetupHookTest, TheSavedMicrophoneIsAppliedAtStart) {
+  ASSERT_TRUE(run_setup());
+  ASSERT_EQ(audio_factory_->requested().size(), 1u) << "the system default input";
+  {
+    auto conn = core_->app()->state->db()->acquire();
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(db::SettingsRepository().set(**conn, "microphone", " USB Mic "));
+  }
+  ASSERT_TRUE(run_setup());
+  ASSERT_EQ(audio_factory_->requested().size(), 2u) << "the default first, then the saved input";
+  EXPECT_EQ(audio_factory_->requested()[1].preferred_device, "USB Mic");
+  EXPECT_EQ(core_->app()->state->audio_input().preferred(), "USB Mic");
+  const auto info = lines_at_least(Level::Info);
+  EXPECT_NE(std::find(info.begin(), info.end(), "Audio input configured: USB Mic"), info.end());
 }
 
 TEST_F(SetupHookTest, FatalStepsStopWithTheirText) {
@@ -135,14 +135,14 @@ TEST_F(SetupHookTest, FatalStepsStopWithTheirText) {
     ScopedEnv home_env("HOME", home.path().string());
     ScopedEnv data_env("XDG_DATA_HOME", (home.path() / "data").string());
     app::testing::LogCapture log;
-    app::Runtime runtime;
+    app::Core core;
     FakeSurfaces surfaces;
     app::StartupOptions options;
     c.arrange(home.path() / "data" / "com.orlix.desktop", options);
 
-    auto handle = setup_app(runtime, platform::Platform{events_, window_shell_, permissions_, launcher_, audio_},
-                            surfaces, options);
+    auto handle = setup_app(core, fakes_.platform(), surfaces, nullptr, options);
     ASSERT_FALSE(handle);
+    EXPECT_EQ(core.dispatcher(), nullptr) << "no command is served";
     const std::string text = setup_failure_text(handle.error());
     EXPECT_EQ(text.rfind(c.returned_text_start, 0), 0u) << text;
     std::vector<std::string> errors;
@@ -158,25 +158,12 @@ TEST_F(SetupHookTest, FatalStepsStopWithTheirText) {
 }
 
 TEST_F(SetupHookTest, NonFatalFailuresWarnAndStartUpGoesOn) {
-  surfaces_.shortcut_settings_error = "config unreadable";
-  surfaces_.audio_input_error = "device gone";
   surfaces_.tray_error = "no status notifier host";
-  auto handle = run_setup();
-  ASSERT_TRUE(handle) << handle.error().to_string();
-  EXPECT_EQ(lines_at_least(Level::Warn), (std::vector<std::string>{
-                                             "Failed to sync shortcut settings: config unreadable",
-                                             "Failed to sync preferred audio input from settings: device gone",
-                                             "Failed to set up tray icon: no status notifier host",
-                                         }));
-  EXPECT_EQ(surfaces_.calls, (std::vector<std::string>{"shortcuts", "shortcut-settings", "audio-input", "tray"}));
-}
-
-TEST_F(SetupHookTest, ShortcutWarningsAreCountedAndListed) {
-  surfaces_.shortcut_warnings = {"Invalid shortcut \"Ctrl+\"", "Duplicate"};
-  ASSERT_TRUE(run_setup());
-  EXPECT_EQ(lines_at_least(Level::Warn),
-            std::vector<std::string>{
-                R"(Shortcut settings synced with 2 warning(s): ["Invalid shortcut \"Ctrl+\"", "Duplicate"])"});
+  auto started = run_setup();
+  ASSERT_TRUE(started) << started.error().to_string();
+  EXPECT_EQ(lines_at_least(Level::Warn), (std::vector<std::string>{"Failed to set up tray icon: no status notifier host"}));
+  EXPECT_EQ(surfaces_.calls, (std::vector<std::string>{"shortcuts", "tray"}));
+  EXPECT_NE(core_->dispatcher(), nullptr);
 }
 
 TEST_F(SetupHookTest, TraySwitchedOffByTheEnvironment) {
@@ -192,10 +179,9 @@ TEST_F(SetupHookTest, TraySwitchedOffByTheEnvironment) {
     ScopedEnv data_env("XDG_DATA_HOME", (home.path() / "data").string());
     ScopedEnv tray("ORLIX_DISABLE_TRAY", c.value);
     app::testing::LogCapture log;
-    app::Runtime runtime;
+    app::Core core;
     FakeSurfaces surfaces;
-    ASSERT_TRUE(setup_app(runtime, platform::Platform{events_, window_shell_, permissions_, launcher_, audio_},
-                          surfaces, {}));
+    ASSERT_TRUE(setup_app(core, fakes_.platform(), surfaces, nullptr));
     const bool tray_built = std::find(surfaces.calls.begin(), surfaces.calls.end(), "tray") != surfaces.calls.end();
     EXPECT_EQ(tray_built, !c.disabled);
     const auto messages = log.messages();

@@ -1,6 +1,6 @@
-#include "shell/tray_labels.h"
+#include "app/agent_state.h"
 
-namespace orlix::shell {
+namespace orlix::app {
 
 std::string_view display_label(AgentStateKind state, ProcessingStage stage) {
   switch (state) {
@@ -23,4 +23,4 @@ std::string_view display_label(AgentStateKind state, ProcessingStage stage) {
   return "";
 }
 
-}  // namespace orlix::shell
+}  // namespace orlix::app

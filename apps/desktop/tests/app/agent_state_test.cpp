@@ -1,11 +1,11 @@
-#include "shell/tray_labels.h"
+#include "app/agent_state.h"
 
 #include <gtest/gtest.h>
 
-namespace orlix::shell {
+namespace orlix::app {
 namespace {
 
-TEST(TrayLabelsTest, LabelOfEachState) {
+TEST(AgentStateTest, LabelOfEachState) {
   struct Case {
     AgentStateKind state;
     ProcessingStage stage;
@@ -32,4 +32,4 @@ TEST(TrayLabelsTest, LabelOfEachState) {
 }
 
 }  // namespace
-}  // namespace orlix::shell
+}  // namespace orlix::app

@@ -1,0 +1,125 @@
+#include "app/audio_input.h"
+
+#include "app/logging.h"
+#include "orlix/core/log.h"
+
+namespace orlix::app {
+namespace {
+
+std::string_view trim(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\n\r\f\v";
+  const auto first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The name of an input in log lines. Returns a copy: a view into the optional would dangle once the caller's
+// temporary is gone.
+std::string input_name(const std::optional<std::string>& input) { return input ? *input : "default"; }
+
+}  // namespace
+
+std::optional<std::string> normalise_audio_input(std::optional<std::string_view> requested) {
+  if (!requested) return std::nullopt;
+  const auto name = trim(*requested);
+  if (name.empty() || equals_ignoring_ascii_case(name, "default")) return std::nullopt;
+  return std::string(name);
+}
+
+Result<std::shared_ptr<AudioService>> AudioInput::create(const AudioServiceConfig& config) const {
+  if (factory_ == nullptr) return error::Error::audio("No audio capture backend in this build");
+  return factory_->create(config, recordings_dir_);
+}
+
+void AudioInput::start() {
+  std::lock_guard change(change_mu_);
+  auto service = create(AudioServiceConfig{});
+  if (!service) {
+    log::warn(kAppTarget, "Audio service unavailable: {}. Recording disabled.", service.error().to_string());
+    return;
+  }
+  {
+    MutexLock lock(mu_);
+    service_ = std::move(*service);
+  }
+  log::info(kAppTarget, "Audio service initialized successfully");
+}
+
+std::shared_ptr<AudioService> AudioInput::service() const {
+  MutexLock lock(mu_);
+  return service_;
+}
+
+std::optional<std::string> AudioInput::preferred() const {
+  MutexLock lock(mu_);
+  return preferred_;
+}
+
+void AudioInput::configure(std::optional<std::string_view> requested) {
+  std::lock_guard change(change_mu_);
+  auto input = normalise_audio_input(requested);
+  std::shared_ptr<AudioService> current;
+  {
+    MutexLock lock(mu_);
+    if (service_ && input == preferred_) return;
+    current = service_;
+  }
+  if (current && current->capture_in_progress()) {
+    log::warn(kAppTarget, "Audio input change deferred while capture is active or finalizing (requested={})",
+              input_name(input));
+    return;
+  }
+  AudioServiceConfig config;
+  config.preferred_device = input;
+  auto service = create(config);
+  if (!service) {
+    log::warn(kAppTarget, "Failed to apply audio input {}: {}", input_name(input), service.error().to_string());
+    return;
+  }
+  const std::string name = input_name(input);
+  {
+    // The old service shuts its audio thread down once tasks that copied its handle let go of it.
+    MutexLock lock(mu_);
+    service_ = std::move(*service);
+    preferred_ = std::move(input);
+  }
+  current.reset();
+  log::info(kAppTarget, "Audio input configured: {}", name);
+}
+
+void AudioInput::defer_init(AudioServiceConfig config) {
+  MutexLock lock(mu_);
+  pending_init_ = std::move(config);
+}
+
+void AudioInput::ensure_initialized() {
+  std::lock_guard change(change_mu_);
+  std::optional<AudioServiceConfig> pending;
+  {
+    MutexLock lock(mu_);
+    if (service_) return;
+    pending = std::exchange(pending_init_, std::nullopt);
+  }
+  if (!pending) return;
+  auto service = create(*pending);
+  if (!service) {
+    log::warn(kAppTarget, "Audio service lazy init failed: {}", service.error().to_string());
+    return;
+  }
+  {
+    MutexLock lock(mu_);
+    service_ = std::move(*service);
+  }
+  log::info(kAppTarget, "Audio service initialized (lazy)");
+}
+
+}  // namespace orlix::app

@@ -1,0 +1,144 @@
+#include "app/capture_coordinator.h"
+
+#include <chrono>
+
+#include "app/logging.h"
+#include "orlix/core/log.h"
+
+namespace orlix::app {
+
+std::string_view display_name(RecordingMode mode) {
+  switch (mode) {
+    case RecordingMode::Dictation: return "Dictation";
+    case RecordingMode::Meeting: return "Meeting";
+    case RecordingMode::Voice: return "Voice";
+  }
+  return "Dictation";
+}
+
+std::string_view display_name(RecordingPhase phase) {
+  switch (phase) {
+    case RecordingPhase::Starting: return "Starting";
+    case RecordingPhase::Active: return "Active";
+    case RecordingPhase::Stopping: return "Stopping";
+  }
+  return "Starting";
+}
+
+bool TranscriptionClaims::insert(std::int64_t note_id) {
+  MutexLock lock(mu_);
+  return ids_.insert(note_id).second;
+}
+
+void TranscriptionClaims::erase(std::int64_t note_id) {
+  MutexLock lock(mu_);
+  ids_.erase(note_id);
+}
+
+bool TranscriptionClaims::contains(std::int64_t note_id) const {
+  MutexLock lock(mu_);
+  return ids_.count(note_id) > 0;
+}
+
+void CaptureCoordinator::set_running_listener(std::function<void(bool running)> listener) {
+  {
+    MutexLock lock(listener_mu_);
+    listener_ = std::move(listener);
+  }
+  notify_running();
+}
+
+bool CaptureCoordinator::capture_running() const {
+  MutexLock lock(mu_);
+  return running_locked();
+}
+
+void CaptureCoordinator::notify_running() {
+  MutexLock serialised(listener_mu_);
+  if (!listener_) return;
+  // Read under the listener lock: whichever change notifies last hands over the final value.
+  listener_(capture_running());
+}
+
+void CaptureCoordinator::start_recording_session_with_phase(RecordingMode mode, RecordingPhase phase,
+                                                            std::optional<std::int64_t> note_id) {
+  {
+    MutexLock lock(mu_);
+    recording_session_ = RecordingSession{.note_id = note_id, .started_at = clock_.now(), .mode = mode, .phase = phase};
+  }
+  log::info(kAppTarget, "Started recording session in {} mode ({})", display_name(mode), display_name(phase));
+  notify_running();
+}
+
+std::optional<RecordingSession> CaptureCoordinator::end_recording_session() {
+  std::optional<RecordingSession> session;
+  {
+    MutexLock lock(mu_);
+    session = std::exchange(recording_session_, std::nullopt);
+  }
+  if (!session) return session;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(clock_.now() - session->started_at).count();
+  log::info(kAppTarget, "Ended recording session ({} mode, {} seconds)", display_name(session->mode), seconds);
+  notify_running();
+  return session;
+}
+
+std::optional<RecordingSession> CaptureCoordinator::recording_session() const {
+  MutexLock lock(mu_);
+  return recording_session_;
+}
+
+bool CaptureCoordinator::set_recording_phase(RecordingPhase phase) {
+  MutexLock lock(mu_);
+  if (!recording_session_) return false;
+  recording_session_->phase = phase;
+  return true;
+}
+
+std::optional<ActiveTranscriptionClaim> CaptureCoordinator::claim_note_transcription(std::int64_t note_id) const {
+  if (!transcription_claims_->insert(note_id)) return std::nullopt;
+  return std::optional<ActiveTranscriptionClaim>(std::in_place, transcription_claims_, note_id);
+}
+
+CaptureOwnerContext CaptureCoordinator::current_capture_owner_context() const {
+  return {account_->local_owner_key(), account_->session_generation()};
+}
+
+void CaptureCoordinator::bind_capture_owner_context(CaptureOwnerContext context) {
+  {
+    MutexLock lock(mu_);
+    capture_owner_ = std::move(context);
+  }
+  notify_running();
+}
+
+std::optional<CaptureOwnerContext> CaptureCoordinator::capture_owner_context() const {
+  MutexLock lock(mu_);
+  return capture_owner_;
+}
+
+bool CaptureCoordinator::capture_owner_is_current(const CaptureOwnerContext& context) const {
+  return context.owner_key == account_->local_owner_key() &&
+         context.session_generation == account_->session_generation();
+}
+
+void CaptureCoordinator::bind_capture_note_context(db::NoteType note_type, std::optional<std::string> meeting_template) {
+  MutexLock lock(mu_);
+  capture_note_ = CaptureNoteContext{note_type, std::move(meeting_template)};
+}
+
+std::optional<CaptureNoteContext> CaptureCoordinator::capture_note_context() const {
+  MutexLock lock(mu_);
+  return capture_note_;
+}
+
+void CaptureCoordinator::clear_capture_owner_context() {
+  {
+    MutexLock lock(mu_);
+    capture_owner_.reset();
+    capture_note_.reset();
+  }
+  notify_running();
+}
+
+}  // namespace orlix::app

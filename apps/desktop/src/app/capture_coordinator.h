@@ -1,0 +1,170 @@
+// The bookkeeping of captures that several commands and tasks share: the recording session of a dictation,
+// the owner and note context of the capture in progress, the notes being transcribed, the generation counters
+// that let long-running work notice that the user cancelled, changed privacy settings or started another
+// capture, and the locks that keep transcription and privacy changes apart.
+//   auto& capture = state.capture();
+//   capture.bind_capture_owner_context(capture.current_capture_owner_context());
+//   if (auto claim = capture.claim_note_transcription(note_id)) { ... }   // released with the claim
+//   capture.clear_capture_owner_context();
+// A capture counts as running while an owner context is bound or a recording session exists; the running
+// listener hears every change of that (the desktop holds the Escape shortcut only then).
+// Thread-safe: every member may be called from any thread; nothing here waits for I/O.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "app/account_session.h"
+#include "app/rw_lock.h"
+#include "orlix/core/clock.h"
+#include "orlix/core/mutex.h"
+#include "orlix/db/entities/note.h"
+
+namespace orlix::app {
+
+// The account that owns the capture in progress.
+struct CaptureOwnerContext {
+  std::string owner_key;
+  std::uint64_t session_generation = 0;
+  friend bool operator==(const CaptureOwnerContext&, const CaptureOwnerContext&) = default;
+};
+
+// The note kind and meeting template of the capture in progress.
+struct CaptureNoteContext {
+  db::NoteType note_type = db::NoteType::Voice;
+  std::optional<std::string> meeting_template;
+  friend bool operator==(const CaptureNoteContext&, const CaptureNoteContext&) = default;
+};
+
+enum class RecordingMode : std::uint8_t { Dictation = 0, Meeting = 1, Voice = 2 };
+enum class RecordingPhase : std::uint8_t { Starting = 0, Active = 1, Stopping = 2 };
+std::string_view display_name(RecordingMode mode);    // "Dictation", "Meeting", "Voice"
+std::string_view display_name(RecordingPhase phase);  // "Starting", "Active", "Stopping"
+
+struct RecordingSession {
+  std::optional<std::int64_t> note_id;  // absent for a dictation
+  time::Timestamp started_at{};
+  RecordingMode mode = RecordingMode::Dictation;
+  RecordingPhase phase = RecordingPhase::Starting;
+};
+
+// The set of notes with a transcription in progress.
+class TranscriptionClaims {
+ public:
+  // Inserts `note_id`; false when it was already there.
+  bool insert(std::int64_t note_id);
+  void erase(std::int64_t note_id);
+  bool contains(std::int64_t note_id) const;
+
+ private:
+  mutable Mutex mu_;
+  std::set<std::int64_t> ids_ ORLIX_GUARDED_BY(mu_);
+};
+
+// A note's transcription slot. Releasing the claim (destroying it) frees the note for another transcription,
+// whatever path the transcription took. Move-only.
+class ActiveTranscriptionClaim {
+ public:
+  ActiveTranscriptionClaim(std::shared_ptr<TranscriptionClaims> claims, std::int64_t note_id)
+      : claims_(std::move(claims)), note_id_(note_id) {}
+  ActiveTranscriptionClaim(ActiveTranscriptionClaim&& other) noexcept
+      : claims_(std::move(other.claims_)), note_id_(other.note_id_) {}
+  ActiveTranscriptionClaim& operator=(ActiveTranscriptionClaim&&) = delete;
+  ~ActiveTranscriptionClaim() {
+    if (claims_) claims_->erase(note_id_);
+  }
+  std::int64_t note_id() const { return note_id_; }
+
+ private:
+  std::shared_ptr<TranscriptionClaims> claims_;
+  std::int64_t note_id_;
+};
+
+class CaptureCoordinator {
+ public:
+  // `account` and `clock` must outlive the coordinator.
+  CaptureCoordinator(std::shared_ptr<const AccountSession> account, const time::Clock& clock)
+      : account_(std::move(account)), clock_(clock) {}
+
+  // --- capture running ---
+  // `listener` is called at once with whether a capture runs now, then after every change of it; calls are
+  // serialised and each carries the value current when it is made. Replaces an earlier listener.
+  void set_running_listener(std::function<void(bool running)> listener);
+  bool capture_running() const;
+
+  // --- recording session ---
+  void start_recording_session_with_phase(RecordingMode mode, RecordingPhase phase,
+                                          std::optional<std::int64_t> note_id);
+  std::optional<RecordingSession> end_recording_session();
+  std::optional<RecordingSession> recording_session() const;
+  // Moves the current session to `phase` in place; false when there is no session.
+  bool set_recording_phase(RecordingPhase phase);
+
+  // --- transcription claims ---
+  // A claim on `note_id`, or nothing while another claim on it is alive.
+  std::optional<ActiveTranscriptionClaim> claim_note_transcription(std::int64_t note_id) const;
+
+  // --- capture owner and note ---
+  CaptureOwnerContext current_capture_owner_context() const;
+  void bind_capture_owner_context(CaptureOwnerContext context);
+  std::optional<CaptureOwnerContext> capture_owner_context() const;
+  // True when `context` names the account signed in now, in the same sign-in session.
+  bool capture_owner_is_current(const CaptureOwnerContext& context) const;
+  void bind_capture_note_context(db::NoteType note_type, std::optional<std::string> meeting_template);
+  std::optional<CaptureNoteContext> capture_note_context() const;
+  // Clears the owner context, then the note context.
+  void clear_capture_owner_context();
+
+  // --- generations ---
+  // Incremented by every recording start, stop and cancel, dictation start, stop-and-transcribe, processing
+  // cancel, privacy change, sign-out and account deletion. Returns the new value: the token of the capture
+  // that the caller starts or ends.
+  std::uint64_t advance_capture_generation() { return capture_generation_.fetch_add(1) + 1; }
+  std::uint64_t capture_generation() const { return capture_generation_.load(); }
+  // Shared counters that tasks keep for as long as their work runs.
+  const std::shared_ptr<std::atomic<std::uint64_t>>& processing_generation() const { return processing_generation_; }
+  const std::shared_ptr<std::atomic<std::uint64_t>>& privacy_generation() const { return privacy_generation_; }
+  // Advanced by each dictation start.
+  std::uint64_t dictation_generation() const { return dictation_generation_.load(); }
+  std::uint64_t advance_dictation_generation() { return dictation_generation_.fetch_add(1) + 1; }
+
+  // Capture work holds it shared while audio goes out for transcription; a privacy change holds it alone.
+  const std::shared_ptr<RwLock<std::monostate>>& privacy_lock() const { return privacy_lock_; }
+  // Keeps the pending-transcription retry and stop-and-transcribe from running over each other.
+  const std::shared_ptr<std::mutex>& transcription_queue_lock() const { return transcription_queue_lock_; }
+
+ private:
+  bool running_locked() const ORLIX_REQUIRES(mu_) { return capture_owner_.has_value() || recording_session_.has_value(); }
+  // Tells the listener whether a capture runs now. Call without mu_ held.
+  void notify_running() ORLIX_EXCLUDES(mu_);
+
+  const std::shared_ptr<const AccountSession> account_;
+  const time::Clock& clock_;
+
+  mutable Mutex mu_;
+  std::optional<RecordingSession> recording_session_ ORLIX_GUARDED_BY(mu_);
+  std::optional<CaptureOwnerContext> capture_owner_ ORLIX_GUARDED_BY(mu_);
+  std::optional<CaptureNoteContext> capture_note_ ORLIX_GUARDED_BY(mu_);
+
+  // Serialises listener calls; taken before mu_, never the other way round.
+  Mutex listener_mu_;
+  std::function<void(bool)> listener_ ORLIX_GUARDED_BY(listener_mu_);
+
+  std::shared_ptr<TranscriptionClaims> transcription_claims_ = std::make_shared<TranscriptionClaims>();
+  std::shared_ptr<std::atomic<std::uint64_t>> processing_generation_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+  std::shared_ptr<std::atomic<std::uint64_t>> privacy_generation_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+  std::shared_ptr<RwLock<std::monostate>> privacy_lock_ = std::make_shared<RwLock<std::monostate>>();
+  std::shared_ptr<std::mutex> transcription_queue_lock_ = std::make_shared<std::mutex>();
+  std::atomic<std::uint64_t> capture_generation_{0};
+  std::atomic<std::uint64_t> dictation_generation_{0};
+};
+
+}  // namespace orlix::app

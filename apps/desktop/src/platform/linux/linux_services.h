@@ -1,0 +1,25 @@
+// The Linux implementations of the platform services that do not depend on the window: one object that both
+// the desktop application and orlix-cli hold, so a new service is added here once. Each entry point adds its
+// own event sink and window shell.
+//   LinuxServices linux;
+//   core.start(linux.platform(events, window_shell), ...);
+#pragma once
+
+#include "platform/linux/permissions_linux.h"
+#include "platform/linux/settings_launcher_linux.h"
+#include "platform/linux/system_audio_pulse.h"
+#include "platform/platform.h"
+
+namespace orlix::platform::linux_desktop {
+
+struct LinuxServices {
+  LinuxPermissions permissions;
+  LinuxSettingsLauncher settings_launcher;
+  PulseSystemAudio system_audio;
+
+  Platform platform(EventSink& events, WindowShell& window_shell) {
+    return Platform{events, window_shell, permissions, settings_launcher, system_audio};
+  }
+};
+
+}  // namespace orlix::platform::linux_desktop

@@ -1,0 +1,26 @@
+// The in-memory fakes of every platform service, together, for tests of the core and of the shell's start-up.
+//   platform::testing::FakeServices fakes;
+//   core.start_with_state(fakes.platform(), state);
+//   fakes.permissions.set_microphone(PermissionStatus::Denied);
+#pragma once
+
+#include "platform/platform.h"
+#include "platform/testing/fake_permissions.h"
+#include "platform/testing/fake_settings_launcher.h"
+#include "platform/testing/fake_system_audio.h"
+#include "platform/testing/fake_window_shell.h"
+#include "platform/testing/recording_event_sink.h"
+
+namespace orlix::platform::testing {
+
+struct FakeServices {
+  RecordingEventSink events;
+  FakeWindowShell window_shell;
+  FakePermissions permissions;
+  FakeSettingsLauncher settings_launcher;
+  FakeSystemAudio system_audio;
+
+  Platform platform() { return Platform{events, window_shell, permissions, settings_launcher, system_audio}; }
+};
+
+}  // namespace orlix::platform::testing

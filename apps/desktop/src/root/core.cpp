@@ -1,0 +1,41 @@
+#include "root/core.h"
+
+#include "app/logging.h"
+#include "app/preferred_audio_input.h"
+#include "commands/all.h"
+#include "orlix/core/log.h"
+
+namespace orlix::app {
+
+Core::Core(CoreOptions options) : runtime_(options.runtime) {
+  commands::register_all_commands(registry_);
+  if (options.register_extra_commands) options.register_extra_commands(registry_);
+}
+
+Core::~Core() {
+  // Tasks still running refer to the application and the platform objects: end them before those go.
+  runtime_.shutdown();
+  dispatcher_.reset();
+  handle_.reset();
+  audio_factory_.reset();
+}
+
+Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServiceFactory> audio_factory,
+                   StartupOptions startup) {
+  audio_factory_ = std::move(audio_factory);
+  startup.audio_factory = audio_factory_.get();
+  auto state = start_core(startup);
+  if (!state) return state.error();
+  if (auto synced = sync_preferred_audio_input(**state); !synced) {
+    log::warn(kAppTarget, "Failed to sync preferred audio input from settings: {}", synced.error().to_string());
+  }
+  start_with_state(platform, std::move(*state));
+  return ok();
+}
+
+void Core::start_with_state(const platform::Platform& platform, SharedState state) {
+  handle_ = std::make_unique<AppHandle>(AppHandle{runtime_, std::move(state), platform});
+  dispatcher_ = std::make_unique<commands::Dispatcher>(registry_, *handle_);
+}
+
+}  // namespace orlix::app
