@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,27 +57,29 @@ std::string run_in_page(WebKitWebView* view, const std::string& body) {
   struct Outcome {
     bool done = false;
     std::string text;
-  } outcome;
+  };
+  // Shared with the callback, which may come after a give-up.
+  auto outcome = std::make_shared<Outcome>();
   webkit_web_view_call_async_javascript_function(
       view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* out = static_cast<Outcome*>(data);
+        std::unique_ptr<std::shared_ptr<Outcome>> out(static_cast<std::shared_ptr<Outcome>*>(data));
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (value == nullptr) {
-          out->text = std::string("error: ") + (error ? error->message : "unknown");
+          (*out)->text = std::string("error: ") + (error ? error->message : "unknown");
           if (error) g_error_free(error);
         } else {
           gchar* text = jsc_value_to_string(value);
-          out->text = text ? text : "";
+          (*out)->text = text ? text : "";
           g_free(text);
           g_object_unref(value);
         }
-        out->done = true;
+        (*out)->done = true;
       },
-      &outcome);
-  pump_until([&] { return outcome.done; });
-  return outcome.done ? outcome.text : "error: no answer";
+      new std::shared_ptr<Outcome>(outcome));
+  pump_until([&] { return outcome->done; });
+  return outcome->done ? outcome->text : "error: no answer";
 }
 
 // The application as the desktop shell wires it, with the opener, the stores and the process exit recorded.
