@@ -25,9 +25,6 @@ Result<BridgeRequest> parse_bridge_request(std::string_view text) {
     if (!args->is_object()) return invalid("\"args\" must be an object");
     request.args = std::move(*args);
   }
-  if (auto token = value->find("token"); token != value->end() && token->is_string()) {
-    request.token = token->get<std::string>();
-  }
   return request;
 }
 

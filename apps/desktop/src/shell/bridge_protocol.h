@@ -1,6 +1,8 @@
-// The wire form of the command bridge between a page and the core. The page posts one JSON text per call,
-//   {"id": 7, "cmd": "get_settings", "args": {...}, "token": "<the page's bridge token>"}
-// and the shell answers by running a script in the same page that settles the waiting promise:
+// The wire form of the command bridge between a page and the core. The page posts one text per call: its
+// bridge token (see bridge_gate.h) directly followed by the call as JSON,
+//   <token>{"id": 7, "cmd": "get_settings", "args": {...}}
+// The gate checks and strips the token before anything else is read; the functions here see only the JSON.
+// The shell answers by running a script in the same page that settles the waiting promise:
 //   window.__ORLIX_BRIDGE__.settle(7,true,<reply JSON>);        success: the command's result
 //   window.__ORLIX_BRIDGE__.settle(7,false,"<error text>");     failure: the error's display text
 // Events travel the same way: window.__ORLIX_BRIDGE__.emit("<event>",<payload JSON>);
@@ -25,12 +27,11 @@ struct BridgeRequest {
   std::uint64_t id = 0;
   std::string cmd;
   json::Value args;  // always an object; a missing or null "args" is an empty one
-  std::string token;  // empty when the message has none
 };
 
-// Reads one posted message. Fails with a validation error naming what is wrong: not JSON, not an object, an
-// "id" that is not a whole non-negative number, a "cmd" that is missing, not a text or empty, or "args" that
-// is neither an object nor null. A "token" that is not a text counts as none.
+// Reads the JSON of one posted call. Fails with a validation error naming what is wrong: not JSON, not an
+// object, an "id" that is not a whole non-negative number, a "cmd" that is missing, not a text or empty, or
+// "args" that is neither an object nor null.
 Result<BridgeRequest> parse_bridge_request(std::string_view text);
 
 // The "id" of a message that parse_bridge_request refused, when it has a usable one, so that its promise can

@@ -165,10 +165,6 @@ class DesktopApp {
     if (auto started = notifier_.start(); !started) {
       log::warn(app::kAppTarget, "Desktop notifications unavailable: {}", started.error().message());
     }
-    // A fresh token per run: only the pages' own bridge script knows it.
-    gchar* token = g_uuid_string_random();
-    const std::string bridge_token = token;
-    g_free(token);
     bridge_ = std::make_unique<CommandBridge>(
         core_.runtime(), PluginEffects{
                       .version = ORLIX_VERSION,
@@ -186,12 +182,11 @@ class DesktopApp {
                         return update_offer_json(*offer);
                       },
                   },
-        bridge_token);
+        BridgePages{.run_script = [this](std::uint64_t view, const std::string& script) {
+          host_->run_bridge_script(view, script);
+        }});
     host_ = std::make_unique<WebViewHost>(
         settings_, WebViewHooks{
-                       .on_message = [this](WebKitWebView* view, std::string message) {
-                         bridge_->handle_message(view, message);
-                       },
                        .notify = [this](const std::string& title, const std::string& body) {
                          auto shown = notifier_.show(title, body);
                          if (!shown) log::warn(app::kAppTarget, "Notification not shown: {}", shown.error().message());
@@ -204,7 +199,7 @@ class DesktopApp {
                          }
                        },
                    },
-        bridge_token);
+        *bridge_);
     events_ = std::make_unique<WebViewEventSink>(*host_);
     main_window_ = create_main_window(app_, *host_);
     context_ = std::make_unique<ShellContext>(ShellContext{

@@ -1,22 +1,29 @@
 #include "shell/initialisation_script.h"
 
 #include "orlix/json/writer.h"
+#include "shell/navigation_policy.h"
 
 namespace orlix::shell {
 namespace {
 
-// invoke() posts {id, cmd, args} to the "orlix" message handler and keeps the promise until the shell runs
-// __ORLIX_BRIDGE__.settle(id, ok, value). listen() returns a promise of its unlisten function so that pages
-// written for other shells work unchanged. The bridge object is frozen and not writable, so page code cannot
-// swap it for one that intercepts replies. The bridge token is an argument of the function, so it stays in
-// its closure and no page script can read it.
-constexpr std::string_view kBridgeScript = R"JS((function (token) {
-  if (window.__ORLIX_BRIDGE__) return;
+// invoke() posts the page's token followed by {id, cmd, args} as JSON to the "orlix" message handler and
+// keeps the promise until the shell runs __ORLIX_BRIDGE__.settle(id, ok, value). listen() returns a promise of
+// its unlisten function so that pages written for other shells work unchanged. The bridge object is frozen
+// and not writable, so page code cannot swap it for one that intercepts replies. The token is an argument of
+// the function, so it stays in its closure, and the handler's postMessage is taken before any page script
+// runs, so no page script can read the token. A document that is not the application's top page (a frame, or
+// a page of another origin that the shell failed to refuse) gets no bridge at all.
+constexpr std::string_view kBridgeScript = R"JS((function (token, appOrigin) {
+  if (window.__ORLIX_BRIDGE__ || window.top !== window ||
+      window.location.protocol + "//" + window.location.host !== appOrigin) return;
+  var channel = window.webkit.messageHandlers.orlix;
+  var postMessage = channel.postMessage.bind(channel);
+  var stringify = JSON.stringify;
   var pending = new Map();
   var listeners = new Map();
   var nextId = 1;
   function post(message) {
-    window.webkit.messageHandlers.orlix.postMessage(JSON.stringify(message));
+    postMessage(token + stringify(message));
   }
   var bridge = Object.freeze({
     settle: function (id, ok, value) {
@@ -38,7 +45,7 @@ constexpr std::string_view kBridgeScript = R"JS((function (token) {
       var id = nextId++;
       pending.set(id, { resolve: resolve, reject: reject });
       try {
-        post({ id: id, cmd: String(cmd), args: args === undefined ? {} : args, token: token });
+        post({ id: id, cmd: String(cmd), args: args === undefined ? {} : args });
       } catch (e) {
         pending.delete(id);
         reject(String(e));
@@ -75,6 +82,8 @@ constexpr std::string_view kBridgeScript = R"JS((function (token) {
 std::string initialisation_script(std::string_view platform, std::string_view bridge_token) {
   std::string script(kBridgeScript);
   json::write_string(script, bridge_token);
+  script += ',';
+  json::write_string(script, kAppOrigin);
   script += ");\n";
   script += "window.__ORLIX_RUNTIME_PLATFORM__ = ";
   json::write_string(script, platform);

@@ -48,7 +48,9 @@ Status KeyValueStore::save(const std::filesystem::path& file, const json::Value&
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
   if (ec) return error::Error::io(ec);
-  const auto temporary = file.string() + ".tmp";
+  // A store name never starts with ".", so no store can be named like the temporary file and lose its
+  // document to another store's save.
+  const auto temporary = file.parent_path() / ("." + file.filename().string() + ".tmp");
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << json::json_value_to_string(document);

@@ -1,6 +1,7 @@
 // The front end's key-value stores: small named JSON documents ("settings.json") in one folder, each an object
 // of keys to JSON values, written to disk on every change (through a temporary file and a rename, so a crash
-// leaves the old or the new document, never half of one).
+// leaves the old or the new document, never half of one). The temporary file of store "x" is ".x.tmp", a name
+// that no store can take.
 //   KeyValueStore stores(app_data_root / "stores");
 //   stores.set("ui.json", "theme", json::Value("dark"));  auto theme = stores.get("ui.json", "theme");
 // Store names come from the page: only 1 to 64 letters, digits, ".", "_" and "-", not starting with ".", so a

@@ -5,6 +5,7 @@
 
 #include "app/recording_overlay.h"
 #include "platform/testing/recording_event_sink.h"
+#include "shell/command_bridge.h"
 #include "shell/web_view_host.h"
 #include "x_session.h"
 
@@ -26,7 +27,7 @@ std::vector<GtkWidget*> children_of(GtkWidget* container) {
 class DesktopChromeTest : public ::testing::Test {
  protected:
   DesktopChromeTest()
-      : host_(ShellSettings{}, WebViewHooks{}, "test-token"),
+      : host_(ShellSettings{}, WebViewHooks{}, bridge_),
         main_window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
         context_{nullptr, main_window_, host_, events_, [this] { ++shown_; }, [this](int code) { quits_.push_back(code); }} {
     main_view_ = GTK_WIDGET(host_.create_web_view("main"));
@@ -34,6 +35,8 @@ class DesktopChromeTest : public ::testing::Test {
   }
   ~DesktopChromeTest() override { gtk_widget_destroy(GTK_WIDGET(main_window_)); }
 
+  app::Runtime runtime_;
+  CommandBridge bridge_{runtime_, PluginEffects{}, BridgePages{}};
   WebViewHost host_;
   GtkWindow* main_window_;
   GtkWidget* main_view_ = nullptr;

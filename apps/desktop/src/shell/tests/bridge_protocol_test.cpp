@@ -14,10 +14,8 @@ TEST(BridgeProtocol, ParsesRequests) {
     std::uint64_t id = 0;
     const char* cmd = "";
     const char* args = "{}";
-    const char* token = "";
   } cases[] = {
-      {"full", R"({"id":7,"cmd":"get_settings","args":{"a":1},"token":"t1"})", "", 7, "get_settings", R"({"a":1})", "t1"},
-      {"token_not_a_text_is_none", R"({"id":1,"cmd":"x","token":5})", "", 1, "x", "{}", ""},
+      {"full", R"({"id":7,"cmd":"get_settings","args":{"a":1}})", "", 7, "get_settings", R"({"a":1})"},
       {"missing_args_is_empty", R"({"id":1,"cmd":"x"})", "", 1, "x", "{}"},
       {"null_args_is_empty", R"({"id":1,"cmd":"x","args":null})", "", 1, "x", "{}"},
       {"not_json", "{id:1}", bad + "not JSON"},
@@ -42,7 +40,6 @@ TEST(BridgeProtocol, ParsesRequests) {
     EXPECT_EQ(request->id, c.id);
     EXPECT_EQ(request->cmd, c.cmd);
     EXPECT_EQ(request->args, json::Value::parse(c.args));
-    EXPECT_EQ(request->token, c.token);
   }
 }
 

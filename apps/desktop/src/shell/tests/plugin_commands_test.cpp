@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -129,6 +130,23 @@ TEST_F(PluginCommandsTest, StoreSurvivesANewInstanceAndRefusesACorruptFile) {
   std::ofstream(dir_.path() / "stores" / "broken.json") << "[1]";
   EXPECT_EQ(call("plugin:store|get", R"({"store":"broken.json","key":"k"})"),
             "err:Validation error: Store is not a JSON object: broken.json");
+}
+
+// A store may be named like another store's temporary file; saving one must leave the other whole.
+TEST_F(PluginCommandsTest, StoresNamedLikeATemporaryFileKeepTheirOwnDocuments) {
+  ASSERT_EQ(call("plugin:store|set", R"({"store":"prefs.tmp","key":"a","value":1})"), "ok:null");
+  ASSERT_EQ(call("plugin:store|set", R"({"store":"prefs","key":"b","value":2})"), "ok:null");
+  ASSERT_EQ(call("plugin:store|set", R"({"store":"prefs.tmp.tmp","key":"c","value":3})"), "ok:null");
+  ASSERT_EQ(call("plugin:store|set", R"({"store":"prefs.tmp","key":"d","value":4})"), "ok:null");
+  EXPECT_EQ(call("plugin:store|keys", R"({"store":"prefs.tmp"})"), R"(ok:["a","d"])");
+  EXPECT_EQ(call("plugin:store|keys", R"({"store":"prefs"})"), R"(ok:["b"])");
+  EXPECT_EQ(call("plugin:store|keys", R"({"store":"prefs.tmp.tmp"})"), R"(ok:["c"])");
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "stores")) {
+    files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"prefs", "prefs.tmp", "prefs.tmp.tmp"})) << "no temporary file is left";
 }
 
 TEST_F(PluginCommandsTest, NotificationFailureIsReported) {
