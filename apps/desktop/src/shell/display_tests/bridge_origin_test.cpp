@@ -96,7 +96,7 @@ class BridgeOriginTest : public ::testing::Test {
                 BridgePages{.run_script = [this](std::uint64_t view, const std::string& script) {
                   if (host_) host_->run_bridge_script(view, script);
                 }}) {
-    bridge_.set_dispatcher(&core_.dispatcher);
+    bridge_.set_dispatcher(core_.core.dispatcher());
   }
 
   ~BridgeOriginTest() override {
