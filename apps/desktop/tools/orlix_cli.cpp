@@ -164,7 +164,7 @@ int run(int argc, char** argv) {
   if (auto made = audio_service::make_pulse_service_factory()) {
     audio_factory = std::move(*made);
   } else {
-    log::warn(app::kAppTarget, "Audio capture unavailable: {}", made.error().to_string());
+    log::warn(app::kAppTarget, "Audio capture unavailable: {}", log::untrusted(made.error().to_string()));
   }
   auto state = app::start_core({.audio_factory = audio_factory.get()});
   if (!state) {

@@ -22,12 +22,13 @@ void post_reply(WebKitWebView* view, std::uint64_t id, const commands::Response&
 void CommandBridge::handle_message(WebKitWebView* view, const std::string& message) {
   auto request = parse_bridge_request(message);
   if (!request) {
-    log::warn(app::kAppTarget, "Ignoring bridge message: {}", request.error().to_string());
+    log::warn(app::kAppTarget, "Ignoring bridge message: {}", log::untrusted(request.error().to_string()));
     if (auto id = bridge_request_id(message)) post_reply(view, *id, {false, request.error().to_string()});
     return;
   }
   if (request->token != token_) {
-    log::warn(app::kAppTarget, "Ignoring bridge message for {} from a frame without the bridge script", request->cmd);
+    log::warn(app::kAppTarget, "Ignoring bridge message for {} from a frame without the bridge script",
+              log::untrusted(request->cmd));
     return;
   }
   if (is_plugin_command(request->cmd) && !plugin_command_blocks(request->cmd)) {

@@ -173,7 +173,8 @@ class DesktopApp {
     g_application_hold(G_APPLICATION(app_));
 
     if (auto started = notifier_.start(); !started) {
-      log::warn(app::kAppTarget, "Desktop notifications unavailable: {}", started.error().message());
+      log::warn(app::kAppTarget, "Desktop notifications unavailable: {}",
+                log::untrusted(started.error().message()));
     }
     // A fresh token per run: only the pages' own bridge script knows it.
     gchar* token = g_uuid_string_random();
@@ -204,13 +205,17 @@ class DesktopApp {
                        },
                        .notify = [this](const std::string& title, const std::string& body) {
                          auto shown = notifier_.show(title, body);
-                         if (!shown) log::warn(app::kAppTarget, "Notification not shown: {}", shown.error().message());
+                         if (!shown) {
+                           log::warn(app::kAppTarget, "Notification not shown: {}",
+                                     log::untrusted(shown.error().message()));
+                         }
                          return static_cast<bool>(shown);
                        },
                        .notifications_allowed = [this] { return notifier_.available(); },
                        .open_url = [](const std::string& url) {
                          if (auto opened = open_with_desktop(url); !opened) {
-                           log::warn(app::kAppTarget, "Could not open {}: {}", url, opened.error().message());
+                           log::warn(app::kAppTarget, "Could not open {}: {}", log::untrusted(url),
+                                     log::untrusted(opened.error().message()));
                          }
                        },
                    },
@@ -233,7 +238,7 @@ class DesktopApp {
     if (auto made = audio_service::make_pulse_service_factory()) {
       audio_factory_ = std::move(*made);
     } else {
-      log::warn(app::kAppTarget, "Audio capture unavailable: {}", made.error().to_string());
+      log::warn(app::kAppTarget, "Audio capture unavailable: {}", log::untrusted(made.error().to_string()));
     }
     auto handle = setup_app(runtime_,
                             platform::Platform{*events_, *window_shell_, permissions_, settings_launcher_, system_audio_},

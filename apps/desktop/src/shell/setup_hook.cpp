@@ -18,7 +18,7 @@ std::string failure_text(const error::Error& e) { return e.message().empty() ? e
 void sync_shortcut_settings(StartupSurfaces& surfaces, app::AppHandle& app) {
   auto warnings = surfaces.sync_shortcut_settings(app);
   if (!warnings) {
-    log::warn(app::kAppTarget, "Failed to sync shortcut settings: {}", failure_text(warnings.error()));
+    log::warn(app::kAppTarget, "Failed to sync shortcut settings: {}", log::untrusted(failure_text(warnings.error())));
   } else if (!warnings->empty()) {
     // The list is written in its debug form: each text quoted, between brackets.
     std::vector<std::string> quoted;
@@ -38,7 +38,7 @@ void build_tray(StartupSurfaces& surfaces, app::AppHandle& app) {
     return;
   }
   if (auto built = surfaces.build_tray(app); !built) {
-    log::warn(app::kAppTarget, "Failed to set up tray icon: {}", failure_text(built.error()));
+    log::warn(app::kAppTarget, "Failed to set up tray icon: {}", log::untrusted(failure_text(built.error())));
   }
 }
 
@@ -60,7 +60,8 @@ Result<std::unique_ptr<app::AppHandle>> setup_app(app::Runtime& runtime, const p
   surfaces.register_global_shortcuts(app);
   sync_shortcut_settings(surfaces, app);
   if (auto synced = surfaces.sync_preferred_audio_input(app); !synced) {
-    log::warn(app::kAppTarget, "Failed to sync preferred audio input from settings: {}", failure_text(synced.error()));
+    log::warn(app::kAppTarget, "Failed to sync preferred audio input from settings: {}",
+              log::untrusted(failure_text(synced.error())));
   }
   (void)runtime.spawn_blocking([&permissions = app.platform.permissions, state = app.state, &runtime] {
     app::prewarm_audio_input(permissions, state, runtime.clock());
