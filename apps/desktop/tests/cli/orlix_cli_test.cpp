@@ -69,7 +69,9 @@ TEST(OrlixCli, DataFolderDatabaseAndLogArePrivateToTheUser) {
     EXPECT_EQ(mode_of(log_file_of(home)), 0600);
     for (const char* companion : {"-wal", "-shm", "-journal"}) {
       const auto file = database_of(home).string() + companion;
-      if (std::filesystem::exists(file)) EXPECT_EQ(mode_of(file), 0600) << file;
+      if (std::filesystem::exists(file)) {
+        EXPECT_EQ(mode_of(file), 0600) << file;
+      }
     }
   };
   TempDir home;
