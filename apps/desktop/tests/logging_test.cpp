@@ -61,7 +61,8 @@ TEST_P(LogFilePlace, FileAppearsInTheDataFolderAndMirrorsStandardError) {
   EXPECT_EQ(count_of(text, "Persistent log file enabled at " + file.string() + "\n"), 1u) << text;
   EXPECT_NE(text.find(probe_line(log::Level::Info, kAppTarget)), std::string::npos) << text;
   EXPECT_EQ(text, result.err);
-  EXPECT_NE(text.find("\x1b[32minfo\x1b[m orlix_desktop: "), std::string::npos) << "colour codes in the file";
+  EXPECT_NE(text.find(" info orlix_desktop: "), std::string::npos) << text;
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << "no colour codes in the file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Logging, LogFilePlace,
@@ -70,6 +71,32 @@ INSTANTIATE_TEST_SUITE_P(Logging, LogFilePlace,
                                            PlaceCase{"xdg_data_home", true,
                                                      "xdg/com.orlix.desktop/logs/orlix-desktop.log"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Logging, TheLogFolderAndFileArePrivate) {
+  orlix::testing::ScopedUmask usual(022);
+  const struct {
+    const char* name;
+    bool existing;
+  } cases[] = {{"created", false}, {"tightened", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    const auto file = default_log_file(home.path());
+    if (c.existing) {
+      std::filesystem::create_directories(file.parent_path());
+      std::ofstream(file) << "earlier\n";
+      std::filesystem::permissions(file, std::filesystem::perms(0644));
+      std::filesystem::permissions(file.parent_path(), std::filesystem::perms(0755));
+      std::filesystem::permissions(file.parent_path().parent_path(), std::filesystem::perms(0755));
+    }
+    const auto result = run_probe(home);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(orlix::testing::mode_of(file.parent_path().parent_path()), 0700);  // the application-data folder
+    EXPECT_EQ(orlix::testing::mode_of(file.parent_path()), 0700);
+    EXPECT_EQ(orlix::testing::mode_of(file), 0600);
+    EXPECT_EQ(orlix::testing::mode_of(home.path() / ".local/share"), 0755) << "parents keep their permissions";
+  }
+}
 
 TEST(Logging, SuccessiveRunsAppendToTheSameFile) {
   TempDir home;

@@ -101,5 +101,36 @@ TEST(Log, ASecondInstallIsRefusedAndChangesNothing) {
   EXPECT_EQ(sink.take(), (std::vector<Record>{{Level::Info, "orlix_desktop", "still the first sink"}}));
 }
 
+TEST(Log, UntrustedTextCannotBreakTheLineOrReachTheTerminal) {
+  const struct {
+    const char* name;
+    std::string_view text;
+    std::string_view written;
+  } cases[] = {
+      {"plain_text_is_unchanged", "script blocked: Ünïcode ok", "script blocked: Ünïcode ok"},
+      {"line_breaks_and_tabs", "a\nb\r\nc\td", "a\\nb\\r\\nc\\td"},
+      {"escape_sequence", "\x1b[31mred\x1b[0m", "\\u{1b}[31mred\\u{1b}[0m"},
+      {"other_c0_controls_and_del", std::string_view("\0\x01\x07\x08\x0b\x0c\x1f\x7f", 8),
+       "\\u{0}\\u{1}\\u{7}\\u{8}\\u{b}\\u{c}\\u{1f}\\u{7f}"},
+      {"c1_controls_in_utf8", "\xc2\x9b" "31m \xc2\x85 \xc2\xa0", "\\u{9b}31m \\u{85} \xc2\xa0"},
+      // A backslash is doubled, so that the text "\n" stays distinguishable from an escaped line feed.
+      {"backslash_stays_unambiguous", "C:\\new \\u{1b}", "C:\\\\new \\\\u{1b}"},
+      {"truncated_utf8_is_passed_on", "end\xc2", "end\xc2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fmt::format("Frontend event: {}", untrusted(c.text)), "Frontend event: " + std::string(c.written));
+  }
+}
+
+TEST(Log, UntrustedTextIsEscapedInTheEventThatReachesTheSink) {
+  auto& sink = installed_sink();
+  const std::string message = "ok\n2024-05-01T00:00:00Z \x1b[31merror\x1b[m orlix_desktop: forged";
+  error("orlix_desktop", "Clerk bootstrap error: {}", untrusted(message));
+  EXPECT_EQ(sink.take(), (std::vector<Record>{{Level::Error, "orlix_desktop",
+                                               "Clerk bootstrap error: ok\\n2024-05-01T00:00:00Z \\u{1b}[31merror"
+                                               "\\u{1b}[m orlix_desktop: forged"}}));
+}
+
 }  // namespace
 }  // namespace orlix::log

@@ -44,7 +44,8 @@ void AudioInput::start() {
   std::lock_guard change(change_mu_);
   auto service = create(AudioServiceConfig{});
   if (!service) {
-    log::warn(kAppTarget, "Audio service unavailable: {}. Recording disabled.", service.error().to_string());
+    log::warn(kAppTarget, "Audio service unavailable: {}. Recording disabled.",
+              log::untrusted(service.error().to_string()));
     return;
   }
   {
@@ -75,14 +76,15 @@ void AudioInput::configure(std::optional<std::string_view> requested) {
   }
   if (current && current->capture_in_progress()) {
     log::warn(kAppTarget, "Audio input change deferred while capture is active or finalizing (requested={})",
-              input_name(input));
+              log::untrusted(input_name(input)));
     return;
   }
   AudioServiceConfig config;
   config.preferred_device = input;
   auto service = create(config);
   if (!service) {
-    log::warn(kAppTarget, "Failed to apply audio input {}: {}", input_name(input), service.error().to_string());
+    log::warn(kAppTarget, "Failed to apply audio input {}: {}", log::untrusted(input_name(input)),
+              log::untrusted(service.error().to_string()));
     return;
   }
   const std::string name = input_name(input);
@@ -93,7 +95,7 @@ void AudioInput::configure(std::optional<std::string_view> requested) {
     preferred_ = std::move(input);
   }
   current.reset();
-  log::info(kAppTarget, "Audio input configured: {}", name);
+  log::info(kAppTarget, "Audio input configured: {}", log::untrusted(name));
 }
 
 void AudioInput::defer_init(AudioServiceConfig config) {
@@ -112,7 +114,7 @@ void AudioInput::ensure_initialized() {
   if (!pending) return;
   auto service = create(*pending);
   if (!service) {
-    log::warn(kAppTarget, "Audio service lazy init failed: {}", service.error().to_string());
+    log::warn(kAppTarget, "Audio service lazy init failed: {}", log::untrusted(service.error().to_string()));
     return;
   }
   {

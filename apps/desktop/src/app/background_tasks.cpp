@@ -28,8 +28,8 @@ void run_live_transcription_forwarder(platform::EventSink& events, WatchReceiver
     const std::string text = snapshots.borrow_and_update();
     if (is_blank(text)) continue;
     if (auto sent = events.emit(kTranscriptionSnapshotEvent, json::Value(text)); !sent) {
-      log::debug(kAppTarget, "Could not emit live transcription update error={} provider={}", sent.error().to_string(),
-                 provider);
+      log::debug(kAppTarget, "Could not emit live transcription update error={} provider={}",
+                 log::untrusted(sent.error().to_string()), provider);
     }
     next_allowed = clock.now() + kLiveTranscriptThrottle;
   }
@@ -64,7 +64,7 @@ void prewarm_audio_input(platform::Permissions& permissions, const SharedState& 
     return;
   }
   if (auto warmed = service->prewarm_input(); !warmed) {
-    log::warn(kAppTarget, "Audio prewarm failed at startup: {}", warmed.error().to_string());
+    log::warn(kAppTarget, "Audio prewarm failed at startup: {}", log::untrusted(warmed.error().to_string()));
     return;
   }
   log::info(kAppTarget, "Audio capture prewarm completed at startup");

@@ -1,5 +1,8 @@
 // Appends log lines to a file from one dedicated writer thread, so that logging never waits for the disk.
-// Lines are handed over through a bounded queue; when it is full, new lines are dropped.
+// Lines are handed over through a bounded queue; when it is full, new lines are dropped. The file is private
+// (0600, see private_files.h) and capped: before a line would take it past `max_file_bytes`, the writer
+// thread renames it to "<name>.1", replacing an older one, and starts a new private file, so the two never
+// hold much more than twice the cap (a single line longer than the cap still goes whole into a fresh file).
 //   auto writer = LogFileWriter::open(path);  if (!writer) ...;
 //   (*writer)->start();  (*writer)->try_write(line);
 // try_write() and flush() are safe from any thread.
@@ -19,13 +22,18 @@
 
 namespace orlix::app {
 
+struct LogFileLimits {
+  std::size_t queue_lines = 128000;
+  std::uint64_t max_file_bytes = 10 * 1024 * 1024;
+};
+
 class LogFileWriter {
  public:
-  static constexpr std::size_t kDefaultCapacity = 128000;  // lines
-
   // Opens `path` for appending, creating it when missing; never truncates. Fails with an Io error.
-  static Result<std::unique_ptr<LogFileWriter>> open(const std::filesystem::path& path,
-                                                     std::size_t capacity_lines = kDefaultCapacity);
+  static Result<std::unique_ptr<LogFileWriter>> open(const std::filesystem::path& path, LogFileLimits limits = {});
+
+  // Where the previous file goes when `path` reaches its cap: "orlix-desktop.log" -> "orlix-desktop.log.1".
+  static std::filesystem::path rotated_path(const std::filesystem::path& path);
 
   LogFileWriter(const LogFileWriter&) = delete;
   LogFileWriter& operator=(const LogFileWriter&) = delete;
@@ -43,17 +51,26 @@ class LogFileWriter {
   void flush();
 
  private:
-  LogFileWriter(std::FILE* file, std::size_t capacity_lines);
+  LogFileWriter(std::filesystem::path path, std::FILE* file, LogFileLimits limits);
   void run();
+  // Writer thread only: writes `batch`, rotating the file whenever the next line would pass the cap.
+  void write_batch(const std::deque<std::string>& batch);
+  // Writer thread only: moves the full file aside and opens a fresh one.
+  void rotate();
+  // Writer thread only: opens the file at path_ again. When it cannot be opened file_ stays null, and each
+  // later line tries again (and is lost if that fails too).
+  void reopen();
 
-  std::FILE* file_;
-  const std::size_t capacity_;
+  const std::filesystem::path path_;
+  std::FILE* file_;  // owned by the writer thread once started
+  std::uint64_t file_bytes_ = 0;
+  const LogFileLimits limits_;
   std::mutex mutex_;
   std::condition_variable wake_writer_;
   std::condition_variable written_;
   std::deque<std::string> queue_;
   std::uint64_t queued_total_ = 0;   // lines ever accepted
-  std::uint64_t written_total_ = 0;  // lines ever written and flushed
+  std::uint64_t written_total_ = 0;  // lines ever handled by the writer thread
   bool stopping_ = false;
   std::thread thread_;
 };

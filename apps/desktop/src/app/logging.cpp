@@ -12,6 +12,7 @@
 
 #include "app/log_file_writer.h"
 #include "app/paths.h"
+#include "app/private_files.h"
 #include "app/spdlog_sink.h"
 #include "orlix/core/log.h"
 
@@ -33,8 +34,10 @@ void flush_file_at_exit() { g_file_writer->flush(); }
 LogFileWriter* open_log_file(std::filesystem::path& file_path) {
   auto app_data = paths::resolve_app_data();
   if (!app_data) return nullptr;  // no home directory: standard error only, silently
-  std::error_code ec;
-  std::filesystem::create_directories(app_data->log_dir, ec);
+  // The log file is the first thing written to the application-data folder, so its folders are made private
+  // here already.
+  std::error_code ec = private_files::create_private_directory(app_data->root);
+  if (!ec) ec = private_files::create_private_directory(app_data->log_dir);
   if (ec) {
     fmt::print(stderr, "Failed to create log directory {}: {}\n", app_data->log_dir.string(),
                error::describe_io_error(ec));
@@ -65,7 +68,8 @@ void init_logging() {
   g_file_writer = open_log_file(file_path);
   if (g_file_writer != nullptr) std::atexit(flush_file_at_exit);
 
-  if (!log::install(std::move(filter), std::make_unique<SpdlogSink>(stderr, g_file_writer))) {
+  auto sink = std::make_unique<SpdlogSink>(stderr, g_file_writer, console_wants_colour(stderr));
+  if (!log::install(std::move(filter), std::move(sink))) {
     fatal("init_logging: a process-wide logger is already installed\n");
   }
   if (g_file_writer != nullptr) log::info(kAppTarget, "Persistent log file enabled at {}", file_path.string());

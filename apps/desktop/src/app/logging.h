@@ -1,7 +1,8 @@
 // Process-wide logging of the application: the SPDLOG_LEVEL filter (see orlix/core/log_filter.h) and one
-// SpdlogSink writing every passing event to standard error and, when its folder can be prepared, appending it
-// to "orlix-desktop.log" in the log folder of the application-data folder (see paths.h). The file is never
-// rotated or trimmed.
+// SpdlogSink writing every passing event to standard error (coloured only on a terminal without NO_COLOR)
+// and, when its folder can be prepared, appending it to "orlix-desktop.log" in the log folder of the
+// application-data folder (see paths.h). Both folders are made 0700 and the file 0600; at 10 MiB the file is
+// renamed to "orlix-desktop.log.1", replacing the older one, and a new file is started (see log_file_writer.h).
 //   int main() { app::init_logging(); log::info(app::kAppTarget, "Starting Orlix desktop application"); }
 #pragma once
 

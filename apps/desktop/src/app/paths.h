@@ -3,7 +3,8 @@
 //  - the application-data folder "$XDG_DATA_HOME/com.orlix.desktop", or "~/.local/share/com.orlix.desktop"
 //    when XDG_DATA_HOME is unset, empty or relative: database, recordings and the log file (AppDataLayout).
 // The home directory is HOME when set and non-empty, else the current account's entry in the user database.
-// Resolving creates nothing on disk; each user of a path creates what it needs.
+// Resolving creates nothing on disk; each user of a path creates what it needs, the two roots private to the
+// user (private_files.h).
 //   auto layout = paths::resolve();  if (!layout) return layout.error();
 //   paths::storage_layout_slot().set(*layout);
 // Functions read the environment and are safe on any thread as long as nobody changes the environment.

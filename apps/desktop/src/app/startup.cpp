@@ -5,6 +5,7 @@
 
 #include "app/logging.h"
 #include "app/paths.h"
+#include "app/private_files.h"
 #include "orlix/audio/recovery/shutdown_recovery.h"
 #include "orlix/core/log.h"
 #include "orlix/db/database.h"
@@ -58,6 +59,7 @@ Result<SharedState> start_core(const StartupOptions& options) {
     log::error(kAppTarget, "Failed to create app data directory: {}", error::describe_io_error(ec));
     return error::Error::io(ec);
   }
+  private_files::secure_private_files(*layout, *app_data);
   log::info(kAppTarget, "Using database at {}", quoted(app_data->database_file));
 
   std::filesystem::create_directories(app_data->recordings_dir, ec);

@@ -139,11 +139,11 @@ class AudioThread {
       auto fallback = create_engine(default_input_config());
       if (!fallback) {
         log::error(kAudioServiceTarget, "Failed to create audio engine with default input after fallback: {}",
-                   fallback.error().to_string());
+                   log::untrusted(fallback.error().to_string()));
       }
       return fallback;
     }
-    log::error(kAudioServiceTarget, "Failed to create audio engine: {}", e.to_string());
+    log::error(kAudioServiceTarget, "Failed to create audio engine: {}", log::untrusted(e.to_string()));
     return engine;
   }
 
@@ -201,7 +201,7 @@ class AudioThread {
     if (c.mode != CaptureMode::MicOnly) {
       if (auto system = start_system_audio(c.mode); !system) {
         log::warn(kAudioServiceTarget, "Failed to start system audio: {}. Falling back to MicOnly.",
-                  system.error().to_string());
+                  log::untrusted(system.error().to_string()));
         if (c.mode == CaptureMode::SystemOnly) {
           c.reply.send(system.error());
           return;
@@ -217,7 +217,7 @@ class AudioThread {
     auto capture = start_capture(c.context);
     if (!capture) {
       tear_down_system_audio();
-      log::error(kAudioServiceTarget, "Failed to start recording: {}", capture.error().to_string());
+      log::error(kAudioServiceTarget, "Failed to start recording: {}", log::untrusted(capture.error().to_string()));
       c.reply.send(capture.error());
       return;
     }
@@ -246,22 +246,22 @@ class AudioThread {
                                             const std::string& first_error) {
     log::warn(kAudioServiceTarget,
               "Audio engine start failed with transient device error. Reinitializing engine and retrying once: {}",
-              first_error);
+              log::untrusted(first_error));
     auto fresh = create_engine(deps_.config);
     if (!fresh) {
       if (!deps_.config.device_name) {
         log::error(kAudioServiceTarget, "Failed to reinitialize audio engine after transient device error: {}",
-                   fresh.error().to_string());
+                   log::untrusted(fresh.error().to_string()));
         return fresh.error();
       }
       log::warn(kAudioServiceTarget,
                 "Reinitialize with preferred input failed after transient error. Retrying with system default input: {}",
-                fresh.error().to_string());
+                log::untrusted(fresh.error().to_string()));
       fresh = create_engine(default_input_config());
       if (!fresh) {
         log::error(kAudioServiceTarget,
                    "Failed to reinitialize audio engine with default input after transient device error: {}",
-                   fresh.error().to_string());
+                   log::untrusted(fresh.error().to_string()));
         return fresh.error();
       }
     }
@@ -295,7 +295,7 @@ class AudioThread {
     auto stopped = engine_->stop();
     if (!stopped) {
       log::error(kAudioServiceTarget, "Failed to finalize recording; audio retained for startup recovery: {}",
-                 stopped.error().to_string());
+                 log::untrusted(stopped.error().to_string()));
       if (lease_) audio::release_capture_recovery(std::move(*std::exchange(lease_, std::nullopt)));
       engine_.reset();
       cells_.finalizing.store(false);
@@ -315,7 +315,7 @@ class AudioThread {
         result.recovery_manifest_path = path_text(*sidecar);
       } else {
         log::error(kAudioServiceTarget, "Could not write post-stop recovery sidecar; WAV retained error={} audio_path={}",
-                   sidecar.error().to_string(), stopped->path.string());
+                   log::untrusted(sidecar.error().to_string()), stopped->path.string());
         result.recovery_manifest_path = path_text(lease_->inflight_path());
       }
       result.captured_at = lease_->context().captured_at;
@@ -376,14 +376,14 @@ class AudioThread {
       auto created = create_engine(deps_.config);
       if (!created) {
         log::warn(kAudioServiceTarget, "Audio prewarm skipped: failed to create audio engine: {}",
-                  created.error().to_string());
+                  log::untrusted(created.error().to_string()));
         c.reply.send(created.error());
         return;
       }
       engine_ = std::move(*created);
     }
     if (auto warmed = engine_->prewarm_input(kPrewarmHold); !warmed) {
-      log::warn(kAudioServiceTarget, "Audio prewarm failed: {}", warmed.error().to_string());
+      log::warn(kAudioServiceTarget, "Audio prewarm failed: {}", log::untrusted(warmed.error().to_string()));
       c.reply.send(warmed.error());
       return;
     }
@@ -413,7 +413,7 @@ class AudioThread {
     auto stopped = engine_->stop();
     if (!stopped) {
       log::error(kAudioServiceTarget, "Failed to finalize active recording during shutdown error={}",
-                 stopped.error().to_string());
+                 log::untrusted(stopped.error().to_string()));
       return;
     }
     if (!lease) {
@@ -431,7 +431,7 @@ class AudioThread {
     } else {
       log::error(kAudioServiceTarget,
                  "Failed to write recovery manifest; retaining private WAV for manual recovery error={} audio_path={}",
-                 sidecar.error().to_string(), stopped->path.string());
+                 log::untrusted(sidecar.error().to_string()), stopped->path.string());
     }
     lease.reset();
   }

@@ -94,7 +94,7 @@ Result<std::unique_ptr<ServiceFactory>> make_pulse_service_factory() {
 std::unique_ptr<app::AudioServiceFactory> pulse_service_factory_or_none() {
   auto made = make_pulse_service_factory();
   if (made) return std::move(*made);
-  log::warn(app::kAppTarget, "Audio capture unavailable: {}", made.error().to_string());
+  log::warn(app::kAppTarget, "Audio capture unavailable: {}", log::untrusted(made.error().to_string()));
   return nullptr;
 }
 

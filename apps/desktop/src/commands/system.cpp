@@ -61,14 +61,14 @@ Reply open_screen_recording_settings(const CommandCall& call) {
 Reply log_frontend_event(const CommandCall& call) {
   auto message = require_string(call, "message");
   if (!message) return message.error();
-  log::debug(app::kAppTarget, "Frontend event: {}", *message);
+  log::debug(app::kAppTarget, "Frontend event: {}", log::untrusted(*message));
   return JsonText::null();
 }
 
 Reply log_clerk_bootstrap_error(const CommandCall& call) {
   auto message = require_string(call, "message");
   if (!message) return message.error();
-  log::error(app::kAppTarget, "Clerk bootstrap error: {}", *message);
+  log::error(app::kAppTarget, "Clerk bootstrap error: {}", log::untrusted(*message));
   return JsonText::null();
 }
 

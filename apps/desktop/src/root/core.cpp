@@ -27,7 +27,8 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServ
   auto state = start_core(startup);
   if (!state) return state.error();
   if (auto synced = sync_preferred_audio_input(**state); !synced) {
-    log::warn(kAppTarget, "Failed to sync preferred audio input from settings: {}", synced.error().to_string());
+    log::warn(kAppTarget, "Failed to sync preferred audio input from settings: {}",
+              log::untrusted(synced.error().to_string()));
   }
   start_with_state(platform, std::move(*state));
   return ok();

@@ -20,8 +20,8 @@ void CommandBridge::handle_message(std::uint64_t view, std::string_view message)
   const PageLoad page = admitted->page;
   auto request = parse_bridge_request(admitted->body);
   if (!request) {
-    // The text is the parser's own; nothing the page sent is written to the log.
-    log::warn(app::kAppTarget, "Ignoring bridge message: {}", request.error().to_string());
+    // The parser's text may quote what the page sent.
+    log::warn(app::kAppTarget, "Ignoring bridge message: {}", log::untrusted(request.error().to_string()));
     if (auto id = bridge_request_id(admitted->body)) reply(page, *id, {false, request.error().to_string()});
     return;
   }

@@ -163,7 +163,8 @@ class DesktopApp {
     g_application_hold(G_APPLICATION(app_));
 
     if (auto started = notifier_.start(); !started) {
-      log::warn(app::kAppTarget, "Desktop notifications unavailable: {}", started.error().message());
+      log::warn(app::kAppTarget, "Desktop notifications unavailable: {}",
+                log::untrusted(started.error().message()));
     }
     bridge_ = std::make_unique<CommandBridge>(
         core_.runtime(), PluginEffects{
@@ -189,13 +190,17 @@ class DesktopApp {
         settings_, WebViewHooks{
                        .notify = [this](const std::string& title, const std::string& body) {
                          auto shown = notifier_.show(title, body);
-                         if (!shown) log::warn(app::kAppTarget, "Notification not shown: {}", shown.error().message());
+                         if (!shown) {
+                           log::warn(app::kAppTarget, "Notification not shown: {}",
+                                     log::untrusted(shown.error().message()));
+                         }
                          return static_cast<bool>(shown);
                        },
                        .notifications_allowed = [this] { return notifier_.available(); },
                        .open_url = [](const std::string& url) {
                          if (auto opened = open_with_desktop(url); !opened) {
-                           log::warn(app::kAppTarget, "Could not open {}: {}", url, opened.error().message());
+                           log::warn(app::kAppTarget, "Could not open {}: {}", log::untrusted(url),
+                                     log::untrusted(opened.error().message()));
                          }
                        },
                    },

@@ -80,7 +80,7 @@ bool GlobalShortcuts::register_row(const ShortcutRow& row) {
     std::abort();
   }
   if (auto registered = service_.register_shortcut(row.accelerator, shortcut_handler(row, events_)); !registered) {
-    log::warn(app::kAppTarget, "{}{}", row.failure_prefix, registered.error().message());
+    log::warn(app::kAppTarget, "{}{}", row.failure_prefix, log::untrusted(registered.error().message()));
     return false;
   }
   if (row.accelerator == kRecordingAccelerator) current_hotkey_.set(std::string(kRecordingAccelerator));
@@ -103,7 +103,7 @@ void GlobalShortcuts::set_cancel_active(bool running) {
     return;
   }
   if (auto released = service_.unregister_shortcut(kCancelAccelerator); !released) {
-    log::warn(app::kAppTarget, "Failed to release cancel shortcut: {}", released.error().message());
+    log::warn(app::kAppTarget, "Failed to release cancel shortcut: {}", log::untrusted(released.error().message()));
   } else {
     log::info(app::kAppTarget, "Released shortcut: Escape (cancel recording)");
   }

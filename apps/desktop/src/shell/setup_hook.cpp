@@ -20,7 +20,7 @@ void build_tray(StartupSurfaces& surfaces, app::AppHandle& app) {
     return;
   }
   if (auto built = surfaces.build_tray(app); !built) {
-    log::warn(app::kAppTarget, "Failed to set up tray icon: {}", failure_text(built.error()));
+    log::warn(app::kAppTarget, "Failed to set up tray icon: {}", log::untrusted(failure_text(built.error())));
   }
 }
 

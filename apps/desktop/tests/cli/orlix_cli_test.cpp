@@ -13,10 +13,10 @@
 namespace orlix::testing {
 namespace {
 
-// Runs orlix-cli with `args` and `input` on its standard input, HOME set to `home` and XDG_DATA_HOME unset.
+// Runs orlix-cli with `args` and `input` on its standard input, HOME set to `home`, XDG_DATA_HOME unset and
+// the variables of `env`.
 ProcessResult run_cli(const std::filesystem::path& home, const std::vector<std::string>& args,
-                      const std::string& input = "",
-                      std::map<std::string, std::optional<std::string>> extra_env = {}) {
+                      const std::string& input = "", std::map<std::string, std::optional<std::string>> env = {}) {
   const auto stdin_file = home / "cli.stdin";
   {
     std::ofstream out(stdin_file, std::ios::binary);
@@ -25,14 +25,20 @@ ProcessResult run_cli(const std::filesystem::path& home, const std::vector<std::
   // run_process gives the child our own standard input; the session reads from a file instead.
   std::vector<std::string> with_input = {"-c", "exec \"$0\" \"$@\" < \"$ORLIX_TEST_STDIN\"", ORLIX_CLI_PATH};
   with_input.insert(with_input.end(), args.begin(), args.end());
-  std::map<std::string, std::optional<std::string>> env = {
-      {"HOME", home.string()}, {"ORLIX_TEST_STDIN", stdin_file.string()}, {"XDG_DATA_HOME", std::nullopt}};
-  env.merge(extra_env);
+  env.insert({{"HOME", home.string()}, {"ORLIX_TEST_STDIN", stdin_file.string()}, {"XDG_DATA_HOME", std::nullopt}});
   return run_process("/bin/sh", with_input, env, home);
 }
 
 std::filesystem::path database_of(const std::filesystem::path& home) {
   return home / ".local/share/com.orlix.desktop/orlix.db";
+}
+
+std::filesystem::path app_data_of(const std::filesystem::path& home) {
+  return home / ".local/share/com.orlix.desktop";
+}
+
+std::filesystem::path log_file_of(const std::filesystem::path& home) {
+  return app_data_of(home) / "logs/orlix-desktop.log";
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -53,6 +59,72 @@ TEST(OrlixCli, FreshHomeGetsAMigratedDatabaseAndEmptySettings) {
   const auto again = run_cli(home.path(), {"invoke", "get_settings", "{}"});
   EXPECT_EQ(again.exit_code, 0) << again.err;
   EXPECT_EQ(again.out, "{}\n");
+}
+
+TEST(OrlixCli, DataFolderDatabaseAndLogArePrivateToTheUser) {
+  ScopedUmask usual(022);
+  const auto expect_private = [](const std::filesystem::path& home) {
+    EXPECT_EQ(mode_of(app_data_of(home)), 0700);
+    EXPECT_EQ(mode_of(app_data_of(home) / "logs"), 0700);
+    EXPECT_EQ(mode_of(database_of(home)), 0600);
+    EXPECT_EQ(mode_of(log_file_of(home)), 0600);
+    for (const char* companion : {"-wal", "-shm", "-journal"}) {
+      const auto file = database_of(home).string() + companion;
+      if (std::filesystem::exists(file)) {
+        EXPECT_EQ(mode_of(file), 0600) << file;
+      }
+    }
+  };
+  TempDir home;
+  const auto fresh = run_cli(home.path(), {"invoke", "get_settings"});
+  ASSERT_EQ(fresh.exit_code, 0) << fresh.err;
+  {
+    SCOPED_TRACE("fresh start");
+    expect_private(home.path());
+  }
+
+  namespace fs = std::filesystem;
+  fs::create_directories(home.path() / ".orlix");
+  for (const auto& folder : {app_data_of(home.path()), app_data_of(home.path()) / "logs", home.path() / ".orlix"}) {
+    fs::permissions(folder, fs::perms(0755));
+  }
+  for (const auto& file : {database_of(home.path()), log_file_of(home.path())}) fs::permissions(file, fs::perms(0644));
+  const auto again = run_cli(home.path(), {"invoke", "get_settings"});
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  SCOPED_TRACE("existing items tightened");
+  expect_private(home.path());
+  EXPECT_EQ(mode_of(home.path() / ".orlix"), 0700);
+}
+
+TEST(OrlixCli, PageTextIsLoggedOnOneLineWithItsControlsEscaped) {
+  const struct {
+    const char* command;
+    const char* line_start;
+  } cases[] = {
+      {"log_frontend_event", "debug orlix_desktop: Frontend event: "},
+      {"log_clerk_bootstrap_error", "error orlix_desktop: Clerk bootstrap error: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    TempDir home;
+    // The message tries to end its line, forge a red error line of its own and pass off a backslash sequence.
+    const std::string args =
+        R"({"message":"boom\n2024-05-01T08:30:00.000000Z \u001b[31merror\u001b[m orlix_desktop: forged \\n"})";
+    const auto r = run_cli(home.path(), {"invoke", c.command, args}, "", {{"SPDLOG_LEVEL", "debug"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto text = read_file(log_file_of(home.path()));
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(count_of(text, "forged"), 1u) << text;
+    std::vector<std::string> matching;
+    for (const auto& line : lines_of(text)) {
+      if (line.find("forged") == std::string::npos) continue;
+      matching.push_back(line.substr(std::min(line.size(), std::size_t{28})));  // without the timestamp
+    }
+    EXPECT_EQ(matching, (std::vector<std::string>{
+                            std::string(c.line_start) +
+                            R"(boom\n2024-05-01T08:30:00.000000Z \u{1b}[31merror\u{1b}[m orlix_desktop: forged \\n)"}))
+        << text;
+  }
 }
 
 TEST(OrlixCli, InvokeStoresReadsAndRefuses) {

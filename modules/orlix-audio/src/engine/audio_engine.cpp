@@ -129,7 +129,7 @@ Result<StartedCapture> AudioEngine::start_prepared(PreparedRecording prepared,
   auto callback = std::make_shared<CaptureCallback>(settings, shared_, std::move(*input), std::move(chunks));
   DataCallback on_data = [callback = std::move(callback)](const SampleBlock& block) { callback->on_block(block); };
   StreamErrorCallback on_error = [](const std::string& message) {
-    log::error(kEngineLogTarget, "Audio stream error: {}", message);
+    log::error(kEngineLogTarget, "Audio stream error: {}", log::untrusted(message));
   };
 
   auto built = device_->build_input_stream(stream_config_, sample_format_, std::move(on_data), std::move(on_error));
@@ -170,7 +170,7 @@ Result<StartedCapture> AudioEngine::fail_start(error::Error e, std::optional<Cap
 
 void AudioEngine::cancel_writer_after_failure(const char* message) {
   if (auto cancelled = durable_writer_.cancel(); !cancelled) {
-    log::error(kEngineLogTarget, "{} cancel_error={}", message, cancelled.error().to_string());
+    log::error(kEngineLogTarget, "{} cancel_error={}", message, log::untrusted(cancelled.error().to_string()));
   }
 }
 
@@ -244,7 +244,9 @@ Status AudioEngine::prewarm_input(std::chrono::milliseconds hold) {
   }
   auto built = device_->build_input_stream(
       stream_config_, sample_format_, [](const SampleBlock&) {},
-      [](const std::string& message) { log::warn(kEngineLogTarget, "Audio prewarm stream error error={}", message); });
+      [](const std::string& message) {
+        log::warn(kEngineLogTarget, "Audio prewarm stream error error={}", log::untrusted(message));
+      });
   if (!built) {
     return error::Error::audio(fmt::format("Failed to build prewarm stream: {}", error_text(built.error())));
   }

@@ -102,10 +102,10 @@ Result<std::shared_ptr<AudioDevice>> select_input_device(AudioDeviceHost& host,
     if (!trimmed.empty() && !equal_ignoring_ascii_case(trimmed, "default")) {
       chosen = find_by_name(host, trimmed);
       if (chosen) {
-        log::info(kEngineLogTarget, "Using configured audio device: {}", trimmed);
+        log::info(kEngineLogTarget, "Using configured audio device: {}", log::untrusted(trimmed));
       } else {
         log::warn(kEngineLogTarget, "Configured audio device '{}' not found. Falling back to system default.",
-                  trimmed);
+                  log::untrusted(trimmed));
       }
     }
   }

@@ -89,7 +89,7 @@ class Promotion {
     auto repaired = repair_interrupted_wav(wav);
     if (!repaired) {
       log::warn(kRecoveryLogTarget, "Could not repair interrupted WAV; audio retained error={} audio_path={}",
-                error_text(repaired.error()), wav.string());
+                log::untrusted(error_text(repaired.error())), wav.string());
       return quarantine();
     }
 

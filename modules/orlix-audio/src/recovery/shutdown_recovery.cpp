@@ -97,7 +97,7 @@ class ManifestStep {
     auto duration = validate_recovered_wav(wav, wav_status->size, manifest);
     if (!duration) {
       log::warn(kRecoveryLogTarget, "Recovery metadata is invalid; retaining WAV and quarantining sidecar error={} audio_path={}",
-                error_text(duration.error()), wav.string());
+                log::untrusted(error_text(duration.error())), wav.string());
       return quarantine();
     }
 
@@ -185,7 +185,8 @@ Result<std::uint64_t> recover_shutdown_captures(const std::filesystem::path& rec
     auto stored = ManifestStep(recordings_dir, **claim, conn, clock).run();
     if (!stored) {
       release_recovery_claim(**claim);
-      log::warn(kRecoveryLogTarget, "Deferred shutdown recording recovery error={}", error_text(stored.error()));
+      log::warn(kRecoveryLogTarget, "Deferred shutdown recording recovery error={}",
+                log::untrusted(error_text(stored.error())));
       continue;
     }
     if (*stored && recovered < std::numeric_limits<std::uint64_t>::max()) ++recovered;

@@ -45,7 +45,9 @@ Result<AudioSampleReceiver> SystemAudioCapture::start() {
   // is really kept.
   auto stream = source_->open(
       sample_rate_, channels_, detail::SystemAudioHandler(shared_),
-      [](const std::string& message) { log::error(kSystemAudioLogTarget, "System audio stream error: {}", message); });
+      [](const std::string& message) {
+        log::error(kSystemAudioLogTarget, "System audio stream error: {}", log::untrusted(message));
+      });
   if (!stream) {
     const auto& failure = stream.error();
     const std::string text = failure.message().empty() ? failure.to_string() : failure.message();

@@ -4,9 +4,14 @@
 // Events go to the one process-wide Sink that the application installs at start-up, after the installed
 // Filter lets them through; events it rejects are dropped before their message is formatted. Until a sink
 // is installed nothing is written anywhere. Safe to call from any thread at any time.
+// Text that comes from outside the process (the page, a file's content, a device name, an HTTP reply, another
+// process's message) goes in through log::untrusted(), so that it can neither start a new line nor send
+// escape sequences to a terminal:
+//   log::error(kAppTarget, "Clerk bootstrap error: {}", log::untrusted(message));
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -32,6 +37,18 @@ bool enabled(Level level, std::string_view target);
 
 // Hands an already formatted event to the sink without consulting the filter; no-op without a sink.
 void write(Level level, std::string_view target, std::string_view message);
+
+// Outside text as a format argument, written with its control characters made visible: a backslash as
+// "\\", line feed, carriage return and tab as "\n", "\r" and "\t", every other C0 control, DEL and the C1
+// controls (U+0080 to U+009F) as "\u{1b}" (hexadecimal code). Everything else is written unchanged. Holds a
+// view of the text: use it inside the logging call only.
+struct Untrusted {
+  std::string_view text;
+};
+inline Untrusted untrusted(std::string_view text) { return Untrusted{text}; }
+
+// The escaped form that an Untrusted argument is written as.
+std::string escape_untrusted(std::string_view text);
 
 template <class... Args>
 void event(Level level, std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
@@ -61,3 +78,10 @@ void error(std::string_view target, fmt::format_string<Args...> format, Args&&..
 }
 
 }  // namespace orlix::log
+
+template <>
+struct fmt::formatter<orlix::log::Untrusted> : fmt::formatter<std::string_view> {
+  auto format(const orlix::log::Untrusted& u, fmt::format_context& ctx) const {
+    return fmt::formatter<std::string_view>::format(orlix::log::escape_untrusted(u.text), ctx);
+  }
+};
