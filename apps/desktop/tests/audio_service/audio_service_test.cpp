@@ -215,8 +215,14 @@ TEST(AudioThread, SystemAudioDroppedPastOneSecondIsReportedOnceWhenTheCaptureEnd
     // into the backlog, which keeps one second: the second chunk pushes the first second's rest out.
     h.system->samples.assign(40000, 0.5f);
     ASSERT_EQ(reply_text(h.start(CaptureMode::Mixed)), "ok");
-    publish(h, chunk_of(std::vector<std::int16_t>(100, 0), 0.1f));
-    publish(h, chunk_of(std::vector<std::int16_t>(100, 0), 0.1f));
+    // One receiver for both chunks, so that the second wait is for the second chunk.
+    auto rx = h.service->chunks();
+    rx.borrow_and_update();
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(h.engine->send_chunk(chunk_of(std::vector<std::int16_t>(100, 0), 0.1f)));
+      ASSERT_TRUE(rx.changed());
+      EXPECT_TRUE(rx.borrow_and_update().has_value());
+    }
     EXPECT_EQ(logs.count(warning), 0u) << "nothing is reported while the capture runs";
     if (cancel) {
       EXPECT_EQ(reply_text(h.service->cancel()), "ok");
