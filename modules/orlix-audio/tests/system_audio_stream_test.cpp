@@ -32,17 +32,19 @@ TEST(SystemAudioRingTest, KeepsTheNewestSamplesOfTwoSeconds) {
     std::vector<std::size_t> writes;  // sizes of successive writes of a running count, no reads between
     std::size_t read_max;
     std::vector<float> expected;
+    std::uint64_t overwritten;  // written samples the reader can no longer get
   };
   const Case cases[] = {
-      {"empty", 32000, {}, 10, {}},
-      {"max zero", 32000, {5}, 0, {}},
-      {"fewer than asked", 32000, {3}, 10, {0, 1, 2}},
-      {"more than asked", 32000, {5}, 2, {0, 1}},
+      {"empty", 32000, {}, 10, {}, 0},
+      {"max zero", 32000, {5}, 0, {}, 0},
+      {"fewer than asked", 32000, {3}, 10, {0, 1, 2}, 0},
+      {"more than asked", 32000, {5}, 2, {0, 1}, 0},
+      {"one short of full", 4, {3}, 10, {0, 1, 2}, 0},
       // A 16 kHz mono ring written with 40000 samples unread holds 40000 mod 32000 = 8000, the newest.
-      {"overrun", 32000, {40000}, 40000, ramp(32000, 8000)},
-      {"overrun in pieces", 32000, {25000, 15000}, 40000, ramp(32000, 8000)},
+      {"overrun", 32000, {40000}, 40000, ramp(32000, 8000), 32000},
+      {"overrun in pieces", 32000, {25000, 15000}, 40000, ramp(32000, 8000), 32000},
       // Exactly a full ring looks empty: the writer is back where the reader is.
-      {"exactly full", 4, {4}, 10, {}},
+      {"exactly full", 4, {4}, 10, {}, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -53,6 +55,50 @@ TEST(SystemAudioRingTest, KeepsTheNewestSamplesOfTwoSeconds) {
       written += size;
     }
     EXPECT_EQ(ring.read(c.read_max), c.expected);
+    EXPECT_EQ(ring.take_overwritten(), c.overwritten);
+  }
+}
+
+TEST(SystemAudioRingTest, CountsWhatALaggingReaderLost) {
+  // A running count is written and read in turns; the reader takes less than arrives, so the writer comes
+  // round past unread samples. Every sample is either read, still readable, or counted as overwritten.
+  struct Step {
+    std::size_t write;  // samples of the running count appended
+    std::size_t read;   // then at most this many taken
+    std::vector<float> got;
+    std::uint64_t overwritten;  // the ring's count after the step, not reset
+  };
+  struct Case {
+    std::string name;
+    std::size_t capacity;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"keeps up", 10, {{6, 6, ramp(0, 6), 0}, {9, 9, ramp(6, 9), 0}}},
+      // 4 unread + 9 new = 13 in a ring of 10: 13 mod 10 = 3 remain readable (the newest), 10 are gone.
+      {"falls behind once", 10, {{6, 2, {0, 1}, 0}, {9, 10, ramp(12, 3), 10}, {4, 10, ramp(15, 4), 10}}},
+      {"falls behind twice", 10,
+       {{8, 1, {0}, 0}, {5, 0, {}, 10}, {9, 10, {21}, 20}, {0, 10, {}, 20}}},
+      // 1 unread + 10 new in a ring of 4: 3 readable, 8 gone.
+      {"laps the reader in one write", 4, {{2, 1, {0}, 0}, {10, 2, {9, 10}, 8}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    detail::SystemAudioRing ring(c.capacity);
+    std::size_t written = 0, read = 0;
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "step " << i);
+      const auto& step = c.steps[i];
+      ring.write(ramp(written, step.write));
+      written += step.write;
+      const auto got = ring.read(step.read);
+      read += got.size();
+      EXPECT_EQ(got, step.got);
+      total += ring.take_overwritten();
+      EXPECT_EQ(total, step.overwritten);
+      EXPECT_EQ(written, read + ring.available() + total);
+    }
   }
 }
 
@@ -226,6 +272,63 @@ TEST_F(SystemAudioCaptureTest, StopEndsDeliveryAndReads) {
   auto again = capture->start();
   ASSERT_TRUE(again);
   EXPECT_EQ(again->read_samples(10).size(), 3u);
+}
+
+TEST_F(SystemAudioCaptureTest, ReportsOverwrittenSamplesOnceWhenTheCaptureEnds) {
+  if (!captured_log().installed()) GTEST_SKIP() << "another log sink was installed first";
+  const auto warnings = [](std::size_t mark) {
+    std::vector<std::string> out;
+    for (const auto& text : captured_log().texts_since(mark, kTarget)) {
+      if (text.rfind("WARN", 0) == 0) out.push_back(text);
+    }
+    return out;
+  };
+  const std::string kLost64000 =
+      "WARN System audio reader fell behind: 64000 samples were overwritten before they were read";
+
+  // A 16 kHz mono ring holds 32000 samples. The reader takes 1000 of every 8000 delivered, so it falls
+  // behind: 36000 unread after the fifth delivery leave 4000 readable, and exactly 32000 unread after the
+  // ninth leave none. 2 x 32000 are lost.
+  const auto lag = [this](const AudioSampleReceiver& receiver) {
+    std::size_t read = 0;
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_TRUE(source_.deliver(FakeLoopbackSource::s16(16000, 1, std::vector<std::int16_t>(8000, 7))));
+      read += receiver.read_samples(1000).size();
+    }
+    return read;
+  };
+
+  auto capture = SystemAudioCapture::create(source_, 16000, 1);
+  ASSERT_TRUE(capture);
+  auto receiver = capture->start();
+  ASSERT_TRUE(receiver);
+  const auto mark = captured_log().mark();
+  const std::size_t read = lag(*receiver);
+  EXPECT_TRUE(warnings(mark).empty()) << "nothing is reported while the capture runs";
+  const std::size_t left = receiver->read_samples(80000).size();
+  EXPECT_EQ(80000u, read + left + 64000u);
+  ASSERT_TRUE(capture->stop());
+  EXPECT_EQ(warnings(mark), std::vector<std::string>{kLost64000});
+
+  // The count belongs to the capture that lost the samples: a stop of the idle capture and a clean second
+  // capture report nothing more.
+  ASSERT_TRUE(capture->stop());
+  auto again = capture->start();
+  ASSERT_TRUE(again);
+  ASSERT_TRUE(source_.deliver(FakeLoopbackSource::s16(16000, 1, {1, 2, 3})));
+  EXPECT_EQ(again->read_samples(10).size(), 3u);
+  ASSERT_TRUE(capture->stop());
+  EXPECT_EQ(warnings(mark), std::vector<std::string>{kLost64000});
+
+  // A capture destroyed while it runs ends all the same, and reports.
+  const auto dropped_mark = captured_log().mark();
+  {
+    auto stream = SystemAudioStream::start(source_, 16000);
+    ASSERT_TRUE(stream);
+    lag(*stream->receiver());
+  }
+  EXPECT_FALSE(source_.streaming());
+  EXPECT_EQ(warnings(dropped_mark), std::vector<std::string>{kLost64000});
 }
 
 TEST_F(SystemAudioCaptureTest, StreamErrorsAreOnlyLogged) {

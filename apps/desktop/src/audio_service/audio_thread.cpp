@@ -154,6 +154,7 @@ class AudioThread {
       (void)system_->stop();
       system_.reset();
     }
+    finish_system_mix(mix_);
     mix_.mode = CaptureMode::MicOnly;
     mix_.system_rate = mix_.mic_rate;
     mix_.resampler.reset();
@@ -211,6 +212,7 @@ class AudioThread {
     }
     mix_.mode = system_ ? c.mode : CaptureMode::MicOnly;
     mix_.resampler.reset();
+    mix_.backlog.clear();
     mix_.rate_verified = false;
     if (mix_.system_rate != mix_.mic_rate) mix_.resampler = StreamingResampler::create(mix_.system_rate, mix_.mic_rate);
 
@@ -397,7 +399,10 @@ class AudioThread {
     const bool was_active = cells_.capture_active.exchange(false);
     const bool was_finalizing = cells_.finalizing.load();
     auto lease = std::exchange(lease_, std::nullopt);
-    if (system_) (void)system_->stop();
+    if (system_) {
+      (void)system_->stop();
+      finish_system_mix(mix_);
+    }
     clear_published();
     if (had_capture || was_active || was_finalizing) finalize_shutdown_capture(lease);
     cells_.finalizing.store(false);

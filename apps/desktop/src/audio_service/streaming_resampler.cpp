@@ -1,5 +1,6 @@
 #include "audio_service/streaming_resampler.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio_service/audio_service_log.h"
@@ -51,7 +52,9 @@ void StreamingResampler::resample_block(std::span<const float, kBlockSize> block
   // Each position is the block's start plus a whole number of steps, so rounding does not pile up across the
   // thousands of additions of a block (which would shift the next block's output count by one).
   const double start = position_;
-  out.reserve(out.size() + next_count_);
+  // Grown geometrically: a push of many blocks at once (a chunk catching up on a backlog) must not copy
+  // the output gathered so far once per block.
+  if (out.capacity() < out.size() + next_count_) out.reserve(std::max(out.size() + next_count_, 2 * out.capacity()));
   for (std::size_t n = 0; n < next_count_; ++n) {
     position_ = start + static_cast<double>(n + 1) * step;
     const double whole = std::floor(position_);

@@ -11,11 +11,9 @@ namespace orlix::audio_service {
 
 namespace {
 
-std::vector<float> fitted(std::span<const float> samples, std::size_t n) {
-  std::vector<float> out(n, 0.0f);
-  std::copy_n(samples.begin(), std::min(samples.size(), n), out.begin());
-  return out;
-}
+constexpr std::uint64_t kMaxCount = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > kMaxCount - b ? kMaxCount : a + b; }
 
 }  // namespace
 
@@ -36,28 +34,38 @@ std::vector<float> linear_stretch(std::span<const float> samples, std::size_t n)
   return out;
 }
 
-std::vector<float> prepare_system_samples(std::span<const float> samples, std::size_t n, std::uint32_t mic_rate,
-                                          std::uint32_t system_rate, StreamingResampler* resampler) {
-  if (n == 0) return {};
-  if (mic_rate == system_rate) return fitted(samples, n);
-  if (resampler != nullptr) {
-    resampler->push(samples);
-    auto resampled = resampler->take_output();
-    if (!resampled.empty()) return fitted(resampled, n);
+std::optional<std::vector<float>> prepare_system_samples(std::span<const float> samples, std::size_t n,
+                                                         SystemMixState& state) {
+  if (state.mic_rate != state.system_rate && !state.resampler) {
+    if (samples.empty()) return std::nullopt;
+    return linear_stretch(samples, n);
   }
-  return linear_stretch(samples, n);
+  const std::size_t limit = static_cast<std::size_t>(saturating_add(state.mic_rate, n));
+  if (state.resampler) {
+    state.resampler->push(samples);
+    state.backlog.append(state.resampler->take_output(), limit);
+  } else {
+    state.backlog.append(samples, limit);
+  }
+  // A chunk the backlog cannot fill waits whole: its system audio stays for the next chunk, which then starts
+  // with a margin. Filling it partly would put a short gap into the sound at every shortfall.
+  if (state.backlog.size() < n) return std::nullopt;
+  return state.backlog.take(n);
 }
 
 std::uint64_t system_read_count(std::size_t n, std::uint32_t mic_rate, std::uint32_t system_rate) {
   if (n == 0) return 0;
   if (mic_rate == system_rate || mic_rate == 0 || system_rate == 0) return n;
-  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
   const auto count = static_cast<std::uint64_t>(n);
-  if (count > kMax / system_rate) return kMax;
+  if (count > kMaxCount / system_rate) return kMaxCount;
   const std::uint64_t scaled = count * system_rate;
-  if (scaled > kMax - (mic_rate - 1)) return kMax;
-  const std::uint64_t reads = (scaled + mic_rate - 1) / mic_rate;
-  return reads == kMax ? kMax : reads + 1;
+  if (scaled > kMaxCount - (mic_rate - 1)) return kMaxCount;
+  return saturating_add((scaled + mic_rate - 1) / mic_rate, 1);
+}
+
+std::uint64_t system_drain_count(std::size_t n, std::uint32_t mic_rate, std::uint32_t system_rate) {
+  if (n == 0) return 0;
+  return saturating_add(system_read_count(n, mic_rate, system_rate), system_rate);
 }
 
 std::int16_t mix_sample(CaptureMode mode, std::int16_t mic, float system) {
@@ -85,16 +93,27 @@ void mix_system_audio(audio::CaptureChunk& chunk, SystemMixState& state, SystemA
     }
   }
   const std::size_t n = chunk.samples.size();
-  const std::uint64_t wanted = system_read_count(n, state.mic_rate, state.system_rate);
+  const std::uint64_t wanted = system_drain_count(n, state.mic_rate, state.system_rate);
   std::vector<float> samples;
   if (input != nullptr && wanted > 0) {
     samples = input->read_samples(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, SIZE_MAX)));
   }
-  if (samples.empty() && state.mode != CaptureMode::SystemOnly) return;
   if (state.mode == CaptureMode::MicOnly) return;
-  const auto prepared = prepare_system_samples(samples, n, state.mic_rate, state.system_rate,
-                                               state.resampler ? &*state.resampler : nullptr);
-  for (std::size_t i = 0; i < n; ++i) chunk.samples[i] = mix_sample(state.mode, chunk.samples[i], prepared[i]);
+  auto prepared = prepare_system_samples(samples, n, state);
+  if (!prepared) {
+    if (state.mode != CaptureMode::SystemOnly) return;
+    prepared.emplace(n, 0.0f);
+  }
+  for (std::size_t i = 0; i < n; ++i) chunk.samples[i] = mix_sample(state.mode, chunk.samples[i], (*prepared)[i]);
+}
+
+void finish_system_mix(SystemMixState& state) {
+  if (const std::uint64_t dropped = state.backlog.take_dropped(); dropped > 0) {
+    log::warn(kAudioServiceTarget,
+              "System audio ran more than one second ahead of the microphone: {} of its oldest samples were dropped",
+              dropped);
+  }
+  state.backlog.clear();
 }
 
 }  // namespace orlix::audio_service

@@ -15,6 +15,9 @@
 namespace orlix::commands {
 namespace {
 
+// The monitor of the output device is open to every program of the user's session, so the status says no
+// permission is required, as its notes do.
+constexpr bool kLoopbackRequiresPermission = false;
 constexpr std::string_view kLoopbackPlatformNotes =
     "System audio is captured from the audio server's monitor of the output device; no permission is needed. "
     "Open the sound settings to choose the output device.";
@@ -104,7 +107,7 @@ Reply get_loopback_status(const CommandCall& call) {
   std::string out;
   json::ObjectWriter object(out);
   object.field_bool("available", available);
-  object.field_bool("requiresPermission", true);
+  object.field_bool("requiresPermission", kLoopbackRequiresPermission);
   object.field_bool("permissionGranted", granted);
   object.field_string_list("sources", sources);
   object.field_str("platformNotes", kLoopbackPlatformNotes);

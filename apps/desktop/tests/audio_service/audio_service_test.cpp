@@ -172,11 +172,11 @@ TEST(AudioThread, SystemAudioAtAnotherRateIsAnnouncedAndResampled) {
   EXPECT_TRUE(logs.has("Sample rate mismatch: mic=16000Hz system=48000Hz. Enabling linear resampling for system audio."));
   EXPECT_TRUE(logs.has("System audio capture started for Mixed mode (mic_rate=16000Hz system_rate=48000Hz channels=1)"));
   EXPECT_TRUE(logs.has("Recording started (source: Mixed)"));
-  // A 100-sample chunk reads ceil(100 x 3) + 1 system samples.
+  // A 100-sample chunk needs ceil(100 x 3) + 1 system samples and asks for one second more.
   publish(h, chunk_of(std::vector<std::int16_t>(100, 0), 0.1f));
   std::lock_guard lock(h.system->mu);
   ASSERT_FALSE(h.system->reads.empty());
-  EXPECT_EQ(h.system->reads.back(), 301u);
+  EXPECT_EQ(h.system->reads.back(), 301u + 48000u);
 }
 
 TEST(AudioThread, MixesSystemAudioIntoPublishedChunksKeepingTheMicrophoneLevel) {
@@ -204,6 +204,36 @@ TEST(AudioThread, MixesSystemAudioIntoPublishedChunksKeepingTheMicrophoneLevel) 
   }
 }
 
+TEST(AudioThread, SystemAudioDroppedPastOneSecondIsReportedOnceWhenTheCaptureEnds) {
+  const std::string warning =
+      "System audio ran more than one second ahead of the microphone: 16000 of its oldest samples were dropped";
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancel" : "stop");
+    LogCapture logs;
+    AudioServiceHarness h;
+    // 2.5 s of system audio waiting at 16 kHz. Each 100-sample chunk takes its own 100 and one second more
+    // into the backlog, which keeps one second: the second chunk pushes the first second's rest out.
+    h.system->samples.assign(40000, 0.5f);
+    ASSERT_EQ(reply_text(h.start(CaptureMode::Mixed)), "ok");
+    // One receiver for both chunks, so that the second wait is for the second chunk.
+    auto rx = h.service->chunks();
+    rx.borrow_and_update();
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(h.engine->send_chunk(chunk_of(std::vector<std::int16_t>(100, 0), 0.1f)));
+      ASSERT_TRUE(rx.changed());
+      EXPECT_TRUE(rx.borrow_and_update().has_value());
+    }
+    EXPECT_EQ(logs.count(warning), 0u) << "nothing is reported while the capture runs";
+    if (cancel) {
+      EXPECT_EQ(reply_text(h.service->cancel()), "ok");
+    } else {
+      auto stopped = h.service->stop();
+      ASSERT_TRUE(stopped) << stopped.error().to_string();
+    }
+    EXPECT_EQ(logs.count(warning), 1u);
+  }
+}
+
 TEST(AudioThread, TakesOverADifferentVerifiedRateOnce) {
   LogCapture logs;
   AudioServiceHarness h;
@@ -213,7 +243,7 @@ TEST(AudioThread, TakesOverADifferentVerifiedRateOnce) {
   publish(h, chunk_of(std::vector<std::int16_t>(100, 0), 0.1f));
   EXPECT_EQ(logs.count("System audio actual rate 48000Hz differs from requested 16000Hz! Updating resampler."), 1u);
   std::lock_guard lock(h.system->mu);
-  EXPECT_EQ(h.system->reads.back(), 301u) << "reads follow the verified rate";
+  EXPECT_EQ(h.system->reads.back(), 301u + 48000u) << "reads follow the verified rate";
 }
 
 TEST(AudioThread, AVerifiedRateEqualToTheRequestedOneChangesNothing) {
@@ -224,7 +254,7 @@ TEST(AudioThread, AVerifiedRateEqualToTheRequestedOneChangesNothing) {
   publish(h, chunk_of(std::vector<std::int16_t>(100, 0), 0.1f));
   for (const auto& m : logs.messages()) EXPECT_EQ(m.find("actual rate"), std::string::npos) << m;
   std::lock_guard lock(h.system->mu);
-  EXPECT_EQ(h.system->reads.back(), 100u);
+  EXPECT_EQ(h.system->reads.back(), 100u + 16000u);
 }
 
 TEST(AudioThread, TransientStartFailuresAreRetriedOnceWithANewEngine) {

@@ -1,11 +1,13 @@
 // The streaming resampler and the fitting of system samples to one chunk: block counts, continuity, the
-// linear stretch and the read counts of the mixing step.
+// backlog carried between chunks, the linear stretch and the read counts of the mixing step.
 #include "audio_service/streaming_resampler.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "audio_service/system_audio_mix.h"
@@ -80,61 +82,105 @@ TEST(StreamingResampler, QueuesPartialBlocks) {
   EXPECT_EQ(r->pending_input(), 976u);
 }
 
+SystemMixState mix_state(std::uint32_t mic, std::uint32_t system) {
+  SystemMixState state;
+  state.mic_rate = mic;
+  state.system_rate = system;
+  state.mode = CaptureMode::Mixed;
+  return state;
+}
+
 TEST(PrepareSystemSamples, FitsTheSamplesToOneChunk) {
+  using Prepared = std::optional<std::vector<float>>;
   const struct {
     const char* name;
     std::vector<float> samples;
     std::size_t n;
-    std::uint32_t mic, system;
-    std::vector<float> expected;
+    std::uint32_t mic, system;  // no resampler: differing rates stretch
+    Prepared expected;
   } cases[] = {
-      {"nothing_wanted", {1, 2}, 0, 16000, 16000, {}},
-      {"equal_rates_short_is_padded", {0.5f, 0.25f}, 4, 16000, 16000, {0.5f, 0.25f, 0, 0}},
-      {"equal_rates_long_is_cut", {1, 2, 3, 4, 5}, 3, 16000, 16000, {1, 2, 3}},
-      {"stretch_two_to_three", {0.0f, 1.0f}, 3, 48000, 16000, {0.0f, 0.5f, 1.0f}},
-      {"stretch_one_sample", {0.25f}, 4, 48000, 16000, {0.25f, 0.25f, 0.25f, 0.25f}},
-      {"stretch_nothing", {}, 4, 48000, 16000, {0, 0, 0, 0}},
-      {"stretch_to_one", {0.75f, 0.5f}, 1, 48000, 16000, {0.75f}},
-      {"squeeze_five_to_three", {0, 1, 2, 3, 4}, 3, 16000, 48000, {0, 2, 4}},
+      {"nothing_wanted", {1, 2}, 0, 16000, 16000, std::vector<float>{}},
+      {"equal_rates_nothing_there", {}, 4, 16000, 16000, std::nullopt},
+      {"equal_rates_short_waits", {0.5f, 0.25f}, 4, 16000, 16000, std::nullopt},
+      {"equal_rates_exact", {0.5f, 0.25f}, 2, 16000, 16000, std::vector<float>{0.5f, 0.25f}},
+      {"equal_rates_long_is_cut", {1, 2, 3, 4, 5}, 3, 16000, 16000, std::vector<float>{1, 2, 3}},
+      {"stretch_two_to_three", {0.0f, 1.0f}, 3, 48000, 16000, std::vector<float>{0.0f, 0.5f, 1.0f}},
+      {"stretch_one_sample", {0.25f}, 4, 48000, 16000, std::vector<float>{0.25f, 0.25f, 0.25f, 0.25f}},
+      {"stretch_nothing", {}, 4, 48000, 16000, std::nullopt},
+      {"stretch_to_one", {0.75f, 0.5f}, 1, 48000, 16000, std::vector<float>{0.75f}},
+      {"squeeze_five_to_three", {0, 1, 2, 3, 4}, 3, 16000, 48000, std::vector<float>{0, 2, 4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(prepare_system_samples(c.samples, c.n, c.mic, c.system, nullptr), c.expected);
+    auto state = mix_state(c.mic, c.system);
+    EXPECT_EQ(prepare_system_samples(c.samples, c.n, state), c.expected);
   }
 }
 
-TEST(PrepareSystemSamples, EqualRatesKeep1500Or1600Samples) {
-  std::vector<float> fewer(1500, 0.5f), more(1700, 0.5f);
-  more[1599] = 0.75f;
-  auto padded = prepare_system_samples(fewer, 1600, 16000, 16000, nullptr);
-  ASSERT_EQ(padded.size(), 1600u);
-  EXPECT_EQ(padded[1499], 0.5f);
-  EXPECT_EQ(padded[1500], 0.0f);
-  auto cut = prepare_system_samples(more, 1600, 16000, 16000, nullptr);
-  ASSERT_EQ(cut.size(), 1600u);
-  EXPECT_EQ(cut.back(), 0.75f);
+TEST(PrepareSystemSamples, CarriesWhatAChunkGetsBeyondItsLength) {
+  auto state = mix_state(16000, 16000);
+  std::vector<float> fewer(1500, 0.5f), more(1700, 0.25f);
+  more[1600] = 0.75f;
+  EXPECT_EQ(prepare_system_samples(more, 1600, state), std::vector<float>(1600, 0.25f));
+  EXPECT_EQ(state.backlog.size(), 100u);
+  // The 100 left over open the next chunk, ahead of its own 1500.
+  const auto next = prepare_system_samples(fewer, 1600, state);
+  ASSERT_TRUE(next);
+  EXPECT_EQ((*next)[0], 0.75f);
+  EXPECT_EQ((*next)[99], 0.25f);
+  EXPECT_EQ((*next)[100], 0.5f);
+  EXPECT_EQ(next->back(), 0.5f);
+  EXPECT_TRUE(state.backlog.empty());
+  // A chunk that cannot be filled gets nothing and leaves what there is to the next one.
+  EXPECT_EQ(prepare_system_samples(fewer, 1600, state), std::nullopt);
+  EXPECT_EQ(prepare_system_samples(fewer, 1600, state), std::vector<float>(1600, 0.5f));
+  EXPECT_EQ(state.backlog.size(), 1400u);
+  EXPECT_EQ(state.backlog.take_dropped(), 0u);
 }
 
-TEST(PrepareSystemSamples, UsesResampledOutputOnlyWhenACallCompletesABlock) {
-  // Microphone at 48 kHz, system at 16 kHz, chunks of 1600: every chunk reads 535 system samples.
+TEST(PrepareSystemSamples, KeepsAtMostOneSecondBeyondTheChunk) {
+  // A microphone of 4 Hz makes one second four samples.
+  auto state = mix_state(4, 4);
+  std::vector<float> ten(10);
+  std::iota(ten.begin(), ten.end(), 1.0f);
+  // 10 arrive for a chunk of 2: the chunk and one second make 6, so the 4 oldest go.
+  EXPECT_EQ(prepare_system_samples(ten, 2, state), (std::vector<float>{5, 6}));
+  EXPECT_EQ(state.backlog.take_dropped(), 4u);
+  EXPECT_EQ(prepare_system_samples({}, 5, state), std::nullopt);
+  EXPECT_EQ(prepare_system_samples({}, 4, state), (std::vector<float>{7, 8, 9, 10}));
+  EXPECT_EQ(state.backlog.take_dropped(), 0u);
+}
+
+TEST(PrepareSystemSamples, CarriesResampledOutputBeyondTheChunk) {
+  // Microphone at 48 kHz, system at 16 kHz, chunks of 1600: every chunk needs 535 system samples.
   ASSERT_EQ(system_read_count(1600, 48000, 16000), 535u);
-  auto r = StreamingResampler::create(16000, 48000);
+  auto state = mix_state(48000, 16000);
+  state.resampler = StreamingResampler::create(16000, 48000);
   std::vector<float> read(535);
   std::iota(read.begin(), read.end(), 0.0f);
-  const auto stretched = linear_stretch(read, 1600);
+  auto reference = StreamingResampler::create(16000, 48000);
+  reference->push(read);
+  reference->push(read);
+  const auto resampled = reference->take_output();
+  ASSERT_EQ(resampled.size(), 3063u);
 
-  auto first = prepare_system_samples(read, 1600, 48000, 16000, &*r);
-  EXPECT_EQ(first, stretched);
-  EXPECT_EQ(r->pending_input(), 535u);
-
-  auto second = prepare_system_samples(read, 1600, 48000, 16000, &*r);
-  EXPECT_NE(second, stretched);
-  EXPECT_EQ(r->pending_input(), 1070u - 1024u);
-  EXPECT_TRUE(r->take_output().empty()) << "the 1463 resampled samples past the chunk are discarded";
-
-  auto third = prepare_system_samples(read, 1600, 48000, 16000, &*r);
-  EXPECT_EQ(third, stretched);
-  EXPECT_EQ(r->pending_input(), 581u);
+  // No block yet: no system audio for the first chunk (the samples wait in the resampler).
+  EXPECT_EQ(prepare_system_samples(read, 1600, state), std::nullopt);
+  EXPECT_EQ(state.resampler->pending_input(), 535u);
+  // The second completes the first block: its first 1600 samples, the other 1463 wait.
+  EXPECT_EQ(prepare_system_samples(read, 1600, state),
+            std::vector<float>(resampled.begin(), resampled.begin() + 1600));
+  EXPECT_EQ(state.backlog.size(), 1463u);
+  // The third completes no block: 1463 are too few for a chunk, so they wait.
+  EXPECT_EQ(prepare_system_samples(read, 1600, state), std::nullopt);
+  EXPECT_EQ(state.resampler->pending_input(), 581u);
+  EXPECT_EQ(state.backlog.size(), 1463u);
+  // The fourth completes the second block and opens with the 1463 that waited.
+  const auto fourth = prepare_system_samples(read, 1600, state);
+  ASSERT_TRUE(fourth);
+  EXPECT_EQ(std::vector<float>(fourth->begin(), fourth->begin() + 1463),
+            std::vector<float>(resampled.begin() + 1600, resampled.end()));
+  EXPECT_EQ(state.backlog.size(), 1463u + 3072u - 1600u);
 }
 
 TEST(SystemReadCount, ReadsEnoughForOneChunk) {
@@ -150,6 +196,26 @@ TEST(SystemReadCount, ReadsEnoughForOneChunk) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.n << " " << c.mic << " " << c.system);
     EXPECT_EQ(system_read_count(c.n, c.mic, c.system), c.expected);
+  }
+}
+
+TEST(SystemDrainCount, AsksForOneSecondMoreThanTheChunkNeeds) {
+  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+  const struct {
+    std::size_t n;
+    std::uint32_t mic, system;
+    std::uint64_t expected;
+  } cases[] = {
+      {0, 16000, 16000, 0},
+      {1600, 16000, 16000, 17600},
+      {1600, 48000, 16000, 16535},
+      {1600, 16000, 48000, 52801},
+      {1600, 16000, 0, 1600},
+      {std::numeric_limits<std::size_t>::max(), 1, 48000, kMax},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.n << " " << c.mic << " " << c.system);
+    EXPECT_EQ(system_drain_count(c.n, c.mic, c.system), c.expected);
   }
 }
 

@@ -51,13 +51,13 @@ TEST(SystemCommands, LoopbackAnswersFollowTheSystem) {
     int listings;  // by get_loopback_status and list_audio_sources together
   } cases[] = {
       {"granted", true, true, false,
-       R"(ok:{"available":true,"requiresPermission":true,"permissionGranted":true,"sources":["System Audio","All Applications"],"platformNotes":")",
+       R"(ok:{"available":true,"requiresPermission":false,"permissionGranted":true,"sources":["System Audio","All Applications"],"platformNotes":")",
        R"(ok:["System Audio","All Applications"])", 2},
       {"not_granted_lists_nothing_in_the_status", true, false, false,
-       R"(ok:{"available":true,"requiresPermission":true,"permissionGranted":false,"sources":[],"platformNotes":")",
+       R"(ok:{"available":true,"requiresPermission":false,"permissionGranted":false,"sources":[],"platformNotes":")",
        R"(ok:["System Audio","All Applications"])", 1},
       {"failed_listing_is_empty_but_granted", false, true, true,
-       R"(ok:{"available":false,"requiresPermission":true,"permissionGranted":true,"sources":[],"platformNotes":")",
+       R"(ok:{"available":false,"requiresPermission":false,"permissionGranted":true,"sources":[],"platformNotes":")",
        "err:Audio error: no sound server", 2},
   };
   for (const auto& c : cases) {

@@ -31,7 +31,9 @@ SystemAudioCapture::SystemAudioCapture(LoopbackSource& source, std::uint32_t sam
 
 SystemAudioCapture::SystemAudioCapture(SystemAudioCapture&&) noexcept = default;
 SystemAudioCapture& SystemAudioCapture::operator=(SystemAudioCapture&&) noexcept = default;
-SystemAudioCapture::~SystemAudioCapture() = default;
+SystemAudioCapture::~SystemAudioCapture() {
+  if (shared_ && shared_->is_capturing.load()) end_capture();
+}
 
 Result<SystemAudioCapture> SystemAudioCapture::create(LoopbackSource& source, std::uint32_t sample_rate,
                                                       std::uint16_t channels) {
@@ -62,10 +64,24 @@ Result<AudioSampleReceiver> SystemAudioCapture::start() {
 
 Status SystemAudioCapture::stop() {
   if (!shared_->is_capturing.load()) return {};
-  shared_->is_capturing.store(false);
-  if (auto stream = std::move(stream_)) (void)stream->stop();
+  end_capture();
   log::info(kSystemAudioLogTarget, "System audio capture stopped");
   return {};
+}
+
+void SystemAudioCapture::end_capture() {
+  shared_->is_capturing.store(false);
+  if (auto stream = std::move(stream_)) (void)stream->stop();
+  // The stream has stopped, so no buffer adds to the count any more: this is the capture's total.
+  std::uint64_t overwritten = 0;
+  {
+    std::lock_guard lock(shared_->ring_mutex);
+    overwritten = shared_->ring.take_overwritten();
+  }
+  if (overwritten > 0) {
+    log::warn(kSystemAudioLogTarget,
+              "System audio reader fell behind: {} samples were overwritten before they were read", overwritten);
+  }
 }
 
 SystemAudioStream::SystemAudioStream(SystemAudioCapture capture, AudioSampleReceiver receiver,

@@ -50,11 +50,15 @@ class SystemAudioCapture {
 
   // Audio "Already capturing", or the source's failure to open.
   Result<AudioSampleReceiver> start();
-  // Succeeds also when idle (silently).
+  // Succeeds also when idle (silently). Samples that the reader lost because it fell a whole ring behind are
+  // reported in one WARN with their total when the capture ends (here, or when a capturing capture is
+  // destroyed).
   Status stop();
 
  private:
   SystemAudioCapture(LoopbackSource& source, std::uint32_t sample_rate, std::uint16_t channels);
+  // Stops delivery, waits for the stream, and reports the capture's overwritten samples.
+  void end_capture();
   LoopbackSource* source_;
   std::uint32_t sample_rate_;
   std::uint16_t channels_;
