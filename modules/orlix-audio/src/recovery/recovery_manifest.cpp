@@ -3,7 +3,7 @@
 #include <chrono>
 #include <limits>
 
-#include "orlix/core/words.h"
+#include "orlix/core/white_space.h"
 #include "orlix/json/convert.h"
 #include "recovery/utf8_name.h"
 
