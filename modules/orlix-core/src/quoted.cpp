@@ -28,6 +28,4 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-std::string quoted(const std::filesystem::path& path) { return quoted(std::string_view(path.native())); }
-
 }  // namespace orlix::text

@@ -2,39 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <time.h>
-
-#include <optional>
 #include <string>
+
+#include "orlix/core/testing/zone_scope.h"
 
 namespace orlix::time {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Sets TZ for one test and puts the previous value back afterwards.
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    if (const char* old = ::getenv("TZ")) previous_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ZoneScope() {
-    if (previous_) {
-      ::setenv("TZ", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-  ZoneScope(const ZoneScope&) = delete;
-  ZoneScope& operator=(const ZoneScope&) = delete;
-
- private:
-  std::optional<std::string> previous_;
-};
+using testing::ZoneScope;
 
 Timestamp at(std::string_view rfc3339) { return parse_rfc3339(rfc3339).value(); }
 Date date(std::string_view text) { return parse_date(text).value(); }

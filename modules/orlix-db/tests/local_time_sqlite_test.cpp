@@ -2,14 +2,11 @@
 // same local date and time for the same instant and the same TZ.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <time.h>
-
-#include <optional>
 #include <string>
 
 #include "db_test_support.h"
 #include "orlix/core/local_time.h"
+#include "orlix/core/testing/zone_scope.h"
 
 namespace orlix::db {
 namespace {
@@ -17,26 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::open_memory;
 using testing::select_row;
-
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    if (const char* old = ::getenv("TZ")) previous_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ZoneScope() {
-    if (previous_) {
-      ::setenv("TZ", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
+using time::testing::ZoneScope;
 
 TEST(LocalTimeAgreesWithSqlite, OnEveryHalfHourAroundClockChanges) {
   struct Case {

@@ -6,6 +6,7 @@
 // Pure functions; safe on any thread.
 #pragma once
 
+#include <concepts>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,6 +14,12 @@
 namespace orlix::text {
 
 std::string quoted(std::string_view text);
-std::string quoted(const std::filesystem::path& path);
+
+// The path's bytes as above. A template only so that texts, which convert to paths too, pick the overload above.
+template <class Path>
+  requires std::same_as<Path, std::filesystem::path>
+std::string quoted(const Path& path) {
+  return quoted(std::string_view(path.native()));
+}
 
 }  // namespace orlix::text
