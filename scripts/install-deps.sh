@@ -6,6 +6,8 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git ca-certificates
   libgtest-dev libgmock-dev
   libsqlite3-dev sqlite3
+  # The zone database: local dates follow TZ, and the tests set it to named zones.
+  tzdata
   nlohmann-json3-dev libspdlog-dev libfmt-dev
   libsodium-dev
   # Desktop shell: window and web view, tray, notifications, X11 shortcuts and paste.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "orlix/core/words.h"
+#include "orlix/core/white_space.h"
 
 namespace orlix::ai {
 namespace {

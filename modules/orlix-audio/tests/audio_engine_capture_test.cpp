@@ -12,6 +12,7 @@
 #include "orlix/audio/testing/captured_log.h"
 #include "orlix/audio/testing/fake_audio_device_host.h"
 #include "orlix/audio/vad/voice_activity_detector.h"
+#include "orlix/core/quoted.h"
 
 namespace orlix::audio::testing {
 namespace {
@@ -169,7 +170,7 @@ TEST_F(AudioEngineCaptureTest, StopReportsDurationAndSpeechRatio) {
   EXPECT_EQ(result->duration_ms, 1000u);
   EXPECT_FLOAT_EQ(result->speech_ratio, 0.3f);
   EXPECT_TRUE(captured_log().contains_since(
-      mark, "INFO Recording saved: " + quoted_path(result->path) + ", duration: 1000ms, speech ratio: 30.0%",
+      mark, "INFO Recording saved: " + text::quoted(result->path) + ", duration: 1000ms, speech ratio: 30.0%",
       kEngineTarget))
       << ::testing::PrintToString(captured_log().texts_since(mark, kEngineTarget));
 
@@ -215,7 +216,7 @@ TEST_F(AudioEngineCaptureTest, DurationCountsFramesOfTheLogicalChannels) {
     EXPECT_EQ(read_wav_info(result->path)->channels, c.channels);
     if (c.samples == 0) {
       EXPECT_TRUE(captured_log().contains_since(
-          mark, "INFO Recording saved: " + quoted_path(result->path) + ", duration: 0ms, speech ratio: 0.0%"));
+          mark, "INFO Recording saved: " + text::quoted(result->path) + ", duration: 0ms, speech ratio: 0.0%"));
     }
   }
 }

@@ -113,10 +113,5 @@ TEST(RecordingFileTest, AFolderThatCannotBeCreatedFails) {
   EXPECT_EQ(prepared.error().to_string(), "IO error: Failed to create output directory: Not a directory (os error 20)");
 }
 
-TEST(RecordingFileTest, PathsAreQuotedInTheirDebugForm) {
-  EXPECT_EQ(quoted_path("/a/b c.wav"), "\"/a/b c.wav\"");
-  EXPECT_EQ(quoted_path("/a/\"q\"\\\n\x01"), "\"/a/\\\"q\\\"\\\\\\n\\u{1}\"");
-}
-
 }  // namespace
 }  // namespace orlix::audio

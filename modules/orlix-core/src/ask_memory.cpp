@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "orlix/core/lowercase.h"
+#include "orlix/core/utf8.h"
+#include "orlix/core/white_space.h"
 #include "orlix/core/words.h"
-#include "utf8_decode.h"
 
 namespace orlix::ask_memory {
 namespace {

@@ -6,51 +6,18 @@
 
 #include <fmt/format.h>
 
+#include "orlix/core/ascii_case.h"
+#include "orlix/core/utf8.h"
+
 namespace orlix::log {
 namespace {
-
-bool is_valid_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    const unsigned char lead = *p;
-    int extra = 0;
-    unsigned char min_second = 0x80, max_second = 0xBF;  // narrowed to reject overlong forms and surrogates
-    if (lead < 0x80) {
-      ++p;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2;
-      if (lead == 0xE0) min_second = 0xA0;
-      if (lead == 0xED) max_second = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3;
-      if (lead == 0xF0) min_second = 0x90;
-      if (lead == 0xF4) max_second = 0x8F;
-    } else {
-      return false;
-    }
-    if (end - p <= extra) return false;
-    if (p[1] < min_second || p[1] > max_second) return false;
-    for (int i = 2; i <= extra; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-    }
-    p += extra + 1;
-  }
-  return true;
-}
 
 std::optional<Level> parse_level(std::string_view text) {
   static constexpr std::array<Level, 6> kLevels = {Level::Off,   Level::Error, Level::Warn,
                                                    Level::Info,  Level::Debug, Level::Trace};
   for (Level level : kLevels) {
     const std::string_view name = to_string(level);
-    if (text.size() == name.size() &&
-        std::equal(text.begin(), text.end(), name.begin(), [](char a, char b) {
-          return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-        })) {
+    if (text::equals_ignoring_ascii_case(text, name)) {
       return level;
     }
   }
@@ -98,7 +65,7 @@ const char* to_string(Level level) {
 }
 
 Result<Filter> Filter::parse(std::string_view text) {
-  if (!is_valid_utf8(text)) return error::Error::parse("log filter is not valid UTF-8");
+  if (!text::utf8::is_valid(text)) return error::Error::parse("log filter is not valid UTF-8");
   Filter filter;
   while (!text.empty()) {
     const auto comma = text.find(',');

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "unicode_case.h"
-#include "utf8_decode.h"
+#include "orlix/core/utf8.h"
 
 namespace orlix::text {
 namespace {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "orlix/core/quoted.h"
+
 namespace orlix::json {
 namespace {
 
@@ -46,35 +48,11 @@ std::string render_float(double v) {
   return out;
 }
 
-// A text between double quotes with quotes, backslashes and control characters escaped.
-std::string render_string(std::string_view text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 }  // namespace
 
 std::string Unexpected::to_string() const {
   switch (kind_) {
-    case Kind::String: return "string " + render_string(text_);
+    case Kind::String: return "string " + text::quoted(text_);
     case Kind::Unsigned: return fmt::format("integer `{}`", unsigned_);
     case Kind::Signed: return fmt::format("integer `{}`", signed_);
     case Kind::Float: return fmt::format("floating point `{}`", render_float(float_));

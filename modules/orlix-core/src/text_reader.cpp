@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "orlix/core/utf8.h"
 #include "orlix/json/read_errors.h"
-#include "utf8_check.h"
 
 namespace orlix::json {
 namespace {
@@ -41,24 +41,6 @@ int hex_value(unsigned char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Whether a number that failed to convert as out of range is too large (rather than too small) for a double:
@@ -379,7 +361,7 @@ bool TextReader::parse_str(std::string& out) {
     if (c == '"') {
       out.append(in_.substr(start, index_ - start));
       ++index_;
-      if (!is_valid_utf8(out)) return syntax_error(kInvalidCodePoint);
+      if (!text::utf8::is_valid(out)) return syntax_error(kInvalidCodePoint);
       return true;
     }
     if (c == '\\') {
@@ -428,7 +410,7 @@ bool TextReader::parse_escape(std::string& out) {
   if (!decode_hex_escape(unit)) return false;
   if (unit >= 0xDC00 && unit <= 0xDFFF) return syntax_error(kLoneSurrogate);
   if (unit < 0xD800 || unit > 0xDBFF) {
-    append_utf8(out, unit);
+    text::utf8::append(out, unit);
     return true;
   }
   // A leading surrogate must be followed by the escape of a trailing one.
@@ -441,36 +423,38 @@ bool TextReader::parse_escape(std::string& out) {
   std::uint16_t trailing = 0;
   if (!decode_hex_escape(trailing)) return false;
   if (trailing < 0xDC00 || trailing > 0xDFFF) return syntax_error(kLoneSurrogate);
-  append_utf8(out, ((static_cast<std::uint32_t>(unit) - 0xD800) << 10 | (trailing - 0xDC00u)) + 0x10000);
+  text::utf8::append(out, ((static_cast<char32_t>(unit) - 0xD800) << 10 | (trailing - 0xDC00u)) + 0x10000);
   return true;
 }
 
+// Refuses exactly what parse_str refuses, with the same text at the same place, without keeping the text: a
+// document must not become acceptable because the string sits in a value that is skipped.
 bool TextReader::ignore_str() {
+  const std::size_t start = index_;
   for (;;) {
     while (index_ < in_.size() && !ends_plain_run(static_cast<unsigned char>(in_[index_]))) ++index_;
     if (index_ == in_.size()) return syntax_error(kEofString);
     const char c = in_[index_];
     if (c == '"') {
+      // Escapes are ASCII and decode to whole characters, so the raw text is valid UTF-8 exactly when the
+      // decoded text is.
+      const std::string_view raw = in_.substr(start, index_ - start);
       ++index_;
+      if (!text::utf8::is_valid(raw)) return syntax_error(kInvalidCodePoint);
       return true;
     }
-    if (c != '\\') return syntax_error(kControlCharacter);
+    if (c != '\\') {
+      ++index_;
+      return syntax_error(kControlCharacter);
+    }
     ++index_;
     if (!ignore_escape()) return false;
   }
 }
 
 bool TextReader::ignore_escape() {
-  const int c = next();
-  switch (c) {
-    case kEof: return syntax_error(kEofString);
-    case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': return true;
-    case 'u': {
-      std::uint16_t unit = 0;
-      return decode_hex_escape(unit);
-    }
-    default: return syntax_error(kInvalidEscape);
-  }
+  std::string decoded;  // at most four bytes: no allocation
+  return parse_escape(decoded);
 }
 
 // ---- skipping
@@ -811,6 +795,12 @@ bool TextReader::parse_any(Value& out) {
         bool present = false;
         std::string key;
         if (!next_key(key, present) || !present) break;
+        // A json::Value has room for one value per key: keeping the last would hide a repeated key from the
+        // records later read from this value, so it is refused as a record refuses a field met twice.
+        if (out.contains(key)) {
+          fail_record(errors::duplicate_field(key));
+          break;
+        }
         Value member;
         if (!begin_member_value() || !parse_any(member)) break;
         out[key] = std::move(member);

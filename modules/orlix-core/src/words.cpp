@@ -2,9 +2,8 @@
 
 #include <cstdint>
 
+#include "orlix/core/utf8.h"
 #include "unicode_alnum.h"
-#include "unicode_white_space.h"
-#include "utf8_decode.h"
 
 namespace orlix::text {
 bool is_alphanumeric(char32_t c) {
@@ -27,21 +26,6 @@ std::vector<std::string_view> split_words(std::string_view utf8) {
   }
   if (start != std::string_view::npos) words.push_back(utf8.substr(start));
   return words;
-}
-
-std::string_view trim_white_space(std::string_view utf8) {
-  std::size_t begin = utf8.size();
-  std::size_t end = 0;
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    const std::size_t at = pos;
-    if (!is_white_space(utf8::next(utf8, pos))) {
-      if (begin == utf8.size()) begin = at;
-      end = pos;
-    }
-  }
-  if (begin >= end) return utf8.substr(0, 0);
-  return utf8.substr(begin, end - begin);
 }
 
 std::size_t count_code_points(std::string_view utf8) {

@@ -137,7 +137,7 @@ const ReadCase kSyntaxCases[] = {
     {"control_character_in_string", text<Named>, "{\"name\":\"a\tb\"}",
      R"(err:control character (\u0000-\u001F) found while parsing a string at line 1 column 11)"},
     {"control_character_in_skipped_string", text<Named>, "{\"other\":\"a\tb\",\"name\":\"x\"}",
-     R"(err:control character (\u0000-\u001F) found while parsing a string at line 1 column 11)"},
+     R"(err:control character (\u0000-\u001F) found while parsing a string at line 1 column 12)"},
     {"skipped_value_must_be_well_formed", text<Named>, R"({"other":[1,2,{"x":[}],"name":"x"})",
      R"(err:expected value at line 1 column 21)"},
     {"skipped_value_missing_comma", text<Named>, R"({"other":[1 2],"name":"x"})",
@@ -166,8 +166,16 @@ const ReadCase kValueCases[] = {
      R"(ok:-0.0)"},
     {"keys_in_ascending_order", text<json::Value>, R"({"b":1,"a":2})",
      R"(ok:{"a":2,"b":1})"},
-    {"duplicate_key_keeps_the_last", text<json::Value>, R"({"a":1,"a":2})",
-     R"(ok:{"a":2})"},
+    {"duplicate_key_is_refused", text<json::Value>, R"({"a":1,"a":2})",
+     R"(err:duplicate field `a` at line 1 column 10)"},
+    {"duplicate_key_in_a_nested_object", text<json::Value>, R"({"args":[{"k":1, "x":{}, "k" :2}]})",
+     R"(err:duplicate field `k` at line 1 column 29)"},
+    {"duplicate_key_equal_values", text<json::Value>, R"({"a":{"b":null,"b":null}})",
+     R"(err:duplicate field `b` at line 1 column 18)"},
+    {"same_key_in_sibling_objects", text<json::Value>, R"([{"a":1},{"a":2},{"b":{"a":3}}])",
+     R"(ok:[{"a":1},{"a":2},{"b":{"a":3}}])"},
+    {"duplicate_key_inside_a_value_field", text<Holder<json::Value>>, R"({"v":{"a":1,"a":1}})",
+     R"(err:duplicate field `a` at line 1 column 15)"},
     {"escapes_decoded", text<json::Value>, R"("\u00e9\n\/\ud83d\ude00")",
      R"(ok:"é\n/😀")"},
     {"nested_containers", text<json::Value>, R"({"a":[{"b":[{}]}],"c":null})",
@@ -178,6 +186,56 @@ const ReadCase kValueCases[] = {
      R"(err:trailing characters at line 1 column 5)"},
 };
 INSTANTIATE_TEST_SUITE_P(Text, JsonFreeFormValue, ::testing::ValuesIn(kValueCases), case_name);
+
+// A record reader skips the values of keys it does not know, but a text it accepts must be one parse_value
+// accepts too: what parse_value refuses inside a skipped string, a record reader refuses with the same text at
+// the same place.
+TEST(JsonSkippedValue, IsRefusedAsParseValueRefusesIt) {
+  struct Case {
+    const char* name;
+    std::string_view input, expect;
+  };
+  const Case cases[] = {
+      {"lone_low_surrogate_in_skipped_value", R"({"unknownKey":"\uDC00","name":"x"})",
+       "err:lone leading surrogate in hex escape at line 1 column 21"},
+      {"lone_high_surrogate_in_skipped_value", R"({"unknownKey":"\uD800","name":"x"})",
+       "err:unexpected end of hex escape at line 1 column 22"},
+      {"high_surrogate_without_low_in_skipped_value", R"({"unknownKey":"\uD800\u0041"})",
+       "err:lone leading surrogate in hex escape at line 1 column 27"},
+      {"raw_invalid_bytes_in_skipped_value", "{\"unknownKey\":\"\xff\xfe\",\"name\":\"x\"}",
+       "err:invalid unicode code point at line 1 column 18"},
+      {"raw_surrogate_bytes_in_skipped_value", "{\"unknownKey\":[\"\xed\xa0\x80\"],\"name\":\"x\"}",
+       "err:invalid unicode code point at line 1 column 20"},
+      {"raw_invalid_bytes_in_skipped_key", "{\"unknownKey\":{\"\xff\xfe\":1},\"name\":\"x\"}",
+       "err:invalid unicode code point at line 1 column 19"},
+      {"raw_invalid_bytes_in_unknown_key", "{\"\xff\xfe\":1,\"name\":\"x\"}",
+       "err:invalid unicode code point at line 1 column 5"},
+      {"bad_escape_in_skipped_value", R"({"unknownKey":"\q","name":"x"})",
+       "err:invalid escape at line 1 column 17"},
+      {"bad_escape_deep_in_skipped_value", R"({"unknownKey":[{"a":["\u12G4"]}],"name":"x"})",
+       "err:invalid escape at line 1 column 27"},
+      {"control_character_in_skipped_value", "{\"unknownKey\":\"a\tb\",\"name\":\"x\"}",
+       "err:control character (\\u0000-\\u001F) found while parsing a string at line 1 column 17"},
+  };
+  const auto failure = [](const auto& result) {
+    return result ? std::string("ok") : "err:" + result.error().json_error()->to_string();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failure(json::parse_value(c.input)), c.expect);
+    EXPECT_EQ(text<Named>(c.input), c.expect);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.input.data());
+    EXPECT_EQ(failure(json::from_bytes<Named>(std::span(bytes, c.input.size()))), c.expect);
+  }
+}
+
+TEST(JsonSkippedValue, ValidContentIsStillSkipped) {
+  const std::string_view input =
+      "{\"unknown\u00e9\":{\"k\u00e9\":[\"\\uD83D\\uDE00\",\"\xc3\xa9t\xc3\xa9\",\"\\n\\\"\\/\",\"\xf4\x8f\xbf\xbf\"]},"
+      "\"name\":\"x\"}";
+  EXPECT_TRUE(json::parse_value(input).has_value());
+  EXPECT_EQ(text<Named>(input), R"(ok:{"name":"x"})");
+}
 
 class JsonNumbers : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(JsonNumbers, KeepTheirRangesAndKinds) { EXPECT_EQ(GetParam().read(GetParam().input), GetParam().expect); }
@@ -312,8 +370,8 @@ TEST(JsonByteReader, RefusesMalformedUtf8InStrings) {
       {"beyond_u10ffff", "{\"name\":\"\xF4\x90\x80\x80\"}", "err:invalid unicode code point at line 1 column 14"},
       {"truncated", "{\"name\":\"\xE2\x82\"}", "err:invalid unicode code point at line 1 column 12"},
       {"in_a_key", "{\"n\xFF\":1,\"name\":\"x\"}", "err:invalid unicode code point at line 1 column 5"},
-      // Skipped strings are only scanned for their end.
-      {"in_a_skipped_value", "{\"other\":\"\xFF\",\"name\":\"x\"}", "ok:{\"name\":\"x\"}"},
+      // Skipped strings are checked as strictly as the strings read.
+      {"in_a_skipped_value", "{\"other\":\"\xFF\",\"name\":\"x\"}", "err:invalid unicode code point at line 1 column 12"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

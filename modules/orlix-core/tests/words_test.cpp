@@ -66,25 +66,6 @@ TEST(IsAlphanumeric, CoversAsciiAndUnicodeProperties) {
   }
 }
 
-TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
-  struct Case {
-    std::string_view input, expect;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {" \t\r\n", ""},
-      {"\u00A0\u3000\u2003", ""},            // no-break, ideographic and em spaces
-      {"  a b  ", "a b"},
-      {"\u2028path/x.wav\u00A0", "path/x.wav"},
-      {"\u200Bx", "\u200Bx"},                  // zero-width space is not White_Space
-      {"x\xFF ", "x\xFF"},                     // an invalid byte is content
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.input));
-    EXPECT_EQ(trim_white_space(c.input), c.expect);
-  }
-}
-
 TEST(CountCodePoints, CountsCharactersNotBytes) {
   EXPECT_EQ(count_code_points(""), 0u);
   EXPECT_EQ(count_code_points("été"), 3u);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "orlix/core/white_space.h"
+
 namespace orlix::db {
 namespace {
 
@@ -9,14 +11,6 @@ using error::DbError;
 using error::Error;
 
 constexpr std::string_view kScheme = "sqlite:";
-constexpr std::string_view kSpaces = " \t\n\r\f\v";
-
-std::string_view trim(std::string_view text) {
-  auto first = text.find_first_not_of(kSpaces);
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(kSpaces);
-  return text.substr(first, last - first + 1);
-}
 
 Error locator_error(std::string message) { return Error::database(DbError::connection(std::move(message))); }
 
@@ -63,7 +57,7 @@ std::string SqliteLocator::open_text() const {
 }
 
 std::string locator_for(std::string_view text) {
-  std::string_view t = trim(text);
+  std::string_view t = text::trim_ascii_white_space(text);
   if (t.starts_with(kScheme)) {
     return t.find('?') != std::string_view::npos ? std::string(t) : std::string(t) + "?mode=rwc";
   }

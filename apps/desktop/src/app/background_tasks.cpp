@@ -3,15 +3,9 @@
 #include "app/logging.h"
 #include "app/recording_overlay.h"
 #include "orlix/core/log.h"
+#include "orlix/core/white_space.h"
 
 namespace orlix::app {
-namespace {
-
-bool is_blank(std::string_view text) {
-  return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
-}
-
-}  // namespace
 
 void run_live_transcription_forwarder(platform::EventSink& events, WatchReceiver<std::string> snapshots,
                                       std::string_view provider, SteadyClock& clock, std::stop_token stop) {
@@ -26,7 +20,7 @@ void run_live_transcription_forwarder(platform::EventSink& events, WatchReceiver
     if (clock.now() < next_allowed && !clock.sleep_until(next_allowed)) return;
     // Read after the sleep, so that every change that arrived meanwhile is folded into this one event.
     const std::string text = snapshots.borrow_and_update();
-    if (is_blank(text)) continue;
+    if (text::is_ascii_blank(text)) continue;
     if (auto sent = events.emit(kTranscriptionSnapshotEvent, json::Value(text)); !sent) {
       log::debug(kAppTarget, "Could not emit live transcription update error={} provider={}",
                  log::untrusted(sent.error().to_string()), provider);

@@ -2,28 +2,17 @@
 
 #include <cstdlib>
 
+#include "orlix/core/ascii_case.h"
 #include "orlix/core/white_space.h"
 
 namespace orlix::app {
-namespace {
-
-bool equals_ascii_lowercased(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c) != lower[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool is_truthy_env_value(std::string_view value) {
   // A value with white space inside ("y es") splits into several pieces and is never truthy.
   const auto pieces = text::split_white_space(value);
   if (pieces.size() != 1) return false;
   for (std::string_view truthy : {"1", "true", "yes", "on"}) {
-    if (equals_ascii_lowercased(pieces.front(), truthy)) return true;
+    if (text::equals_ignoring_ascii_case(pieces.front(), truthy)) return true;
   }
   return false;
 }

@@ -8,7 +8,9 @@
 #include "audio_service/audio_service_log.h"
 #include "audio_service/system_audio_mix.h"
 #include "orlix/audio/recovery/capture_recovery_lease.h"
+#include "orlix/core/ascii_case.h"
 #include "orlix/core/log.h"
+#include "orlix/core/utf8.h"
 
 namespace orlix::audio_service {
 
@@ -19,10 +21,7 @@ void AudioSharedCells::set_level(float level) {
 }
 
 bool is_transient_device_error(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = text::to_ascii_lowercase(text);
   for (std::string_view needle :
        {"no longer available", "device not available", "device unavailable", "no input device available"}) {
     if (lower.find(needle) != std::string::npos) return true;
@@ -36,35 +35,6 @@ using audio::MicrophoneEngine;
 using EnginePtr = std::unique_ptr<MicrophoneEngine>;
 
 constexpr auto kPrewarmHold = std::chrono::milliseconds(180);
-
-// Paths are handed out as text; bytes that are not UTF-8 become U+FFFD so the text is always valid.
-std::string path_text(const std::filesystem::path& path) {
-  const std::string raw = path.string();
-  std::string out;
-  out.reserve(raw.size());
-  std::size_t i = 0;
-  while (i < raw.size()) {
-    const auto c = static_cast<unsigned char>(raw[i]);
-    std::size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    std::uint32_t cp = length == 2 ? (c & 0x1Fu) : length == 3 ? (c & 0x0Fu) : (c & 0x07u);
-    bool valid = length != 0 && i + length <= raw.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto b = static_cast<unsigned char>(raw[i + k]);
-      valid = (b & 0xC0) == 0x80;
-      cp = (cp << 6) | (b & 0x3Fu);
-    }
-    static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (valid && length > 1) valid = cp >= kSmallest[length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    if (!valid) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    out.append(raw, i, length);
-    i += length;
-  }
-  return out;
-}
 
 class AudioThread {
  public:
@@ -306,7 +276,7 @@ class AudioThread {
       return;
     }
     audio::RecordingResultDto result;
-    result.wav_path = path_text(stopped->path);
+    result.wav_path = text::utf8::replace_invalid(stopped->path);
     result.duration_ms = stopped->duration_ms;
     result.samples_written = stopped->samples_written;
     result.overrun_samples = stopped->overrun_samples;
@@ -314,11 +284,11 @@ class AudioThread {
     if (lease_) {
       auto sidecar = audio::write_shutdown_recovery_manifest({stopped->path, stopped->duration_ms}, *lease_);
       if (sidecar) {
-        result.recovery_manifest_path = path_text(*sidecar);
+        result.recovery_manifest_path = text::utf8::replace_invalid(*sidecar);
       } else {
         log::error(kAudioServiceTarget, "Could not write post-stop recovery sidecar; WAV retained error={} audio_path={}",
                    log::untrusted(sidecar.error().to_string()), stopped->path.string());
-        result.recovery_manifest_path = path_text(lease_->inflight_path());
+        result.recovery_manifest_path = text::utf8::replace_invalid(lease_->inflight_path());
       }
       result.captured_at = lease_->context().captured_at;
       lease_.reset();

@@ -5,16 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "orlix/core/ascii_case.h"
+
 namespace orlix::shell {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 struct Name {
   std::string_view text;  // lower-case
@@ -120,7 +114,7 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
     const std::string_view token = text.substr(start, plus - start);
     start = plus + 1;
     if (token.empty()) return invalid(text, "empty part");
-    const std::string lowered = lower(token);
+    const std::string lowered = text::to_ascii_lowercase(token);
     if (auto bit = modifier_named(lowered)) {
       if (have_key) return invalid(text, "modifier after the key");
       if (accelerator.modifiers & *bit) return invalid(text, fmt::format("repeated modifier \"{}\"", token));

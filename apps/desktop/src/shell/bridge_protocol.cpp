@@ -1,7 +1,25 @@
 #include "shell/bridge_protocol.h"
 
 #include "orlix/json/convert.h"
+#include "orlix/json/record.h"
 #include "orlix/json/writer.h"
+
+namespace orlix::shell {
+namespace {
+
+struct RequestId {
+  std::uint64_t id = 0;
+};
+
+}  // namespace
+}  // namespace orlix::shell
+
+template <>
+struct orlix::json::Record<orlix::shell::RequestId> {
+  static constexpr std::string_view name = "RequestId";
+  static constexpr bool object_only = true;
+  static constexpr auto fields = std::tuple{required("id", &orlix::shell::RequestId::id)};
+};
 
 namespace orlix::shell {
 namespace {
@@ -29,11 +47,11 @@ Result<BridgeRequest> parse_bridge_request(std::string_view text) {
 }
 
 std::optional<std::uint64_t> bridge_request_id(std::string_view text) {
-  auto value = json::parse_value(text);
-  if (!value || !value->is_object()) return std::nullopt;
-  auto id = value->find("id");
-  if (id == value->end() || !id->is_number_unsigned()) return std::nullopt;
-  return id->get<std::uint64_t>();
+  // Read as a record, which skips the other members: a request refused for a repeated key inside its
+  // arguments still gets its answer.
+  auto request = json::from_text<RequestId>(text);
+  if (!request) return std::nullopt;
+  return request->id;
 }
 
 std::string bridge_reply_script(std::uint64_t id, const commands::Response& response) {

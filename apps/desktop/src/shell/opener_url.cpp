@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "orlix/core/ascii_case.h"
+
 namespace orlix::shell {
 
 Result<std::string> checked_opener_url(std::string_view url) {
@@ -11,10 +13,7 @@ Result<std::string> checked_opener_url(std::string_view url) {
   }
   const auto colon = url.find(':');
   if (colon == std::string_view::npos) return refuse();
-  std::string scheme(url.substr(0, colon));
-  for (char& c : scheme) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string scheme = text::to_ascii_lowercase(url.substr(0, colon));
   const std::string_view rest = url.substr(colon + 1);
   if (scheme == "http" || scheme == "https") {
     if (rest.size() < 3 || rest.substr(0, 2) != "//" || rest[2] == '/') return refuse();

@@ -141,6 +141,12 @@ TEST(OrlixCli, InvokeStoresReadsAndRefuses) {
       {"number_refused", {"invoke", "update_settings", R"({"settings":{"language":3}})"}, 1, "",
        "invalid args `settings` for command `update_settings`: invalid type: integer `3`, expected a string"},
       {"unchanged", {"invoke", "get_settings"}, 0, "{\"language\":\"fr\"}\n", ""},
+      // A repeated key is refused when the arguments are parsed, before any command runs.
+      {"repeated_key_refused", {"invoke", "update_settings", R"({"settings":{"language":"de"},"settings":{"language":"it"}})"},
+       2, "", "invalid JSON arguments: duplicate field `settings` at line 1 column 40"},
+      {"nested_repeated_key_refused", {"invoke", "update_settings", R"({"settings":{"language":"de","language":"it"}})"},
+       2, "", "invalid JSON arguments: duplicate field `language` at line 1 column 39"},
+      {"still_unchanged", {"invoke", "get_settings"}, 0, "{\"language\":\"fr\"}\n", ""},
       {"unknown_command", {"invoke", "get_settingz"}, 1, "", "Command get_settingz not found"},
       {"command_of_a_later_subsystem", {"invoke", "get_notes"}, 1, "", "Command get_notes not found"},
       {"unknown_section", {"invoke", "open_system_settings", R"({"section":"camera"})"}, 1, "",

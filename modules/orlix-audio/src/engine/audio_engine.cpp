@@ -12,6 +12,7 @@
 #include "engine/input_selection.h"
 #include "orlix/audio/engine/sample_conversion.h"
 #include "orlix/core/log.h"
+#include "orlix/core/quoted.h"
 #include "recovery/error_text.h"
 
 namespace orlix::audio {
@@ -204,7 +205,7 @@ Result<RecordingResult> AudioEngine::stop() {
   }
   reset_stats();
 
-  log::info(kEngineLogTarget, "Recording saved: {}, duration: {}ms, speech ratio: {:.1f}%", quoted_path(path),
+  log::info(kEngineLogTarget, "Recording saved: {}, duration: {}ms, speech ratio: {:.1f}%", text::quoted(path),
             duration_ms, ratio * 100.0f);
   return RecordingResult{path, report->samples_written, duration_ms, report->overrun_samples, ratio};
 }

@@ -5,25 +5,16 @@
 #include <fmt/format.h>
 
 #include "engine/engine_log.h"
-#include "orlix/audio/engine/recording_file.h"
 #include "orlix/audio/engine/sample_conversion.h"
+#include "orlix/core/ascii_case.h"
 #include "orlix/core/log.h"
-#include "orlix/core/words.h"
+#include "orlix/core/quoted.h"
+#include "orlix/core/white_space.h"
 #include "recovery/error_text.h"
 
 namespace orlix::audio {
 
 namespace {
-
-// Only A-Z fold: device names are matched as the user typed them, and other letters must match exactly.
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool is_input_device(const AudioDevice& device) {
   auto ranges = device.supported_input_configs();
@@ -37,7 +28,7 @@ std::shared_ptr<AudioDevice> find_by_name(AudioDeviceHost& host, std::string_vie
     if (!device || !is_input_device(*device)) continue;
     auto name = device->name();
     if (!name) continue;
-    if (*name == wanted || equal_ignoring_ascii_case(*name, wanted)) return device;
+    if (*name == wanted || text::equals_ignoring_ascii_case(*name, wanted)) return device;
   }
   return nullptr;
 }
@@ -89,7 +80,7 @@ std::optional<ChosenConfig> choose_config(const AudioDevice& device, const std::
 std::string debug_device_name(const AudioDevice& device) {
   auto name = device.name();
   if (!name) return fmt::format("<unnamed device: {}>", error_text(name.error()));
-  return quoted_path(std::filesystem::path(*name));
+  return text::quoted(*name);
 }
 
 }  // namespace
@@ -99,7 +90,7 @@ Result<std::shared_ptr<AudioDevice>> select_input_device(AudioDeviceHost& host,
   std::shared_ptr<AudioDevice> chosen;
   if (preferred) {
     const std::string_view trimmed = text::trim_white_space(*preferred);
-    if (!trimmed.empty() && !equal_ignoring_ascii_case(trimmed, "default")) {
+    if (!trimmed.empty() && !text::equals_ignoring_ascii_case(trimmed, "default")) {
       chosen = find_by_name(host, trimmed);
       if (chosen) {
         log::info(kEngineLogTarget, "Using configured audio device: {}", log::untrusted(trimmed));

@@ -12,6 +12,7 @@
 #include "engine/engine_log.h"
 #include "orlix/audio/durable_io.h"
 #include "orlix/core/log.h"
+#include "orlix/core/quoted.h"
 
 namespace orlix::audio {
 
@@ -54,27 +55,6 @@ std::string recording_file_name(time::Timestamp at, std::uint64_t sequence) {
 
 std::uint64_t next_recording_name_sequence() { return g_recording_name_sequence.load(); }
 
-std::string quoted_path(const std::filesystem::path& p) {
-  std::string out = "\"";
-  for (unsigned char c : p.string()) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 Result<PreparedRecording> prepare_recording(const std::filesystem::path& output_dir, const time::Clock& clock) {
   if (auto ec = create_private_directory(output_dir, std::filesystem::perms::owner_all)) {
     return error::Error::io_message(fmt::format("Failed to create output directory: {}", os_error_text(ec)));
@@ -88,14 +68,14 @@ Result<PreparedRecording> prepare_recording(const std::filesystem::path& output_
       const std::error_code ec = last_os_error();
       if (ec == std::errc::file_exists) continue;
       return error::Error::io_message(
-          fmt::format("Failed to create WAV file {}: {}", quoted_path(path), os_error_text(ec)));
+          fmt::format("Failed to create WAV file {}: {}", text::quoted(path), os_error_text(ec)));
     }
     if (auto ec = sync_directory(output_dir)) {
       // An empty file that nobody will ever write is only clutter for the recovery scan.
       fd.reset();
       ::unlink(path.c_str());
       return error::Error::io_message(fmt::format("Failed to persist recording directory {}: {}",
-                                                  quoted_path(output_dir), os_error_text(ec)));
+                                                  text::quoted(output_dir), os_error_text(ec)));
     }
     return PreparedRecording(std::move(path), std::move(fd));
   }

@@ -11,9 +11,9 @@
 #include "orlix/audio/durable_io.h"
 #include "orlix/audio/unique_fd.h"
 #include "orlix/core/log.h"
+#include "orlix/core/uuid.h"
 #include "recovery/recovery_log.h"
 #include "recovery/utf8_name.h"
-#include "recovery/uuid_v7.h"
 
 namespace orlix::audio {
 
@@ -90,7 +90,7 @@ void quarantine_invalid_recovery(const std::filesystem::path& path, const time::
   if (name) {
     std::string quarantined = *name;
     quarantined += kQuarantineMarker;
-    quarantined += new_uuid_v7(clock.now());
+    quarantined += uuid::V7Generator(clock).next();
     const std::filesystem::path target = path.parent_path() / quarantined;
     if (std::rename(path.c_str(), target.c_str()) == 0) {
       log::warn(kRecoveryLogTarget, "Quarantined invalid recovery sidecar; audio was retained manifest_path={}",

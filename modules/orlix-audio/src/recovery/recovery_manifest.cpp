@@ -3,7 +3,8 @@
 #include <chrono>
 #include <limits>
 
-#include "orlix/core/words.h"
+#include "orlix/core/utf8.h"
+#include "orlix/core/white_space.h"
 #include "orlix/json/convert.h"
 #include "recovery/utf8_name.h"
 
@@ -36,7 +37,7 @@ bool recovery_manifest_identity_is_valid(const ShutdownRecoveryManifest& manifes
 }
 
 bool is_recovery_wav_name(std::string_view name) {
-  return is_utf8(name) && name.starts_with("recording_") && ends_with(name, ".wav");
+  return text::utf8::is_valid(name) && name.starts_with("recording_") && ends_with(name, ".wav");
 }
 
 }  // namespace orlix::audio

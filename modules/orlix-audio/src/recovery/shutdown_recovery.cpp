@@ -15,6 +15,7 @@
 #include "orlix/audio/recovery/recovery_files.h"
 #include "orlix/audio/unique_fd.h"
 #include "orlix/core/log.h"
+#include "orlix/core/utf8.h"
 #include "orlix/db/repository/note_recordings.h"
 #include "orlix/json/writer.h"
 #include "recovery/error_text.h"
@@ -101,7 +102,7 @@ class ManifestStep {
       return quarantine();
     }
 
-    const std::string wav_text = to_utf8_lossy(wav.string());
+    const std::string wav_text = text::utf8::replace_invalid(wav.string());
     auto existing = find_recording_by_file_path(conn_, wav_text);
     if (!existing) return as_text(existing.error());
     if (*existing) {

@@ -1,6 +1,7 @@
 #include <array>
 #include <string>
 
+#include "orlix/core/ascii_case.h"
 #include "orlix/core/words.h"
 #include "orlix/db/repository/note_search.h"
 
@@ -20,16 +21,8 @@ constexpr std::size_t kMaxTerms = 8;
 constexpr std::size_t kMinTermChars = 3;
 constexpr std::size_t kMinPrefixChars = 5;
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool is_stop_word(std::string_view term) {
-  const std::string lower = ascii_lower(term);
+  const std::string lower = text::to_ascii_lowercase(term);
   for (std::string_view stop : kStopWords) {
     if (lower == stop) return true;
   }

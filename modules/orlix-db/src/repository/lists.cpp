@@ -3,7 +3,7 @@
 #include <string>
 
 #include "orlix/core/lowercase.h"
-#include "orlix/core/words.h"
+#include "orlix/core/white_space.h"
 #include "orlix/db/stored_date_time.h"
 #include "repository/sql.h"
 

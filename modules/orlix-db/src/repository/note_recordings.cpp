@@ -1,6 +1,6 @@
 #include "orlix/db/repository/note_recordings.h"
 
-#include "orlix/core/words.h"
+#include "orlix/core/white_space.h"
 #include "orlix/db/transaction.h"
 #include "repository/row_reader.h"
 #include "repository/sql.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "orlix/core/words.h"
+#include "orlix/core/white_space.h"
 #include "orlix/db/field_codec.h"
 #include "repository/sql.h"
 

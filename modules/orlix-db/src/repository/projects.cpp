@@ -1,7 +1,7 @@
 #include "orlix/db/repository/projects.h"
 
 #include "orlix/core/lowercase.h"
-#include "orlix/core/words.h"
+#include "orlix/core/white_space.h"
 #include "repository/like_pattern.h"
 #include "repository/sql.h"
 

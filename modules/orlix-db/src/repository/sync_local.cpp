@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "orlix/core/uuid.h"
-#include "orlix/core/words.h"
+#include "orlix/core/white_space.h"
 #include "orlix/db/entities/sync_outbox_item.h"
 #include "orlix/db/stored_date_time.h"
 #include "orlix/db/transaction.h"
@@ -76,8 +76,6 @@ error::Error custom(std::string_view text) { return error::Error::database(error
 error::Error not_found(std::string_view text) {
   return error::Error::database(error::DbError::record_not_found(std::string(text)));
 }
-
-bool is_blank(std::string_view value) { return text::trim_white_space(value).empty(); }
 
 bool is_hex_digest(std::string_view digest) {
   return digest.size() == kDigestLength && std::all_of(digest.begin(), digest.end(), [](char c) {
@@ -305,7 +303,7 @@ Result<RecordedRevision> LocalSyncRepository::record_local_revision(Connection& 
 
 Result<std::vector<DirtySyncEntity>> LocalSyncRepository::list_dirty_entities(Connection& conn,
                                                                               std::string_view account_scope) const {
-  if (is_blank(account_scope)) return custom("invalid sync account scope");
+  if (text::is_blank(account_scope)) return custom("invalid sync account scope");
   auto rows = detail::query_all(conn, kListDirty, {std::string(account_scope), sync_local::kDirtyPageSize});
   if (!rows) return std::move(rows).error();
   std::vector<DirtySyncEntity> entities;
@@ -332,7 +330,7 @@ Result<std::optional<std::int64_t>> LocalSyncRepository::dirty_generation(Connec
 }
 
 Result<bool> LocalSyncRepository::clear_dirty_entity(Connection& conn, const DirtySyncEntity& entity) const {
-  if (is_blank(entity.account_scope) || is_blank(entity.kind) || entity.generation < 1) {
+  if (text::is_blank(entity.account_scope) || text::is_blank(entity.kind) || entity.generation < 1) {
     return custom("invalid dirty sync entity");
   }
   auto deleted =

@@ -2,13 +2,12 @@
 #include <limits>
 #include <set>
 
+#include "orlix/core/white_space.h"
 #include "orlix/core/words.h"
 #include "orlix/db/repository/sync_local.h"
 
 namespace orlix::db::sync_local {
 namespace {
-
-bool is_blank(std::string_view value) { return text::trim_white_space(value).empty(); }
 
 bool fits(std::string_view text, std::size_t max_chars) {
   // Bytes bound characters from above, so most texts are settled without counting.
@@ -16,7 +15,7 @@ bool fits(std::string_view text, std::size_t max_chars) {
 }
 
 bool valid_scope(std::string_view account_scope) {
-  return !is_blank(account_scope) && fits(account_scope, kMaxScopeChars);
+  return !text::is_blank(account_scope) && fits(account_scope, kMaxScopeChars);
 }
 
 error::Error custom(std::string_view text) { return error::Error::database(error::DbError::custom(std::string(text))); }
@@ -24,7 +23,7 @@ error::Error custom(std::string_view text) { return error::Error::database(error
 }  // namespace
 
 Status validate_scope_and_kind(std::string_view account_scope, std::string_view kind) {
-  if (!valid_scope(account_scope) || is_blank(kind) || !fits(kind, kMaxKindChars)) {
+  if (!valid_scope(account_scope) || text::is_blank(kind) || !fits(kind, kMaxKindChars)) {
     return custom("invalid local sync account scope or kind");
   }
   return ok();
@@ -35,7 +34,7 @@ Status validate_state_entries(std::string_view account_scope, std::span<const Sy
   if (!valid_scope(account_scope) || entries.size() > kMaxStateEntries) return invalid;
   std::set<std::string_view> keys;
   for (const SyncStateEntry& entry : entries) {
-    if (is_blank(entry.key) || !fits(entry.key, kMaxStateKeyChars) || !fits(entry.value, kMaxStateValueChars) ||
+    if (text::is_blank(entry.key) || !fits(entry.key, kMaxStateKeyChars) || !fits(entry.value, kMaxStateValueChars) ||
         !keys.insert(entry.key).second) {
       return invalid;
     }

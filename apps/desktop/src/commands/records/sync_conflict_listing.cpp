@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "orlix/core/words.h"
+#include "orlix/core/white_space.h"
 
 namespace orlix::commands {
 

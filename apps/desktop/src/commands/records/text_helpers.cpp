@@ -3,13 +3,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "orlix/core/ascii_case.h"
 #include "orlix/core/white_space.h"
 #include "orlix/core/words.h"
 
 namespace orlix::commands {
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The pieces of `text` between any of the single-byte `separators`, trimmed, empty ones skipped.
 std::vector<std::string> trimmed_pieces(std::string_view text, std::string_view separators) {
@@ -52,7 +51,7 @@ std::vector<std::string> split_vocabulary_terms(std::string_view setting) { retu
 std::vector<std::string> split_code_switching_languages(std::string_view setting) {
   std::vector<std::string> terms = split_vocabulary_terms(setting);
   for (std::string& term : terms) {
-    for (char& c : term) c = ascii_lower(c);
+    for (char& c : term) c = text::ascii_lower(c);
   }
   return terms;
 }
@@ -135,12 +134,7 @@ bool text_mentions_number(std::string_view text) {
 }
 
 bool differs_ignore_ascii_case(const std::optional<std::string>& a, std::string_view b) {
-  if (!a) return false;
-  if (a->size() != b.size()) return true;
-  for (std::size_t i = 0; i < b.size(); ++i) {
-    if (ascii_lower((*a)[i]) != ascii_lower(b[i])) return true;
-  }
-  return false;
+  return a && !text::equals_ignoring_ascii_case(*a, b);
 }
 
 }  // namespace orlix::commands

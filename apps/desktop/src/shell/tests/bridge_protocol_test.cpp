@@ -27,6 +27,11 @@ TEST(BridgeProtocol, ParsesRequests) {
       {"missing_cmd", R"({"id":1})", bad + "\"cmd\" must be a non-empty text"},
       {"empty_cmd", R"({"id":1,"cmd":""})", bad + "\"cmd\" must be a non-empty text"},
       {"array_args", R"({"id":1,"cmd":"x","args":[1]})", bad + "\"args\" must be an object"},
+      // A repeated key is refused wherever it stands, as the record readers of the arguments would refuse it.
+      {"repeated_key_in_args", R"({"id":1,"cmd":"update_settings","args":{"settings":{},"settings":{"a":"b"}}})",
+       bad + "not JSON"},
+      {"repeated_key_deep_in_args", R"({"id":1,"cmd":"x","args":{"list":[{"k":1,"k":1}]}})", bad + "not JSON"},
+      {"repeated_top_level_key", R"({"id":1,"cmd":"x","cmd":"y"})", bad + "not JSON"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -48,6 +53,10 @@ TEST(BridgeProtocol, IdOfARefusedRequest) {
   EXPECT_EQ(bridge_request_id(R"({"id":4,"args":7})"), 4u);
   EXPECT_EQ(bridge_request_id(R"({"id":-4})"), std::nullopt);
   EXPECT_EQ(bridge_request_id("nonsense"), std::nullopt);
+  EXPECT_EQ(bridge_request_id("[4]"), std::nullopt);
+  // Refused for a repeated key in its arguments, a call is still answered.
+  EXPECT_EQ(bridge_request_id(R"({"id":4,"cmd":"x","args":{"a":1,"a":2}})"), 4u);
+  EXPECT_EQ(bridge_request_id(R"({"id":4,"id":5})"), std::nullopt);
 }
 
 TEST(BridgeProtocol, EncodesReplies) {

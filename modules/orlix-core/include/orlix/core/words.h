@@ -19,10 +19,6 @@ bool is_alphanumeric(char32_t c);
 // separate words like punctuation does.
 std::vector<std::string_view> split_words(std::string_view utf8);
 
-// `utf8` without leading and trailing characters of the Unicode White_Space property (tabs, line breaks,
-// spaces, no-break and ideographic spaces, ...).
-std::string_view trim_white_space(std::string_view utf8);
-
 // The number of code points in valid UTF-8 text (each byte of an invalid sequence counts as one).
 std::size_t count_code_points(std::string_view utf8);
 

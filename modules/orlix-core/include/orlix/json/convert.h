@@ -22,8 +22,10 @@
 //
 // Free-form values (parse_value, json::Value fields) read integers as u64 (non-negative) or i64 (negative),
 // everything else, and -0, as a finite f64 ("number out of range" when the value is infinite); arrays and objects
-// may nest 127 levels. An object holding a key twice keeps the last value: a json::Value has no room for both, and
-// only record fields are checked for duplicates.
+// may nest 127 levels. An object holding a key twice, at any depth, fails with the records' "duplicate field `k`"
+// (a json::Value has room for one value per key, and command arguments parsed here are read as records later).
+// The values of keys a record does not know are skipped without being kept: they must be well-formed, with
+// strings checked as strictly as parse_value checks them, but a key repeated inside them is not looked for.
 #pragma once
 
 #include <cstdint>

@@ -51,7 +51,8 @@ class Reader {
   virtual bool read_null(bool& was_null) = 0;
   // Exactly null (the value of an enumeration name in object form); wanted "unit".
   virtual bool read_unit() = 0;
-  // Any JSON value, kept whole. In an object met twice the last value of a key wins.
+  // Any JSON value, kept whole. A key met twice in one of its objects (at any depth) fails with
+  // "duplicate field `k`", placed as a record's duplicate field is.
   virtual bool read_any(Value& out) = 0;
   // Any well-formed JSON value, dropped (the text reader keeps nothing of it and imposes no depth limit).
   virtual bool skip_value() = 0;

@@ -57,8 +57,4 @@ Result<PreparedRecording> prepare_recording(const std::filesystem::path& output_
 // repeat within a process.
 std::uint64_t next_recording_name_sequence();
 
-// `text` in double quotes with backslash escapes for quotes, backslashes and control characters: the debug
-// form in which error texts show paths.
-std::string quoted_path(const std::filesystem::path& p);
-
 }  // namespace orlix::audio

@@ -1,4 +1,9 @@
-// Decoding and encoding of UTF-8 code points for the text helpers that work code point by code point.
+// UTF-8 as the core checks, decodes and repairs it. Well-formed means RFC 3629: no stray continuation byte,
+// no truncated or overlong sequence, no surrogate (U+D800..U+DFFF), nothing above U+10FFFF.
+//   utf8::is_valid("caf\xC3\xA9")         -> true;  utf8::is_valid("\xC0\xAF") -> false (an overlong "/")
+//   for (std::size_t pos = 0; pos < s.size();) { const char32_t c = utf8::next(s, pos); ... }
+//   utf8::replace_invalid("a\xFFz")       -> "a\xEF\xBF\xBDz" (U+FFFD)
+// Pure functions; safe on any thread.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +15,13 @@ namespace orlix::text::utf8 {
 
 // Returned for a byte that does not start a well-formed sequence; never a real code point.
 inline constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// True when `text` is well-formed UTF-8 (see above). The empty text is.
+bool is_valid(std::string_view text);
+
+// `text` with every byte that does not belong to a well-formed sequence replaced by U+FFFD (one replacement
+// per byte), the well-formed sequences kept as they are: how paths and other OS bytes become text.
+std::string replace_invalid(std::string_view text);
 
 // Decodes the code point starting at `pos` and advances `pos` past it. An invalid sequence (a stray
 // continuation byte, a truncated or overlong sequence, a surrogate, a value above U+10FFFF) yields kInvalid
@@ -54,7 +66,7 @@ inline char32_t next(std::string_view s, std::size_t& pos) {
   return cp;
 }
 
-// Appends the UTF-8 form of a valid code point.
+// Appends the UTF-8 form of a code point; `cp` must be at most U+10FFFF and not a surrogate.
 inline void append(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

@@ -1,8 +1,9 @@
-#include "utf8_check.h"
+#include "orlix/core/utf8.h"
 
-namespace orlix::json {
+namespace orlix::text::utf8 {
 
-bool is_valid_utf8(std::string_view text) {
+// A byte-range check rather than decoding: the JSON reader runs it over every string it reads.
+bool is_valid(std::string_view text) {
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
@@ -13,7 +14,7 @@ bool is_valid_utf8(std::string_view text) {
     }
     std::size_t len = 0;
     unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;  // the allowed range of the second byte
+    unsigned char hi = 0xBF;  // the allowed range of the second byte: narrowed against overlong forms and surrogates
     if (c >= 0xC2 && c <= 0xDF) {
       len = 2;
     } else if (c >= 0xE0 && c <= 0xEF) {
@@ -39,4 +40,18 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-}  // namespace orlix::json
+std::string replace_invalid(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t begin = pos;
+    if (next(text, pos) == kInvalid) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(text.substr(begin, pos - begin));
+    }
+  }
+  return out;
+}
+
+}  // namespace orlix::text::utf8
