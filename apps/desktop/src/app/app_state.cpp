@@ -3,21 +3,10 @@
 #include <system_error>
 
 #include "app/logging.h"
+#include "orlix/core/quoted.h"
 #include "orlix/core/log.h"
 
 namespace orlix::app {
-namespace {
-
-std::string quoted(const std::filesystem::path& path) {
-  std::string out = "\"";
-  for (char c : path.string()) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + '"';
-}
-
-}  // namespace
 
 AppState::AppState(AppStateDeps deps)
     : db_(std::move(deps.db)),
@@ -30,10 +19,10 @@ AppState::AppState(AppStateDeps deps)
   std::error_code ec;
   std::filesystem::create_directories(recordings_dir_, ec);
   if (ec) {
-    log::warn(kAppTarget, "Failed to create recordings directory {}: {}", quoted(recordings_dir_),
+    log::warn(kAppTarget, "Failed to create recordings directory {}: {}", text::quoted(recordings_dir_),
               error::describe_io_error(ec));
   } else {
-    log::info(kAppTarget, "Using recordings directory at {}", quoted(recordings_dir_));
+    log::info(kAppTarget, "Using recordings directory at {}", text::quoted(recordings_dir_));
   }
 
   audio_input_->start();

@@ -1,26 +1,12 @@
 #include "app/audio_input.h"
 
 #include "app/logging.h"
+#include "orlix/core/ascii_case.h"
+#include "orlix/core/white_space.h"
 #include "orlix/core/log.h"
 
 namespace orlix::app {
 namespace {
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\n\r\f\v";
-  const auto first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // The name of an input in log lines. Returns a copy: a view into the optional would dangle once the caller's
 // temporary is gone.
@@ -30,8 +16,8 @@ std::string input_name(const std::optional<std::string>& input) { return input ?
 
 std::optional<std::string> normalise_audio_input(std::optional<std::string_view> requested) {
   if (!requested) return std::nullopt;
-  const auto name = trim(*requested);
-  if (name.empty() || equals_ignoring_ascii_case(name, "default")) return std::nullopt;
+  const auto name = text::trim_ascii_white_space(*requested);
+  if (name.empty() || text::equals_ignoring_ascii_case(name, "default")) return std::nullopt;
   return std::string(name);
 }
 

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/logging.h"
+#include "orlix/core/quoted.h"
 #include "app/paths.h"
 #include "app/private_files.h"
 #include "orlix/audio/recovery/shutdown_recovery.h"
@@ -13,14 +14,6 @@
 namespace orlix::app {
 namespace {
 
-std::string quoted(const std::filesystem::path& path) {
-  std::string out = "\"";
-  for (char c : path.string()) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + '"';
-}
 
 // The path errors carry their reason as a bare message ("Could not determine home directory").
 std::string failure_text(const error::Error& e) { return e.message().empty() ? e.to_string() : e.message(); }
@@ -60,14 +53,14 @@ Result<SharedState> start_core(const StartupOptions& options) {
     return error::Error::io(ec);
   }
   private_files::secure_private_files(*layout, *app_data);
-  log::info(kAppTarget, "Using database at {}", quoted(app_data->database_file));
+  log::info(kAppTarget, "Using database at {}", text::quoted(app_data->database_file));
 
   std::filesystem::create_directories(app_data->recordings_dir, ec);
   if (ec) {
     log::error(kAppTarget, "Failed to create recordings directory: {}", error::describe_io_error(ec));
     return error::Error::io(ec);
   }
-  log::info(kAppTarget, "Using recordings directory at {}", quoted(app_data->recordings_dir));
+  log::info(kAppTarget, "Using recordings directory at {}", text::quoted(app_data->recordings_dir));
 
   auto pool = db::connect(app_data->database_file.string());
   if (pool) {
