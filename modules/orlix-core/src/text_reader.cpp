@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "orlix/json/read_errors.h"
 #include "utf8_check.h"
 

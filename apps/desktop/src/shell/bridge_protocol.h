@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "commands/registry.h"
 #include "orlix/core/result.h"
 #include "orlix/json/value.h"
