@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "orlix/ai/note_metadata_merge.h"
 #include "orlix/json/convert.h"
 

@@ -1,5 +1,7 @@
 #include <charconv>
 
+#include <nlohmann/json.hpp>
+
 #include "orlix/core/base64.h"
 #include "orlix/json/writer.h"
 

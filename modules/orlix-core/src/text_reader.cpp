@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "orlix/core/utf8.h"
 #include "orlix/json/read_errors.h"
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 namespace orlix::json {
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "db_test_support.h"
 #include "orlix/db/migrator.h"
+#include "orlix/db/testing/migrated_database.h"
 
 namespace orlix::db::testing {
 
@@ -34,10 +35,11 @@ inline void migrate(Connection& conn, const std::vector<Migration>& list) {
   ASSERT_TRUE(applied.has_value()) << applied.error().to_string();
 }
 
+// A private in-memory database with the whole schema: a copy of the one migrated once per test process.
 inline Connection migrated_memory() {
-  Connection conn = open_memory();
-  migrate(conn, Migrator::migrations());
-  return conn;
+  auto conn = migrated_memory_copy();
+  EXPECT_TRUE(conn.has_value()) << (conn ? "" : conn.error().to_string());
+  return conn ? std::move(conn).value() : open_memory();
 }
 
 // NULL, integers, reals (always with a decimal point or exponent), texts as they are, blobs by size.

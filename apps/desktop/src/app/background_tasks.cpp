@@ -1,5 +1,7 @@
 #include "app/background_tasks.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/logging.h"
 #include "app/recording_overlay.h"
 #include "orlix/core/log.h"

@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/app_handle.h"
 #include "commands/command_table.h"
 #include "commands/outcome.h"

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "commands/registry.h"
 #include "orlix/core/result.h"
 #include "orlix/json/value.h"

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 #include "app/logging.h"
 #include "orlix/core/log.h"
 #include "shell/accelerator.h"

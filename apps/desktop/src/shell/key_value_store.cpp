@@ -5,6 +5,8 @@
 #include <sstream>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "orlix/json/convert.h"
 #include "orlix/json/writer.h"
 

@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include <nlohmann/json.hpp>
+
 #include "shell/update_signature.h"
 
 namespace orlix::shell {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "commands/id_list.h"
 #include "commands/list_item_orders.h"
 #include "commands/workout_editor_input.h"

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "orlix/json/convert.h"
 
 namespace orlix::commands {

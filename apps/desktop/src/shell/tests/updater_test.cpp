@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "orlix/core/base64.h"
 #include "shell/update_manifest.h"
 #include "shell/update_signature.h"

@@ -12,6 +12,8 @@
 #include <tuple>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "orlix/core/result.h"
 #include "orlix/json/record.h"
 

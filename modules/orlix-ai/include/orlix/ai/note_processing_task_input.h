@@ -7,6 +7,8 @@
 #include <string>
 #include <tuple>
 
+#include <nlohmann/json.hpp>
+
 #include "orlix/json/record.h"
 #include "orlix/json/value.h"
 

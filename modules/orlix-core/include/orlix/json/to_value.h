@@ -17,6 +17,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "orlix/core/timestamp.h"
 #include "orlix/json/record.h"
 #include "orlix/json/text_map.h"

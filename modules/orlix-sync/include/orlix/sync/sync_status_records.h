@@ -9,6 +9,8 @@
 #include <string>
 #include <tuple>
 
+#include <nlohmann/json.hpp>
+
 #include "orlix/core/timestamp.h"
 #include "orlix/json/record.h"
 #include "orlix/json/value.h"

@@ -7,6 +7,8 @@
 #include <string>
 #include <tuple>
 
+#include <nlohmann/json.hpp>
+
 #include "orlix/core/timestamp.h"
 #include "orlix/json/record.h"
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "commands/records/command_replies.h"
 #include "commands/records/list_response.h"
 #include "commands/records/recent_briefing_response.h"
