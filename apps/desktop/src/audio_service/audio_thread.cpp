@@ -276,7 +276,7 @@ class AudioThread {
       return;
     }
     audio::RecordingResultDto result;
-    result.wav_path = text::utf8::replace_invalid(stopped->path);
+    result.wav_path = text::utf8::replace_invalid(stopped->path.native());
     result.duration_ms = stopped->duration_ms;
     result.samples_written = stopped->samples_written;
     result.overrun_samples = stopped->overrun_samples;
@@ -284,11 +284,11 @@ class AudioThread {
     if (lease_) {
       auto sidecar = audio::write_shutdown_recovery_manifest({stopped->path, stopped->duration_ms}, *lease_);
       if (sidecar) {
-        result.recovery_manifest_path = text::utf8::replace_invalid(*sidecar);
+        result.recovery_manifest_path = text::utf8::replace_invalid(sidecar->native());
       } else {
         log::error(kAudioServiceTarget, "Could not write post-stop recovery sidecar; WAV retained error={} audio_path={}",
                    log::untrusted(sidecar.error().to_string()), stopped->path.string());
-        result.recovery_manifest_path = text::utf8::replace_invalid(lease_->inflight_path());
+        result.recovery_manifest_path = text::utf8::replace_invalid(lease_->inflight_path().native());
       }
       result.captured_at = lease_->context().captured_at;
       lease_.reset();
