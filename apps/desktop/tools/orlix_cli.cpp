@@ -147,10 +147,15 @@ class CallsInFlight {
     if (calls_.empty()) all_ended_.notify_all();
   }
   bool cancel(const std::string& id) {
-    std::lock_guard lock(mu_);
-    const auto it = calls_.find(id);
-    if (it == calls_.end()) return false;
-    it->second.request_stop();
+    std::stop_source stop;
+    {
+      std::lock_guard lock(mu_);
+      const auto it = calls_.find(id);
+      if (it == calls_.end()) return false;
+      stop = it->second;
+    }
+    // Outside the lock: the call may answer, and end(), on this very thread.
+    stop.request_stop();
     return true;
   }
   void wait_for_all() {

@@ -30,7 +30,11 @@ error::Error invalid(std::string_view what) { return error::Error::validation("i
 
 Result<BridgeRequest> parse_bridge_request(std::string_view text) {
   auto value = json::parse_value(text);
-  if (!value) return invalid("not JSON");
+  if (!value) {
+    // The reader's own text, so a repeated key reads as the record readers of the arguments would say it.
+    const auto* reading = value.error().json_error();
+    return invalid(reading != nullptr ? reading->to_string() : "not JSON");
+  }
   if (!value->is_object()) return invalid("not an object");
   auto id = value->find("id");
   if (id == value->end() || !id->is_number_unsigned()) return invalid("\"id\" must be a whole non-negative number");

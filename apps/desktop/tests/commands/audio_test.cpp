@@ -46,12 +46,12 @@ class ScriptedAudioFactory : public app::AudioServiceFactory {
 
 // The command test application over the scripted audio factory.
 struct AudioApp {
-  explicit AudioApp(std::optional<std::size_t> capacity, bool no_service = false) : audio(capacity) {
-    audio.failing = no_service;
-  }
+  explicit AudioApp(std::optional<std::size_t> capacity, bool no_service = false)
+      : audio(capacity), failing_set((audio.failing = no_service)) {}
   std::string call(std::string_view command, std::string_view args) { return app.call(command, args); }
 
   ScriptedAudioFactory audio;
+  bool failing_set;  // set before the app below creates its audio service
   TestApp app{&audio};
 };
 

@@ -18,7 +18,7 @@ TEST(BridgeProtocol, ParsesRequests) {
       {"full", R"({"id":7,"cmd":"get_settings","args":{"a":1}})", "", 7, "get_settings", R"({"a":1})"},
       {"missing_args_is_empty", R"({"id":1,"cmd":"x"})", "", 1, "x", "{}"},
       {"null_args_is_empty", R"({"id":1,"cmd":"x","args":null})", "", 1, "x", "{}"},
-      {"not_json", "{id:1}", bad + "not JSON"},
+      {"not_json", "{id:1}", bad + "key must be a string at line 1 column 2"},
       {"not_an_object", "[1]", bad + "not an object"},
       {"missing_id", R"({"cmd":"x"})", bad + "\"id\" must be a whole non-negative number"},
       {"negative_id", R"({"id":-1,"cmd":"x"})", bad + "\"id\" must be a whole non-negative number"},
@@ -29,9 +29,10 @@ TEST(BridgeProtocol, ParsesRequests) {
       {"array_args", R"({"id":1,"cmd":"x","args":[1]})", bad + "\"args\" must be an object"},
       // A repeated key is refused wherever it stands, as the record readers of the arguments would refuse it.
       {"repeated_key_in_args", R"({"id":1,"cmd":"update_settings","args":{"settings":{},"settings":{"a":"b"}}})",
-       bad + "not JSON"},
-      {"repeated_key_deep_in_args", R"({"id":1,"cmd":"x","args":{"list":[{"k":1,"k":1}]}})", bad + "not JSON"},
-      {"repeated_top_level_key", R"({"id":1,"cmd":"x","cmd":"y"})", bad + "not JSON"},
+       bad + "duplicate field `settings` at line 1 column 64"},
+      {"repeated_key_deep_in_args", R"({"id":1,"cmd":"x","args":{"list":[{"k":1,"k":1}]}})",
+       bad + "duplicate field `k` at line 1 column 44"},
+      {"repeated_top_level_key", R"({"id":1,"cmd":"x","cmd":"y"})", bad + "duplicate field `cmd` at line 1 column 23"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
