@@ -145,10 +145,22 @@ TEST_F(CurlHttpClientTest, TimeoutWhileTheServerHoldsTheReply) {
     gate.wait();
     return TestHttpReply{.body = "late"};
   });
-  auto response = client_.send({.url = server_.url("/slow"), .timeout = std::chrono::milliseconds(200)});
+  const struct {
+    const char* name;
+    std::chrono::milliseconds timeout;
+    std::chrono::seconds idle_timeout;
+  } cases[] = {
+      {"whole_exchange", std::chrono::milliseconds(200), std::chrono::seconds(0)},
+      {"nothing_arrives", std::chrono::milliseconds(0), std::chrono::seconds(1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto response =
+        client_.send({.url = server_.url("/slow"), .timeout = c.timeout, .idle_timeout = c.idle_timeout});
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind(), error::ErrorKind::Timeout) << response.error().to_string();
+  }
   gate.open();
-  ASSERT_FALSE(response);
-  EXPECT_EQ(response.error().kind(), error::ErrorKind::Timeout) << response.error().to_string();
 }
 
 TEST_F(CurlHttpClientTest, StopTokenCancelsMidReply) {

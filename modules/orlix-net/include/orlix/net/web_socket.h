@@ -6,9 +6,9 @@
 //   while (auto m = (*ws)->receive(stop)) { if (m->kind == WebSocketMessageKind::Close) break; use(m->data); }
 //   (*ws)->close(1000);
 // Receiving is blocking: one thread at a time calls receive(), which hands out the messages in arrival order.
-// Sending only queues and never waits for the network, so any thread (the audio thread included) may send;
-// messages go out in the order they were queued. The connection reads continuously in the background, so
-// pings are answered even while nobody is receiving.
+// Sending only queues and never waits for the network; any thread may send, and messages go out in the order
+// they were queued. The connection reads continuously in the background, so pings are answered even while
+// nobody is receiving.
 #pragma once
 
 #include <chrono>
@@ -53,10 +53,11 @@ class WebSocket {
   virtual Status send_text(std::string_view text) = 0;
   virtual Status send_binary(std::span<const std::uint8_t> bytes) = 0;
 
-  // Blocks until the next message. When the peer closes, returns one Close message with its code; every
-  // later call, and every call after close(), fails with a network error "WebSocket is closed". Fails with
-  // the network error of a broken connection once the messages before the break are handed out. When
-  // `stop` fires, returns cancelled_error() promptly and leaves the connection as it was.
+  // Blocks until the next message, in arrival order. When the peer closes, returns one Close message with
+  // its code. Once the connection has ended (closed by the peer or by close(), or broken) and the messages
+  // that arrived before are handed out, fails every time: with "Network error: WebSocket is closed" after
+  // a close, with the failure's network error after a break. When `stop` fires, returns cancelled_error()
+  // promptly and leaves the connection as it was.
   virtual Result<WebSocketMessage> receive(std::stop_token stop = {}) = 0;
 
   // Sends the queued messages, then a close frame with `code` and `reason`, and waits for the peer's close
