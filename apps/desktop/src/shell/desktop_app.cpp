@@ -15,6 +15,7 @@
 #include "commands/all.h"
 #include "commands/registry.h"
 #include "orlix/core/log.h"
+#include "orlix/net/curl_http_client.h"
 #include "platform/headless_window_shell.h"
 #include "platform/linux/permissions_linux.h"
 #include "platform/linux/settings_launcher_linux.h"
@@ -99,7 +100,8 @@ class DesktopApp {
         settings_(ShellSettings::from_environment([](const char* name) { return std::getenv(name); })),
         updater_(UpdaterOptions{.endpoint = settings_.updater_endpoint,
                                 .public_key = settings_.updater_public_key,
-                                .current_version = ORLIX_VERSION}) {
+                                .current_version = ORLIX_VERSION},
+                 http_) {
     commands::register_all_commands(registry_);
     if (auto app_data = paths::resolve_app_data()) {
       stores_ = std::make_unique<KeyValueStore>(app_data->root / "stores");
@@ -269,6 +271,7 @@ class DesktopApp {
 
   DesktopHooks hooks_;
   ShellSettings settings_;
+  net::CurlHttpClient http_{{.user_agent = "Orlix/" ORLIX_VERSION}};
   Updater updater_;
   app::Runtime runtime_;
   commands::CommandRegistry registry_;
