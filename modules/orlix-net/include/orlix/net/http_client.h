@@ -32,9 +32,10 @@ class HttpClient {
   virtual ~HttpClient() = default;
 
   // Sends `request` and returns the reply with its whole body. Fails with a timeout error when
-  // `request.timeout` or `request.idle_timeout` passes, with cancelled_error() when `stop` fires (promptly, even mid-reply), with a
-  // validation error for an address that is not http(s), and with a network error for anything else that
-  // prevents a complete reply (no connection, TLS verification failure, connection lost).
+  // `request.timeout` or `request.idle_timeout` passes, with cancelled_error() when `stop` fires (promptly,
+  // even mid-reply), with a validation error for an address that is not http(s) or a header with a line
+  // break, and with a network error for anything else that prevents a complete reply (no connection, TLS
+  // verification failure, connection lost).
   Result<HttpResponse> send(const HttpRequest& request, std::stop_token stop = {});
 
   // As send(), but the body goes to `sink` as it arrives and the returned response's body is empty. Chunks
