@@ -13,6 +13,7 @@
 #include "app/paths.h"
 #include "audio_service/service_factory.h"
 #include "orlix/core/log.h"
+#include "orlix/net/curl_http_client.h"
 #include "platform/headless_window_shell.h"
 #include "platform/linux/linux_services.h"
 #include "root/core.h"
@@ -90,7 +91,8 @@ class DesktopApp {
         settings_(ShellSettings::from_environment([](const char* name) { return std::getenv(name); })),
         updater_(UpdaterOptions{.endpoint = settings_.updater_endpoint,
                                 .public_key = settings_.updater_public_key,
-                                .current_version = ORLIX_VERSION}) {
+                                .current_version = ORLIX_VERSION},
+                 http_) {
     if (auto app_data = paths::resolve_app_data()) {
       stores_ = std::make_unique<KeyValueStore>(app_data->root / "stores");
     }
@@ -251,6 +253,7 @@ class DesktopApp {
 
   DesktopHooks hooks_;
   ShellSettings settings_;
+  net::CurlHttpClient http_{{.user_agent = "Orlix/" ORLIX_VERSION}};
   Updater updater_;
   std::unique_ptr<KeyValueStore> stores_;
   DesktopNotifier notifier_;

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "orlix/core/base64.h"
+#include "orlix/net/curl_http_client.h"
+#include "orlix/net/testing/http_test_server.h"
 #include "shell/update_manifest.h"
 #include "shell/update_signature.h"
+#include "shell/updater.h"
 
 namespace orlix::shell {
 namespace {
@@ -143,6 +147,93 @@ TEST(UpdateManifest, ReadsTheFeed) {
   EXPECT_EQ(offer->signature, "c2ln");
   EXPECT_EQ(update_offer_json(*offer),
             json::Value::parse(R"({"available":true,"version":"0.3.0","notes":"Faster","pubDate":"2026-12-01T10:00:00Z"})"));
+}
+
+// The updater against a loopback feed that serves a signed file.
+class UpdaterTest : public ::testing::Test {
+ protected:
+  UpdaterTest() {
+    serve_feed("0.3.0", server_.url("/orlix-0.3.0"), key_.signature_file(kFile, true));
+    server_.reply("GET", "/orlix-0.3.0", {.body = kFile});
+  }
+
+  void serve_feed(const std::string& version, const std::string& url, const std::string& signature) {
+    json::Value entry = json::Value::object();
+    entry["url"] = url;
+    entry["signature"] = signature;
+    json::Value feed = json::Value::object();
+    feed["version"] = version;
+    feed["platforms"] = json::Value::object();
+    feed["platforms"][std::string(update_platform_key())] = entry;
+    server_.reply("GET", "/latest.json", {.headers = {{"Content-Type", "application/json"}}, .body = feed.dump()});
+  }
+
+  Updater updater(bool allow_plain_http = true) {
+    return Updater({.endpoint = server_.url("/latest.json"),
+                    .public_key = key_.public_key_file(),
+                    .current_version = "0.2.33",
+                    .allow_plain_http = allow_plain_http},
+                   http_);
+  }
+
+  static constexpr const char* kFile = "the new version's bytes";
+  net::testing::HttpTestServer server_;
+  net::CurlHttpClient http_;
+  SigningKey key_{0x44};
+};
+
+TEST_F(UpdaterTest, ChecksAndVerifiesANewerVersion) {
+  auto offer = updater().check();
+  ASSERT_TRUE(offer) << offer.error().to_string();
+  EXPECT_TRUE(offer->available);
+  EXPECT_EQ(offer->version, "0.3.0");
+
+  auto verified = updater().fetch_and_verify();
+  ASSERT_TRUE(verified) << verified.error().to_string();
+  EXPECT_EQ(*verified, json::Value::parse(R"({"available":true,"version":"0.3.0","verified":true})"));
+  EXPECT_EQ(server_.requests().back().path, "/orlix-0.3.0");
+}
+
+TEST_F(UpdaterTest, TheSameVersionFetchesNoFile) {
+  serve_feed("0.2.33", server_.url("/orlix-0.3.0"), "unused");
+  auto verified = updater().fetch_and_verify();
+  ASSERT_TRUE(verified) << verified.error().to_string();
+  EXPECT_EQ(*verified, json::Value::parse(R"({"available":false,"version":"0.2.33","verified":false})"));
+  ASSERT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(server_.requests()[0].path, "/latest.json");
+}
+
+TEST_F(UpdaterTest, RefusesWhatItCannotTrust) {
+  const auto base = server_.url("");
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    std::string error;
+  } cases[] = {
+      {"file_changed", [&] { server_.reply("GET", "/orlix-0.3.0", {.body = std::string(kFile) + "!"}); },
+       "Validation error: Update signature does not match"},
+      {"file_missing", [&] { server_.reply("GET", "/orlix-0.3.0", {.status = 404}); },
+       "Network error: HTTP status 404 from " + base + "/orlix-0.3.0"},
+      {"feed_failing", [&] { server_.reply("GET", "/latest.json", {.status = 500}); },
+       "Network error: HTTP status 500 from " + base + "/latest.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    auto verified = updater().fetch_and_verify();
+    ASSERT_FALSE(verified);
+    EXPECT_EQ(verified.error().to_string(), c.error);
+    server_.reply("GET", "/orlix-0.3.0", {.body = kFile});
+    serve_feed("0.3.0", server_.url("/orlix-0.3.0"), key_.signature_file(kFile, true));
+  }
+}
+
+TEST_F(UpdaterTest, RefusesPlainHttpByDefault) {
+  EXPECT_FALSE(UpdaterOptions{}.allow_plain_http);
+  auto offer = updater(/*allow_plain_http=*/false).check();
+  ASSERT_FALSE(offer);
+  EXPECT_EQ(offer.error().to_string(), "Network error: Refusing to fetch over plain http: " + server_.url("/latest.json"));
+  EXPECT_TRUE(server_.requests().empty());
 }
 
 }  // namespace

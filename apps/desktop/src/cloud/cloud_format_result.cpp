@@ -1,4 +1,4 @@
-#include "app/cloud_format_result.h"
+#include "cloud/cloud_format_result.h"
 
 #include "orlix/json/convert.h"
 

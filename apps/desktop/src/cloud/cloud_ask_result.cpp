@@ -1,4 +1,4 @@
-#include "app/cloud_ask_result.h"
+#include "cloud/cloud_ask_result.h"
 
 #include "orlix/json/convert.h"
 

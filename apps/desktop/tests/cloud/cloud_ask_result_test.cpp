@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/cloud_ask_result.h"
+#include "cloud/cloud_ask_result.h"
 #include "orlix/json/testing/read_case.h"
 
 namespace orlix::cloud {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/cloud_format_result.h"
+#include "cloud/cloud_format_result.h"
 #include "orlix/json/testing/read_case.h"
 
 namespace orlix::cloud {

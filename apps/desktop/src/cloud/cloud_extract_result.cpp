@@ -1,4 +1,4 @@
-#include "app/cloud_extract_result.h"
+#include "cloud/cloud_extract_result.h"
 
 #include "orlix/json/convert.h"
 

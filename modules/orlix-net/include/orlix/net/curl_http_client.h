@@ -1,0 +1,31 @@
+// The HttpClient on libcurl. One connection per call (nothing is pooled between calls); TLS peers are
+// always verified against the system's certificate authorities; redirects from https never go to plain http.
+// Logs one debug line per exchange (method, address without its query, status), never a header or a body.
+//   net::CurlHttpClient http({.user_agent = "Orlix/0.2.33"});
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "orlix/net/http_client.h"
+
+namespace orlix::net {
+
+struct CurlHttpClientOptions {
+  std::string user_agent = "Orlix";
+  std::chrono::milliseconds connect_timeout{15'000};  // capped by each request's own timeout
+  int max_redirects = 5;                              // 0 follows none and returns the 3xx response
+};
+
+class CurlHttpClient final : public HttpClient {
+ public:
+  explicit CurlHttpClient(CurlHttpClientOptions options = {});
+
+  Result<HttpResponse> send_streamed(const HttpRequest& request, const HttpStreamSink& sink,
+                                     std::stop_token stop = {}) override;
+
+ private:
+  CurlHttpClientOptions options_;
+};
+
+}  // namespace orlix::net

@@ -1,0 +1,47 @@
+// The request and response of one HTTP exchange, as HttpClient sends and returns them.
+//   HttpRequest r{.method = HttpMethod::Post, .url = "https://api.example/v1/ask",
+//                 .headers = {{"Content-Type", "application/json"}}, .body = json_text};
+// Header values can carry credentials (Authorization, API keys): nothing in this module logs them.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlix::net {
+
+enum class HttpMethod { Get, Head, Post, Put, Patch, Delete };
+
+// The method as it goes on the wire: "GET", "POST", ...
+std::string_view to_string(HttpMethod method);
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+  friend bool operator==(const HttpHeader&, const HttpHeader&) = default;
+};
+
+// In the order sent or received; a name may repeat.
+using HttpHeaders = std::vector<HttpHeader>;
+
+// The value of the first header called `name`, compared without regard to letter case; nullopt if none.
+std::optional<std::string_view> find_header(const HttpHeaders& headers, std::string_view name);
+
+struct HttpRequest {
+  HttpMethod method = HttpMethod::Get;
+  std::string url;      // http:// or https://
+  HttpHeaders headers;  // sent exactly as given (no default Content-Type is added)
+  std::string body;     // sent with every method but Get and Head
+  std::chrono::milliseconds timeout{60'000};  // the whole exchange, body included; zero waits without limit
+  std::chrono::seconds idle_timeout{0};       // fails when nothing arrives for this long; zero: no limit
+};
+
+struct HttpResponse {
+  int status = 0;
+  HttpHeaders headers;  // of the final response when redirects were followed
+  std::string body;     // empty for a streamed call: the body went to the sink
+};
+
+}  // namespace orlix::net

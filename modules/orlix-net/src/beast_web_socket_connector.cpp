@@ -1,0 +1,19 @@
+#include "orlix/net/beast_web_socket_connector.h"
+
+#include "beast_sessions.h"
+#include "orlix/net/cancellation.h"
+#include "session_web_socket.h"
+
+namespace orlix::net {
+
+Result<std::unique_ptr<WebSocket>> BeastWebSocketConnector::connect(const WebSocketRequest& request,
+                                                                    std::stop_token stop) {
+  auto url = parse_web_socket_url(request.url);
+  if (!url) return url.error();
+  if (stop.stop_requested()) return cancelled_error();
+  auto session = url->secure ? make_tls_beast_session(io_, request, std::move(*url))
+                             : make_plain_beast_session(io_, request, std::move(*url));
+  return open_web_socket(std::move(session), std::move(stop));
+}
+
+}  // namespace orlix::net

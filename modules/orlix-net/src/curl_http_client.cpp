@@ -1,0 +1,221 @@
+#include "orlix/net/curl_http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "curl_error.h"
+#include "orlix/core/log.h"
+#include "orlix/net/cancellation.h"
+#include "url_for_log.h"
+
+namespace orlix::net {
+namespace {
+
+// How long one wait for socket activity may last before the loop looks again; a stop request wakes it sooner.
+constexpr int kPollIntervalMs = 1000;
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// Removes the easy handle from the multi handle before either is cleaned up.
+class MultiMembership {
+ public:
+  MultiMembership(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy) { curl_multi_add_handle(multi_, easy_); }
+  ~MultiMembership() { curl_multi_remove_handle(multi_, easy_); }
+  MultiMembership(const MultiMembership&) = delete;
+  MultiMembership& operator=(const MultiMembership&) = delete;
+
+ private:
+  CURLM* multi_;
+  CURL* easy_;
+};
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  return s;
+}
+
+bool has_line_break(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+
+// What one exchange accumulates while curl runs; the callbacks below receive it as their user pointer.
+struct Exchange {
+  const HttpStreamSink* sink = nullptr;
+  std::stop_token stop;
+  HttpResponse head;
+  bool head_delivered = false;
+
+  void deliver_head() {
+    if (head_delivered) return;
+    head_delivered = true;
+    if (sink->on_head) sink->on_head(head);
+  }
+};
+
+// Each status line starts a new response (a redirect, "100 Continue"), so it resets what came before.
+size_t on_header_line(char* data, size_t size, size_t count, void* user) {
+  auto* exchange = static_cast<Exchange*>(user);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    exchange->head = {};
+    const auto space = line.find(' ');
+    if (space != std::string_view::npos) {
+      const auto code = line.substr(space + 1);
+      std::from_chars(code.data(), code.data() + code.size(), exchange->head.status);
+    }
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    exchange->head.headers.push_back(
+        {std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+  }
+  return size * count;
+}
+
+size_t on_body_bytes(char* data, size_t size, size_t count, void* user) {
+  auto* exchange = static_cast<Exchange*>(user);
+  exchange->deliver_head();
+  if (exchange->sink->on_chunk) exchange->sink->on_chunk(std::string_view(data, size * count));
+  return size * count;
+}
+
+// Aborts the transfer between polls when the stop token fires; curl calls it often while data flows.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Exchange*>(user)->stop.stop_requested() ? 1 : 0;
+}
+
+}  // namespace
+
+CurlHttpClient::CurlHttpClient(CurlHttpClientOptions options) : options_(std::move(options)) { init_curl_once(); }
+
+Result<HttpResponse> CurlHttpClient::send_streamed(const HttpRequest& request, const HttpStreamSink& sink,
+                                                   std::stop_token stop) {
+  const std::string exchange_name = std::string(to_string(request.method)) + " " + url_for_log(request.url);
+  if (!request.url.starts_with("http://") && !request.url.starts_with("https://")) {
+    return error::Error::validation("Not an http(s) address: " + exchange_name);
+  }
+  if (stop.stop_requested()) return cancelled_error();
+
+  std::unique_ptr<curl_slist, SlistDeleter> header_list;
+  auto add_header = [&header_list](const std::string& line) {
+    header_list.reset(curl_slist_append(header_list.release(), line.c_str()));
+  };
+  for (const auto& h : request.headers) {
+    // A line break would let a value smuggle further headers into the request.
+    if (h.name.empty() || has_line_break(h.name) || has_line_break(h.value) || h.name.find(':') != std::string::npos) {
+      return error::Error::validation("Invalid header name or value for " + exchange_name + ": " + h.name);
+    }
+    // "Name:" would remove curl's own header of that name; "Name;" sends it with an empty value.
+    add_header(h.value.empty() ? h.name + ";" : h.name + ": " + h.value);
+  }
+  // No form content type by default, and no "Expect: 100-continue" round trip before large bodies.
+  if (!find_header(request.headers, "Content-Type")) add_header("Content-Type:");
+  add_header("Expect:");
+
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!easy || !multi) return error::Error::network("Could not set up " + exchange_name);
+  CURL* e = easy.get();
+
+  Exchange exchange{.sink = &sink, .stop = stop};
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, request.url.starts_with("https://") ? "https" : "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, options_.max_redirects > 0 ? 1L : 0L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(options_.max_redirects));
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(e, CURLOPT_USERAGENT, options_.user_agent.c_str());
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, header_list.get());
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  if (request.idle_timeout.count() > 0) {
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.idle_timeout.count()));
+  }
+  auto connect_timeout = options_.connect_timeout;
+  if (request.timeout.count() > 0) connect_timeout = std::min(connect_timeout, request.timeout);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &on_header_line);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &exchange);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body_bytes);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &exchange);
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &exchange);
+  switch (request.method) {
+    case HttpMethod::Get:
+      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+      break;
+    case HttpMethod::Head:
+      curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+      break;
+    default:
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      if (request.method != HttpMethod::Post) {
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, std::string(to_string(request.method)).c_str());
+      }
+      break;
+  }
+
+  // The multi interface lets a stop request interrupt a wait for data at once instead of at the next
+  // progress callback.
+  CURLcode result = CURLE_OK;
+  bool cancelled = false;
+  {
+    MultiMembership membership(multi.get(), e);
+    std::stop_callback wake(stop, [m = multi.get()] { curl_multi_wakeup(m); });
+    int running = 1;
+    while (running > 0) {
+      if (stop.stop_requested()) {
+        cancelled = true;
+        break;
+      }
+      CURLMcode step = curl_multi_perform(multi.get(), &running);
+      if (step == CURLM_OK && running > 0) step = curl_multi_poll(multi.get(), nullptr, 0, kPollIntervalMs, nullptr);
+      if (step != CURLM_OK) {
+        return error::Error::network(exchange_name + ": " + curl_multi_strerror(step));
+      }
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == e) result = message->data.result;
+    }
+  }
+
+  if (cancelled || (result == CURLE_ABORTED_BY_CALLBACK && stop.stop_requested())) {
+    log::debug(log::kHttpClientTarget, "{} cancelled", exchange_name);
+    return cancelled_error();
+  }
+  if (result != CURLE_OK) {
+    auto failure = curl_error(result, exchange_name, error_buffer);
+    log::debug(log::kHttpClientTarget, "{}", failure.to_string());
+    return failure;
+  }
+  long status = 0;
+  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+  exchange.head.status = static_cast<int>(status);
+  exchange.deliver_head();
+  log::debug(log::kHttpClientTarget, "{} -> {}", exchange_name, status);
+  return std::move(exchange.head);
+}
+
+}  // namespace orlix::net

@@ -1,0 +1,31 @@
+#include "orlix/net/network_io_thread.h"
+
+#include <exception>
+
+#include "network_io_thread_impl.h"
+#include "orlix/core/log.h"
+#include "web_socket_log.h"
+
+namespace orlix::net {
+
+NetworkIoThread::NetworkIoThread() : impl_(std::make_unique<Impl>()) {
+  impl_->thread = std::thread([context = &impl_->context] {
+    // A handler that throws must not end the I/O of every other connection.
+    for (;;) {
+      try {
+        context->run();
+        return;
+      } catch (const std::exception& e) {
+        log::error(kWebSocketTarget, "Network I/O handler failed: {}", e.what());
+      }
+    }
+  });
+}
+
+NetworkIoThread::~NetworkIoThread() {
+  impl_->work.reset();
+  impl_->context.stop();
+  impl_->thread.join();
+}
+
+}  // namespace orlix::net

@@ -1,0 +1,20 @@
+// What NetworkIoThread holds: one I/O context, kept running by a work guard until the destructor.
+#pragma once
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <thread>
+
+#include "orlix/net/network_io_thread.h"
+
+namespace orlix::net {
+
+struct NetworkIoThread::Impl {
+  boost::asio::io_context context{1};
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work =
+      boost::asio::make_work_guard(context);
+  std::thread thread;
+};
+
+}  // namespace orlix::net

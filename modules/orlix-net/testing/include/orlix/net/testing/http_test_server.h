@@ -1,0 +1,80 @@
+// A real HTTP server on 127.0.0.1 at a port of the system's choosing, for tests and for the service fakes
+// built on it (one shared fake per service). Routes are exact method and path; the server records every
+// request it receives. Handlers run on the server's own threads, several at once.
+//   HttpTestServer server;
+//   server.reply("GET", "/feed.json", {.body = R"({"version":"1.0.0"})"});
+//   server.route("POST", "/v1/ask", [](const RecordedHttpRequest& r) { return TestHttpReply{.body = r.body}; });
+//   server.stream("GET", "/events", {}, [&](const RecordedHttpRequest&, TestChunkWriter& out) {
+//     out.write("data: 1\n\n");  gate.wait();  out.write("data: 2\n\n");
+//   });
+//   client.send({.url = server.url("/feed.json")});
+// A request without a route gets 404 with the body "no route". The destructor opens every gate made by
+// make_gate() and waits for handlers still running.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orlix/net/http_message.h"
+#include "orlix/net/testing/test_gate.h"
+
+namespace orlix::net::testing {
+
+struct RecordedHttpRequest {
+  std::string method;  // "GET", "POST", ...
+  std::string path;    // without the query
+  std::string query;   // the raw text after '?', empty without one
+  HttpHeaders headers;
+  std::string body;
+};
+
+struct TestHttpReply {
+  int status = 200;
+  HttpHeaders headers;  // a Content-Type among them replaces the default "text/plain"
+  std::string body;
+};
+
+// Writes one piece of a streamed reply to the socket before returning. False once the client is gone.
+class TestChunkWriter {
+ public:
+  virtual ~TestChunkWriter() = default;
+  virtual bool write(std::string_view chunk) = 0;
+};
+
+class HttpTestServer {
+ public:
+  using Handler = std::function<TestHttpReply(const RecordedHttpRequest& request)>;
+  // Writes the body of a streamed (chunked) reply; the reply ends when it returns.
+  using StreamHandler = std::function<void(const RecordedHttpRequest& request, TestChunkWriter& out)>;
+
+  HttpTestServer();
+  ~HttpTestServer();
+  HttpTestServer(const HttpTestServer&) = delete;
+  HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+  int port() const;
+  // "http://127.0.0.1:<port>" followed by `path_and_query`.
+  std::string url(std::string_view path_and_query) const;
+
+  // Adds or replaces the route for `method` and `path`. Safe while the server runs.
+  void route(std::string method, std::string path, Handler handler);
+  // A route that always gives `reply`.
+  void reply(std::string method, std::string path, TestHttpReply reply);
+  // A route whose reply has `status` and `headers` and a body written piece by piece by `handler`.
+  void stream(std::string method, std::string path, TestHttpReply head, StreamHandler handler);
+
+  // A gate owned by the server, opened at the latest by its destructor.
+  TestGate& make_gate();
+
+  // Every request received so far, in order of arrival.
+  std::vector<RecordedHttpRequest> requests() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orlix::net::testing

@@ -1,0 +1,30 @@
+// A gate that a fake server's handler waits at until the test opens it: the way to hold a reply at a known
+// point without sleeping. The test can also wait until a handler has arrived at the gate.
+//   TestGate& gate = server.make_gate();
+//   server handler:  out.write("first");  gate.wait();  out.write("rest");
+//   test:            gate.wait_reached();  stop.request_stop();  ...  gate.open();
+// Safe from any thread. Servers open their gates before they stop, so a failed test never hangs on one.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+
+namespace orlix::net::testing {
+
+class TestGate {
+ public:
+  // Lets every waiter through, now and later.
+  void open();
+  // Blocks until open().
+  void wait();
+  // Blocks until some thread has called wait() (it may have passed the gate since).
+  void wait_reached();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  bool reached_ = false;
+};
+
+}  // namespace orlix::net::testing

@@ -1,0 +1,151 @@
+#include "orlix/net/testing/http_test_server.h"
+
+#include <httplib.h>
+
+#include <list>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace orlix::net::testing {
+namespace {
+
+constexpr const char* kDefaultContentType = "text/plain";
+
+struct Route {
+  TestHttpReply head;                   // the whole reply of a plain route, status and headers of a streamed one
+  HttpTestServer::Handler handler;      // set for a plain route
+  HttpTestServer::StreamHandler stream;  // set for a streamed route
+};
+
+class SinkChunkWriter final : public TestChunkWriter {
+ public:
+  explicit SinkChunkWriter(httplib::DataSink& sink) : sink_(sink) {}
+  bool write(std::string_view chunk) override { return sink_.write(chunk.data(), chunk.size()); }
+
+ private:
+  httplib::DataSink& sink_;
+};
+
+RecordedHttpRequest record(const httplib::Request& request) {
+  RecordedHttpRequest out{.method = request.method, .path = request.path, .body = request.body};
+  const auto query = request.target.find('?');
+  if (query != std::string::npos) out.query = request.target.substr(query + 1);
+  for (const auto& [name, value] : request.headers) out.headers.push_back({name, value});
+  return out;
+}
+
+// Status and headers go on the response; the content type, which httplib sets with the body, is returned.
+std::string apply_head(const TestHttpReply& head, httplib::Response& response) {
+  response.status = head.status;
+  std::string content_type = kDefaultContentType;
+  for (const auto& h : head.headers) {
+    if (find_header({h}, "Content-Type")) {
+      content_type = h.value;
+    } else {
+      response.set_header(h.name, h.value);
+    }
+  }
+  return content_type;
+}
+
+}  // namespace
+
+struct HttpTestServer::Impl {
+  httplib::Server server;
+  int port = 0;
+  std::thread listener;
+  mutable std::mutex mutex;
+  std::map<std::pair<std::string, std::string>, Route> routes;
+  std::vector<RecordedHttpRequest> requests;
+  std::list<TestGate> gates;
+
+  void handle(const httplib::Request& request, httplib::Response& response) {
+    auto recorded = record(request);
+    Route route;
+    {
+      std::lock_guard lock(mutex);
+      requests.push_back(recorded);
+      auto found = routes.find({recorded.method, recorded.path});
+      if (found == routes.end()) {
+        response.status = 404;
+        response.set_content("no route", kDefaultContentType);
+        return;
+      }
+      route = found->second;
+    }
+    if (route.handler) {
+      const auto reply = route.handler(recorded);
+      const auto content_type = apply_head(reply, response);
+      response.set_content(reply.body, content_type.c_str());
+      return;
+    }
+    const auto content_type = apply_head(route.head, response);
+    response.set_chunked_content_provider(
+        content_type, [stream = route.stream, recorded](std::size_t, httplib::DataSink& sink) {
+          SinkChunkWriter out(sink);
+          stream(recorded, out);
+          sink.done();
+          return true;
+        });
+  }
+};
+
+HttpTestServer::HttpTestServer() : impl_(std::make_unique<Impl>()) {
+  auto handler = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };
+  const std::string any = ".*";
+  impl_->server.Get(any, handler);
+  impl_->server.Post(any, handler);
+  impl_->server.Put(any, handler);
+  impl_->server.Patch(any, handler);
+  impl_->server.Delete(any, handler);
+  impl_->server.Options(any, handler);
+  impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+  if (impl_->port <= 0) throw std::runtime_error("HttpTestServer could not bind a loopback port");
+  impl_->listener = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
+  // stop() only works once the listening loop runs; connections made before that wait in the backlog.
+  while (!impl_->server.is_running()) std::this_thread::yield();
+}
+
+HttpTestServer::~HttpTestServer() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    for (auto& gate : impl_->gates) gate.open();
+  }
+  impl_->server.stop();
+  impl_->listener.join();
+}
+
+int HttpTestServer::port() const { return impl_->port; }
+
+std::string HttpTestServer::url(std::string_view path_and_query) const {
+  return "http://127.0.0.1:" + std::to_string(impl_->port) + std::string(path_and_query);
+}
+
+void HttpTestServer::route(std::string method, std::string path, Handler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->routes[{std::move(method), std::move(path)}] = Route{.handler = std::move(handler)};
+}
+
+void HttpTestServer::reply(std::string method, std::string path, TestHttpReply reply) {
+  route(std::move(method), std::move(path), [reply = std::move(reply)](const RecordedHttpRequest&) { return reply; });
+}
+
+void HttpTestServer::stream(std::string method, std::string path, TestHttpReply head, StreamHandler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->routes[{std::move(method), std::move(path)}] = Route{.head = std::move(head), .stream = std::move(handler)};
+}
+
+TestGate& HttpTestServer::make_gate() {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->gates.emplace_back();
+}
+
+std::vector<RecordedHttpRequest> HttpTestServer::requests() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->requests;
+}
+
+}  // namespace orlix::net::testing

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orlix/net/cancellation.h"
+#include "orlix/net/curl_http_client.h"
+#include "orlix/net/testing/http_test_server.h"
+#include "orlix/net/testing/refusing_port.h"
+
+namespace orlix::net {
+namespace {
+
+using testing::HttpTestServer;
+using testing::RecordedHttpRequest;
+using testing::TestChunkWriter;
+using testing::TestHttpReply;
+
+// Long enough never to expire on a loaded machine; a test that hangs on a broken cancellation fails
+// with a timeout instead of hanging the suite.
+constexpr std::chrono::milliseconds kSafetyTimeout{20'000};
+
+class CurlHttpClientTest : public ::testing::Test {
+ protected:
+  HttpTestServer server_;
+  CurlHttpClient client_{{.user_agent = "OrlixTest/1"}};
+};
+
+TEST_F(CurlHttpClientTest, SendsMethodHeadersAndBodyAndReturnsTheReply) {
+  const struct {
+    HttpMethod method;
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {HttpMethod::Get, "GET", ""},
+      {HttpMethod::Post, "POST", R"({"q":"hello"})"},
+      {HttpMethod::Put, "PUT", "replacement"},
+      {HttpMethod::Patch, "PATCH", "change"},
+      {HttpMethod::Delete, "DELETE", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.route(c.name, "/v1/items", [](const RecordedHttpRequest& r) {
+      return TestHttpReply{.status = 201, .headers = {{"X-Reply", "yes"}, {"Content-Type", "application/json"}},
+                           .body = "got:" + r.body};
+    });
+    const auto before = server_.requests().size();
+    auto response = client_.send({.method = c.method,
+                                  .url = server_.url("/v1/items?page=2"),
+                                  .headers = {{"Authorization", "Bearer t0k"}, {"Content-Type", "application/json"}},
+                                  .body = c.body});
+    ASSERT_TRUE(response) << response.error().to_string();
+    EXPECT_EQ(response->status, 201);
+    EXPECT_EQ(response->body, "got:" + c.body);
+    EXPECT_EQ(find_header(response->headers, "x-reply"), "yes");
+    EXPECT_EQ(find_header(response->headers, "Content-Type"), "application/json");
+
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    const auto& seen = requests.back();
+    EXPECT_EQ(seen.method, c.name);
+    EXPECT_EQ(seen.path, "/v1/items");
+    EXPECT_EQ(seen.query, "page=2");
+    EXPECT_EQ(seen.body, c.body);
+    EXPECT_EQ(find_header(seen.headers, "Authorization"), "Bearer t0k");
+    EXPECT_EQ(find_header(seen.headers, "User-Agent"), "OrlixTest/1");
+    EXPECT_EQ(find_header(seen.headers, "Expect"), std::nullopt);
+  }
+}
+
+TEST_F(CurlHttpClientTest, SendsABodyWithoutContentTypeAsGiven) {
+  server_.reply("POST", "/raw", {});
+  ASSERT_TRUE(client_.send({.method = HttpMethod::Post, .url = server_.url("/raw"), .body = "a=1"}));
+  const auto seen = server_.requests().back();
+  EXPECT_EQ(seen.body, "a=1");
+  EXPECT_EQ(find_header(seen.headers, "Content-Type"), std::nullopt);
+}
+
+TEST_F(CurlHttpClientTest, ErrorStatusesAreResponses) {
+  for (int status : {301, 400, 401, 404, 429, 500, 503}) {
+    SCOPED_TRACE(status);
+    server_.reply("GET", "/status", {.status = status, .body = "body of " + std::to_string(status)});
+    auto response = CurlHttpClient({.max_redirects = 0}).send({.url = server_.url("/status")});
+    ASSERT_TRUE(response) << response.error().to_string();
+    EXPECT_EQ(response->status, status);
+    EXPECT_EQ(response->body, "body of " + std::to_string(status));
+  }
+}
+
+TEST_F(CurlHttpClientTest, FollowsRedirectsAndReturnsTheFinalResponse) {
+  server_.reply("GET", "/old", {.status = 302, .headers = {{"Location", "/new"}, {"X-Hop", "1"}}});
+  server_.reply("GET", "/new", {.headers = {{"X-Final", "1"}}, .body = "moved here"});
+  auto response = client_.send({.url = server_.url("/old")});
+  ASSERT_TRUE(response) << response.error().to_string();
+  EXPECT_EQ(response->status, 200);
+  EXPECT_EQ(response->body, "moved here");
+  EXPECT_EQ(find_header(response->headers, "X-Final"), "1");
+  EXPECT_EQ(find_header(response->headers, "X-Hop"), std::nullopt);
+}
+
+TEST_F(CurlHttpClientTest, ConnectionRefusedIsANetworkError) {
+  testing::RefusingPort closed;
+  auto response = client_.send({.url = "http://127.0.0.1:" + std::to_string(closed.port()) + "/x?key=secret"});
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().kind(), error::ErrorKind::Network);
+  EXPECT_FALSE(is_cancellation(response.error()));
+  const auto text = response.error().to_string();
+  EXPECT_NE(text.find("GET http://127.0.0.1:" + std::to_string(closed.port()) + "/x"), std::string::npos) << text;
+  EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+}
+
+TEST_F(CurlHttpClientTest, TlsToAPlainServerIsANetworkError) {
+  server_.reply("GET", "/", {.body = "plain"});
+  auto response = client_.send({.url = "https://127.0.0.1:" + std::to_string(server_.port()) + "/"});
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().kind(), error::ErrorKind::Network);
+}
+
+TEST_F(CurlHttpClientTest, RefusesWhatItCannotSendSafely) {
+  const struct {
+    const char* name;
+    HttpRequest request;
+  } cases[] = {
+      {"not_http", {.url = "ftp://127.0.0.1/file"}},
+      {"local_file", {.url = "file:///etc/passwd"}},
+      {"no_scheme", {.url = "127.0.0.1/x"}},
+      {"line_break_in_value", {.url = server_.url("/x"), .headers = {{"X-Token", "a\r\nX-Injected: 1"}}}},
+      {"line_break_in_name", {.url = server_.url("/x"), .headers = {{"X-A\nB", "1"}}}},
+      {"colon_in_name", {.url = server_.url("/x"), .headers = {{"X-A: B", "1"}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto response = client_.send(c.request);
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind(), error::ErrorKind::Validation);
+  }
+  EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(CurlHttpClientTest, TimeoutWhileTheServerHoldsTheReply) {
+  auto& gate = server_.make_gate();
+  server_.route("GET", "/slow", [&gate](const RecordedHttpRequest&) {
+    gate.wait();
+    return TestHttpReply{.body = "late"};
+  });
+  const struct {
+    const char* name;
+    std::chrono::milliseconds timeout;
+    std::chrono::seconds idle_timeout;
+  } cases[] = {
+      {"whole_exchange", std::chrono::milliseconds(200), std::chrono::seconds(0)},
+      {"nothing_arrives", std::chrono::milliseconds(0), std::chrono::seconds(1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto response =
+        client_.send({.url = server_.url("/slow"), .timeout = c.timeout, .idle_timeout = c.idle_timeout});
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind(), error::ErrorKind::Timeout) << response.error().to_string();
+  }
+  gate.open();
+}
+
+TEST_F(CurlHttpClientTest, StopTokenCancelsMidReply) {
+  auto& gate = server_.make_gate();
+  server_.stream("GET", "/answer", {}, [&gate](const RecordedHttpRequest&, TestChunkWriter& out) {
+    out.write("first ");
+    gate.wait();
+    out.write("rest");
+  });
+  std::stop_source stop;
+  std::string received;
+  auto call = std::async(std::launch::async, [&] {
+    return client_.send_streamed({.url = server_.url("/answer"), .timeout = kSafetyTimeout},
+                                 {.on_chunk = [&](std::string_view chunk) { received += chunk; }}, stop.get_token());
+  });
+  gate.wait_reached();
+  stop.request_stop();
+  auto response = call.get();
+  gate.open();
+  ASSERT_FALSE(response);
+  EXPECT_TRUE(is_cancellation(response.error())) << response.error().to_string();
+  EXPECT_EQ(response.error().to_string(), "Network error: Cancelled");
+  EXPECT_EQ(received.find("rest"), std::string::npos);
+}
+
+TEST_F(CurlHttpClientTest, AStoppedTokenSendsNothing) {
+  server_.reply("GET", "/x", {});
+  std::stop_source stop;
+  stop.request_stop();
+  auto response = client_.send({.url = server_.url("/x")}, stop.get_token());
+  ASSERT_FALSE(response);
+  EXPECT_TRUE(is_cancellation(response.error()));
+  EXPECT_TRUE(server_.requests().empty());
+}
+
+// Each piece is written only after the client has seen the one before, so the test passes only if
+// chunks are delivered as they arrive rather than once the reply is complete.
+TEST_F(CurlHttpClientTest, StreamedChunksArriveInOrderAsTheyAreWritten) {
+  const std::vector<std::string> pieces = {"data: one\n\n", "data: two\n\n", "data: three\n\n"};
+  std::vector<testing::TestGate*> seen_by_client;
+  for (std::size_t i = 0; i + 1 < pieces.size(); ++i) seen_by_client.push_back(&server_.make_gate());
+  server_.stream("POST", "/stream", {.headers = {{"Content-Type", "text/event-stream"}}},
+                 [&](const RecordedHttpRequest&, TestChunkWriter& out) {
+                   for (std::size_t i = 0; i < pieces.size(); ++i) {
+                     out.write(pieces[i]);
+                     if (i < seen_by_client.size()) seen_by_client[i]->wait();
+                   }
+                 });
+  std::string received;
+  std::size_t pieces_seen = 0;
+  int heads = 0;
+  auto response = client_.send_streamed(
+      {.method = HttpMethod::Post, .url = server_.url("/stream"), .body = "{}", .timeout = kSafetyTimeout},
+      {.on_head =
+           [&](const HttpResponse& head) {
+             ++heads;
+             EXPECT_EQ(head.status, 200);
+             EXPECT_EQ(find_header(head.headers, "Content-Type"), "text/event-stream");
+             EXPECT_TRUE(received.empty());
+           },
+       .on_chunk =
+           [&](std::string_view chunk) {
+             received += chunk;
+             std::string expected;
+             for (std::size_t i = 0; i <= pieces_seen && i < pieces.size(); ++i) expected += pieces[i];
+             while (pieces_seen < seen_by_client.size() && received == expected) {
+               seen_by_client[pieces_seen++]->open();
+               expected += pieces[pieces_seen];
+             }
+           }},
+      {});
+  ASSERT_TRUE(response) << response.error().to_string();
+  EXPECT_EQ(response->status, 200);
+  EXPECT_TRUE(response->body.empty());
+  EXPECT_EQ(heads, 1);
+  EXPECT_EQ(received, pieces[0] + pieces[1] + pieces[2]);
+}
+
+TEST_F(CurlHttpClientTest, AnEmptyBodyStillDeliversTheHead) {
+  server_.reply("GET", "/empty", {.status = 204});
+  int status = 0;
+  auto response = client_.send_streamed({.url = server_.url("/empty")},
+                                        {.on_head = [&](const HttpResponse& head) { status = head.status; }});
+  ASSERT_TRUE(response) << response.error().to_string();
+  EXPECT_EQ(status, 204);
+}
+
+TEST_F(CurlHttpClientTest, ServesSeveralThreadsAtOnce) {
+  server_.route("GET", "/n", [](const RecordedHttpRequest& r) { return TestHttpReply{.body = r.query}; });
+  std::vector<std::future<Result<HttpResponse>>> calls;
+  for (int i = 0; i < 4; ++i) {
+    calls.push_back(std::async(std::launch::async, [this, i] {
+      return client_.send({.url = server_.url("/n?" + std::to_string(i))});
+    }));
+  }
+  for (int i = 0; i < 4; ++i) {
+    auto response = calls[i].get();
+    ASSERT_TRUE(response) << response.error().to_string();
+    EXPECT_EQ(response->body, std::to_string(i));
+  }
+}
+
+}  // namespace
+}  // namespace orlix::net
