@@ -21,6 +21,7 @@
 
 #include "orlix/audio/engine/wav_header.h"
 #include "orlix/core/clock.h"
+#include "orlix/core/testing/manual_clock.h"
 #include "orlix/core/timestamp.h"
 #include "orlix/db/connection_pool.h"
 #include "orlix/db/database.h"
@@ -53,15 +54,7 @@ class TempDir {
   fs::path path_;
 };
 
-class ManualClock final : public time::Clock {
- public:
-  explicit ManualClock(time::Timestamp start) : now_(start) {}
-  time::Timestamp now() const override { return now_; }
-  void set(time::Timestamp at) { now_ = at; }
-
- private:
-  time::Timestamp now_;
-};
+using time::testing::ManualClock;
 
 inline time::Timestamp at(std::string_view rfc3339) {
   auto ts = time::parse_rfc3339(rfc3339);

@@ -8,21 +8,12 @@
 
 #include "migration_test_support.h"
 #include "orlix/core/clock.h"
+#include "orlix/core/testing/manual_clock.h"
 #include "orlix/core/timestamp.h"
 
 namespace orlix::db::testing {
 
-// A clock that stands still until the test moves it.
-class ManualClock final : public time::Clock {
- public:
-  explicit ManualClock(time::Timestamp start) : now_(start) {}
-  time::Timestamp now() const override { return now_; }
-  void advance(std::chrono::nanoseconds by) { now_ += by; }
-  void set(time::Timestamp at) { now_ = at; }
-
- private:
-  time::Timestamp now_;
-};
+using time::testing::ManualClock;
 
 // An instant from RFC 3339 text; fails the test on bad text.
 inline time::Timestamp at(std::string_view rfc3339) {

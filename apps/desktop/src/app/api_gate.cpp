@@ -4,7 +4,7 @@
 
 namespace orlix::app {
 
-ApiGate::ApiGate(const BudgetConfig& budget, SteadyClock::time_point steady_now, time::Timestamp utc_now) {
+ApiGate::ApiGate(const BudgetConfig& budget, time::SteadyClock::time_point steady_now, time::Timestamp utc_now) {
   const std::uint64_t per_minute = std::max<std::uint32_t>(budget.requests_per_minute, 1);
   state_.refill_interval = std::chrono::nanoseconds(60'000'000'000ULL / per_minute);
   state_.available_requests = budget.requests_per_minute;

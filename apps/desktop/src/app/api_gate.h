@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "app/steady_clock.h"
+#include "orlix/core/steady_clock.h"
 #include "orlix/core/timestamp.h"
 
 namespace orlix::app {
@@ -25,7 +25,7 @@ class ApiGate {
     std::chrono::nanoseconds refill_interval{0};  // time that earns one request token
     std::uint32_t available_requests = 0;
     std::uint32_t request_capacity = 0;
-    SteadyClock::time_point last_refill{};
+    time::SteadyClock::time_point last_refill{};
     std::int64_t budget_day = 0;  // whole days since 1970-01-01, UTC
     std::uint32_t units_used_today = 0;
     std::uint32_t daily_limit = 0;
@@ -34,7 +34,7 @@ class ApiGate {
 
   // A refill interval of 60 s divided by the larger of requests_per_minute and 1, truncated to whole
   // nanoseconds; a full allowance of requests_per_minute tokens (none when it is 0); the day of `utc_now`.
-  ApiGate(const BudgetConfig& budget, SteadyClock::time_point steady_now, time::Timestamp utc_now);
+  ApiGate(const BudgetConfig& budget, time::SteadyClock::time_point steady_now, time::Timestamp utc_now);
 
   State state() const;
 

@@ -19,7 +19,7 @@
 #include "app/audio_input.h"
 #include "app/audio_service.h"
 #include "app/capture_coordinator.h"
-#include "app/steady_clock.h"
+#include "orlix/core/steady_clock.h"
 #include "orlix/core/clock.h"
 #include "orlix/db/connection_pool.h"
 
@@ -41,7 +41,7 @@ struct AppStateDeps {
   AudioServiceFactory* audio_factory = nullptr;
   BudgetConfig budget{};
   const time::Clock* clock = &time::system_clock();
-  const SteadyClock* steady_clock = nullptr;  // null: the real monotonic clock
+  const time::SteadyClock* steady_clock = nullptr;  // null: the real monotonic clock
 };
 
 class AppState {

@@ -10,7 +10,7 @@
 namespace orlix::app {
 
 void run_live_transcription_forwarder(platform::EventSink& events, WatchReceiver<std::string> snapshots,
-                                      std::string_view provider, SteadyClock& clock, std::stop_token stop) {
+                                      std::string_view provider, time::SteadyClock& clock, std::stop_token stop) {
   auto next_allowed = clock.now();
   for (;;) {
     if (!snapshots.changed(stop)) {
@@ -44,7 +44,7 @@ void prewarm_recording_overlay(platform::WindowShell& shell) {
   }
 }
 
-void prewarm_audio_input(platform::Permissions& permissions, const SharedState& state, SteadyClock& clock) {
+void prewarm_audio_input(platform::Permissions& permissions, const SharedState& state, time::SteadyClock& clock) {
   if (permissions.microphone_status() != platform::PermissionStatus::Granted) {
     log::debug(kAppTarget, "Skipping audio prewarm because microphone permission is not granted yet");
     return;
@@ -66,15 +66,15 @@ void prewarm_audio_input(platform::Permissions& permissions, const SharedState& 
   log::info(kAppTarget, "Audio capture prewarm completed at startup");
 }
 
-void TickSchedule::advance(SteadyClock::time_point now) {
+void TickSchedule::advance(time::SteadyClock::time_point now) {
   next_ += period_;
   if (now <= next_) return;
   // Overran: skip to the first tick at or after now, counted from the start.
-  const auto periods = (now - start_ + period_ - SteadyClock::duration(1)) / period_;
+  const auto periods = (now - start_ + period_ - time::SteadyClock::duration(1)) / period_;
   next_ = start_ + periods * period_;
 }
 
-void run_every(SteadyClock& clock, SteadyClock::duration first_delay, SteadyClock::duration period,
+void run_every(time::SteadyClock& clock, time::SteadyClock::duration first_delay, time::SteadyClock::duration period,
                const std::function<void()>& pass) {
   if (!clock.sleep_for(first_delay)) return;
   TickSchedule ticks(clock.now(), period);

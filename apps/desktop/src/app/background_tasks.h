@@ -13,7 +13,7 @@
 
 #include "app/app_state.h"
 #include "app/runtime.h"
-#include "app/steady_clock.h"
+#include "orlix/core/steady_clock.h"
 #include "app/watch.h"
 #include "platform/event_sink.h"
 #include "platform/permissions.h"
@@ -32,7 +32,7 @@ inline constexpr std::chrono::milliseconds kLiveTranscriptThrottle{150};
 // snapshot's sender is gone (logging "Live transcription UI forwarder stopped") or when `stop` is requested.
 // `provider` names the source in log lines only.
 void run_live_transcription_forwarder(platform::EventSink& events, WatchReceiver<std::string> snapshots,
-                                      std::string_view provider, SteadyClock& clock, std::stop_token stop);
+                                      std::string_view provider, time::SteadyClock& clock, std::stop_token stop);
 
 // Starts run_live_transcription_forwarder on the runtime and returns at once. `events` must outlive `runtime`.
 void forward_live_transcription(Runtime& runtime, platform::EventSink& events, WatchReceiver<std::string> snapshots,
@@ -44,27 +44,27 @@ void prewarm_recording_overlay(platform::WindowShell& shell);
 // Opens the microphone input once at start-up so that the first capture starts fast: only when the microphone
 // is already granted (it never asks), after a short settling delay, and only when there is an audio service and
 // no capture is in progress. Blocks; every outcome is logged.
-void prewarm_audio_input(platform::Permissions& permissions, const SharedState& state, SteadyClock& clock);
+void prewarm_audio_input(platform::Permissions& permissions, const SharedState& state, time::SteadyClock& clock);
 
 // The ticks of a periodic timer that skips missed ticks: the first at `start`, then every `period`; when a pass
 // overruns, the next tick is the next whole period after `start`, never several ticks in a row.
 class TickSchedule {
  public:
-  TickSchedule(SteadyClock::time_point start, SteadyClock::duration period)
+  TickSchedule(time::SteadyClock::time_point start, time::SteadyClock::duration period)
       : start_(start), period_(period), next_(start) {}
-  SteadyClock::time_point next() const { return next_; }
+  time::SteadyClock::time_point next() const { return next_; }
   // Moves past the tick that just ran, given the time now (after its pass).
-  void advance(SteadyClock::time_point now);
+  void advance(time::SteadyClock::time_point now);
 
  private:
-  SteadyClock::time_point start_;
-  SteadyClock::duration period_;
-  SteadyClock::time_point next_;
+  time::SteadyClock::time_point start_;
+  time::SteadyClock::duration period_;
+  time::SteadyClock::time_point next_;
 };
 
 // Sleeps `first_delay`, then runs `pass` at every tick of a TickSchedule of `period` starting then, waiting
 // for each pass to finish before waiting for the next tick. Returns when a sleep of `clock` is cut short.
-void run_every(SteadyClock& clock, SteadyClock::duration first_delay, SteadyClock::duration period,
+void run_every(time::SteadyClock& clock, time::SteadyClock::duration first_delay, time::SteadyClock::duration period,
                const std::function<void()>& pass);
 
 }  // namespace orlix::app

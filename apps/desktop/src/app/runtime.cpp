@@ -24,7 +24,7 @@ void Runtime::spawn(Task task) {
   work_ready_.notify_one();
 }
 
-void Runtime::spawn_after(SteadyClock::duration delay, Task task) {
+void Runtime::spawn_after(time::SteadyClock::duration delay, Task task) {
   {
     std::lock_guard lock(mu_);
     if (stopped_) return;
@@ -104,7 +104,7 @@ void Runtime::shutdown() {
   std::call_once(shutdown_once_, [this] {
     std::deque<Task> dropped_tasks;
     std::deque<Task> dropped_blocking;
-    std::multimap<SteadyClock::time_point, Task> dropped_timers;
+    std::multimap<time::SteadyClock::time_point, Task> dropped_timers;
     std::vector<std::thread> blocking;
     {
       std::lock_guard lock(mu_);

@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/steady_clock.h"
+#include "orlix/core/steady_clock.h"
 
 namespace orlix::app {
 
@@ -51,7 +51,7 @@ class Runtime {
   void spawn(Task task);
 
   // Queues `task` on the task pool once `delay` has passed.
-  void spawn_after(SteadyClock::duration delay, Task task);
+  void spawn_after(time::SteadyClock::duration delay, Task task);
 
   // Runs `task` on the blocking pool and forgets it: the task reports its own outcome (a command answers its
   // call from there). Dropped unrun once shutdown has begun.
@@ -68,7 +68,7 @@ class Runtime {
   }
 
   // The monotonic clock of the runtime; its sleeps return false as soon as shutdown begins.
-  SteadyClock& clock() { return clock_; }
+  time::SteadyClock& clock() { return clock_; }
   // Requested to stop when shutdown begins; long waits of tasks should honour it.
   std::stop_token stop_token() const { return stop_.get_token(); }
 
@@ -77,7 +77,7 @@ class Runtime {
   void shutdown();
 
  private:
-  class Clock : public SteadyClock {
+  class Clock : public time::SteadyClock {
    public:
     explicit Clock(Runtime& rt) : rt_(rt) {}
     time_point now() const override { return std::chrono::steady_clock::now(); }
@@ -102,7 +102,7 @@ class Runtime {
   std::condition_variable_any sleepers_;
   std::deque<Task> tasks_;                                     // guarded by mu_
   std::deque<Task> blocking_tasks_;                            // guarded by mu_
-  std::multimap<SteadyClock::time_point, Task> timers_;        // guarded by mu_
+  std::multimap<time::SteadyClock::time_point, Task> timers_;        // guarded by mu_
   std::size_t idle_blocking_threads_ = 0;                      // guarded by mu_
   std::size_t max_blocking_threads_;
   bool stopped_ = false;                                       // guarded by mu_

@@ -5,7 +5,7 @@
 #include "app/testing/fake_account_session.h"
 #include "app/testing/fake_audio_service.h"
 #include "app/testing/log_capture.h"
-#include "app/testing/manual_steady_clock.h"
+#include "orlix/core/testing/manual_steady_clock.h"
 #include "commands/test_app.h"
 
 namespace orlix::app {
@@ -30,7 +30,7 @@ struct StateFixture {
   orlix::testing::TempDir dir;
   FakeAudioServiceFactory audio;
   std::shared_ptr<FakeAccountSession> account = std::make_shared<FakeAccountSession>();
-  testing::ManualSteadyClock steady;
+  time::testing::ManualSteadyClock steady;
   std::unique_ptr<AppState> state;
 };
 
@@ -251,7 +251,7 @@ TEST(AppState, ApiGateStartsFullFromTheBudget) {
 
 TEST(AppState, ApiGateCountsDaysInUtc) {
   const auto day = [](const char* text) {
-    return ApiGate({}, SteadyClock::time_point{}, *time::parse_rfc3339(text)).state().budget_day;
+    return ApiGate({}, time::SteadyClock::time_point{}, *time::parse_rfc3339(text)).state().budget_day;
   };
   EXPECT_EQ(day("1970-01-01T23:59:59Z"), 0);
   EXPECT_EQ(day("1970-01-02T00:00:00Z"), 1);

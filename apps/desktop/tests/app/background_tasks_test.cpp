@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/testing/fake_audio_service.h"
-#include "app/testing/manual_steady_clock.h"
+#include "orlix/core/testing/manual_steady_clock.h"
 #include "commands/test_app.h"
 #include "platform/testing/fake_permissions.h"
 #include "platform/testing/fake_window_shell.h"
@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform::testing::RecordedEvent;
 using platform::testing::RecordingEventSink;
-using testing::ManualSteadyClock;
+using time::testing::ManualSteadyClock;
 
 // Runs a forwarder on its own thread over a channel the test feeds.
 struct Forwarder {
@@ -134,7 +134,7 @@ TEST(PeriodicTasks, AnOverrunningPassWaitsForTheNextWholeTick) {
 }
 
 TEST(PeriodicTasks, TickScheduleSkipsMissedTicks) {
-  const SteadyClock::time_point t0{};
+  const time::SteadyClock::time_point t0{};
   const struct {
     const char* name;
     std::chrono::seconds pass_ends;  // after the tick at t0

@@ -1,11 +1,11 @@
 // Monotonic time for code that waits: background loops, throttles and rate gates take "now" and their sleeps
 // from a SteadyClock, so that tests can move time by hand instead of sleeping. Production code uses
-// Runtime::clock(), whose sleeps end early when the runtime shuts down; tests use testing::ManualSteadyClock.
+// the runtime's clock, whose sleeps end early when the runtime shuts down; tests use testing::ManualSteadyClock.
 #pragma once
 
 #include <chrono>
 
-namespace orlix::app {
+namespace orlix::time {
 
 class SteadyClock {
  public:
@@ -21,4 +21,4 @@ class SteadyClock {
   bool sleep_for(duration d) { return sleep_until(now() + d); }
 };
 
-}  // namespace orlix::app
+}  // namespace orlix::time

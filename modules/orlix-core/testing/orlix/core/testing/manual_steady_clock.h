@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <mutex>
 
-#include "app/steady_clock.h"
+#include "orlix/core/steady_clock.h"
 
-namespace orlix::app::testing {
+namespace orlix::time::testing {
 
 class ManualSteadyClock : public SteadyClock {
  public:
@@ -71,4 +71,4 @@ class ManualSteadyClock : public SteadyClock {
   bool auto_advance_ = false;
 };
 
-}  // namespace orlix::app::testing
+}  // namespace orlix::time::testing
