@@ -36,9 +36,11 @@
 
 #include "app/logging.h"
 #include "audio_service/service_factory.h"
+#include "commands/all.h"
 #include "commands/args.h"
 #include "commands/registry.h"
 #include "orlix/core/log.h"
+#include "orlix/core/white_space.h"
 #include "orlix/json/convert.h"
 #include "orlix/json/writer.h"
 #include "platform/headless_window_shell.h"
@@ -217,7 +219,7 @@ int run_session(commands::Dispatcher& dispatcher, LineWriter& out) {
   CallsInFlight calls;
   std::string line;
   while (std::getline(std::cin, line)) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    if (text::is_ascii_blank(line)) continue;
     auto request = json::parse_value(line);
     std::optional<std::string> problem =
         request ? handle_request(*request, dispatcher, out, calls) : std::optional(request.error().to_string());
@@ -255,8 +257,10 @@ int run(int argc, char** argv) {
   }
   const std::string_view mode = argc > 1 ? argv[1] : "";
   if (mode == "commands" && argc == 2) {
-    app::Core core(options);
-    for (auto name : core.registry().wired_names()) std::printf("%.*s\n", static_cast<int>(name.size()), name.data());
+    commands::CommandRegistry registry;
+    commands::register_all_commands(registry);
+    options.register_extra_commands(registry);
+    for (auto name : registry.wired_names()) std::printf("%.*s\n", static_cast<int>(name.size()), name.data());
     return 0;
   }
   const bool invoke = mode == "invoke" && (argc == 3 || argc == 4);
@@ -300,7 +304,6 @@ int run(int argc, char** argv) {
   } else {
     status = run_session(*core.dispatcher(), stdout_lines);
   }
-  core.shutdown();
   return status;
 }
 

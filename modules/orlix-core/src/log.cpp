@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "orlix/core/quoted.h"
+
 namespace orlix::log {
 namespace {
 
@@ -39,29 +41,6 @@ void write(Level level, std::string_view target, std::string_view message) {
   if (installed != nullptr && installed->sink) installed->sink->write(level, target, message);
 }
 
-std::string escape_untrusted(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      default: break;
-    }
-    if (c < 0x20 || c == 0x7f) {
-      out += fmt::format("\\u{{{:x}}}", c);
-    } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-      // A C1 control in UTF-8: U+009B, for one, starts a control sequence in some terminals.
-      out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(text[++i]));
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
+std::string escape_untrusted(std::string_view text) { return text::escape_controls(text, text::QuoteEscapes::Bare); }
 
 }  // namespace orlix::log

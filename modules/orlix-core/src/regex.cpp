@@ -1,7 +1,12 @@
 // The only file that includes Oniguruma: its header clashes with the C library's <regex.h>, which GoogleTest
 // and others pull in.
+//
+// The library is loaded privately (dlopen with RTLD_LOCAL) rather than linked: it also exports the POSIX
+// names regcomp and regexec, which, linked into the process, would take the C library's place for every other
+// library too (the GL driver under GTK reads its configuration with them, and hangs on the mix).
 #include "orlix/core/regex.h"
 
+#include <dlfcn.h>
 #include <oniguruma.h>
 
 #include <map>
@@ -15,16 +20,62 @@ namespace {
 
 const UChar* bytes(std::string_view s) { return reinterpret_cast<const UChar*>(s.data()); }
 
-void initialise_once() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
-    onig_initialize(encodings, 1);
-  });
+// The entry points we use, resolved once from the privately loaded library.
+struct Oniguruma {
+  decltype(&::onig_initialize) initialize = nullptr;
+  decltype(&::onig_new) compile = nullptr;
+  decltype(&::onig_free) free = nullptr;
+  decltype(&::onig_search) search = nullptr;
+  decltype(&::onig_match) match = nullptr;
+  decltype(&::onig_region_new) region_new = nullptr;
+  decltype(&::onig_region_free) region_free = nullptr;
+  decltype(&::onig_error_code_to_str) error_text = nullptr;
+  decltype(&::onig_foreach_name) foreach_name = nullptr;
+  OnigEncoding utf8 = nullptr;
+  OnigSyntaxType* python = nullptr;
+  std::string load_error;  // empty once loaded
+};
+
+template <class F>
+bool resolve(void* library, const char* name, F& out) {
+  out = reinterpret_cast<F>(dlsym(library, name));
+  return out != nullptr;
+}
+
+Oniguruma load() {
+  Oniguruma onig;
+  void* library = dlopen(ORLIX_ONIGURUMA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* why = dlerror();
+    onig.load_error = std::string("cannot load " ORLIX_ONIGURUMA_LIBRARY ": ") + (why ? why : "unknown error");
+    return onig;
+  }
+  // Kept loaded for the life of the process: compiled patterns may be used until exit.
+  const bool complete = resolve(library, "onig_initialize", onig.initialize) &&
+                        resolve(library, "onig_new", onig.compile) && resolve(library, "onig_free", onig.free) &&
+                        resolve(library, "onig_search", onig.search) && resolve(library, "onig_match", onig.match) &&
+                        resolve(library, "onig_region_new", onig.region_new) &&
+                        resolve(library, "onig_region_free", onig.region_free) &&
+                        resolve(library, "onig_error_code_to_str", onig.error_text) &&
+                        resolve(library, "onig_foreach_name", onig.foreach_name) &&
+                        resolve(library, "OnigEncodingUTF8", onig.utf8) &&
+                        resolve(library, "OnigSyntaxPython", onig.python);
+  if (!complete) {
+    onig.load_error = "missing entry points in " ORLIX_ONIGURUMA_LIBRARY;
+    return onig;
+  }
+  OnigEncoding encodings[] = {onig.utf8};
+  onig.initialize(encodings, 1);
+  return onig;
+}
+
+const Oniguruma& oniguruma() {
+  static const Oniguruma onig = load();
+  return onig;
 }
 
 struct RegionDeleter {
-  void operator()(OnigRegion* r) const { onig_region_free(r, 1); }
+  void operator()(OnigRegion* r) const { oniguruma().region_free(r, 1); }
 };
 
 }  // namespace
@@ -34,26 +85,29 @@ struct Regex::Compiled {
   std::string pattern;
   std::map<std::string, std::size_t, std::less<>> names;
   ~Compiled() {
-    if (regex) onig_free(regex);
+    if (regex) oniguruma().free(regex);
   }
 };
 
 Result<Regex> Regex::compile(std::string_view pattern) {
-  initialise_once();
+  const Oniguruma& onig = oniguruma();
+  if (!onig.load_error.empty()) {
+    return error::Error::configuration("Regular expressions are unavailable: " + onig.load_error);
+  }
   if (!utf8::is_valid(pattern)) return error::Error::validation("Invalid regular expression: not UTF-8");
   auto compiled = std::make_shared<Compiled>();
   compiled->pattern = std::string(pattern);
   OnigErrorInfo info{};
-  const int rc = onig_new(&compiled->regex, bytes(pattern), bytes(pattern) + pattern.size(), ONIG_OPTION_CAPTURE_GROUP,
-                          ONIG_ENCODING_UTF8, ONIG_SYNTAX_PYTHON, &info);
+  const int rc = onig.compile(&compiled->regex, bytes(pattern), bytes(pattern) + pattern.size(),
+                              ONIG_OPTION_CAPTURE_GROUP, onig.utf8, onig.python, &info);
   if (rc != ONIG_NORMAL) {
     compiled->regex = nullptr;
     UChar message[ONIG_MAX_ERROR_MESSAGE_LEN];
-    onig_error_code_to_str(message, rc, &info);
+    onig.error_text(message, rc, &info);
     return error::Error::validation("Invalid regular expression " + std::string(pattern) + ": " +
                                     reinterpret_cast<const char*>(message));
   }
-  onig_foreach_name(
+  onig.foreach_name(
       compiled->regex,
       [](const UChar* name, const UChar* name_end, int count, int* groups, regex_t*, void* arg) -> int {
         auto& names = *static_cast<std::map<std::string, std::size_t, std::less<>>*>(arg);
@@ -75,10 +129,10 @@ std::optional<std::size_t> Regex::group_index(std::string_view name) const {
 
 std::optional<RegexMatch> Regex::search(std::string_view text, std::size_t from) const {
   if (from > text.size() || !utf8::is_valid(text)) return std::nullopt;
-  std::unique_ptr<OnigRegion, RegionDeleter> region(onig_region_new());
+  std::unique_ptr<OnigRegion, RegionDeleter> region(oniguruma().region_new());
   const UChar* start = bytes(text);
   const UChar* end = start + text.size();
-  const int rc = onig_search(compiled_->regex, start, end, start + from, end, region.get(), ONIG_OPTION_NONE);
+  const int rc = oniguruma().search(compiled_->regex, start, end, start + from, end, region.get(), ONIG_OPTION_NONE);
   if (rc < 0) return std::nullopt;  // ONIG_MISMATCH, or a match-time limit: neither is a match
   RegexMatch match(text, *this);
   match.spans_.resize(static_cast<std::size_t>(region->num_regs));
@@ -93,7 +147,7 @@ bool Regex::full_match(std::string_view text) const {
   if (!utf8::is_valid(text)) return false;
   const UChar* start = bytes(text);
   const UChar* end = start + text.size();
-  return onig_match(compiled_->regex, start, end, start, nullptr, ONIG_OPTION_NONE) ==
+  return oniguruma().match(compiled_->regex, start, end, start, nullptr, ONIG_OPTION_NONE) ==
          static_cast<int>(text.size());
 }
 

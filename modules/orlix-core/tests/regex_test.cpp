@@ -1,5 +1,6 @@
 #include "orlix/core/regex.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -102,6 +103,18 @@ TEST(RegexTest, FullMatchFindAllAndReplace) {
   EXPECT_EQ(number.replace_all("a1 b22", [](const RegexMatch& m) { return "<" + std::string(m.text()) + ">"; }),
             "a<1> b<22>");
   EXPECT_EQ(compiled("(?i)straße").replace_all("STRASSE, Straße, strasse", "x"), "x, x, x");
+}
+
+// The regular-expression library also exports the POSIX names; they must never replace the C library's for
+// the rest of the process (the GL driver under GTK, among others, uses them).
+TEST(RegexTest, TheLibrarysNamesStayOutOfTheProcesssGlobalScope) {
+  ASSERT_TRUE(compiled("a").search("a"));  // the library is loaded by now
+  // Loaded, but none of its names (onig_new, and with them regcomp and regexec) resolve for other code.
+  void* loaded = dlopen("libonig.so.5", RTLD_NOW | RTLD_NOLOAD | RTLD_LOCAL);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_NE(dlsym(loaded, "onig_new"), nullptr);
+  EXPECT_EQ(dlsym(RTLD_DEFAULT, "onig_new"), nullptr);
+  dlclose(loaded);
 }
 
 }  // namespace

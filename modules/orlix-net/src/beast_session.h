@@ -68,9 +68,9 @@ class BeastSession final : public WebSocketSession, public std::enable_shared_fr
   }
 
   void post_send(WebSocketMessage message) override {
-    run([message = std::move(message)](BeastSession& s) {
+    run([message = std::move(message)](BeastSession& s) mutable {
       if (s.inbox_.finished()) return;
-      s.outgoing_.push_back(message);
+      s.outgoing_.push_back(std::move(message));
       if (!s.writing_) s.write_next();
     });
   }

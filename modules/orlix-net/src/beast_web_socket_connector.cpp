@@ -3,6 +3,7 @@
 #include "beast_sessions.h"
 #include "orlix/net/cancellation.h"
 #include "session_web_socket.h"
+#include "url_for_log.h"
 
 namespace orlix::net {
 
@@ -10,6 +11,9 @@ Result<std::unique_ptr<WebSocket>> BeastWebSocketConnector::connect(const WebSoc
                                                                     std::stop_token stop) {
   auto url = parse_web_socket_url(request.url);
   if (!url) return url.error();
+  for (const auto& h : request.headers) {
+    if (auto checked = check_header(h, url_for_log(request.url)); !checked) return checked.error();
+  }
   if (stop.stop_requested()) return cancelled_error();
   auto session = url->secure ? make_tls_beast_session(io_, request, std::move(*url))
                              : make_plain_beast_session(io_, request, std::move(*url));

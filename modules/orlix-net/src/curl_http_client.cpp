@@ -10,6 +10,7 @@
 
 #include "curl_error.h"
 #include "orlix/core/log.h"
+#include "orlix/core/white_space.h"
 #include "orlix/net/cancellation.h"
 #include "url_for_log.h"
 
@@ -47,14 +48,6 @@ void init_curl_once() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-  return s;
-}
-
-bool has_line_break(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
-
 // What one exchange accumulates while curl runs; the callbacks below receive it as their user pointer.
 struct Exchange {
   const HttpStreamSink* sink = nullptr;
@@ -82,7 +75,8 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     }
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
     exchange->head.headers.push_back(
-        {std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+        {std::string(text::trim_ascii_white_space(line.substr(0, colon))),
+         std::string(text::trim_ascii_white_space(line.substr(colon + 1)))});
   }
   return size * count;
 }
@@ -116,10 +110,7 @@ Result<HttpResponse> CurlHttpClient::send_streamed(const HttpRequest& request, c
     header_list.reset(curl_slist_append(header_list.release(), line.c_str()));
   };
   for (const auto& h : request.headers) {
-    // A line break would let a value smuggle further headers into the request.
-    if (h.name.empty() || has_line_break(h.name) || has_line_break(h.value) || h.name.find(':') != std::string::npos) {
-      return error::Error::validation("Invalid header name or value for " + exchange_name + ": " + h.name);
-    }
+    if (auto checked = check_header(h, exchange_name); !checked) return checked.error();
     // "Name:" would remove curl's own header of that name; "Name;" sends it with an empty value.
     add_header(h.value.empty() ? h.name + ";" : h.name + ": " + h.value);
   }

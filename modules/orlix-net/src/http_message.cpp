@@ -1,17 +1,8 @@
 #include "orlix/net/http_message.h"
 
-#include <algorithm>
+#include "orlix/core/ascii_case.h"
 
 namespace orlix::net {
-namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
-}  // namespace
 
 std::string_view to_string(HttpMethod method) {
   switch (method) {
@@ -27,9 +18,21 @@ std::string_view to_string(HttpMethod method) {
 
 std::optional<std::string_view> find_header(const HttpHeaders& headers, std::string_view name) {
   for (const auto& h : headers) {
-    if (equal_ignoring_case(h.name, name)) return h.value;
+    if (text::equals_ignoring_ascii_case(h.name, name)) return h.value;
   }
   return std::nullopt;
+}
+
+Status check_header(const HttpHeader& header, std::string_view exchange) {
+  const auto has_line_break = [](std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+  };
+  if (header.name.empty() || header.name.find(':') != std::string::npos || has_line_break(header.name) ||
+      has_line_break(header.value)) {
+    return error::Error::validation("Invalid header name or value for " + std::string(exchange) + ": " +
+                                    header.name);
+  }
+  return ok();
 }
 
 }  // namespace orlix::net

@@ -145,10 +145,18 @@ TEST_F(BeastWebSocketTest, TlsToAPlainServerIsANetworkError) {
   EXPECT_EQ(ws.error().kind(), error::ErrorKind::Network);
 }
 
-TEST_F(BeastWebSocketTest, AnInvalidAddressIsAValidationError) {
+TEST_F(BeastWebSocketTest, AnInvalidAddressOrHeaderIsAValidationError) {
   auto ws = connector_.connect({.url = "https://127.0.0.1/"});
   ASSERT_FALSE(ws);
   EXPECT_EQ(ws.error().kind(), error::ErrorKind::Validation);
+
+  // A header value with a line break would smuggle a second header into the opening handshake.
+  testing::RefusingPort closed;
+  auto smuggled = connector_.connect({.url = "ws://127.0.0.1:" + std::to_string(closed.port()) + "/live?key=k",
+                                      .headers = {{"X-Api-Key", "k\r\nX-Admin: 1"}}});
+  ASSERT_FALSE(smuggled);
+  EXPECT_EQ(smuggled.error().to_string(), "Validation error: Invalid header name or value for ws://127.0.0.1:" +
+                                              std::to_string(closed.port()) + "/live: X-Api-Key");
 }
 
 // A server that accepts the connection but holds its answer to the opening handshake.

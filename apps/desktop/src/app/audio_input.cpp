@@ -53,7 +53,18 @@ std::optional<std::string> AudioInput::preferred() const {
 
 void AudioInput::configure(std::optional<std::string_view> requested) {
   std::lock_guard change(change_mu_);
-  auto input = normalise_audio_input(requested);
+  configure_locked(normalise_audio_input(requested));
+}
+
+Status AudioInput::configure_from(const std::function<Result<std::optional<std::string>>()>& read) {
+  std::lock_guard change(change_mu_);
+  auto requested = read();
+  if (!requested) return requested.error();
+  configure_locked(normalise_audio_input(*requested));
+  return ok();
+}
+
+void AudioInput::configure_locked(std::optional<std::string> input) {
   std::shared_ptr<AudioService> current;
   {
     MutexLock lock(mu_);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "app/audio_service.h"
 #include "orlix/core/mutex.h"
+#include "orlix/core/result.h"
 
 namespace orlix::app {
 
@@ -41,6 +43,10 @@ class AudioInput {
   // use, defers (logs and drops the request) while a capture is in progress, and otherwise replaces the
   // service; a failed creation keeps the previous one. Never fails.
   void configure(std::optional<std::string_view> requested);
+  // Reads the wanted input with `read` and applies it as configure() does, both in one change: when callers
+  // race, the one that reads last applies last, so the input ends up matching the last stored value. A failed
+  // read changes nothing and is returned.
+  Status configure_from(const std::function<Result<std::optional<std::string>>()>& read);
   // Creates the service from a put-off creation, once, when there is no service yet.
   void ensure_initialized();
   // A creation put off until a capture needs it; consumed by ensure_initialized().
@@ -48,6 +54,7 @@ class AudioInput {
 
  private:
   Result<std::shared_ptr<AudioService>> create(const AudioServiceConfig& config) const;
+  void configure_locked(std::optional<std::string> input);  // change_mu_ held
 
   AudioServiceFactory* const factory_;
   const std::filesystem::path recordings_dir_;

@@ -40,10 +40,10 @@ bool TranscriptionClaims::contains(std::int64_t note_id) const {
   return ids_.count(note_id) > 0;
 }
 
-void CaptureCoordinator::set_running_listener(std::function<void(bool running)> listener) {
+void CaptureCoordinator::set_running_listener(std::function<void()> listener) {
   {
     MutexLock lock(listener_mu_);
-    listener_ = std::move(listener);
+    listener_ = std::make_shared<const std::function<void()>>(std::move(listener));
   }
   notify_running();
 }
@@ -54,10 +54,12 @@ bool CaptureCoordinator::capture_running() const {
 }
 
 void CaptureCoordinator::notify_running() {
-  MutexLock serialised(listener_mu_);
-  if (!listener_) return;
-  // Read under the listener lock: whichever change notifies last hands over the final value.
-  listener_(capture_running());
+  std::shared_ptr<const std::function<void()>> listener;
+  {
+    MutexLock lock(listener_mu_);
+    listener = listener_;
+  }
+  if (listener && *listener) (*listener)();
 }
 
 void CaptureCoordinator::start_recording_session_with_phase(RecordingMode mode, RecordingPhase phase,

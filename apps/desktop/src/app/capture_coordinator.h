@@ -8,7 +8,8 @@
 //   capture.clear_capture_owner_context();
 // A capture counts as running while an owner context is bound or a recording session exists; the running
 // listener hears every change of that (the desktop holds the Escape shortcut only then).
-// Thread-safe: every member may be called from any thread; nothing here waits for I/O.
+// Thread-safe: every member may be called from any thread. The coordinator itself never waits for I/O; the
+// listener, which may, is called with none of its locks held.
 #pragma once
 
 #include <atomic>
@@ -95,9 +96,11 @@ class CaptureCoordinator {
       : account_(std::move(account)), clock_(clock) {}
 
   // --- capture running ---
-  // `listener` is called at once with whether a capture runs now, then after every change of it; calls are
-  // serialised and each carries the value current when it is made. Replaces an earlier listener.
-  void set_running_listener(std::function<void(bool running)> listener);
+  // `listener` is called at once, then after every change of whether a capture runs, on the thread that made
+  // the change and with no lock of the coordinator held. Calls from several threads may overlap or arrive out
+  // of order, so the listener reads capture_running() itself, under a lock of its own: the last call to take
+  // that lock sees the final value. Replaces an earlier listener.
+  void set_running_listener(std::function<void()> listener);
   bool capture_running() const;
 
   // --- recording session ---
@@ -154,9 +157,8 @@ class CaptureCoordinator {
   std::optional<CaptureOwnerContext> capture_owner_ ORLIX_GUARDED_BY(mu_);
   std::optional<CaptureNoteContext> capture_note_ ORLIX_GUARDED_BY(mu_);
 
-  // Serialises listener calls; taken before mu_, never the other way round.
   Mutex listener_mu_;
-  std::function<void(bool)> listener_ ORLIX_GUARDED_BY(listener_mu_);
+  std::shared_ptr<const std::function<void()>> listener_ ORLIX_GUARDED_BY(listener_mu_);
 
   std::shared_ptr<TranscriptionClaims> transcription_claims_ = std::make_shared<TranscriptionClaims>();
   std::shared_ptr<std::atomic<std::uint64_t>> processing_generation_ = std::make_shared<std::atomic<std::uint64_t>>(0);

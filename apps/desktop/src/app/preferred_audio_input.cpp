@@ -10,15 +10,14 @@ std::optional<std::string> parse_preferred_microphone_setting(std::optional<std:
 }
 
 Status sync_preferred_audio_input(const AppState& state) {
-  auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
-  auto stored = db::SettingsRepository().get(**conn, kMicrophoneSettingKey);
-  if (!stored) return stored.error();
-  const auto preferred = parse_preferred_microphone_setting(
-      *stored ? std::optional<std::string_view>(**stored) : std::nullopt);
   state.audio_input().ensure_initialized();
-  state.audio_input().configure(preferred);
-  return ok();
+  return state.audio_input().configure_from([&]() -> Result<std::optional<std::string>> {
+    auto conn = state.db()->acquire();
+    if (!conn) return conn.error();
+    auto stored = db::SettingsRepository().get(**conn, kMicrophoneSettingKey);
+    if (!stored) return stored.error();
+    return parse_preferred_microphone_setting(*stored ? std::optional<std::string_view>(**stored) : std::nullopt);
+  });
 }
 
 }  // namespace orlix::app

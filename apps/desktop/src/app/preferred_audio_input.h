@@ -18,7 +18,9 @@ inline constexpr std::string_view kMicrophoneSettingKey = "microphone";
 std::optional<std::string> parse_preferred_microphone_setting(std::optional<std::string_view> stored);
 
 // Reads the stored "microphone" setting and applies it: a put-off audio creation is made first, then the
-// input is switched when it differs. Fails only when the setting cannot be read.
+// input is switched when it differs. Read and switch are one change of the audio input, so racing callers
+// (two settings updates) leave the input matching what is stored last. Fails only when the setting cannot be
+// read.
 Status sync_preferred_audio_input(const AppState& state);
 
 }  // namespace orlix::app

@@ -1,8 +1,8 @@
 // A value behind a read-write lock. Many readers share it; a writer has it alone. A waiting writer keeps new
 // readers out, so a steady stream of readers cannot starve it.
-//   RwLock<AppState> state(...);
-//   { auto s = state.read();  use(s->db()); }           // const access, shared
-//   { auto s = state.write(); s->configure_audio_input(name); }
+//   RwLock<PrivacyFlags> flags(...);
+//   { auto f = flags.read();  use(f->offline_only); }   // const access, shared
+//   { auto f = flags.write(); f->offline_only = true; }
 // Guards are released when they go out of scope; do not take a second guard of the same lock on one thread.
 // The lock itself tolerates a holder that threw: the guard's destructor releases it all the same.
 #pragma once

@@ -85,20 +85,20 @@ void CommandRegistry::check_new(std::string_view name, const void* handler) {
   }
 }
 
-void CommandRegistry::add(std::string_view name, Handler handler) {
-  const auto index = find_command(name);
-  if (!index) registration_fault("not in the command table", name);
-  if (entries_[*index]) registration_fault("registered twice", name);
-  check_new(name, reinterpret_cast<const void*>(handler));
-  entries_[*index] = Entry{.mode = command_table()[*index].mode, .handler = handler};
-}
+void CommandRegistry::add(std::string_view name, Handler handler) { add_entry(name, Entry{.handler = handler}); }
 
 void CommandRegistry::add(std::string_view name, AsyncHandler handler) {
+  add_entry(name, Entry{.async_handler = handler});
+}
+
+void CommandRegistry::add_entry(std::string_view name, Entry entry) {
   const auto index = find_command(name);
   if (!index) registration_fault("not in the command table", name);
   if (entries_[*index]) registration_fault("registered twice", name);
-  check_new(name, reinterpret_cast<const void*>(handler));
-  entries_[*index] = Entry{.mode = command_table()[*index].mode, .async_handler = handler};
+  check_new(name, entry.handler ? reinterpret_cast<const void*>(entry.handler)
+                                : reinterpret_cast<const void*>(entry.async_handler));
+  entry.mode = command_table()[*index].mode;
+  entries_[*index] = entry;
 }
 
 void CommandRegistry::add_tool_command(std::string name, CommandMode mode, AsyncHandler handler) {

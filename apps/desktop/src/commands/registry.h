@@ -6,8 +6,7 @@
 // The second form hands slow work (network, model runs, system prompts, file ciphering) to the blocking pool
 // or the network I/O thread and answers from there, so no worker of the task pool waits on it. Synchronous
 // commands are run on the calling thread before dispatch() returns; asynchronous ones start in a task of the
-// runtime. A command without a handler in this build (its subsystem has not landed) is not handled: the
-// caller answers "Command {} not found".
+// runtime. A command without a handler in this build is not handled: the caller answers "Command {} not found".
 //   Dispatcher dispatcher(registry, app);
 //   dispatcher.dispatch_or_answer({"get_settings", json::Value::object(), Responder(print_reply)});
 // Every handled invocation gets exactly one answer: a handler's reply, a handler's exception text, or, when the
@@ -125,6 +124,8 @@ class CommandRegistry {
   Entry find(std::string_view name) const;
 
  private:
+  // Files a front-end command's handler at its place in the table, taking the table's mode.
+  void add_entry(std::string_view name, Entry entry);
   void check_new(std::string_view name, const void* handler);
 
   std::array<Entry, kCommandCount> entries_{};

@@ -82,26 +82,25 @@ Reply update_settings(const CommandCall& call) {
   auto batch = require_arg<SettingsBatch>(call, "settings");
   if (!batch) return batch.error();
 
-  // No lock spans the writes: two updates may interleave, and each then re-applies the microphone from what is
-  // stored after its own writes, so the input always ends up matching the stored setting.
+  // No lock spans the writes: two updates may interleave. Each then re-applies the microphone from what is
+  // stored after its writes, reading and applying in one change of the input, so the input ends up matching
+  // the stored setting.
   const app::AppState& state = *call.app.state;
-  auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
-  const db::SettingsRepository settings;
+  {
+    auto conn = state.db()->acquire();
+    if (!conn) return conn.error();
+    const db::SettingsRepository settings;
+    // No transaction: pairs stored before a failure stay stored.
+    for (const auto& [key, value] : batch->values) {
+      if (auto stored = settings.set(**conn, key, value); !stored) return stored.error();
+    }
+  }  // the microphone read below takes a connection of its own
   const bool rebuild_transcription = touches_transcription(*batch);
-  // No transaction: pairs stored before a failure stay stored.
-  for (const auto& [key, value] : batch->values) {
-    if (auto stored = settings.set(**conn, key, value); !stored) return stored.error();
-  }
-  auto stored = settings.get_all(**conn);
-  if (!stored) return stored.error();
   if (rebuild_transcription) {
     // This build has no transcription service to rebuild; the stored keys take effect once it has one.
     log::debug(app::kAppTarget, "Transcription settings stored; no transcription service to rebuild");
   }
-  const auto microphone = stored->find(std::string(app::kMicrophoneSettingKey));
-  state.audio_input().configure(app::parse_preferred_microphone_setting(
-      microphone == stored->end() ? std::nullopt : std::optional<std::string_view>(microphone->second)));
+  if (auto synced = app::sync_preferred_audio_input(state); !synced) return synced.error();
   return JsonText::null();
 }
 

@@ -12,13 +12,8 @@ Core::Core(CoreOptions options) : runtime_(options.runtime) {
   if (options.register_extra_commands) options.register_extra_commands(registry_);
 }
 
-Core::~Core() {
-  // Tasks still running refer to the application and the platform objects: end them before those go.
-  runtime_.shutdown();
-  dispatcher_.reset();
-  handle_.reset();
-  audio_factory_.reset();
-}
+// Tasks still running refer to the application and the platform objects: end them before the members go.
+Core::~Core() { runtime_.shutdown(); }
 
 Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServiceFactory> audio_factory,
                    StartupOptions startup) {

@@ -69,7 +69,7 @@ void BridgeGate::drop(std::size_t length) {
 }
 
 void BridgeGate::drop_locked(std::size_t length) {
-  if (auto warning = dropped_.count(length, clock_())) {
+  if (auto warning = dropped_.count(length, clock_.now())) {
     log::warn(app::kAppTarget,
               "Dropped {} bridge message(s) without the page's bridge token (the last one {} bytes long)",
               warning->dropped, warning->last_length);

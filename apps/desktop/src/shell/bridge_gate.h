@@ -4,7 +4,7 @@
 // without that token (from a frame of another site, or from an earlier load of the page) are dropped before
 // anything is read from them, and the gate logs no more than one WARN per interval about them, with their
 // count and size but never their text.
-//   BridgeGate gate;
+//   BridgeGate gate(runtime.clock());
 //   std::string token = gate.begin_load(view);      // goes into the page's bridge script
 //   if (auto call = gate.admit(view, message)) handle(call->page, call->body);
 //   if (gate.is_current(call->page)) deliver(answer);
@@ -20,6 +20,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "orlix/core/steady_clock.h"
 
 namespace orlix::shell {
 
@@ -55,12 +57,12 @@ class DropCounter {
 
 class BridgeGate {
  public:
-  using Clock = std::function<std::chrono::steady_clock::time_point()>;
   using TokenSource = std::function<std::string()>;
   static constexpr std::chrono::seconds kWarningInterval{5};
 
-  explicit BridgeGate(Clock clock = &std::chrono::steady_clock::now, TokenSource tokens = &new_bridge_token)
-      : clock_(std::move(clock)), tokens_(std::move(tokens)), dropped_(kWarningInterval) {}
+  // `clock` times the warnings and must outlive the gate.
+  explicit BridgeGate(const time::SteadyClock& clock, TokenSource tokens = &new_bridge_token)
+      : clock_(clock), tokens_(std::move(tokens)), dropped_(kWarningInterval) {}
 
   // A new load of the application's page begins in `view`: returns its token. From now on the earlier
   // loads' tokens are refused and their answers are dropped.
@@ -92,7 +94,7 @@ class BridgeGate {
 
   void drop_locked(std::size_t length);
 
-  Clock clock_;
+  const time::SteadyClock& clock_;
   TokenSource tokens_;
   mutable std::mutex mu_;
   std::map<std::uint64_t, Current> views_;

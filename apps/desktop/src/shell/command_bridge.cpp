@@ -25,12 +25,12 @@ void CommandBridge::handle_message(std::uint64_t view, std::string_view message)
     if (auto id = bridge_request_id(admitted->body)) reply(page, *id, {false, request.error().to_string()});
     return;
   }
-  if (is_plugin_command(request->cmd) && !plugin_command_blocks(request->cmd)) {
-    reply(page, request->id, run_plugin_command(request->cmd, request->args, effects_));
-    return;
-  }
   if (is_plugin_command(request->cmd)) {
-    (void)runtime_.spawn_blocking([this, page, request = std::move(*request)] {
+    if (!plugin_command_blocks(request->cmd)) {
+      reply(page, request->id, run_plugin_command(request->cmd, request->args, effects_));
+      return;
+    }
+    runtime_.run_blocking([this, page, request = std::move(*request)] {
       reply(page, request.id, run_plugin_command(request.cmd, request.args, effects_));
     });
     return;

@@ -35,9 +35,11 @@ struct BridgePages {
 
 class CommandBridge {
  public:
+  // `clock` times the gate's warnings (the runtime's own clock when null) and must outlive the bridge.
   CommandBridge(app::Runtime& runtime, PluginEffects effects, BridgePages pages,
-                BridgeGate::Clock clock = &std::chrono::steady_clock::now)
-      : runtime_(runtime), effects_(std::move(effects)), pages_(std::move(pages)), gate_(std::move(clock)) {}
+                const time::SteadyClock* clock = nullptr)
+      : runtime_(runtime), effects_(std::move(effects)), pages_(std::move(pages)),
+        gate_(clock ? *clock : runtime.clock()) {}
 
   // The dispatcher of the started core; must outlive the runtime's tasks. Until it is set, core commands are
   // answered "Application is still starting".

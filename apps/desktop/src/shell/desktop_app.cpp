@@ -179,8 +179,10 @@ class DesktopApp {
                       .exit = [this](int code) { quit(code); },
                       .restart = [this] { restart(); },
                       .updater = [this](std::string_view action) -> Result<json::Value> {
-                        if (action != "check") return updater_.fetch_and_verify();
-                        auto offer = updater_.check();
+                        // Quitting stops the runtime, which ends a download in progress.
+                        const auto stop = core_.runtime().stop_token();
+                        if (action != "check") return updater_.fetch_and_verify(stop);
+                        auto offer = updater_.check(stop);
                         if (!offer) return offer.error();
                         return update_offer_json(*offer);
                       },

@@ -98,7 +98,12 @@ void GlobalShortcuts::register_all() {
 }
 
 void GlobalShortcuts::set_cancel_active(bool running) {
+  sync_cancel_active([running] { return running; });
+}
+
+void GlobalShortcuts::sync_cancel_active(const std::function<bool()>& running_now) {
   std::lock_guard lock(cancel_mu_);
+  const bool running = running_now();
   if (running == cancel_held_) return;
   if (running) {
     cancel_held_ = register_row(cancel_row());
@@ -113,7 +118,8 @@ void GlobalShortcuts::set_cancel_active(bool running) {
 }
 
 void hold_cancel_while_capturing(GlobalShortcuts& shortcuts, app::CaptureCoordinator& capture) {
-  capture.set_running_listener([&shortcuts](bool running) { shortcuts.set_cancel_active(running); });
+  capture.set_running_listener(
+      [&shortcuts, &capture] { shortcuts.sync_cancel_active([&capture] { return capture.capture_running(); }); });
 }
 
 }  // namespace orlix::shell

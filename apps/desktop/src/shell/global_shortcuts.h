@@ -2,13 +2,14 @@
 // is logged and becomes a named event to the front end with a null payload; the front end decides what to run.
 // Four shortcuts are registered at start-up. The bare Escape key would take Escape from every other
 // application, so it is held only while a capture or dictation runs: hold_cancel_while_capturing() has the
-// capture bookkeeping call set_cancel_active() whenever that changes.
+// capture bookkeeping call sync_cancel_active() whenever that changes.
 //   GlobalShortcuts shortcuts(service, events, keyboard::current_hotkey());
 //   shortcuts.register_all();
 //   shortcuts.set_cancel_active(true);   // a recording started
 // Safe from any thread except the service's handler thread; handlers only log and emit.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -79,6 +80,9 @@ class GlobalShortcuts {
   // Holds Escape while `running` (a capture or dictation runs) and releases it otherwise. Repeating the
   // current state does nothing; a refused registration logs its failure line and is tried again next time.
   void set_cancel_active(bool running);
+  // As set_cancel_active(running_now()), with `running_now` read under the same lock as the change, so that
+  // when callers race, the last one applies the state current at its time.
+  void sync_cancel_active(const std::function<bool()>& running_now);
 
  private:
   bool register_row(const ShortcutRow& row);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "orlix/core/ascii_case.h"
+
 namespace orlix::shell {
 namespace {
 
@@ -15,11 +17,7 @@ struct Origin {
   int port = -1;       // -1: the scheme's default
 };
 
-std::string lower(const char* text) {
-  std::string out = text ? text : "";
-  for (char& c : out) c = g_ascii_tolower(c);
-  return out;
-}
+std::string lower(const char* text) { return text::to_ascii_lowercase(text ? text : ""); }
 
 // The origin of `uri`, or nothing when it cannot be parsed or carries a user part (which can make an address
 // look like another host's to a reader).
@@ -42,7 +40,7 @@ int default_port(std::string_view scheme) {
 bool matches_source(const Origin& origin, std::string_view source) {
   const auto separator = source.find("://");
   if (separator == std::string_view::npos) return false;
-  if (lower(std::string(source.substr(0, separator)).c_str()) != origin.scheme) return false;
+  if (text::to_ascii_lowercase(source.substr(0, separator)) != origin.scheme) return false;
   std::string_view host = source.substr(separator + 3);
   int port = default_port(origin.scheme);
   if (const auto colon = host.rfind(':'); colon != std::string_view::npos) {
@@ -51,7 +49,7 @@ bool matches_source(const Origin& origin, std::string_view source) {
   }
   const int origin_port = origin.port == -1 ? default_port(origin.scheme) : origin.port;
   if (origin_port != port) return false;
-  const std::string wanted = lower(std::string(host).c_str());
+  const std::string wanted = text::to_ascii_lowercase(host);
   if (wanted.rfind("*.", 0) == 0) {
     const std::string_view domain = std::string_view(wanted).substr(1);  // ".domain"
     return origin.host.size() > domain.size() &&

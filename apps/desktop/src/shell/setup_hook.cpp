@@ -39,7 +39,6 @@ Status setup_app(app::Core& core, const platform::Platform& platform, StartupSur
 
   runtime.spawn([&shell = app.platform.window_shell] { app::prewarm_recording_overlay(shell); });
   surfaces.register_global_shortcuts(app);
-  // The saved shortcut settings come with the dictation hotkeys; until they exist there is nothing to apply.
   runtime.run_blocking([&permissions = app.platform.permissions, state = app.state, &runtime] {
     app::prewarm_audio_input(permissions, state, runtime.clock());
   });

@@ -1,4 +1,4 @@
-// The tray's fixed texts. The state labels it shows are the agent's (app/agent_state.h).
+// The tray's fixed texts.
 #pragma once
 
 #include <string_view>

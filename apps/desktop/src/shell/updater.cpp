@@ -17,11 +17,12 @@ constexpr std::chrono::seconds kStallTimeout{60};
 }  // namespace
 
 // Fetches `url` and returns its body when the server answers 200.
-Result<std::string> Updater::fetch(const std::string& url) const {
+Result<std::string> Updater::fetch(const std::string& url, std::stop_token stop) const {
   if (!url.starts_with("https://") && !(options_.allow_plain_http && url.starts_with("http://"))) {
     return error::Error::network("Refusing to fetch over plain http: " + url);
   }
-  auto response = http_.send({.url = url, .timeout = std::chrono::milliseconds::zero(), .idle_timeout = kStallTimeout});
+  auto response =
+      http_.send({.url = url, .timeout = std::chrono::milliseconds::zero(), .idle_timeout = kStallTimeout}, stop);
   if (!response) return response.error();
   if (response->status != 200) {
     return error::Error::network("HTTP status " + std::to_string(response->status) + " from " + url);
@@ -29,21 +30,21 @@ Result<std::string> Updater::fetch(const std::string& url) const {
   return std::move(response->body);
 }
 
-Result<UpdateOffer> Updater::check() const {
-  auto feed = fetch(options_.endpoint);
+Result<UpdateOffer> Updater::check(std::stop_token stop) const {
+  auto feed = fetch(options_.endpoint, stop);
   if (!feed) return feed.error();
   return read_update_manifest(*feed, options_.current_version, update_platform_key());
 }
 
-Result<json::Value> Updater::fetch_and_verify() const {
-  auto offer = check();
+Result<json::Value> Updater::fetch_and_verify(std::stop_token stop) const {
+  auto offer = check(stop);
   if (!offer) return offer.error();
   json::Value out = json::Value::object();
   out["available"] = offer->available;
   out["version"] = offer->version;
   out["verified"] = false;
   if (!offer->available) return out;
-  auto file = fetch(offer->url);
+  auto file = fetch(offer->url, stop);
   if (!file) return file.error();
   auto verified = verify_update_signature(
       std::span(reinterpret_cast<const std::uint8_t*>(file->data()), file->size()), offer->signature,

@@ -8,6 +8,8 @@
 // client is.
 #pragma once
 
+#include <stop_token>
+
 #include <string>
 
 #include "orlix/core/result.h"
@@ -34,13 +36,14 @@ class Updater {
   // The feed's offer. Fails with a network error when the feed cannot be fetched, answers with another
   // status than 200 or is not https, with a timeout error when the server sends nothing for a minute, and
   // with a validation error when it cannot be read.
-  Result<UpdateOffer> check() const;
+  // Every fetch ends early with a cancelled error when `stop` fires (the application quitting).
+  Result<UpdateOffer> check(std::stop_token stop = {}) const;
   // check(), then, when a newer version is offered, fetches its file and verifies its signature; returns
   // {available, version, verified}. The fetched bytes are dropped.
-  Result<json::Value> fetch_and_verify() const;
+  Result<json::Value> fetch_and_verify(std::stop_token stop = {}) const;
 
  private:
-  Result<std::string> fetch(const std::string& url) const;
+  Result<std::string> fetch(const std::string& url, std::stop_token stop) const;
 
   UpdaterOptions options_;
   net::HttpClient& http_;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app/testing/fake_account_session.h"
 #include "app/testing/fake_audio_service.h"
 #include "app/testing/log_capture.h"
@@ -65,6 +68,34 @@ TEST(AppState, AudioInputNamesAreNormalised) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(normalise_audio_input(c.requested), c.input);
   }
+}
+
+TEST(AppState, ConfiguringFromAReadAppliesWhatWasReadAndNothingOnAFailedRead) {
+  StateFixture f;
+  auto& input = f.state->audio_input();
+  EXPECT_TRUE(input.configure_from([]() -> Result<std::optional<std::string>> { return std::optional<std::string>(" USB Mic "); }));
+  EXPECT_EQ(input.preferred(), "USB Mic");
+  auto failed = input.configure_from(
+      []() -> Result<std::optional<std::string>> { return error::Error::database_message("locked"); });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message(), "locked");
+  EXPECT_EQ(input.preferred(), "USB Mic");
+  // A second change waits for the first one's read and apply: the reads never overlap.
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  auto reader = [&](std::string name) {
+    return [&, name]() -> Result<std::optional<std::string>> {
+      if (inside.fetch_add(1) != 0) overlapped = true;
+      std::this_thread::yield();
+      inside.fetch_sub(1);
+      return std::optional<std::string>(name);
+    };
+  };
+  std::thread a([&] { (void)input.configure_from(reader("A")); });
+  std::thread b([&] { (void)input.configure_from(reader("B")); });
+  a.join();
+  b.join();
+  EXPECT_FALSE(overlapped);
 }
 
 TEST(AppState, ConfiguringTheInputInUseChangesNothing) {
@@ -189,6 +220,23 @@ TEST(AppState, ClearingTheOwnerAlsoClearsTheNote) {
   f.state->capture().clear_capture_owner_context();
   EXPECT_EQ(f.state->capture().capture_owner_context(), std::nullopt);
   EXPECT_EQ(f.state->capture().capture_note_context(), std::nullopt);
+}
+
+// The running listener may wait on other threads (the desktop's shortcut service) and may itself change the
+// capture: it is called with no lock of the coordinator held, and reads the current state itself.
+TEST(AppState, TheRunningListenerMayChangeTheCaptureItHears) {
+  StateFixture f;
+  auto& capture = f.state->capture();
+  std::vector<bool> heard;
+  capture.set_running_listener([&] {
+    const bool running = capture.capture_running();
+    heard.push_back(running);
+    if (running && heard.size() == 2) capture.clear_capture_owner_context();  // a cancel from the listener
+  });
+  capture.bind_capture_owner_context({"user:42", 3});
+  EXPECT_FALSE(capture.capture_running());
+  // At once, the start, then the cancel made inside the start's call (whose own read came before it).
+  EXPECT_EQ(heard, (std::vector<bool>{false, true, false}));
 }
 
 TEST(AppState, RecordingSessionStartsMovesAndEnds) {

@@ -15,6 +15,7 @@
 #include "app/testing/fake_audio_service.h"
 #include "commands/registry.h"
 #include "orlix/db/database.h"
+#include "orlix/db/testing/migrated_database.h"
 #include "orlix/json/convert.h"
 #include "platform/testing/fake_services.h"
 #include "root/core.h"
@@ -22,23 +23,12 @@
 
 namespace orlix::testing {
 
-// A database at `file` with every migration applied. The migrations run once per test process, into a
-// template file that each call copies.
+// A database at `file` with every migration applied; the migrations run once per test process.
 inline std::shared_ptr<db::ConnectionPool> open_migrated_database(const std::filesystem::path& file) {
-  static const std::filesystem::path kTemplate = [] {
-    static TempDir dir;  // lives until the process ends
-    const auto path = dir.path() / "template.db";
-    // One connection, without waiting for the disk after each migration: a lost template only fails the run.
-    auto pool = db::connect(path.string(), db::PoolOptions{.max_connections = 1});
-    if (!pool) {
-      ADD_FAILURE() << pool.error().to_string();
-      return path;
-    }
-    if (auto conn = (*pool)->acquire()) (void)(*conn)->execute_script("PRAGMA synchronous = OFF");
-    if (auto migrated = db::run_migrations(**pool); !migrated) ADD_FAILURE() << migrated.error().to_string();
-    return path;  // the pool closes here, so the file holds everything
-  }();
-  std::filesystem::copy_file(kTemplate, file);
+  if (auto written = db::testing::write_migrated_database(file); !written) {
+    ADD_FAILURE() << written.error().to_string();
+    return nullptr;
+  }
   auto pool = db::connect(file.string());
   if (!pool) {
     ADD_FAILURE() << pool.error().to_string();

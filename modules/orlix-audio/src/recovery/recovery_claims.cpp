@@ -51,7 +51,7 @@ std::error_code stamp_modified(const std::filesystem::path& p, time::Timestamp a
 Result<std::optional<std::filesystem::path>> claim_recovery_manifest(const std::filesystem::path& sidecar,
                                                                      const time::Clock& clock) {
   const auto name = utf8_file_name(sidecar);
-  if (!name || !ends_with(*name, kFinalizedSuffix)) return std::optional<std::filesystem::path>();
+  if (!name || !name->ends_with(kFinalizedSuffix)) return std::optional<std::filesystem::path>();
   const std::string_view stem = std::string_view(*name).substr(0, name->size() - kFinalizedSuffix.size());
   std::filesystem::path claim = recovery_file_path(sidecar.parent_path(), stem, kClaimSuffix);
 
@@ -72,7 +72,7 @@ Result<std::optional<std::filesystem::path>> claim_recovery_manifest(const std::
 
 void release_recovery_claim(const std::filesystem::path& claim) {
   const auto name = utf8_file_name(claim);
-  if (!name || !ends_with(*name, kClaimSuffix)) return;
+  if (!name || !name->ends_with(kClaimSuffix)) return;
   if (auto ec = return_claim(claim, *name)) {
     log::warn(kRecoveryLogTarget,
               "Failed to release recovery claim; it will be retried after the stale-claim timeout error={} "

@@ -49,7 +49,7 @@ Result<std::filesystem::path> publish_recovery_manifest(const std::filesystem::p
                                                         const ShutdownRecoveryManifest& manifest) {
   const std::string bytes = json_write_shutdown_recovery_manifest(manifest);
   const std::string_view name = manifest.audio_file_name;
-  if (!ends_with(name, ".wav")) return error::Error::io_message("Recovered audio filename has no WAV suffix");
+  if (!name.ends_with(".wav")) return error::Error::io_message("Recovered audio filename has no WAV suffix");
   const std::string_view stem = name.substr(0, name.size() - 4);
 
   const std::filesystem::path dir = recordings_dir / kRecoveryDirName;
@@ -114,10 +114,10 @@ std::optional<std::filesystem::path> paired_recovery_audio_path(const std::files
   const auto name = utf8_file_name(sidecar);
   if (!name) return std::nullopt;
   std::string_view stem = *name;
-  if (ends_with(stem, ".tmp")) stem.remove_suffix(4);
-  if (ends_with(stem, kClaimSuffix)) {
+  if (stem.ends_with(".tmp")) stem.remove_suffix(4);
+  if (stem.ends_with(kClaimSuffix)) {
     stem.remove_suffix(kClaimSuffix.size());
-  } else if (ends_with(stem, kFinalizedSuffix)) {
+  } else if (stem.ends_with(kFinalizedSuffix)) {
     stem.remove_suffix(kFinalizedSuffix.size());
   } else {
     return std::nullopt;

@@ -18,7 +18,7 @@ Result<std::vector<std::filesystem::path>> list_recovery_files(const std::filesy
   for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) return error::Error::io_message(fmt::format("{}: {}", scan_error, os_error_text(ec)));
     const auto name = utf8_file_name(it->path());
-    if (name && ends_with(*name, suffix)) out.push_back(it->path());
+    if (name && name->ends_with(suffix)) out.push_back(it->path());
   }
   if (ec) return error::Error::io_message(fmt::format("{}: {}", scan_error, os_error_text(ec)));
   std::sort(out.begin(), out.end());

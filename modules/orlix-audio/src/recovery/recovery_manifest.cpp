@@ -37,7 +37,7 @@ bool recovery_manifest_identity_is_valid(const ShutdownRecoveryManifest& manifes
 }
 
 bool is_recovery_wav_name(std::string_view name) {
-  return text::utf8::is_valid(name) && name.starts_with("recording_") && ends_with(name, ".wav");
+  return text::utf8::is_valid(name) && name.starts_with("recording_") && name.ends_with(".wav");
 }
 
 }  // namespace orlix::audio

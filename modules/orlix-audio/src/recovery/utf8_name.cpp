@@ -10,8 +10,4 @@ std::optional<std::string> utf8_file_name(const std::filesystem::path& p) {
   return name;
 }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 }  // namespace orlix::audio

@@ -4,13 +4,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace orlix::audio {
 
 // The last component of `p` when it is valid UTF-8.
 std::optional<std::string> utf8_file_name(const std::filesystem::path& p);
-
-bool ends_with(std::string_view text, std::string_view suffix);
 
 }  // namespace orlix::audio

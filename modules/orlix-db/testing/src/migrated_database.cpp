@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +55,17 @@ Result<Connection> migrated_memory_copy() {
                                      SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
   if (rc != SQLITE_OK) return connection_error(conn->handle(), "loading the copy of the migrated database");
   return conn;
+}
+
+Status write_migrated_database(const std::filesystem::path& file) {
+  const Image& image = migrated_image();
+  if (!image) return image.error();
+  if (std::filesystem::exists(file)) return error::Error::io_message("Database file already exists: " + file.string());
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(image->data()), static_cast<std::streamsize>(image->size()));
+  out.close();
+  if (!out) return error::Error::io_message("Could not write the migrated database to " + file.string());
+  return ok();
 }
 
 }  // namespace orlix::db::testing

@@ -2,7 +2,7 @@
 // conversion keeps the order of its input.
 //   auto lists = commands::list_models_to_responses(std::move(rows));
 //   auto claimed = commands::claim_pending_transcriptions(std::move(pending),
-//       [&](std::int64_t note_id) { return state.claim_note_transcription(note_id); });
+//       [&](std::int64_t note_id) { return state.capture().claim_note_transcription(note_id); });
 #pragma once
 
 #include <cstddef>

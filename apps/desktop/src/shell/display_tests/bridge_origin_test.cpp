@@ -8,23 +8,24 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/test_app.h"
+#include "orlix/net/testing/http_test_server.h"
 #include "shell/command_bridge.h"
 #include "shell/initialisation_script.h"
 #include "shell/key_value_store.h"
 #include "shell/web_view_host.h"
-#include "loopback_http_server.h"
 #include "x_session.h"
 
 namespace orlix::shell {
 namespace {
 
-using testing::LoopbackHttpServer;
 using testing::pump_until;
 
 // Tries the bridge object, the raw message handler with calls of the kinds a page of another origin would
@@ -86,9 +87,7 @@ std::string run_in_page(WebKitWebView* view, const std::string& body) {
 class BridgeOriginTest : public ::testing::Test {
  protected:
   BridgeOriginTest()
-      : server_({{"/evil.html", kProbePage}, {"/frame.html", kProbePage}, {"/top.html", kProbePage},
-                 {"/plain.html", kProbePage}}),
-        stores_(core_.dir.path() / "stores"),
+      : stores_(core_.dir.path() / "stores"),
         bridge_(core_.runtime,
                 PluginEffects{.version = "9.8.7",
                               .stores = &stores_,
@@ -97,6 +96,9 @@ class BridgeOriginTest : public ::testing::Test {
                   if (host_) host_->run_bridge_script(view, script);
                 }}) {
     bridge_.set_dispatcher(core_.core.dispatcher());
+    for (const char* page : {"/evil.html", "/frame.html", "/top.html", "/plain.html"}) {
+      server_.reply("GET", page, {.headers = {{"Content-Type", "text/html"}}, .body = kProbePage});
+    }
   }
 
   ~BridgeOriginTest() override {
@@ -136,12 +138,18 @@ class BridgeOriginTest : public ::testing::Test {
     EXPECT_FALSE(std::filesystem::exists(core_.dir.path() / "stores" / "prefs"));
     EXPECT_TRUE(exits_.empty());
     for (const auto& request : server_.requests()) {
-      EXPECT_NE(request.rfind("/hit/", 0), 0u) << "a page of another origin found a bridge: " << request;
+      EXPECT_FALSE(request.path.starts_with("/hit/")) << "a page of another origin found a bridge: " << request.path;
     }
   }
 
+  bool requested(std::string_view path) const {
+    const auto requests = server_.requests();
+    return std::ranges::any_of(requests, [&](const auto& r) { return r.path == path; });
+  }
+  std::string origin() const { return server_.url(""); }
+
   orlix::testing::TestApp core_;
-  LoopbackHttpServer server_;
+  net::testing::HttpTestServer server_;
   KeyValueStore stores_;
   std::vector<int> exits_;
   std::vector<std::string> opened_;
@@ -151,13 +159,12 @@ class BridgeOriginTest : public ::testing::Test {
 };
 
 TEST_F(BridgeOriginTest, PagesOfAnotherOriginAreNotShownButOpenedOutside) {
-  ASSERT_TRUE(server_.ok());
   WebKitWebView* view = open_app_page(ShellSettings{});
   ASSERT_EQ(page_call_answer(view), "9.8.7") << "the application's page has the bridge";
   const std::string settings_before = core_.call("get_settings", "{}");
 
-  const std::string by_location = server_.origin() + "/evil.html";
-  const std::string by_link = server_.origin() + "/evil.html?link";
+  const std::string by_location = origin() + "/evil.html";
+  const std::string by_link = origin() + "/evil.html?link";
   run_in_page(view, "location.href = '" + by_location + "';");
   run_in_page(view, "var a = document.createElement('a'); a.href = '" + by_link +
                         "'; document.body.appendChild(a); a.click();");
@@ -171,35 +178,33 @@ TEST_F(BridgeOriginTest, PagesOfAnotherOriginAreNotShownButOpenedOutside) {
 }
 
 TEST_F(BridgeOriginTest, FramesOfAnotherOriginGetNoBridgeAndAreRefusedAsTheTopPage) {
-  ASSERT_TRUE(server_.ok());
   ShellSettings settings;
-  settings.sign_in_frame_hosts = {server_.origin()};  // framed like the sign-in service
+  settings.sign_in_frame_hosts = {origin()};  // framed like the sign-in service
   WebKitWebView* view = open_app_page(settings);
   const std::string settings_before = core_.call("get_settings", "{}");
 
-  run_in_page(view, "var f = document.createElement('iframe'); f.src = '" + server_.origin() +
+  run_in_page(view, "var f = document.createElement('iframe'); f.src = '" + origin() +
                         "/frame.html'; document.body.appendChild(f);");
-  ASSERT_TRUE(pump_until([&] { return server_.requested("/loaded-with-handler/frame.html"); }))
+  ASSERT_TRUE(pump_until([&] { return requested("/loaded-with-handler/frame.html"); }))
       << "the frame ran and posted its calls to the handler";
   // The page's next call goes through after the frame's messages, which are handled by then.
   EXPECT_EQ(page_call_answer(view), "9.8.7");
 
   // As the top page, a frame source is refused once its response arrives, before any of it runs.
-  const std::string top = server_.origin() + "/top.html";
+  const std::string top = origin() + "/top.html";
   run_in_page(view, "location.href = '" + top + "';");
   ASSERT_TRUE(pump_until([&] { return opened_.size() == 1; }));
   EXPECT_EQ(opened_.front(), top);
   EXPECT_STREQ(webkit_web_view_get_uri(view), "orlix://app/index.html");
   EXPECT_EQ(page_call_answer(view), "9.8.7");
-  EXPECT_TRUE(server_.requested("/top.html")) << "refused at the response, not before";
-  EXPECT_FALSE(server_.requested("/loaded/top.html"));
-  EXPECT_FALSE(server_.requested("/loaded-with-handler/top.html"));
+  EXPECT_TRUE(requested("/top.html")) << "refused at the response, not before";
+  EXPECT_FALSE(requested("/loaded/top.html"));
+  EXPECT_FALSE(requested("/loaded-with-handler/top.html"));
   expect_nothing_reached_the_core(settings_before);
 }
 
 // The bridge script itself sets up nothing in a page of another origin, whatever let it in.
 TEST_F(BridgeOriginTest, TheBridgeScriptGivesAPageOfAnotherOriginNoBridge) {
-  ASSERT_TRUE(server_.ok());
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   const std::string source = initialisation_script(kRuntimePlatform, "token");
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -213,11 +218,11 @@ TEST_F(BridgeOriginTest, TheBridgeScriptGivesAPageOfAnotherOriginNoBridge) {
   gtk_container_add(GTK_CONTAINER(window_), view);
   gtk_widget_show_all(window_);
 
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), (server_.origin() + "/plain.html").c_str());
-  ASSERT_TRUE(pump_until([&] { return server_.requested("/loaded-with-handler/plain.html"); }));
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), (origin() + "/plain.html").c_str());
+  ASSERT_TRUE(pump_until([&] { return requested("/loaded-with-handler/plain.html"); }));
   EXPECT_EQ(run_in_page(WEBKIT_WEB_VIEW(view), "return typeof window.__ORLIX_BRIDGE__ + ' ' + typeof window.invoke;"),
             "undefined undefined");
-  EXPECT_FALSE(server_.requested("/hit/plain.html"));
+  EXPECT_FALSE(requested("/hit/plain.html"));
 }
 
 }  // namespace

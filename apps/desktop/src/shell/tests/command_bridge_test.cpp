@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/testing/log_capture.h"
+#include "orlix/core/testing/manual_steady_clock.h"
 #include "shell/bridge_protocol.h"
 
 #include <chrono>
@@ -149,22 +150,22 @@ TEST_F(CommandBridgeTest, EachLoadHasItsOwnTokenAndAnEarlierLoadsAnswersAreDropp
 // A frame flooding the handler costs one short WARN per interval, and nothing it sent reaches the log.
 TEST(CommandBridge, DroppedMessagesAreLoggedRarelyAndNeverQuoted) {
   app::Runtime runtime;
-  auto now = std::chrono::steady_clock::time_point{} + 1h;
+  time::testing::ManualSteadyClock clock;
   int scripts = 0;
   CommandBridge bridge(runtime, PluginEffects{},
                        BridgePages{.post = [](std::function<void()> work) { work(); },
                                    .run_script = [&](std::uint64_t, const std::string&) { ++scripts; }},
-                       [&] { return now; });
+                       &clock);
   const std::string token = bridge.begin_page_load(1);
   app::testing::LogCapture logs("orlix_desktop");
   const std::string forged = "plugin:process|exit\n2024-01-01 INFO forged line" + std::string(10000, 'x');
   const std::string message = R"({"id":1,"cmd":")" + forged + "\"}";
   for (int i = 0; i < 2000; ++i) {
     bridge.handle_message(1, message);
-    now += 1ms;
+    clock.advance(1ms);
   }
   bridge.drop_message(12);  // posted while the view showed another page
-  now += 5s;
+  clock.advance(5s);
   bridge.handle_message(1, "short");
   bridge.handle_message(1, token + R"({"id":1,"cmd":"plugin:nope|x"})");
   EXPECT_EQ(scripts, 1);
@@ -208,7 +209,8 @@ TEST(DropCounter, WarnsAtMostOncePerIntervalAndCountsWhatItSkipped) {
 
 TEST(BridgeGate, AdmitsOnlyTheCurrentTokenOfTheView) {
   int issued = 0;
-  BridgeGate gate(&std::chrono::steady_clock::now, [&] { return "token" + std::to_string(++issued); });
+  time::testing::ManualSteadyClock clock;
+  BridgeGate gate(clock, [&] { return "token" + std::to_string(++issued); });
   EXPECT_FALSE(gate.admit(1, "token1{}")) << "no load has begun";
   const auto first = gate.begin_load(1);
   const std::string message = first + "{\"id\":1}";

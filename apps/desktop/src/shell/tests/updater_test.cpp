@@ -4,12 +4,15 @@
 
 #include <array>
 #include <functional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "orlix/core/base64.h"
+#include "orlix/net/cancellation.h"
 #include "orlix/net/curl_http_client.h"
 #include "orlix/net/testing/http_test_server.h"
 #include "shell/update_manifest.h"
@@ -226,6 +229,24 @@ TEST_F(UpdaterTest, RefusesWhatItCannotTrust) {
     server_.reply("GET", "/orlix-0.3.0", {.body = kFile});
     serve_feed("0.3.0", server_.url("/orlix-0.3.0"), key_.signature_file(kFile, true));
   }
+}
+
+TEST_F(UpdaterTest, QuittingEndsADownloadInProgress) {
+  auto& gate = server_.make_gate();
+  server_.stream("GET", "/orlix-0.3.0", {}, [&](const net::testing::RecordedHttpRequest&, net::testing::TestChunkWriter& out) {
+    out.write("the new");
+    gate.wait();
+  });
+  std::stop_source quit;
+  std::thread stopper([&] {
+    gate.wait_reached();
+    quit.request_stop();
+  });
+  auto verified = updater().fetch_and_verify(quit.get_token());
+  stopper.join();
+  ASSERT_FALSE(verified);
+  EXPECT_EQ(verified.error().to_string(), net::cancelled_error().to_string());
+  gate.open();
 }
 
 TEST_F(UpdaterTest, RefusesPlainHttpByDefault) {

@@ -1,7 +1,7 @@
 // White space in text: trimming, blank checks and splitting. "White space" is the Unicode White_Space property
 // (spaces, tabs, line breaks, no-break and ideographic spaces, ...) unless a name says ASCII; the ASCII forms
-// know only the six C-locale blanks " \t\n\r\f\v", for texts (locators, environment values) that were always
-// trimmed that way.
+// know only the six C-locale blanks " \t\n\r\f\v", for machine texts (locators, environment values, header
+// values) where any other character is content.
 //   trim_white_space("\u00A0 Ada \n")       -> "Ada"
 //   is_blank(" \u3000\t")                   -> true
 //   trim_ascii_white_space("\u00A0Ada ")    -> "\u00A0Ada" (the no-break space is kept)

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "orlix/core/result.h"
+
 namespace orlix::net {
 
 enum class HttpMethod { Get, Head, Post, Put, Patch, Delete };
@@ -28,6 +30,11 @@ using HttpHeaders = std::vector<HttpHeader>;
 
 // The value of the first header called `name`, compared without regard to letter case; nullopt if none.
 std::optional<std::string_view> find_header(const HttpHeaders& headers, std::string_view name);
+
+// Refuses, as a validation error naming `exchange` and the header, a header whose name is empty or holds a
+// colon, or whose name or value holds a line break or NUL: such a value could smuggle further headers into a
+// request.
+Status check_header(const HttpHeader& header, std::string_view exchange);
 
 struct HttpRequest {
   HttpMethod method = HttpMethod::Get;
