@@ -128,6 +128,7 @@ struct LoweredExercise {
 
 }  // namespace
 
+// The patterns stay one per line, as written, so each reads whole.
 struct detail::ParserPatterns {
   // Unit words end at a word boundary, so '3 sets' is no duration and '5 min' no distance; minutes are written
   // "min…", a bare "m" being metres.
@@ -225,7 +226,8 @@ class Parse {
     const ExerciseCategory category = category_for_text();
     if (sets < 1) return {};
 
-    const auto count = static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(sets), kMaxParsedRecords));
+    const auto count =
+        static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(sets), kMaxParsedRecords));
     std::vector<ParsedExercise> out;
     out.reserve(static_cast<std::size_t>(count));
     for (std::int32_t k = 1; k <= count; ++k) {
@@ -481,7 +483,8 @@ WorkoutParser WorkoutParser::with_exercises(std::vector<SeedExercise> known_exer
   return WorkoutParser(std::move(known_exercises), std::move(patterns));
 }
 
-WorkoutParser::WorkoutParser(std::vector<SeedExercise> known_exercises, std::unique_ptr<const detail::ParserPatterns> patterns)
+WorkoutParser::WorkoutParser(std::vector<SeedExercise> known_exercises,
+                             std::unique_ptr<const detail::ParserPatterns> patterns)
     : known_exercises_(std::move(known_exercises)), patterns_(std::move(patterns)) {}
 WorkoutParser::WorkoutParser(WorkoutParser&&) noexcept = default;
 WorkoutParser& WorkoutParser::operator=(WorkoutParser&&) noexcept = default;
