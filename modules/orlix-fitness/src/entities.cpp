@@ -1,4 +1,4 @@
-// The fitness records are header-only; compiling them here keeps each header self-contained.
+// Compiling the fitness record headers here keeps each of them self-contained.
 #include "orlix/fitness/exercise.h"
 #include "orlix/fitness/personal_record.h"
 #include "orlix/fitness/workout_session.h"

@@ -29,6 +29,11 @@ struct Model {
   std::optional<std::string> notes;
   time::Timestamp created_at;
 
+  // The calendar day the session counts for: `workout_date` when given; else the day of `started_at` shifted
+  // by `utc_offset_minutes` (any value, no range check); else the day of `started_at` in the process's local
+  // time zone. `timezone_id` is not consulted.
+  time::Date effective_workout_date() const;
+
   friend bool operator==(const Model&, const Model&) = default;
 };
 
