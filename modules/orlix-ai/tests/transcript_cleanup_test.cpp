@@ -80,6 +80,15 @@ TEST(SplitIntoChunks, ALastSentenceEndingInAFullStopGetsTwo) {
   EXPECT_TRUE(chunks.back().ends_with("u.."));
 }
 
+TEST(SplitIntoChunks, NeverJoinsPiecesThatWouldReachTheLimit) {
+  // A 3,000-byte sentence cut into runs of 2,000 and 1,000 bytes, then a last sentence of 1,000 bytes: the
+  // second run and that sentence would make 2,001 bytes with their blank, so they stay apart.
+  const std::string paragraph = std::string(2998, 'a') + ". " + std::string(998, 'b') + ".";
+  const auto chunks = split_into_chunks(paragraph, 2000);
+  ASSERT_EQ(sizes(chunks), (std::vector<std::size_t>{2000, 999, 1000}));
+  EXPECT_EQ(chunks[2], std::string(998, 'b') + "..");
+}
+
 TEST(SplitIntoChunks, CutsASentenceLongerThanTheLimitBetweenCharacters) {
   // 5,000 bytes without ". ", of 2- and 3-byte characters placed so that byte 2,000 falls inside a "€".
   std::string text = "a";
