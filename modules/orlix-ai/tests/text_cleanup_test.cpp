@@ -22,6 +22,7 @@ TEST(RemoveFillersLocal, RemovesWholeFillersAndRepairsSpacing) {
       {"Ben called about the umbrella and the bench", "called about the umbrella and the bench"},
       {"Hmmm ok, ummm sure", "ok, sure"},
       {"euh bah ben voilà", "voilà"},
+      {"Um, I mean the   report is , uh, ready", ", the report is,, ready"},
       {"first paragraph\n\nsecond paragraph", "first paragraph second paragraph"},
       {"before\num\nafter", "before after"},
       {"Été  chargé !", "Été chargé!"},
