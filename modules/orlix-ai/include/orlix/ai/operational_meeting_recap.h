@@ -4,10 +4,14 @@
 // `topicRecaps` and `speakerResolutions`, written with the same keys (snake case) and read back with these
 // declarations. Only the JSON shape is checked: empty titles, a label resolved twice or a status that
 // contradicts a topic's outcomes are all accepted.
+// Two derived views are pure functions of the record: the plain-text recap with French section labels that a
+// note keeps as its formatted text, and the speaker numbers resolved to names.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -59,7 +63,29 @@ struct OperationalMeetingRecap {
   std::vector<OperationalMeetingAction> actions;  // agreed for the meeting as a whole
   std::optional<std::string> next_step;
   std::vector<std::string> participants;  // by name where resolved, else by diarization label
+
+  // One block per topic that has a title and something under it: "{title} · {STATUS}", then "Contexte : …"
+  // and the sections Arbitrages, Résultat, Chiffres, À trancher and Actions as bullet lines; blocks separated
+  // by a blank line. Action owners that are resolved diarization labels print as the name (for a label
+  // resolved twice, the last resolution wins). None when no topic renders.
+  std::optional<std::string> render_detailed_recap() const;
+
+  // Speaker number -> name, from labels of the form "<word> <digits>" whose word is speaker, intervenant,
+  // hablante or sprecher in any ASCII case ("Speaker 07" gives key "07"). The first resolution to claim a
+  // number wins; resolutions with a blank name are skipped.
+  std::map<std::string, std::string> ai_speaker_names() const;
 };
+
+// The upper-case French label printed after a topic's title ("ACTÉ", "OUVERT", ...).
+std::string_view topic_status_label(TopicStatus status);
+
+// Appends `label` and one "• {item}" line per item that is not blank, each item's white space collapsed;
+// appends nothing when every item is blank.
+void push_recap_section(std::vector<std::string>& lines, std::string_view label, const std::vector<std::string>& items);
+
+// "{owner} → {action} → {due}", each collapsed, with "—" for a missing or blank owner or due date; none when
+// the action text is blank.
+std::optional<std::string> format_recap_action(const OperationalMeetingAction& action);
 
 }  // namespace orlix::ai
 

@@ -1,0 +1,46 @@
+// The prompts and reply schemas of the language-model calls that enrich notes and format dictation, and the
+// functions that fill them in.
+//   std::string p = prompts::format_extract_at_date(transcript, today);   // with EXTRACT_RESPONSE_SCHEMA
+// The constant texts are compiled in from modules/orlix-ai/prompts/. Pure functions; safe on any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "orlix/core/timestamp.h"
+#include "orlix/json/value.h"
+
+namespace orlix::ai::prompts {
+
+// The structured note-extraction prompt, with "{today_date}" (three times) and "{transcription}" (once, on
+// the last line).
+extern const std::string_view& EXTRACT_PROMPT;
+// The JSON Schema of the extraction reply, as text; every object schema lists all its keys, in the same order,
+// in "propertyOrdering" and "required".
+extern const std::string_view& EXTRACT_RESPONSE_SCHEMA;
+
+// EXTRACT_PROMPT with the transcript in place, then the date ("%Y-%m-%d") in place of every "{today_date}",
+// the transcript's own included.
+std::string format_extract_at_date(std::string_view transcript, time::Date date);
+
+// The dictation-formatting prompt. Filled in this order, each on the text so far: the context trimmed (empty
+// when absent); the destination ("email" for exactly "email", "sms" for exactly "sms" or "message", else
+// "auto"); the rule text trimmed or "none"; the tone trimmed or "keep original tone"; the custom instructions
+// trimmed or "none"; the transcription trimmed, as a JSON string literal.
+std::string format_keyboard_with_context_and_cleanup(std::string_view transcription,
+                                                     const std::optional<std::string>& context,
+                                                     const std::optional<std::string>& forced_destination,
+                                                     const std::optional<std::string>& rule_text,
+                                                     const std::optional<std::string>& tone,
+                                                     const std::optional<std::string>& custom_instructions);
+
+// The cleanup-only prompt of the fidelity fallback: the text, the rule text and the tone as given, the custom
+// instructions trimmed or "none" when absent or blank.
+std::string format_cleanup_rules(std::string_view text, std::string_view rule_text, std::string_view tone,
+                                 const std::optional<std::string>& custom_instructions);
+
+// The reply schema of the formatting call (content_type, formatted_text, confidence, metadata).
+json::Value keyboard_format_json_schema();
+
+}  // namespace orlix::ai::prompts

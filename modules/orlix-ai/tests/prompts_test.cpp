@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "orlix/ai/prompts.h"
+#include "orlix/json/convert.h"
+
+namespace orlix::ai {
+namespace {
+
+constexpr time::Date kDate{std::chrono::year(2026), std::chrono::March, std::chrono::day(5)};
+
+std::size_t count(std::string_view text, std::string_view needle) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+TEST(ExtractPrompt, FillsTheDateInItsThreePlacesAndInTheTranscript) {
+  EXPECT_EQ(count(prompts::EXTRACT_PROMPT, "{today_date}"), 3u);
+  EXPECT_EQ(count(prompts::EXTRACT_PROMPT, "{transcription}"), 1u);
+  const std::string filled = prompts::format_extract_at_date("Gym {today_date}: bench {transcription}", kDate);
+  EXPECT_EQ(count(filled, "{today_date}"), 0u);
+  EXPECT_EQ(count(filled, "2026-03-05"), 4u);
+  EXPECT_EQ(count(filled, "Today: 2026-03-05\n"), 1u);
+  EXPECT_EQ(count(filled, "\"workout_date\": \"2026-03-05\""), 2u);
+  EXPECT_TRUE(filled.ends_with("## Transcription to Analyze\n\nGym 2026-03-05: bench {transcription}"));
+  EXPECT_TRUE(prompts::format_extract_at_date("", kDate).ends_with("## Transcription to Analyze\n\n"));
+}
+
+TEST(ExtractPrompt, CarriesTheQuotedRules) {
+  for (std::string_view line : {
+           "You are an expert note analyst. Extract structured, actionable information from voice transcriptions.\n",
+           "\n1. **RESPOND IN THE SAME LANGUAGE AS THE INPUT** - If input is French, output French. If English, output English.\n",
+           "\n3. Be concise but complete\n",
+           "\n6. If ownership or concrete action is unclear, keep action_items as [].\n",
+           "\n11. Short greetings, microphone tests, media playing in the background, and uncertain fragments default to "
+           "`other`. When meeting evidence is ambiguous, do NOT choose `meeting`.\n",
+           "\n- **other**: Default if unclear\n",
+           "\nWhen content_type=\"workout\", parse exercise details:\n",
+           "\n- **Units**: Convert weights to kg (1 lb = 0.453592 kg), distances to meters (1 mile = 1609.34m)\n",
+           "\n- Parse \"3x10\" as sets=3, reps=10\n",
+           "\n### Non-Workout Note Mentioning \"Workout\"\n",
+           "\n## Transcription to Analyze\n"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(count(prompts::EXTRACT_PROMPT, line), 1u);
+  }
+}
+
+// Every object schema lists the same keys, in the same order, in "propertyOrdering" and "required", and
+// those are the keys of its "properties".
+void expect_complete_orderings(const json::Value& schema, const std::string& path, int& objects) {
+  if (schema.is_object()) {
+    if (schema.contains("properties")) {
+      SCOPED_TRACE(path);
+      ++objects;
+      EXPECT_EQ(schema.at("propertyOrdering"), schema.at("required"));
+      EXPECT_EQ(schema.at("additionalProperties"), false);
+      std::vector<std::string> keys;
+      for (const auto& [key, _] : schema.at("properties").items()) keys.push_back(key);
+      std::vector<std::string> ordered = schema.at("required").get<std::vector<std::string>>();
+      std::sort(ordered.begin(), ordered.end());
+      EXPECT_EQ(ordered, keys);
+    }
+    for (const auto& [key, value] : schema.items()) expect_complete_orderings(value, path + "/" + key, objects);
+  } else if (schema.is_array()) {
+    for (const auto& value : schema) expect_complete_orderings(value, path + "[]", objects);
+  }
+}
+
+TEST(ExtractResponseSchema, ParsesAndListsEveryKeyInOrder) {
+  const auto schema = json::parse_value(prompts::EXTRACT_RESPONSE_SCHEMA);
+  ASSERT_TRUE(schema.has_value()) << schema.error().to_string();
+  EXPECT_EQ(schema->at("propertyOrdering"),
+            (json::Value{"title", "summary", "content_type", "project_hint", "tags", "action_items", "people",
+                         "sentiment", "facts", "workout_data"}));
+  int objects = 0;
+  expect_complete_orderings(*schema, "", objects);
+  EXPECT_EQ(objects, 8);  // top, tag, action item, fact, workout, block, block item, exercise
+  EXPECT_EQ(schema->at("properties").at("workout_data").at("type"), (json::Value{"object", "null"}));
+}
+
+TEST(KeyboardFormatPrompt, FillsEachPlaceholder) {
+  const std::string filled = prompts::format_keyboard_with_context_and_cleanup(
+      "  he said \"hi\"\n", std::string(" App: Mail \n"), std::string("message"), std::string("- fix_grammar\n"),
+      std::nullopt, std::string("   "));
+  for (std::string_view piece : {
+           "<CONTEXT_DATA>\nApp: Mail\n</CONTEXT_DATA>\n",
+           "## Requested Destination (trusted user choice)\nsms\n",
+           "Enabled cleanup rules:\n- fix_grammar\nTone preference:\nkeep original tone\nCustom cleanup instructions:\nnone\n",
+           "<VOICE_INPUT>\n\"he said \\\"hi\\\"\"\n</VOICE_INPUT>",
+       }) {
+    SCOPED_TRACE(piece);
+    EXPECT_EQ(count(filled, piece), 1u);
+  }
+  EXPECT_TRUE(filled.starts_with("You are a dictation assistant."));
+  EXPECT_EQ(count(filled, "{"), count(filled, "}"));
+  for (std::string_view placeholder : {"{context}", "{forced_destination}", "{cleanup_rules}", "{cleanup_tone}",
+                                       "{cleanup_custom}", "{transcription}"}) {
+    EXPECT_EQ(count(filled, placeholder), 0u) << placeholder;
+  }
+}
+
+TEST(KeyboardFormatPrompt, MapsTheForcedDestinationExactly) {
+  struct Case {
+    std::optional<std::string> forced;
+    std::string_view expect;
+  };
+  const Case cases[] = {{"email", "email"}, {"sms", "sms"},   {"message", "sms"}, {"Email", "auto"},
+                        {"slack", "auto"},  {" sms", "auto"}, {std::nullopt, "auto"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.forced.value_or("(none)"));
+    const std::string filled =
+        prompts::format_keyboard_with_context_and_cleanup("x", std::nullopt, c.forced, std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(count(filled, "## Requested Destination (trusted user choice)\n" + std::string(c.expect) + "\n"), 1u);
+    EXPECT_EQ(count(filled, "<CONTEXT_DATA>\n\n</CONTEXT_DATA>"), 1u);
+  }
+}
+
+TEST(CleanupRulesPrompt, IsTheFixedTemplateFilledInOrder) {
+  EXPECT_EQ(prompts::format_cleanup_rules("so i said hi", "- fix_grammar", "keep original tone", std::nullopt),
+            "You are a post-dictation editor. Apply ONLY the enabled rules.\n\n"
+            "Enabled rules:\n- fix_grammar\n\n"
+            "Tone:\nkeep original tone\n\n"
+            "Custom instructions:\nnone\n\n"
+            "Rules:\n"
+            "- fix_grammar: correct grammar, spelling, and capitalization errors.\n"
+            "- smart_punctuation: add sentence boundaries and punctuation.\n"
+            "- remove_fillers: remove filler words (um, uh, like, you know, euh, bah, genre) when they add no meaning.\n"
+            "- professional_tone: rewrite to a professional tone without changing meaning.\n\n"
+            "Constraints:\n"
+            "1. Preserve intent, facts, names, and numbers exactly.\n"
+            "2. Do not add new content or summaries.\n"
+            "3. Keep structure and length similar (no major expansion).\n"
+            "4. Do NOT output JSON or markdown.\n\n"
+            "Text:\nso i said hi");
+  const std::string custom = prompts::format_cleanup_rules("t", "r", "warm", std::string("  be brief \n"));
+  EXPECT_EQ(count(custom, "Custom instructions:\nbe brief\n"), 1u);
+  EXPECT_EQ(count(custom, "Tone:\nwarm\n"), 1u);
+}
+
+TEST(KeyboardFormatSchema, DescribesTheReplyRecord) {
+  const json::Value schema = prompts::keyboard_format_json_schema();
+  EXPECT_EQ(schema.at("required"), (json::Value{"content_type", "formatted_text", "confidence", "metadata"}));
+  EXPECT_EQ(schema.at("additionalProperties"), false);
+  const auto& properties = schema.at("properties");
+  EXPECT_EQ(properties.at("content_type").at("enum"), (json::Value{"email", "sms", "note", "code", "command", "other"}));
+  EXPECT_EQ(properties.at("formatted_text").at("minLength"), 1);
+  EXPECT_TRUE(properties.at("confidence").at("minimum").is_number_float());
+  EXPECT_TRUE(properties.at("confidence").at("maximum").is_number_float());
+  const auto& metadata = properties.at("metadata");
+  EXPECT_EQ(metadata.at("required"), (json::Value{"recipient", "subject", "language"}));
+  EXPECT_EQ(metadata.at("properties").at("subject").at("type"), (json::Value{"string", "null"}));
+}
+
+}  // namespace
+}  // namespace orlix::ai
