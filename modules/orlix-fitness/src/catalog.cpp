@@ -127,7 +127,7 @@ const std::vector<CatalogExercise>& the_catalog() {
   static const std::vector<CatalogExercise>* catalog = nullptr;
   std::call_once(once, [] {
     catalog = new std::vector<CatalogExercise>(catalog_build::build_catalog(
-        catalog_build::vendored_exercise_catalogue_json()));  // never freed: references outlive static destruction
+        catalog_build::exercise_catalogue));  // never freed: references outlive static destruction
   });
   return *catalog;
 }

@@ -26,7 +26,7 @@ std::optional<std::string> external_equipment_key(const std::optional<std::strin
 // Whether reconciliation accepts a best score over the runner-up's for a query of `query_characters`.
 bool accepts_match(double best, double runner_up, std::size_t query_characters);
 
-// The compiled-in external exercise records.
-std::string_view vendored_exercise_catalogue_json();
+// The compiled-in external exercise records (data/exercise_catalogue.json).
+extern const std::string_view exercise_catalogue;
 
 }  // namespace orlix::fitness::catalog_build

@@ -89,7 +89,7 @@ TEST(Catalog, MergesCuratedAndExternalEntriesSortedByName) {
   // One entry per curated name, then one per external record whose name the curated list lacks.
   std::set<std::string> curated_names;
   for (const SeedExercise& e : seed::get_exercises()) curated_names.insert(text::to_lowercase(e.name));
-  const json::Value records = json::parse_value(catalog_build::vendored_exercise_catalogue_json()).value();
+  const json::Value records = json::parse_value(catalog_build::exercise_catalogue).value();
   std::size_t external = 0;
   for (const json::Value& record : records) {
     const std::string name = record.at("name").get<std::string>();
