@@ -9,6 +9,8 @@ packages=(
   # The zone database: local dates follow TZ, and the tests set it to named zones.
   tzdata
   nlohmann-json3-dev libspdlog-dev libfmt-dev
+  # The agent's settings file (agent.toml) is read with the TOML library.
+  libtomlplusplus-dev
   libsodium-dev
   # Desktop shell: window and web view, tray, notifications, X11 shortcuts and paste.
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev libx11-dev libxtst-dev
