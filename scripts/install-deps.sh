@@ -11,6 +11,8 @@ packages=(
   nlohmann-json3-dev libspdlog-dev libfmt-dev
   # Regular expressions with Unicode classes and case folding.
   libonig-dev
+  # The agent's settings file (agent.toml) is read with the TOML library.
+  libtomlplusplus-dev
   libsodium-dev
   # Desktop shell: window and web view, tray, notifications, X11 shortcuts and paste.
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev libx11-dev libxtst-dev

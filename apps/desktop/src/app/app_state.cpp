@@ -27,10 +27,13 @@ AppState::AppState(AppStateDeps deps)
 
   audio_input_->start();
 
-  const auto steady_now = deps.steady_clock ? deps.steady_clock->now() : std::chrono::steady_clock::now();
-  api_gate_ = std::make_shared<ApiGate>(deps.budget, steady_now, deps.clock->now());
-  log::info(kAppTarget, "API gate initialized: daily_limit={}, rpm={}", deps.budget.daily_limit,
-            deps.budget.requests_per_minute);
+  agent_ = std::make_unique<AgentServices>(AgentServicesDeps{
+      .layout = std::move(deps.storage_layout),
+      .clock = *deps.clock,
+      .steady_clock = deps.steady_clock ? *deps.steady_clock : time::system_steady_clock(),
+      .live_transcription = std::move(deps.live_transcription),
+      .cloud_live_transcription = std::move(deps.cloud_live_transcription),
+  });
 }
 
 }  // namespace orlix::app

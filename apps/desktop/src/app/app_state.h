@@ -15,10 +15,12 @@
 #include <string>
 
 #include "app/account_session.h"
-#include "app/api_gate.h"
+#include "app/agent_services.h"
 #include "app/audio_input.h"
 #include "app/audio_service.h"
 #include "app/capture_coordinator.h"
+#include "app/live_transcription.h"
+#include "app/paths.h"
 #include "orlix/core/steady_clock.h"
 #include "orlix/core/clock.h"
 #include "orlix/db/connection_pool.h"
@@ -39,15 +41,21 @@ struct AppStateDeps {
   std::shared_ptr<const AccountSession> account = std::make_shared<SignedOutSession>();
   // Creates audio services; null in a build without an audio backend, where recording stays unavailable.
   AudioServiceFactory* audio_factory = nullptr;
-  BudgetConfig budget{};
   const time::Clock* clock = &time::system_clock();
   const time::SteadyClock* steady_clock = nullptr;  // null: the real monotonic clock
+  // Where agent.toml and the interaction logs live; absent when the layout could not be resolved, and then the
+  // agent runs on the default configuration and its file commands answer "Storage layout not initialized".
+  std::optional<paths::StorageLayout> storage_layout;
+  // The live-transcription slots a privacy revocation stops. The direct one stays empty in this build; the relay
+  // slot defaults to one that never holds a session.
+  std::shared_ptr<DirectLiveTranscription> live_transcription;
+  std::shared_ptr<CloudLiveTranscription> cloud_live_transcription;
 };
 
 class AppState {
  public:
-  // Builds the state in the order of the start-up log: session user, recordings folder, audio service, API
-  // gate. Never fails.
+  // Builds the state in the order of the start-up log: session user, recordings folder, audio service, agent
+  // configuration and API gate. Never fails.
   explicit AppState(AppStateDeps deps);
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
@@ -55,9 +63,9 @@ class AppState {
   const SessionUser& user() const { return user_; }
   const std::shared_ptr<db::ConnectionPool>& db() const { return db_; }
   const std::filesystem::path& recordings_dir() const { return recordings_dir_; }
-  const std::shared_ptr<ApiGate>& api_gate() const { return api_gate_; }
   AudioInput& audio_input() const { return *audio_input_; }
   CaptureCoordinator& capture() const { return *capture_; }
+  AgentServices& agent() const { return *agent_; }
 
  private:
   SessionUser user_;
@@ -65,7 +73,7 @@ class AppState {
   std::filesystem::path recordings_dir_;
   std::unique_ptr<AudioInput> audio_input_;
   std::unique_ptr<CaptureCoordinator> capture_;
-  std::shared_ptr<ApiGate> api_gate_;
+  std::unique_ptr<AgentServices> agent_;
 };
 
 using SharedState = std::shared_ptr<const AppState>;

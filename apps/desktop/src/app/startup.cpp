@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -7,6 +9,7 @@
 #include "orlix/core/quoted.h"
 #include "app/paths.h"
 #include "app/private_files.h"
+#include "orlix/agent/config.h"
 #include "orlix/audio/recovery/shutdown_recovery.h"
 #include "orlix/core/log.h"
 #include "orlix/db/database.h"
@@ -31,6 +34,16 @@ void recover_interrupted_recordings(db::ConnectionPool& pool, const std::filesys
   }
 }
 
+// Writes the default agent configuration when nothing is at its path. A file already there, valid or not, is
+// the user's and stays untouched; a failure to write is not fatal.
+void write_default_agent_config(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return;
+  if (auto saved = agent::AgentConfig::platform_default().save_to(path); !saved) {
+    log::warn(kAppTarget, "Could not persist default agent config: {}", log::untrusted(saved.error().to_string()));
+  }
+}
+
 }  // namespace
 
 Result<SharedState> start_core(const StartupOptions& options) {
@@ -40,6 +53,8 @@ Result<SharedState> start_core(const StartupOptions& options) {
     return layout.error();
   }
   paths::storage_layout_slot().set(*layout);
+  const auto recorded_layout = paths::storage_layout_slot().get();
+  write_default_agent_config(recorded_layout ? recorded_layout->agent_config_file : layout->agent_config_file);
 
   auto app_data = options.resolve_app_data();
   if (!app_data) {
@@ -77,6 +92,7 @@ Result<SharedState> start_core(const StartupOptions& options) {
       .db = std::move(*pool),
       .recordings_dir = app_data->recordings_dir,
       .audio_factory = options.audio_factory,
+      .storage_layout = recorded_layout ? *recorded_layout : *layout,
   });
   log::info(kAppTarget, "Database initialized successfully");
   return state;

@@ -1,5 +1,6 @@
 // The start-up steps that need no window, shared by the desktop application and the command-line runner:
-// resolve and record the storage layout, create the application-data and recordings folders, open and migrate
+// resolve and record the storage layout, write the default agent configuration when none exists, create the
+// application-data and recordings folders, open and migrate
 // the database, and build the application state. Every step logs as it goes.
 //   auto state = app::start_core({});
 //   if (!state) { /* already logged at ERROR */ return 1; }

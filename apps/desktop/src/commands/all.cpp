@@ -7,6 +7,8 @@ void register_all_commands(CommandRegistry& registry) {
   register_permission_commands(registry);
   register_system_commands(registry);
   register_audio_commands(registry);
+  register_privacy_commands(registry);
+  register_agent_commands(registry);
 }
 
 }  // namespace orlix::commands

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "app/testing/fake_account_session.h"
 #include "app/testing/fake_audio_service.h"
@@ -19,15 +22,15 @@ using testing::FakeAudioServiceFactory;
 
 // A state over a migrated database in a temporary folder, with a fake audio factory and account.
 struct StateFixture {
-  explicit StateFixture(BudgetConfig budget = {}, bool audio_fails_at_start = false) {
+  explicit StateFixture(std::optional<paths::StorageLayout> layout = std::nullopt, bool audio_fails_at_start = false) {
     audio.set_failing(audio_fails_at_start);
     state = std::make_unique<AppState>(AppStateDeps{
         .db = orlix::testing::open_migrated_database(dir.path() / "orlix.db"),
         .recordings_dir = dir.path() / "recordings",
         .account = account,
         .audio_factory = &audio,
-        .budget = budget,
         .steady_clock = &steady,
+        .storage_layout = std::move(layout),
     });
   }
   orlix::testing::TempDir dir;
@@ -153,7 +156,7 @@ TEST(AppState, FailedCreationKeepsThePreviousService) {
 }
 
 TEST(AppState, WithoutAServiceEvenTheCurrentPreferenceCreatesOne) {
-  StateFixture f({}, /*audio_fails_at_start=*/true);
+  StateFixture f(std::nullopt, /*audio_fails_at_start=*/true);
   EXPECT_FALSE(f.state->audio_input().service());
   f.audio.set_failing(false);
   f.state->audio_input().configure(std::nullopt);
@@ -162,7 +165,7 @@ TEST(AppState, WithoutAServiceEvenTheCurrentPreferenceCreatesOne) {
 }
 
 TEST(AppState, PutOffCreationIsTriedOnce) {
-  StateFixture f({}, /*audio_fails_at_start=*/true);
+  StateFixture f(std::nullopt, /*audio_fails_at_start=*/true);
   f.state->audio_input().ensure_initialized();
   EXPECT_EQ(f.audio.requested().size(), 1u) << "nothing was put off";
 
@@ -271,39 +274,72 @@ TEST(AppState, GenerationsOnlyGrowAndTellStaleWorkApart) {
   EXPECT_EQ(f.state->capture().dictation_generation(), 1u);
 }
 
-TEST(AppState, ApiGateStartsFullFromTheBudget) {
-  using std::chrono::nanoseconds;
+TEST(AppState, AgentConfigIsLoadedOnceAndFeedsTheGate) {
   const struct {
     const char* name;
-    BudgetConfig budget;
-    nanoseconds refill;
-    std::uint32_t tokens;
+    std::optional<std::string> file;  // agent.toml's text; none: no file
+    std::uint32_t daily_limit;
+    std::uint32_t rpm;
+    std::string tone_line;
   } cases[] = {
-      {"defaults", {}, nanoseconds(1'000'000'000), 60},
-      {"zero_per_minute", {.daily_limit = 5, .requests_per_minute = 0}, nanoseconds(60'000'000'000), 0},
-      {"one_per_minute", {.daily_limit = 5, .requests_per_minute = 1}, nanoseconds(60'000'000'000), 1},
-      {"seven_per_minute_truncated", {.daily_limit = 5, .requests_per_minute = 7}, nanoseconds(8'571'428'571), 7},
+      {"no_file", std::nullopt, 100, 60, "Agent config loaded: tone=professional"},
+      {"hand_edited", "[budget]\ndaily_limit = 7\nrequests_per_minute = 3\n[personality]\ntone = \"dry\"\n", 7, 3,
+       "Agent config loaded: tone=dry"},
+      {"invalid_file_gives_all_defaults", "[budget]\ndaily_limit = 7\nrequests_per_minute = -3\n", 100, 60,
+       "Agent config loaded: tone=professional"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StateFixture f(c.budget);
-    const auto gate = f.state->api_gate()->state();
-    EXPECT_EQ(gate.refill_interval, c.refill);
-    EXPECT_EQ(gate.available_requests, c.tokens);
-    EXPECT_EQ(gate.request_capacity, c.tokens);
-    EXPECT_EQ(gate.daily_limit, c.budget.daily_limit);
-    EXPECT_EQ(gate.units_used_today, 0u);
+    orlix::testing::TempDir home;
+    const paths::StorageLayout layout{home.path() / ".orlix/agent.toml", home.path() / ".orlix/logs",
+                                      home.path() / ".orlix/models"};
+    if (c.file) {
+      std::filesystem::create_directories(home.path() / ".orlix");
+      std::ofstream(layout.agent_config_file) << *c.file;
+    }
+    testing::LogCapture log("orlix_desktop");
+    StateFixture f(layout);
+    EXPECT_EQ(log.count(c.tone_line), 1u);
+    EXPECT_EQ(log.count(fmt::format("API gate initialized: daily_limit={}, rpm={}", c.daily_limit, c.rpm)), 1u);
+    const auto gate = f.state->agent().api_gate()->state();
+    EXPECT_EQ(gate.daily_limit, c.daily_limit);
+    EXPECT_EQ(gate.request_cap, c.rpm);
+    EXPECT_EQ(gate.available_requests, c.rpm);
     EXPECT_EQ(gate.last_refill, f.steady.now());
+    EXPECT_EQ(f.state->agent().current_state(), agent::AgentState(agent::Idle{}));
+    EXPECT_EQ(f.state->agent().metrics()->min_latency_ms(), agent::AgentMetrics::kNoLatency);
+    EXPECT_EQ(f.state->agent().registry()->next_task_id(), 1u);
+    if (c.file) {
+      EXPECT_EQ(orlix::testing::read_file(layout.agent_config_file), *c.file) << "loading never writes";
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(layout.agent_config_file)) << "writing the default is start-up's job";
+    }
   }
 }
 
-TEST(AppState, ApiGateCountsDaysInUtc) {
-  const auto day = [](const char* text) {
-    return ApiGate({}, time::SteadyClock::time_point{}, *time::parse_rfc3339(text)).state().budget_day;
-  };
-  EXPECT_EQ(day("1970-01-01T23:59:59Z"), 0);
-  EXPECT_EQ(day("1970-01-02T00:00:00Z"), 1);
-  EXPECT_EQ(day("2024-03-01T01:00:00+02:00"), day("2024-02-29T12:00:00Z")) << "the UTC day, not the local one";
+TEST(AppState, WithoutAStorageLayoutTheAgentRunsOnDefaultsAndCannotSave) {
+  StateFixture f;
+  EXPECT_EQ(f.state->agent().config_copy(), agent::AgentConfig::platform_default());
+  auto saved = f.state->agent().persist_config(f.state->agent().config_copy());
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), "Storage layout not initialized");
+  auto logs = f.state->agent().lifecycle_manager(30);
+  ASSERT_FALSE(logs);
+  EXPECT_EQ(logs.error(), "Storage layout not initialized");
+}
+
+TEST(AppState, PersistingReplacesTheFileAndKeepsAnInvalidOneAside) {
+  orlix::testing::TempDir home;
+  const paths::StorageLayout layout{home.path() / ".orlix/agent.toml", home.path() / ".orlix/logs",
+                                    home.path() / ".orlix/models"};
+  std::filesystem::create_directories(home.path() / ".orlix");
+  std::ofstream(layout.agent_config_file) << "budget = 5\n";
+  StateFixture f(layout);
+  auto config = f.state->agent().config_copy();
+  config.privacy.redact_mode = true;
+  ASSERT_TRUE(f.state->agent().persist_config(config));
+  EXPECT_EQ(orlix::testing::read_file(home.path() / ".orlix/agent.toml.invalid"), "budget = 5\n");
+  EXPECT_EQ(*agent::AgentConfig::load_from(layout.agent_config_file), config);
 }
 
 }  // namespace

@@ -274,5 +274,83 @@ TEST(OrlixCli, AnUnusableDataFolderStopsStartUp) {
   EXPECT_NE(r.err.find("Failed to create app data directory"), std::string::npos) << r.err;
 }
 
+TEST(OrlixCli, FirstStartWritesTheDefaultAgentConfig) {
+  TempDir home;
+  const auto config = home.path() / ".orlix/agent.toml";
+  const auto r = run_cli(home.path(), {"invoke", "get_budget_status"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            R"({"dailyLimit":100,"dailyUsage":0,"usagePercent":0.0,"isExceeded":false,"rpmLimit":60,"rpmAvailable":60})"
+            "\n");
+  const auto text = read_file(config);
+  EXPECT_EQ(text.rfind("[personality]\nname = \"Orlix\"\n", 0), 0u) << text;
+  EXPECT_NE(text.find("[budget]\ndaily_limit = 100\nrequests_per_minute = 60\nwarn_threshold_percent = 80\n"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(home.path() / ".orlix/agent.toml.tmp"));
+}
+
+TEST(OrlixCli, HandEditedAgentConfigIsReadAndAnInvalidOneIsLeftAlone) {
+  TempDir home;
+  std::filesystem::create_directories(home.path() / ".orlix");
+  const auto config = home.path() / ".orlix/agent.toml";
+  std::ofstream(config) << "[budget]\ndaily_limit = 7\n";
+  auto r = run_cli(home.path(), {"invoke", "get_budget_status"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find(R"("dailyLimit":7,)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"("rpmLimit":60,)"), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(config), "[budget]\ndaily_limit = 7\n") << "an existing file is not rewritten at start";
+
+  const std::string invalid = "[budget]\ndaily_limit = -1 # oops\n";
+  std::ofstream(config) << invalid;
+  r = run_cli(home.path(), {"invoke", "get_budget_status"}, "", {{"SPDLOG_LEVEL", "info"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find(R"("dailyLimit":100,)"), std::string::npos) << "the whole file falls back to defaults";
+  EXPECT_EQ(read_file(config), invalid) << "byte for byte";
+  EXPECT_NE(read_file(log_file_of(home.path())).find("Unreadable config at"), std::string::npos);
+}
+
+TEST(OrlixCli, PrivacySettingsReachTheNextProcess) {
+  TempDir home;
+  auto r = run_cli(home.path(), {"invoke", "update_privacy_config", R"({"input":{"redactMode":true,"logRetentionDays":9}})"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string expected =
+      R"({"redactMode":true,"disableMemory":false,"confirmApiCalls":false,"offlineOnly":false,"logRetentionDays":9})"
+      "\n";
+  EXPECT_EQ(r.out, expected);
+  r = run_cli(home.path(), {"invoke", "get_privacy_config"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, expected);
+
+  // A repeated key is refused when the arguments are read, before the command runs.
+  r = run_cli(home.path(),
+              {"invoke", "update_privacy_config", R"({"input":{"offlineOnly":true,"offlineOnly":false}})"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("duplicate field `offlineOnly`"), std::string::npos) << r.err;
+  r = run_cli(home.path(), {"invoke", "get_privacy_config"});
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST(OrlixCli, LoggedInteractionsAreReadBackInOneSession) {
+  TempDir home;
+  const std::string input =
+      R"({"cmd":"log_interaction","args":{"agentId":"cli","input":"in","output":"out","actions":["x"]}})"
+      "\n"
+      R"({"cmd":"get_recent_logs","args":{"days":1}})"
+      "\n";
+  const auto r = run_cli(home.path(), {"session"}, input, {{"TZ", "UTC"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  EXPECT_EQ(lines[0], R"({"ok":null})");
+  EXPECT_EQ(lines[1].rfind(R"({"ok":["# )", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find(R"( - cli\n**Input:** in\n**Output:** out\n**Actions:** [\"x\"]\n"]})"), std::string::npos)
+      << lines[1];
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(home.path() / ".orlix/logs")) {
+    files += entry.path().extension() == ".md";
+  }
+  EXPECT_EQ(files, 1u);
+}
+
 }  // namespace
 }  // namespace orlix::testing

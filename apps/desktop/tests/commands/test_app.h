@@ -5,7 +5,9 @@
 // Replies read "ok:<json>" or "err:<message>".
 #pragma once
 
+#include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,9 @@
 
 #include "app/app_handle.h"
 #include "app/testing/fake_audio_service.h"
+#include "app/testing/fake_live_transcription.h"
+#include "orlix/core/testing/manual_clock.h"
+#include "orlix/core/testing/manual_steady_clock.h"
 #include "commands/registry.h"
 #include "orlix/db/database.h"
 #include "orlix/db/testing/migrated_database.h"
@@ -42,8 +47,10 @@ inline std::string describe(const commands::Response& r) { return (r.ok ? "ok:" 
 class TestApp {
  public:
   // `audio_factory` replaces the fake factory `audio` (which then stays unused); it must outlive the app.
-  explicit TestApp(app::AudioServiceFactory* audio_factory = nullptr)
-      : audio_factory_(audio_factory != nullptr ? audio_factory : &audio) {}
+  // `agent_toml`, when given, is the agent configuration file the state loads at start.
+  explicit TestApp(app::AudioServiceFactory* audio_factory = nullptr,
+                   std::optional<std::string> agent_toml = std::nullopt)
+      : audio_factory_(audio_factory != nullptr ? audio_factory : &audio), agent_toml_(std::move(agent_toml)) {}
   ~TestApp() { core.shutdown(); }
 
   // Dispatches one call and waits for its answer.
@@ -73,9 +80,19 @@ class TestApp {
   platform::testing::FakeSettingsLauncher& launcher = fakes.settings_launcher;
   platform::testing::FakeSystemAudio& system_audio = fakes.system_audio;
   app::testing::FakeAudioServiceFactory audio;
+  // The agent's files under dir/home/.orlix, its clocks, and the relay slot a privacy revocation stops.
+  time::testing::ManualClock clock{*time::parse_rfc3339("2025-03-31T10:00:00Z")};
+  time::testing::ManualSteadyClock steady;
+  std::shared_ptr<app::testing::CountingCloudLiveTranscription> cloud_live =
+      std::make_shared<app::testing::CountingCloudLiveTranscription>();
+  paths::StorageLayout layout() const {
+    const auto dot = dir.path() / "home" / ".orlix";
+    return {dot / "agent.toml", dot / "logs", dot / "models"};
+  }
 
  private:
   app::AudioServiceFactory* audio_factory_;
+  std::optional<std::string> agent_toml_;
 
  public:
   app::Core core;
@@ -84,10 +101,18 @@ class TestApp {
 
  private:
   app::AppHandle& start() {
+    if (agent_toml_) {
+      std::filesystem::create_directories(layout().agent_config_file.parent_path());
+      std::ofstream(layout().agent_config_file, std::ios::binary) << *agent_toml_;
+    }
     core.start_with_state(fakes.platform(), std::make_shared<const app::AppState>(app::AppStateDeps{
                                                 .db = open_migrated_database(dir.path() / "orlix.db"),
                                                 .recordings_dir = dir.path() / "audio",
-                                                .audio_factory = audio_factory_}));
+                                                .audio_factory = audio_factory_,
+                                                .clock = &clock,
+                                                .steady_clock = &steady,
+                                                .storage_layout = layout(),
+                                                .cloud_live_transcription = cloud_live}));
     return *core.app();
   }
 };

@@ -21,4 +21,8 @@ class SteadyClock {
   bool sleep_for(duration d) { return sleep_until(now() + d); }
 };
 
+// The process's monotonic clock, for code that only reads the time or whose sleeps need not end early (a
+// service built before the runtime exists). Its sleeps always run to the deadline. Lives for the whole program.
+SteadyClock& system_steady_clock();
+
 }  // namespace orlix::time

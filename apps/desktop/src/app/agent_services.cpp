@@ -1,0 +1,44 @@
+#include "app/agent_services.h"
+
+#include "app/logging.h"
+#include "orlix/core/log.h"
+
+namespace orlix::app {
+
+AgentServices::AgentServices(AgentServicesDeps deps)
+    : clock_(deps.clock),
+      steady_clock_(deps.steady_clock),
+      live_transcription_(std::move(deps.live_transcription)),
+      cloud_live_transcription_(deps.cloud_live_transcription ? std::move(deps.cloud_live_transcription)
+                                                              : std::make_shared<NoCloudLiveTranscription>()) {
+  if (deps.layout) {
+    config_path_ = deps.layout->agent_config_file;
+    logs_dir_ = deps.layout->logs_dir;
+  }
+  config_ = std::make_unique<RwLock<agent::AgentConfig>>(
+      config_path_ ? agent::AgentConfig::load_from_or_default(*config_path_) : agent::AgentConfig::platform_default());
+  const agent::AgentConfig loaded = config_copy();
+  log::info(kAppTarget, "Agent config loaded: tone={}", log::untrusted(loaded.personality.tone));
+
+  metrics_ = std::make_shared<agent::AgentMetrics>(steady_clock_.now());
+  api_gate_ = std::make_shared<agent::ApiGate>(loaded.budget, steady_clock_, clock_);
+  log::info(kAppTarget, "API gate initialized: daily_limit={}, rpm={}", loaded.budget.daily_limit,
+            loaded.budget.requests_per_minute);
+}
+
+agent::AgentConfig AgentServices::config_copy() const { return *config_->read(); }
+
+Expected<agent::Saved, std::string> AgentServices::persist_config(const agent::AgentConfig& config) const {
+  if (!config_path_) return std::string(kStorageLayoutNotInitialized);
+  auto saved = agent::save_keeping_unreadable(config, *config_path_);
+  if (!saved) return saved.error().to_string();
+  return agent::Saved{};
+}
+
+Expected<agent::DataLifecycleManager, std::string> AgentServices::lifecycle_manager(
+    std::uint32_t retention_days) const {
+  if (!logs_dir_) return std::string(kStorageLayoutNotInitialized);
+  return agent::DataLifecycleManager(*logs_dir_, retention_days, clock_);
+}
+
+}  // namespace orlix::app

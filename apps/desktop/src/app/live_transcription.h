@@ -1,0 +1,39 @@
+// The two live-transcription slots of the application state as the privacy settings see them: the direct
+// session (speech-to-text provider reached with a local key) and the session relayed through the backend. A
+// revocation of external processing stops whatever runs in either.
+//   if (auto stop = direct->take_active()) stop.reset();   // destroying the handle aborts the session
+//   cloud->abort_active();
+// Implementations are safe from any thread.
+#pragma once
+
+#include <memory>
+
+namespace orlix::app {
+
+// The stop handle of one direct live session: destroying it aborts the session's tasks.
+class LiveTranscriptionStop {
+ public:
+  virtual ~LiveTranscriptionStop() = default;
+};
+
+class DirectLiveTranscription {
+ public:
+  virtual ~DirectLiveTranscription() = default;
+  // Takes the active session out of its slot and clears its live text; null when none is active.
+  virtual std::unique_ptr<LiveTranscriptionStop> take_active() = 0;
+};
+
+class CloudLiveTranscription {
+ public:
+  virtual ~CloudLiveTranscription() = default;
+  // Takes the active relayed session out of its slot and cancels it; nothing when none is active.
+  virtual void abort_active() = 0;
+};
+
+// The relay slot of a build that cannot start relayed sessions: it never holds one, so there is nothing to abort.
+class NoCloudLiveTranscription final : public CloudLiveTranscription {
+ public:
+  void abort_active() override {}
+};
+
+}  // namespace orlix::app
