@@ -13,15 +13,29 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/account_session.h"
 #include "app/api_gate.h"
 #include "app/audio_input.h"
 #include "app/audio_service.h"
 #include "app/capture_coordinator.h"
+#include "app/live_session_aborter.h"
+#include "app/note_embeddings_hook.h"
 #include "orlix/core/steady_clock.h"
 #include "orlix/core/clock.h"
 #include "orlix/db/connection_pool.h"
+#include "platform/credential_store.h"
+
+namespace orlix::auth {
+class AuthStore;
+}
+namespace orlix::cloud {
+class CloudClient;
+}
+namespace orlix::net {
+class HttpClient;
+}
 
 namespace orlix::app {
 
@@ -36,19 +50,31 @@ struct SessionUser {
 struct AppStateDeps {
   std::shared_ptr<db::ConnectionPool> db;
   std::filesystem::path recordings_dir;
-  std::shared_ptr<const AccountSession> account = std::make_shared<SignedOutSession>();
+  // Replaces the sign-in session store as the capture bookkeeping's account (tests act out sign-ins with it).
+  std::shared_ptr<const AccountSession> account;
   // Creates audio services; null in a build without an audio backend, where recording stays unavailable.
   AudioServiceFactory* audio_factory = nullptr;
   BudgetConfig budget{};
   const time::Clock* clock = &time::system_clock();
-  const time::SteadyClock* steady_clock = nullptr;  // null: the real monotonic clock
+  time::SteadyClock* steady_clock = nullptr;  // null: the real monotonic clock
+  // Sign-in: where the transport header survives a restart (none: memory only) and the legacy plain-file
+  // cache of it, deleted unread (empty: none).
+  platform::CredentialStore* credentials = nullptr;
+  std::filesystem::path legacy_transport_cache_file;
+  // The backend's HTTP client; null: a new libcurl client.
+  std::shared_ptr<net::HttpClient> http;
+  // The live-transcription managers that sign-out aborts.
+  std::vector<std::shared_ptr<LiveSessionAborter>> live_sessions;
+  // The note-embedding backfill that a sign-in starts; null: none.
+  NoteEmbeddingsHook ensure_note_embeddings;
 };
 
 class AppState {
  public:
   // Builds the state in the order of the start-up log: session user, recordings folder, audio service, API
-  // gate. Never fails.
+  // gate, sign-in session store, backend client. Never fails.
   explicit AppState(AppStateDeps deps);
+  ~AppState();
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
@@ -58,13 +84,21 @@ class AppState {
   const std::shared_ptr<ApiGate>& api_gate() const { return api_gate_; }
   AudioInput& audio_input() const { return *audio_input_; }
   CaptureCoordinator& capture() const { return *capture_; }
+  const std::shared_ptr<auth::AuthStore>& auth_store() const { return auth_store_; }
+  const cloud::CloudClient& cloud_client() const { return *cloud_client_; }
+  const std::vector<std::shared_ptr<LiveSessionAborter>>& live_sessions() const { return live_sessions_; }
+  const NoteEmbeddingsHook& ensure_note_embeddings() const { return ensure_note_embeddings_; }
 
  private:
   SessionUser user_;
   std::shared_ptr<db::ConnectionPool> db_;
   std::filesystem::path recordings_dir_;
+  std::shared_ptr<auth::AuthStore> auth_store_;
   std::unique_ptr<AudioInput> audio_input_;
   std::unique_ptr<CaptureCoordinator> capture_;
+  std::unique_ptr<cloud::CloudClient> cloud_client_;
+  std::vector<std::shared_ptr<LiveSessionAborter>> live_sessions_;
+  NoteEmbeddingsHook ensure_note_embeddings_;
   std::shared_ptr<ApiGate> api_gate_;
 };
 
