@@ -7,6 +7,7 @@
 //        reads requests from stdin, one JSON object per line, and prints one line per answer, events
 //        interleaved as {"event":...,"payload":...}:
 //          {"cmd":"...","args":{...}}          waits for the answer: {"ok":...} or {"err":"..."}
+//          {"cmd":...,"window":"overlay"}      calls as that window would (every call is "main"'s otherwise)
 //          {"id":X,"cmd":"...","args":{...}}   does not wait; the answer comes later as {"id":X,"ok":...}
 //          {"cancel":X}                        asks the call X to stop
 //          {"sleep_ms":N}                      pauses reading
@@ -104,12 +105,14 @@ void cli_wait(commands::PendingCall call) {
   });
 }
 
-commands::Response call(commands::Dispatcher& dispatcher, std::string command, json::Value args) {
+commands::Response call(commands::Dispatcher& dispatcher, std::string command, json::Value args,
+                        std::string window_label) {
   std::promise<commands::Response> answered;
   auto reply = answered.get_future();
   dispatcher.dispatch_or_answer(commands::Invocation{
       std::move(command), std::move(args),
-      commands::Responder([&answered](commands::Response r) { answered.set_value(std::move(r)); })});
+      commands::Responder([&answered](commands::Response r) { answered.set_value(std::move(r)); }), {},
+      std::move(window_label)});
   return reply.get();
 }
 
@@ -195,10 +198,15 @@ std::optional<std::string> handle_request(const json::Value& request, commands::
   const auto args = request.find("args");
   if (args != request.end() && !args->is_object() && !args->is_null()) return "\"args\" must be a JSON object";
   json::Value arguments = args == request.end() ? json::Value::object() : *args;
+  const auto window = request.find("window");
+  if (window != request.end() && !window->is_string()) return "\"window\" must be a text";
+  std::string window_label =
+      window == request.end() ? std::string(commands::kMainWindowLabel) : window->get<std::string>();
 
   const auto id = request.find("id");
   if (id == request.end()) {
-    out.write(answer_line(call(dispatcher, cmd->get<std::string>(), std::move(arguments)), std::nullopt));
+    out.write(answer_line(call(dispatcher, cmd->get<std::string>(), std::move(arguments), std::move(window_label)),
+                          std::nullopt));
     return std::nullopt;
   }
   if (!id->is_string() && !id->is_number()) return "\"id\" must be a text or a number";
@@ -211,7 +219,7 @@ std::optional<std::string> handle_request(const json::Value& request, commands::
         out.write(answer_line(r, key));
         calls.end(key);
       }),
-      stop.get_token()});
+      stop.get_token(), std::move(window_label)});
   return std::nullopt;
 }
 
@@ -298,7 +306,8 @@ int run(int argc, char** argv) {
 
   int status = 0;
   if (invoke) {
-    const auto response = call(*core.dispatcher(), argv[2], std::move(invoke_args));
+    const auto response =
+        call(*core.dispatcher(), argv[2], std::move(invoke_args), std::string(commands::kMainWindowLabel));
     (response.ok ? stdout_lines : stderr_lines).write(response.body);
     status = response.ok ? 0 : 1;
   } else {

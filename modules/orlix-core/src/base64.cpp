@@ -79,4 +79,19 @@ std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
   return out;
 }
 
+std::optional<std::vector<std::uint8_t>> decode_url(std::string_view text) {
+  std::string standard(text);
+  for (char& c : standard) {
+    if (c == '+' || c == '/') return std::nullopt;
+    if (c == '-') c = '+';
+    if (c == '_') c = '/';
+  }
+  if (standard.find('=') == std::string::npos && standard.size() % 4 != 1) {
+    std::string padded = standard;
+    padded.append((4 - padded.size() % 4) % 4, '=');
+    if (auto bytes = decode(padded)) return bytes;
+  }
+  return decode(standard);
+}
+
 }  // namespace orlix::base64

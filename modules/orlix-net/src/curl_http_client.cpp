@@ -43,9 +43,10 @@ class MultiMembership {
   CURL* easy_;
 };
 
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// True when libcurl's process-wide set-up succeeded (it runs once; later calls report the first outcome).
+bool init_curl_once() {
+  static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return started;
 }
 
 // What one exchange accumulates while curl runs; the callbacks below receive it as their user pointer.
@@ -96,6 +97,13 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }  // namespace
 
 CurlHttpClient::CurlHttpClient(CurlHttpClientOptions options) : options_(std::move(options)) { init_curl_once(); }
+
+Result<std::shared_ptr<CurlHttpClient>> CurlHttpClient::create(CurlHttpClientOptions options) {
+  if (!init_curl_once()) return error::Error::network("libcurl could not be initialised");
+  std::unique_ptr<CURL, EasyDeleter> probe(curl_easy_init());
+  if (!probe) return error::Error::network("libcurl could not create a transfer");
+  return std::make_shared<CurlHttpClient>(std::move(options));
+}
 
 Result<HttpResponse> CurlHttpClient::send_streamed(const HttpRequest& request, const HttpStreamSink& sink,
                                                    std::stop_token stop) {

@@ -3,16 +3,36 @@
 #include <system_error>
 
 #include "app/logging.h"
-#include "orlix/core/quoted.h"
+#include "auth_store/auth_store.h"
+#include "cloud/cloud_client.h"
 #include "orlix/core/log.h"
+#include "orlix/core/quoted.h"
+#include "orlix/net/curl_http_client.h"
 
 namespace orlix::app {
+
+namespace {
+
+std::shared_ptr<auth::AuthStore> make_auth_store(const AppStateDeps& deps) {
+  return std::make_shared<auth::AuthStore>(auth::AuthStoreOptions{
+      .credentials = deps.credentials,
+      .legacy_transport_cache_file = deps.legacy_transport_cache_file,
+      .clock = deps.clock,
+      .steady_clock = deps.steady_clock,
+  });
+}
+
+}  // namespace
 
 AppState::AppState(AppStateDeps deps)
     : db_(std::move(deps.db)),
       recordings_dir_(std::move(deps.recordings_dir)),
+      auth_store_(make_auth_store(deps)),
       audio_input_(std::make_unique<AudioInput>(deps.audio_factory, recordings_dir_)),
-      capture_(std::make_unique<CaptureCoordinator>(std::move(deps.account), *deps.clock)) {
+      capture_(std::make_unique<CaptureCoordinator>(deps.account ? std::move(deps.account) : auth_store_,
+                                                    *deps.clock)),
+      live_sessions_(std::move(deps.live_sessions)),
+      ensure_note_embeddings_(std::move(deps.ensure_note_embeddings)) {
   user_ = SessionUser{.name = "Default User", .email = std::nullopt, .id = 1, .created_at = deps.clock->now()};
   log::info(kAppTarget, "Initialized session for user: {} (id={})", user_.name, user_.id);
 
@@ -34,6 +54,12 @@ AppState::AppState(AppStateDeps deps)
       .live_transcription = std::move(deps.live_transcription),
       .cloud_live_transcription = std::move(deps.cloud_live_transcription),
   });
+
+  log::info(kAppTarget, "Auth store initialized");
+  auto http = deps.http ? std::move(deps.http) : std::make_shared<net::CurlHttpClient>();
+  cloud_client_ = std::make_unique<cloud::CloudClient>(cloud::CloudClient::from_environment(std::move(http)));
 }
+
+AppState::~AppState() = default;
 
 }  // namespace orlix::app

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/account_session.h"
 #include "app/agent_services.h"
@@ -21,9 +22,22 @@
 #include "app/capture_coordinator.h"
 #include "app/live_transcription.h"
 #include "app/paths.h"
+#include "app/live_session_aborter.h"
+#include "app/note_embeddings_hook.h"
 #include "orlix/core/steady_clock.h"
 #include "orlix/core/clock.h"
 #include "orlix/db/connection_pool.h"
+#include "platform/credential_store.h"
+
+namespace orlix::auth {
+class AuthStore;
+}
+namespace orlix::cloud {
+class CloudClient;
+}
+namespace orlix::net {
+class HttpClient;
+}
 
 namespace orlix::app {
 
@@ -38,11 +52,12 @@ struct SessionUser {
 struct AppStateDeps {
   std::shared_ptr<db::ConnectionPool> db;
   std::filesystem::path recordings_dir;
-  std::shared_ptr<const AccountSession> account = std::make_shared<SignedOutSession>();
+  // Replaces the sign-in session store as the capture bookkeeping's account (tests act out sign-ins with it).
+  std::shared_ptr<const AccountSession> account;
   // Creates audio services; null in a build without an audio backend, where recording stays unavailable.
   AudioServiceFactory* audio_factory = nullptr;
   const time::Clock* clock = &time::system_clock();
-  const time::SteadyClock* steady_clock = nullptr;  // null: the real monotonic clock
+  time::SteadyClock* steady_clock = nullptr;  // null: the real monotonic clock
   // Where agent.toml and the interaction logs live; absent when the layout could not be resolved, and then the
   // agent runs on the default configuration and its file commands answer "Storage layout not initialized".
   std::optional<paths::StorageLayout> storage_layout;
@@ -50,13 +65,24 @@ struct AppStateDeps {
   // slot defaults to one that never holds a session.
   std::shared_ptr<DirectLiveTranscription> live_transcription;
   std::shared_ptr<CloudLiveTranscription> cloud_live_transcription;
+  // Sign-in: where the transport header survives a restart (none: memory only) and the legacy plain-file
+  // cache of it, deleted unread (empty: none).
+  platform::CredentialStore* credentials = nullptr;
+  std::filesystem::path legacy_transport_cache_file;
+  // The backend's HTTP client; null: a new libcurl client.
+  std::shared_ptr<net::HttpClient> http;
+  // The live-transcription managers that sign-out aborts.
+  std::vector<std::shared_ptr<LiveSessionAborter>> live_sessions;
+  // The note-embedding backfill that a sign-in starts; null: none.
+  NoteEmbeddingsHook ensure_note_embeddings;
 };
 
 class AppState {
  public:
   // Builds the state in the order of the start-up log: session user, recordings folder, audio service, agent
-  // configuration and API gate. Never fails.
+  // configuration and API gate, sign-in session store, backend client. Never fails.
   explicit AppState(AppStateDeps deps);
+  ~AppState();
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
@@ -66,14 +92,22 @@ class AppState {
   AudioInput& audio_input() const { return *audio_input_; }
   CaptureCoordinator& capture() const { return *capture_; }
   AgentServices& agent() const { return *agent_; }
+  const std::shared_ptr<auth::AuthStore>& auth_store() const { return auth_store_; }
+  const cloud::CloudClient& cloud_client() const { return *cloud_client_; }
+  const std::vector<std::shared_ptr<LiveSessionAborter>>& live_sessions() const { return live_sessions_; }
+  const NoteEmbeddingsHook& ensure_note_embeddings() const { return ensure_note_embeddings_; }
 
  private:
   SessionUser user_;
   std::shared_ptr<db::ConnectionPool> db_;
   std::filesystem::path recordings_dir_;
+  std::shared_ptr<auth::AuthStore> auth_store_;
   std::unique_ptr<AudioInput> audio_input_;
   std::unique_ptr<CaptureCoordinator> capture_;
   std::unique_ptr<AgentServices> agent_;
+  std::unique_ptr<cloud::CloudClient> cloud_client_;
+  std::vector<std::shared_ptr<LiveSessionAborter>> live_sessions_;
+  NoteEmbeddingsHook ensure_note_embeddings_;
 };
 
 using SharedState = std::shared_ptr<const AppState>;

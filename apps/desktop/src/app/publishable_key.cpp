@@ -16,21 +16,6 @@ namespace {
 
 constexpr std::string_view kLivePrefix = "pk_live_";
 
-// base64url is standard Base64 with "-" and "_" in place of "+" and "/".
-std::optional<std::vector<std::uint8_t>> decode_base64url(std::string_view text, bool padded) {
-  std::string standard(text);
-  for (char& c : standard) {
-    if (c == '+' || c == '/') return std::nullopt;
-    if (c == '-') c = '+';
-    if (c == '_') c = '/';
-  }
-  if (!padded) {
-    if (standard.find('=') != std::string::npos || standard.size() % 4 == 1) return std::nullopt;
-    standard.append((4 - standard.size() % 4) % 4, '=');
-  }
-  return base64::decode(standard);
-}
-
 }  // namespace
 
 std::variant<PublishableKey, std::string> check_publishable_key(std::string_view key) {
@@ -39,8 +24,7 @@ std::variant<PublishableKey, std::string> check_publishable_key(std::string_view
         "A release build requires CLERK_PUBLISHABLE_KEY to be a live-mode key (pk_live_...); rebuild with one");
   }
   const std::string_view payload = key.substr(kLivePrefix.size());
-  auto bytes = decode_base64url(payload, false);
-  if (!bytes) bytes = decode_base64url(payload, true);
+  auto bytes = base64::decode_url(payload);
   if (!bytes) return std::string("Invalid CLERK_PUBLISHABLE_KEY payload encoding");
   const std::string decoded(bytes->begin(), bytes->end());
   if (!text::utf8::is_valid(decoded)) return std::string("Invalid CLERK_PUBLISHABLE_KEY payload utf8");

@@ -100,6 +100,14 @@ bool Runtime::Clock::sleep_until(time_point deadline) {
   return !rt_.stopped_;
 }
 
+bool Runtime::Clock::sleep_until(time_point deadline, std::stop_token wake) {
+  std::unique_lock lock(rt_.mu_);
+  while (!rt_.stopped_ && !wake.stop_requested() && std::chrono::steady_clock::now() < deadline) {
+    rt_.sleepers_.wait_until(lock, wake, deadline, [] { return false; });
+  }
+  return !rt_.stopped_ && std::chrono::steady_clock::now() >= deadline;
+}
+
 void Runtime::shutdown() {
   std::call_once(shutdown_once_, [this] {
     std::deque<Task> dropped_tasks;

@@ -82,6 +82,7 @@ class Runtime {
     explicit Clock(Runtime& rt) : rt_(rt) {}
     time_point now() const override { return std::chrono::steady_clock::now(); }
     bool sleep_until(time_point deadline) override;
+    bool sleep_until(time_point deadline, std::stop_token wake) override;
 
    private:
     Runtime& rt_;

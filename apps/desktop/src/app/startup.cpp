@@ -9,10 +9,12 @@
 #include "orlix/core/quoted.h"
 #include "app/paths.h"
 #include "app/private_files.h"
+#include "auth_store/clerk_transport_store.h"
 #include "orlix/agent/config.h"
 #include "orlix/audio/recovery/shutdown_recovery.h"
 #include "orlix/core/log.h"
 #include "orlix/db/database.h"
+#include "orlix/net/curl_http_client.h"
 
 namespace orlix::app {
 namespace {
@@ -88,11 +90,20 @@ Result<SharedState> start_core(const StartupOptions& options) {
 
   recover_interrupted_recordings(**pool, app_data->recordings_dir);
 
+  auto http = net::CurlHttpClient::create();
+  if (!http) {
+    log::error(kAppTarget, "failed to create HTTP client: {}", http.error().to_string());
+    return error::Error::network("failed to create HTTP client");
+  }
+
   SharedState state = std::make_shared<const AppState>(AppStateDeps{
       .db = std::move(*pool),
       .recordings_dir = app_data->recordings_dir,
       .audio_factory = options.audio_factory,
       .storage_layout = recorded_layout ? *recorded_layout : *layout,
+      .credentials = options.credentials,
+      .legacy_transport_cache_file = app_data->root / auth::kLegacyTransportCacheFileName,
+      .http = std::move(*http),
   });
   log::info(kAppTarget, "Database initialized successfully");
   return state;

@@ -13,11 +13,13 @@
 #include "app/audio_service.h"
 #include "app/paths.h"
 #include "orlix/core/result.h"
+#include "platform/credential_store.h"
 
 namespace orlix::app {
 
 struct StartupOptions {
   AudioServiceFactory* audio_factory = nullptr;  // none: a build without an audio backend
+  platform::CredentialStore* credentials = nullptr;  // where the sign-in header survives; none: memory only
   // Where the storage layout and the application-data folder come from; tests replace them to reach the
   // failures of those steps, which a real account with a home directory never shows.
   std::function<Result<paths::StorageLayout>()> resolve_layout = paths::resolve;
@@ -26,7 +28,8 @@ struct StartupOptions {
 
 // Returns the shared state, or the error of the first fatal step: no home directory ("Could not determine home
 // directory"), a folder that cannot be created (the Io error) or a database that cannot be opened or migrated
-// ("Database error: ..."). Each fatal step has logged its ERROR line before returning.
+// ("Database error: ...") or an HTTP client that libcurl cannot create ("failed to create HTTP client"). Each
+// fatal step has logged its ERROR line before returning.
 Result<SharedState> start_core(const StartupOptions& options);
 
 }  // namespace orlix::app

@@ -9,6 +9,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_audio_commands(registry);
   register_privacy_commands(registry);
   register_agent_commands(registry);
+  register_auth_commands(registry);
 }
 
 }  // namespace orlix::commands

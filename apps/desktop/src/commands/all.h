@@ -12,6 +12,7 @@ void register_system_commands(CommandRegistry& registry);
 void register_audio_commands(CommandRegistry& registry);
 void register_privacy_commands(CommandRegistry& registry);
 void register_agent_commands(CommandRegistry& registry);
+void register_auth_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 

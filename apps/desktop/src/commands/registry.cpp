@@ -48,7 +48,8 @@ void Responder::respond(Response response) {
 struct PendingCall::State {
   State(Invocation&& inv, app::AppHandle& app)
       : invocation(std::move(inv)),
-        view{invocation.command, invocation.args.is_null() ? empty_object() : invocation.args, app, source.get_token()} {
+        view{invocation.command, invocation.args.is_null() ? empty_object() : invocation.args, app, source.get_token(),
+             invocation.window_label} {
     // The call stops when its caller cancels it or when the runtime shuts down, whichever comes first.
     caller_stop.emplace(invocation.stop, StopRelay{source});
     runtime_stop.emplace(app.runtime.stop_token(), StopRelay{source});

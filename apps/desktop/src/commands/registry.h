@@ -35,13 +35,18 @@ namespace orlix::commands {
 
 inline constexpr std::string_view kCancelledBeforeAnswerText = "Task error: command cancelled before it answered";
 
-// What a handler is given: the command's own name (for argument errors), its arguments, the application and
-// the call's stop token, requested when the caller cancels the call or the runtime shuts down.
+// The label of the application's main window; commands that change the sign-in session accept only it.
+inline constexpr std::string_view kMainWindowLabel = "main";
+
+// What a handler is given: the command's own name (for argument errors), its arguments, the application,
+// the call's stop token (requested when the caller cancels the call or the runtime shuts down) and the label
+// of the window whose page made the call (empty when no window did).
 struct CommandCall {
   std::string_view command;
   const json::Value& args;
   app::AppHandle& app;
   std::stop_token stop;
+  std::string_view window_label;
 };
 
 // The answer as it leaves the core: on success the JSON text of the result, on failure the message text.
@@ -73,6 +78,9 @@ struct Invocation {
   json::Value args;  // an object; null counts as an empty one
   Responder responder;
   std::stop_token stop{};  // the caller's way to cancel the call; none by default
+  // The window whose page made the call: the bridge gives the web view's label, orlix-cli "main" unless a
+  // session line names another. Empty (no window) fails every main-window guard.
+  std::string window_label{};
 };
 
 // A call that a handler answers when its work is done. A cheap, copyable handle: copies share one answer,

@@ -4,6 +4,7 @@
 // every user of the struct.
 #pragma once
 
+#include "platform/credential_store.h"
 #include "platform/event_sink.h"
 #include "platform/permissions.h"
 #include "platform/settings_launcher.h"
@@ -18,6 +19,7 @@ struct Platform {
   Permissions& permissions;
   SettingsLauncher& settings_launcher;
   SystemAudio& system_audio;
+  CredentialStore& credentials;
 };
 
 }  // namespace orlix::platform

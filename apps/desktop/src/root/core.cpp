@@ -19,6 +19,7 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServ
                    StartupOptions startup) {
   audio_factory_ = std::move(audio_factory);
   startup.audio_factory = audio_factory_.get();
+  startup.credentials = &platform.credentials;
   auto state = start_core(startup);
   if (!state) return state.error();
   if (auto synced = sync_preferred_audio_input(**state); !synced) {

@@ -40,11 +40,14 @@ void CommandBridge::handle_message(std::uint64_t view, std::string_view message)
     reply(page, request->id, {false, "Application is still starting"});
     return;
   }
-  runtime_.spawn([this, dispatcher, page, request = std::move(*request)]() mutable {
+  const auto label = window_labels_.find(view);
+  std::string window_label = label == window_labels_.end() ? std::string() : label->second;
+  runtime_.spawn([this, dispatcher, page, request = std::move(*request), window_label = std::move(window_label)]() mutable {
     const std::uint64_t id = request.id;
     dispatcher->dispatch_or_answer(commands::Invocation{
         std::move(request.cmd), std::move(request.args),
-        commands::Responder([this, page, id](commands::Response response) { reply(page, id, response); })});
+        commands::Responder([this, page, id](commands::Response response) { reply(page, id, response); }), {},
+        std::move(window_label)});
   });
 }
 

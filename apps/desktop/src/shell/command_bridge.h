@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,10 @@ class CommandBridge {
   // answered "Application is still starting".
   void set_dispatcher(commands::Dispatcher* dispatcher) { dispatcher_.store(dispatcher); }
 
+  // `view` belongs to the window `label`: the calls of its pages carry that label to the core (calls of a
+  // view without one carry none, which no main-window guard accepts). GTK thread.
+  void set_window_label(std::uint64_t view, std::string label) { window_labels_[view] = std::move(label); }
+
   // The application's page begins loading in `view`: the token for that load's bridge script.
   std::string begin_page_load(std::uint64_t view) { return gate_.begin_load(view); }
   // `view` shows another page, or is gone: nothing from it is accepted until its next begin_page_load.
@@ -63,6 +68,7 @@ class CommandBridge {
   BridgePages pages_;
   BridgeGate gate_;
   std::atomic<commands::Dispatcher*> dispatcher_{nullptr};
+  std::map<std::uint64_t, std::string> window_labels_;  // GTK thread only
 };
 
 }  // namespace orlix::shell

@@ -107,6 +107,7 @@ WebKitWebView* WebViewHost::create_web_view(std::string label) {
                                                 "user-content-manager", manager, nullptr));
   g_object_unref(manager);  // the view holds it
   auto& view = *views_.emplace_back(new View{this, std::move(label), ++last_view_id_, web_view, manager});
+  bridge_.set_window_label(view.id, view.label);
 
   g_signal_connect(manager, (std::string("script-message-received::") + kBridgeHandlerName).c_str(),
                    G_CALLBACK(on_script_message), &view);

@@ -5,6 +5,7 @@
 //   core.start(linux.platform(events, window_shell), ...);
 #pragma once
 
+#include "platform/linux/credential_store_libsecret.h"
 #include "platform/linux/permissions_linux.h"
 #include "platform/linux/settings_launcher_linux.h"
 #include "platform/linux/system_audio_pulse.h"
@@ -16,9 +17,10 @@ struct LinuxServices {
   LinuxPermissions permissions;
   LinuxSettingsLauncher settings_launcher;
   PulseSystemAudio system_audio;
+  LibsecretCredentialStore credentials;
 
   Platform platform(EventSink& events, WindowShell& window_shell) {
-    return Platform{events, window_shell, permissions, settings_launcher, system_audio};
+    return Platform{events, window_shell, permissions, settings_launcher, system_audio, credentials};
   }
 };
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/testing/fake_credential_store.h"
 #include "platform/testing/fake_permissions.h"
 #include "platform/testing/fake_settings_launcher.h"
 #include "platform/testing/fake_system_audio.h"
@@ -19,8 +20,11 @@ struct FakeServices {
   FakePermissions permissions;
   FakeSettingsLauncher settings_launcher;
   FakeSystemAudio system_audio;
+  FakeCredentialStore credentials;
 
-  Platform platform() { return Platform{events, window_shell, permissions, settings_launcher, system_audio}; }
+  Platform platform() {
+    return Platform{events, window_shell, permissions, settings_launcher, system_audio, credentials};
+  }
 };
 
 }  // namespace orlix::platform::testing

@@ -21,4 +21,9 @@ std::string encode(std::span<const std::uint8_t> bytes);
 // one or two places, or non-zero unused bits before the padding. Callers turn nothing into their own error.
 std::optional<std::vector<std::uint8_t>> decode(std::string_view text);
 
+// The bytes of a base64url text ("-" and "_" in place of "+" and "/"; RFC 4648 section 5) as the sign-in
+// tokens and keys carry it: first read without padding ("=" anywhere refuses that reading), and when that
+// fails, as a canonical padded text. Nothing when neither reading works.
+std::optional<std::vector<std::uint8_t>> decode_url(std::string_view text);
+
 }  // namespace orlix::base64

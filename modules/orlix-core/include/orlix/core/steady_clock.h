@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <stop_token>
 
 namespace orlix::time {
 
@@ -19,10 +20,13 @@ class SteadyClock {
   // clock's owner is shutting down; the caller should then end its work.
   virtual bool sleep_until(time_point deadline) = 0;
   bool sleep_for(duration d) { return sleep_until(now() + d); }
+  // As sleep_until(deadline), but also returns as soon as `wake` is requested (at once when it already is).
+  // Returns true only when the deadline was reached; the caller tells a wake-up from a shutdown by `wake`.
+  virtual bool sleep_until(time_point deadline, std::stop_token wake) = 0;
 };
 
-// The process's monotonic clock, for code that only reads the time or whose sleeps need not end early (a
-// service built before the runtime exists). Its sleeps always run to the deadline. Lives for the whole program.
+// The plain monotonic clock of the system, for code that runs outside the runtime (a service built before the
+// runtime exists): its sleeps end only at their deadline or when woken. Lives for the whole program.
 SteadyClock& system_steady_clock();
 
 }  // namespace orlix::time

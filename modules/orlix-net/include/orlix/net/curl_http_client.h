@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "orlix/net/http_client.h"
@@ -20,6 +21,8 @@ struct CurlHttpClientOptions {
 class CurlHttpClient final : public HttpClient {
  public:
   explicit CurlHttpClient(CurlHttpClientOptions options = {});
+  // As the constructor, but fails with a network error when libcurl cannot start in this process.
+  static Result<std::shared_ptr<CurlHttpClient>> create(CurlHttpClientOptions options = {});
 
   Result<HttpResponse> send_streamed(const HttpRequest& request, const HttpStreamSink& sink,
                                      std::stop_token stop = {}) override;

@@ -45,6 +45,17 @@ struct HttpRequest {
   std::chrono::seconds idle_timeout{0};       // fails when nothing arrives for this long; zero: no limit
 };
 
+// Makes `json_text` the body, with "Content-Type: application/json" unless the request already has a type.
+void set_json_body(HttpRequest& request, std::string json_text);
+
+// The status as a reply line shows it: "404 Not Found"; a code without a standard reason phrase gives
+// "599 <unknown status code>".
+std::string status_text(int status);
+
+// True when a credential (a bearer token, an API key) may go to `url`: an https address, or a plain http one
+// whose host is on this machine (127.0.0.0/8, [::1], localhost). Anything else could be read on the way.
+bool may_send_credentials(std::string_view url);
+
 struct HttpResponse {
   int status = 0;
   HttpHeaders headers;  // of the final response when redirects were followed

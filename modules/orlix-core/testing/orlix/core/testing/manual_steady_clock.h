@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <stop_token>
 
 #include "orlix/core/steady_clock.h"
 
@@ -23,16 +24,21 @@ class ManualSteadyClock : public SteadyClock {
     return now_;
   }
 
-  bool sleep_until(time_point deadline) override {
+  bool sleep_until(time_point deadline) override { return sleep_until(deadline, {}); }
+
+  // A wake-up request ends the sleep at once; with auto-advance a sleep that is already woken does not move
+  // the clock.
+  bool sleep_until(time_point deadline, std::stop_token wake) override {
     std::unique_lock lock(mu_);
     if (closed_) return false;
+    if (wake.stop_requested()) return now_ >= deadline;
     if (auto_advance_) {
       if (now_ < deadline) now_ = deadline;
       return true;
     }
     ++sleepers_;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return closed_ || now_ >= deadline; });
+    changed_.wait(lock, wake, [&] { return closed_ || now_ >= deadline; });
     --sleepers_;
     return now_ >= deadline;
   }
@@ -64,7 +70,7 @@ class ManualSteadyClock : public SteadyClock {
 
  private:
   mutable std::mutex mu_;
-  std::condition_variable changed_;
+  std::condition_variable_any changed_;
   time_point now_;
   std::size_t sleepers_ = 0;
   bool closed_ = false;

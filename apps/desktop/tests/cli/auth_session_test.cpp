@@ -1,0 +1,193 @@
+// The sign-in commands end to end: orlix-cli sessions as the main window and as another window, over the
+// start-up's own state, with no session bus (the keyring falls back to memory) and, where the tools exist, a
+// private session bus with an unlocked keyring, so that the header survives from one process to the next.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "auth_store/test_jwt.h"
+#include "orlix/db/database.h"
+#include "test_support.h"
+
+namespace orlix::testing {
+namespace {
+
+// No bus of any kind reachable: the keyring cannot be asked and must not be started.
+const std::map<std::string, std::optional<std::string>> kNoBus = {
+    {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt}};
+
+ProcessResult run_session(const std::filesystem::path& home, const std::string& input,
+                          std::map<std::string, std::optional<std::string>> env) {
+  const auto stdin_file = home / "cli.stdin";
+  { std::ofstream(stdin_file, std::ios::binary) << input; }
+  env.insert({{"HOME", home.string()}, {"ORLIX_TEST_STDIN", stdin_file.string()}, {"XDG_DATA_HOME", std::nullopt}});
+  return run_process("/bin/sh", {"-c", "exec \"$0\" session < \"$ORLIX_TEST_STDIN\"", ORLIX_CLI_PATH}, env, home);
+}
+
+std::string token_expiring_in_an_hour(std::string_view subject, std::string_view sid) {
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch()).count();
+  return auth::testing::jwt(auth::testing::kRs256Header,
+                            "{\"iss\":\"https://clerk.example\",\"sub\":\"" + std::string(subject) + "\",\"sid\":\"" +
+                                std::string(sid) + "\",\"exp\":" + std::to_string(now + 3600) + "}");
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::filesystem::path database_of(const std::filesystem::path& home) {
+  return home / ".local/share/com.orlix.desktop/orlix.db";
+}
+
+TEST(AuthSession, SignInAnnouncesTheAccountAdoptsUnownedNotesAndSignOutEndsTheSession) {
+  TempDir home;
+  // A first start makes the database; a note written before anyone signed in has no owner.
+  ASSERT_EQ(run_session(home.path(), "", kNoBus).exit_code, 0);
+  {
+    auto pool = db::connect(database_of(home.path()).string());
+    ASSERT_TRUE(pool);
+    auto conn = (*pool)->acquire();
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE((*conn)->execute_script(
+        "INSERT INTO recordings (file_path, duration_ms, file_size_bytes) VALUES ('/a.wav', 1, 1);"
+        "INSERT INTO transcriptions (recording_id, text, provider) VALUES (last_insert_rowid(), 't', 'local');"
+        "INSERT INTO notes (id, transcription_id, title) VALUES (7, last_insert_rowid(), 'before sign-in');"));
+  }
+
+  const auto token = token_expiring_in_an_hour("user_1", "sess_1");
+  const std::string input =
+      R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"sess_1"}})" "\n"
+      R"({"cmd":"set_clerk_transport_header","args":{"header":"Bearer )" + token + R"(","expectedGeneration":1}})" "\n"
+      R"({"cmd":"set_clerk_token","args":{"token":")" + token + R"(","email":"Ada@Example.com","expectedGeneration":1}})" "\n"
+      R"({"cmd":"get_auth_status"})" "\n"
+      R"({"cmd":"get_current_user"})" "\n"
+      R"({"cmd":"set_clerk_token","window":"recording-overlay","args":{"token":"x","email":null,"expectedGeneration":1}})" "\n"
+      R"({"cmd":"begin_clerk_session_sync","window":"recording-overlay","args":{"sessionId":"sess_1"}})" "\n"
+      R"({"cmd":"get_auth_status","window":"recording-overlay"})" "\n"
+      R"({"cmd":"set_clerk_token","args":{"token":")" + token + R"(","email":null,"expectedGeneration":0}})" "\n"
+      R"({"cmd":"clear_clerk_token"})" "\n"
+      R"({"cmd":"get_clerk_auth_generation"})" "\n"
+      R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"sess_1"}})" "\n"
+      R"({"cmd":"get_clerk_transport_header"})" "\n";
+  const auto r = run_session(home.path(), input, kNoBus);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  const std::vector<std::string> expected_start = {
+      R"({"ok":1})",
+      R"({"ok":true})",
+      R"({"event":"account-scope-ready","payload":"auth:https://clerk.example:user_1"})",
+      R"({"event":"tasks-updated","payload":null})",
+      R"({"event":"projects-updated","payload":null})",
+      R"({"ok":null})",
+      R"({"ok":{"authenticated":true,"email":"Ada@Example.com"}})",
+  };
+  ASSERT_GE(lines.size(), expected_start.size() + 9) << r.out;
+  for (std::size_t i = 0; i < expected_start.size(); ++i) EXPECT_EQ(lines[i], expected_start[i]);
+  EXPECT_TRUE(lines[7].starts_with(R"({"ok":{"id":1,"name":"Default User","email":null,"createdAt":")")) << lines[7];
+  EXPECT_NE(lines[7].find("+00:00\"}}"), std::string::npos) << lines[7];
+  EXPECT_EQ(lines[8], R"({"err":"main_window_required"})");
+  EXPECT_EQ(lines[9], R"({"err":"Only the main window can authorize a Clerk session"})");
+  EXPECT_EQ(lines[10], R"({"ok":{"authenticated":true,"email":"Ada@Example.com"}})");
+  EXPECT_EQ(lines[11], R"({"err":"Clerk JWT sync rejected as invalid or stale"})");
+  EXPECT_EQ(lines[12], R"({"event":"clerk-transport-auth-cleared","payload":null})");
+  EXPECT_EQ(lines[13], R"({"ok":null})");
+  EXPECT_EQ(lines[14], R"({"ok":2})");
+  EXPECT_EQ(lines[15], R"({"err":"Clerk session is missing or was invalidated by logout"})");
+  EXPECT_EQ(lines[16], R"({"ok":null})");
+
+  auto pool = db::connect(database_of(home.path()).string());
+  ASSERT_TRUE(pool);
+  auto conn = (*pool)->acquire();
+  ASSERT_TRUE(conn);
+  auto st = (*conn)->prepare("SELECT owner_key FROM notes WHERE id = 7");
+  ASSERT_TRUE(st);
+  auto row = st->step();
+  ASSERT_TRUE(row && *row);
+  EXPECT_EQ((*row)->find("owner_key")->as_text(), "auth:https://clerk.example:user_1");
+}
+
+TEST(AuthSession, WithoutABusTheHeaderStaysInMemoryWithOneWarningAndNothingInHome) {
+  TempDir home;
+  TempDir data;
+  auto env = kNoBus;
+  env["SPDLOG_LEVEL"] = "warn";
+  env["XDG_DATA_HOME"] = data.path().string();
+  const std::string input =
+      R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"sess_1"}})" "\n"
+      R"({"cmd":"set_clerk_transport_header","args":{"header":"abc","expectedGeneration":1}})" "\n"
+      R"({"cmd":"get_clerk_transport_header"})" "\n";
+  const auto stdin_file = data.path() / "cli.stdin";
+  { std::ofstream(stdin_file, std::ios::binary) << input; }
+  env["HOME"] = home.path().string();
+  env["ORLIX_TEST_STDIN"] = stdin_file.string();
+  const auto r = run_process("/bin/sh", {"-c", "exec \"$0\" session < \"$ORLIX_TEST_STDIN\"", ORLIX_CLI_PATH}, env,
+                             data.path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{R"({"ok":1})", R"({"ok":true})", R"({"ok":"Bearer abc"})"}));
+  EXPECT_EQ(count_of(r.err, "The desktop keyring is unavailable"), 1u) << r.err;
+  // No file of the keyring, nor any other file, lands in HOME (the dot-folder of the start-up aside; the
+  // desktop libraries may leave an empty cache folder).
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+    const auto relative = std::filesystem::relative(entry.path(), home.path()).string();
+    if (!entry.is_directory()) EXPECT_TRUE(relative.starts_with(".orlix")) << relative;
+  }
+  // A new process starts without it: memory only.
+  const auto again = run_process(
+      "/bin/sh", {"-c", "echo '{\"cmd\":\"get_clerk_transport_header\"}' | exec \"$0\" session", ORLIX_CLI_PATH}, env,
+      data.path());
+  EXPECT_EQ(lines_of(again.out), std::vector<std::string>{R"({"ok":null})"}) << again.err;
+}
+
+// The real keyring: a private session bus and a gnome-keyring daemon unlocked with a fixed password, HOME and
+// XDG_DATA_HOME inside a temporary folder. Three processes: sign-in saves the header, a new start restores it
+// and signs out, a third start finds nothing.
+TEST(AuthSession, TheHeaderSurvivesARestartInTheKeyringAndSignOutRemovesIt) {
+  if (std::system("command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null") != 0) {
+    GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+  }
+  TempDir home;
+  const auto script = home.path() / "scenario.sh";
+  {
+    std::ofstream out(script);
+    out << "set -e\n"
+           "printf 'test-password' | gnome-keyring-daemon --unlock --components=secrets >/dev/null\n"
+           "cli=\"$1\"\n"
+           "printf '%s\\n' '{\"cmd\":\"begin_clerk_session_sync\",\"args\":{\"sessionId\":\"s\"}}' "
+           "'{\"cmd\":\"set_clerk_transport_header\",\"args\":{\"header\":\"Bearer kept\",\"expectedGeneration\":1}}' "
+           "| \"$cli\" session\n"
+           "echo ---\n"
+           "printf '%s\\n' '{\"cmd\":\"get_clerk_transport_header\"}' '{\"cmd\":\"clear_clerk_token\"}' "
+           "| \"$cli\" session\n"
+           "echo ---\n"
+           "printf '%s\\n' '{\"cmd\":\"get_clerk_transport_header\"}' | \"$cli\" session\n";
+  }
+  std::map<std::string, std::optional<std::string>> env = {
+      {"HOME", home.path().string()},
+      {"XDG_DATA_HOME", (home.path() / "data").string()},
+      {"XDG_RUNTIME_DIR", std::nullopt},
+      {"DISPLAY", std::nullopt},
+      {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+      {"SPDLOG_LEVEL", "warn"}};
+  const auto r = run_process("/usr/bin/dbus-run-session", {"--", "/bin/sh", script.string(), ORLIX_CLI_PATH}, env,
+                             home.path());
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{
+                                 R"({"ok":1})", R"({"ok":true})", "---",
+                                 R"({"ok":"Bearer kept"})",
+                                 R"({"event":"clerk-transport-auth-cleared","payload":null})", R"({"ok":null})", "---",
+                                 R"({"ok":null})"}))
+      << r.err;
+  EXPECT_EQ(count_of(r.err, "keyring is unavailable"), 0u) << r.err;
+}
+
+}  // namespace
+}  // namespace orlix::testing
