@@ -1,5 +1,6 @@
-// Helpers for the application tests: temporary folders, environment changes undone at scope exit, and
-// running an executable as a child process with a chosen environment and captured output.
+// Helpers for the application tests (with the core's temporary folders and file reads): environment changes
+// undone at scope exit, and running an executable as a child process with a chosen environment and captured
+// output.
 #pragma once
 
 #include <fcntl.h>
@@ -20,30 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include "orlix/core/testing/temp_dir.h"
+
 extern char** environ;
 
 namespace orlix::testing {
-
-// A fresh folder under the system temporary folder, removed with everything in it at scope exit.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orlix-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed: " << std::strerror(errno);
-    path_ = pattern;
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Sets (or with nullopt unsets) an environment variable, restoring the previous state at scope exit.
 class ScopedEnv {
@@ -82,13 +64,6 @@ inline int mode_of(const std::filesystem::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return -1;
   return static_cast<int>(st.st_mode & 07777);
-}
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 inline std::size_t count_of(const std::string& text, const std::string& needle) {

@@ -11,7 +11,9 @@
 namespace orlix::agent {
 namespace {
 
+using orlix::testing::read_file;
 using orlix::testing::TempDir;
+using orlix::testing::write_file;
 
 constexpr std::string_view kDefaultFile =
     "[personality]\n"
@@ -46,18 +48,6 @@ constexpr std::string_view kDefaultFile =
     "disable_memory = false\n"
     "confirm_api_calls = false\n"
     "offline_only = false\n";
-
-void write_file(const std::filesystem::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 TEST(AgentConfig, DefaultSavesToTheFixedTextAndLoadsBackEqual) {
   TempDir dir;

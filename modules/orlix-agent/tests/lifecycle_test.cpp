@@ -14,21 +14,11 @@
 namespace orlix::agent {
 namespace {
 
+using orlix::testing::read_file;
 using orlix::testing::TempDir;
+using orlix::testing::write_file;
 
 time::Timestamp at(const char* rfc3339) { return *time::parse_rfc3339(rfc3339); }
-
-void write_file(const std::filesystem::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // A logs folder under a temporary home, in Paris time, on a clock the test sets.
 struct LogsFixture {

@@ -22,6 +22,7 @@
 #include "orlix/audio/engine/wav_header.h"
 #include "orlix/core/clock.h"
 #include "orlix/core/testing/manual_clock.h"
+#include "orlix/core/testing/temp_dir.h"
 #include "orlix/core/timestamp.h"
 #include "orlix/db/connection_pool.h"
 #include "orlix/db/database.h"
@@ -31,28 +32,7 @@ namespace orlix::audio::testing {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "orlix-audio-XXXXXX").string();
-    const char* made = ::mkdtemp(pattern.data());
-    EXPECT_NE(made, nullptr);
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using orlix::testing::TempDir;
 
 using time::testing::ManualClock;
 

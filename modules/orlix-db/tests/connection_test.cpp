@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "db_test_support.h"
+#include "orlix/core/testing/temp_dir.h"
 #include "orlix/db/transaction.h"
 
 namespace orlix::db {
@@ -131,18 +132,7 @@ TEST(ConnectionTest, ForeignKeysAreEnforcedAndCascadesFire) {
             "Database error: Execution Error: FOREIGN KEY constraint failed (code 787)");
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orlix-db-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::filesystem::path path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using orlix::testing::TempDir;
 
 TEST(ConnectionTest, AFileDatabaseKeepsItsRowsAcrossConnections) {
   TempDir dir;

@@ -11,6 +11,7 @@
 
 #include "migration_test_support.h"
 #include "orlix/core/log.h"
+#include "orlix/core/testing/temp_dir.h"
 #include "orlix/db/database.h"
 #include "orlix/db/locator.h"
 
@@ -21,19 +22,7 @@ using namespace testing;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-// A fresh folder under the system temporary folder, removed with its files at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "orlix-db-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using orlix::testing::TempDir;
 
 // Collects the lines of the "orlix_db" target; installed once for the process.
 class RecordingSink : public log::Sink {

@@ -1,6 +1,6 @@
 // A fresh folder under the system temporary folder, removed with everything in it at scope exit (permissions
-// that a test took away are given back first).
-//   orlix::testing::TempDir dir;  write(dir.path() / "a.txt");
+// that a test took away are given back first), and whole-file reads and writes for the tests that use it.
+//   orlix::testing::TempDir dir;  write_file(dir.path() / "a.txt", "text");  read_file(dir.path() / "a.txt");
 #pragma once
 
 #include <stdlib.h>
@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -36,9 +39,24 @@ class TempDir {
     std::filesystem::remove_all(path_, ec);
   }
   const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
  private:
   std::filesystem::path path_;
 };
+
+// The whole content of `path`; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Replaces the content of `path` with `text`.
+inline void write_file(const std::filesystem::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
 
 }  // namespace orlix::testing
