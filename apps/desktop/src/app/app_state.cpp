@@ -54,7 +54,7 @@ AppState::AppState(AppStateDeps deps)
 
   log::info(kAppTarget, "Auth store initialized");
   auto http = deps.http ? std::move(deps.http) : std::make_shared<net::CurlHttpClient>();
-  cloud_client_ = std::make_unique<cloud::CloudClient>(cloud::CloudClient::from_environment(std::move(http)));
+  cloud_client_ = std::make_unique<cloud::CloudClient>(cloud::CloudClient::from_environment(std::move(http), deps.steady_clock));
 }
 
 AppState::~AppState() = default;
