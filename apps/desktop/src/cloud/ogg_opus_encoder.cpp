@@ -25,16 +25,18 @@ struct CommentsDeleter {
   void operator()(OggOpusComments* c) const { ope_comments_destroy(c); }
 };
 
-// Releases the encoder on every path; one released after a failure is drained first.
+// Releases the encoder on every path; one released after a failure is drained first. libopusenc cannot drain
+// a stream that never received a sample (it aborts), so such an encoder is only destroyed.
 class Encoder {
  public:
   explicit Encoder(OggOpusEnc* enc) : enc_(enc) {}
   ~Encoder() {
     if (enc_ == nullptr) return;
-    if (!drained_) ope_encoder_drain(enc_);
+    if (!drained_ && wrote_) ope_encoder_drain(enc_);
     ope_encoder_destroy(enc_);
   }
   OggOpusEnc* get() const { return enc_; }
+  void wrote() { wrote_ = true; }
   int drain() {
     drained_ = true;
     return ope_encoder_drain(enc_);
@@ -43,12 +45,13 @@ class Encoder {
  private:
   OggOpusEnc* enc_;
   bool drained_ = false;
+  bool wrote_ = false;
 };
 
 // Collects mono samples at 48 kHz and hands them to the encoder in blocks.
 class BlockWriter {
  public:
-  explicit BlockWriter(OggOpusEnc* enc) : enc_(enc) { buffer_.reserve(kPcmBlock); }
+  explicit BlockWriter(Encoder& enc) : enc_(enc) { buffer_.reserve(kPcmBlock); }
   int push(double value) {
     const double rounded = std::round(value);  // halves away from zero
     buffer_.push_back(static_cast<opus_int16>(std::clamp(rounded, -32768.0, 32767.0)));
@@ -56,13 +59,14 @@ class BlockWriter {
   }
   int flush() {
     if (buffer_.empty()) return OPE_OK;
-    const int r = ope_encoder_write(enc_, buffer_.data(), static_cast<int>(buffer_.size()));
+    const int r = ope_encoder_write(enc_.get(), buffer_.data(), static_cast<int>(buffer_.size()));
+    enc_.wrote();
     buffer_.clear();
     return r;
   }
 
  private:
-  OggOpusEnc* enc_;
+  Encoder& enc_;
   std::vector<opus_int16> buffer_;
 };
 
@@ -96,7 +100,7 @@ std::optional<CloudError> encode_wav_to_ogg_opus(const std::filesystem::path& so
 
   // Linear resampling of the mono values: output position p runs in input frames, `step` apart.
   const double step = static_cast<double>(reader->info().sample_rate_hz) / kOpusRate;
-  BlockWriter out(encoder.get());
+  BlockWriter out(encoder);
   std::uint64_t frame_index = 0;
   std::int64_t previous = 0;
   double position = 0;
@@ -144,6 +148,8 @@ std::optional<CloudError> encode_wav_to_ogg_opus(const std::filesystem::path& so
       return failure("Failed to encode Ogg/Opus audio: ", ope_strerror(r));
     }
   }
+  // A source without samples still makes a valid (silent) stream rather than an encoder that cannot drain.
+  if (frame_index == 0) out.push(0);
   if (int r = out.flush(); r != OPE_OK) return failure("Failed to encode Ogg/Opus audio: ", ope_strerror(r));
   if (int r = encoder.drain(); r != OPE_OK) return failure("Failed to finalize Ogg/Opus audio: ", ope_strerror(r));
   return std::nullopt;
