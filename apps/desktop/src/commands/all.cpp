@@ -8,6 +8,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_system_commands(registry);
   register_audio_commands(registry);
   register_auth_commands(registry);
+  register_account_commands(registry);
 }
 
 }  // namespace orlix::commands

@@ -11,6 +11,7 @@ void register_permission_commands(CommandRegistry& registry);
 void register_system_commands(CommandRegistry& registry);
 void register_audio_commands(CommandRegistry& registry);
 void register_auth_commands(CommandRegistry& registry);
+void register_account_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 
