@@ -5,6 +5,7 @@
 // Replies read "ok:<json>" or "err:<message>".
 #pragma once
 
+#include <functional>
 #include <future>
 #include <string>
 #include <string_view>
@@ -54,10 +55,15 @@ class TestApp {
   // `audio_factory` replaces the fake factory `audio` (which then stays unused); it must outlive the app.
   explicit TestApp(app::AudioServiceFactory* audio_factory = nullptr)
       : audio_factory_(audio_factory != nullptr ? audio_factory : &audio) {}
+  // A state whose dependencies `customize` completes (a backend client, a clock, live sessions, hooks) after the
+  // database, the recordings folder, the audio factory and the fake keyring are set.
+  using Customize = std::function<void(app::AppStateDeps& deps)>;
+  explicit TestApp(Customize customize) : audio_factory_(&audio), customize_(std::move(customize)) {}
   ~TestApp() { core.shutdown(); }
 
-  // Dispatches one call and waits for its answer.
-  commands::Response respond(std::string_view command, std::string_view args_json) {
+  // Dispatches one call from the window `window_label` and waits for its answer.
+  commands::Response respond(std::string_view command, std::string_view args_json,
+                             std::string_view window_label = "main") {
     auto args = json::parse_value(args_json);
     if (!args) {
       ADD_FAILURE() << "bad test arguments " << args_json;
@@ -67,7 +73,8 @@ class TestApp {
     auto reply = answered.get_future();
     core.dispatcher()->dispatch_or_answer(commands::Invocation{
         std::string(command), std::move(*args),
-        commands::Responder([&answered](commands::Response r) { answered.set_value(std::move(r)); })});
+        commands::Responder([&answered](commands::Response r) { answered.set_value(std::move(r)); }), {},
+        std::string(window_label)});
     return reply.get();
   }
 
@@ -86,6 +93,7 @@ class TestApp {
 
  private:
   app::AudioServiceFactory* audio_factory_;
+  Customize customize_;
 
  public:
   app::Core core;
@@ -94,10 +102,12 @@ class TestApp {
 
  private:
   app::AppHandle& start() {
-    core.start_with_state(fakes.platform(), std::make_shared<const app::AppState>(app::AppStateDeps{
-                                                .db = open_migrated_database(dir.path() / "orlix.db"),
-                                                .recordings_dir = dir.path() / "audio",
-                                                .audio_factory = audio_factory_}));
+    app::AppStateDeps deps{.db = open_migrated_database(dir.path() / "orlix.db"),
+                           .recordings_dir = dir.path() / "audio",
+                           .audio_factory = audio_factory_,
+                           .credentials = &fakes.credentials};
+    if (customize_) customize_(deps);
+    core.start_with_state(fakes.platform(), std::make_shared<const app::AppState>(std::move(deps)));
     return *core.app();
   }
 };
