@@ -211,6 +211,17 @@ TEST_F(UploadPreparationTest, TheUploadSendsTheCopyAndRemovesItAfterSuccessAndFa
   EXPECT_TRUE(audio->content.starts_with("OggS"));
 }
 
+TEST_F(UploadPreparationTest, AWavWithoutSamplesStillEncodes) {
+  const auto empty = recordings_.path() / "empty.wav";
+  audio::testing::write_wav_file(empty, {}, {});
+  const auto out = tmp_.path() / "empty.ogg";
+  EXPECT_EQ(encode_wav_to_ogg_opus(empty, out), std::nullopt);
+  int error = 0;
+  OggOpusFile* decoded = op_open_file(out.c_str(), &error);
+  ASSERT_NE(decoded, nullptr) << error;
+  op_free(decoded);
+}
+
 TEST(PreparedCloudUploadAsset, RemovesOnlyItsOwnCopyAndMindsNoMissingFile) {
   TempDir dir;
   app::testing::LogCapture logs;
