@@ -18,6 +18,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev libx11-dev libxtst-dev
   # Audio capture through the sound server (PulseAudio or PipeWire's PulseAudio service).
   libpulse-dev
+  # Long recordings go to the cloud as Ogg Opus; the tests decode what was encoded.
+  libopusenc-dev libopusfile-dev
   # The sign-in header in the desktop keyring through the Secret Service; the tests start their own keyring.
   libsecret-1-dev gnome-keyring
   # Network layer: HTTP on libcurl, WebSocket on Boost.Beast with OpenSSL; cpp-httplib only for the loopback fakes.

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 
@@ -29,6 +31,43 @@ struct MultiDeleter {
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct MimeDeleter {
+  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+
+// A form's file part, read from disk piece by piece while curl sends it. Lives until the transfer is over.
+struct FormFileSource {
+  std::FILE* file = nullptr;
+  std::filesystem::path path;
+  std::uint64_t remaining = 0;
+  bool came_short = false;  // the file ended before its declared length
+
+  ~FormFileSource() {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+
+size_t read_form_file(char* buffer, size_t size, size_t count, void* user) {
+  auto* source = static_cast<FormFileSource*>(user);
+  const auto want = static_cast<size_t>(std::min<std::uint64_t>(size * count, source->remaining));
+  if (want == 0) return 0;
+  const size_t got = std::fread(buffer, 1, want, source->file);
+  source->remaining -= got;
+  if (got == 0) {
+    source->came_short = true;
+    return CURL_READFUNC_ABORT;
+  }
+  return got;
+}
+
+// Curl rewinds a part when it must send it again (an authentication round or a redirect).
+int seek_form_file(void* user, curl_off_t offset, int origin) {
+  auto* source = static_cast<FormFileSource*>(user);
+  if (origin != SEEK_SET || std::fseek(source->file, static_cast<long>(offset), SEEK_SET) != 0) {
+    return CURL_SEEKFUNC_CANTSEEK;
+  }
+  return CURL_SEEKFUNC_OK;
+}
 
 // Removes the easy handle from the multi handle before either is cleaned up.
 class MultiMembership {
@@ -122,8 +161,9 @@ Result<HttpResponse> CurlHttpClient::send_streamed(const HttpRequest& request, c
     // "Name:" would remove curl's own header of that name; "Name;" sends it with an empty value.
     add_header(h.value.empty() ? h.name + ";" : h.name + ": " + h.value);
   }
-  // No form content type by default, and no "Expect: 100-continue" round trip before large bodies.
-  if (!find_header(request.headers, "Content-Type")) add_header("Content-Type:");
+  // No form content type by default (a multipart form sets its own), and no "Expect: 100-continue" round
+  // trip before large bodies.
+  if (request.form.empty() && !find_header(request.headers, "Content-Type")) add_header("Content-Type:");
   add_header("Expect:");
 
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
@@ -132,6 +172,9 @@ Result<HttpResponse> CurlHttpClient::send_streamed(const HttpRequest& request, c
   CURL* e = easy.get();
 
   Exchange exchange{.sink = &sink, .stop = stop};
+  // Declared before the transfer so that curl is done with them when they go.
+  std::vector<std::unique_ptr<FormFileSource>> file_sources;
+  std::unique_ptr<curl_mime, MimeDeleter> mime;
   char error_buffer[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -167,8 +210,32 @@ Result<HttpResponse> CurlHttpClient::send_streamed(const HttpRequest& request, c
       curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
       break;
     default:
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      if (!request.form.empty()) {
+        mime.reset(curl_mime_init(e));
+        for (const auto& part : request.form) {
+          curl_mimepart* p = curl_mime_addpart(mime.get());
+          curl_mime_name(p, part.name.c_str());
+          if (!part.file_name.empty()) curl_mime_filename(p, part.file_name.c_str());
+          if (!part.content_type.empty()) curl_mime_type(p, part.content_type.c_str());
+          if (!part.file) {
+            curl_mime_data(p, part.value.data(), part.value.size());
+            continue;
+          }
+          auto& source = file_sources.emplace_back(std::make_unique<FormFileSource>());
+          source->path = *part.file;
+          source->remaining = part.file_size;
+          source->file = std::fopen(part.file->c_str(), "rbe");
+          if (source->file == nullptr) {
+            return error::Error::io_message("Could not open " + part.file->string() + " for " + exchange_name);
+          }
+          curl_mime_data_cb(p, static_cast<curl_off_t>(part.file_size), &read_form_file, &seek_form_file, nullptr,
+                            source.get());
+        }
+        curl_easy_setopt(e, CURLOPT_MIMEPOST, mime.get());
+      } else {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      }
       if (request.method != HttpMethod::Post) {
         curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, std::string(to_string(request.method)).c_str());
       }
@@ -203,6 +270,12 @@ Result<HttpResponse> CurlHttpClient::send_streamed(const HttpRequest& request, c
   if (cancelled || (result == CURLE_ABORTED_BY_CALLBACK && stop.stop_requested())) {
     log::debug(log::kHttpClientTarget, "{} cancelled", exchange_name);
     return cancelled_error();
+  }
+  for (const auto& source : file_sources) {
+    if (source->came_short) {
+      return error::Error::io_message(source->path.string() + " ended before its declared length for " +
+                                      exchange_name);
+    }
   }
   if (result != CURLE_OK) {
     auto failure = curl_error(result, exchange_name, error_buffer);

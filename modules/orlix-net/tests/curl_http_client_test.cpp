@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "orlix/net/cancellation.h"
 #include "orlix/net/curl_http_client.h"
@@ -260,6 +264,95 @@ TEST_F(CurlHttpClientTest, ServesSeveralThreadsAtOnce) {
     auto response = calls[i].get();
     ASSERT_TRUE(response) << response.error().to_string();
     EXPECT_EQ(response->body, std::to_string(i));
+  }
+}
+
+// A file of `size` bytes in the system's temporary folder, removed with the object.
+class TempFile {
+ public:
+  explicit TempFile(std::size_t size)
+      : path_(std::filesystem::temp_directory_path() /
+              ("orlix-net-form-" + std::to_string(::getpid()) + "-" + std::to_string(next_++) + ".bin")) {
+    content_.resize(size);
+    for (std::size_t i = 0; i < size; ++i) content_[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    std::ofstream(path_, std::ios::binary).write(content_.data(), static_cast<std::streamsize>(size));
+  }
+  ~TempFile() { std::filesystem::remove(path_); }
+  const std::filesystem::path& path() const { return path_; }
+  const std::string& content() const { return content_; }
+
+ private:
+  static inline int next_ = 0;
+  std::filesystem::path path_;
+  std::string content_;
+};
+
+TEST_F(CurlHttpClientTest, SendsAMultipartFormWithAFileStreamedFromDisk) {
+  server_.reply("POST", "/upload", {.body = "stored"});
+  const TempFile audio(3 * 1024 * 1024 + 17);
+  auto response = client_.send({.method = HttpMethod::Post,
+                                .url = server_.url("/upload"),
+                                .headers = {{"X-Idempotency-Key", "k"}},
+                                .form = {{.name = "audio",
+                                          .file = audio.path(),
+                                          .file_size = audio.content().size(),
+                                          .file_name = "take 1.ogg",
+                                          .content_type = "audio/ogg"},
+                                         {.name = "language", .value = ""},
+                                         {.name = "vocabulary", .value = R"(["Orlix"])"}},
+                                .timeout = kSafetyTimeout});
+  ASSERT_TRUE(response) << response.error().to_string();
+  EXPECT_EQ(response->body, "stored");
+
+  const auto request = server_.requests().at(0);
+  EXPECT_TRUE(find_header(request.headers, "Content-Type")->starts_with("multipart/form-data; boundary="));
+  ASSERT_EQ(request.form.size(), 3u);
+  const auto* file = request.form_part("audio");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->file_name, "take 1.ogg");
+  EXPECT_EQ(file->content_type, "audio/ogg");
+  EXPECT_TRUE(file->content == audio.content()) << file->content.size();
+  EXPECT_EQ(request.form_part("language")->content, "");
+  EXPECT_EQ(request.form_part("language")->file_name, "");
+  EXPECT_EQ(request.form_part("vocabulary")->content, R"(["Orlix"])");
+}
+
+TEST_F(CurlHttpClientTest, AFilePartWithoutATypeGoesWithoutOne) {
+  server_.reply("POST", "/upload", {});
+  const TempFile flac(100);
+  auto response = client_.send({.method = HttpMethod::Post,
+                                .url = server_.url("/upload"),
+                                .form = {{.name = "audio", .file = flac.path(), .file_size = 100,
+                                          .file_name = "a.flac"}}});
+  ASSERT_TRUE(response) << response.error().to_string();
+  const auto request = server_.requests().at(0);
+  const auto* part = request.form_part("audio");
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->file_name, "a.flac");
+  EXPECT_EQ(part->content_type, "");
+  EXPECT_EQ(part->content, flac.content());
+}
+
+TEST_F(CurlHttpClientTest, AFilePartThatCannotBeSentInFullFailsTheCall) {
+  server_.reply("POST", "/upload", {});
+  const TempFile short_file(10);
+  const struct {
+    const char* name;
+    std::filesystem::path path;
+    std::uint64_t declared;
+    const char* text;
+  } cases[] = {
+      {"missing file", short_file.path().string() + ".gone", 10, "Could not open"},
+      {"shorter than declared", short_file.path(), 4096, "ended before its declared length"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto response = client_.send({.method = HttpMethod::Post,
+                                  .url = server_.url("/upload"),
+                                  .form = {{.name = "audio", .file = c.path, .file_size = c.declared}},
+                                  .timeout = kSafetyTimeout});
+    ASSERT_FALSE(response);
+    EXPECT_NE(response.error().to_string().find(c.text), std::string::npos) << response.error().to_string();
   }
 }
 

@@ -32,7 +32,10 @@ AppState::AppState(AppStateDeps deps)
       capture_(std::make_unique<CaptureCoordinator>(deps.account ? std::move(deps.account) : auth_store_,
                                                     *deps.clock)),
       live_sessions_(std::move(deps.live_sessions)),
-      ensure_note_embeddings_(std::move(deps.ensure_note_embeddings)) {
+      ensure_note_embeddings_(std::move(deps.ensure_note_embeddings)),
+      account_sync_cleanup_(deps.account_sync_cleanup ? std::move(deps.account_sync_cleanup)
+                                                      : std::shared_ptr<AccountSyncCleanup>(
+                                                            make_account_sync_cleanup(deps.credentials, db_))) {
   user_ = SessionUser{.name = "Default User", .email = std::nullopt, .id = 1, .created_at = deps.clock->now()};
   log::info(kAppTarget, "Initialized session for user: {} (id={})", user_.name, user_.id);
 
@@ -57,7 +60,7 @@ AppState::AppState(AppStateDeps deps)
 
   log::info(kAppTarget, "Auth store initialized");
   auto http = deps.http ? std::move(deps.http) : std::make_shared<net::CurlHttpClient>();
-  cloud_client_ = std::make_unique<cloud::CloudClient>(cloud::CloudClient::from_environment(std::move(http)));
+  cloud_client_ = std::make_unique<cloud::CloudClient>(cloud::CloudClient::from_environment(std::move(http), deps.steady_clock));
 }
 
 AppState::~AppState() = default;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/account_session.h"
+#include "app/account_sync_cleanup.h"
 #include "app/agent_services.h"
 #include "app/audio_input.h"
 #include "app/audio_service.h"
@@ -75,6 +76,9 @@ struct AppStateDeps {
   std::vector<std::shared_ptr<LiveSessionAborter>> live_sessions;
   // The note-embedding backfill that a sign-in starts; null: none.
   NoteEmbeddingsHook ensure_note_embeddings;
+  // What account deletion removes of the account's sync data on this device; null: the keyring items through
+  // `credentials` and the local sync rows of `db`.
+  std::shared_ptr<AccountSyncCleanup> account_sync_cleanup;
 };
 
 class AppState {
@@ -96,6 +100,7 @@ class AppState {
   const cloud::CloudClient& cloud_client() const { return *cloud_client_; }
   const std::vector<std::shared_ptr<LiveSessionAborter>>& live_sessions() const { return live_sessions_; }
   const NoteEmbeddingsHook& ensure_note_embeddings() const { return ensure_note_embeddings_; }
+  AccountSyncCleanup& account_sync_cleanup() const { return *account_sync_cleanup_; }
 
  private:
   SessionUser user_;
@@ -108,6 +113,7 @@ class AppState {
   std::unique_ptr<cloud::CloudClient> cloud_client_;
   std::vector<std::shared_ptr<LiveSessionAborter>> live_sessions_;
   NoteEmbeddingsHook ensure_note_embeddings_;
+  std::shared_ptr<AccountSyncCleanup> account_sync_cleanup_;
 };
 
 using SharedState = std::shared_ptr<const AppState>;

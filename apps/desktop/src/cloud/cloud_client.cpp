@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/account_session.h"
+#include "cloud/cloud_request_support.h"
 #include "cloud/mint_token_response.h"
 #include "orlix/core/log.h"
 #include "orlix/core/utf8.h"
@@ -17,16 +18,12 @@
 namespace orlix::cloud {
 namespace {
 
-constexpr std::string_view kCloudTarget = "orlix_desktop::cloud";
 
 std::optional<std::string> environment(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
-
-// The message of a transport failure without the error kind's own prefix ("Network error: ").
-std::string transport_text(const error::Error& e) { return e.message().empty() ? e.to_string() : e.message(); }
 
 }  // namespace
 
@@ -60,11 +57,16 @@ std::chrono::seconds cloud_http_timeout_from_environment() {
   return parse_cloud_http_timeout(value ? std::optional<std::string_view>(*value) : std::nullopt);
 }
 
-CloudClient::CloudClient(std::string base_url, std::chrono::seconds timeout, std::shared_ptr<net::HttpClient> http)
-    : base_url_(std::move(base_url)), timeout_(timeout), http_(std::move(http)) {}
+CloudClient::CloudClient(std::string base_url, std::chrono::seconds timeout, std::shared_ptr<net::HttpClient> http,
+                         time::SteadyClock* clock)
+    : base_url_(std::move(base_url)),
+      timeout_(timeout),
+      http_(std::move(http)),
+      clock_(clock != nullptr ? clock : &time::system_steady_clock()) {}
 
-CloudClient CloudClient::from_environment(std::shared_ptr<net::HttpClient> http) {
-  return CloudClient(backend_base_url_from_environment(), cloud_http_timeout_from_environment(), std::move(http));
+CloudClient CloudClient::from_environment(std::shared_ptr<net::HttpClient> http, time::SteadyClock* clock) {
+  return CloudClient(backend_base_url_from_environment(), cloud_http_timeout_from_environment(), std::move(http),
+                     clock);
 }
 
 Expected<net::HttpResponse, CloudError> CloudClient::send_authorized(

@@ -13,6 +13,7 @@ void register_audio_commands(CommandRegistry& registry);
 void register_privacy_commands(CommandRegistry& registry);
 void register_agent_commands(CommandRegistry& registry);
 void register_auth_commands(CommandRegistry& registry);
+void register_account_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 

@@ -83,7 +83,7 @@ class MintTokenTest : public ::testing::Test {
 TEST_F(MintTokenTest, SendsTheAccessTokenAndTheOperation) {
   auto minted = client(backend_.base_url()).mint_token("user-access", "transcription", 42);
   ASSERT_TRUE(minted) << minted.error().to_string();
-  EXPECT_EQ(minted->token, FakeBackend::kDefaultOperationToken);
+  EXPECT_EQ(minted->token, FakeBackend::kDefaultOperationToken);  // the first minted
   ASSERT_TRUE(client(backend_.base_url()).mint_token("user-access", "format", std::nullopt));
 
   const auto requests = backend_.requests("/api/cloud/token");

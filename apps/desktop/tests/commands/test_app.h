@@ -6,6 +6,7 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -51,10 +52,16 @@ class TestApp {
   explicit TestApp(app::AudioServiceFactory* audio_factory = nullptr,
                    std::optional<std::string> agent_toml = std::nullopt)
       : audio_factory_(audio_factory != nullptr ? audio_factory : &audio), agent_toml_(std::move(agent_toml)) {}
+  // A state whose dependencies `customize` completes (a backend client, a clock, live sessions, hooks) after the
+  // database, the recordings folder, the audio factory, the clocks, the agent's folder and the fake keyring are
+  // set.
+  using Customize = std::function<void(app::AppStateDeps& deps)>;
+  explicit TestApp(Customize customize) : audio_factory_(&audio), customize_(std::move(customize)) {}
   ~TestApp() { core.shutdown(); }
 
-  // Dispatches one call and waits for its answer.
-  commands::Response respond(std::string_view command, std::string_view args_json) {
+  // Dispatches one call from the window `window_label` and waits for its answer.
+  commands::Response respond(std::string_view command, std::string_view args_json,
+                             std::string_view window_label = "main") {
     auto args = json::parse_value(args_json);
     if (!args) {
       ADD_FAILURE() << "bad test arguments " << args_json;
@@ -64,7 +71,8 @@ class TestApp {
     auto reply = answered.get_future();
     core.dispatcher()->dispatch_or_answer(commands::Invocation{
         std::string(command), std::move(*args),
-        commands::Responder([&answered](commands::Response r) { answered.set_value(std::move(r)); })});
+        commands::Responder([&answered](commands::Response r) { answered.set_value(std::move(r)); }), {},
+        std::string(window_label)});
     return reply.get();
   }
 
@@ -93,6 +101,7 @@ class TestApp {
  private:
   app::AudioServiceFactory* audio_factory_;
   std::optional<std::string> agent_toml_;
+  Customize customize_;
 
  public:
   app::Core core;
@@ -105,14 +114,16 @@ class TestApp {
       std::filesystem::create_directories(layout().agent_config_file.parent_path());
       std::ofstream(layout().agent_config_file, std::ios::binary) << *agent_toml_;
     }
-    core.start_with_state(fakes.platform(), std::make_shared<const app::AppState>(app::AppStateDeps{
-                                                .db = open_migrated_database(dir.path() / "orlix.db"),
-                                                .recordings_dir = dir.path() / "audio",
-                                                .audio_factory = audio_factory_,
-                                                .clock = &clock,
-                                                .steady_clock = &steady,
-                                                .storage_layout = layout(),
-                                                .cloud_live_transcription = cloud_live}));
+    app::AppStateDeps deps{.db = open_migrated_database(dir.path() / "orlix.db"),
+                           .recordings_dir = dir.path() / "audio",
+                           .audio_factory = audio_factory_,
+                           .clock = &clock,
+                           .steady_clock = &steady,
+                           .storage_layout = layout(),
+                           .cloud_live_transcription = cloud_live,
+                           .credentials = &fakes.credentials};
+    if (customize_) customize_(deps);
+    core.start_with_state(fakes.platform(), std::make_shared<const app::AppState>(std::move(deps)));
     return *core.app();
   }
 };

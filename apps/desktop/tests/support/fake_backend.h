@@ -1,17 +1,26 @@
-// The application backend as the tests see it: a loopback HTTP server (127.0.0.1) that answers the backend's
-// routes with scripted statuses and bodies and records every request. One shared fake for every test of the
-// backend client; each route is added once here.
-//   FakeBackend backend;
-//   backend.script_token({{.status = 401, .body = "expired"}});   // the next token request gets 401
+// The application backend as the tests see it: a loopback HTTP server that answers the backend's routes with
+// scripted statuses and bodies and records every request. One shared fake for every test of the backend client
+// and of the commands that call it; each route is added once here.
+//   FakeBackend backend;                                            // 127.0.0.1; FakeBackend("127.0.0.2") too
+//   backend.script_token({{.status = 401, .body = "expired"}});     // the next token request gets 401
+//   backend.script("POST", "/api/cloud/ask", {{.status = 503}, ask_reply});
 //   CloudClient client(backend.base_url(), 30s, http);
 //   backend.requests("/api/cloud/token")[0].headers ...
-// Unscripted token requests get 200 with {"token":"op-token","expires_at":"2030-01-01T00:00:00Z"}.
+// Unscripted token requests get 200 with {"token":"op-token-N","expires_at":...}, N counting from 1, so that
+// each minted token differs. Unscripted requests of the other routes get their default reply:
+//   POST /api/cloud/ask, /api/v1/cloud/ask: 404 "not found" (a backend without Ask until one is scripted);
+//   POST /api/cloud/extract, /api/v1/cloud/extract, /api/cloud/format: 404;
+//   POST /api/cloud/transcribe: 200 with an event stream whose final transcript is "hello from the cloud";
+//   DELETE /api/account: 200 {"deleted":true,"local_data_retained":false};
+//   POST /api/auth/refresh: 401.
 #pragma once
 
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "orlix/net/testing/http_test_server.h"
@@ -20,25 +29,34 @@ namespace orlix::testing {
 
 class FakeBackend {
  public:
-  static constexpr std::string_view kDefaultOperationToken = "op-token";
+  static constexpr std::string_view kDefaultOperationToken = "op-token-1";
+  static constexpr std::string_view kDefaultTranscript = "hello from the cloud";
 
-  FakeBackend();
+  explicit FakeBackend(std::string bind_address = "127.0.0.1");
 
-  // "http://127.0.0.1:<port>", without a trailing slash.
+  // "http://<address>:<port>", without a trailing slash.
   std::string base_url() const;
 
   // Replies for the next POST /api/cloud/token requests, in order; later ones get the default reply.
   void script_token(std::vector<net::testing::TestHttpReply> replies);
+  // Replies for the next requests of `method` `path`, in order; later ones get the route's default.
+  void script(std::string method, std::string path, std::vector<net::testing::TestHttpReply> replies);
 
   // The requests received for `path` (all of them when empty), in order of arrival.
   std::vector<net::testing::RecordedHttpRequest> requests(std::string_view path = "") const;
 
+  // An event-stream body with one final transcript event of `text`.
+  static std::string transcript_stream(std::string_view text);
+
   net::testing::HttpTestServer& server() { return server_; }
 
  private:
+  void add_route(std::string method, std::string path, net::testing::TestHttpReply default_reply);
+
   net::testing::HttpTestServer server_;
   mutable std::mutex mu_;
-  std::deque<net::testing::TestHttpReply> token_script_;
+  std::map<std::pair<std::string, std::string>, std::deque<net::testing::TestHttpReply>> scripts_;
+  int tokens_minted_ = 0;
 };
 
 }  // namespace orlix::testing

@@ -34,6 +34,10 @@ RecordedHttpRequest record(const httplib::Request& request) {
   const auto query = request.target.find('?');
   if (query != std::string::npos) out.query = request.target.substr(query + 1);
   for (const auto& [name, value] : request.headers) out.headers.push_back({name, value});
+  for (const auto& [name, file] : request.files) {
+    out.form.push_back({.name = file.name, .file_name = file.filename, .content_type = file.content_type,
+                        .content = file.content});
+  }
   return out;
 }
 
@@ -54,6 +58,7 @@ std::string apply_head(const TestHttpReply& head, httplib::Response& response) {
 }  // namespace
 
 struct HttpTestServer::Impl {
+  std::string bind_address;
   httplib::Server server;
   int port = 0;
   std::thread listener;
@@ -93,7 +98,8 @@ struct HttpTestServer::Impl {
   }
 };
 
-HttpTestServer::HttpTestServer() : impl_(std::make_unique<Impl>()) {
+HttpTestServer::HttpTestServer(std::string bind_address) : impl_(std::make_unique<Impl>()) {
+  impl_->bind_address = std::move(bind_address);
   auto handler = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };
   const std::string any = ".*";
   impl_->server.Get(any, handler);
@@ -102,7 +108,7 @@ HttpTestServer::HttpTestServer() : impl_(std::make_unique<Impl>()) {
   impl_->server.Patch(any, handler);
   impl_->server.Delete(any, handler);
   impl_->server.Options(any, handler);
-  impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+  impl_->port = impl_->server.bind_to_any_port(impl_->bind_address);
   if (impl_->port <= 0) throw std::runtime_error("HttpTestServer could not bind a loopback port");
   impl_->listener = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
   // stop() only works once the listening loop runs; connections made before that wait in the backlog.
@@ -121,7 +127,7 @@ HttpTestServer::~HttpTestServer() {
 int HttpTestServer::port() const { return impl_->port; }
 
 std::string HttpTestServer::url(std::string_view path_and_query) const {
-  return "http://127.0.0.1:" + std::to_string(impl_->port) + std::string(path_and_query);
+  return "http://" + impl_->bind_address + ":" + std::to_string(impl_->port) + std::string(path_and_query);
 }
 
 void HttpTestServer::route(std::string method, std::string path, Handler handler) {

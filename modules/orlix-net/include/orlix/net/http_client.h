@@ -35,7 +35,8 @@ class HttpClient {
   // `request.timeout` or `request.idle_timeout` passes, with cancelled_error() when `stop` fires (promptly,
   // even mid-reply), with a validation error for an address that is not http(s) or a header with a line
   // break, and with a network error for anything else that prevents a complete reply (no connection, TLS
-  // verification failure, connection lost).
+  // verification failure, connection lost). A form's file part that cannot be opened, or that ends before its
+  // declared length, fails the call with an IO error.
   Result<HttpResponse> send(const HttpRequest& request, std::stop_token stop = {});
 
   // As send(), but the body goes to `sink` as it arrives and the returned response's body is empty. Chunks

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,11 +38,24 @@ std::optional<std::string_view> find_header(const HttpHeaders& headers, std::str
 // request.
 Status check_header(const HttpHeader& header, std::string_view exchange);
 
+// One part of a multipart/form-data body: a text field, or a file that is streamed from disk while the
+// request goes out (it is never read into memory whole).
+struct FormPart {
+  std::string name;
+  std::string value;                         // a text field's content
+  std::optional<std::filesystem::path> file;  // set for a file part: its content is read from here
+  std::uint64_t file_size = 0;               // a file part's declared length; the file must hold that much
+  std::string file_name;                     // the part's filename parameter; empty: none
+  std::string content_type;                  // empty: the part carries no Content-Type
+};
+
 struct HttpRequest {
   HttpMethod method = HttpMethod::Get;
   std::string url;      // http:// or https://
   HttpHeaders headers;  // sent exactly as given (no default Content-Type is added)
   std::string body;     // sent with every method but Get and Head
+  // When not empty, the body is this form (with its multipart Content-Type and boundary) and `body` is unused.
+  std::vector<FormPart> form;
   std::chrono::milliseconds timeout{60'000};  // the whole exchange, body included; zero waits without limit
   std::chrono::seconds idle_timeout{0};       // fails when nothing arrives for this long; zero: no limit
 };

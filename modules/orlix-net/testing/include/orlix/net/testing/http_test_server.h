@@ -8,7 +8,8 @@
 //     out.write("data: 1\n\n");  gate.wait();  out.write("data: 2\n\n");
 //   });
 //   client.send({.url = server.url("/feed.json")});
-// A request without a route gets 404 with the body "no route". The destructor opens every gate made by
+// A request without a route gets 404 with the body "no route". `bind_address` picks the loopback address the
+// server listens on (127.0.0.2 for a backend that must not look local by name). The destructor opens every gate made by
 // make_gate() and waits for handlers still running.
 #pragma once
 
@@ -23,12 +24,29 @@
 
 namespace orlix::net::testing {
 
+// One part of a multipart/form-data request as it arrived.
+struct RecordedFormPart {
+  std::string name;
+  std::string file_name;     // empty when the part had no filename
+  std::string content_type;  // empty when the part had no Content-Type
+  std::string content;
+};
+
 struct RecordedHttpRequest {
   std::string method;  // "GET", "POST", ...
   std::string path;    // without the query
   std::string query;   // the raw text after '?', empty without one
   HttpHeaders headers;
-  std::string body;
+  std::string body;    // empty for a multipart form, whose parts are in `form`
+  std::vector<RecordedFormPart> form;  // by name (the server does not keep the order sent)
+
+  // The form part called `name`, or null.
+  const RecordedFormPart* form_part(std::string_view name) const {
+    for (const auto& part : form) {
+      if (part.name == name) return &part;
+    }
+    return nullptr;
+  }
 };
 
 struct TestHttpReply {
@@ -50,13 +68,13 @@ class HttpTestServer {
   // Writes the body of a streamed (chunked) reply; the reply ends when it returns.
   using StreamHandler = std::function<void(const RecordedHttpRequest& request, TestChunkWriter& out)>;
 
-  HttpTestServer();
+  explicit HttpTestServer(std::string bind_address = "127.0.0.1");
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;
 
   int port() const;
-  // "http://127.0.0.1:<port>" followed by `path_and_query`.
+  // "http://<bind address>:<port>" followed by `path_and_query`.
   std::string url(std::string_view path_and_query) const;
 
   // Adds or replaces the route for `method` and `path`. Safe while the server runs.

@@ -1,0 +1,72 @@
+// What a capture's transcription carries once the command that stopped the recording has let go of the state:
+// the capture's owner and sign-in generation, the backend client, the session store, and the privacy counter
+// and lock. Taken once; its guards compare the world with it before every step that sends or delivers.
+//   auto runtime = TranscriptionRuntime::snapshot_for_capture(*state, capture.current_capture_owner_context());
+//   if (auto changed = ensure_runtime_auth_owner_unchanged(runtime, runtime.owner_key)) return *changed;
+//   auto token = refresh_runtime_access_token(*runtime.auth_store, runtime.cloud, runtime.auth_generation, stop);
+// Blocking calls (the refresh) belong on the blocking pool. Copies share the handles.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "app/capture_coordinator.h"
+#include "app/rw_lock.h"
+#include "cloud/cloud_client.h"
+#include "orlix/core/expected.h"
+
+namespace orlix::auth {
+class AuthStore;
+}
+namespace orlix::app {
+class AppState;
+}
+
+namespace orlix::commands {
+
+inline constexpr std::string_view kAccountChangedWhileProcessing =
+    "Account changed while processing. The saved audio remains queued for its original account.";
+inline constexpr std::string_view kPrivacyChangedWhileProcessing =
+    "Privacy settings changed while processing. The saved audio remains queued for a safe retry.";
+
+struct TranscriptionRuntime {
+  std::optional<std::uint64_t> auth_generation;  // the sign-in session the work is bound to
+  std::string owner_key;
+  cloud::CloudClient cloud;
+  std::shared_ptr<auth::AuthStore> auth_store;
+  std::shared_ptr<std::atomic<std::uint64_t>> privacy_generation;
+  std::shared_ptr<app::RwLock<std::monostate>> privacy_lock;
+  std::uint64_t privacy_generation_at_capture = 0;
+
+  // The runtime of the capture that `owner` started, with the privacy counter's value now.
+  static TranscriptionRuntime snapshot_for_capture(const app::AppState& state, const app::CaptureOwnerContext& owner);
+
+  // Waits for the privacy-operation lock and holds it shared until the guard goes: a privacy change, which
+  // takes it alone, waits for the audio that is going out.
+  app::RwLock<std::monostate>::ReadGuard acquire_privacy_lock() const { return privacy_lock->read(); }
+  // True when the privacy settings changed since the snapshot.
+  bool privacy_changed() const { return privacy_generation->load(std::memory_order_acquire) != privacy_generation_at_capture; }
+};
+
+// Nothing while the session store still has `expected_owner_key` and, when the runtime is bound to one, the
+// runtime's session generation; else kAccountChangedWhileProcessing. No side effects.
+std::optional<std::string> ensure_runtime_auth_owner_unchanged(const TranscriptionRuntime& runtime,
+                                                               std::string_view expected_owner_key);
+
+// Renews a password session's access token through "/api/auth/refresh" (no authorization header; body
+// {"refresh_token": ...}) and stores it for `generation` (the current one when absent). Nothing when no password
+// session of that generation exists, when the backend answers a non-2xx status or when the store refuses the
+// new token; an error text "Token refresh network error: {}" or "Invalid refresh response: {}". Blocks. Neither
+// token is ever logged.
+Expected<std::optional<std::string>, std::string> refresh_runtime_access_token(auth::AuthStore& store,
+                                                                               const cloud::CloudClient& cloud,
+                                                                               std::optional<std::uint64_t> generation,
+                                                                               std::stop_token stop = {});
+
+}  // namespace orlix::commands

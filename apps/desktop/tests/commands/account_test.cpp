@@ -1,0 +1,173 @@
+// Sign-out and account deletion inside one process: the live sessions they abort, the keyring items and sync
+// rows the deletion removes (or cannot), the sign-out that a newer sign-in keeps from running, and the
+// note-embedding backfill that a sign-in starts.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#include "app/live_session_aborter.h"
+#include "app/testing/log_capture.h"
+#include "auth_store/auth_store.h"
+#include "auth_store/test_jwt.h"
+#include "commands/test_app.h"
+#include "support/fake_backend.h"
+
+namespace orlix::testing {
+namespace {
+
+using app::testing::LogCapture;
+
+class RecordingAborter : public app::LiveSessionAborter {
+ public:
+  void abort_active() override { ++aborts; }
+  std::atomic<int> aborts{0};
+};
+
+std::size_t events_named(const TestApp& app, std::string_view name) {
+  std::size_t n = 0;
+  for (const auto& e : app.events.events()) n += e.name == name ? 1 : 0;
+  return n;
+}
+
+std::size_t lines_containing(const LogCapture& logs, std::string_view text) {
+  std::size_t n = 0;
+  for (const auto& m : logs.messages()) n += m.find(text) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+class SignedInApp : public ::testing::Test {
+ protected:
+  explicit SignedInApp(app::NoteEmbeddingsHook hook = nullptr) : hook_(std::move(hook)) {}
+
+  TestApp& app() {
+    if (!app_) {
+      app_ = std::make_unique<TestApp>([this](app::AppStateDeps& deps) {
+        deps.clock = &clock_;
+        deps.live_sessions = {direct_, relayed_};
+        deps.ensure_note_embeddings = hook_;
+      });
+    }
+    return *app_;
+  }
+
+  void sign_in() {
+    ASSERT_EQ(app().call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1");
+    ASSERT_EQ(app().call("set_clerk_token", R"({"token":")" + auth::testing::session_token("user_1", "sess_1") +
+                                                R"(","email":null,"expectedGeneration":1})"),
+              "ok:null");
+  }
+
+  auth::AuthStore& store() { return *app().handle.state->auth_store(); }
+
+  static constexpr const char* kOwner = "auth:https://clerk.example:user_1";
+
+  FakeBackend backend_;
+  ScopedEnv backend_url_{"ORLIX_BACKEND_URL", backend_.base_url()};
+  time::testing::ManualClock clock_ = auth::testing::clock_at_now();
+  std::shared_ptr<RecordingAborter> direct_ = std::make_shared<RecordingAborter>();
+  std::shared_ptr<RecordingAborter> relayed_ = std::make_shared<RecordingAborter>();
+  app::NoteEmbeddingsHook hook_;
+  std::unique_ptr<TestApp> app_;
+};
+
+TEST_F(SignedInApp, SignOutAbortsEveryLiveSessionAndMovesTheGenerations) {
+  sign_in();
+  const auto capture_before = app().handle.state->capture().capture_generation();
+  EXPECT_EQ(app().call("clear_clerk_token", "{}"), "ok:null");
+  EXPECT_EQ(direct_->aborts, 1);
+  EXPECT_EQ(relayed_->aborts, 1);
+  EXPECT_EQ(app().handle.state->capture().privacy_generation()->load(), 1u);
+  EXPECT_EQ(app().handle.state->capture().capture_generation(), capture_before + 1);
+}
+
+TEST_F(SignedInApp, DeletionRemovesTheKeyringItemsAndAbortsLiveSessions) {
+  sign_in();
+  auto& keyring = app().fakes.credentials;
+  keyring.put(app::kSyncRootKeyService, kOwner, "root");
+  keyring.put(app::kSyncDeviceAuthService, kOwner, "device");
+  keyring.put(app::kSyncRootKeyService, "auth:other:user", "someone else's");
+  const auto capture_before = app().handle.state->capture().capture_generation();
+  EXPECT_EQ(app().call("delete_orlix_account", R"({"confirmation":"DELETE","expectedAuthGeneration":1})"),
+            R"(ok:{"deleted":true,"localDataRetained":false,"syncCredentialsRemoved":true})");
+  EXPECT_EQ(*keyring.load(app::kSyncRootKeyService, kOwner), std::nullopt);
+  EXPECT_EQ(*keyring.load(app::kSyncDeviceAuthService, kOwner), std::nullopt);
+  EXPECT_EQ(*keyring.load(app::kSyncRootKeyService, "auth:other:user"), "someone else's");
+  EXPECT_EQ(direct_->aborts, 1);
+  EXPECT_EQ(relayed_->aborts, 1);
+  EXPECT_EQ(app().handle.state->capture().capture_generation(), capture_before + 1);
+  EXPECT_EQ(store().clerk_session_generation(), 2u);
+  EXPECT_EQ(store().local_owner_key(), app::kSignedOutOwnerKey);
+}
+
+TEST_F(SignedInApp, AKeyringThatCannotRemoveStillSignsOutAndSaysSo) {
+  sign_in();
+  LogCapture logs;
+  app().fakes.credentials.set_failing(true);
+  EXPECT_EQ(app().call("delete_orlix_account", R"({"confirmation":"DELETE","expectedAuthGeneration":1})"),
+            R"(ok:{"deleted":true,"localDataRetained":false,"syncCredentialsRemoved":false})");
+  EXPECT_EQ(lines_containing(logs, "Account deleted; local sync credential cleanup needs retry error=External service "
+                                   "error: keyring unavailable"),
+            1u);
+  EXPECT_EQ(store().clerk_session_generation(), 2u);
+  EXPECT_EQ(events_named(app(), "clerk-transport-auth-cleared"), 1u);
+}
+
+TEST_F(SignedInApp, AnotherSignInDuringTheRequestKeepsTheResultAndSkipsTheSignOut) {
+  sign_in();
+  LogCapture logs;
+  backend_.server().route("DELETE", "/api/account", [this](const net::testing::RecordedHttpRequest&) {
+    // The user signed out and another account signed in while the backend worked.
+    store().clear();
+    const auto generation = store().begin_clerk_session_sync("sess_2");
+    EXPECT_TRUE(store().set_clerk_session(auth::testing::session_token("user_2", "sess_2"), std::nullopt, *generation));
+    return net::testing::TestHttpReply{.body = R"({"deleted":true,"local_data_retained":false})"};
+  });
+  EXPECT_EQ(app().call("delete_orlix_account", R"({"confirmation":"DELETE","expectedAuthGeneration":1})"),
+            R"(ok:{"deleted":true,"localDataRetained":false,"syncCredentialsRemoved":false})");
+  EXPECT_EQ(store().local_owner_key(), "auth:https://clerk.example:user_2");
+  EXPECT_EQ(direct_->aborts, 0);
+  EXPECT_EQ(events_named(app(), "clerk-transport-auth-cleared"), 0u);
+  EXPECT_EQ(lines_containing(logs, "local sign-out skipped"), 1u);
+}
+
+TEST_F(SignedInApp, WithoutATokenTheDeletionAsksForASignIn) {
+  ASSERT_EQ(app().call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1");
+  EXPECT_EQ(app().call("delete_orlix_account", R"({"confirmation":"DELETE","expectedAuthGeneration":1})"),
+            "err:You must be signed in to delete your account.");
+  EXPECT_TRUE(backend_.requests("/api/account").empty());
+}
+
+class EmbeddingsAtSignIn : public SignedInApp {
+ protected:
+  EmbeddingsAtSignIn()
+      : SignedInApp([this](db::ConnectionPool&, const std::string& owner_key) -> Status {
+          ran_.set_value(owner_key);
+          if (fail_) return error::Error::ai_processing("model missing");
+          return {};
+        }) {}
+  std::promise<std::string> ran_;
+  bool fail_ = false;
+};
+
+TEST_F(EmbeddingsAtSignIn, TheBackfillRunsForTheOwner) {
+  LogCapture logs;
+  sign_in();
+  auto owner = ran_.get_future();
+  EXPECT_EQ(owner.get(), kOwner);
+  app().core.shutdown();  // waits for the backfill task
+  EXPECT_EQ(lines_containing(logs, "Authenticated note embedding backfill failed"), 0u);
+}
+
+TEST_F(EmbeddingsAtSignIn, AFailedBackfillIsLogged) {
+  fail_ = true;
+  LogCapture logs;
+  sign_in();
+  EXPECT_EQ(ran_.get_future().get(), kOwner);
+  app().core.shutdown();
+  EXPECT_EQ(lines_containing(logs, "Authenticated note embedding backfill failed: AI processing error: model missing"),
+            1u);
+}
+
+}  // namespace
+}  // namespace orlix::testing
