@@ -7,6 +7,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_permission_commands(registry);
   register_system_commands(registry);
   register_audio_commands(registry);
+  register_fitness_commands(registry);
 }
 
 }  // namespace orlix::commands

@@ -10,6 +10,7 @@ void register_settings_commands(CommandRegistry& registry);
 void register_permission_commands(CommandRegistry& registry);
 void register_system_commands(CommandRegistry& registry);
 void register_audio_commands(CommandRegistry& registry);
+void register_fitness_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 
