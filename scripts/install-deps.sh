@@ -8,6 +8,8 @@ packages=(
   libsqlite3-dev sqlite3
   # The zone database: local dates follow TZ, and the tests set it to named zones.
   tzdata
+  # The machine's IANA time-zone name, recorded with each workout session.
+  libhowardhinnant-date-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev
   # Regular expressions with Unicode classes and case folding.
   libonig-dev

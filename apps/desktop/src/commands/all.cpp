@@ -11,6 +11,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_agent_commands(registry);
   register_auth_commands(registry);
   register_account_commands(registry);
+  register_fitness_commands(registry);
 }
 
 }  // namespace orlix::commands

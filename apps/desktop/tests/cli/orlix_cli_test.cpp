@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 
+#include "orlix/db/bound_query.h"
+#include "orlix/db/connection.h"
 #include "orlix/json/convert.h"
 #include "test_support.h"
 
@@ -193,6 +195,40 @@ TEST(OrlixCli, SessionAnswersEveryCommandInOrder) {
             R"({"err":"invalid args `settings` for command `update_settings`: command update_settings missing required key settings"})");
   EXPECT_EQ(lines[4].rfind(R"({"err":"invalid request: )", 0), 0u) << lines[4];
   EXPECT_EQ(lines[5], R"({"ok":null})");
+}
+
+TEST(OrlixCli, SessionSavesANotesWorkoutOnceAndAnnouncesIt) {
+  TempDir home;
+  ASSERT_EQ(run_cli(home.path(), {"invoke", "get_settings"}).exit_code, 0);
+  {
+    auto conn = db::Connection::open(database_of(home.path()).string());
+    ASSERT_TRUE(conn.has_value());
+    ASSERT_TRUE(conn->execute_script(R"sql(
+      INSERT INTO recordings (id, file_path, duration_ms, file_size_bytes) VALUES (1, '/a.wav', 1000, 32000);
+      INSERT INTO transcriptions (id, recording_id, text, provider, confidence) VALUES (1, 1, 'hi', 'local', 1);
+      INSERT INTO notes (id, transcription_id, title, owner_key) VALUES (1, 1, 'Leg day', 'local:default');
+    )sql"));
+  }
+  const std::string save =
+      R"({"cmd":"save_note_workout","args":{"input":{"note_id":1,"workout_date":"2025-03-07","exercises":[{"name":"Back Squat","sets":2,"reps":5,"weight_kg":100}],"blocks":[]}}})";
+  const auto r = run_cli(home.path(), {"session"}, save + "\n" + save + "\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), R"({"event":"workouts-updated","payload":null})"), 2) << r.out;
+  for (const auto& line : lines) {
+    if (line.starts_with(R"({"event")")) continue;
+    EXPECT_TRUE(line.starts_with(R"({"ok":{"session":{"id":)")) << line;
+    EXPECT_NE(line.find(R"("name":"Leg day","sport_type":"strength","note_id":1,"workout_date":"2025-03-07")"),
+              std::string::npos)
+        << line;
+    EXPECT_TRUE(line.ends_with(R"("is_active":false},"sets_created":2,"record_sets":1}})")) << line;
+  }
+  auto conn = db::Connection::open(database_of(home.path()).string());
+  ASSERT_TRUE(conn.has_value());
+  auto counted = db::query_first_row(*conn, "SELECT COUNT(*) FROM workout_sessions WHERE note_id = 1", {});
+  ASSERT_TRUE(counted.has_value() && counted->has_value());
+  EXPECT_EQ((**counted).values().at(0).as_integer(), 1);
 }
 
 TEST(OrlixCli, SessionAnswersAFastCallWhileSlowOnesWaitAndCancelsThem) {

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "orlix/core/error.h"
+#include "orlix/core/expected.h"
 
 namespace orlix::fitness {
 
@@ -63,5 +64,10 @@ class FitnessError {
   Kind kind_;
   Payload payload_;
 };
+
+// The result of a fitness operation: a value or a FitnessError. FitnessStatus carries no value.
+template <class T>
+using FitnessResult = Expected<T, FitnessError>;
+using FitnessStatus = FitnessResult<std::monostate>;
 
 }  // namespace orlix::fitness
