@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   }
   const std::string cli = argv[1];
   const std::string sqlite = argv[2];
-  const std::filesystem::path dir = std::filesystem::path(argv[3]) / "fresh-database";
+  const std::filesystem::path dir = std::filesystem::absolute(argv[3]) / "fresh-database";
   const int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);

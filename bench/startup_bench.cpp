@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   }
   const std::string orlix = argv[1];
   const std::string bare = argv[2];
-  const std::filesystem::path dir = std::filesystem::path(argv[3]) / "startup";
+  const std::filesystem::path dir = std::filesystem::absolute(argv[3]) / "startup";
   const int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);

@@ -184,7 +184,7 @@ TEST(MigrationRunner, FailureOnAFreshDatabaseLeavesNothingAndIsRetriedWhole) {
       "no such table: missing_table"))
       << failed.error().to_string();
   EXPECT_EQ(value(conn, "SELECT count(*) FROM schema_migrations"), "0");
-  EXPECT_EQ(value(conn, "SELECT count(*) FROM sqlite_master WHERE name <> 'schema_migrations'"), "0");
+  EXPECT_EQ(value(conn, "SELECT count(*) FROM sqlite_master WHERE tbl_name <> 'schema_migrations'"), "0");
 
   auto retried = Migrator::up(conn, with_body("CREATE TABLE side (x INTEGER);"));
   ASSERT_TRUE(retried.has_value()) << retried.error().to_string();
