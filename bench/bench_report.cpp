@@ -28,7 +28,7 @@ void print_comparison(const Comparison& what, const std::vector<double>& project
   const Spread b = spread_of(baseline);
   double ratio = 0;
   if (what.invert ? p.median > 0 : b.median > 0) ratio = what.invert ? b.median / p.median : p.median / b.median;
-  std::printf("%-34s project %10.3f %-9s [%.3f-%.3f]  baseline %10.3f [%.3f-%.3f]  ratio %6.2fx  goal %s  (n=%zu/%zu)\n",
+  std::printf("%-38s project %10.3f %-9s [%.3f-%.3f]  baseline %10.3f [%.3f-%.3f]  ratio %6.2fx  goal %s  (n=%zu/%zu)\n",
               what.name.c_str(), p.median, what.unit.c_str(), p.min, p.max, b.median, b.min, b.max, ratio,
               what.goal.c_str(), project.size(), baseline.size());
   std::fflush(stdout);

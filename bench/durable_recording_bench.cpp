@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "bench_report.h"
@@ -48,8 +50,23 @@ double project_run(const std::filesystem::path& dir, const std::vector<std::vect
   const auto path = prepared->path();
   auto started = audio::start_durable_writer(std::move(*prepared), {.channels = 1, .sample_rate_hz = kRate});
   if (!started) return std::fprintf(stderr, "start: %s\n", started.error().to_string().c_str()), -1;
+  // The capture would deliver a block every 100 ms; here the blocks come as fast as the writer takes them.
+  // The producer stays at most kAhead blocks in front of what the file holds, so the writer's channel (512
+  // commands) never overflows and every block is written as audio, with its checkpoints.
+  constexpr std::size_t kAhead = 256;
+  const auto blocks_in_file = [&] {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec || size < audio::kPlainWavHeaderBytes ? 0 : (size - audio::kPlainWavHeaderBytes) / (kBlockSamples * 2);
+  };
+  std::size_t written = 0;
   const double start = bench::now_seconds();
-  for (std::size_t b = 0; b < kBlocks; ++b) started->input.enqueue(minute[b % minute.size()]);
+  for (std::size_t b = 0; b < kBlocks; ++b) {
+    if (b >= written + kAhead) {
+      while (b >= (written = blocks_in_file()) + kAhead) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    started->input.enqueue(minute[b % minute.size()]);
+  }
   auto report = std::move(started->writer).finish(audio::DurableWriterEnd::Finalize);
   const double elapsed = bench::now_seconds() - start;
   if (!report) return std::fprintf(stderr, "finish: %s\n", report.error().to_string().c_str()), -1;
@@ -114,11 +131,11 @@ int main(int argc, char** argv) {
       (project_turn ? project : baseline).push_back(s);
     }
   }
-  // Blocks that found the writer's channel full were written as silence of the same length (the writer's
-  // overrun rule), so both sides always wrote the same number of bytes.
+  // An overrun would have turned audio into silence written in larger pieces with fewer checkpoints.
   if (overrun > 0) {
-    std::fprintf(stderr, "bench-durable-recording: %llu samples overran the writer's channel (written as silence)\n",
+    std::fprintf(stderr, "bench-durable-recording: %llu samples overran the writer's channel\n",
                  static_cast<unsigned long long>(overrun));
+    return 1;
   }
   bench::print_comparison({.name = "durable recording (60 min audio)", .unit = "s", .goal = ">= 0.5x speed",
                            .invert = true},

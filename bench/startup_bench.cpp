@@ -4,6 +4,8 @@
 // reply (the page reports it through log_frontend_event); the resident memory of each program and everything
 // it started is read 5 s after the reply. Runs take turns, so load on the machine hits both alike.
 //   bench-startup <orlix> <bench-bare-window> <work dir> [rounds]
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +95,9 @@ int main(int argc, char** argv) {
 
   XTestServer server(1280, 900);
   if (!server.ok()) return std::fprintf(stderr, "bench-startup: Xvfb or dbus-daemon did not start\n"), 1;
+  // Windows come and go while they are looked up (WebKit's helpers, the programs being stopped); a request
+  // about a window that has just gone is no failure of the benchmark.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   XClient x(server.display());
   if (x.display() == nullptr) return std::fprintf(stderr, "bench-startup: no X connection\n"), 1;
 
