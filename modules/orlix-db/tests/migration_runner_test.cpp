@@ -1,6 +1,7 @@
 // The migration runner: order and bookkeeping of the schema history, reopening, unknown versions, and the
 // all-or-nothing application of one migration.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <string>
@@ -152,8 +153,47 @@ TEST(MigrationRunner, UnknownRecordedVersionFailsBeforeAnyChange) {
   EXPECT_EQ(value(conn, "SELECT count(*) FROM schema_migrations"), "4");
 }
 
-// A migration that adds a column and a table and then fails must leave neither behind, so that the next
-// start can run it again from its first statement.
+// A fresh file takes the whole history in one transaction: besides the bookkeeping table's creation, one
+// commit (one sync on disk) instead of one per migration.
+TEST(MigrationRunner, FreshDatabaseIsMigratedInOneCommit) {
+  Connection conn = open_memory();
+  int commits = 0;
+  sqlite3_commit_hook(
+      conn.handle(), [](void* count) { return ++*static_cast<int*>(count), 0; }, &commits);
+  auto applied = Migrator::up(conn);
+  sqlite3_commit_hook(conn.handle(), nullptr, nullptr);
+  ASSERT_TRUE(applied.has_value()) << applied.error().to_string();
+  EXPECT_EQ(applied->size(), kSchemaHistory.size());
+  EXPECT_EQ(commits, 2);
+}
+
+// On a fresh file a failure anywhere in the history leaves no migration behind, neither schema nor record,
+// and the next start migrates the file whole.
+TEST(MigrationRunner, FailureOnAFreshDatabaseLeavesNothingAndIsRetriedWhole) {
+  const std::string kName = "m20990101_000001_fails_on_a_fresh_file";
+  auto with_body = [&](std::string body) {
+    std::vector<Migration> list = first_migrations(3);
+    list.push_back({kName, [body](Connection& db) { return db.execute_script(body); }});
+    return list;
+  };
+  Connection conn = open_memory();
+  auto failed = Migrator::up(conn, with_body("CREATE TABLE side (x INTEGER); INSERT INTO missing_table VALUES (1);"));
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_TRUE(failed.error().to_string().starts_with(
+      "Database error: Migration Error: m20990101_000001_fails_on_a_fresh_file failed: Execution Error: "
+      "no such table: missing_table"))
+      << failed.error().to_string();
+  EXPECT_EQ(value(conn, "SELECT count(*) FROM schema_migrations"), "0");
+  EXPECT_EQ(value(conn, "SELECT count(*) FROM sqlite_master WHERE tbl_name <> 'schema_migrations'"), "0");
+
+  auto retried = Migrator::up(conn, with_body("CREATE TABLE side (x INTEGER);"));
+  ASSERT_TRUE(retried.has_value()) << retried.error().to_string();
+  EXPECT_EQ(retried->size(), 4u);
+  EXPECT_EQ(value(conn, "SELECT count(*) FROM sqlite_master WHERE name = 'side'"), "1");
+}
+
+// On a partly migrated file a migration that adds a column and a table and then fails must leave neither
+// behind, so that the next start can run it again from its first statement.
 TEST(MigrationRunner, FailingMigrationLeavesNoPartialSchemaAndIsRetriedWhole) {
   const std::string kName = "m20990101_000001_add_column_then_fail";
   auto with_body = [&](std::string body) {
@@ -164,6 +204,7 @@ TEST(MigrationRunner, FailingMigrationLeavesNoPartialSchemaAndIsRetriedWhole) {
   const std::string kGood = "ALTER TABLE recordings ADD COLUMN extra TEXT; CREATE TABLE side (x INTEGER);";
 
   Connection conn = open_memory();
+  migrate(conn, first_migrations(1));
   auto failed = Migrator::up(conn, with_body(kGood + " INSERT INTO missing_table VALUES (1);"));
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().database_error()->kind, error::DbErrorKind::Migration);
@@ -189,6 +230,7 @@ TEST(MigrationRunner, FailureStopsTheRunAtTheFailingMigration) {
   list.push_back({"m20990101_000001_fails", [](Connection& db) { return db.execute_script("SELEC 1"); }});
   list.push_back({"m20990101_000002_never_reached", [](Connection& db) { return db.execute_script("SELECT 1"); }});
   Connection conn = open_memory();
+  migrate(conn, first_migrations(1));
   ASSERT_FALSE(Migrator::up(conn, list).has_value());
   EXPECT_EQ(value(conn, "SELECT group_concat(version) FROM schema_migrations"),
             "m20240101_000001_create_recordings");

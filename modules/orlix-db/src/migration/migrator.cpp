@@ -52,16 +52,18 @@ Result<std::set<std::string>> recorded_versions(Connection& conn) {
   return versions;
 }
 
-// Runs one migration and records it, both or neither.
-Status apply(Connection& conn, const Migration& migration) {
-  auto tx = Transaction::begin(conn);
-  if (!tx) return tx.error();
+// Runs one migration and records it, inside the caller's transaction.
+Status run_and_record(Connection& conn, const Migration& migration) {
   if (auto done = migration.up(conn); !done) return done;
   auto record = conn.prepare("INSERT INTO schema_migrations (version, applied_at) VALUES (?1, ?2)");
   if (!record) return record.error();
   record->bind(1, std::string_view(migration.name)).bind(2, unix_seconds_now());
   if (auto inserted = record->execute(); !inserted) return inserted.error();
-  return tx->commit();
+  return ok();
+}
+
+Error migration_failed(const Migration& migration, const Error& e) {
+  return Error::database(DbError::migration(fmt::format("{} failed: {}", migration.name, detail_of(e))));
 }
 
 }  // namespace
@@ -155,12 +157,32 @@ Result<std::vector<std::string>> Migrator::up(Connection& conn, const std::vecto
   }
 
   std::vector<std::string> applied;
+  if (recorded->empty()) {
+    // A fresh file takes the whole history in one transaction: one commit and one sync instead of one per
+    // migration, and a failure anywhere leaves the file as empty as it was, to be migrated whole next time.
+    auto tx = Transaction::begin(conn);
+    if (!tx) return tx.error();
+    for (const Migration& m : list) {
+      log::info(log::kMigratorTarget, "Applying migration {}", m.name);
+      if (auto done = run_and_record(conn, m); !done) return migration_failed(m, done.error());
+      applied.push_back(m.name);
+    }
+    if (auto committed = tx->commit(); !committed) {
+      return Error::database(
+          DbError::migration(fmt::format("committing the schema history failed: {}", detail_of(committed.error()))));
+    }
+    return applied;
+  }
+
+  // A database that has some of the history moves forward one migration per transaction, so the steps it
+  // completed stay completed when a later one fails.
   for (const Migration& m : list) {
     if (recorded->contains(m.name)) continue;
     log::info(log::kMigratorTarget, "Applying migration {}", m.name);
-    if (auto done = apply(conn, m); !done) {
-      return Error::database(DbError::migration(fmt::format("{} failed: {}", m.name, detail_of(done.error()))));
-    }
+    auto tx = Transaction::begin(conn);
+    if (!tx) return tx.error();
+    if (auto done = run_and_record(conn, m); !done) return migration_failed(m, done.error());
+    if (auto committed = tx->commit(); !committed) return migration_failed(m, committed.error());
     applied.push_back(m.name);
   }
   return applied;

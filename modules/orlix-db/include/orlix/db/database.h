@@ -20,8 +20,8 @@ namespace orlix::db {
 Result<std::shared_ptr<ConnectionPool>> connect(std::string_view text, PoolOptions options = {});
 
 // Logs "Running database migrations", applies every pending migration of Migrator::migrations on one
-// connection of the pool, and logs "Migrations complete". Fails with the runner's database error; the
-// migrations applied before a failing one stay applied.
+// connection of the pool, and logs "Migrations complete". Fails with the runner's database error; on a fresh
+// file a failure leaves no migration applied, on a partly migrated one those applied before it stay applied.
 Status run_migrations(ConnectionPool& pool);
 
 }  // namespace orlix::db

@@ -26,11 +26,13 @@ class Migrator {
   static const std::vector<Migration>& migrations();
 
   // Applies, in list order, every migration of `list` that "schema_migrations" does not record yet, each
-  // together with its bookkeeping row (`version` = name, `applied_at` = Unix seconds) in one transaction,
-  // so a failing migration leaves neither partial schema nor a record and is retried whole next time.
+  // together with its bookkeeping row (`version` = name, `applied_at` = Unix seconds). A database that records
+  // none yet (a fresh file) gets the whole list in one transaction: a failing step leaves nothing of any of
+  // them. Otherwise each migration has a transaction of its own: a failing step leaves neither partial schema
+  // nor a record and is retried whole next time, and the migrations applied before it stay applied.
   // Returns the names applied by this call. Fails with a Migration error, before changing anything, when
   // the database records a name that `list` lacks (it was migrated by a newer schema); a failing step
-  // stops the run with a Migration error naming it, and the migrations applied before it stay applied.
+  // stops the run with a Migration error naming it.
   static Result<std::vector<std::string>> up(Connection& conn, const std::vector<Migration>& list);
   static Result<std::vector<std::string>> up(Connection& conn) { return up(conn, migrations()); }
 };

@@ -1,0 +1,135 @@
+#include "child_process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace orlix::bench {
+
+ChildProcess::ChildProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+                           const std::filesystem::path& output) {
+  std::vector<std::string> env_text;
+  for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
+  std::vector<char*> raw_argv, raw_env;
+  for (auto& a : argv) raw_argv.push_back(a.data());
+  raw_argv.push_back(nullptr);
+  for (auto& e : env_text) raw_env.push_back(e.data());
+  raw_env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  if (posix_spawnp(&pid_, raw_argv[0], &actions, &attributes, raw_argv.data(), raw_env.data()) != 0) pid_ = -1;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+ChildProcess::~ChildProcess() { stop(500); }
+
+bool ChildProcess::running() {
+  if (pid_ <= 0 || reaped_) return false;
+  if (waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+  return !reaped_;
+}
+
+int ChildProcess::wait() {
+  if (pid_ <= 0) return -1;
+  if (!reaped_ && waitpid(pid_, &status_, 0) == pid_) reaped_ = true;
+  return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+}
+
+void ChildProcess::stop(int grace_ms) {
+  if (pid_ <= 0) return;
+  // Signals go to the group only while its leader is unreaped, so its id cannot have passed to anyone else.
+  if (!reaped_ && !running()) {
+    pid_ = -1;
+    return;
+  }
+  if (!reaped_) {
+    kill(-pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(grace_ms);
+    while (running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (running()) {
+      kill(-pid_, SIGKILL);
+      wait();
+    }
+  }
+  pid_ = -1;
+}
+
+namespace {
+
+// Parent pid and VmRSS (kB) of one process; false when it is gone.
+bool read_status(const std::string& pid, pid_t& parent, long& rss_kb) {
+  std::ifstream in("/proc/" + pid + "/status");
+  if (!in) return false;
+  std::string line;
+  parent = -1;
+  rss_kb = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("PPid:", 0) == 0) parent = std::stoi(line.substr(5));
+    if (line.rfind("VmRSS:", 0) == 0) rss_kb = std::stol(line.substr(6));
+  }
+  return parent >= 0;
+}
+
+}  // namespace
+
+double tree_rss_mib(pid_t root) {
+  std::map<pid_t, std::pair<pid_t, long>> all;
+  if (DIR* proc = opendir("/proc")) {
+    while (dirent* entry = readdir(proc)) {
+      const std::string name = entry->d_name;
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      pid_t parent;
+      long rss;
+      if (read_status(name, parent, rss)) all[std::stoi(name)] = {parent, rss};
+    }
+    closedir(proc);
+  }
+  long total_kb = 0;
+  for (const auto& [pid, info] : all) {
+    for (pid_t p = pid; p > 1;) {
+      if (p == root) {
+        total_kb += info.second;
+        break;
+      }
+      auto it = all.find(p);
+      if (it == all.end()) break;
+      p = it->second.first;
+    }
+  }
+  return static_cast<double>(total_kb) / 1024.0;
+}
+
+std::string read_from(const std::filesystem::path& file, std::size_t offset) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+int run_to_end(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+               const std::filesystem::path& output) {
+  ChildProcess child(std::move(argv), env, output);
+  if (!child.started()) return -1;
+  return child.wait();
+}
+
+}  // namespace orlix::bench

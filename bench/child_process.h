@@ -1,0 +1,49 @@
+// Programs that a benchmark starts and times: a child with its own environment and process group, its output
+// in a file, and the resident memory of it and everything it started.
+//   ChildProcess app({"orlix"}, env, out_file);   // killed with its whole group when the object goes
+//   while (app.running()) ...;
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orlix::bench {
+
+class ChildProcess {
+ public:
+  // Starts argv[0] (searched in PATH) with exactly `env`; standard output and error go to `output`.
+  ChildProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+               const std::filesystem::path& output);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  bool running();
+  // Waits for the end; the exit status, or -1 when a signal ended it.
+  int wait();
+  // SIGTERM to the whole group, then SIGKILL after `grace_ms`; reaps the child.
+  void stop(int grace_ms = 2000);
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int status_ = 0;
+};
+
+// The summed resident set (VmRSS) of `pid` and all its descendants, in MiB.
+double tree_rss_mib(pid_t pid);
+
+// The bytes of `file` from `offset` on; empty when it does not exist yet.
+std::string read_from(const std::filesystem::path& file, std::size_t offset = 0);
+
+// Runs argv with `env` to its end, output to `output`; the exit status (-1 for a signal or a failed start).
+int run_to_end(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+               const std::filesystem::path& output);
+
+}  // namespace orlix::bench

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in an optimised tree (build/bench) and runs every hot path beside its baseline,
+# printing one line per figure: the project's median [min-max], the baseline's, and their ratio. Runs of the
+# two sides take turns (BENCH_ROUNDS of each, at least 5). Exits non-zero only when a program fails; a ratio
+# outside its goal is for the reader to judge.
+#   bench/run.sh                     # everything
+#   bench/run.sh search capture      # only some: search, recording, capture, database, startup
+# BENCH_JOBS sets the build's parallel jobs (default 3), BENCH_WORK_DIR where the generated data lives
+# (default build/bench/work; the 100,000-note database is generated there once and reused).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+rounds=${BENCH_ROUNDS:-5}
+if (( rounds < 5 )); then rounds=5; fi
+build=build/bench
+work=${BENCH_WORK_DIR:-$build/work}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$PWD")}
+selected=("$@")
+if (( ${#selected[@]} == 0 )); then selected=(search recording capture database startup); fi
+wants() { [[ " ${selected[*]} " == *" $1 "* ]]; }
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORLIX_SANITIZE=OFF -DORLIX_BUILD_TESTS=OFF \
+  -DORLIX_BUILD_BENCHMARKS=ON >/dev/null || exit 1
+targets=(bench-compare)
+wants search && targets+=(bench-note-search)
+wants recording && targets+=(bench-durable-recording)
+wants capture && targets+=(bench-capture-cpu)
+wants database && targets+=(bench-fresh-database orlix-cli)
+wants startup && targets+=(bench-startup bench-bare-window orlix)
+cmake --build "$build" --target "${targets[@]}" -j "${BENCH_JOBS:-3}" >/dev/null || {
+  echo "bench/run.sh: the build failed (cmake --build $build --target ${targets[*]} shows why)" >&2
+  exit 1
+}
+mkdir -p "$work"
+bin=$build/bench
+failed=0
+fail() { echo "bench/run.sh: $1 failed" >&2; failed=1; }
+
+# Instructions that callgrind counts inside the function named by $2, on the callback's thread, per second
+# of audio.
+capture_seconds=60
+callgrind_rate() {
+  local mode=$1 function=$2 out="$work/callgrind.$1"
+  rm -f "$out"*
+  valgrind --tool=callgrind --separate-threads=yes --toggle-collect="$function" --callgrind-out-file="$out" \
+    "$bin/bench-capture-cpu" "$mode" "$work" "$capture_seconds" >"$work/callgrind.$mode.log" 2>&1 || return 1
+  # Only the thread that runs the callback counts; the writer thread has a file of its own.
+  local total
+  total=$(grep -h '^totals:\|^summary:' "$out"-01 2>/dev/null | head -1 | awk '{print $2}')
+  [[ -n "$total" ]] || return 1
+  awk -v t="$total" -v s="$capture_seconds" 'BEGIN { printf "%.4f", t / s / 1e6 }'
+}
+
+if wants search; then "$bin/bench-note-search" "$work" "$rounds" || fail "note search"; fi
+if wants recording; then "$bin/bench-durable-recording" "$work" "$rounds" || fail "durable recording"; fi
+if wants capture; then
+  if command -v valgrind >/dev/null; then
+    project=() baseline=()
+    for ((i = 0; i < rounds; i++)); do
+      for turn in 0 1; do
+        if (( (turn + i) % 2 == 0 )); then
+          v=$(callgrind_rate project 'orlix::audio::CaptureCallback::on_block*') || { fail "capture (project)"; break 2; }
+          project+=("$v")
+        else
+          v=$(callgrind_rate baseline 'orlix::bench::baseline_on_block*') || { fail "capture (baseline)"; break 2; }
+          baseline+=("$v")
+        fi
+      done
+    done
+    if (( ${#project[@]} > 0 && ${#baseline[@]} > 0 )); then
+      "$bin/bench-compare" "capture CPU per audio second" "Minstr" "<= 5x" "${project[@]}" -- "${baseline[@]}" ||
+        fail "capture comparison"
+    fi
+  else
+    fail "capture (valgrind is not installed)"
+  fi
+fi
+if wants database; then
+  "$bin/bench-fresh-database" "$build/apps/desktop/orlix-cli" sqlite3 "$work" "$rounds" || fail "fresh database"
+fi
+if wants startup; then
+  "$bin/bench-startup" "$build/apps/desktop/orlix" "$bin/bench-bare-window" "$work" "$rounds" || fail "start-up"
+fi
+exit "$failed"
