@@ -8,6 +8,7 @@
 #include "orlix/core/quoted.h"
 #include "orlix/core/utf8.h"
 #include "orlix/core/white_space.h"
+#include "orlix/core/words.h"
 #include "orlix/stt/whisper/wav_16k.h"
 
 namespace orlix::stt {
@@ -35,15 +36,6 @@ std::optional<Error> nul_input_error(const std::filesystem::path& model_path, co
     }
   }
   return std::nullopt;
-}
-
-std::size_t count_code_points(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    text::utf8::next(text, pos);
-    ++count;
-  }
-  return count;
 }
 
 }  // namespace
@@ -123,7 +115,7 @@ Result<TranscriptionOutput> WhisperEngine::transcribe_samples(std::span<const fl
 
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
   log::info(kTarget, "Whisper transcription completed in {:.6f}s ({} segments, {} chars)", elapsed.count(),
-            segments.size(), count_code_points(transcript));
+            segments.size(), text::count_code_points(transcript));
 
   TranscriptionOutput out;
   out.text = std::string(text::trim_white_space(transcript));
