@@ -9,13 +9,13 @@
 namespace orlix::audio {
 namespace {
 
-using testing::WavSpec;
+using testing::WavFileLayout;
 
 class WavSampleReaderTest : public ::testing::Test {
  protected:
-  std::filesystem::path write(const WavSpec& spec, std::vector<std::uint8_t> data) {
+  std::filesystem::path write(const WavFileLayout& layout, std::vector<std::uint8_t> data) {
     const auto path = dir_.path() / ("f" + std::to_string(next_++) + ".wav");
-    testing::write_wav_file(path, spec, data);
+    testing::write_wav_file(path, layout, data);
     return path;
   }
 
@@ -39,7 +39,7 @@ class WavSampleReaderTest : public ::testing::Test {
 TEST_F(WavSampleReaderTest, ReadsEveryIntegerEncodingAtItsOwnDepth) {
   const struct {
     const char* name;
-    WavSpec spec;
+    WavFileLayout layout;
     std::vector<std::uint8_t> data;
     WavSampleFormat format;
     std::vector<std::int32_t> samples;
@@ -62,7 +62,7 @@ TEST_F(WavSampleReaderTest, ReadsEveryIntegerEncodingAtItsOwnDepth) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto reader = WavSampleReader::open(write(c.spec, c.data));
+    auto reader = WavSampleReader::open(write(c.layout, c.data));
     ASSERT_TRUE(reader) << reader.error().to_string();
     EXPECT_EQ(reader->format(), c.format);
     EXPECT_EQ(reader->total_samples(), c.samples.size());
@@ -75,9 +75,9 @@ TEST_F(WavSampleReaderTest, ReadsEveryIntegerEncodingAtItsOwnDepth) {
 
 TEST_F(WavSampleReaderTest, ReadsFloatFilesOnlyAsFloats) {
   const std::vector<float> values = {0.5f, -1.0f, 0.25f};
-  for (const WavSpec& spec : {WavSpec{.format_tag = 3, .bits_per_sample = 32},
-                              WavSpec{.format_tag = 0xFFFE, .sub_format = 3, .bits_per_sample = 32}}) {
-    auto reader = WavSampleReader::open(write(spec, testing::float_bytes(values)));
+  for (const WavFileLayout& layout : {WavFileLayout{.format_tag = 3, .bits_per_sample = 32},
+                              WavFileLayout{.format_tag = 0xFFFE, .sub_format = 3, .bits_per_sample = 32}}) {
+    auto reader = WavSampleReader::open(write(layout, testing::float_bytes(values)));
     ASSERT_TRUE(reader) << reader.error().to_string();
     EXPECT_EQ(reader->format(), WavSampleFormat::Float32);
     std::vector<float> out(8);
@@ -120,7 +120,7 @@ TEST_F(WavSampleReaderTest, AShortDataChunkIsReportedWhereItEnds) {
 TEST_F(WavSampleReaderTest, RefusesWhatItCannotRead) {
   const struct {
     const char* name;
-    WavSpec spec;
+    WavFileLayout layout;
     const char* text;
   } cases[] = {
       {"12-bit", {.bits_per_sample = 12}, "unsupported sample format"},
@@ -130,7 +130,7 @@ TEST_F(WavSampleReaderTest, RefusesWhatItCannotRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto reader = WavSampleReader::open(write(c.spec, {0, 0, 0, 0, 0, 0, 0, 0}));
+    auto reader = WavSampleReader::open(write(c.layout, {0, 0, 0, 0, 0, 0, 0, 0}));
     ASSERT_FALSE(reader);
     EXPECT_NE(reader.error().to_string().find(c.text), std::string::npos) << reader.error().to_string();
   }

@@ -22,7 +22,7 @@
 namespace orlix::cloud {
 namespace {
 
-using audio::testing::WavSpec;
+using audio::testing::WavFileLayout;
 using orlix::testing::FakeBackend;
 using orlix::testing::ScopedEnv;
 using orlix::testing::TempDir;
