@@ -348,7 +348,7 @@ std::string pr_list_body(std::vector<fitness::personal_record::Model> rows) {
   return reply_body(out);
 }
 
-// The caller's personal records matching `condition` (bound to `params` after the scope), in `order`.
+// The caller's personal records that also meet `condition` (its values in `extra`), in `order` (SQL text).
 fitness::FitnessResult<std::vector<fitness::personal_record::Model>> select_records(
     db::Connection& conn, const Caller& caller, std::string_view condition, std::vector<db::SqlValue> extra,
     std::string_view order) {
