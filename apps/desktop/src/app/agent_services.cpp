@@ -41,4 +41,8 @@ Expected<agent::DataLifecycleManager, std::string> AgentServices::lifecycle_mana
   return agent::DataLifecycleManager(*logs_dir_, retention_days, clock_);
 }
 
+Expected<agent::DataLifecycleManager, std::string> AgentServices::configured_lifecycle_manager() const {
+  return lifecycle_manager(config_->read()->memory.log_retention_days);
+}
+
 }  // namespace orlix::app

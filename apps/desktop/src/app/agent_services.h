@@ -56,6 +56,8 @@ class AgentServices {
 
   // A manager of the interaction logs with `retention_days`, or "Storage layout not initialized".
   Expected<agent::DataLifecycleManager, std::string> lifecycle_manager(std::uint32_t retention_days) const;
+  // The same with the configured `log_retention_days`.
+  Expected<agent::DataLifecycleManager, std::string> configured_lifecycle_manager() const;
 
   RwLock<agent::AgentState>& state() const { return *state_; }
   agent::AgentState current_state() const { return *state_->read(); }

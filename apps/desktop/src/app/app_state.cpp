@@ -25,7 +25,8 @@ std::shared_ptr<auth::AuthStore> make_auth_store(const AppStateDeps& deps) {
 }  // namespace
 
 AppState::AppState(AppStateDeps deps)
-    : db_(std::move(deps.db)),
+    : clock_(deps.clock),
+      db_(std::move(deps.db)),
       recordings_dir_(std::move(deps.recordings_dir)),
       auth_store_(make_auth_store(deps)),
       audio_input_(std::make_unique<AudioInput>(deps.audio_factory, recordings_dir_)),

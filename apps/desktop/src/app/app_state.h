@@ -91,6 +91,8 @@ class AppState {
   AppState& operator=(const AppState&) = delete;
 
   const SessionUser& user() const { return user_; }
+  // The wall clock the state was built with; tests set it by hand.
+  const time::Clock& clock() const { return *clock_; }
   const std::shared_ptr<db::ConnectionPool>& db() const { return db_; }
   const std::filesystem::path& recordings_dir() const { return recordings_dir_; }
   AudioInput& audio_input() const { return *audio_input_; }
@@ -104,6 +106,7 @@ class AppState {
 
  private:
   SessionUser user_;
+  const time::Clock* clock_;
   std::shared_ptr<db::ConnectionPool> db_;
   std::filesystem::path recordings_dir_;
   std::shared_ptr<auth::AuthStore> auth_store_;

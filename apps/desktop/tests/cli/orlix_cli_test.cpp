@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "orlix/db/bound_query.h"
 #include "orlix/db/connection.h"
@@ -229,6 +232,65 @@ TEST(OrlixCli, SessionSavesANotesWorkoutOnceAndAnnouncesIt) {
   auto counted = db::query_first_row(*conn, "SELECT COUNT(*) FROM workout_sessions WHERE note_id = 1", {});
   ASSERT_TRUE(counted.has_value() && counted->has_value());
   EXPECT_EQ((**counted).values().at(0).as_integer(), 1);
+}
+
+TEST(OrlixCli, SavedWorkoutIsListedRebuiltExportedAndClosedToNewSets) {
+  TempDir home;
+  ASSERT_EQ(run_cli(home.path(), {"invoke", "get_settings"}).exit_code, 0);
+  {
+    auto conn = db::Connection::open(database_of(home.path()).string());
+    ASSERT_TRUE(conn.has_value());
+    ASSERT_TRUE(conn->execute_script(R"sql(
+      INSERT INTO recordings (id, file_path, duration_ms, file_size_bytes) VALUES (1, '/a.wav', 1000, 32000);
+      INSERT INTO transcriptions (id, recording_id, text, provider, confidence) VALUES (1, 1, 'hi', 'local', 1);
+      INSERT INTO notes (id, transcription_id, title, owner_key) VALUES (1, 1, 'Leg day', 'local:default');
+    )sql"));
+  }
+  const std::string input =
+      R"({"cmd":"save_note_workout","args":{"input":{"note_id":1,"workout_date":"2025-03-07","exercises":[{"name":"Back Squat","sets":3,"reps":5,"weight_kg":100},{"name":"Bench Press","sets":1,"reps":8,"weight_kg":60}],"blocks":[]}}})"
+      "\n"
+      R"({"cmd":"list_workouts","args":{}})"
+      "\n"
+      R"({"cmd":"backfill_prs","args":{}})"
+      "\n"
+      R"({"cmd":"export_workouts_csv","args":{}})"
+      "\n";
+  const auto r = run_cli(home.path(), {"session"}, input);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<json::Value> answers;
+  for (const auto& line : lines_of(r.out)) {
+    if (line.starts_with(R"({"event")")) continue;
+    auto answer = json::parse_value(line);
+    ASSERT_TRUE(answer.has_value() && answer->contains("ok")) << line;
+    answers.push_back((*answer)["ok"]);
+  }
+  ASSERT_EQ(answers.size(), 4u) << r.out;
+  const auto& saved = answers[0];
+  const std::int64_t session_id = saved["session"]["id"].get<std::int64_t>();
+  ASSERT_EQ(answers[1].size(), 1u);
+  EXPECT_EQ(answers[1][0]["id"], session_id);
+  EXPECT_EQ(answers[1][0]["name"], "Leg day");
+  EXPECT_EQ(answers[2], saved["record_sets"]) << "a rebuild of unchanged sets marks the same sets";
+  EXPECT_GT(answers[2].get<int>(), 0);
+
+  const std::string csv = answers[3]["csv"].get<std::string>();
+  const auto rows = lines_of(csv);
+  ASSERT_EQ(rows.size(), 5u) << csv;
+  EXPECT_EQ(answers[3]["row_count"], 4);
+  EXPECT_TRUE(answers[3]["filename"].get<std::string>().starts_with("workouts_export_"));
+  const std::string prefix = std::to_string(session_id) + ",Leg day,strength,1,2025-03-07,";
+  for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_TRUE(rows[i].starts_with(prefix)) << rows[i];
+  // The exercise id of the first set: column 10.
+  std::istringstream fields(rows[1]);
+  std::string exercise_id;
+  for (int column = 1; column <= 10; ++column) std::getline(fields, exercise_id, ',');
+
+  const auto closed = run_cli(home.path(),
+                              {"invoke", "add_sets",
+                               R"({"inputs":[{"session_id":)" + std::to_string(session_id) + R"(,"exercise_id":)" +
+                                   exercise_id + R"(,"set_number":4,"reps":5,"is_warmup":false}]})"});
+  EXPECT_EQ(closed.exit_code, 1) << closed.out;
+  EXPECT_EQ(closed.err, "Session already ended\n");
 }
 
 TEST(OrlixCli, SessionAnswersAFastCallWhileSlowOnesWaitAndCancelsThem) {
