@@ -135,6 +135,8 @@ const std::vector<Migration>& Migrator::migrations() {
       migration::m20260724_000066_scope_dictation_ownership(),
       migration::m20260724_000067_scope_private_activity(),
       migration::m20260726_000068_index_workout_set_hydration(),
+      migration::m20260727_000069_index_note_transcriptions(),
+      migration::m20260727_000070_keep_deleted_notes_out_of_search(),
   };
   return kMigrations;
 }

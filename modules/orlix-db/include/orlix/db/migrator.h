@@ -22,7 +22,7 @@ struct Migration {
 
 class Migrator {
  public:
-  // The 65 migrations of the schema, in the order they are applied (ascending name).
+  // The 67 migrations of the schema, in the order they are applied (ascending name).
   static const std::vector<Migration>& migrations();
 
   // Applies, in list order, every migration of `list` that "schema_migrations" does not record yet, each
