@@ -30,7 +30,7 @@ constexpr int kQueries = 200;
 constexpr std::int64_t kLimit = 10;
 constexpr const char* kOwner = "bench-owner";
 // Bumped whenever the generated data changes, so that an old file is not reused.
-constexpr const char* kDataVersion = "notes-v1";
+constexpr const char* kDataVersion = "notes-v2";
 
 std::vector<std::string> make_vocabulary(std::mt19937_64& rng) {
   const std::string consonants = "bcdfghjklmnprstvwz";
@@ -100,9 +100,7 @@ bool generate(const std::filesystem::path& file, const std::vector<std::string>&
   if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return false;
   std::mt19937_64 rng(kSeed + 1);
   ZipfWords words(vocabulary);
-  // The schema has no index on notes.transcription_id, so each transcription insert makes its trigger scan
-  // every note; a temporary index keeps the generation linear and is dropped before anything is measured.
-  bool ok = exec(db, "CREATE INDEX bench_notes_transcription ON notes(transcription_id)") && exec(db, "BEGIN");
+  bool ok = exec(db, "BEGIN");
   sqlite3_stmt* recording = nullptr;
   sqlite3_stmt* transcription = nullptr;
   sqlite3_stmt* note = nullptr;
@@ -151,7 +149,7 @@ bool generate(const std::filesystem::path& file, const std::vector<std::string>&
   sqlite3_finalize(recording);
   sqlite3_finalize(transcription);
   sqlite3_finalize(note);
-  ok = ok && exec(db, "COMMIT") && exec(db, "DROP INDEX bench_notes_transcription") && exec(db, "PRAGMA optimize") &&
+  ok = ok && exec(db, "COMMIT") && exec(db, "PRAGMA optimize") &&
        exec(db, (std::string("CREATE TABLE bench_version(v TEXT); INSERT INTO bench_version VALUES ('") +
                  kDataVersion + "')").c_str());
   sqlite3_close(db);

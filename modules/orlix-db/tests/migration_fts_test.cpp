@@ -1,5 +1,6 @@
 // Full-text search of notes: the index kept by triggers on notes and transcriptions, its rebuild when notes
-// were scoped to owners, and the first external-content form that the rebuild replaced.
+// were scoped to owners, the removal of soft-deleted notes from it, and the first external-content form that
+// the rebuild replaced.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,9 +60,21 @@ TEST(MigrationFts, TriggersKeepTheIndexInStepWithNotesAndTranscripts) {
       {"a deleted note leaves the index",
        note + "DELETE FROM notes WHERE id = 1;",
        {{matches("planning"), "none"}, {"SELECT count(*) FROM notes_fts", "0"}}},
-      {"a soft-deleted note stays indexed; readers skip it through notes",
+      {"a soft-deleted note leaves the index",
        note + "UPDATE notes SET deleted_at = CURRENT_TIMESTAMP WHERE id = 1;",
-       {{matches("planning"), "1"}}},
+       {{matches("planning"), "none"}, {"SELECT count(*) FROM notes_fts", "0"}}},
+      {"a note stored soft-deleted is never indexed",
+       "INSERT INTO notes (id, transcription_id, title, deleted_at) VALUES (1, 1, 'Planning', '2026-01-01');",
+       {{matches("planning"), "none"}, {matches("budget"), "none"}}},
+      {"a restored note is indexed again with its current text",
+       note + "UPDATE notes SET deleted_at = CURRENT_TIMESTAMP WHERE id = 1;"
+              "UPDATE transcriptions SET text = 'annual forecast' WHERE id = 1;"
+              "UPDATE notes SET deleted_at = NULL WHERE id = 1;",
+       {{matches("planning"), "1"}, {matches("forecast"), "1"}, {matches("budget"), "none"},
+        {"SELECT owner_key FROM notes_fts WHERE rowid = 1", "auth:ann"}}},
+      {"a new owner key is stored",
+       note + "UPDATE notes SET owner_key = 'auth:bo' WHERE id = 1;",
+       {{"SELECT owner_key FROM notes_fts WHERE rowid = 1", "auth:bo"}, {matches("planning"), "1"}}},
       {"pointing a note at another transcription re-indexes its transcript",
        "INSERT INTO notes (id, transcription_id, title) VALUES (1, 2, 'Chores');"
        "UPDATE notes SET transcription_id = 1 WHERE id = 1;",
@@ -69,10 +82,10 @@ TEST(MigrationFts, TriggersKeepTheIndexInStepWithNotesAndTranscripts) {
       {"an edited transcript re-indexes its live notes",
        note + "UPDATE transcriptions SET text = 'annual forecast' WHERE id = 1;",
        {{matches("forecast"), "1"}, {matches("budget"), "none"}}},
-      {"an edited transcript leaves soft-deleted notes as they were",
+      {"an edited transcript does not bring back a soft-deleted note",
        note + "UPDATE notes SET deleted_at = CURRENT_TIMESTAMP WHERE id = 1;"
               "UPDATE transcriptions SET text = 'annual forecast' WHERE id = 1;",
-       {{matches("forecast"), "none"}, {matches("budget"), "1"}}},
+       {{matches("forecast"), "none"}, {matches("budget"), "none"}}},
       {"a transcript inserted after its note reaches the index",
        // Only reachable with foreign keys off, as when rows arrive out of order.
        "PRAGMA foreign_keys = OFF;"
@@ -90,7 +103,38 @@ TEST(MigrationFts, TriggersKeepTheIndexInStepWithNotesAndTranscripts) {
       SCOPED_TRACE(e.query);
       EXPECT_EQ(value(conn, e.query), e.expect);
     }
+    EXPECT_EQ(try_exec(conn, "INSERT INTO notes_fts(notes_fts) VALUES ('integrity-check')"), "ok");
   }
+}
+
+// A database that indexed notes before soft-deleted ones were kept out: the upgrade removes the notes
+// soft-deleted under the old triggers, keeps every live note as it was, and the new triggers take over.
+TEST(MigrationFts, UpgradeDropsSoftDeletedNotesAndKeepsTheRest) {
+  Connection conn = open_memory();
+  migrate(conn, migrations_through("m20260727_000069_index_note_transcriptions"));
+  exec(conn, kTranscripts);
+  exec(conn, R"sql(
+INSERT INTO notes (id, transcription_id, title, summary, owner_key) VALUES (1, 1, 'Alpha', 'first', 'auth:ann');
+INSERT INTO notes (id, transcription_id, title, owner_key) VALUES (2, 2, 'Beta', 'auth:bo');
+INSERT INTO notes (id, transcription_id, title, owner_key) VALUES (3, 1, 'Gamma', 'auth:ann');
+INSERT INTO notes (id, transcription_id, title, owner_key, deleted_at) VALUES (4, 1, 'Delta', 'auth:ann', '2026-01-01');
+UPDATE notes SET deleted_at = '2026-02-01' WHERE id = 3;
+)sql");
+  // The old triggers index every note they are given.
+  ASSERT_EQ(value(conn, "SELECT count(*) FROM notes_fts"), "4");
+  const auto live_rows = rows(conn, "SELECT rowid, title, summary, transcription_text, owner_key FROM notes_fts "
+                                    "WHERE rowid IN (1, 2) ORDER BY rowid");
+
+  migrate(conn, Migrator::migrations());
+  EXPECT_EQ(rows(conn, "SELECT rowid, title, summary, transcription_text, owner_key FROM notes_fts ORDER BY rowid"),
+            live_rows);
+  EXPECT_EQ(value(conn, matches("gamma")), "none");
+  EXPECT_EQ(value(conn, matches("delta")), "none");
+  EXPECT_EQ(try_exec(conn, "INSERT INTO notes_fts(notes_fts) VALUES ('integrity-check')"), "ok");
+
+  exec(conn, "UPDATE notes SET deleted_at = NULL WHERE id = 3; UPDATE notes SET deleted_at = '2026-03-01' WHERE id = 1;");
+  EXPECT_EQ(value(conn, matches("gamma")), "3");
+  EXPECT_EQ(value(conn, matches("alpha")), "none");
 }
 
 TEST(MigrationFts, RebuildIndexesLiveNotesWithTheirTranscripts) {

@@ -81,6 +81,8 @@ const std::vector<std::string> kSchemaHistory = {
     "m20260724_000066_scope_dictation_ownership",
     "m20260724_000067_scope_private_activity",
     "m20260726_000068_index_workout_set_hydration",
+    "m20260727_000069_index_note_transcriptions",
+    "m20260727_000070_keep_deleted_notes_out_of_search",
 };
 
 std::vector<std::string> names_of(const std::vector<Migration>& list) {
@@ -124,7 +126,7 @@ TEST(MigrationRunner, SecondRunAppliesNothing) {
   auto again = Migrator::up(conn);
   ASSERT_TRUE(again.has_value()) << again.error().to_string();
   EXPECT_TRUE(again->empty());
-  EXPECT_EQ(value(conn, "SELECT count(*) FROM schema_migrations"), "65");
+  EXPECT_EQ(value(conn, "SELECT count(*) FROM schema_migrations"), "67");
   EXPECT_EQ(value(conn, "SELECT group_concat(sql, ';') FROM sqlite_master"), schema_before);
 }
 

@@ -92,6 +92,84 @@ TEST_F(NoteSearchTest, FindsTheOwnersLiveNotesBestMatchFirst) {
   EXPECT_EQ(either, (Ids{in_summary, unrelated}));
 }
 
+// The ranking over every match filtered to the owner's live notes of the type: what search must return
+// page by page, however the owner's notes are spread among the matches.
+std::vector<std::pair<std::int64_t, double>> reference_page(Connection& conn, std::string_view owner,
+                                                             std::string_view query, std::optional<NoteType> type,
+                                                             std::int64_t limit, std::int64_t offset) {
+  std::string sql =
+      "SELECT n.id AS id, bm25(notes_fts) AS score FROM notes n JOIN notes_fts ON n.id = notes_fts.rowid "
+      "WHERE notes_fts MATCH ? AND n.deleted_at IS NULL AND n.owner_key = ?";
+  auto match = notes::build_fts5_query(query);
+  std::vector<SqlValue> params{*match, std::string(owner)};
+  if (type) {
+    sql += " AND n.note_type = ?";
+    params.emplace_back(std::string(enum_text(*type)));
+  }
+  sql += " ORDER BY score LIMIT ? OFFSET ?";
+  params.emplace_back(limit);
+  params.emplace_back(offset);
+  auto st = conn.prepare(sql);
+  EXPECT_TRUE(st) << outcome(st);
+  std::vector<std::pair<std::int64_t, double>> out;
+  if (!st) return out;
+  for (std::size_t i = 0; i < params.size(); ++i) st->bind(static_cast<int>(i + 1), params[i]);
+  for (;;) {
+    auto row = st->step();
+    EXPECT_TRUE(row) << outcome(row);
+    if (!row || !*row) break;
+    out.emplace_back((*row)->find("id")->as_integer(), (*row)->find("score")->as_real());
+  }
+  return out;
+}
+
+TEST_F(NoteSearchTest, PagesFollowTheOwnersRankingWhereverOtherNotesRank) {
+  // Bob's notes mention the word most and take every top place; Alice's are spread below them, some soft-
+  // deleted, some meetings. Every Alice note differs in mentions and length, so no two scores tie.
+  for (int i = 0; i < 40; ++i) add({.owner = kBob, .title = "Budget budget", .transcript = "budget budget budget"});
+  std::string filler;
+  for (int i = 1; i <= 16; ++i) {
+    filler += " filler";
+    std::string mentions;
+    for (int m = 0; m <= i % 4; ++m) mentions += "budget ";
+    add({.title = "Note " + std::to_string(i),
+         .transcript = mentions + filler,
+         .type = i % 3 == 0 ? NoteType::Meeting : NoteType::Voice,
+         .extra_sql = i % 5 == 0 ? "deleted_at = created_at" : ""});
+  }
+  const struct {
+    std::optional<NoteType> type;
+    std::int64_t limit, offset;
+  } kPages[] = {
+      {std::nullopt, 5, 0}, {std::nullopt, 5, 5}, {std::nullopt, 50, 0}, {std::nullopt, 3, 11},
+      {std::nullopt, 0, 0}, {std::nullopt, -1, 0}, {NoteType::Meeting, 2, 1}, {NoteType::Voice, 20, 0},
+  };
+  for (const auto& page : kPages) {
+    SCOPED_TRACE(::testing::Message() << "type " << (page.type ? enum_text(*page.type) : "any") << " limit "
+                                      << page.limit << " offset " << page.offset);
+    auto hits = notes_.search(conn_, kAlice, "budget", page.type, page.limit, page.offset);
+    ASSERT_TRUE(hits) << outcome(hits);
+    std::vector<std::pair<std::int64_t, double>> found;
+    for (const auto& [note, score] : *hits) found.emplace_back(note.id, score);
+    EXPECT_EQ(found, reference_page(conn_, kAlice, "budget", page.type, page.limit, page.offset));
+  }
+  EXPECT_EQ(search_ids(kAlice, "budget").size(), 13u);  // 16 notes, 3 soft-deleted
+}
+
+// When the owner's notes are the best matches, the first pass alone answers; a restored note ranks again.
+TEST_F(NoteSearchTest, SoftDeletedNotesAreNeverFoundAndRestoredOnesAreFoundAgain) {
+  const auto kept = add({.title = "Budget", .transcript = "budget"});
+  const auto restored = add({.title = "Budget review", .transcript = "budget budget"});
+  add({.owner = kBob, .title = "Budget", .transcript = "budget budget budget"});
+  const Ids before = search_ids(kAlice, "budget");
+  ASSERT_EQ(before.size(), 2u);
+  sql("UPDATE notes SET deleted_at = created_at WHERE id = " + std::to_string(restored));
+  EXPECT_EQ(search_ids(kAlice, "budget"), (Ids{kept}));
+  sql("UPDATE notes SET deleted_at = NULL WHERE id = " + std::to_string(restored));
+  EXPECT_EQ(search_ids(kAlice, "budget"), before);
+  EXPECT_EQ(search_ids(kAlice, "budget", std::nullopt, 1, 1), (Ids{before[1]}));
+}
+
 TEST_F(NoteSearchTest, CountByTypeCountsWithinTheCallersConditions) {
   add({.title = "M1", .transcript = "x", .type = NoteType::Meeting});
   add({.title = "M2", .transcript = "x", .type = NoteType::Meeting});

@@ -77,5 +77,7 @@ Migration m20260723_000065_index_recent_task_focus();
 Migration m20260724_000066_scope_dictation_ownership();
 Migration m20260724_000067_scope_private_activity();
 Migration m20260726_000068_index_workout_set_hydration();
+Migration m20260727_000069_index_note_transcriptions();
+Migration m20260727_000070_keep_deleted_notes_out_of_search();
 
 }  // namespace orlix::db::migration

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "migration/current_schema.h"
 #include "migration/migration_list.h"
 #include "orlix/core/log.h"
 #include "orlix/db/transaction.h"
@@ -52,14 +53,19 @@ Result<std::set<std::string>> recorded_versions(Connection& conn) {
   return versions;
 }
 
+// Records one migration as applied, inside the caller's transaction.
+Status record(Connection& conn, const Migration& migration) {
+  auto insert = conn.prepare("INSERT INTO schema_migrations (version, applied_at) VALUES (?1, ?2)");
+  if (!insert) return insert.error();
+  insert->bind(1, std::string_view(migration.name)).bind(2, unix_seconds_now());
+  if (auto inserted = insert->execute(); !inserted) return inserted.error();
+  return ok();
+}
+
 // Runs one migration and records it, inside the caller's transaction.
 Status run_and_record(Connection& conn, const Migration& migration) {
   if (auto done = migration.up(conn); !done) return done;
-  auto record = conn.prepare("INSERT INTO schema_migrations (version, applied_at) VALUES (?1, ?2)");
-  if (!record) return record.error();
-  record->bind(1, std::string_view(migration.name)).bind(2, unix_seconds_now());
-  if (auto inserted = record->execute(); !inserted) return inserted.error();
-  return ok();
+  return record(conn, migration);
 }
 
 Error migration_failed(const Migration& migration, const Error& e) {
@@ -135,11 +141,22 @@ const std::vector<Migration>& Migrator::migrations() {
       migration::m20260724_000066_scope_dictation_ownership(),
       migration::m20260724_000067_scope_private_activity(),
       migration::m20260726_000068_index_workout_set_hydration(),
+      migration::m20260727_000069_index_note_transcriptions(),
+      migration::m20260727_000070_keep_deleted_notes_out_of_search(),
   };
   return kMigrations;
 }
 
+Result<std::vector<std::string>> Migrator::up(Connection& conn) {
+  return run(conn, migrations(), migration::current_schema);
+}
+
 Result<std::vector<std::string>> Migrator::up(Connection& conn, const std::vector<Migration>& list) {
+  return run(conn, list, {});
+}
+
+Result<std::vector<std::string>> Migrator::run(Connection& conn, const std::vector<Migration>& list,
+                                               std::string_view current_schema) {
   if (auto created = conn.execute_script(kCreateBookkeeping); !created) return created.error();
   auto recorded = recorded_versions(conn);
   if (!recorded) return recorded.error();
@@ -160,11 +177,23 @@ Result<std::vector<std::string>> Migrator::up(Connection& conn, const std::vecto
   if (recorded->empty()) {
     // A fresh file takes the whole history in one transaction: one commit and one sync instead of one per
     // migration, and a failure anywhere leaves the file as empty as it was, to be migrated whole next time.
+    // With the current schema at hand it runs that one script instead of the steps: replaying them costs
+    // SQLite a re-read of the whole schema at every ALTER TABLE.
     auto tx = Transaction::begin(conn);
     if (!tx) return tx.error();
+    if (!current_schema.empty()) {
+      log::info(log::kMigratorTarget, "Creating the current schema of {} migrations", list.size());
+      if (auto created = conn.execute_script(current_schema); !created) {
+        return Error::database(DbError::migration(
+            fmt::format("creating the current schema failed: {}", detail_of(created.error()))));
+      }
+    }
     for (const Migration& m : list) {
-      log::info(log::kMigratorTarget, "Applying migration {}", m.name);
-      if (auto done = run_and_record(conn, m); !done) return migration_failed(m, done.error());
+      if (current_schema.empty()) {
+        log::info(log::kMigratorTarget, "Applying migration {}", m.name);
+        if (auto done = m.up(conn); !done) return migration_failed(m, done.error());
+      }
+      if (auto recorded_now = record(conn, m); !recorded_now) return migration_failed(m, recorded_now.error());
       applied.push_back(m.name);
     }
     if (auto committed = tx->commit(); !committed) {

@@ -1,5 +1,8 @@
 #include "orlix/db/repository/note_search.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "orlix/db/repository/notes.h"
 #include "orlix/db/repository/transcriptions.h"
 #include "orlix/db/stored_date_time.h"
@@ -58,13 +61,33 @@ Result<EmbeddingBackfillRow> EmbeddingBackfillRow::read(const Row& row) {
 
 namespace {
 
-constexpr std::string_view kSearchHead =
-    "SELECT n.id, n.transcription_id, n.title, n.summary, n.embedding, n.processing_status, n.processing_error, "
+constexpr std::string_view kNoteColumns =
+    "n.id, n.transcription_id, n.title, n.summary, n.embedding, n.processing_status, n.processing_error, "
     "n.note_type, n.metadata, n.project_id, n.owner_key, n.content_revision, n.created_at, n.updated_at, "
-    "n.deleted_at, bm25(notes_fts) AS score FROM notes n JOIN notes_fts ON n.id = notes_fts.rowid "
+    "n.deleted_at";
+
+// The best `?` matches of the whole index by bm25 alone (a bounded heap inside SQLite, no note read), then
+// the notes of those few that are the owner's, live and of the type. A candidate that is not keeps its row
+// with a NULL note so that the caller can tell a short list of candidates from a filtered one.
+constexpr std::string_view kCandidatesHead =
+    " FROM (SELECT rowid AS id, bm25(notes_fts) AS score FROM notes_fts WHERE notes_fts MATCH ? "
+    "ORDER BY score LIMIT ?) AS hits LEFT JOIN notes n ON n.id = hits.id AND n.deleted_at IS NULL "
+    "AND n.owner_key = ?";
+constexpr std::string_view kCandidatesTail = " ORDER BY hits.score";
+
+// Every match joined to its note and filtered before ranking: exact whatever the share of the owner's
+// notes among the matches, at the price of reading the note of every match.
+constexpr std::string_view kSearchHead =
+    " FROM notes n JOIN notes_fts ON n.id = notes_fts.rowid "
     "WHERE notes_fts MATCH ? AND n.deleted_at IS NULL AND n.owner_key = ? ";
-constexpr std::string_view kSearchTypeCondition = " AND n.note_type = ? ";
 constexpr std::string_view kSearchTail = " ORDER BY score LIMIT ? OFFSET ?";
+constexpr std::string_view kSearchTypeCondition = " AND n.note_type = ? ";
+
+// How many of the best matches the first pass ranks for a page ending at `end`: twice the page's end plus
+// a margin, so that other owners' notes among the best matches rarely push the owner's out of reach.
+// Pages beyond kMaxCandidates go straight to the exact pass.
+constexpr std::int64_t kMaxCandidates = 10'000;
+std::int64_t candidate_count(std::int64_t end) { return 2 * end + 10; }
 
 constexpr std::string_view kDocumentsHead = "SELECT notes.id AS id, notes.title AS title, "
                                             "notes.note_type AS note_type, notes.metadata AS metadata, "
@@ -135,15 +158,62 @@ Result<std::vector<std::pair<note::Model, double>>> NoteRepository::search(Conne
                                                                            std::optional<NoteType> note_type,
                                                                            std::int64_t limit,
                                                                            std::int64_t offset) const {
-  std::vector<std::pair<note::Model, double>> hits;
+  using Hits = std::vector<std::pair<note::Model, double>>;
+  Hits hits;
   const std::optional<std::string> match = notes::build_fts5_query(query);
   if (!match) return hits;
+  const std::optional<std::string> type_text =
+      note_type ? std::optional<std::string>(std::string(enum_text(*note_type))) : std::nullopt;
 
-  std::string sql(kSearchHead);
+  auto read_hits = [](const std::vector<Row>& rows, Hits& out) -> Status {
+    for (const Row& row : rows) {
+      const SqlValue* id = row.find("id");
+      if (id != nullptr && id->storage_class() == StorageClass::Null) continue;  // not the owner's note
+      auto hit = NoteSearchRow::read(row);
+      if (!hit) return std::move(hit).error();
+      const double score = hit->score;
+      out.emplace_back(note_of(std::move(*hit)), score);
+    }
+    return ok();
+  };
+
+  // Most searches are answered by ranking a few more matches than the page needs: unless other owners'
+  // notes (or other types) crowd the best matches, the owner's best notes are among them, in the same order.
+  const bool bounded_page = limit >= 0 && offset >= 0 && limit <= kMaxCandidates && offset <= kMaxCandidates;
+  if (bounded_page) {
+    const std::int64_t end = offset + limit;
+    const std::int64_t candidates = candidate_count(end);
+    std::string sql = "SELECT hits.score AS score, ";
+    sql += kNoteColumns;
+    sql += kCandidatesHead;
+    std::vector<SqlValue> params{*match, candidates, std::string(owner_key)};
+    if (type_text) {
+      sql += " AND n.note_type = ?";
+      params.emplace_back(*type_text);
+    }
+    sql += kCandidatesTail;
+    auto rows = detail::query_all(conn, sql, params);
+    if (!rows) return std::move(rows).error();
+    Hits kept;
+    if (auto read = read_hits(*rows, kept); !read) return read.error();
+    const bool every_match_ranked = static_cast<std::int64_t>(rows->size()) < candidates;
+    if (every_match_ranked || static_cast<std::int64_t>(kept.size()) >= end) {
+      const auto first = std::min<std::size_t>(static_cast<std::size_t>(offset), kept.size());
+      const auto last = std::min<std::size_t>(static_cast<std::size_t>(end), kept.size());
+      hits.assign(std::make_move_iterator(kept.begin() + static_cast<std::ptrdiff_t>(first)),
+                  std::make_move_iterator(kept.begin() + static_cast<std::ptrdiff_t>(last)));
+      return hits;
+    }
+  }
+
+  std::string sql = "SELECT ";
+  sql += kNoteColumns;
+  sql += ", bm25(notes_fts) AS score";
+  sql += kSearchHead;
   std::vector<SqlValue> params{*match, std::string(owner_key)};
-  if (note_type) {
+  if (type_text) {
     sql += kSearchTypeCondition;
-    params.emplace_back(std::string(enum_text(*note_type)));
+    params.emplace_back(*type_text);
   }
   sql += kSearchTail;
   params.emplace_back(limit);
@@ -151,13 +221,7 @@ Result<std::vector<std::pair<note::Model, double>>> NoteRepository::search(Conne
 
   auto rows = detail::query_all(conn, sql, params);
   if (!rows) return std::move(rows).error();
-  hits.reserve(rows->size());
-  for (const Row& row : *rows) {
-    auto hit = NoteSearchRow::read(row);
-    if (!hit) return std::move(hit).error();
-    const double score = hit->score;
-    hits.emplace_back(note_of(std::move(*hit)), score);
-  }
+  if (auto read = read_hits(*rows, hits); !read) return read.error();
   return hits;
 }
 

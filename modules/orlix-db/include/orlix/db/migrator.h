@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orlix/core/result.h"
@@ -22,7 +23,7 @@ struct Migration {
 
 class Migrator {
  public:
-  // The 65 migrations of the schema, in the order they are applied (ascending name).
+  // The 67 migrations of the schema, in the order they are applied (ascending name).
   static const std::vector<Migration>& migrations();
 
   // Applies, in list order, every migration of `list` that "schema_migrations" does not record yet, each
@@ -34,7 +35,13 @@ class Migrator {
   // the database records a name that `list` lacks (it was migrated by a newer schema); a failing step
   // stops the run with a Migration error naming it.
   static Result<std::vector<std::string>> up(Connection& conn, const std::vector<Migration>& list);
-  static Result<std::vector<std::string>> up(Connection& conn) { return up(conn, migrations()); }
+  // The same for migrations(), except that a fresh file runs the current schema, a script the build makes by
+  // replaying migrations() (the same objects and rows), and records every migration, all in one transaction.
+  static Result<std::vector<std::string>> up(Connection& conn);
+
+ private:
+  static Result<std::vector<std::string>> run(Connection& conn, const std::vector<Migration>& list,
+                                              std::string_view current_schema);
 };
 
 }  // namespace orlix::db
