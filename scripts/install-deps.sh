@@ -30,6 +30,9 @@ packages=(
   # sound server, and the tools that make and check test sounds and screenshots.
   xvfb xauth dbus dbus-x11 notification-daemon pulseaudio pulseaudio-utils espeak-ng sox x11-apps imagemagick
 )
+# The speech-recognition runtime comes from the npm registry (scripts/fetch-whisper-runtime.sh, run by the CMake
+# configure); any npm on the PATH serves.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

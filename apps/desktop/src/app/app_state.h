@@ -28,7 +28,9 @@
 #include "orlix/core/steady_clock.h"
 #include "orlix/core/clock.h"
 #include "orlix/db/connection_pool.h"
+#include "orlix/stt/hybrid/hybrid_engine.h"
 #include "platform/credential_store.h"
+#include "transcription_service/transcription_service.h"
 
 namespace orlix::auth {
 class AuthStore;
@@ -79,6 +81,10 @@ struct AppStateDeps {
   // What account deletion removes of the account's sync data on this device; null: the keyring items through
   // `credentials` and the local sync rows of `db`.
   std::shared_ptr<AccountSyncCleanup> account_sync_cleanup;
+  // What the transcription service's engine runs on: the recognition library (null in a build or test without
+  // it: local runs then fail to load the model), the blocking pool and the clocks. Its steady clock defaults to
+  // `steady_clock`.
+  stt::HybridEngineDeps transcription_engine;
 };
 
 class AppState {
@@ -101,6 +107,10 @@ class AppState {
   const std::vector<std::shared_ptr<LiveSessionAborter>>& live_sessions() const { return live_sessions_; }
   const NoteEmbeddingsHook& ensure_note_embeddings() const { return ensure_note_embeddings_; }
   AccountSyncCleanup& account_sync_cleanup() const { return *account_sync_cleanup_; }
+  // The batch transcription service; null when no engine could be built (no local model and no cloud key).
+  const std::shared_ptr<const transcription::TranscriptionService>& transcription_service() const {
+    return transcription_service_;
+  }
 
  private:
   SessionUser user_;
@@ -114,6 +124,7 @@ class AppState {
   std::vector<std::shared_ptr<LiveSessionAborter>> live_sessions_;
   NoteEmbeddingsHook ensure_note_embeddings_;
   std::shared_ptr<AccountSyncCleanup> account_sync_cleanup_;
+  std::shared_ptr<const transcription::TranscriptionService> transcription_service_;
 };
 
 using SharedState = std::shared_ptr<const AppState>;
