@@ -4,6 +4,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache git ca-certificates lld
+  # Prebuilt native runtimes come from the npm registry as tarballs, checked by their sha512.
+  curl openssl
   libgtest-dev libgmock-dev
   libsqlite3-dev sqlite3
   # The zone database: local dates follow TZ, and the tests set it to named zones.
@@ -30,9 +32,6 @@ packages=(
   # sound server, and the tools that make and check test sounds and screenshots.
   xvfb xauth dbus dbus-x11 notification-daemon pulseaudio pulseaudio-utils espeak-ng sox x11-apps imagemagick
 )
-# The speech-recognition runtime comes from the npm registry (scripts/fetch-whisper-runtime.sh, run by the CMake
-# configure); any npm on the PATH serves.
-command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
