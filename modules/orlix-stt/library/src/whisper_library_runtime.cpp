@@ -72,6 +72,9 @@ class LibraryModel final : public WhisperModelHandle {
 
 class LibraryRuntime final : public WhisperRuntime {
  public:
+  // An empty folder: the one libwhisper.so was loaded from.
+  explicit LibraryRuntime(std::filesystem::path backend_folder = {}) : folder_(std::move(backend_folder)) {}
+
   Expected<std::shared_ptr<WhisperModelHandle>, std::string> load_model(
       const std::filesystem::path& model_path) override {
     if (auto missing = ensure_backends()) return *missing;
@@ -89,7 +92,7 @@ class LibraryRuntime final : public WhisperRuntime {
   // Loads the backends once; loading a model with none registered aborts the process inside the library.
   std::optional<std::string> ensure_backends() {
     std::call_once(loaded_, [this] {
-      folder_ = library_folder();
+      if (folder_.empty()) folder_ = library_folder();
       ggml_backend_load_all_from_path(folder_.c_str());
       devices_ = ggml_backend_dev_count();
       log::debug(kTarget, "Speech compute backends loaded from {}: {} devices", folder_.string(), devices_);
@@ -108,6 +111,10 @@ class LibraryRuntime final : public WhisperRuntime {
 std::shared_ptr<WhisperRuntime> whisper_library_runtime() {
   static const auto runtime = std::make_shared<LibraryRuntime>();
   return runtime;
+}
+
+std::shared_ptr<WhisperRuntime> whisper_library_runtime_with_backends_in(std::filesystem::path backend_folder) {
+  return std::make_shared<LibraryRuntime>(std::move(backend_folder));
 }
 
 }  // namespace orlix::stt

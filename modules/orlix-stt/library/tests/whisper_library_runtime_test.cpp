@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -114,6 +115,22 @@ TEST_F(WhisperLibraryRun, AnEmptyWavHasNoSamples) {
   auto out = (*e)->transcribe_file_blocking(empty);
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().to_string(), "Audio error: Whisper transcription failed: NoSamples");
+}
+
+// Without a compute backend the library would abort inside the model load, so the runtime refuses first.
+// Backends register process-wide: the check runs in a fresh process, and the model's folder holds none.
+TEST(WhisperLibraryBackends, AFolderWithoutBackendsIsRefusedBeforeTheLibraryLoads) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto folder = kModel.parent_path();
+  EXPECT_EXIT(
+      {
+        auto e = WhisperEngine::create(whisper_library_runtime_with_backends_in(folder), kModel, {});
+        const std::string text = e ? "loaded" : e.error().to_string();
+        std::fprintf(stderr, "%s\n", text.c_str());
+        // Straight out: the leak check at exit would report the library's process-wide registrations.
+        std::_Exit(text == "Audio error: Failed to load Whisper model: no compute backend in " + folder.string() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "no compute backend in");
 }
 
 // With a real model named by ORLIX_TEST_WHISPER_MODEL, the fixture's sentence is recognised.

@@ -4,6 +4,7 @@
 //   auto engine = WhisperEngine::create(stt::whisper_library_runtime(), model_path, config);
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "orlix/stt/whisper/whisper_runtime.h"
@@ -14,5 +15,10 @@ namespace orlix::stt {
 // refuses every load with "no compute backend in {folder}" when there is none (the library would abort).
 // Safe from any thread.
 std::shared_ptr<WhisperRuntime> whisper_library_runtime();
+
+// A runtime that loads the compute backends from `backend_folder` instead of the library's own folder, for
+// checking what a machine without backends gets. Backends are registered process-wide, so a process that
+// already loaded them through another runtime still has them.
+std::shared_ptr<WhisperRuntime> whisper_library_runtime_with_backends_in(std::filesystem::path backend_folder);
 
 }  // namespace orlix::stt

@@ -54,6 +54,10 @@ class FakeWhisperRuntime final : public WhisperRuntime, public std::enable_share
     std::lock_guard lock(mu_);
     return loads_;
   }
+  std::vector<std::filesystem::path> loaded_paths() const {
+    std::lock_guard lock(mu_);
+    return loaded_paths_;
+  }
   std::vector<RecordedRequest> requests() const {
     std::lock_guard lock(mu_);
     return requests_;
