@@ -3,11 +3,13 @@
 #include <system_error>
 
 #include "app/logging.h"
+#include "app/model_host.h"
 #include "auth_store/auth_store.h"
 #include "cloud/cloud_client.h"
 #include "orlix/core/log.h"
 #include "orlix/core/quoted.h"
 #include "orlix/net/curl_http_client.h"
+#include "orlix/net/file_downloader.h"
 #include "orlix/stt/whisper/whisper_model.h"
 
 namespace orlix::app {
@@ -56,6 +58,8 @@ AppState::AppState(AppStateDeps deps)
   if (deps.storage_layout && stt::model_exists(stt::WhisperModel::Base, deps.storage_layout->models_dir)) {
     model_path = (deps.storage_layout->models_dir / stt::model_spec(stt::WhisperModel::Base).file_name).string();
   }
+  if (deps.storage_layout) models_dir_ = deps.storage_layout->models_dir;
+  auto whisper_runtime = deps.transcription_engine.whisper_runtime;
   stt::HybridEngineDeps engine_deps = std::move(deps.transcription_engine);
   if (engine_deps.steady_clock == nullptr) engine_deps.steady_clock = deps.steady_clock;
   if (engine_deps.clock == nullptr) engine_deps.clock = deps.clock;
@@ -83,6 +87,10 @@ AppState::AppState(AppStateDeps deps)
 
   log::info(kAppTarget, "Auth store initialized");
   auto http = deps.http ? std::move(deps.http) : std::make_shared<net::CurlHttpClient>();
+  whisper_model_downloader_ = std::make_unique<stt::WhisperModelDownloader>(
+      std::make_shared<net::FileDownloader>(http),
+      deps.model_base_url.empty() ? model_base_url_from_environment() : std::move(deps.model_base_url),
+      std::move(whisper_runtime));
   cloud_client_ = std::make_unique<cloud::CloudClient>(cloud::CloudClient::from_environment(std::move(http), deps.steady_clock));
 }
 

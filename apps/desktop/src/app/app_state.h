@@ -29,6 +29,7 @@
 #include "orlix/core/clock.h"
 #include "orlix/db/connection_pool.h"
 #include "orlix/stt/hybrid/hybrid_engine.h"
+#include "orlix/stt/whisper/whisper_model_download.h"
 #include "platform/credential_store.h"
 #include "transcription_service/transcription_service.h"
 
@@ -81,6 +82,8 @@ struct AppStateDeps {
   // What account deletion removes of the account's sync data on this device; null: the keyring items through
   // `credentials` and the local sync rows of `db`.
   std::shared_ptr<AccountSyncCleanup> account_sync_cleanup;
+  // The speech models' host; empty: ORLIX_MODEL_BASE_URL, else the build's default.
+  std::string model_base_url;
   // What the transcription service's engine runs on: the recognition library (null in a build or test without
   // it: local runs then fail to load the model), the blocking pool and the clocks. Its steady clock defaults to
   // `steady_clock`.
@@ -111,6 +114,11 @@ class AppState {
   const std::shared_ptr<const transcription::TranscriptionService>& transcription_service() const {
     return transcription_service_;
   }
+  // The folder of the speech models; absent when the storage layout could not be resolved.
+  const std::optional<std::filesystem::path>& models_dir() const { return models_dir_; }
+  // Downloads speech models, one download per model at a time; each file must load with the state's
+  // recognition library before it is kept.
+  const stt::WhisperModelDownloader& whisper_model_downloader() const { return *whisper_model_downloader_; }
 
  private:
   SessionUser user_;
@@ -125,6 +133,8 @@ class AppState {
   NoteEmbeddingsHook ensure_note_embeddings_;
   std::shared_ptr<AccountSyncCleanup> account_sync_cleanup_;
   std::shared_ptr<const transcription::TranscriptionService> transcription_service_;
+  std::optional<std::filesystem::path> models_dir_;
+  std::unique_ptr<stt::WhisperModelDownloader> whisper_model_downloader_;
 };
 
 using SharedState = std::shared_ptr<const AppState>;
