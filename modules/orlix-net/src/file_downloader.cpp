@@ -135,22 +135,30 @@ Result<DownloadOutcome> FileDownloader::download(const FileDownload& download, s
     if (!finished_.wait(lock, stop, [&] { return !active_.contains(key); })) return cancelled_error();
     active_.insert(key);
   }
-  auto result = download_alone(download, stop);
-  {
-    std::lock_guard lock(mu_);
-    active_.erase(key);
-  }
-  finished_.notify_all();
-  return result;
+  // Released however the download ends, a throwing callback included, so that no waiter is left behind.
+  struct Release {
+    FileDownloader& self;
+    const std::filesystem::path& key;
+    ~Release() {
+      {
+        std::lock_guard lock(self.mu_);
+        self.active_.erase(key);
+      }
+      self.finished_.notify_all();
+    }
+  } release{*this, key};
+  return download_alone(download, stop);
 }
 
 Result<DownloadOutcome> FileDownloader::download_alone(const FileDownload& download, std::stop_token stop) {
   if (can_stat(download.destination)) return DownloadOutcome::AlreadyPresent;
   if (download.on_start) download.on_start();
 
-  std::error_code ec;
-  std::filesystem::create_directories(download.destination.parent_path(), ec);
-  if (ec) return io_failure("Failed to create directory", ec);
+  if (const auto folder = download.destination.parent_path(); !folder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return io_failure("Failed to create directory", ec);
+  }
 
   TemporaryFile file(temporary_download_path(download.destination));
   std::optional<error::Error> failure;  // what ended the transfer from this side
