@@ -4,6 +4,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache git ca-certificates lld
+  # Prebuilt native runtimes come from the npm registry as tarballs, checked by their sha512.
+  curl openssl
   libgtest-dev libgmock-dev
   libsqlite3-dev sqlite3
   # The zone database: local dates follow TZ, and the tests set it to named zones.

@@ -192,7 +192,7 @@ Result<HttpResponse> CurlHttpClient::send_streamed(const HttpRequest& request, c
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.idle_timeout.count()));
   }
-  auto connect_timeout = options_.connect_timeout;
+  auto connect_timeout = request.connect_timeout.count() > 0 ? request.connect_timeout : options_.connect_timeout;
   if (request.timeout.count() > 0) connect_timeout = std::min(connect_timeout, request.timeout);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &on_header_line);

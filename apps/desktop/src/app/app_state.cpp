@@ -3,11 +3,14 @@
 #include <system_error>
 
 #include "app/logging.h"
+#include "app/model_host.h"
 #include "auth_store/auth_store.h"
 #include "cloud/cloud_client.h"
 #include "orlix/core/log.h"
 #include "orlix/core/quoted.h"
 #include "orlix/net/curl_http_client.h"
+#include "orlix/net/file_downloader.h"
+#include "orlix/stt/whisper/whisper_model.h"
 
 namespace orlix::app {
 
@@ -51,6 +54,30 @@ AppState::AppState(AppStateDeps deps)
 
   audio_input_->start();
 
+  // The local model is the base size, used when it has been downloaded; no cloud key is ever configured here.
+  std::optional<std::string> model_path;
+  if (deps.storage_layout && stt::model_exists(stt::WhisperModel::Base, deps.storage_layout->models_dir)) {
+    model_path = (deps.storage_layout->models_dir / stt::model_spec(stt::WhisperModel::Base).file_name).string();
+  }
+  if (deps.storage_layout) models_dir_ = deps.storage_layout->models_dir;
+  auto whisper_runtime = deps.transcription_engine.whisper_runtime;
+  stt::HybridEngineDeps engine_deps = std::move(deps.transcription_engine);
+  if (engine_deps.steady_clock == nullptr) engine_deps.steady_clock = deps.steady_clock;
+  if (engine_deps.clock == nullptr) engine_deps.clock = deps.clock;
+  transcription_service_ = transcription::TranscriptionService::try_new(
+      transcription::TranscriptionServiceConfig{.whisper_model_path = std::move(model_path)}, std::move(engine_deps));
+  if (transcription_service_) {
+    const bool local = transcription_service_->has_local_model();
+    log::info(kAppTarget,
+              "Desktop batch transcription service initialized stt.mode=batch stt.path={} "
+              "stt.direct_feature_enabled=false stt.direct_keys_allowed=false stt.has_local_fallback={}",
+              local ? "local_whisper" : "unavailable", local);
+  } else {
+    log::warn(kAppTarget,
+              "Desktop transcription service unavailable stt.mode=batch stt.path=unavailable "
+              "stt.direct_feature_enabled=false stt.direct_keys_allowed=false");
+  }
+
   agent_ = std::make_unique<AgentServices>(AgentServicesDeps{
       .layout = std::move(deps.storage_layout),
       .clock = *deps.clock,
@@ -61,6 +88,10 @@ AppState::AppState(AppStateDeps deps)
 
   log::info(kAppTarget, "Auth store initialized");
   auto http = deps.http ? std::move(deps.http) : std::make_shared<net::CurlHttpClient>();
+  whisper_model_downloader_ = std::make_unique<stt::WhisperModelDownloader>(
+      std::make_shared<net::FileDownloader>(http),
+      deps.model_base_url.empty() ? model_base_url_from_environment() : std::move(deps.model_base_url),
+      std::move(whisper_runtime));
   cloud_client_ = std::make_unique<cloud::CloudClient>(cloud::CloudClient::from_environment(std::move(http), deps.steady_clock));
 }
 

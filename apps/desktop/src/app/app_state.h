@@ -28,7 +28,10 @@
 #include "orlix/core/steady_clock.h"
 #include "orlix/core/clock.h"
 #include "orlix/db/connection_pool.h"
+#include "orlix/stt/hybrid/hybrid_engine.h"
+#include "orlix/stt/whisper/whisper_model_download.h"
 #include "platform/credential_store.h"
+#include "transcription_service/transcription_service.h"
 
 namespace orlix::auth {
 class AuthStore;
@@ -79,6 +82,12 @@ struct AppStateDeps {
   // What account deletion removes of the account's sync data on this device; null: the keyring items through
   // `credentials` and the local sync rows of `db`.
   std::shared_ptr<AccountSyncCleanup> account_sync_cleanup;
+  // The speech models' host; empty: ORLIX_MODEL_BASE_URL, else the build's default.
+  std::string model_base_url;
+  // What the transcription service's engine runs on: the recognition library (null in a build or test without
+  // it: local runs then fail to load the model), the blocking pool and the clocks. Its steady clock defaults to
+  // `steady_clock`.
+  stt::HybridEngineDeps transcription_engine;
 };
 
 class AppState {
@@ -103,6 +112,15 @@ class AppState {
   const std::vector<std::shared_ptr<LiveSessionAborter>>& live_sessions() const { return live_sessions_; }
   const NoteEmbeddingsHook& ensure_note_embeddings() const { return ensure_note_embeddings_; }
   AccountSyncCleanup& account_sync_cleanup() const { return *account_sync_cleanup_; }
+  // The batch transcription service; null when no engine could be built (no local model and no cloud key).
+  const std::shared_ptr<const transcription::TranscriptionService>& transcription_service() const {
+    return transcription_service_;
+  }
+  // The folder of the speech models; absent when the storage layout could not be resolved.
+  const std::optional<std::filesystem::path>& models_dir() const { return models_dir_; }
+  // Downloads speech models, one download per model at a time; each file must load with the state's
+  // recognition library before it is kept.
+  const stt::WhisperModelDownloader& whisper_model_downloader() const { return *whisper_model_downloader_; }
 
  private:
   SessionUser user_;
@@ -117,6 +135,9 @@ class AppState {
   std::vector<std::shared_ptr<LiveSessionAborter>> live_sessions_;
   NoteEmbeddingsHook ensure_note_embeddings_;
   std::shared_ptr<AccountSyncCleanup> account_sync_cleanup_;
+  std::shared_ptr<const transcription::TranscriptionService> transcription_service_;
+  std::optional<std::filesystem::path> models_dir_;
+  std::unique_ptr<stt::WhisperModelDownloader> whisper_model_downloader_;
 };
 
 using SharedState = std::shared_ptr<const AppState>;

@@ -13,6 +13,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_account_commands(registry);
   register_fitness_commands(registry);
   register_export_commands(registry);
+  register_whisper_commands(registry);
 }
 
 }  // namespace orlix::commands

@@ -16,6 +16,7 @@ void register_auth_commands(CommandRegistry& registry);
 void register_account_commands(CommandRegistry& registry);
 void register_fitness_commands(CommandRegistry& registry);
 void register_export_commands(CommandRegistry& registry);
+void register_whisper_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 

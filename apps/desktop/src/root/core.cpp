@@ -7,7 +7,7 @@
 
 namespace orlix::app {
 
-Core::Core(CoreOptions options) : runtime_(options.runtime) {
+Core::Core(CoreOptions options) : runtime_(options.runtime), whisper_runtime_(std::move(options.whisper_runtime)) {
   commands::register_all_commands(registry_);
   if (options.register_extra_commands) options.register_extra_commands(registry_);
 }
@@ -20,6 +20,10 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServ
   audio_factory_ = std::move(audio_factory);
   startup.audio_factory = audio_factory_.get();
   startup.credentials = &platform.credentials;
+  auto& engine = startup.transcription_engine;
+  if (!engine.whisper_runtime) engine.whisper_runtime = whisper_runtime_;
+  if (!engine.run_blocking) engine.run_blocking = [this](std::function<void()> job) { runtime_.run_blocking(std::move(job)); };
+  if (engine.steady_clock == nullptr) engine.steady_clock = &runtime_.clock();
   auto state = start_core(startup);
   if (!state) return state.error();
   if (auto synced = sync_preferred_audio_input(**state); !synced) {

@@ -27,6 +27,8 @@ struct CoreOptions {
   RuntimeOptions runtime{};
   // Registers commands beside the front end's own (the diagnostics of a tool); none by default.
   std::function<void(commands::CommandRegistry&)> register_extra_commands;
+  // The speech-recognition library for local transcription; null: local runs fail to load a model.
+  std::shared_ptr<stt::WhisperRuntime> whisper_runtime;
 };
 
 class Core {
@@ -57,6 +59,7 @@ class Core {
 
  private:
   Runtime runtime_;
+  std::shared_ptr<stt::WhisperRuntime> whisper_runtime_;
   commands::CommandRegistry registry_;
   std::unique_ptr<AudioServiceFactory> audio_factory_;
   std::unique_ptr<AppHandle> handle_;

@@ -5,6 +5,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -18,15 +19,25 @@ struct Route {
   TestHttpReply head;                   // the whole reply of a plain route, status and headers of a streamed one
   HttpTestServer::Handler handler;      // set for a plain route
   HttpTestServer::StreamHandler stream;  // set for a streamed route
+  std::optional<std::uint64_t> content_length;  // a streamed route's declared length; none: chunked
 };
 
 class SinkChunkWriter final : public TestChunkWriter {
  public:
   explicit SinkChunkWriter(httplib::DataSink& sink) : sink_(sink) {}
-  bool write(std::string_view chunk) override { return sink_.write(chunk.data(), chunk.size()); }
+  bool write(std::string_view chunk) override {
+    written_ += chunk.size();
+    return sink_.write(chunk.data(), chunk.size());
+  }
+  void drop() override { dropped_ = true; }
+
+  std::uint64_t written() const { return written_; }
+  bool dropped() const { return dropped_; }
 
  private:
   httplib::DataSink& sink_;
+  std::uint64_t written_ = 0;
+  bool dropped_ = false;
 };
 
 RecordedHttpRequest record(const httplib::Request& request) {
@@ -88,10 +99,25 @@ struct HttpTestServer::Impl {
       return;
     }
     const auto content_type = apply_head(route.head, response);
+    if (route.content_length) {
+      // httplib asks again while fewer bytes than declared went out; refusing then closes the connection.
+      response.set_content_provider(
+          static_cast<std::size_t>(*route.content_length), content_type,
+          [stream = route.stream, recorded, ran = false](std::size_t, std::size_t, httplib::DataSink& sink) mutable {
+            if (ran) return false;
+            ran = true;
+            SinkChunkWriter out(sink);
+            stream(recorded, out);
+            return !out.dropped();
+          });
+      return;
+    }
+    // Returning false without done() closes the connection before the last chunk.
     response.set_chunked_content_provider(
         content_type, [stream = route.stream, recorded](std::size_t, httplib::DataSink& sink) {
           SinkChunkWriter out(sink);
           stream(recorded, out);
+          if (out.dropped()) return false;
           sink.done();
           return true;
         });
@@ -142,6 +168,13 @@ void HttpTestServer::reply(std::string method, std::string path, TestHttpReply r
 void HttpTestServer::stream(std::string method, std::string path, TestHttpReply head, StreamHandler handler) {
   std::lock_guard lock(impl_->mutex);
   impl_->routes[{std::move(method), std::move(path)}] = Route{.head = std::move(head), .stream = std::move(handler)};
+}
+
+void HttpTestServer::stream_sized(std::string method, std::string path, TestHttpReply head,
+                                  std::uint64_t content_length, StreamHandler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->routes[{std::move(method), std::move(path)}] =
+      Route{.head = std::move(head), .stream = std::move(handler), .content_length = content_length};
 }
 
 TestGate& HttpTestServer::make_gate() {

@@ -58,6 +58,7 @@ struct HttpRequest {
   std::vector<FormPart> form;
   std::chrono::milliseconds timeout{60'000};  // the whole exchange, body included; zero waits without limit
   std::chrono::seconds idle_timeout{0};       // fails when nothing arrives for this long; zero: no limit
+  std::chrono::milliseconds connect_timeout{0};  // for the connection alone; zero: the client's own
 };
 
 // Makes `json_text` the body, with "Content-Type: application/json" unless the request already has a type.

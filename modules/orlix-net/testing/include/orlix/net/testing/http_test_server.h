@@ -13,6 +13,7 @@
 // make_gate() and waits for handlers still running.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +61,9 @@ class TestChunkWriter {
  public:
   virtual ~TestChunkWriter() = default;
   virtual bool write(std::string_view chunk) = 0;
+  // Ends the reply by closing the connection once the handler returns, without finishing the body: the
+  // client sees the transfer break off.
+  virtual void drop() = 0;
 };
 
 class HttpTestServer {
@@ -83,6 +87,10 @@ class HttpTestServer {
   void reply(std::string method, std::string path, TestHttpReply reply);
   // A route whose reply has `status` and `headers` and a body written piece by piece by `handler`.
   void stream(std::string method, std::string path, TestHttpReply head, StreamHandler handler);
+  // As stream(), but the reply declares "Content-Length: `content_length`" instead of chunked encoding. When
+  // the handler writes fewer bytes, the connection closes short of that length.
+  void stream_sized(std::string method, std::string path, TestHttpReply head, std::uint64_t content_length,
+                    StreamHandler handler);
 
   // A gate owned by the server, opened at the latest by its destructor.
   TestGate& make_gate();

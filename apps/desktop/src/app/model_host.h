@@ -1,0 +1,14 @@
+// Where speech models are downloaded from: ORLIX_MODEL_BASE_URL when it is set to valid text, else the build's
+// default (the CMake setting ORLIX_DEFAULT_MODEL_BASE_URL). A model's address is this followed by its file name.
+//   auto base = app::model_base_url_from_environment();   // "https://.../resolve/main/"
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orlix::app {
+
+std::string_view default_model_base_url();
+std::string model_base_url_from_environment();
+
+}  // namespace orlix::app

@@ -1,0 +1,91 @@
+// The batch transcription service over an in-memory recogniser and a scripted cloud engine: route labels, the
+// missing-recording check that comes before any lock or engine call, and forced local runs.
+#include "transcription_service/transcription_service.h"
+
+#include <gtest/gtest.h>
+
+#include "orlix/audio/testing/wav_file_builder.h"
+#include "orlix/core/testing/log_capture.h"
+#include "orlix/core/testing/temp_dir.h"
+#include "orlix/stt/testing/fake_cloud_engine.h"
+#include "orlix/stt/testing/fake_whisper_runtime.h"
+
+namespace orlix::transcription {
+namespace {
+
+class TranscriptionServiceTest : public ::testing::Test {
+ protected:
+  TranscriptionServiceTest() {
+    orlix::testing::write_file(model_, "model");
+    audio::testing::write_wav_file(wav_, {.sample_rate_hz = 16000},
+                                   audio::testing::pcm16_bytes(std::vector<std::int16_t>(16000, 10)));
+  }
+  stt::HybridEngineDeps deps() {
+    return {.whisper_runtime = runtime_,
+            .cloud_engine_factory = [this](const std::string&, const stt::TranscriptionConfig&) { return cloud_; }};
+  }
+
+  orlix::testing::TempDir dir_;
+  std::filesystem::path model_ = dir_.path() / "ggml-base.bin";
+  std::filesystem::path wav_ = dir_.path() / "rec.wav";
+  std::shared_ptr<stt::testing::FakeWhisperRuntime> runtime_ = std::make_shared<stt::testing::FakeWhisperRuntime>();
+  std::shared_ptr<stt::testing::FakeCloudEngine> cloud_ = std::make_shared<stt::testing::FakeCloudEngine>();
+};
+
+TEST_F(TranscriptionServiceTest, RouteLabelsFollowTheCredentials) {
+  struct Case {
+    std::optional<std::string> key, model;
+    const char* label;
+  };
+  const Case cases[] = {{"k", "m", "hybrid_gladia_whisper"}, {"k", std::nullopt, "direct_gladia"},
+                        {std::nullopt, "m", "local_whisper"}, {std::nullopt, std::nullopt, "unavailable"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(route_label({.gladia_api_key = c.key, .whisper_model_path = c.model}), c.label);
+  }
+  log::testing::LogCapture logs("orlix_desktop::transcription_service");
+  EXPECT_EQ(TranscriptionService::try_new({}, deps()), nullptr);
+  EXPECT_TRUE(logs.has("Transcription service unavailable: Configuration error: Either Gladia API key or Whisper "
+                       "model path must be provided"));
+}
+
+TEST_F(TranscriptionServiceTest, AMissingRecordingFailsBeforeTheEngine) {
+  auto service = TranscriptionService::try_new({.whisper_model_path = model_.string()}, deps());
+  ASSERT_NE(service, nullptr);
+  const std::filesystem::path missing = dir_.path() / "gone.wav";
+  const std::filesystem::path with_nul = wav_.string() + std::string("\0x", 2);
+  for (const auto& path : {missing, with_nul}) {
+    SCOPED_TRACE(path.string());
+    auto out = service->transcribe_file(path);
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().to_string(), "IO error: Recording file not found: " + path.string());
+    auto local = service->transcribe_recording_local(path);
+    ASSERT_FALSE(local);
+    EXPECT_EQ(local.error().to_string(), "IO error: Recording file not found: " + path.string());
+  }
+  EXPECT_EQ(runtime_->loads(), 0);
+}
+
+TEST_F(TranscriptionServiceTest, ForcedLocalWithoutAModelNeverReachesTheCloud) {
+  auto service = TranscriptionService::try_new({.gladia_api_key = "key"}, deps());
+  ASSERT_NE(service, nullptr);
+  auto out = service->transcribe_recording_local(wav_);
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().to_string(), "Service not available: Local Whisper fallback is unavailable");
+  EXPECT_EQ(cloud_->transcribes(), 0);
+}
+
+TEST_F(TranscriptionServiceTest, BalancedLocalConfigTranscribesLocallyAndLogsTheRoute) {
+  auto service = TranscriptionService::try_new({.whisper_model_path = model_.string(), .quality_level = 1}, deps());
+  ASSERT_NE(service, nullptr);
+  EXPECT_TRUE(service->has_local_model());
+  log::testing::LogCapture logs("orlix_desktop::transcription_service");
+  auto out = service->transcribe_file(wav_);
+  ASSERT_TRUE(out) << out.error().to_string();
+  EXPECT_EQ(out->text, "Hello world.");
+  EXPECT_TRUE(logs.has("Transcription complete: 12 chars, 1 segments, provider: WhisperLocal stt.mode=batch "
+                       "stt.path=whisper_local"));
+}
+
+}  // namespace
+}  // namespace orlix::transcription

@@ -1,0 +1,101 @@
+// The one batch engine the transcription service holds: an optional cloud engine and an optional local model,
+// chosen per file by a HybridPolicy, with cloud retries and a fallback to the local model, which is loaded on
+// first use and kept. Local runs are strictly one at a time: the permit is taken before the model loads and
+// travels into the blocking job, so a caller that stops waiting does not free it early.
+//   auto engine = HybridEngine::whisper_only(models_dir / "ggml-base.bin", config, deps);
+//   Result<TranscriptionOutput> out = (*engine)->transcribe(wav_path);   // blocks; call from the blocking pool
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <semaphore>
+#include <string>
+#include <vector>
+
+#include "orlix/core/clock.h"
+#include "orlix/core/steady_clock.h"
+#include "orlix/stt/hybrid/transcription_engine.h"
+#include "orlix/stt/whisper/whisper_engine.h"
+#include "orlix/stt/whisper/whisper_runtime.h"
+
+namespace orlix::stt {
+
+struct HybridPolicy {
+  std::uint64_t min_cloud_audio_ms = 3000;  // shorter known audio stays local (unless always_cloud)
+  std::uint32_t max_cloud_retries = 2;      // retries after the first cloud attempt
+  bool prefer_cloud = false;
+  bool local_only = false;
+  bool always_cloud = false;
+};
+
+// Runs a job on the blocking pool. A job that is dropped unrun (the pool is shutting down) must be destroyed.
+using BlockingRunner = std::function<void(std::function<void()>)>;
+// Builds the cloud engine for a non-empty key; null when this build has no cloud engine.
+using CloudEngineFactory = std::function<std::shared_ptr<TranscriptionEngine>(const std::string& key,
+                                                                              const TranscriptionConfig& config)>;
+
+struct HybridEngineDeps {
+  std::shared_ptr<WhisperRuntime> whisper_runtime;  // loads the local model
+  BlockingRunner run_blocking;                      // null: local runs on the calling thread
+  time::SteadyClock* steady_clock = nullptr;        // the waits between cloud attempts; null: the system clock
+  const time::Clock* clock = &time::system_clock();
+  CloudEngineFactory cloud_engine_factory;          // null: no cloud engine, whatever the key
+};
+
+// The local model's 99 language codes, in the library's order (en, zh, de, ...).
+const std::vector<std::string>& local_whisper_languages();
+
+class HybridEngine final : public TranscriptionEngine {
+ public:
+  // A model path that cannot be stat'ed is dropped with a warning, for the life of this engine; a non-empty key
+  // builds the cloud engine. Configuration "At least one transcription engine must be available" with neither.
+  static Result<std::shared_ptr<HybridEngine>> create(std::optional<std::filesystem::path> model_path,
+                                                      const std::string& cloud_key, TranscriptionConfig config,
+                                                      HybridPolicy policy, HybridEngineDeps deps);
+  // Cloud only, always preferred. Configuration "Gladia API key is required" for an empty key.
+  static Result<std::shared_ptr<HybridEngine>> gladia_only(const std::string& cloud_key, TranscriptionConfig config,
+                                                           HybridEngineDeps deps);
+  // Local only. Not found "Whisper model not found: \"{path}\"" when the file cannot be stat'ed.
+  static Result<std::shared_ptr<HybridEngine>> whisper_only(const std::filesystem::path& model_path,
+                                                            TranscriptionConfig config, HybridEngineDeps deps);
+
+  // Routes by the policy, the cloud engine's availability and the file's duration (see hybrid_engine.cpp).
+  Result<TranscriptionOutput> transcribe(const std::filesystem::path& audio_path) override;
+  // The local model only, never the cloud: service not available "Local Whisper fallback is unavailable"
+  // without a model path.
+  Result<TranscriptionOutput> transcribe_file_local(const std::filesystem::path& audio_path);
+  // A model path, or a cloud engine that answers; the cloud engine is always asked when there is one.
+  bool is_available() override;
+  // The cloud engine's codes, else the local model's 99, else none.
+  std::vector<std::string> supported_languages() const override;
+
+  const std::optional<std::filesystem::path>& whisper_model_path() const { return whisper_model_path_; }
+  const HybridPolicy& policy() const { return policy_; }
+  bool has_cloud_engine() const { return cloud_ != nullptr; }
+
+  HybridEngine(std::optional<std::filesystem::path> model_path, std::shared_ptr<TranscriptionEngine> cloud,
+               std::string cloud_key, TranscriptionConfig config, HybridPolicy policy, HybridEngineDeps deps);
+
+ private:
+  struct LocalWhisperSlot {
+    std::binary_semaphore permit{1};
+    std::shared_ptr<WhisperEngine> engine;  // touched only by the holder of the permit
+  };
+
+  Result<TranscriptionOutput> transcribe_with_cloud(const std::filesystem::path& audio_path);
+  Result<TranscriptionOutput> transcribe_with_whisper(const std::filesystem::path& audio_path);
+
+  std::optional<std::filesystem::path> whisper_model_path_;
+  std::shared_ptr<TranscriptionEngine> cloud_;
+  std::string cloud_key_;
+  TranscriptionConfig config_;
+  HybridPolicy policy_;
+  HybridEngineDeps deps_;
+  std::shared_ptr<LocalWhisperSlot> local_whisper_slot_ = std::make_shared<LocalWhisperSlot>();
+};
+
+}  // namespace orlix::stt

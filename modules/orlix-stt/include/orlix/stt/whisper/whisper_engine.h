@@ -1,0 +1,60 @@
+// The local speech engine: one loaded model file, recognising WAV files or 16 kHz samples on the machine.
+// Immutable once created; every run makes and frees its own recognition state. Everything blocks and belongs on
+// the blocking pool.
+//   auto engine = WhisperEngine::create(runtime, models_dir / "ggml-base.bin", config);
+//   Result<TranscriptionOutput> out = (*engine)->transcribe_file_blocking(wav_path);
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "orlix/core/clock.h"
+#include "orlix/core/result.h"
+#include "orlix/stt/transcription_output.h"
+#include "orlix/stt/whisper/whisper_model.h"
+#include "orlix/stt/whisper/whisper_runtime.h"
+
+namespace orlix::stt {
+
+class WhisperEngine {
+ public:
+  // Loads the model through `runtime`. Fails with not found "Whisper model not found: \"{path}\"", with Audio
+  // "Failed to load Whisper model: {}" (the runtime's error name), and with Audio "Whisper input contains a NUL
+  // character: {what}" when the path, the language or a vocabulary term cannot be handed to the library.
+  static Result<std::shared_ptr<WhisperEngine>> create(std::shared_ptr<WhisperRuntime> runtime,
+                                                       std::filesystem::path model_path, TranscriptionConfig config,
+                                                       const time::Clock& clock = time::system_clock());
+
+  // Recognises 16 kHz mono samples. Audio "Whisper transcription failed: NoSamples" for none, the library's
+  // failure name ("UnableToCalculateSpectrogram", "FailedToEncode", "FailedToDecode", "GenericError(n)")
+  // otherwise, and "Failed to create Whisper state: InitError" when no state could be made.
+  Result<TranscriptionOutput> transcribe_samples(std::span<const float> samples) const;
+
+  // Reads the WAV file (read_wav_16k_mono and its errors), recognises it and reports the header's duration.
+  Result<TranscriptionOutput> transcribe_file_blocking(const std::filesystem::path& wav_path) const;
+
+  const std::filesystem::path& model_path() const { return model_path_; }
+  WhisperModel model() const { return model_; }
+  const TranscriptionConfig& config() const { return config_; }
+
+  WhisperEngine(std::filesystem::path model_path, TranscriptionConfig config, WhisperModel model,
+                std::shared_ptr<WhisperModelHandle> handle, const time::Clock& clock);
+
+ private:
+  std::filesystem::path model_path_;
+  TranscriptionConfig config_;
+  WhisperModel model_;
+  std::shared_ptr<WhisperModelHandle> handle_;
+  const time::Clock* clock_;
+};
+
+// "Vocabulary: a, b, c." cut to its first 200 characters (code points); nothing for an absent or empty list.
+std::optional<std::string> vocabulary_prompt(const std::optional<std::vector<std::string>>& vocabulary);
+
+// The name of a library return code: -1 "UnableToCalculateSpectrogram", 7 "FailedToEncode", 8 "FailedToDecode",
+// anything else "GenericError(n)".
+std::string recognition_failure_name(int return_code);
+
+}  // namespace orlix::stt

@@ -1,0 +1,58 @@
+// The seam between the local engine and the speech-recognition library: loading a model file and running one
+// recognition over 16 kHz mono samples. The library binding (orlix-stt-whisper, WhisperLibraryRuntime) is the
+// product implementation; tests of everything above it use an in-memory recogniser instead, so that they need
+// neither the library nor a model file. Everything here blocks: call it from the blocking pool.
+//   std::shared_ptr<WhisperRuntime> runtime = stt::whisper_library_runtime();
+//   auto model = runtime->load_model(path);                 // error text: the library's error name
+//   RecognitionRun run = (*model)->recognize({.samples = pcm, .language = "auto"});
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "orlix/core/expected.h"
+
+namespace orlix::stt {
+
+// One run's settings; the strings are free of NUL characters (the engine refuses them before calling).
+struct RecognitionRequest {
+  std::span<const float> samples;               // 16 kHz mono, nominally -1..1, never empty
+  std::optional<std::string> initial_prompt;    // the vocabulary prompt, if any
+  std::string language = "auto";                // a code, or "auto" to detect
+  bool token_timestamps = false;
+};
+
+struct RawSegment {
+  std::optional<std::string> text;  // the library's bytes as given (not necessarily UTF-8); absent: null text
+  std::int64_t t0 = 0;              // centiseconds
+  std::int64_t t1 = 0;
+};
+
+struct RecognitionRun {
+  bool state_created = true;  // false: the library could not create a recognition state; nothing ran
+  int return_code = 0;        // the library's result; 0 is success
+  std::vector<RawSegment> segments;
+  std::optional<std::string> language;  // the code of the detected or used language; absent when unknown
+};
+
+// A loaded model. Each recognize() creates and frees its own recognition state, so calls may overlap.
+class WhisperModelHandle {
+ public:
+  virtual ~WhisperModelHandle() = default;
+  virtual RecognitionRun recognize(const RecognitionRequest& request) = 0;
+};
+
+class WhisperRuntime {
+ public:
+  virtual ~WhisperRuntime() = default;
+  // Loads `model_path` (a NUL-free path). The error is the text behind "Failed to load Whisper model: ",
+  // "InitError" when the library returns no context.
+  virtual Expected<std::shared_ptr<WhisperModelHandle>, std::string> load_model(const std::filesystem::path& model_path) = 0;
+};
+
+}  // namespace orlix::stt

@@ -1,0 +1,150 @@
+// The local engine on the real recognition library: the parameter layout we declare against the library's own
+// defaults, and whole runs over the spoken fixture with the random-weight test model (tools/).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "orlix/audio/testing/wav_file_builder.h"
+#include "orlix/core/ascii_case.h"
+#include "orlix/core/testing/temp_dir.h"
+#include "orlix/audio/engine/wav_reader.h"
+#include "orlix/stt/whisper/wav_16k.h"
+#include "orlix/stt/whisper/whisper_engine.h"
+#include "orlix/stt/whisper/whisper_library_runtime.h"
+#include "whisper/whisper_abi.h"
+
+namespace orlix::stt {
+namespace {
+
+const std::filesystem::path kModel = ORLIX_TEST_WHISPER_MODEL_PATH;
+const std::filesystem::path kSpeech = ORLIX_SPEECH_FIXTURE_PATH;
+
+TEST(WhisperLibraryAbi, DefaultsReadBackThroughOurLayout) {
+  const whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+  const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+  EXPECT_EQ(params.strategy, WHISPER_SAMPLING_GREEDY);
+  EXPECT_EQ(params.n_threads, std::min(4, hardware));
+  EXPECT_EQ(params.greedy.best_of, 5);
+  EXPECT_FLOAT_EQ(params.entropy_thold, 2.4f);
+  EXPECT_FLOAT_EQ(params.logprob_thold, -1.0f);
+  EXPECT_FLOAT_EQ(params.no_speech_thold, 0.6f);
+  EXPECT_FLOAT_EQ(params.temperature, 0.0f);
+  EXPECT_FLOAT_EQ(params.temperature_inc, 0.2f);
+  EXPECT_FALSE(params.translate);
+  EXPECT_TRUE(params.no_context);
+  EXPECT_FALSE(params.vad);
+  ASSERT_NE(params.language, nullptr);
+  EXPECT_STREQ(params.language, "en");
+
+  const whisper_context_params context = whisper_context_default_params();
+  EXPECT_EQ(context.dtw_mem_size, 134217728u);
+  EXPECT_FALSE(context.dtw_token_timestamps);
+}
+
+class WhisperLibraryRun : public ::testing::Test {
+ protected:
+  static Result<std::shared_ptr<WhisperEngine>> engine(TranscriptionConfig config = {},
+                                                       const std::filesystem::path& model = kModel) {
+    return WhisperEngine::create(whisper_library_runtime(), model, std::move(config));
+  }
+  orlix::testing::TempDir dir_;
+};
+
+TEST_F(WhisperLibraryRun, SpeechFixtureGivesOrderedSegmentsWithTheLibraryTimes) {
+  auto wav = read_wav_16k_mono(kSpeech);
+  ASSERT_TRUE(wav) << wav.error().to_string();
+  auto model = whisper_library_runtime()->load_model(kModel);
+  ASSERT_TRUE(model) << model.error();
+  const RecognitionRun raw = (*model)->recognize({.samples = wav->samples, .language = "auto", .token_timestamps = true});
+  ASSERT_EQ(raw.return_code, 0);
+
+  auto e = engine({.word_timestamps = true});
+  ASSERT_TRUE(e) << e.error().to_string();
+  auto out = (*e)->transcribe_file_blocking(kSpeech);
+  ASSERT_TRUE(out) << out.error().to_string();
+
+  // The same deterministic run, read through the engine: times are the library's centiseconds x 10.
+  std::vector<const RawSegment*> texts;
+  for (const auto& s : raw.segments) {
+    if (s.text) texts.push_back(&s);
+  }
+  ASSERT_FALSE(texts.empty()) << "the test model produced no segment";
+  ASSERT_EQ(out->segments.size(), texts.size());
+  std::uint64_t previous_start = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(out->segments[i].start_ms, static_cast<std::uint64_t>(texts[i]->t0) * 10);
+    EXPECT_EQ(out->segments[i].end_ms, static_cast<std::uint64_t>(texts[i]->t1) * 10);
+    EXPECT_GE(out->segments[i].start_ms, previous_start);
+    EXPECT_LE(out->segments[i].start_ms, out->segments[i].end_ms);
+    EXPECT_FLOAT_EQ(out->segments[i].confidence, 0.95f);
+    previous_start = out->segments[i].start_ms;
+  }
+  EXPECT_FALSE(out->from_cloud);
+  EXPECT_FLOAT_EQ(out->confidence, 0.95f);
+
+  // "auto" reports the detected language's code, never "auto" itself.
+  ASSERT_TRUE(raw.language);
+  EXPECT_EQ(out->language, *raw.language);
+  EXPECT_NE(out->language, "auto");
+  EXPECT_GE(out->language.size(), 2u);
+
+  // The duration is the header's, not the sample count's.
+  auto info = audio::read_wav_info(kSpeech);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(out->duration_ms, info->frames * 1000 / info->sample_rate_hz);
+}
+
+TEST_F(WhisperLibraryRun, AFileThatIsNoModelFailsToLoad) {
+  const auto not_a_model = dir_.path() / "ggml-base.bin";
+  orlix::testing::write_file(not_a_model, "this is not a speech model");
+  auto e = engine({}, not_a_model);
+  ASSERT_FALSE(e);
+  EXPECT_EQ(e.error().to_string(), "Audio error: Failed to load Whisper model: InitError");
+}
+
+TEST_F(WhisperLibraryRun, AnEmptyWavHasNoSamples) {
+  const auto empty = dir_.path() / "empty.wav";
+  audio::testing::write_wav_file(empty, {.sample_rate_hz = 16000}, {});
+  auto e = engine();
+  ASSERT_TRUE(e) << e.error().to_string();
+  auto out = (*e)->transcribe_file_blocking(empty);
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().to_string(), "Audio error: Whisper transcription failed: NoSamples");
+}
+
+// Without a compute backend the library would abort inside the model load, so the runtime refuses first.
+// Backends register process-wide: the check runs in a fresh process, and the model's folder holds none.
+TEST(WhisperLibraryBackends, AFolderWithoutBackendsIsRefusedBeforeTheLibraryLoads) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto folder = kModel.parent_path();
+  EXPECT_EXIT(
+      {
+        auto e = WhisperEngine::create(whisper_library_runtime_with_backends_in(folder), kModel, {});
+        const std::string text = e ? "loaded" : e.error().to_string();
+        std::fprintf(stderr, "%s\n", text.c_str());
+        // Straight out: the leak check at exit would report the library's process-wide registrations.
+        std::_Exit(text == "Audio error: Failed to load Whisper model: no compute backend in " + folder.string() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "no compute backend in");
+}
+
+// With a real model named by ORLIX_TEST_WHISPER_MODEL, the fixture's sentence is recognised.
+TEST_F(WhisperLibraryRun, ARealModelRecognisesTheSentence) {
+  const char* real = std::getenv("ORLIX_TEST_WHISPER_MODEL");
+  if (real == nullptr || *real == '\0') GTEST_SKIP() << "ORLIX_TEST_WHISPER_MODEL is not set: no accuracy check";
+  auto e = engine({.language = "en"}, real);
+  ASSERT_TRUE(e) << e.error().to_string();
+  auto out = (*e)->transcribe_file_blocking(kSpeech);
+  ASSERT_TRUE(out) << out.error().to_string();
+  const std::string text = orlix::text::to_ascii_lowercase(out->text);
+  EXPECT_NE(text.find("quick brown fox"), std::string::npos) << out->text;
+  EXPECT_EQ(out->language, "en");
+}
+
+}  // namespace
+}  // namespace orlix::stt

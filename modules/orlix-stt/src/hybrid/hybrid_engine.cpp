@@ -1,0 +1,180 @@
+#include "orlix/stt/hybrid/hybrid_engine.h"
+
+#include <fmt/format.h>
+
+#include <exception>
+#include <future>
+
+#include "orlix/core/log.h"
+#include "orlix/core/quoted.h"
+#include "orlix/stt/whisper/wav_16k.h"
+
+namespace orlix::stt {
+
+namespace {
+
+using error::Error;
+
+constexpr std::string_view kTarget = "orlix_stt::hybrid";
+constexpr auto kCloudRetryWait = std::chrono::seconds(2);
+
+// Gives the local slot's permit back when the last holder lets go, on whatever thread that is.
+class SlotPermit {
+ public:
+  explicit SlotPermit(std::binary_semaphore& permit) : permit_(permit) {}
+  ~SlotPermit() { permit_.release(); }
+  SlotPermit(const SlotPermit&) = delete;
+  SlotPermit& operator=(const SlotPermit&) = delete;
+
+ private:
+  std::binary_semaphore& permit_;
+};
+
+}  // namespace
+
+const std::vector<std::string>& local_whisper_languages() {
+  static const std::vector<std::string> codes = {
+      "en", "zh", "de", "es", "ru", "ko", "fr", "ja", "pt", "tr", "pl", "ca", "nl", "ar", "sv", "it", "id",
+      "hi", "fi", "vi", "he", "uk", "el", "ms", "cs", "ro", "da", "hu", "ta", "no", "th", "ur", "hr", "bg",
+      "lt", "la", "mi", "ml", "cy", "sk", "te", "fa", "lv", "bn", "sr", "az", "sl", "kn", "et", "mk", "br",
+      "eu", "is", "hy", "ne", "mn", "bs", "kk", "sq", "sw", "gl", "mr", "pa", "si", "km", "sn", "yo", "so",
+      "af", "oc", "ka", "be", "tg", "sd", "gu", "am", "yi", "lo", "uz", "fo", "ht", "ps", "tk", "nn", "mt",
+      "sa", "lb", "my", "bo", "tl", "mg", "as", "tt", "haw", "ln", "ha", "ba", "jw", "su"};
+  return codes;
+}
+
+HybridEngine::HybridEngine(std::optional<std::filesystem::path> model_path, std::shared_ptr<TranscriptionEngine> cloud,
+                           std::string cloud_key, TranscriptionConfig config, HybridPolicy policy,
+                           HybridEngineDeps deps)
+    : whisper_model_path_(std::move(model_path)),
+      cloud_(std::move(cloud)),
+      cloud_key_(std::move(cloud_key)),
+      config_(std::move(config)),
+      policy_(policy),
+      deps_(std::move(deps)) {
+  if (deps_.steady_clock == nullptr) deps_.steady_clock = &time::system_steady_clock();
+  if (deps_.clock == nullptr) deps_.clock = &time::system_clock();
+}
+
+Result<std::shared_ptr<HybridEngine>> HybridEngine::create(std::optional<std::filesystem::path> model_path,
+                                                           const std::string& cloud_key, TranscriptionConfig config,
+                                                           HybridPolicy policy, HybridEngineDeps deps) {
+  if (model_path && !can_stat(*model_path)) {
+    log::warn(kTarget, "Whisper model not found at startup, local fallback disabled until model is present");
+    model_path.reset();
+  }
+  std::shared_ptr<TranscriptionEngine> cloud;
+  if (!cloud_key.empty() && deps.cloud_engine_factory) cloud = deps.cloud_engine_factory(cloud_key, config);
+  if (!model_path && !cloud) return Error::configuration("At least one transcription engine must be available");
+  return std::make_shared<HybridEngine>(std::move(model_path), std::move(cloud), cloud_key, std::move(config), policy,
+                                        std::move(deps));
+}
+
+Result<std::shared_ptr<HybridEngine>> HybridEngine::gladia_only(const std::string& cloud_key,
+                                                                TranscriptionConfig config, HybridEngineDeps deps) {
+  if (cloud_key.empty()) return Error::configuration("Gladia API key is required");
+  if (!deps.cloud_engine_factory) return Error::configuration("Cloud transcription is not available in this build");
+  auto cloud = deps.cloud_engine_factory(cloud_key, config);
+  if (!cloud) return Error::configuration("Cloud transcription is not available in this build");
+  const HybridPolicy policy{.min_cloud_audio_ms = 5000, .max_cloud_retries = 2, .prefer_cloud = true,
+                            .local_only = false, .always_cloud = true};
+  return std::make_shared<HybridEngine>(std::nullopt, std::move(cloud), cloud_key, std::move(config), policy,
+                                        std::move(deps));
+}
+
+Result<std::shared_ptr<HybridEngine>> HybridEngine::whisper_only(const std::filesystem::path& model_path,
+                                                                 TranscriptionConfig config, HybridEngineDeps deps) {
+  if (!can_stat(model_path)) {
+    return Error::not_found(fmt::format("Whisper model not found: {}", text::quoted(model_path)));
+  }
+  const HybridPolicy policy{.min_cloud_audio_ms = 5000, .max_cloud_retries = 2, .prefer_cloud = true,
+                            .local_only = true, .always_cloud = true};
+  return std::make_shared<HybridEngine>(model_path, nullptr, "", std::move(config), policy, std::move(deps));
+}
+
+Result<TranscriptionOutput> HybridEngine::transcribe(const std::filesystem::path& audio_path) {
+  const std::optional<std::uint64_t> duration_ms = wav_duration_ms(audio_path);
+  const bool use_cloud = [&] {
+    if (policy_.local_only || !cloud_) return false;
+    if (!cloud_->is_available()) return false;
+    if (!cloud_key_.empty() && policy_.always_cloud) return true;
+    if (duration_ms && *duration_ms < policy_.min_cloud_audio_ms) return false;
+    return policy_.prefer_cloud;
+  }();
+  if (use_cloud) return transcribe_with_cloud(audio_path);
+  if (!whisper_model_path_) return Error::service_unavailable("No transcription engine available");
+  log::info(kTarget, "Using local Whisper for transcription");
+  return transcribe_with_whisper(audio_path);
+}
+
+Result<TranscriptionOutput> HybridEngine::transcribe_with_cloud(const std::filesystem::path& audio_path) {
+  log::info(kTarget, "Using Gladia for transcription");
+  std::optional<Error> last_error;
+  for (std::uint32_t attempt = 0; attempt <= policy_.max_cloud_retries; ++attempt) {
+    if (attempt >= 1) {
+      log::warn(kTarget, "Gladia retry attempt {}", attempt);
+      if (!deps_.steady_clock->sleep_for(kCloudRetryWait)) break;  // shutting down
+    }
+    auto out = cloud_->transcribe(audio_path);
+    if (out) return out;
+    log::warn(kTarget, "Gladia attempt {} failed: {}", attempt + 1, out.error().to_string());
+    last_error = out.error();
+  }
+  const Error error = last_error.value_or(Error::service_unavailable("No transcription engine available"));
+  log::warn(kTarget, "Gladia failed, checking for fallback: {}", error.to_string());
+  if (!whisper_model_path_) return error;
+  log::info(kTarget, "Falling back to local Whisper");
+  return transcribe_with_whisper(audio_path);
+}
+
+Result<TranscriptionOutput> HybridEngine::transcribe_file_local(const std::filesystem::path& audio_path) {
+  log::info(kTarget, "Using forced local Whisper transcription");
+  return transcribe_with_whisper(audio_path);
+}
+
+Result<TranscriptionOutput> HybridEngine::transcribe_with_whisper(const std::filesystem::path& audio_path) {
+  if (!whisper_model_path_) return Error::service_unavailable("Local Whisper fallback is unavailable");
+
+  auto slot = local_whisper_slot_;
+  slot->permit.acquire();
+  auto permit = std::make_shared<SlotPermit>(slot->permit);
+  auto job = std::make_shared<std::packaged_task<Result<TranscriptionOutput>()>>(
+      [slot, permit, model_path = *whisper_model_path_, config = config_, audio_path, runtime = deps_.whisper_runtime,
+       clock = deps_.clock]() mutable -> Result<TranscriptionOutput> {
+        auto release = std::move(permit);
+        if (!slot->engine) {
+          log::info(kTarget, "Loading local Whisper model on demand: {}", text::quoted(model_path));
+          if (!runtime) return Error::audio("Failed to load Whisper model: no recognition library in this build");
+          auto engine = WhisperEngine::create(runtime, model_path, config, *clock);
+          if (!engine) return engine.error();
+          slot->engine = std::move(*engine);
+        }
+        return slot->engine->transcribe_file_blocking(audio_path);
+      });
+  permit.reset();
+  auto result = job->get_future();
+  if (deps_.run_blocking) {
+    deps_.run_blocking([job] { (*job)(); });
+  } else {
+    (*job)();
+  }
+  job.reset();
+  try {
+    return result.get();
+  } catch (const std::exception& e) {
+    return Error::audio(fmt::format("Whisper worker stopped unexpectedly: {}", e.what()));
+  }
+}
+
+bool HybridEngine::is_available() {
+  const bool cloud_available = cloud_ && cloud_->is_available();
+  return whisper_model_path_.has_value() || cloud_available;
+}
+
+std::vector<std::string> HybridEngine::supported_languages() const {
+  if (cloud_) return cloud_->supported_languages();
+  if (whisper_model_path_) return local_whisper_languages();
+  return {};
+}
+
+}  // namespace orlix::stt

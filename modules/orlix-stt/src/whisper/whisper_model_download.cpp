@@ -1,0 +1,58 @@
+#include "orlix/stt/whisper/whisper_model_download.h"
+
+#include <utility>
+
+#include "orlix/core/log.h"
+#include "orlix/core/quoted.h"
+#include "orlix/net/file_downloader.h"
+
+namespace orlix::stt {
+namespace {
+
+constexpr std::string_view kTarget = "orlix_stt::whisper";
+
+}  // namespace
+
+WhisperModelDownloader::WhisperModelDownloader(std::shared_ptr<net::FileDownloader> files, std::string base_url,
+                                               std::shared_ptr<WhisperRuntime> runtime)
+    : files_(std::move(files)), base_url_(std::move(base_url)), runtime_(std::move(runtime)) {
+  if (!base_url_.empty() && !base_url_.ends_with('/')) base_url_ += '/';
+}
+
+std::string WhisperModelDownloader::url_of(WhisperModel model) const {
+  return base_url_ + std::string(model_spec(model).file_name);
+}
+
+Result<std::filesystem::path> WhisperModelDownloader::download(WhisperModel model,
+                                                               const std::filesystem::path& models_dir,
+                                                               const DownloadProgress& progress,
+                                                               std::stop_token stop) const {
+  const auto& spec = model_spec(model);
+  const auto url = url_of(model);
+  const auto destination = models_dir / spec.file_name;
+  auto outcome = files_->download(
+      {.url = url,
+       .destination = destination,
+       .what = "model",
+       .expected_size = spec.size_bytes,
+       .on_wait = [&] { log::info(kTarget, "Waiting for the download of {} in progress", text::quoted(destination)); },
+       .on_start = [&] { log::info(kTarget, "Downloading Whisper model: {} -> {}", url, text::quoted(destination)); },
+       .on_progress = progress,
+       // The file must load before it may be found as a model: a page of HTML or a cut file never takes its name.
+       .validate = [this](const std::filesystem::path& temporary) -> Status {
+         if (!runtime_) return error::Error::audio("Failed to load Whisper model: no recognition library in this build");
+         auto loaded = runtime_->load_model(temporary);
+         if (!loaded) return error::Error::audio("Failed to load Whisper model: " + loaded.error());
+         return ok();
+       }},
+      std::move(stop));
+  if (!outcome) return outcome.error();
+  if (*outcome == net::DownloadOutcome::AlreadyPresent) {
+    log::info(kTarget, "Model already exists: {}", text::quoted(destination));
+  } else {
+    log::info(kTarget, "Model download complete: {}", text::quoted(destination));
+  }
+  return destination;
+}
+
+}  // namespace orlix::stt

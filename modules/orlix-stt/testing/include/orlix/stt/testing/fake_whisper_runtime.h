@@ -1,0 +1,98 @@
+// An in-memory recogniser behind WhisperRuntime: loads count and can be made to fail, every run records its
+// request and answers with the run the test scripted. An optional hook runs inside recognize() so a test can
+// hold a run open. Safe from any thread.
+//   auto runtime = std::make_shared<FakeWhisperRuntime>();
+//   runtime->set_run({.segments = {{" Hello", 0, 150}}, .language = "en"});
+//   auto engine = WhisperEngine::create(runtime, model_path, {});
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orlix/stt/whisper/whisper_runtime.h"
+
+namespace orlix::stt::testing {
+
+struct RecordedRequest {
+  std::vector<float> samples;
+  std::optional<std::string> initial_prompt;
+  std::string language;
+  bool token_timestamps = false;
+};
+
+class FakeWhisperRuntime final : public WhisperRuntime, public std::enable_shared_from_this<FakeWhisperRuntime> {
+ public:
+  FakeWhisperRuntime() { run_.segments = {{std::string(" Hello world."), 0, 150}}; run_.language = "en"; }
+
+  Expected<std::shared_ptr<WhisperModelHandle>, std::string> load_model(const std::filesystem::path& path) override {
+    std::lock_guard lock(mu_);
+    ++loads_;
+    loaded_paths_.push_back(path);
+    if (load_error_) return *load_error_;
+    return std::shared_ptr<WhisperModelHandle>(std::make_shared<Model>(shared_from_this()));
+  }
+
+  void set_run(RecognitionRun run) {
+    std::lock_guard lock(mu_);
+    run_ = std::move(run);
+  }
+  void set_load_error(std::optional<std::string> name) {
+    std::lock_guard lock(mu_);
+    load_error_ = std::move(name);
+  }
+  // Runs inside every recognize(), before the scripted answer, outside the fake's lock.
+  void set_on_recognize(std::function<void()> hook) {
+    std::lock_guard lock(mu_);
+    on_recognize_ = std::move(hook);
+  }
+
+  int loads() const {
+    std::lock_guard lock(mu_);
+    return loads_;
+  }
+  std::vector<std::filesystem::path> loaded_paths() const {
+    std::lock_guard lock(mu_);
+    return loaded_paths_;
+  }
+  std::vector<RecordedRequest> requests() const {
+    std::lock_guard lock(mu_);
+    return requests_;
+  }
+
+ private:
+  class Model final : public WhisperModelHandle {
+   public:
+    explicit Model(std::shared_ptr<FakeWhisperRuntime> owner) : owner_(std::move(owner)) {}
+    RecognitionRun recognize(const RecognitionRequest& request) override { return owner_->recognize(request); }
+
+   private:
+    std::shared_ptr<FakeWhisperRuntime> owner_;
+  };
+
+  RecognitionRun recognize(const RecognitionRequest& request) {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mu_);
+      requests_.push_back({std::vector<float>(request.samples.begin(), request.samples.end()), request.initial_prompt,
+                           request.language, request.token_timestamps});
+      hook = on_recognize_;
+    }
+    if (hook) hook();
+    std::lock_guard lock(mu_);
+    return run_;
+  }
+
+  mutable std::mutex mu_;
+  RecognitionRun run_;
+  std::optional<std::string> load_error_;
+  std::function<void()> on_recognize_;
+  int loads_ = 0;
+  std::vector<std::filesystem::path> loaded_paths_;
+  std::vector<RecordedRequest> requests_;
+};
+
+}  // namespace orlix::stt::testing
