@@ -18,6 +18,9 @@ packages=(
   # The agent's settings file (agent.toml) is read with the TOML library.
   libtomlplusplus-dev
   libsodium-dev
+  # The local embedder and reranker tokenise with SentencePiece; the tests write stand-in models with
+  # python3-onnx and spm_train.
+  libsentencepiece-dev sentencepiece python3-onnx
   # Desktop shell: window and web view, tray, notifications, X11 shortcuts and paste.
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev libx11-dev libxtst-dev
   # Audio capture through the sound server (PulseAudio or PipeWire's PulseAudio service).

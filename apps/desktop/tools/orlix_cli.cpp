@@ -46,6 +46,7 @@
 #include "orlix/json/writer.h"
 #include "platform/headless_window_shell.h"
 #include "platform/linux/linux_services.h"
+#include "orlix/ai/onnx/onnx_model_runner.h"
 #include "orlix/stt/whisper/whisper_library_runtime.h"
 #include "root/core.h"
 
@@ -258,6 +259,7 @@ bool take_workers_option(int& argc, char**& argv, app::RuntimeOptions& runtime) 
 int run(int argc, char** argv) {
   app::CoreOptions options;
   options.whisper_runtime = stt::whisper_library_runtime();
+  options.model_runner = ai::onnx::onnx_model_runner();
   options.register_extra_commands = [](commands::CommandRegistry& registry) {
     registry.add_tool_command("cli_wait", commands::CommandMode::Asynchronous, cli_wait);
   };

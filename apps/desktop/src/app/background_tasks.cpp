@@ -4,6 +4,7 @@
 
 #include "app/logging.h"
 #include "app/recording_overlay.h"
+#include "auth_store/auth_store.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
 
@@ -83,6 +84,22 @@ void run_every(time::SteadyClock& clock, time::SteadyClock::duration first_delay
     pass();
     ticks.advance(clock.now());
   }
+}
+
+}  // namespace orlix::app
+
+namespace orlix::app {
+
+void start_note_embedding_backfill(Runtime& runtime, const SharedState& state) {
+  runtime.spawn_after(std::chrono::milliseconds(1500), [&runtime, state] {
+    runtime.run_blocking([state] {
+      const auto& backfill = state->ensure_note_embeddings();
+      if (!backfill || !state->db()) return;
+      if (auto failed = backfill(*state->db(), state->auth_store()->local_owner_key())) {
+        log::warn(kAppTarget, "Note embedding backfill at startup failed: {}", log::untrusted(*failed));
+      }
+    });
+  });
 }
 
 }  // namespace orlix::app

@@ -46,6 +46,10 @@ void prewarm_recording_overlay(platform::WindowShell& shell);
 // no capture is in progress. Blocks; every outcome is logged.
 void prewarm_audio_input(platform::Permissions& permissions, const SharedState& state, time::SteadyClock& clock);
 
+// 1.5 s from now, runs the state's note-embedding backfill for the owner signed in at that moment on the
+// blocking pool; a failure is logged as "Note embedding backfill at startup failed: {}". Returns at once.
+void start_note_embedding_backfill(Runtime& runtime, const SharedState& state);
+
 // The ticks of a periodic timer that skips missed ticks: the first at `start`, then every `period`; when a pass
 // overruns, the next tick is the next whole period after `start`, never several ticks in a row.
 class TickSchedule {

@@ -1,13 +1,12 @@
-// The note-embedding backfill for one owner, as the sign-in path starts it after the owner's data is ready.
-// A hook so that the session code does not depend on the embedding library; until that library is wired the
-// hook does nothing and reports success.
+// The note-embedding backfill for one owner, as start-up and the sign-in path start it once the owner's data is
+// ready. A hook so that the session code does not depend on the embedding models. It blocks, and returns the
+// failure's text (none on success).
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-
-#include "orlix/core/result.h"
 
 namespace orlix::db {
 class ConnectionPool;
@@ -15,6 +14,7 @@ class ConnectionPool;
 
 namespace orlix::app {
 
-using NoteEmbeddingsHook = std::function<Status(db::ConnectionPool& db, const std::string& owner_key)>;
+using NoteEmbeddingsHook =
+    std::function<std::optional<std::string>(db::ConnectionPool& db, const std::string& owner_key)>;
 
 }  // namespace orlix::app

@@ -104,6 +104,7 @@ Result<SharedState> start_core(const StartupOptions& options) {
       .credentials = options.credentials,
       .legacy_transport_cache_file = app_data->root / auth::kLegacyTransportCacheFileName,
       .http = std::move(*http),
+      .ensure_note_embeddings = options.ensure_note_embeddings,
       .transcription_engine = options.transcription_engine,
   });
   log::info(kAppTarget, "Database initialized successfully");

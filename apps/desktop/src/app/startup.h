@@ -24,6 +24,8 @@ struct StartupOptions {
   // failures of those steps, which a real account with a home directory never shows.
   std::function<Result<paths::StorageLayout>()> resolve_layout = paths::resolve;
   std::function<Result<paths::AppDataLayout>()> resolve_app_data = paths::resolve_app_data;
+  // The note-embedding backfill that sign-in starts; null: none.
+  NoteEmbeddingsHook ensure_note_embeddings;
   // The recognition library, blocking pool and clocks of the transcription service's engine.
   stt::HybridEngineDeps transcription_engine;
 };

@@ -96,9 +96,8 @@ Reply accept_clerk_token(const CommandCall& call, const std::string& token, cons
 
   if (const auto& backfill = state->ensure_note_embeddings(); backfill && db) {
     call.app.runtime.run_blocking([backfill, db, owner_key] {
-      if (auto done = backfill(*db, owner_key); !done) {
-        log::warn(app::kAppTarget, "Authenticated note embedding backfill failed: {}",
-                  log::untrusted(done.error().to_string()));
+      if (auto failed = backfill(*db, owner_key)) {
+        log::warn(app::kAppTarget, "Authenticated note embedding backfill failed: {}", log::untrusted(*failed));
       }
     });
   }

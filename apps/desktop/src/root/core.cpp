@@ -3,11 +3,15 @@
 #include "app/logging.h"
 #include "app/preferred_audio_input.h"
 #include "commands/all.h"
+#include "commands/qa/note_embeddings.h"
 #include "orlix/core/log.h"
 
 namespace orlix::app {
 
-Core::Core(CoreOptions options) : runtime_(options.runtime), whisper_runtime_(std::move(options.whisper_runtime)) {
+Core::Core(CoreOptions options)
+    : runtime_(options.runtime),
+      whisper_runtime_(std::move(options.whisper_runtime)),
+      ask_models_(std::make_shared<commands::qa::AskModels>(std::move(options.model_runner))) {
   commands::register_all_commands(registry_);
   if (options.register_extra_commands) options.register_extra_commands(registry_);
 }
@@ -24,6 +28,11 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServ
   if (!engine.whisper_runtime) engine.whisper_runtime = whisper_runtime_;
   if (!engine.run_blocking) engine.run_blocking = [this](std::function<void()> job) { runtime_.run_blocking(std::move(job)); };
   if (engine.steady_clock == nullptr) engine.steady_clock = &runtime_.clock();
+  if (!startup.ensure_note_embeddings) {
+    startup.ensure_note_embeddings = [models = ask_models_](db::ConnectionPool& db, const std::string& owner_key) {
+      return commands::qa::ensure_note_embeddings(db, *models, owner_key);
+    };
+  }
   auto state = start_core(startup);
   if (!state) return state.error();
   if (auto synced = sync_preferred_audio_input(**state); !synced) {

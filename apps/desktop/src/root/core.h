@@ -17,6 +17,7 @@
 #include "app/audio_service.h"
 #include "app/runtime.h"
 #include "app/startup.h"
+#include "commands/qa/ask_models.h"
 #include "commands/registry.h"
 #include "orlix/core/result.h"
 #include "platform/platform.h"
@@ -29,6 +30,8 @@ struct CoreOptions {
   std::function<void(commands::CommandRegistry&)> register_extra_commands;
   // The speech-recognition library for local transcription; null: local runs fail to load a model.
   std::shared_ptr<stt::WhisperRuntime> whisper_runtime;
+  // The runtime of the local embedding and reranking models; null: every model load fails.
+  std::shared_ptr<ai::ModelRunner> model_runner;
 };
 
 class Core {
@@ -49,6 +52,8 @@ class Core {
   void start_with_state(const platform::Platform& platform, SharedState state);
 
   Runtime& runtime() { return runtime_; }
+  // Ask's shared embedding and reranking models.
+  const std::shared_ptr<commands::qa::AskModels>& ask_models() const { return ask_models_; }
   const commands::CommandRegistry& registry() const { return registry_; }
   // Null until started.
   AppHandle* app() { return handle_.get(); }
@@ -60,6 +65,7 @@ class Core {
  private:
   Runtime runtime_;
   std::shared_ptr<stt::WhisperRuntime> whisper_runtime_;
+  std::shared_ptr<commands::qa::AskModels> ask_models_;
   commands::CommandRegistry registry_;
   std::unique_ptr<AudioServiceFactory> audio_factory_;
   std::unique_ptr<AppHandle> handle_;

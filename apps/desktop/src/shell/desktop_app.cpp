@@ -16,6 +16,7 @@
 #include "orlix/net/curl_http_client.h"
 #include "platform/headless_window_shell.h"
 #include "platform/linux/linux_services.h"
+#include "orlix/ai/onnx/onnx_model_runner.h"
 #include "orlix/stt/whisper/whisper_library_runtime.h"
 #include "root/core.h"
 #include "shell/command_bridge.h"
@@ -270,7 +271,8 @@ class DesktopApp {
   std::unique_ptr<ShellContext> context_;
   std::unique_ptr<platform::WindowShell> window_shell_;
   // Declared last: it ends its tasks and releases the application before what the platform refers to goes.
-  app::Core core_{app::CoreOptions{.whisper_runtime = stt::whisper_library_runtime()}};
+  app::Core core_{app::CoreOptions{.whisper_runtime = stt::whisper_library_runtime(),
+                                   .model_runner = ai::onnx::onnx_model_runner()}};
   bool started_ = false;
   bool restart_requested_ = false;
   int exit_code_ = 0;

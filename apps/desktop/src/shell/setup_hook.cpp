@@ -42,6 +42,7 @@ Status setup_app(app::Core& core, const platform::Platform& platform, StartupSur
   runtime.run_blocking([&permissions = app.platform.permissions, state = app.state, &runtime] {
     app::prewarm_audio_input(permissions, state, runtime.clock());
   });
+  app::start_note_embedding_backfill(runtime, app.state);
   build_tray(surfaces, app);
   return ok();
 }

@@ -141,10 +141,10 @@ TEST_F(SignedInApp, WithoutATokenTheDeletionAsksForASignIn) {
 class EmbeddingsAtSignIn : public SignedInApp {
  protected:
   EmbeddingsAtSignIn()
-      : SignedInApp([this](db::ConnectionPool&, const std::string& owner_key) -> Status {
+      : SignedInApp([this](db::ConnectionPool&, const std::string& owner_key) -> std::optional<std::string> {
           ran_.set_value(owner_key);
-          if (fail_) return error::Error::ai_processing("model missing");
-          return {};
+          if (fail_) return "AI processing error: model missing";
+          return std::nullopt;
         }) {}
   std::promise<std::string> ran_;
   bool fail_ = false;

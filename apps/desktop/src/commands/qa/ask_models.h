@@ -1,0 +1,78 @@
+// The local models of Ask: one shared embedder and one shared reranker, each loaded on first use and kept for
+// the life of the process, and the three blocking tasks that use them (a note's passage vector, the semantic
+// scoring of stored note vectors, the reranking of passages). Every call blocks (model loading, inference):
+// asynchronous code runs them on the runtime's blocking pool. Safe from any thread.
+//   AskModels models(ai::onnx::onnx_model_runner());
+//   auto hits = models.score_note_embeddings(question, candidates);   // best first, at most 10
+// Failures are the display texts of the models' errors (see each function).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orlix/ai/embedder.h"
+#include "orlix/ai/model_runner.h"
+#include "orlix/ai/reranker.h"
+#include "orlix/core/expected.h"
+
+namespace orlix::commands::qa {
+
+// Stored vectors at least this similar to the question count as semantic hits.
+inline constexpr float kSemanticSimilarityFloor = 0.18f;
+inline constexpr std::size_t kMaxSemanticHits = 10;
+
+struct NoteVectorCandidate {
+  std::int64_t note_id = 0;
+  std::vector<std::uint8_t> embedding;  // the stored bytes of notes.embedding
+};
+
+struct SemanticHit {
+  std::int64_t note_id = 0;
+  float similarity = 0.0f;
+  friend bool operator==(const SemanticHit&, const SemanticHit&) = default;
+};
+
+class AskModels {
+ public:
+  // `runner` loads the models; null in a build without a model runtime, where every load fails.
+  explicit AskModels(std::shared_ptr<ai::ModelRunner> runner) : runner_(std::move(runner)) {}
+
+  // The shared embedder, loaded on the first call; concurrent first calls load once. A failed load stores
+  // nothing (the next call loads again) and is the load error's display text.
+  Expected<std::shared_ptr<ai::Embedder>, std::string> get_or_init_ask_embedder();
+  // The same for the reranker.
+  Expected<std::shared_ptr<ai::Reranker>, std::string> get_or_init_ask_reranker();
+
+  // The vector of "passage: " + text; the embedding error's display text unchanged.
+  Expected<ai::Embedding, std::string> embed_note_passage(std::string text);
+
+  // Embeds "query: " + question (even with no candidates) and returns the candidates whose cosine similarity
+  // is at least kSemanticSimilarityFloor, best first (ties in candidate order), at most kMaxSemanticHits.
+  // Stored vectors of another length, or all zero, are skipped; a trailing partial float is ignored. A failed
+  // question embedding is "Embedding failed: {display text}".
+  Expected<std::vector<SemanticHit>, std::string> score_note_embeddings(
+      std::string_view question, std::span<const NoteVectorCandidate> candidates);
+
+  // The reranker's hits for the passages, unchanged; its error's display text.
+  Expected<std::vector<ai::RerankHit>, std::string> rerank_ask_passages(std::string_view question,
+                                                                        std::span<const std::string> passages);
+
+ private:
+  std::shared_ptr<ai::ModelRunner> runner_;
+  std::mutex embedder_init_;
+  std::mutex reranker_init_;
+  std::atomic<std::shared_ptr<ai::Embedder>> embedder_;
+  std::atomic<std::shared_ptr<ai::Reranker>> reranker_;
+};
+
+// The floats of a stored vector: 4 little-endian bytes each; a trailing group of fewer bytes is ignored.
+std::vector<float> decode_embedding(std::span<const std::uint8_t> bytes);
+
+}  // namespace orlix::commands::qa

@@ -1,0 +1,176 @@
+#include "orlix/ai/onnx/onnx_model_runner.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <bit>
+#include <numeric>
+#include <system_error>
+
+#include "orlix/ai/model_catalogue.h"
+#include "orlix/core/log.h"
+#include "ort_session.h"
+#include "sentencepiece_tokenizer.h"
+#include "token_batch.h"
+
+namespace orlix::ai::onnx {
+namespace {
+
+constexpr std::string_view kTarget = "orlix_ai::onnx";
+
+struct LoadedFiles {
+  std::unique_ptr<Session> session;
+  std::unique_ptr<SentencePieceTokenizer> tokenizer;
+};
+
+Expected<LoadedFiles, std::string> load_files(const ModelLoadOptions& options) {
+  const auto& entry = catalogue_entry(options.model);
+  const auto folder = options.cache_dir / entry.folder;
+  const auto graph = folder / entry.model_file;
+  const auto tokenizer = folder / entry.tokenizer_file;
+  std::vector<std::string> missing;
+  std::error_code ec;
+  for (const auto& file : {graph, tokenizer}) {
+    if (!std::filesystem::is_regular_file(file, ec)) missing.push_back(file.string());
+  }
+  if (!missing.empty()) return fmt::format("model files missing from cache: {}", fmt::join(missing, ", "));
+  log::info(kTarget, "Loading {} from {}", entry.name, log::untrusted(folder.string()));
+  auto session = Session::open(graph);
+  if (!session) return fmt::format("Failed to load {}: {}", graph.string(), session.error());
+  auto spm = SentencePieceTokenizer::open(tokenizer);
+  if (!spm) return fmt::format("Failed to load {}: {}", tokenizer.string(), spm.error());
+  return LoadedFiles{std::move(*session), std::move(*spm)};
+}
+
+std::size_t batch_size_or_default(std::optional<std::size_t> batch_size) {
+  return batch_size && *batch_size > 0 ? *batch_size : kDefaultModelBatchSize;
+}
+
+class OnnxEmbeddingModel final : public EmbeddingModel {
+ public:
+  OnnxEmbeddingModel(LoadedFiles files, const ModelLoadOptions& options)
+      : files_(std::move(files)), max_length_(options.max_length),
+        output_(catalogue_entry(options.model).output_name) {}
+
+  Expected<std::vector<std::vector<float>>, std::string> embed(std::span<const std::string> texts,
+                                                               std::optional<std::size_t> batch_size) override {
+    std::vector<std::vector<float>> vectors;
+    vectors.reserve(texts.size());
+    const std::size_t step = batch_size_or_default(batch_size);
+    for (std::size_t start = 0; start < texts.size(); start += step) {
+      const auto batch_texts = texts.subspan(start, std::min(step, texts.size() - start));
+      log::debug(kTarget, "Embedding batch of {} texts", batch_texts.size());
+      std::vector<TokenIds> sequences;
+      sequences.reserve(batch_texts.size());
+      for (const auto& text : batch_texts) {
+        auto ids = files_.tokenizer->encode(text);
+        if (!ids) return "Failed to encode batch: " + ids.error();
+        sequences.push_back(single_sequence(std::move(*ids), max_length_));
+      }
+      const TokenBatch batch = pad_batch(sequences);
+      if (!files_.session->has_output(output_)) return fmt::format("Output does not contain '{}' key", output_);
+      auto hidden = files_.session->run(model_inputs(*files_.session, batch), output_);
+      if (!hidden) return fmt::format("Failed to extract {} tensor: {}", output_, hidden.error());
+      const auto& shape = hidden->shape;
+      if (shape.size() != 3 || shape[0] != batch.input_ids.rows || shape[1] != batch.input_ids.columns) {
+        return fmt::format("Failed to extract {} tensor: unexpected shape", output_);
+      }
+      for (auto& v : mean_pool_normalised(*hidden, batch.attention_mask)) vectors.push_back(std::move(v));
+    }
+    return vectors;
+  }
+
+ private:
+  LoadedFiles files_;
+  std::size_t max_length_;
+  std::string output_;
+};
+
+class OnnxRerankingModel final : public RerankingModel {
+ public:
+  OnnxRerankingModel(LoadedFiles files, const ModelLoadOptions& options)
+      : files_(std::move(files)), max_length_(options.max_length),
+        output_(catalogue_entry(options.model).output_name) {}
+
+  Expected<std::vector<RawRerankResult>, std::string> rerank(std::string_view query,
+                                                             std::span<const std::string> documents,
+                                                             bool return_documents,
+                                                             std::optional<std::size_t> batch_size) override {
+    auto query_ids = files_.tokenizer->encode(query);
+    if (!query_ids) return "Failed to encode batch: " + query_ids.error();
+    std::vector<float> scores;
+    scores.reserve(documents.size());
+    const std::size_t step = batch_size_or_default(batch_size);
+    for (std::size_t start = 0; start < documents.size(); start += step) {
+      const auto batch_documents = documents.subspan(start, std::min(step, documents.size() - start));
+      log::debug(kTarget, "Scoring batch of {} pairs", batch_documents.size());
+      std::vector<TokenIds> sequences;
+      sequences.reserve(batch_documents.size());
+      for (const auto& document : batch_documents) {
+        auto ids = files_.tokenizer->encode(document);
+        if (!ids) return "Failed to encode batch: " + ids.error();
+        sequences.push_back(pair_sequence(*query_ids, std::move(*ids), max_length_));
+      }
+      if (sequences.empty()) return std::string("Tokenizer returned empty encodings");
+      const TokenBatch batch = pad_batch(sequences);
+      if (!files_.session->has_output(output_)) return fmt::format("Output does not contain '{}' key", output_);
+      auto logits = files_.session->run(model_inputs(*files_.session, batch), output_);
+      if (!logits) return fmt::format("Failed to extract {} tensor: {}", output_, logits.error());
+      const auto& shape = logits->shape;
+      const std::int64_t columns = shape.size() == 2 ? shape[1] : 1;
+      if (shape.empty() || shape.size() > 2 || shape[0] != batch.input_ids.rows || columns < 1) {
+        return fmt::format("Failed to extract {} tensor: unexpected shape", output_);
+      }
+      for (std::int64_t r = 0; r < shape[0]; ++r) scores.push_back(logits->values[r * columns]);
+    }
+    std::vector<std::size_t> order(documents.size());
+    std::iota(order.begin(), order.end(), 0);
+    // By the total order of floats, so that a NaN score cannot break the sort; ties keep document order.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return total_order_key(scores[a]) > total_order_key(scores[b]);
+    });
+    std::vector<RawRerankResult> results;
+    results.reserve(order.size());
+    for (const std::size_t i : order) {
+      results.push_back({i, scores[i], return_documents ? std::optional<std::string>(documents[i]) : std::nullopt});
+    }
+    return results;
+  }
+
+ private:
+  // IEEE 754 totalOrder as a signed integer: negative values reversed below positive ones.
+  static std::int32_t total_order_key(float value) {
+    const auto bits = std::bit_cast<std::int32_t>(value);
+    return bits < 0 ? static_cast<std::int32_t>(bits ^ 0x7fffffff) : bits;
+  }
+
+  LoadedFiles files_;
+  std::size_t max_length_;
+  std::string output_;
+};
+
+class OnnxModelRunner final : public ModelRunner {
+ public:
+  Expected<std::unique_ptr<EmbeddingModel>, std::string> load_embedding_model(
+      const ModelLoadOptions& options) override {
+    auto files = load_files(options);
+    if (!files) return files.error();
+    return std::unique_ptr<EmbeddingModel>(std::make_unique<OnnxEmbeddingModel>(std::move(*files), options));
+  }
+
+  Expected<std::unique_ptr<RerankingModel>, std::string> load_reranking_model(
+      const ModelLoadOptions& options) override {
+    auto files = load_files(options);
+    if (!files) return files.error();
+    return std::unique_ptr<RerankingModel>(std::make_unique<OnnxRerankingModel>(std::move(*files), options));
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<ModelRunner> onnx_model_runner() {
+  static const auto runner = std::make_shared<OnnxModelRunner>();
+  return runner;
+}
+
+}  // namespace orlix::ai::onnx

@@ -1,0 +1,61 @@
+// One ONNX graph loaded in ONNX Runtime on the CPU provider, run with 64-bit integer matrices by input name and
+// read back as 32-bit float tensors by output name. Runs one call at a time (its owner serialises).
+//   auto session = Session::open("model.onnx");
+//   auto out = (*session)->run({{"input_ids", ids}, {"attention_mask", mask}}, "last_hidden_state");
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "orlix/core/expected.h"
+
+struct OrtSession;
+
+namespace orlix::ai::onnx {
+
+// A row-major int64 matrix with `rows` rows of equal length.
+struct Int64Matrix {
+  std::vector<std::int64_t> values;
+  std::int64_t rows = 0;
+  std::int64_t columns = 0;
+};
+
+struct NamedInput {
+  std::string name;
+  const Int64Matrix* matrix = nullptr;
+};
+
+struct FloatTensor {
+  std::vector<float> values;
+  std::vector<std::int64_t> shape;
+};
+
+class Session {
+ public:
+  // Loads the graph; fails with ONNX Runtime's message.
+  static Expected<std::unique_ptr<Session>, std::string> open(const std::filesystem::path& model_file);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  const std::vector<std::string>& input_names() const { return input_names_; }
+  const std::vector<std::string>& output_names() const { return output_names_; }
+  bool has_input(const std::string& name) const;
+  bool has_output(const std::string& name) const;
+
+  // Runs the graph and returns `output`. Fails with ONNX Runtime's message, or, when the output is not a float
+  // tensor, with "element type {n} is not float".
+  Expected<FloatTensor, std::string> run(const std::vector<NamedInput>& inputs, const std::string& output);
+
+ private:
+  explicit Session(::OrtSession* session) : session_(session) {}
+
+  ::OrtSession* session_;
+  std::vector<std::string> input_names_;
+  std::vector<std::string> output_names_;
+};
+
+}  // namespace orlix::ai::onnx
