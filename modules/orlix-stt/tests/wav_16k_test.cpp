@@ -12,14 +12,14 @@
 namespace orlix::stt {
 namespace {
 
-using audio::testing::WavSpec;
+using audio::testing::WavFileLayout;
 using audio::testing::write_wav_file;
 
 std::vector<std::uint8_t> pcm16(const std::vector<std::int16_t>& samples) { return audio::testing::pcm16_bytes(samples); }
 
 class Wav16kTest : public ::testing::Test {
  protected:
-  std::filesystem::path write(const WavSpec& spec, const std::vector<std::uint8_t>& data) {
+  std::filesystem::path write(const WavFileLayout& spec, const std::vector<std::uint8_t>& data) {
     const auto path = dir_.path() / ("f" + std::to_string(++n_) + ".wav");
     write_wav_file(path, spec, data);
     return path;
@@ -86,7 +86,7 @@ TEST_F(Wav16kTest, RatesMapOntoTheSixteenKilohertzGridByIndex) {
 TEST_F(Wav16kTest, EncodingsAndChannelsBecomeMonoFloats) {
   struct Case {
     const char* name;
-    WavSpec spec;
+    WavFileLayout spec;
     std::vector<std::uint8_t> data;
     std::vector<float> expected;
   };
@@ -114,7 +114,7 @@ TEST_F(Wav16kTest, EncodingsAndChannelsBecomeMonoFloats) {
 TEST_F(Wav16kTest, MalformedFilesAreRefused) {
   struct Case {
     const char* name;
-    WavSpec spec;
+    WavFileLayout spec;
     std::vector<std::uint8_t> data;
     std::string error;
   };
