@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
+#include <system_error>
 
 #include "orlix/audio/engine/wav_header.h"
 #include "orlix/audio/engine/wav_reader.h"
@@ -65,7 +65,10 @@ Result<WavAudio> GladiaEngine::read_wav(const std::filesystem::path& path) {
   if (auto unusable = unusable_format(info)) return *unusable;
 
   WavAudio audio{.sample_rate_hz = info.sample_rate_hz, .channels = info.channels};
-  audio.samples.reserve(static_cast<std::size_t>(reader->total_samples()));
+  // The header's count can promise far more than a cut-short file holds; every sample takes at least a byte.
+  std::error_code size_error;
+  const std::uint64_t file_bytes = std::filesystem::file_size(path, size_error);
+  audio.samples.reserve(static_cast<std::size_t>(std::min(reader->total_samples(), size_error ? 0 : file_bytes)));
   // A failed read (a data chunk that ends early) ends the samples there: what was read is kept.
   if (reader->format() == audio::WavSampleFormat::Float32) {
     std::array<float, kBlockSamples> block{};
