@@ -741,9 +741,11 @@ bool TextReader::end_enum() {
 
 // ---- free-form values
 
-bool TextReader::read_any(Value& out) { return parse_any(out); }
+bool TextReader::read_any(Value& out) { return parse_any(out, RepeatedKeys::Refuse); }
 
-bool TextReader::parse_any(Value& out) {
+bool TextReader::read_any_keeping_last(Value& out) { return parse_any(out, RepeatedKeys::KeepLast); }
+
+bool TextReader::parse_any(Value& out, RepeatedKeys repeated) {
   const int c = skip_whitespace();
   switch (c) {
     case kEof:
@@ -785,7 +787,7 @@ bool TextReader::parse_any(Value& out) {
         bool present = false;
         if (!next_element(present) || !present) break;
         Value element;
-        if (!parse_any(element)) break;
+        if (!parse_any(element, repeated)) break;
         out.push_back(std::move(element));
       }
       return end_array();
@@ -798,13 +800,14 @@ bool TextReader::parse_any(Value& out) {
         std::string key;
         if (!next_key(key, present) || !present) break;
         // A json::Value has room for one value per key: keeping the last would hide a repeated key from the
-        // records later read from this value, so it is refused as a record refuses a field met twice.
-        if (out.contains(key)) {
+        // records later read from this value, so it is refused as a record refuses a field met twice, unless
+        // the caller asked for the generic object's rule.
+        if (repeated == RepeatedKeys::Refuse && out.contains(key)) {
           fail_record(errors::duplicate_field(key));
           break;
         }
         Value member;
-        if (!begin_member_value() || !parse_any(member)) break;
+        if (!begin_member_value() || !parse_any(member, repeated)) break;
         out[key] = std::move(member);
       }
       return end_object();

@@ -25,6 +25,7 @@ class TextReader final : public Reader {
   bool read_null(bool& was_null) override;
   bool read_unit() override;
   bool read_any(Value& out) override;
+  bool read_any_keeping_last(Value& out) override;
   bool skip_value() override;
 
   bool begin_record(Shape& shape, std::string_view expected) override;
@@ -83,7 +84,8 @@ class TextReader final : public Reader {
   bool ignore_fraction();
   bool ignore_exponent();
   bool ignore_value_impl();
-  bool parse_any(Value& out);
+  enum class RepeatedKeys { Refuse, KeepLast };
+  bool parse_any(Value& out, RepeatedKeys repeated);
 
   std::string_view in_;
   std::size_t index_ = 0;

@@ -25,6 +25,8 @@ class ValueReader final : public Reader {
   bool read_null(bool& was_null) override;
   bool read_unit() override;
   bool read_any(Value& out) override;
+  // A parsed value already holds one value per key.
+  bool read_any_keeping_last(Value& out) override { return read_any(out); }
   bool skip_value() override { return !failed(); }
 
   bool begin_record(Shape& shape, std::string_view expected) override;

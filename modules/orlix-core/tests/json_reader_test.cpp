@@ -187,6 +187,44 @@ const ReadCase kValueCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Text, JsonFreeFormValue, ::testing::ValuesIn(kValueCases), case_name);
 
+// A value read as a generic object: a repeated key keeps its last value at any depth, everything else (syntax,
+// depth, positions) is read as strictly as read_any reads it.
+struct LastKeyWins {
+  json::Value v;
+};
+struct ReadKeepingLast {
+  static bool read(json::Reader& r, json::Value& out) { return r.read_any_keeping_last(out); }
+  static void write(std::string& out, const json::Value& v) { json::Codec<json::Value>::write(out, v); }
+};
+
+}  // namespace
+}  // namespace orlix::json_test
+
+template <>
+struct orlix::json::Record<orlix::json_test::LastKeyWins> {
+  static constexpr std::string_view name = "LastKeyWins";
+  static constexpr auto fields =
+      std::tuple{required("v", &orlix::json_test::LastKeyWins::v).read_with<orlix::json_test::ReadKeepingLast>()};
+};
+
+namespace orlix::json_test {
+namespace {
+
+TEST(JsonFreeFormValueKeepingLast, RepeatedKeysKeepTheirLastValue) {
+  const ReadCase cases[] = {
+      {"last_of_two", text<LastKeyWins>, R"({"v":{"a":1,"a":2}})", R"(ok:{"v":{"a":2}})"},
+      {"nested_in_a_list", text<LastKeyWins>, R"({"v":[{"k":{"x":1,"x":null}}]})", R"(ok:{"v":[{"k":{"x":null}}]})"},
+      {"the_record_itself_still_refuses", text<LastKeyWins>, R"({"v":1,"v":2})",
+       R"(err:duplicate field `v` at line 1 column 10)"},
+      {"syntax_still_placed", text<LastKeyWins>, R"({"v":{"a":1,}})", R"(err:trailing comma at line 1 column 13)"},
+      {"value_reader_agrees", value<LastKeyWins>, R"({"v":{"a":1}})", R"(ok:{"v":{"a":1}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.read(c.input), c.expect);
+  }
+}
+
 // A record reader skips the values of keys it does not know, but a text it accepts must be one parse_value
 // accepts too: what parse_value refuses inside a skipped string, a record reader refuses with the same text at
 // the same place.

@@ -4,6 +4,8 @@
 
 namespace orlix::net {
 
+std::string failure_text(const error::Error& e) { return e.message().empty() ? e.to_string() : e.message(); }
+
 Result<HttpResponse> HttpClient::send(const HttpRequest& request, std::stop_token stop) {
   std::string body;
   auto response = send_streamed(request, {.on_chunk = [&body](std::string_view chunk) { body.append(chunk); }},

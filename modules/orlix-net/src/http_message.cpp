@@ -95,18 +95,59 @@ std::string_view reason_phrase(int status) {
   }
 }
 
-// The host of an absolute URL, without user information, port or IPv6 brackets.
-std::string_view url_host(std::string_view url) {
+// The authority of an absolute URL ("user@host:port"); empty without "://".
+std::string_view url_authority(std::string_view url) {
   const auto scheme_end = url.find("://");
   if (scheme_end == std::string_view::npos) return {};
-  std::string_view authority = url.substr(scheme_end + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
+  const std::string_view authority = url.substr(scheme_end + 3);
+  return authority.substr(0, authority.find_first_of("/?#"));
+}
+
+// The host of an authority without user information: IPv6 brackets dropped, port split off into `port`.
+std::string_view split_host_port(std::string_view authority, std::string_view& port) {
   if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  port = {};
   if (authority.starts_with('[')) {
     const auto close = authority.find(']');
-    return close == std::string_view::npos ? std::string_view{} : authority.substr(1, close - 1);
+    if (close == std::string_view::npos) return {};
+    if (authority.substr(close + 1).starts_with(':')) port = authority.substr(close + 2);
+    return authority.substr(1, close - 1);
   }
-  return authority.substr(0, authority.find(':'));
+  const auto colon = authority.find(':');
+  if (colon != std::string_view::npos) port = authority.substr(colon + 1);
+  return authority.substr(0, colon);
+}
+
+// The host of an absolute URL, without user information, port or IPv6 brackets.
+std::string_view url_host(std::string_view url) {
+  std::string_view port;
+  return split_host_port(url_authority(url), port);
+}
+
+struct Origin {
+  std::string scheme;  // lower case
+  std::string host;    // lower case
+  unsigned port = 0;
+  friend bool operator==(const Origin&, const Origin&) = default;
+};
+
+// The origin of an http(s) URL; nothing for another scheme, a user part, no host or a port that is not a number.
+std::optional<Origin> http_origin(std::string_view url) {
+  const auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return std::nullopt;
+  Origin origin{.scheme = text::to_ascii_lowercase(url.substr(0, scheme_end))};
+  if (origin.scheme != "http" && origin.scheme != "https") return std::nullopt;
+  const std::string_view authority = url_authority(url);
+  if (authority.find('@') != std::string_view::npos) return std::nullopt;
+  std::string_view port;
+  origin.host = text::to_ascii_lowercase(split_host_port(authority, port));
+  if (origin.host.empty()) return std::nullopt;
+  origin.port = origin.scheme == "https" ? 443 : 80;
+  if (!port.empty()) {
+    const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), origin.port);
+    if (ec != std::errc() || end != port.data() + port.size() || origin.port > 65535) return std::nullopt;
+  }
+  return origin;
 }
 
 // A dotted IPv4 address of four decimal parts whose first part is 127.
@@ -145,6 +186,11 @@ bool may_send_credentials(std::string_view url) {
   if (scheme != "http" || url.find("://") == std::string_view::npos) return false;
   const std::string host = text::to_ascii_lowercase(url_host(url));
   return host == "localhost" || host == "localhost." || host == "::1" || is_ipv4_loopback(host);
+}
+
+bool same_origin(std::string_view a, std::string_view b) {
+  const auto first = http_origin(a);
+  return first && first == http_origin(b);
 }
 
 Status check_header(const HttpHeader& header, std::string_view exchange) {

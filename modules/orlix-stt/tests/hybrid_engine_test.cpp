@@ -253,5 +253,23 @@ TEST_F(HybridEngineTest, AvailabilityAndLanguagesFollowTheEngines) {
   EXPECT_FALSE(cloud_only->is_available());
 }
 
+// Without a factory of its own, a key builds the cloud service's client.
+TEST_F(HybridEngineTest, AKeyWithoutAFactoryBuildsTheGladiaEngine) {
+  HybridEngineDeps gladia_deps{.whisper_runtime = runtime_, .steady_clock = &clock_};
+  auto cloud_only = HybridEngine::gladia_only("key", {}, gladia_deps);
+  ASSERT_TRUE(cloud_only) << cloud_only.error().to_string();
+  EXPECT_TRUE((*cloud_only)->has_cloud_engine());
+  const auto codes = (*cloud_only)->supported_languages();
+  ASSERT_EQ(codes.size(), 43u);
+  EXPECT_EQ(codes.back(), "zu");
+
+  auto both = HybridEngine::create(model_, "key", {}, {}, gladia_deps);
+  ASSERT_TRUE(both);
+  EXPECT_TRUE((*both)->has_cloud_engine());
+  auto keyless = HybridEngine::create(model_, "", {}, {}, gladia_deps);
+  ASSERT_TRUE(keyless);
+  EXPECT_FALSE((*keyless)->has_cloud_engine());
+}
+
 }  // namespace
 }  // namespace orlix::stt

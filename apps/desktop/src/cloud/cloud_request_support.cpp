@@ -2,10 +2,11 @@
 
 #include "orlix/core/uuid.h"
 #include "orlix/net/cancellation.h"
+#include "orlix/net/http_client.h"
 
 namespace orlix::cloud {
 
-std::string transport_text(const error::Error& e) { return e.message().empty() ? e.to_string() : e.message(); }
+std::string transport_text(const error::Error& e) { return net::failure_text(e); }
 
 std::string new_idempotency_key() { return uuid::new_v4(); }
 

@@ -7,8 +7,11 @@
 #include "orlix/audio/testing/wav_file_builder.h"
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/core/testing/temp_dir.h"
+#include "orlix/core/testing/manual_steady_clock.h"
 #include "orlix/stt/testing/fake_cloud_engine.h"
+#include "orlix/stt/testing/fake_gladia.h"
 #include "orlix/stt/testing/fake_whisper_runtime.h"
+#include "test_support.h"
 
 namespace orlix::transcription {
 namespace {
@@ -85,6 +88,42 @@ TEST_F(TranscriptionServiceTest, BalancedLocalConfigTranscribesLocallyAndLogsThe
   EXPECT_EQ(out->text, "Hello world.");
   EXPECT_TRUE(logs.has("Transcription complete: 12 chars, 1 segments, provider: WhisperLocal stt.mode=batch "
                        "stt.path=whisper_local"));
+}
+
+// Without a factory of its own the engine talks to the cloud service itself, here the loopback stand-in.
+TEST_F(TranscriptionServiceTest, AKeyWithoutAModelTranscribesWithTheCloudService) {
+  stt::testing::FakeGladia gladia;
+  gladia.script_poll({stt::testing::FakeGladia::status_reply("processing"),
+                      stt::testing::FakeGladia::done_reply(
+                          R"({"transcription":{"full_transcript":"ignored","languages":["fr"],"utterances":[)"
+                          R"({"start":0.0,"end":1.5,"text":"Bonjour.","speaker":0,"confidence":0.9},)"
+                          R"({"start":1.5,"end":4.0,"text":"Salut !","speaker":1,"confidence":0.7}]},)"
+                          R"("metadata":{"audio_duration":4.0}})")});
+  orlix::testing::ScopedEnv base_url("ORLIX_GLADIA_BASE_URL", gladia.base_url());
+  time::testing::ManualSteadyClock steady;
+  steady.set_auto_advance(true);
+  const auto four_seconds = dir_.path() / "meeting.wav";
+  audio::testing::write_wav_file(four_seconds, {.sample_rate_hz = 16000},
+                                 audio::testing::pcm16_bytes(std::vector<std::int16_t>(64000, 10)));
+
+  auto service = TranscriptionService::try_new({.gladia_api_key = "key", .maximum_quality = true, .quality_level = 2},
+                                               {.whisper_runtime = runtime_, .steady_clock = &steady});
+  ASSERT_NE(service, nullptr);
+  auto out = service->transcribe_file(four_seconds);
+  ASSERT_TRUE(out) << out.error().to_string();
+  EXPECT_EQ(out->text, "Speaker 0: Bonjour.\n\nSpeaker 1: Salut !");
+  EXPECT_TRUE(out->from_cloud);
+  EXPECT_EQ(out->language, "fr");
+  EXPECT_EQ(out->duration_ms, 4000u);
+  const auto uploads = gladia.requests_to(stt::testing::FakeGladia::kUploadPath);
+  ASSERT_EQ(uploads.size(), 1u);
+  ASSERT_NE(uploads[0].form_part("audio"), nullptr);
+  EXPECT_EQ(uploads[0].form_part("audio")->content.size(), 44u + 2 * 64000);
+  const auto jobs = gladia.requests_to(stt::testing::FakeGladia::kPreRecordedPath);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_NE(jobs[0].body.find(R"("diarization":true,"diarization_config":{"min_speakers":1,"max_speakers":10})"),
+            std::string::npos) << jobs[0].body;
+  EXPECT_EQ(runtime_->loads(), 0);
 }
 
 }  // namespace

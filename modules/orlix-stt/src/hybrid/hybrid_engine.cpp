@@ -7,6 +7,7 @@
 
 #include "orlix/core/log.h"
 #include "orlix/core/quoted.h"
+#include "orlix/stt/gladia/gladia_engine.h"
 #include "orlix/stt/whisper/wav_16k.h"
 
 namespace orlix::stt {
@@ -29,6 +30,18 @@ class SlotPermit {
  private:
   std::binary_semaphore& permit_;
 };
+
+// The deps' factory, else the Gladia engine on the deps' clocks; null when it cannot be built.
+std::shared_ptr<TranscriptionEngine> build_cloud_engine(const HybridEngineDeps& deps, const std::string& key,
+                                                        const TranscriptionConfig& config) {
+  if (deps.cloud_engine_factory) return deps.cloud_engine_factory(key, config);
+  auto engine = GladiaEngine::create(key, config, {.steady_clock = deps.steady_clock, .clock = deps.clock});
+  if (!engine) {
+    log::warn(kTarget, "Gladia engine unavailable: {}", engine.error().to_string());
+    return nullptr;
+  }
+  return std::move(*engine);
+}
 
 }  // namespace
 
@@ -64,7 +77,7 @@ Result<std::shared_ptr<HybridEngine>> HybridEngine::create(std::optional<std::fi
     model_path.reset();
   }
   std::shared_ptr<TranscriptionEngine> cloud;
-  if (!cloud_key.empty() && deps.cloud_engine_factory) cloud = deps.cloud_engine_factory(cloud_key, config);
+  if (!cloud_key.empty()) cloud = build_cloud_engine(deps, cloud_key, config);
   if (!model_path && !cloud) return Error::configuration("At least one transcription engine must be available");
   return std::make_shared<HybridEngine>(std::move(model_path), std::move(cloud), cloud_key, std::move(config), policy,
                                         std::move(deps));
@@ -73,9 +86,8 @@ Result<std::shared_ptr<HybridEngine>> HybridEngine::create(std::optional<std::fi
 Result<std::shared_ptr<HybridEngine>> HybridEngine::gladia_only(const std::string& cloud_key,
                                                                 TranscriptionConfig config, HybridEngineDeps deps) {
   if (cloud_key.empty()) return Error::configuration("Gladia API key is required");
-  if (!deps.cloud_engine_factory) return Error::configuration("Cloud transcription is not available in this build");
-  auto cloud = deps.cloud_engine_factory(cloud_key, config);
-  if (!cloud) return Error::configuration("Cloud transcription is not available in this build");
+  auto cloud = build_cloud_engine(deps, cloud_key, config);
+  if (!cloud) return Error::configuration("The cloud transcription engine could not be created");
   const HybridPolicy policy{.min_cloud_audio_ms = 5000, .max_cloud_retries = 2, .prefer_cloud = true,
                             .local_only = false, .always_cloud = true};
   return std::make_shared<HybridEngine>(std::nullopt, std::move(cloud), cloud_key, std::move(config), policy,

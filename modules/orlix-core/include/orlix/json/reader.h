@@ -54,6 +54,10 @@ class Reader {
   // Any JSON value, kept whole. A key met twice in one of its objects (at any depth) fails with
   // "duplicate field `k`", placed as a record's duplicate field is.
   virtual bool read_any(Value& out) = 0;
+  // As read_any, but a key met twice in one object (at any depth) keeps its last value instead of failing, as a
+  // generic JSON object would: for parts of a reply that are held as free-form values first and looked into
+  // afterwards.
+  virtual bool read_any_keeping_last(Value& out) = 0;
   // Any well-formed JSON value, dropped (the text reader keeps nothing of it and imposes no depth limit).
   virtual bool skip_value() = 0;
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <stop_token>
+#include <string>
 #include <string_view>
 
 #include "orlix/core/result.h"
@@ -26,6 +27,10 @@ struct HttpStreamSink {
   // Receives the body's bytes in order, as they arrive. Chunk boundaries carry no meaning.
   std::function<void(std::string_view chunk)> on_chunk;
 };
+
+// The text of a failed exchange without its kind's own prefix ("Network error: "), for callers that put it
+// behind a text of their own: "Failed to upload: {}".
+std::string failure_text(const error::Error& e);
 
 class HttpClient {
  public:

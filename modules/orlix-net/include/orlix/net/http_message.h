@@ -72,6 +72,11 @@ std::string status_text(int status);
 // whose host is on this machine (127.0.0.0/8, [::1], localhost). Anything else could be read on the way.
 bool may_send_credentials(std::string_view url);
 
+// True when `a` and `b` are http(s) addresses of one origin: the same scheme, host and port, compared without
+// regard to letter case, a missing port counting as the scheme's default. An address with a user part, or one
+// that cannot be read, is of no origin. A credential meant for one service goes only to its own origin.
+bool same_origin(std::string_view a, std::string_view b);
+
 struct HttpResponse {
   int status = 0;
   HttpHeaders headers;  // of the final response when redirects were followed

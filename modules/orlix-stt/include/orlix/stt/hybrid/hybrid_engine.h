@@ -34,7 +34,7 @@ struct HybridPolicy {
 
 // Runs a job on the blocking pool. A job that is dropped unrun (the pool is shutting down) must be destroyed.
 using BlockingRunner = std::function<void(std::function<void()>)>;
-// Builds the cloud engine for a non-empty key; null when this build has no cloud engine.
+// Builds the cloud engine for a non-empty key; null when it cannot be built.
 using CloudEngineFactory = std::function<std::shared_ptr<TranscriptionEngine>(const std::string& key,
                                                                               const TranscriptionConfig& config)>;
 
@@ -43,7 +43,7 @@ struct HybridEngineDeps {
   BlockingRunner run_blocking;                      // null: local runs on the calling thread
   time::SteadyClock* steady_clock = nullptr;        // the waits between cloud attempts; null: the system clock
   const time::Clock* clock = &time::system_clock();
-  CloudEngineFactory cloud_engine_factory;          // null: no cloud engine, whatever the key
+  CloudEngineFactory cloud_engine_factory;          // null: the Gladia engine on these clocks
 };
 
 // The local model's 99 language codes, in the library's order (en, zh, de, ...).
