@@ -27,9 +27,7 @@ struct ModelCatalogueEntry {
   ModelFile tokenizer;           // the SentencePiece model
   std::string_view output_name;  // the graph output that is read
 
-  // Every file of the model, the small tokenizer first so that a model missing from the host fails before
-  // the large graph is fetched.
-  std::array<ModelFile, 2> files() const { return {tokenizer, graph}; }
+  std::array<ModelFile, 2> files() const { return {graph, tokenizer}; }
 };
 
 const ModelCatalogueEntry& catalogue_entry(TextModel model);
