@@ -36,6 +36,7 @@
 #include <thread>
 
 #include "app/logging.h"
+#include "app/model_host.h"
 #include "audio_service/service_factory.h"
 #include "commands/all.h"
 #include "commands/args.h"
@@ -259,7 +260,7 @@ bool take_workers_option(int& argc, char**& argv, app::RuntimeOptions& runtime) 
 int run(int argc, char** argv) {
   app::CoreOptions options;
   options.whisper_runtime = stt::whisper_library_runtime();
-  options.model_runner = ai::onnx::onnx_model_runner();
+  options.model_runner = ai::onnx::make_onnx_model_runner(app::model_base_url_from_environment());
   options.register_extra_commands = [](commands::CommandRegistry& registry) {
     registry.add_tool_command("cli_wait", commands::CommandMode::Asynchronous, cli_wait);
   };

@@ -1,15 +1,21 @@
 #include "orlix/ai/model_catalogue.h"
 
-#include <array>
-
 namespace orlix::ai {
 namespace {
 
 constexpr std::array kCatalogue{
-    ModelCatalogueEntry{TextModel::MultilingualE5Small, "MultilingualE5Small", "multilingual-e5-small",
-                        "model.onnx", "sentencepiece.bpe.model", "last_hidden_state"},
-    ModelCatalogueEntry{TextModel::BgeRerankerV2M3, "BGE-Reranker-v2-M3", "bge-reranker-v2-m3", "model.onnx",
-                        "sentencepiece.bpe.model", "logits"},
+    ModelCatalogueEntry{.model = TextModel::MultilingualE5Small,
+                        .name = "MultilingualE5Small",
+                        .folder = "multilingual-e5-small",
+                        .graph = {"model.onnx", "multilingual-e5-small/model.onnx"},
+                        .tokenizer = {"sentencepiece.bpe.model", "multilingual-e5-small/sentencepiece.bpe.model"},
+                        .output_name = "last_hidden_state"},
+    ModelCatalogueEntry{.model = TextModel::BgeRerankerV2M3,
+                        .name = "BGE-Reranker-v2-M3",
+                        .folder = "bge-reranker-v2-m3",
+                        .graph = {"model.onnx", "bge-reranker-v2-m3/model.onnx"},
+                        .tokenizer = {"sentencepiece.bpe.model", "bge-reranker-v2-m3/sentencepiece.bpe.model"},
+                        .output_name = "logits"},
 };
 
 }  // namespace

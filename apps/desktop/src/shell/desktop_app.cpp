@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/logging.h"
+#include "app/model_host.h"
 #include "app/paths.h"
 #include "audio_service/service_factory.h"
 #include "orlix/core/log.h"
@@ -272,7 +273,8 @@ class DesktopApp {
   std::unique_ptr<platform::WindowShell> window_shell_;
   // Declared last: it ends its tasks and releases the application before what the platform refers to goes.
   app::Core core_{app::CoreOptions{.whisper_runtime = stt::whisper_library_runtime(),
-                                   .model_runner = ai::onnx::onnx_model_runner()}};
+                                   .model_runner = ai::onnx::make_onnx_model_runner(
+                                       app::model_base_url_from_environment())}};
   bool started_ = false;
   bool restart_requested_ = false;
   int exit_code_ = 0;

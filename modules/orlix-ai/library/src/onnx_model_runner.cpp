@@ -5,42 +5,18 @@
 #include <algorithm>
 #include <bit>
 #include <numeric>
-#include <system_error>
 
+#include "model_file_loader.h"
 #include "orlix/ai/model_catalogue.h"
 #include "orlix/core/log.h"
-#include "ort_session.h"
-#include "sentencepiece_tokenizer.h"
+#include "orlix/net/curl_http_client.h"
+#include "orlix/net/file_downloader.h"
 #include "token_batch.h"
 
 namespace orlix::ai::onnx {
 namespace {
 
 constexpr std::string_view kTarget = "orlix_ai::onnx";
-
-struct LoadedFiles {
-  std::unique_ptr<Session> session;
-  std::unique_ptr<SentencePieceTokenizer> tokenizer;
-};
-
-Expected<LoadedFiles, std::string> load_files(const ModelLoadOptions& options) {
-  const auto& entry = catalogue_entry(options.model);
-  const auto folder = options.cache_dir / entry.folder;
-  const auto graph = folder / entry.model_file;
-  const auto tokenizer = folder / entry.tokenizer_file;
-  std::vector<std::string> missing;
-  std::error_code ec;
-  for (const auto& file : {graph, tokenizer}) {
-    if (!std::filesystem::is_regular_file(file, ec)) missing.push_back(file.string());
-  }
-  if (!missing.empty()) return fmt::format("model files missing from cache: {}", fmt::join(missing, ", "));
-  log::info(kTarget, "Loading {} from {}", entry.name, log::untrusted(folder.string()));
-  auto session = Session::open(graph);
-  if (!session) return fmt::format("Failed to load {}: {}", graph.string(), session.error());
-  auto spm = SentencePieceTokenizer::open(tokenizer);
-  if (!spm) return fmt::format("Failed to load {}: {}", tokenizer.string(), spm.error());
-  return LoadedFiles{std::move(*session), std::move(*spm)};
-}
 
 std::size_t batch_size_or_default(std::optional<std::size_t> batch_size) {
   return batch_size && *batch_size > 0 ? *batch_size : kDefaultModelBatchSize;
@@ -151,25 +127,39 @@ class OnnxRerankingModel final : public RerankingModel {
 
 class OnnxModelRunner final : public ModelRunner {
  public:
+  explicit OnnxModelRunner(ModelDownloads downloads) : files_(std::move(downloads)) {}
+
   Expected<std::unique_ptr<EmbeddingModel>, std::string> load_embedding_model(
       const ModelLoadOptions& options) override {
-    auto files = load_files(options);
+    auto files = files_.load(options);
     if (!files) return files.error();
     return std::unique_ptr<EmbeddingModel>(std::make_unique<OnnxEmbeddingModel>(std::move(*files), options));
   }
 
   Expected<std::unique_ptr<RerankingModel>, std::string> load_reranking_model(
       const ModelLoadOptions& options) override {
-    auto files = load_files(options);
+    auto files = files_.load(options);
     if (!files) return files.error();
     return std::unique_ptr<RerankingModel>(std::make_unique<OnnxRerankingModel>(std::move(*files), options));
   }
+
+ private:
+  ModelFileLoader files_;
 };
 
 }  // namespace
 
+std::shared_ptr<ModelRunner> make_onnx_model_runner(ModelDownloads downloads) {
+  return std::make_shared<OnnxModelRunner>(std::move(downloads));
+}
+
+std::shared_ptr<ModelRunner> make_onnx_model_runner(std::string base_url) {
+  auto files = std::make_shared<net::FileDownloader>(std::make_shared<net::CurlHttpClient>());
+  return make_onnx_model_runner(ModelDownloads{.files = std::move(files), .base_url = std::move(base_url)});
+}
+
 std::shared_ptr<ModelRunner> onnx_model_runner() {
-  static const auto runner = std::make_shared<OnnxModelRunner>();
+  static const auto runner = make_onnx_model_runner(ModelDownloads{});
   return runner;
 }
 
