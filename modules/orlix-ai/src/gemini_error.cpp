@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "orlix/json/convert.h"
+#include "orlix/net/http_message.h"
 
 namespace orlix::ai {
 namespace {
@@ -30,7 +31,7 @@ std::string interactions_error_message(int http_status, std::string_view body) {
   } else {
     error_text = fmt::format("non-JSON provider error body ({} chars)", count_characters(body));
   }
-  return fmt::format("Interactions API error ({}): {}", http_status, error_text);
+  return fmt::format("Interactions API error ({}): {}", net::status_text(http_status), error_text);
 }
 
 }  // namespace orlix::ai

@@ -12,6 +12,7 @@ namespace orlix::ai::prompts {
 // References, so that they are bound before any code runs, whatever the order files are initialised in.
 const std::string_view& EXTRACT_PROMPT = embedded::extract_prompt;
 const std::string_view& EXTRACT_RESPONSE_SCHEMA = embedded::extract_response_schema;
+const std::string_view& ASK_MODE_PROMPT = embedded::ask_mode_prompt;
 
 namespace {
 
@@ -123,6 +124,33 @@ json::Value keyboard_format_json_schema() {
                   {"subject", nullable_string("Email subject when relevant, otherwise null.")},
                   {"language", nullable_string("Detected output language code/name (for example: fr, en).")},
               }}}},
+       }},
+  };
+}
+
+std::string format_list_operations(std::string_view transcript, std::span<const std::string> list_names,
+                                   std::string_view default_list) {
+  std::string names;
+  for (std::size_t i = 0; i < list_names.size(); ++i) {
+    if (i > 0) names += ", ";
+    names += list_names[i];
+  }
+  if (list_names.empty()) names = "none";
+  std::string prompt = replace_placeholder(embedded::list_operations_prompt, "{list_names}", names);
+  prompt = replace_placeholder(prompt, "{default_list}", default_list);
+  return replace_placeholder(prompt, "{transcription}", transcript);
+}
+
+json::Value ask_mode_json_schema() {
+  return json::Value{
+      {"type", "object"},
+      {"additionalProperties", false},
+      {"required", {"transformed_text", "confidence", "action_applied"}},
+      {"properties",
+       {
+           {"transformed_text", {{"type", "string"}, {"minLength", 1}}},
+           {"confidence", {{"type", "number"}, {"minimum", 0.0}, {"maximum", 1.0}}},
+           {"action_applied", {{"type", "string"}}},
        }},
   };
 }

@@ -91,16 +91,16 @@ TEST(InteractionsErrorMessage, NamesCodeStatusAndMessage) {
     std::string_view expect;
   } cases[] = {
       {"message_only_takes_the_http_status", 429, R"({"error":{"message":"Quota exceeded"}})",
-       "Interactions API error (429): 429 : Quota exceeded"},
+       "Interactions API error (429 Too Many Requests): 429 : Quota exceeded"},
       {"detail_code_and_status_win", 503, R"({"error":{"code":400,"status":"INVALID_ARGUMENT","message":"Bad"}})",
-       "Interactions API error (503): 400 INVALID_ARGUMENT: Bad"},
+       "Interactions API error (503 Service Unavailable): 400 INVALID_ARGUMENT: Bad"},
       {"code_out_of_range_is_unreadable", 500, R"({"error":{"message":"m","code":2147483648}})",
-       "Interactions API error (500): non-JSON provider error body (43 chars)"},
+       "Interactions API error (500 Internal Server Error): non-JSON provider error body (43 chars)"},
       {"code_with_fraction_is_unreadable", 400, R"({"error":{"message":"m","code":400.0}})",
-       "Interactions API error (400): non-JSON provider error body (38 chars)"},
+       "Interactions API error (400 Bad Request): non-JSON provider error body (38 chars)"},
       {"html_counted_in_characters", 502, "<h1>Passerelle indisponible – réessayez</h1>",
-       "Interactions API error (502): non-JSON provider error body (44 chars)"},
-      {"empty_body", 504, "", "Interactions API error (504): non-JSON provider error body (0 chars)"},
+       "Interactions API error (502 Bad Gateway): non-JSON provider error body (44 chars)"},
+      {"empty_body", 504, "", "Interactions API error (504 Gateway Timeout): non-JSON provider error body (0 chars)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -78,6 +78,11 @@ AppState::AppState(AppStateDeps deps)
               "stt.direct_feature_enabled=false stt.direct_keys_allowed=false");
   }
 
+  // The slot stays empty: no key for a direct language-model client is read from anywhere.
+  log::warn(kAppTarget,
+            "Direct AI processor unavailable (GEMINI_API_KEY not set). Cloud formatter via backend can still be used "
+            "when authenticated.");
+
   agent_ = std::make_unique<AgentServices>(AgentServicesDeps{
       .layout = std::move(deps.storage_layout),
       .clock = *deps.clock,

@@ -25,6 +25,7 @@
 #include "app/paths.h"
 #include "app/live_session_aborter.h"
 #include "app/note_embeddings_hook.h"
+#include "app/rw_lock.h"
 #include "orlix/core/steady_clock.h"
 #include "orlix/core/clock.h"
 #include "orlix/db/connection_pool.h"
@@ -33,6 +34,9 @@
 #include "platform/credential_store.h"
 #include "transcription_service/transcription_service.h"
 
+namespace orlix::ai {
+class AiProcessor;
+}
 namespace orlix::auth {
 class AuthStore;
 }
@@ -44,6 +48,11 @@ class HttpClient;
 }
 
 namespace orlix::app {
+
+// The direct AI processor, shared by every caller behind a read-write lock; null is "no processor". Callers hold
+// a read guard for one call only:
+//   { auto processor = state->ai_processor()->read(); if (*processor) ... else fallback(); }
+using AiProcessorSlot = RwLock<std::shared_ptr<const ai::AiProcessor>>;
 
 struct SessionUser {
   std::string name;
@@ -112,6 +121,9 @@ class AppState {
   const std::vector<std::shared_ptr<LiveSessionAborter>>& live_sessions() const { return live_sessions_; }
   const NoteEmbeddingsHook& ensure_note_embeddings() const { return ensure_note_embeddings_; }
   AccountSyncCleanup& account_sync_cleanup() const { return *account_sync_cleanup_; }
+  // The direct AI processor's slot. Start-up leaves it empty (no provider key is ever configured), so the
+  // features that need the processor take their fallbacks.
+  const std::shared_ptr<AiProcessorSlot>& ai_processor() const { return ai_processor_; }
   // The batch transcription service; null when no engine could be built (no local model and no cloud key).
   const std::shared_ptr<const transcription::TranscriptionService>& transcription_service() const {
     return transcription_service_;
@@ -138,6 +150,7 @@ class AppState {
   std::shared_ptr<const transcription::TranscriptionService> transcription_service_;
   std::optional<std::filesystem::path> models_dir_;
   std::unique_ptr<stt::WhisperModelDownloader> whisper_model_downloader_;
+  std::shared_ptr<AiProcessorSlot> ai_processor_ = std::make_shared<AiProcessorSlot>();
 };
 
 using SharedState = std::shared_ptr<const AppState>;

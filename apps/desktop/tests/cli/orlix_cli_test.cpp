@@ -66,6 +66,23 @@ TEST(OrlixCli, FreshHomeGetsAMigratedDatabaseAndEmptySettings) {
   EXPECT_EQ(again.out, "{}\n");
 }
 
+TEST(OrlixCli, StartUpWarnsOnceThatTheDirectAiProcessorIsUnavailable) {
+  TempDir home;
+  // The runner logs errors only unless asked for more.
+  const auto r = run_cli(home.path(), {"invoke", "get_settings"}, "", {{"SPDLOG_LEVEL", "info"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string warning =
+      "warning orlix_desktop: Direct AI processor unavailable (GEMINI_API_KEY not set). Cloud formatter via backend "
+      "can still be used when authenticated.";
+  std::vector<std::string> matching;
+  for (const auto& line : lines_of(read_file(log_file_of(home.path())))) {
+    if (line.find("Direct AI processor") != std::string::npos) {
+      matching.push_back(line.substr(std::min(line.size(), std::size_t{28})));  // without the timestamp
+    }
+  }
+  EXPECT_EQ(matching, std::vector<std::string>{warning});
+}
+
 TEST(OrlixCli, DataFolderDatabaseAndLogArePrivateToTheUser) {
   ScopedUmask usual(022);
   const auto expect_private = [](const std::filesystem::path& home) {

@@ -62,13 +62,15 @@ class SetupHookTest : public ::testing::Test {
     return out;
   }
 
-  // The WARN lines and worse, without the two that every home without a speech model gives: local
-  // transcription is unavailable until a model is downloaded, which is the state of a fresh install.
-  std::vector<std::string> warnings_beyond_missing_model() const {
+  // The WARN lines and worse, without those every fresh install gives: the two of a home without a speech
+  // model (local transcription is unavailable until one is downloaded) and the one of the direct AI processor,
+  // which no start-up ever configures.
+  std::vector<std::string> warnings_beyond_a_fresh_install() const {
     std::vector<std::string> out;
     for (auto& line : lines_at_least(Level::Warn)) {
       if (!line.starts_with("Transcription service unavailable: ") &&
-          !line.starts_with("Desktop transcription service unavailable")) {
+          !line.starts_with("Desktop transcription service unavailable") &&
+          !line.starts_with("Direct AI processor unavailable (GEMINI_API_KEY not set).")) {
         out.push_back(std::move(line));
       }
     }
@@ -90,7 +92,7 @@ TEST_F(SetupHookTest, CleanStartRunsEveryStepWithoutWarnings) {
   EXPECT_TRUE(std::filesystem::exists(app_data() / "orlix.db"));
   EXPECT_TRUE(std::filesystem::is_directory(app_data() / "orlix" / "audio"));
   EXPECT_EQ(surfaces_.calls, (std::vector<std::string>{"shortcuts", "tray"}));
-  EXPECT_EQ(warnings_beyond_missing_model(), std::vector<std::string>{});
+  EXPECT_EQ(warnings_beyond_a_fresh_install(), std::vector<std::string>{});
   const auto info = lines_at_least(Level::Info);
   EXPECT_NE(std::find(info.begin(), info.end(), "Database initialized successfully"), info.end());
   // Nothing reads saved shortcut settings yet, so nothing may claim they were synced.
@@ -174,7 +176,7 @@ TEST_F(SetupHookTest, NonFatalFailuresWarnAndStartUpGoesOn) {
   surfaces_.tray_error = "no status notifier host";
   auto started = run_setup();
   ASSERT_TRUE(started) << started.error().to_string();
-  EXPECT_EQ(warnings_beyond_missing_model(),
+  EXPECT_EQ(warnings_beyond_a_fresh_install(),
             (std::vector<std::string>{"Failed to set up tray icon: no status notifier host"}));
   EXPECT_EQ(surfaces_.calls, (std::vector<std::string>{"shortcuts", "tray"}));
   EXPECT_NE(core_->dispatcher(), nullptr);

@@ -1,7 +1,7 @@
 // The body of a failed reply of the language model's Interactions API (HTTP status outside 200-299), and the
 // error text that the client reports for it.
 //   std::string m = ai::interactions_error_message(429, body);
-//   // "Interactions API error (429): 429 RESOURCE_EXHAUSTED: Quota exceeded"
+//   // "Interactions API error (429 Too Many Requests): 429 RESOURCE_EXHAUSTED: Quota exceeded"
 #pragma once
 
 #include <cstdint>
@@ -29,9 +29,10 @@ struct GeminiError {
 // Reads an error body. Fails with the serialization error of the first reading failure.
 Result<GeminiError> read_gemini_error(std::string_view body);
 
-// "Interactions API error ({http_status}): {code} {status}: {message}", where the code is the detail's or else
-// the HTTP status and the status is the detail's or else empty. A body that does not read as an error gives
-// "non-JSON provider error body ({n} chars)" after the colon instead, n counted in characters, not bytes.
+// "Interactions API error ({http_status} {reason phrase}): {code} {status}: {message}", where the code is the
+// detail's or else the HTTP status and the status is the detail's or else empty. A body that does not read as
+// an error gives "non-JSON provider error body ({n} chars)" after the colon instead, n counted in characters,
+// not bytes.
 std::string interactions_error_message(int http_status, std::string_view body);
 
 }  // namespace orlix::ai

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,5 +43,17 @@ std::string format_cleanup_rules(std::string_view text, std::string_view rule_te
 
 // The reply schema of the formatting call (content_type, formatted_text, confidence, metadata).
 json::Value keyboard_format_json_schema();
+
+// The list-operation prompt with "{list_names}" (the names joined by ", ", "none" when there are none), then
+// "{default_list}", then "{transcription}" filled in, each unchanged.
+std::string format_list_operations(std::string_view transcript, std::span<const std::string> list_names,
+                                   std::string_view default_list);
+
+// The selection-transform prompt, with "{selected_text}" (inside <SELECTED_TEXT> tags, marked untrusted) and
+// then "{instruction}", so an instruction placeholder inside the selection is filled too.
+extern const std::string_view& ASK_MODE_PROMPT;
+// The reply schema of the selection transform: transformed_text (non-empty), confidence (0.0 to 1.0) and
+// action_applied, all required, nothing else allowed.
+json::Value ask_mode_json_schema();
 
 }  // namespace orlix::ai::prompts

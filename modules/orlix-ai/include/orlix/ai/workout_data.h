@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "orlix/json/record.h"
+#include "orlix/json/value.h"
 
 namespace orlix::ai {
 
@@ -56,6 +57,10 @@ struct WorkoutData {
   std::optional<std::uint32_t> duration_minutes;
   std::optional<PerceivedEffort> perceived_effort;
   std::optional<std::string> workout_date;
+
+  // The workout as a JSON tree (keys in ascending order when written): every key of every record present,
+  // lists as arrays, absent values and measures that are not finite as null, 32-bit measures widened.
+  static json::Value serialize(const WorkoutData& workout);
 };
 
 }  // namespace orlix::ai

@@ -1,0 +1,120 @@
+// The direct AI processor: the language-model client with a lazily loaded local embedder, and the operations
+// built on them: structured note extraction with the note's passage embedding, list-operation detection and
+// the selection transform.
+//   AiProcessor processor(client, [runner] { return Embedder::create(*runner); });
+//   auto processed = processor.process_with_context(transcript, &memory);   // extraction + 1536-byte embedding
+//   auto lists = processor.detect_list_operations(transcript, list_names, "Inbox", nullptr);
+// Every operation blocks the calling thread (model load, embedding, the network exchange): run them on the
+// runtime's blocking pool. One processor is shared by every thread of its holder; only the embedder cache
+// changes after construction.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orlix/ai/embedder.h"
+#include "orlix/ai/extraction_result.h"
+#include "orlix/ai/gemini.h"
+#include "orlix/ai/list_operations_result.h"
+#include "orlix/ai/memory_context.h"
+#include "orlix/core/clock.h"
+#include "orlix/core/mutex.h"
+#include "orlix/core/result.h"
+#include "orlix/core/timestamp.h"
+#include "orlix/json/record.h"
+
+namespace orlix::ai {
+
+// An extraction with the note's passage embedding in its stored form (4 little-endian bytes per value).
+struct ProcessingResult : ExtractionResult {
+  std::vector<std::uint8_t> embedding;
+
+  // Copies of the tags' names, in order.
+  std::vector<std::string> tag_names() const;
+};
+
+// The selection transform's reply.
+struct AskModeResult {
+  std::string transformed_text;
+  float confidence = 0;
+  std::string action_applied;
+};
+
+// Loads the processor's embedder; called at most once per successful load, outside any lock.
+using EmbedderLoader = std::function<Result<std::shared_ptr<Embedder>>()>;
+
+// The extraction built from the transcript alone: its first line (before a line feed, without a carriage
+// return there, untrimmed) cut to 60 characters or "Note vocale" when empty, its first 200 characters as
+// summary, content type other, neutral sentiment, nothing else.
+ExtractionResult fallback_extraction(std::string_view transcript);
+
+class AiProcessor {
+ public:
+  // `clock` gives today's local date when an extraction has no reference date; it must outlive the processor.
+  AiProcessor(std::shared_ptr<const GeminiClient> client, EmbedderLoader load_embedder,
+              const time::Clock& clock = time::system_clock());
+
+  const GeminiClient& client() const { return *client_; }
+
+  // The passage embedding of the transcript, then the structured extraction (which never fails). Fails, before
+  // any request, when the embedder cannot be loaded; fails with the embedding's error, after the request has
+  // been sent and answered, when the embedding failed. `memory` may be null; `date` absent means today.
+  Result<ProcessingResult> process_with_context_at_date(std::string_view transcript, const MemoryContext* memory,
+                                                        std::optional<time::Date> date) const;
+  Result<ProcessingResult> process_with_context(std::string_view transcript, const MemoryContext* memory) const;
+
+  // The model's extraction, or fallback_extraction() with the warning "Structured extraction failed, using
+  // fallback: {}" when the request fails or the reply is not exactly one ExtractionResult.
+  ExtractionResult extract_with_context_at_date(std::string_view transcript, const MemoryContext* memory,
+                                                std::optional<time::Date> date) const;
+
+  // The processor's one embedder, loaded on first use. Two first calls may both load; the first to store wins
+  // and both get it. A load failure stores nothing. "Embedder cache lock poisoned" when the cache's lock was
+  // broken while the load ran.
+  Result<std::shared_ptr<Embedder>> get_embedder() const;
+
+  // The list operations the model finds in the transcript, as it gives them. Never fails: any failure is the
+  // warning "List operations extraction failed: {}" and an empty result with confidence 0.
+  ListOperationsResult detect_list_operations(std::string_view transcript, std::span<const std::string> list_names,
+                                              std::string_view default_list, const MemoryContext* memory) const;
+
+  // Applies a spoken instruction to selected text. Fails, with the warning "Ask Mode transform failed: {}", with
+  // the request's error or the reply's reading error; the result is returned as read (nothing clamped).
+  Result<AskModeResult> transform_selection(std::string_view selected_text, std::string_view instruction) const;
+
+ private:
+  // The embedder cache's lock and whether a holder left it by an exception.
+  struct EmbedderCache {
+    Mutex mu;
+    bool broken ORLIX_GUARDED_BY(mu) = false;
+    std::shared_ptr<Embedder> embedder ORLIX_GUARDED_BY(mu);
+  };
+
+  std::shared_ptr<const GeminiClient> client_;
+  EmbedderLoader load_embedder_;
+  const time::Clock& clock_;
+  mutable EmbedderCache cache_;
+};
+
+}  // namespace orlix::ai
+
+namespace orlix::json {
+
+template <>
+struct Record<ai::AskModeResult> {
+  using T = ai::AskModeResult;
+  static constexpr std::string_view name = "AskModeResult";
+  static constexpr auto fields = std::tuple{
+      required("transformed_text", &T::transformed_text),
+      required("confidence", &T::confidence),
+      required("action_applied", &T::action_applied),
+  };
+};
+
+}  // namespace orlix::json
