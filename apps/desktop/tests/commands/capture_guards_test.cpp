@@ -32,6 +32,8 @@ bool logged(const log::testing::LogCapture& logs, std::string_view start) {
 
 class CaptureFenceTest : public ::testing::Test {
  protected:
+  // The store judges the session tokens by the app's clock, which stands where the tokens were issued.
+  CaptureFenceTest() { app_.clock.set(time::Timestamp{std::chrono::seconds(auth::testing::kNow)}); }
   // Signs `user` in through the hosted session `sid`, as the window does.
   void sign_in(std::string_view user, std::string_view sid) {
     const auto generation = store().begin_clerk_session_sync(sid);
@@ -61,7 +63,7 @@ TEST_F(CaptureFenceTest, DeliversWhileTheOwnerIsSignedIn) {
   EXPECT_EQ(events[0].payload, json::Value(7));
   EXPECT_TRUE(events[1].payload.is_null());
   EXPECT_EQ(events[2].payload, (json::Value{{"id", 7}}));
-  EXPECT_EQ(deliver_capture_result(state(), owner, std::string("reply")).value(), "reply");
+  EXPECT_EQ(deliver_capture_result(state(), owner, 42).value(), 42);
   EXPECT_EQ(ensure_auth_owner_unchanged(state(), owner.owner_key), std::nullopt);
 }
 
@@ -72,7 +74,7 @@ TEST_F(CaptureFenceTest, ACaptureMadeSignedOutStaysWithItsAccount) {
   fence(owner).emit_body("note-created", 7);
   EXPECT_TRUE(app_.events.events().empty());
   EXPECT_TRUE(logged(logs_, "Suppressed capture event after account switch"));
-  const auto reply = deliver_capture_result(state(), owner, std::string("reply"));
+  const auto reply = deliver_capture_result(state(), owner, 42);
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), "Capture saved to its original account. Sign back in to view it.");
   EXPECT_TRUE(logged(logs_, "Suppressed capture result after account switch"));

@@ -66,9 +66,10 @@ TEST_F(NoteLookupsTest, NoIdsAskNothing) {
 }
 
 TEST_F(NoteLookupsTest, ADatabaseFailureIsItsDisplayText) {
-  auto conn = db_->acquire();
-  ASSERT_TRUE((*conn)->execute_script("DROP TABLE note_recordings;"));
-  conn->reset();
+  {
+    auto conn = db_->acquire();
+    ASSERT_TRUE((*conn)->execute_script("DROP TABLE note_recordings;"));
+  }
   auto recordings = fetch_note_recording_counts(*db_, ids_);
   ASSERT_FALSE(recordings);
   EXPECT_NE(recordings.error().find("note_recordings"), std::string::npos) << recordings.error();
