@@ -85,6 +85,7 @@ Expected<std::vector<CloudAudioChunk>, std::string> split_wav(const std::filesys
   };
 
   std::array<std::int32_t, 16384> block{};
+  std::array<std::int16_t, 16384> samples{};
   std::uint64_t remaining = readable;
   while (remaining > 0) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, block.size()));
@@ -92,7 +93,11 @@ Expected<std::vector<CloudAudioChunk>, std::string> split_wav(const std::filesys
     if (!got) return fmt::format("Failed to read WAV sample while splitting {}: {}", path.string(), got.error().message());
     if (*got == 0) break;
     remaining -= *got;
-    for (std::size_t i = 0; i < *got; ++i) {
+    // 16-bit values, as the format check ensured.
+    std::transform(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*got), samples.begin(),
+                   [](std::int32_t v) { return static_cast<std::int16_t>(v); });
+    std::span<const std::int16_t> pending(samples.data(), *got);
+    while (!pending.empty()) {
       if (!open) {
         std::error_code ec;
         const auto folder = std::filesystem::temp_directory_path(ec);
@@ -102,9 +107,12 @@ Expected<std::vector<CloudAudioChunk>, std::string> split_wav(const std::filesys
         if (!writer) return "Failed to create private cloud chunk WAV: " + writer.error().message();
         open.emplace(std::move(chunk_path), std::move(*writer));
       }
-      if (auto written = open->writer.write_sample(static_cast<std::int16_t>(block[i])); !written) {
+      const auto room = static_cast<std::size_t>(
+          std::min<std::uint64_t>(samples_per_chunk - open->writer.samples_written(), pending.size()));
+      if (auto written = open->writer.write_samples(pending.first(room)); !written) {
         return "Failed to write chunk sample: " + written.error().message();
       }
+      pending = pending.subspan(room);
       if (open->writer.samples_written() == samples_per_chunk) {
         if (auto failed = close_chunk()) return *failed;
       }

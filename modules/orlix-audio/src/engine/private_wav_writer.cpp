@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -57,8 +58,15 @@ Status PrivateWavWriter::write_sample(std::int16_t sample) {
 }
 
 Status PrivateWavWriter::write_samples(std::span<const std::int16_t> samples) {
-  for (const auto sample : samples) {
-    if (auto written = write_sample(sample); !written) return written;
+  while (!samples.empty()) {
+    const std::size_t n = std::min(samples.size(), impl_->buffer.size() - impl_->buffered);
+    std::copy_n(samples.begin(), n, impl_->buffer.begin() + static_cast<std::ptrdiff_t>(impl_->buffered));
+    impl_->buffered += n;
+    impl_->samples += n;
+    samples = samples.subspan(n);
+    if (impl_->buffered == impl_->buffer.size()) {
+      if (auto flushed = impl_->flush(); !flushed) return flushed;
+    }
   }
   return ok();
 }
