@@ -260,6 +260,32 @@ void AuthStore::clear() {
   token_changed_.notify_all();
 }
 
+std::optional<std::uint64_t> AuthStore::begin_password_session(std::string_view access_text,
+                                                              std::string_view refresh_text,
+                                                              std::optional<std::string_view> email) {
+  const auto access_token = text::trim_white_space(access_text);
+  const auto refresh_token = text::trim_white_space(refresh_text);
+  if (access_token.empty() || refresh_token.empty()) return std::nullopt;
+  std::optional<std::uint64_t> generation;
+  {
+    std::unique_lock lock(mu_);
+    if (state_.poisoned) return std::nullopt;
+    generation = write_section(lock, [&](State& s) {
+      ++s.session_generation;
+      s.authorized_session_id.reset();
+      s.clerk_session_sync_enabled = false;
+      s.access_token = std::string(access_token);
+      s.refresh_token = std::string(refresh_token);
+      s.cached_email = email ? std::optional<std::string>(*email) : std::nullopt;
+      s.transport_header.reset();
+      transport_store_.clear();
+      return s.session_generation;
+    });
+  }
+  token_changed_.notify_all();
+  return generation;
+}
+
 std::optional<std::pair<std::string, std::string>> AuthStore::password_refresh_context_for_generation(
     std::uint64_t generation) const {
   std::shared_lock lock(mu_);

@@ -10,8 +10,8 @@
 //   store.set_clerk_session(jwt, "ada@example.com", *generation);       // true when now the session's token
 //   auto token = store.get_access_token_for_generation(*generation);
 //   store.clear();                                                     // sign-out
-// A password session (an access token renewed with a refresh token) shares the fields; nothing here ever
-// stores a refresh token, so its operations answer nothing or false until something does.
+// A password session (an access token renewed with a refresh token, begun by begin_password_session) shares
+// the fields; its access token is offered whatever its claims, and the refresh token is never offered.
 //
 // Threading: every member is safe from any thread. The state lock is held only for short sections that never
 // wait (the keyring calls of the transport header excepted); the waits sleep on the injected monotonic clock
@@ -88,6 +88,10 @@ class AuthStore final : public app::AccountSession {
   // Sign-out: generation + 1, the ended session remembered, every session field and the durable header gone.
   void clear();
 
+  // Starts a password session: generation + 1, the hosted session's fields and header gone, the tokens and
+  // e-mail kept. Its generation, or nothing for a blank token or a poisoned store.
+  std::optional<std::uint64_t> begin_password_session(std::string_view access_token, std::string_view refresh_token,
+                                                      std::optional<std::string_view> email);
   // (refresh token, e-mail or "unknown") of the password session of `generation`.
   std::optional<std::pair<std::string, std::string>> password_refresh_context_for_generation(
       std::uint64_t generation) const;

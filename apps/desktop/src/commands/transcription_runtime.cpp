@@ -21,7 +21,25 @@ TranscriptionRuntime TranscriptionRuntime::snapshot_for_capture(const app::AppSt
                               .auth_store = state.auth_store(),
                               .privacy_generation = counter,
                               .privacy_lock = state.capture().privacy_lock(),
-                              .privacy_generation_at_capture = counter->load(std::memory_order_acquire)};
+                              .privacy_generation_at_capture = counter->load(std::memory_order_acquire),
+                              .transcription_service = state.transcription_service()};
+}
+
+Expected<std::optional<std::string>, std::string> TranscriptionRuntime::resolve_access_token(
+    std::stop_token stop) const {
+  if (privacy_changed()) return std::string(kPrivacyChangedWhileProcessing);
+  if (!auth_generation) {
+    if (auto token = auth_store->get_access_token()) return token;
+    return refresh_runtime_access_token(*auth_store, cloud, std::nullopt, stop);
+  }
+  if (auto token = auth_store->get_access_token_for_generation(*auth_generation)) return token;
+  if (auth_store->clerk_session_sync_enabled()) return std::optional<std::string>();
+  return refresh_runtime_access_token(*auth_store, cloud, auth_generation, stop);
+}
+
+std::optional<std::string> ensure_auth_owner_unchanged(const app::AppState& state, std::string_view owner_key) {
+  if (state.auth_store()->local_owner_key() != owner_key) return std::string(kAccountChangedWhileProcessing);
+  return std::nullopt;
 }
 
 std::optional<std::string> ensure_runtime_auth_owner_unchanged(const TranscriptionRuntime& runtime,
@@ -42,14 +60,17 @@ Expected<std::optional<std::string>, std::string> refresh_runtime_access_token(a
   const auto context = store.password_refresh_context_for_generation(bound);
   if (!context) return std::optional<std::string>();
 
+  const std::string url = cloud.base_url() + "/api/auth/refresh";
+  if (!net::may_send_credentials(url)) {
+    return std::string("Token refresh network error: refusing to send credentials over plain http to a remote host");
+  }
   std::string body;
   {
     json::ObjectWriter object(body);
     object.field_str("refresh_token", context->first);
     object.close();
   }
-  net::HttpRequest request{.method = net::HttpMethod::Post, .url = cloud.base_url() + "/api/auth/refresh",
-                           .timeout = std::chrono::duration_cast<std::chrono::milliseconds>(cloud.timeout())};
+  net::HttpRequest request{.method = net::HttpMethod::Post, .url = url, .timeout = kTokenRefreshTimeout};
   net::set_json_body(request, std::move(body));
   auto response = cloud.http()->send(request, stop);
   if (!response) return "Token refresh network error: " + cloud::transport_text(response.error());

@@ -3,11 +3,13 @@
 // and lock. Taken once; its guards compare the world with it before every step that sends or delivers.
 //   auto runtime = TranscriptionRuntime::snapshot_for_capture(*state, capture.current_capture_owner_context());
 //   if (auto changed = ensure_runtime_auth_owner_unchanged(runtime, runtime.owner_key)) return *changed;
-//   auto token = refresh_runtime_access_token(*runtime.auth_store, runtime.cloud, runtime.auth_generation, stop);
-// Blocking calls (the refresh) belong on the blocking pool. Copies share the handles.
+//   auto token = runtime.resolve_access_token(stop);   // the session's token, renewed when it is a password one
+//   if (!token) return token.error();                   // privacy or account moved, or the renewal failed
+// Blocking calls (token resolution, the refresh) belong on the blocking pool. Copies share the handles.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,6 +29,9 @@ class AuthStore;
 namespace orlix::app {
 class AppState;
 }
+namespace orlix::transcription {
+class TranscriptionService;
+}
 
 namespace orlix::commands {
 
@@ -34,6 +39,8 @@ inline constexpr std::string_view kAccountChangedWhileProcessing =
     "Account changed while processing. The saved audio remains queued for its original account.";
 inline constexpr std::string_view kPrivacyChangedWhileProcessing =
     "Privacy settings changed while processing. The saved audio remains queued for a safe retry.";
+
+inline constexpr std::chrono::seconds kTokenRefreshTimeout{30};
 
 struct TranscriptionRuntime {
   std::optional<std::uint64_t> auth_generation;  // the sign-in session the work is bound to
@@ -43,6 +50,8 @@ struct TranscriptionRuntime {
   std::shared_ptr<std::atomic<std::uint64_t>> privacy_generation;
   std::shared_ptr<app::RwLock<std::monostate>> privacy_lock;
   std::uint64_t privacy_generation_at_capture = 0;
+  // The batch transcription service configured when the snapshot was taken; null when there was none.
+  std::shared_ptr<const transcription::TranscriptionService> transcription_service;
 
   // The runtime of the capture that `owner` started, with the privacy counter's value now.
   static TranscriptionRuntime snapshot_for_capture(const app::AppState& state, const app::CaptureOwnerContext& owner);
@@ -52,7 +61,16 @@ struct TranscriptionRuntime {
   app::RwLock<std::monostate>::ReadGuard acquire_privacy_lock() const { return privacy_lock->read(); }
   // True when the privacy settings changed since the snapshot.
   bool privacy_changed() const { return privacy_generation->load(std::memory_order_acquire) != privacy_generation_at_capture; }
+
+  // The access token for the runtime's session: kPrivacyChangedWhileProcessing, before any token is read, when
+  // the privacy settings moved; else the session's token; else nothing when the hosted sign-in publishes
+  // tokens (the caller decides whether to wait); else a password session's renewal. Blocks during a renewal.
+  Expected<std::optional<std::string>, std::string> resolve_access_token(std::stop_token stop = {}) const;
 };
+
+// Nothing while the signed-in owner key is still `owner_key` (the key alone: a new sign-in to the same account
+// passes); else kAccountChangedWhileProcessing.
+std::optional<std::string> ensure_auth_owner_unchanged(const app::AppState& state, std::string_view owner_key);
 
 // Nothing while the session store still has `expected_owner_key` and, when the runtime is bound to one, the
 // runtime's session generation; else kAccountChangedWhileProcessing. No side effects.
@@ -62,8 +80,9 @@ std::optional<std::string> ensure_runtime_auth_owner_unchanged(const Transcripti
 // Renews a password session's access token through "/api/auth/refresh" (no authorization header; body
 // {"refresh_token": ...}) and stores it for `generation` (the current one when absent). Nothing when no password
 // session of that generation exists, when the backend answers a non-2xx status or when the store refuses the
-// new token; an error text "Token refresh network error: {}" or "Invalid refresh response: {}". Blocks. Neither
-// token is ever logged.
+// new token; an error text "Token refresh network error: {}" or "Invalid refresh response: {}". The refresh
+// token goes only to https addresses or to plain http on this machine (loopback), and the request ends after
+// kTokenRefreshTimeout. Blocks. Neither token is ever logged.
 Expected<std::optional<std::string>, std::string> refresh_runtime_access_token(auth::AuthStore& store,
                                                                                const cloud::CloudClient& cloud,
                                                                                std::optional<std::uint64_t> generation,

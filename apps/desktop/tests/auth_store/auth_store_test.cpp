@@ -322,5 +322,26 @@ TEST_F(AuthStoreTest, PasswordSessionOperationsAnswerNothingWithoutARefreshToken
   EXPECT_FALSE(store.refresh_password_tokens(" ", "refresh", "", g));
 }
 
+// A password session replaces a hosted one and renews only with the refresh token it was begun with.
+TEST_F(AuthStoreTest, APasswordSessionRenewsWithItsOwnRefreshToken) {
+  AuthStore& store = make_store();
+  const auto hosted = store.begin_clerk_session_sync("sess_1");
+  ASSERT_TRUE(hosted);
+  EXPECT_EQ(store.begin_password_session(" ", "refresh", std::nullopt), std::nullopt);
+  const auto g = store.begin_password_session("opaque-access", "refresh-1", "ada@example.com");
+  ASSERT_TRUE(g);
+  EXPECT_EQ(*g, *hosted + 1);
+  EXPECT_FALSE(store.clerk_session_sync_enabled());
+  EXPECT_EQ(store.get_access_token_for_generation(*g), "opaque-access");
+  EXPECT_EQ(store.password_refresh_context_for_generation(*g),
+            std::make_pair(std::string("refresh-1"), std::string("ada@example.com")));
+  EXPECT_FALSE(store.refresh_password_tokens("renewed", "refresh-0", "", *g));
+  EXPECT_TRUE(store.refresh_password_tokens("renewed", "refresh-1", "", *g));
+  EXPECT_EQ(store.get_access_token(), "renewed");
+  store.clear();
+  EXPECT_EQ(store.password_refresh_context_for_generation(*g), std::nullopt);
+  EXPECT_EQ(store.get_access_token(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace orlix::auth
