@@ -19,9 +19,9 @@ std::vector<std::uint8_t> pcm16(const std::vector<std::int16_t>& samples) { retu
 
 class Wav16kTest : public ::testing::Test {
  protected:
-  std::filesystem::path write(const WavFileLayout& spec, const std::vector<std::uint8_t>& data) {
+  std::filesystem::path write(const WavFileLayout& layout, const std::vector<std::uint8_t>& data) {
     const auto path = dir_.path() / ("f" + std::to_string(++n_) + ".wav");
-    write_wav_file(path, spec, data);
+    write_wav_file(path, layout, data);
     return path;
   }
   orlix::testing::TempDir dir_;
@@ -86,7 +86,7 @@ TEST_F(Wav16kTest, RatesMapOntoTheSixteenKilohertzGridByIndex) {
 TEST_F(Wav16kTest, EncodingsAndChannelsBecomeMonoFloats) {
   struct Case {
     const char* name;
-    WavFileLayout spec;
+    WavFileLayout layout;
     std::vector<std::uint8_t> data;
     std::vector<float> expected;
   };
@@ -105,7 +105,7 @@ TEST_F(Wav16kTest, EncodingsAndChannelsBecomeMonoFloats) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto wav = read_wav_16k_mono(write(c.spec, c.data));
+    auto wav = read_wav_16k_mono(write(c.layout, c.data));
     ASSERT_TRUE(wav) << wav.error().to_string();
     EXPECT_EQ(wav->samples, c.expected);
   }
@@ -114,7 +114,7 @@ TEST_F(Wav16kTest, EncodingsAndChannelsBecomeMonoFloats) {
 TEST_F(Wav16kTest, MalformedFilesAreRefused) {
   struct Case {
     const char* name;
-    WavFileLayout spec;
+    WavFileLayout layout;
     std::vector<std::uint8_t> data;
     std::string error;
   };
@@ -127,7 +127,7 @@ TEST_F(Wav16kTest, MalformedFilesAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto wav = read_wav_16k_mono(write(c.spec, c.data));
+    auto wav = read_wav_16k_mono(write(c.layout, c.data));
     ASSERT_FALSE(wav);
     EXPECT_EQ(wav.error().to_string(), c.error);
   }

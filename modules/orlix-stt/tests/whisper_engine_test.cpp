@@ -201,8 +201,8 @@ TEST(WhisperModelCatalogue, IdsParseIgnoringCaseAndNothingBeyondMedium) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(model_from_str(c.text), c.model);
   }
-  EXPECT_EQ(model_spec(WhisperModel::Medium).file_name, "ggml-medium.bin");
-  EXPECT_EQ(model_spec(WhisperModel::Tiny).size_bytes, 40894464u);
+  EXPECT_EQ(model_entry(WhisperModel::Medium).file_name, "ggml-medium.bin");
+  EXPECT_EQ(model_entry(WhisperModel::Tiny).size_bytes, 40894464u);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ AppState::AppState(AppStateDeps deps)
   // The local model is the base size, used when it has been downloaded; no cloud key is ever configured here.
   std::optional<std::string> model_path;
   if (deps.storage_layout && stt::model_exists(stt::WhisperModel::Base, deps.storage_layout->models_dir)) {
-    model_path = (deps.storage_layout->models_dir / stt::model_spec(stt::WhisperModel::Base).file_name).string();
+    model_path = (deps.storage_layout->models_dir / stt::model_entry(stt::WhisperModel::Base).file_name).string();
   }
   if (deps.storage_layout) models_dir_ = deps.storage_layout->models_dir;
   auto whisper_runtime = deps.transcription_engine.whisper_runtime;

@@ -30,15 +30,15 @@ constexpr std::string_view kDownloadCompleteEvent = "whisper-model-download-comp
 // The catalogue record of `model` with its download state: {"id","filename","sizeBytes","speedFactor",
 // "downloaded","path"}.
 std::string model_info_json(stt::WhisperModel model, const std::filesystem::path& models_dir) {
-  const auto& spec = stt::model_spec(model);
+  const auto& entry = stt::model_entry(model);
   std::string out;
   json::ObjectWriter object(out);
-  object.field_str("id", spec.id);
-  object.field_str("filename", spec.file_name);
-  object.field_u64("sizeBytes", spec.size_bytes);
-  object.field_f32("speedFactor", spec.speed_factor);
+  object.field_str("id", entry.id);
+  object.field_str("filename", entry.file_name);
+  object.field_u64("sizeBytes", entry.size_bytes);
+  object.field_f32("speedFactor", entry.speed_factor);
   object.field_bool("downloaded", stt::model_exists(model, models_dir));
-  object.field_str("path", text::utf8::replace_invalid((models_dir / spec.file_name).native()));
+  object.field_str("path", text::utf8::replace_invalid((models_dir / entry.file_name).native()));
   object.close();
   return out;
 }
@@ -64,7 +64,7 @@ void download_whisper_model(PendingCall call) {
   // The transfer and the model check block for as long as the file takes.
   call.app().runtime.run_blocking([call, model = *model, models_dir = *models_dir] {
     auto& events = call.app().platform.events;
-    const std::string id(stt::model_spec(model).id);
+    const std::string id(stt::model_entry(model).id);
     auto progress = [&events, &id](std::uint64_t written, std::uint64_t total) {
       json::Value payload = json::Value::object();
       payload["model"] = id;

@@ -74,7 +74,7 @@ Result<std::shared_ptr<WhisperEngine>> WhisperEngine::create(std::shared_ptr<Whi
 
   const WhisperModel model = model_from_file_name(model_path);
   log::info(kTarget, "Initializing Whisper engine with model: {} ({})", text::quoted(model_path),
-            model_spec(model).display_name);
+            model_entry(model).display_name);
   auto handle = runtime->load_model(model_path);
   if (!handle) return Error::audio(fmt::format("Failed to load Whisper model: {}", handle.error()));
   log::info(kTarget, "Whisper model loaded successfully");

@@ -9,7 +9,7 @@ namespace orlix::stt {
 
 namespace {
 
-constexpr std::array<WhisperModelSpec, 4> kSpecs = {{
+constexpr std::array<WhisperModelEntry, 4> kEntries = {{
     {"tiny", "Tiny", "ggml-tiny.bin", 40894464, 32.0f},
     {"base", "Base", "ggml-base.bin", 77594624, 16.0f},
     {"small", "Small", "ggml-small.bin", 255852544, 6.0f},
@@ -18,11 +18,11 @@ constexpr std::array<WhisperModelSpec, 4> kSpecs = {{
 
 }  // namespace
 
-const WhisperModelSpec& model_spec(WhisperModel model) { return kSpecs[static_cast<std::size_t>(model)]; }
+const WhisperModelEntry& model_entry(WhisperModel model) { return kEntries[static_cast<std::size_t>(model)]; }
 
 std::optional<WhisperModel> model_from_str(std::string_view text) {
   for (WhisperModel model : kWhisperModels) {
-    if (text::equals_ignoring_ascii_case(text, model_spec(model).id)) return model;
+    if (text::equals_ignoring_ascii_case(text, model_entry(model).id)) return model;
   }
   return std::nullopt;
 }
@@ -43,7 +43,7 @@ bool can_stat(const std::filesystem::path& path) {
 }
 
 bool model_exists(WhisperModel model, const std::filesystem::path& models_dir) {
-  return can_stat(models_dir / model_spec(model).file_name);
+  return can_stat(models_dir / model_entry(model).file_name);
 }
 
 }  // namespace orlix::stt

@@ -20,21 +20,21 @@ WhisperModelDownloader::WhisperModelDownloader(std::shared_ptr<net::FileDownload
 }
 
 std::string WhisperModelDownloader::url_of(WhisperModel model) const {
-  return base_url_ + std::string(model_spec(model).file_name);
+  return base_url_ + std::string(model_entry(model).file_name);
 }
 
 Result<std::filesystem::path> WhisperModelDownloader::download(WhisperModel model,
                                                                const std::filesystem::path& models_dir,
                                                                const DownloadProgress& progress,
                                                                std::stop_token stop) const {
-  const auto& spec = model_spec(model);
+  const auto& entry = model_entry(model);
   const auto url = url_of(model);
-  const auto destination = models_dir / spec.file_name;
+  const auto destination = models_dir / entry.file_name;
   auto outcome = files_->download(
       {.url = url,
        .destination = destination,
        .what = "model",
-       .expected_size = spec.size_bytes,
+       .expected_size = entry.size_bytes,
        .on_wait = [&] { log::info(kTarget, "Waiting for the download of {} in progress", text::quoted(destination)); },
        .on_start = [&] { log::info(kTarget, "Downloading Whisper model: {} -> {}", url, text::quoted(destination)); },
        .on_progress = progress,

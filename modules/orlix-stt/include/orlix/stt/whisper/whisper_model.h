@@ -14,7 +14,7 @@ namespace orlix::stt {
 
 enum class WhisperModel { Tiny, Base, Small, Medium };
 
-struct WhisperModelSpec {
+struct WhisperModelEntry {
   std::string_view id;            // "tiny"
   std::string_view display_name;  // "Tiny"
   std::string_view file_name;     // "ggml-tiny.bin"
@@ -25,7 +25,7 @@ struct WhisperModelSpec {
 inline constexpr std::array<WhisperModel, 4> kWhisperModels = {WhisperModel::Tiny, WhisperModel::Base,
                                                                WhisperModel::Small, WhisperModel::Medium};
 
-const WhisperModelSpec& model_spec(WhisperModel model);
+const WhisperModelEntry& model_entry(WhisperModel model);
 
 // The model whose id equals `text` ignoring ASCII case; nothing for anything else (a larger size, "").
 std::optional<WhisperModel> model_from_str(std::string_view text);
