@@ -87,8 +87,9 @@ ExtractionResult fallback_extraction(std::string_view transcript) {
 }
 
 AiProcessor::AiProcessor(std::shared_ptr<const GeminiClient> client, EmbedderLoader load_embedder,
-                         const time::Clock& clock)
-    : client_(std::move(client)), load_embedder_(std::move(load_embedder)), clock_(clock) {}
+                         const time::Clock& clock, time::SteadyClock& steady_clock)
+    : client_(std::move(client)), load_embedder_(std::move(load_embedder)), clock_(clock),
+      steady_clock_(steady_clock) {}
 
 Result<std::shared_ptr<Embedder>> AiProcessor::get_embedder() const {
   {

@@ -1,5 +1,7 @@
 #include "orlix/ai/testing/fake_language_model_server.h"
 
+#include <algorithm>
+
 namespace orlix::ai::testing {
 
 using net::testing::RecordedHttpRequest;
@@ -12,19 +14,33 @@ const net::HttpHeaders kJson = {{"Content-Type", "application/json"}};
 }  // namespace
 
 FakeLanguageModelServer::FakeLanguageModelServer() {
-  server_.route("POST", std::string(kPath), [this](const RecordedHttpRequest&) {
-    Pending next;
-    {
-      std::lock_guard lock(mu_);
-      if (pending_.empty()) {
-        return error_reply(500, {{"code", 500}, {"status", "INTERNAL"}, {"message", kUnscriptedMessage}});
-      }
-      next = std::move(pending_.front());
-      pending_.pop_front();
-    }
+  server_.route("POST", std::string(kPath), [this](const RecordedHttpRequest& request) {
+    const json::Value body = json::Value::parse(request.body, nullptr, false);
+    const json::Value input = body.is_object() ? body.value("input", json::Value()) : json::Value();
+    Pending next = take_reply(input.is_string() ? input.get_ref<const std::string&>() : std::string());
     if (next.gate != nullptr) next.gate->wait();
+    std::lock_guard lock(mu_);
+    --in_flight_;
     return next.reply;
   });
+}
+
+FakeLanguageModelServer::Pending FakeLanguageModelServer::take_reply(std::string_view input) {
+  std::lock_guard lock(mu_);
+  most_in_flight_ = std::max(most_in_flight_, ++in_flight_);
+  for (auto it = by_marker_.begin(); it != by_marker_.end(); ++it) {
+    if (input.find(it->marker) != std::string_view::npos) {
+      Pending found = std::move(*it);
+      by_marker_.erase(it);
+      return found;
+    }
+  }
+  if (pending_.empty()) {
+    return {error_reply(500, {{"code", 500}, {"status", "INTERNAL"}, {"message", kUnscriptedMessage}})};
+  }
+  Pending next = std::move(pending_.front());
+  pending_.pop_front();
+  return next;
 }
 
 std::string FakeLanguageModelServer::endpoint() const { return server_.url(kPath); }
@@ -38,6 +54,18 @@ net::testing::TestGate& FakeLanguageModelServer::hold(TestHttpReply reply) {
   net::testing::TestGate& gate = server_.make_gate();
   std::lock_guard lock(mu_);
   pending_.push_back({std::move(reply), &gate});
+  return gate;
+}
+
+void FakeLanguageModelServer::answer_when(std::string marker, TestHttpReply reply) {
+  std::lock_guard lock(mu_);
+  by_marker_.push_back({std::move(reply), nullptr, std::move(marker)});
+}
+
+net::testing::TestGate& FakeLanguageModelServer::hold_when(std::string marker, TestHttpReply reply) {
+  net::testing::TestGate& gate = server_.make_gate();
+  std::lock_guard lock(mu_);
+  by_marker_.push_back({std::move(reply), &gate, std::move(marker)});
   return gate;
 }
 
@@ -67,6 +95,11 @@ TestHttpReply FakeLanguageModelServer::error_reply(int status, const json::Value
 }
 
 std::vector<RecordedHttpRequest> FakeLanguageModelServer::requests() const { return server_.requests(); }
+
+std::size_t FakeLanguageModelServer::most_in_flight() const {
+  std::lock_guard lock(mu_);
+  return most_in_flight_;
+}
 
 std::vector<json::Value> FakeLanguageModelServer::request_bodies() const {
   std::vector<json::Value> bodies;

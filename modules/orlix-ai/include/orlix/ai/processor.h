@@ -1,9 +1,10 @@
 // The direct AI processor: the language-model client with a lazily loaded local embedder, and the operations
-// built on them: structured note extraction with the note's passage embedding, list-operation detection and
-// the selection transform.
+// built on them: structured note extraction with the note's passage embedding, list-operation detection, the
+// selection transform and dictation formatting.
 //   AiProcessor processor(client, [runner] { return Embedder::create(*runner); });
 //   auto processed = processor.process_with_context(transcript, &memory);   // extraction + 1536-byte embedding
 //   auto lists = processor.detect_list_operations(transcript, list_names, "Inbox", nullptr);
+//   KeyboardFormatResult text = processor.format_for_keyboard(dictated);
 // Every operation blocks the calling thread (model load, embedding, the network exchange): run them on the
 // runtime's blocking pool. One processor is shared by every thread of its holder; only the embedder cache
 // changes after construction.
@@ -21,11 +22,13 @@
 #include "orlix/ai/embedder.h"
 #include "orlix/ai/extraction_result.h"
 #include "orlix/ai/gemini.h"
+#include "orlix/ai/keyboard_format_result.h"
 #include "orlix/ai/list_operations_result.h"
 #include "orlix/ai/memory_context.h"
 #include "orlix/core/clock.h"
 #include "orlix/core/mutex.h"
 #include "orlix/core/result.h"
+#include "orlix/core/steady_clock.h"
 #include "orlix/core/timestamp.h"
 #include "orlix/json/record.h"
 
@@ -56,9 +59,11 @@ ExtractionResult fallback_extraction(std::string_view transcript);
 
 class AiProcessor {
  public:
-  // `clock` gives today's local date when an extraction has no reference date; it must outlive the processor.
+  // `clock` gives today's local date when an extraction has no reference date; `steady_clock` times the
+  // formatting's bounded cleanup call. Both must outlive the processor.
   AiProcessor(std::shared_ptr<const GeminiClient> client, EmbedderLoader load_embedder,
-              const time::Clock& clock = time::system_clock());
+              const time::Clock& clock = time::system_clock(),
+              time::SteadyClock& steady_clock = time::system_steady_clock());
 
   const GeminiClient& client() const { return *client_; }
 
@@ -88,6 +93,22 @@ class AiProcessor {
   // the request's error or the reply's reading error; the result is returned as read (nothing clamped).
   Result<AskModeResult> transform_selection(std::string_view selected_text, std::string_view instruction) const;
 
+  // Dictated text made ready for the focused application, in one request ("minimal" thinking, 1024 output
+  // tokens, the reply schema). `rules` are cleanup rule ids: "remove_fillers" cleans the transcript locally
+  // first; the others are passed to the model. Never fails: when the request or its reply fails, the warning
+  // "Keyboard format failed (context), using raw text: {}" and the raw-text result (other, the working text
+  // trimmed, confidence 0.5, no hints). When the fidelity guard finds the model dropped too much or invented a
+  // list, a cleanup-only text replaces its output (confidence at most 0.65); that text needs a second request
+  // only with "fix_grammar" or "smart_punctuation", and a second request not answered within 700 ms of
+  // `steady_clock` is abandoned (it finishes on its own) and the model's first text stays. Artefact lines at
+  // the end of the model's text are removed, capping the confidence at 0.75.
+  KeyboardFormatResult format_for_keyboard_with_context_and_cleanup(
+      std::string_view transcript, const std::optional<std::string>& context,
+      const std::optional<std::string>& forced_destination, const std::optional<std::string>& tone,
+      const std::optional<std::string>& custom_instructions, std::span<const std::string> rules) const;
+  // The same with no context, destination, tone, custom instructions or rules.
+  KeyboardFormatResult format_for_keyboard(std::string_view transcript) const;
+
  private:
   // The embedder cache's lock and whether a holder left it by an exception.
   struct EmbedderCache {
@@ -99,6 +120,7 @@ class AiProcessor {
   std::shared_ptr<const GeminiClient> client_;
   EmbedderLoader load_embedder_;
   const time::Clock& clock_;
+  time::SteadyClock& steady_clock_;
   mutable EmbedderCache cache_;
 };
 
