@@ -1,10 +1,11 @@
 // The direct AI processor: the language-model client with a lazily loaded local embedder, and the operations
 // built on them: structured note extraction with the note's passage embedding, list-operation detection, the
-// selection transform and dictation formatting.
+// selection transform, dictation formatting and meeting summaries.
 //   AiProcessor processor(client, [runner] { return Embedder::create(*runner); });
 //   auto processed = processor.process_with_context(transcript, &memory);   // extraction + 1536-byte embedding
 //   auto lists = processor.detect_list_operations(transcript, list_names, "Inbox", nullptr);
 //   KeyboardFormatResult text = processor.format_for_keyboard(dictated);
+//   MeetingSummaryResult summary = processor.generate_meeting_summary(transcript, MeetingTemplateKind::Standup);
 // Every operation blocks the calling thread (model load, embedding, the network exchange): run them on the
 // runtime's blocking pool. One processor is shared by every thread of its holder; only the embedder cache
 // changes after construction.
@@ -24,6 +25,8 @@
 #include "orlix/ai/gemini.h"
 #include "orlix/ai/keyboard_format_result.h"
 #include "orlix/ai/list_operations_result.h"
+#include "orlix/ai/meeting_summary_result.h"
+#include "orlix/ai/meeting_template.h"
 #include "orlix/ai/memory_context.h"
 #include "orlix/core/clock.h"
 #include "orlix/core/mutex.h"
@@ -108,6 +111,13 @@ class AiProcessor {
       const std::optional<std::string>& custom_instructions, std::span<const std::string> rules) const;
   // The same with no context, destination, tone, custom instructions or rules.
   KeyboardFormatResult format_for_keyboard(std::string_view transcript) const;
+
+  // A structured summary of a meeting transcript, shaped by the template `kind` (Generic when absent): the
+  // transcript is cleaned (TranscriptCleaner::cleanup_smart), then summarised in one request. Never fails: when
+  // the request or its reply fails, the warning "Meeting summary failed, using fallback: {}" and
+  // meeting_summary_fallback() of the raw transcript.
+  MeetingSummaryResult generate_meeting_summary(std::string_view transcript,
+                                                std::optional<MeetingTemplateKind> kind) const;
 
  private:
   // The embedder cache's lock and whether a holder left it by an exception.
