@@ -27,15 +27,16 @@ namespace orlix::ai {
 template <class T>
 class DetachedTaskOutcome {
  public:
-  // Stores the result (the first one only) and wakes every waiter.
+  // Stores the result (the first one only) and wakes every waiter. The stop request is made under the lock,
+  // so that a waiter woken by it always finds the result.
   void set(Result<T> result) {
     {
       std::lock_guard lock(mu_);
       if (result_) return;
       result_.emplace(std::move(result));
+      finished_.request_stop();
     }
     changed_.notify_all();
-    finished_.request_stop();
   }
 
   // Blocks until the task has ended; returns its result.
