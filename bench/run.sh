@@ -4,7 +4,8 @@
 # two sides take turns (BENCH_ROUNDS of each, at least 5). Exits non-zero only when a program fails; a ratio
 # outside its goal is for the reader to judge.
 #   bench/run.sh                     # everything
-#   bench/run.sh search capture      # only some: search, recording, wav, chunks, capture, database, startup
+#   bench/run.sh search capture      # only some: search, recording, wav, chunks, waveform, capture, database,
+#                                    # startup
 # BENCH_JOBS sets the build's parallel jobs (default 3), BENCH_WORK_DIR where the generated data lives
 # (default build/bench/work; the 100,000-note database is generated there once and reused).
 set -uo pipefail
@@ -16,7 +17,7 @@ build=build/bench
 work=${BENCH_WORK_DIR:-$build/work}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$PWD")}
 selected=("$@")
-if (( ${#selected[@]} == 0 )); then selected=(search recording wav chunks capture database startup); fi
+if (( ${#selected[@]} == 0 )); then selected=(search recording wav chunks waveform capture database startup); fi
 wants() { [[ " ${selected[*]} " == *" $1 "* ]]; }
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORLIX_SANITIZE=OFF -DORLIX_BUILD_TESTS=OFF \
@@ -26,6 +27,7 @@ wants search && targets+=(bench-note-search)
 wants recording && targets+=(bench-durable-recording)
 wants wav && targets+=(bench-wav-16k)
 wants chunks && targets+=(bench-cloud-chunks)
+wants waveform && targets+=(bench-waveform)
 wants capture && targets+=(bench-capture-cpu)
 wants database && targets+=(bench-fresh-database orlix-cli)
 wants startup && targets+=(bench-startup bench-bare-window orlix)
@@ -57,6 +59,7 @@ if wants search; then "$bin/bench-note-search" "$work" "$rounds" || fail "note s
 if wants recording; then "$bin/bench-durable-recording" "$work" "$rounds" || fail "durable recording"; fi
 if wants wav; then "$bin/bench-wav-16k" "$work" "$rounds" || fail "WAV to 16 kHz"; fi
 if wants chunks; then "$bin/bench-cloud-chunks" "$work" "$rounds" || fail "cloud audio chunks"; fi
+if wants waveform; then "$bin/bench-waveform" "$work" "$rounds" || fail "waveform"; fi
 if wants capture; then
   if command -v valgrind >/dev/null; then
     project=() baseline=()

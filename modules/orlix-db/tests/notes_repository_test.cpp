@@ -134,6 +134,17 @@ TEST_F(NotesRepositoryTest, ContentRevisionCountsUserMetadataEditsAndSaturates) 
     EXPECT_EQ(note->metadata, R"({"speakers":["Ana"]})");
     EXPECT_EQ(note_column(id, "content_revision"), std::to_string(c.expect));
   }
+  const std::int64_t retyped = add_note(kAlice, NoteType::Meeting);
+  sql("UPDATE notes SET content_revision = " + std::to_string(kMax) + " WHERE id = " + std::to_string(retyped));
+  auto same_type = notes_.set_note_type(conn_, kAlice, retyped, NoteType::Meeting);
+  ASSERT_TRUE(same_type) << outcome(same_type);
+  EXPECT_EQ(same_type->content_revision, kMax);
+  auto new_type = notes_.set_note_type(conn_, kAlice, add_note(kAlice), NoteType::Workout);
+  ASSERT_TRUE(new_type) << outcome(new_type);
+  EXPECT_EQ(new_type->content_revision, 1);
+  EXPECT_EQ(note_column(new_type->id, "note_type"), "workout");
+  EXPECT_EQ(outcome(notes_.set_note_type(conn_, kBob, retyped, NoteType::Voice)), "Not found: Note not found");
+
   const std::int64_t cleared = add_note(kAlice);
   auto note = notes_.update_metadata(conn_, kAlice, cleared, std::nullopt);
   ASSERT_TRUE(note);
@@ -321,12 +332,21 @@ TEST_F(NotesRepositoryTest, RecentListsAreNewestFirstAndPaged) {
   ASSERT_EQ(rest->size(), 1u);
   EXPECT_EQ(rest->front().id, ids[0]);
 
+  const std::int64_t task = add_note(kAlice, NoteType::Task);
+  auto tasks = notes_.list_recent_with_data(conn_, kAlice, 10, 0, NoteType::Task);
+  ASSERT_TRUE(tasks) << outcome(tasks);
+  ASSERT_EQ(tasks->size(), 1u);
+  EXPECT_EQ(tasks->front().id, task);
+  auto past_the_end = notes_.list_recent_with_data(conn_, kAlice, 10, std::numeric_limits<std::uint64_t>::max());
+  ASSERT_TRUE(past_the_end) << outcome(past_the_end);
+  EXPECT_TRUE(past_the_end->empty());
+
   auto summaries = notes_.list_recent_summaries(conn_, kAlice, 2);
   ASSERT_TRUE(summaries) << outcome(summaries);
   ASSERT_EQ(summaries->size(), 2u);
-  EXPECT_EQ((*summaries)[0].id, ids[3]);
-  EXPECT_EQ((*summaries)[0].title, "Pending transcription...");
-  EXPECT_EQ((*summaries)[1].created_at, at("2026-07-19T08:00:01+00:00"));
+  EXPECT_EQ((*summaries)[0].id, task);
+  EXPECT_EQ((*summaries)[1].id, ids[3]);
+  EXPECT_EQ((*summaries)[1].title, "Pending transcription...");
 }
 
 TEST(NoteTypeParseLossy, OnlyExactTextsNameTheirType) {

@@ -83,5 +83,21 @@ TEST_F(RecordingRepositoryTest, DatabaseFailuresAreMessageErrors) {
   EXPECT_EQ(rec.error().to_string().rfind("Database error: ", 0), 0u) << rec.error().to_string();
 }
 
+TEST_F(RecordingRepositoryTest, ListActiveIsTheOwnersLiveRecordingsNewestFirst) {
+  auto first = repo_.create(conn_, "/rec/a.wav", kAlice, 1, 1);
+  clock_.advance(1s);
+  auto second = repo_.create(conn_, "/rec/b.wav", kAlice, 1, 1);
+  auto same_time = repo_.create(conn_, "/rec/c.wav", kAlice, 1, 1);
+  auto foreign = repo_.create(conn_, "/rec/d.wav", "auth:issuer:bob", 1, 1);
+  auto pruned = repo_.create(conn_, "/rec/e.wav", kAlice, 1, 1);
+  ASSERT_TRUE(first && second && same_time && foreign && pruned);
+  ASSERT_TRUE(repo_.mark_pruned(conn_, pruned->id, kAlice));
+  auto listed = repo_.list_active(conn_, kAlice);
+  ASSERT_TRUE(listed) << outcome(listed);
+  std::vector<std::int64_t> ids;
+  for (const auto& r : *listed) ids.push_back(r.id);
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{same_time->id, second->id, first->id}));
+}
+
 }  // namespace
 }  // namespace orlix::db

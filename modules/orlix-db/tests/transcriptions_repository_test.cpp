@@ -78,5 +78,20 @@ TEST_F(TranscriptionRepositoryTest, RowsOutsideTheScopeAreAbsentAndUntouched) {
   EXPECT_EQ((*own)->text, "bob");
 }
 
+TEST_F(TranscriptionRepositoryTest, FindByRecordingIdGivesTheOwnersNewestTranscription) {
+  auto none = repo_.find_by_recording_id(conn_, kAlice, recording_id_);
+  ASSERT_TRUE(none) << outcome(none);
+  EXPECT_FALSE(none->has_value());
+  auto older = repo_.create(conn_, kAlice, recording_id_, {.text = "old", .language = "en", .provider = "local"});
+  auto newer = repo_.create(conn_, kAlice, recording_id_, {.text = "new", .language = "en", .provider = "local"});
+  ASSERT_TRUE(older && newer);
+  auto found = repo_.find_by_recording_id(conn_, kAlice, recording_id_);
+  ASSERT_TRUE(found && *found) << outcome(found);
+  EXPECT_EQ((*found)->text, "new");
+  auto foreign = repo_.find_by_recording_id(conn_, "auth:issuer:bob", recording_id_);
+  ASSERT_TRUE(foreign);
+  EXPECT_FALSE(foreign->has_value());
+}
+
 }  // namespace
 }  // namespace orlix::db

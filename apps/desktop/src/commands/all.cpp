@@ -14,6 +14,8 @@ void register_all_commands(CommandRegistry& registry) {
   register_fitness_commands(registry);
   register_export_commands(registry);
   register_whisper_commands(registry);
+  register_note_commands(registry);
+  register_recording_commands(registry);
 }
 
 }  // namespace orlix::commands

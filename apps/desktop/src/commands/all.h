@@ -17,6 +17,8 @@ void register_account_commands(CommandRegistry& registry);
 void register_fitness_commands(CommandRegistry& registry);
 void register_export_commands(CommandRegistry& registry);
 void register_whisper_commands(CommandRegistry& registry);
+void register_note_commands(CommandRegistry& registry);
+void register_recording_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 

@@ -164,14 +164,18 @@ Result<std::optional<NoteWithData>> NoteRepository::get_with_data(Connection& co
 Result<std::vector<NoteWithData>> NoteRepository::list_recent_with_data(Connection& conn,
                                                                         std::string_view owner_key,
                                                                         std::uint64_t limit,
-                                                                        std::uint64_t offset) const {
+                                                                        std::uint64_t offset,
+                                                                        std::optional<NoteType> note_type) const {
   const Condition owner = notes::owner_scope_filter(owner_key);
   std::vector<SqlValue> params = owner.params;
+  std::string sql = std::string(kNoteWithDataSelect) + owner.sql;
+  if (note_type) {
+    sql += " AND notes.note_type = ?";
+    params.emplace_back(std::string(enum_text(*note_type)));
+  }
   params.emplace_back(detail::sql_count(limit));
   params.emplace_back(detail::sql_count(offset));
-  return read_with_data(
-      conn, std::string(kNoteWithDataSelect) + owner.sql + " ORDER BY notes.created_at DESC LIMIT ? OFFSET ?",
-      params);
+  return read_with_data(conn, sql + " ORDER BY notes.created_at DESC LIMIT ? OFFSET ?", params);
 }
 
 Result<std::vector<notes::NoteSummaryRow>> NoteRepository::list_recent_summaries(Connection& conn,
@@ -260,6 +264,16 @@ Result<note::Model> NoteRepository::update_metadata(Connection& conn, std::strin
   if (!stored) return stored;
   return write(conn, owner_key, *stored, true, [&](ChangeSet& c) {
     c.set("metadata", owned(metadata));
+    c.set("content_revision", next_revision(stored->content_revision));
+  });
+}
+
+Result<note::Model> NoteRepository::set_note_type(Connection& conn, std::string_view owner_key, std::int64_t id,
+                                                  NoteType note_type) const {
+  auto stored = load_for_update(conn, owner_key, id);
+  if (!stored) return stored;
+  return write(conn, owner_key, *stored, true, [&](ChangeSet& c) {
+    c.set("note_type", note_type);
     c.set("content_revision", next_revision(stored->content_revision));
   });
 }

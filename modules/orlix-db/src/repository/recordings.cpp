@@ -55,6 +55,24 @@ Result<std::optional<recording::Model>> RecordingRepository::get_by_id(Connectio
   return std::optional<recording::Model>(std::move(*recording));
 }
 
+Result<std::vector<recording::Model>> RecordingRepository::list_active(Connection& conn,
+                                                                      std::string_view owner_key) const {
+  const Condition owner = recordings::owner_scope_filter(owner_key);
+  auto rows = detail::query_all(conn,
+                                "SELECT recordings.* FROM recordings WHERE recordings.deleted_at IS NULL AND " +
+                                    owner.sql + " ORDER BY recordings.created_at DESC, recordings.id DESC",
+                                owner.params);
+  if (!rows) return as_message(std::move(rows).error());
+  std::vector<recording::Model> recordings;
+  recordings.reserve(rows->size());
+  for (const Row& row : *rows) {
+    auto recording = recording::kMapping.read(row);
+    if (!recording) return as_message(std::move(recording).error());
+    recordings.push_back(std::move(*recording));
+  }
+  return recordings;
+}
+
 Result<recording::Model> RecordingRepository::mark_pruned(Connection& conn, std::int64_t id,
                                                           std::string_view owner_key) const {
   auto stored = get_by_id(conn, id, owner_key);

@@ -50,6 +50,22 @@ Result<std::optional<transcription::Model>> TranscriptionRepository::get_by_id(C
   return std::optional<transcription::Model>(std::move(*model));
 }
 
+Result<std::optional<transcription::Model>> TranscriptionRepository::find_by_recording_id(
+    Connection& conn, std::string_view owner_key, std::int64_t recording_id) const {
+  const Condition owner = transcriptions::owner_scope_filter(owner_key);
+  std::vector<SqlValue> params{recording_id};
+  detail::append(params, owner.params);
+  auto row = detail::query_first(conn,
+                                 "SELECT transcriptions.* FROM transcriptions WHERE transcriptions.recording_id = ? "
+                                 "AND " + owner.sql + " ORDER BY transcriptions.id DESC LIMIT 1",
+                                 params);
+  if (!row) return std::move(row).error();
+  if (!*row) return std::optional<transcription::Model>();
+  auto model = transcription::kMapping.read(**row);
+  if (!model) return std::move(model).error();
+  return std::optional<transcription::Model>(std::move(*model));
+}
+
 Result<transcription::Model> TranscriptionRepository::update_text(Connection& conn, std::string_view owner_key,
                                                                   std::int64_t id, std::string_view text) const {
   auto stored = get_by_id(conn, owner_key, id);

@@ -131,9 +131,11 @@ class NoteRepository {
   // missing). Type and status are parsed leniently and never fail the read.
   Result<std::optional<NoteWithData>> get_with_data(Connection& conn, std::string_view owner_key,
                                                     std::int64_t id) const;
-  // A page of the same records, newest `created_at` first.
+  // A page of the same records, newest `created_at` first, of one stored type when `note_type` is given.
+  // Counts beyond the signed 64-bit range are bound as its largest value.
   Result<std::vector<NoteWithData>> list_recent_with_data(Connection& conn, std::string_view owner_key,
-                                                          std::uint64_t limit, std::uint64_t offset) const;
+                                                          std::uint64_t limit, std::uint64_t offset,
+                                                          std::optional<NoteType> note_type = std::nullopt) const;
   // The newest live notes as short lines, newest first.
   Result<std::vector<notes::NoteSummaryRow>> list_recent_summaries(Connection& conn, std::string_view owner_key,
                                                                    std::uint64_t limit) const;
@@ -157,13 +159,22 @@ class NoteRepository {
   // the largest 64-bit value once there.
   Result<note::Model> update_metadata(Connection& conn, std::string_view owner_key, std::int64_t id,
                                       std::optional<std::string_view> metadata) const;
+  // Sets the note's type as a content change made for the user (`content_revision` as update_metadata),
+  // even when the type does not change.
+  Result<note::Model> set_note_type(Connection& conn, std::string_view owner_key, std::int64_t id,
+                                    NoteType note_type) const;
   // Stores the AI result on the caller's open transaction (the caller commits or rolls back). A meeting note
   // keeps its title, summary, type and metadata; every note takes the embedding when given and ends
   // completed with no error text. `content_revision` is not changed.
   Result<note::Model> apply_ai_result_on(Connection& txn_conn, std::string_view owner_key, std::int64_t id,
                                          const NoteAiResult& result) const;
-  // Sets `deleted_at` = now; `updated_at` keeps its value. From then on the note is absent everywhere here.
+  // Sets `deleted_at` = now; `updated_at` and `content_revision` keep their values. From then on the note is
+  // absent everywhere here. NotFound "Note not found" when the owner has no such live note.
   Status soft_delete(Connection& conn, std::string_view owner_key, std::int64_t id) const;
+  // The same on the connection of the caller's open transaction (the caller commits or rolls back).
+  Status soft_delete_in_txn(Connection& txn_conn, std::string_view owner_key, std::int64_t id) const {
+    return soft_delete(txn_conn, owner_key, id);
+  }
 
   // Full-text search of the owner's live notes, best bm25 match first, optionally of one type. An empty or
   // unusable query (no term survives build_fts5_query) gives an empty list without touching the database.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orlix/core/clock.h"
 #include "orlix/core/result.h"
@@ -39,6 +40,8 @@ class RecordingRepository {
   // The live (not soft-deleted) recording `id` of `owner_key`, or nullopt.
   Result<std::optional<recording::Model>> get_by_id(Connection& conn, std::int64_t id,
                                                     std::string_view owner_key) const;
+  // The live recordings of `owner_key`, newest `created_at` first (then highest id).
+  Result<std::vector<recording::Model>> list_active(Connection& conn, std::string_view owner_key) const;
 
   // Marks the recording's local audio as removed: empty file path, size 0, `updated_at` = `deleted_at` = now,
   // so owner-scoped reads no longer find it. Fails with NotFound "Recording not found" when get_by_id finds

@@ -48,6 +48,9 @@ class TranscriptionRepository {
   Result<std::optional<transcription::Model>> get_by_id(Connection& conn, std::string_view owner_key,
                                                         std::int64_t id) const;
 
+  // The owner's transcription of `recording_id` (the newest when there are several), or nullopt.
+  Result<std::optional<transcription::Model>> find_by_recording_id(Connection& conn, std::string_view owner_key,
+                                                                   std::int64_t recording_id) const;
   // Replaces the text only (and stamps `owner_key`); every other column keeps its value.
   Result<transcription::Model> update_text(Connection& conn, std::string_view owner_key, std::int64_t id,
                                            std::string_view text) const;

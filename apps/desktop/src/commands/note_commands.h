@@ -1,0 +1,42 @@
+// What the note and recording commands share: the owner-scope claim that precedes every owner-scoped read or
+// change, the NoteResponses of a page of notes, and the handler form that moves a command's database work
+// onto the blocking pool.
+//   auto owner = claim_owner_scope(state);  if (!owner) return owner.error();
+//   registry.add("get_notes", on_blocking_pool<get_notes>);
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "commands/note_response.h"
+#include "commands/registry.h"
+#include "orlix/db/repository/notes.h"
+
+namespace orlix::commands {
+
+// The current owner key, after ensure_local_owner_scope adopted the owner's legacy and alias rows; its
+// failure is its display text.
+Outcome<std::string> claim_owner_scope(const app::AppState& state);
+
+// One NoteResponse per note, in order, with the page's tags, action-item counts (for the session user) and
+// recording counts looked up at once: no tags, 0 action items and 1 recording for a note the lookups miss.
+Outcome<std::vector<types::NoteResponse>> note_responses(const app::AppState& state,
+                                                         std::vector<db::NoteWithData> notes);
+
+// The JSON array of `notes`.
+std::string note_response_list_json(const std::vector<types::NoteResponse>& notes);
+
+// What a search hit shows: the summary as stored when it is not blank, otherwise the trimmed transcript, cut
+// after 220 characters (code points) with "\u2026" added.
+std::string search_snippet(const db::NoteWithData& note);
+// 1 / (|score| + 1) of a full-text score taken as a 32-bit float, at most 1; 0 when |score| is not finite.
+float search_similarity(double score);
+
+// Runs `Body` on the blocking pool and answers with its reply: the commands here wait on the database.
+template <Reply (*Body)(const CommandCall&)>
+void on_blocking_pool(PendingCall call) {
+  call.app().runtime.run_blocking([call] { call.answer(Body(call.call())); });
+}
+
+}  // namespace orlix::commands

@@ -1,0 +1,399 @@
+// The note commands of the front end: the note list page by page (optionally of one type or through the
+// full-text index), quick search with snippets, one note with its timed transcript, the metadata and type
+// edits, and the deletion of a note with what was derived from it. Every command works in the current owner's
+// scope, after the owner-scope claim; none emits an event but delete_note.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "auth_store/auth_store.h"
+#include "commands/all.h"
+#include "commands/args.h"
+#include "commands/note_commands.h"
+#include "commands/note_lookups.h"
+#include "commands/owner_scope.h"
+#include "commands/segment_readers.h"
+#include "orlix/core/log.h"
+#include "orlix/core/lowercase.h"
+#include "orlix/core/utf8.h"
+#include "orlix/core/white_space.h"
+#include "orlix/db/enum_texts.h"
+#include "orlix/db/repository/transcriptions.h"
+#include "orlix/db/transaction.h"
+#include "orlix/fitness/repository/pr_repo.h"
+#include "orlix/fitness/repository/workout_repo.h"
+#include "orlix/json/writer.h"
+#include "orlix/tasks/repository/task_repo.h"
+
+namespace orlix::commands {
+
+constexpr std::size_t kSearchSnippetChars = 220;
+
+Outcome<std::string> claim_owner_scope(const app::AppState& state) {
+  const auto& store = *state.auth_store();
+  std::string owner_key = store.local_owner_key();
+  const std::vector<std::string> aliases = store.local_owner_aliases();
+  if (auto claimed = ensure_local_owner_scope(*state.db(), owner_key, aliases); !claimed) return claimed.error();
+  return owner_key;
+}
+
+Outcome<std::vector<types::NoteResponse>> note_responses(const app::AppState& state,
+                                                         std::vector<db::NoteWithData> notes) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(notes.size());
+  for (const auto& note : notes) ids.push_back(note.id);
+  auto tags = types::fetch_note_tags(*state.db(), ids);
+  if (!tags) return CommandError(tags.error());
+  auto action_items = types::fetch_action_item_counts(*state.db(), ids, state.user().id);
+  if (!action_items) return CommandError(action_items.error());
+  auto recordings = types::fetch_note_recording_counts(*state.db(), ids);
+  if (!recordings) return CommandError(recordings.error());
+
+  std::vector<types::NoteResponse> responses;
+  responses.reserve(notes.size());
+  for (auto& note : notes) {
+    const std::int64_t id = note.id;
+    auto note_tags = tags->find(id);
+    const auto items = action_items->find(id);
+    const auto links = recordings->find(id);
+    responses.push_back(types::note_with_data_to_response(
+        std::move(note), note_tags == tags->end() ? std::vector<std::string>() : std::move(note_tags->second),
+        items == action_items->end() ? 0 : items->second, links == recordings->end() ? 1 : links->second));
+  }
+  return responses;
+}
+
+std::string note_response_list_json(const std::vector<types::NoteResponse>& notes) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (i != 0) out += ',';
+    types::json_write_note_response(out, notes[i]);
+  }
+  out += ']';
+  return out;
+}
+
+std::string search_snippet(const db::NoteWithData& note) {
+  if (note.summary && !text::is_blank(*note.summary)) return *note.summary;
+  const std::string_view text = text::trim_white_space(note.transcription_text);
+  std::size_t pos = 0;
+  for (std::size_t chars = 0; chars < kSearchSnippetChars && pos < text.size(); ++chars) {
+    text::utf8::next(text, pos);
+  }
+  if (pos >= text.size()) return std::string(text);
+  return std::string(text.substr(0, pos)) + "\u2026";
+}
+
+float search_similarity(double score) {
+  const float s = static_cast<float>(score);
+  if (!std::isfinite(std::abs(s))) return 0.0f;
+  return std::min(1.0f / (std::abs(s) + 1.0f), 1.0f);
+}
+
+namespace {
+
+constexpr std::string_view kNotesTarget = "orlix_desktop_lib::commands";
+constexpr std::uint64_t kDefaultPageSize = 50;
+constexpr std::int64_t kSearchLimit = 50;
+
+// The note-type filter of the list: none, or one type named exactly (after trimming).
+Outcome<std::optional<db::NoteType>> parse_note_type_filter(const std::optional<std::string>& text) {
+  if (!text) return std::optional<db::NoteType>();
+  const std::string_view trimmed = text::trim_white_space(*text);
+  if (trimmed.empty() || trimmed == "all") return std::optional<db::NoteType>();
+  auto type = db::parse_enum<db::NoteType>(trimmed);
+  if (!type) return CommandError("Invalid note type filter: " + std::string(trimmed));
+  return std::optional<db::NoteType>(*type);
+}
+
+// The database layer's own text of a failure (without the shared error's "Database error: " prefix).
+std::string database_text(const error::Error& e) {
+  if (const auto* db = e.database_error()) return db->to_string();
+  return e.message().empty() ? e.to_string() : e.message();
+}
+
+// SQLite binds counts as signed 64-bit values; larger ones stand for "all" (a limit) or "past the end" (an
+// offset), never for a wrapped negative number.
+std::int64_t sql_count(std::uint64_t count) {
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  return static_cast<std::int64_t>(std::min(count, kMax));
+}
+
+std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<std::uint64_t>::max() : product;
+}
+
+// The search path: the page of full-text hits, each read with its data; a hit without data is left out.
+Outcome<std::vector<db::NoteWithData>> search_page(const app::AppState& state, const std::string& owner_key,
+                                                   std::string_view query, std::uint64_t limit,
+                                                   std::uint64_t offset, std::optional<db::NoteType> filter) {
+  auto conn = state.db()->acquire();
+  if (!conn) return conn.error();
+  const db::NoteRepository notes;
+  auto hits = notes.search(**conn, owner_key, query, filter, sql_count(limit), sql_count(offset));
+  if (!hits) return hits.error();
+  std::vector<db::NoteWithData> found;
+  for (const auto& [hit, score] : *hits) {
+    auto data = notes.get_with_data(**conn, owner_key, hit.id);
+    if (!data) return data.error();
+    if (*data) found.push_back(std::move(**data));
+  }
+  return found;
+}
+
+// The list path: one query of the owner's notes that have a transcription and a recording.
+Outcome<std::vector<db::NoteWithData>> list_page(const app::AppState& state, const std::string& owner_key,
+                                                 std::uint64_t limit, std::uint64_t offset,
+                                                 std::optional<db::NoteType> filter) {
+  auto conn = state.db()->acquire();
+  if (!conn) return conn.error();
+  auto notes = db::NoteRepository().list_recent_with_data(**conn, owner_key, limit, offset, filter);
+  if (!notes) return CommandError("Database error: " + database_text(notes.error()));
+  return std::move(*notes);
+}
+
+Reply get_notes(const CommandCall& call) {
+  auto page = optional_arg<std::uint64_t>(call, "page");
+  if (!page) return page.error();
+  auto limit = optional_arg<std::uint64_t>(call, "limit");
+  if (!limit) return limit.error();
+  auto query = optional_arg<std::string>(call, "query");
+  if (!query) return query.error();
+  auto note_type = optional_arg<std::string>(call, "noteType");
+  if (!note_type) return note_type.error();
+
+  const app::AppState& state = *call.app.state;
+  auto owner_key = claim_owner_scope(state);
+  if (!owner_key) return owner_key.error();
+  auto filter = parse_note_type_filter(*note_type);
+  if (!filter) return filter.error();
+  const std::uint64_t page_size = limit->value_or(kDefaultPageSize);
+  const std::uint64_t offset = saturating_product(page->value_or(0), page_size);
+
+  const std::string_view trimmed = *query ? text::trim_white_space(**query) : std::string_view();
+  auto found = trimmed.empty() ? list_page(state, *owner_key, page_size, offset, *filter)
+                               : search_page(state, *owner_key, trimmed, page_size, offset, *filter);
+  if (!found) return found.error();
+  auto responses = note_responses(state, std::move(*found));
+  if (!responses) return responses.error();
+  return JsonText{note_response_list_json(*responses)};
+}
+
+Reply search_notes(const CommandCall& call) {
+  auto query = require_string(call, "query");
+  if (!query) return query.error();
+  const app::AppState& state = *call.app.state;
+  auto owner_key = claim_owner_scope(state);
+  if (!owner_key) return owner_key.error();
+
+  auto conn = state.db()->acquire();
+  if (!conn) return conn.error();
+  const db::NoteRepository notes;
+  auto hits = notes.search(**conn, *owner_key, *query, std::nullopt, kSearchLimit, 0);
+  if (!hits) return hits.error();
+  std::string out = "[";
+  bool first = true;
+  for (const auto& [hit, score] : *hits) {
+    auto data = notes.get_with_data(**conn, *owner_key, hit.id);
+    if (!data) return data.error();
+    if (!*data) {
+      log::warn(kNotesTarget, "Discarded search hit that failed exact-owner hydration note_id={}", hit.id);
+      continue;
+    }
+    if (!first) out += ',';
+    first = false;
+    json::ObjectWriter result(out);
+    result.field_i64("id", (*data)->id);
+    result.field_str("title", (*data)->title);
+    result.field_str("snippet", search_snippet(**data));
+    result.field_f32("similarity", search_similarity(score));
+    result.field_str("createdAt", time::format_timestamp((*data)->created_at, time::UtcDesignator::PlusZero));
+    result.close();
+  }
+  out += ']';
+  return JsonText{std::move(out)};
+}
+
+// The note `id` of `owner_key` as a NoteResponse, or JSON null when it has no live note with transcription
+// data.
+Reply note_reply(const app::AppState& state, const std::string& owner_key, std::int64_t id) {
+  std::optional<db::NoteWithData> data;
+  {
+    auto conn = state.db()->acquire();
+    if (!conn) return conn.error();
+    auto read = db::NoteRepository().get_with_data(**conn, owner_key, id);
+    if (!read) return read.error();
+    data = std::move(*read);
+  }
+  if (!data) return JsonText::null();
+  std::vector<db::NoteWithData> one;
+  one.push_back(std::move(*data));
+  auto responses = note_responses(state, std::move(one));
+  if (!responses) return responses.error();
+  return JsonText{types::note_response_to_json(responses->front())};
+}
+
+Reply get_note(const CommandCall& call) {
+  auto id = require_arg<std::int64_t>(call, "id");
+  if (!id) return id.error();
+  const app::AppState& state = *call.app.state;
+  auto owner_key = claim_owner_scope(state);
+  if (!owner_key) return owner_key.error();
+  return note_reply(state, *owner_key, *id);
+}
+
+Reply get_note_segments(const CommandCall& call) {
+  auto note_id = require_arg<std::int64_t>(call, "noteId");
+  if (!note_id) return note_id.error();
+  const app::AppState& state = *call.app.state;
+  auto owner_key = claim_owner_scope(state);
+  if (!owner_key) return owner_key.error();
+
+  auto conn = state.db()->acquire();
+  if (!conn) return conn.error();
+  const db::NoteRepository notes;
+  auto note = notes.get_by_id(**conn, *owner_key, *note_id);
+  if (!note) return note.error();
+  if (!*note) return CommandError("Note not found");
+  auto data = notes.get_with_data(**conn, *owner_key, *note_id);
+  if (!data) return data.error();
+  auto transcription = db::TranscriptionRepository().get_by_id(**conn, *owner_key, (*note)->transcription_id);
+  if (!transcription) return transcription.error();
+
+  std::string fallback_text;
+  std::uint64_t duration_ms = 0;
+  if (*data) {
+    fallback_text = (*data)->transcription_text;
+    if ((*data)->duration_ms < 0) {
+      log::warn(kNotesTarget, "Note {} has negative duration: {}, using 0", *note_id, (*data)->duration_ms);
+    } else {
+      duration_ms = static_cast<std::uint64_t>((*data)->duration_ms);
+    }
+  } else if (*transcription) {
+    fallback_text = (*transcription)->text;
+  }
+
+  std::vector<types::SegmentResponse> segments;
+  if (*transcription && (*transcription)->word_timestamps) {
+    if (auto stored = types::parse_word_timestamp_segments(*(*transcription)->word_timestamps)) {
+      segments = std::move(*stored);
+    }
+  }
+  if (segments.empty()) segments = types::fallback_segments_from_text(fallback_text, duration_ms);
+  std::string out;
+  types::json_write_segment_list(out, segments);
+  return JsonText{std::move(out)};
+}
+
+Reply update_note_metadata(const CommandCall& call) {
+  auto id = require_arg<std::int64_t>(call, "id");
+  if (!id) return id.error();
+  auto metadata = optional_arg<std::string>(call, "metadata");
+  if (!metadata) return metadata.error();
+  const app::AppState& state = *call.app.state;
+  auto owner_key = claim_owner_scope(state);
+  if (!owner_key) return owner_key.error();
+  {
+    auto conn = state.db()->acquire();
+    if (!conn) return conn.error();
+    std::lock_guard content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
+    // Stored exactly as received, even when it is not JSON: readers treat unparsable metadata as empty.
+    const auto text = *metadata ? std::optional<std::string_view>(**metadata) : std::nullopt;
+    if (auto updated = db::NoteRepository().update_metadata(**conn, *owner_key, *id, text); !updated) {
+      return updated.error();
+    }
+  }
+  return note_reply(state, *owner_key, *id);
+}
+
+// The six note types, named in any letter case (full Unicode lower-casing); white space is not trimmed.
+std::optional<db::NoteType> note_type_of(std::string_view text) {
+  auto type = db::parse_enum<db::NoteType>(text::to_lowercase(text));
+  if (!type) return std::nullopt;
+  return *type;
+}
+
+Reply update_note_type(const CommandCall& call) {
+  auto id = require_arg<std::int64_t>(call, "id");
+  if (!id) return id.error();
+  auto note_type = require_string(call, "noteType");
+  if (!note_type) return note_type.error();
+  const app::AppState& state = *call.app.state;
+  auto owner_key = claim_owner_scope(state);
+  if (!owner_key) return owner_key.error();
+  const auto type = note_type_of(*note_type);
+  if (!type) return CommandError("Invalid note type");
+  {
+    auto conn = state.db()->acquire();
+    if (!conn) return conn.error();
+    std::lock_guard content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
+    if (auto updated = db::NoteRepository().set_note_type(**conn, *owner_key, *id, *type); !updated) {
+      return updated.error();
+    }
+  }
+  return note_reply(state, *owner_key, *id);
+}
+
+// The note, its tasks and its workouts go in one transaction with the rebuild of the owner's personal
+// records, so that a failure at any step leaves all of them as they were and announces nothing.
+Reply delete_note(const CommandCall& call) {
+  auto id = require_arg<std::int64_t>(call, "id");
+  if (!id) return id.error();
+  const app::AppState& state = *call.app.state;
+  auto owner_key = claim_owner_scope(state);
+  if (!owner_key) return owner_key.error();
+  const std::int64_t user_id = state.user().id;
+
+  std::lock_guard records(fitness::pr_repo::PR_MUTATION_LOCK);
+  auto conn = state.db()->acquire();
+  if (!conn) return conn.error();
+  auto tx = db::Transaction::begin(**conn);
+  if (!tx) return CommandError(database_text(tx.error()));
+  if (auto deleted = db::NoteRepository(state.clock()).soft_delete_in_txn(**conn, *owner_key, *id); !deleted) {
+    return deleted.error();
+  }
+  if (auto tasks = tasks::TaskRepository(state.clock()).delete_by_note_id_on(**conn, *id, user_id); !tasks) {
+    return CommandError("Failed to delete note tasks: " + tasks.error().to_string());
+  }
+  if (auto workouts = fitness::workout_repo::delete_sessions_for_note(**conn, user_id, *owner_key, *id); !workouts) {
+    return CommandError("Failed to delete note workout: " + workouts.error().to_string());
+  }
+  if (auto rebuilt = fitness::pr_repo::recalculate_records(**conn, user_id, std::string_view(*owner_key),
+                                                           std::nullopt, state.clock());
+      !rebuilt) {
+    return CommandError("Failed to rebuild personal records: " + rebuilt.error().to_string());
+  }
+  if (auto committed = tx->commit(); !committed) {
+    return CommandError("Failed to commit note deletion: " + database_text(committed.error()));
+  }
+  (void)call.app.platform.events.emit("tasks-updated", json::Value(nullptr));
+  (void)call.app.platform.events.emit("workouts-updated", json::Value(nullptr));
+  return JsonText::null();
+}
+
+}  // namespace
+
+void register_note_commands(CommandRegistry& registry) {
+  // get_notes {page?, limit?, query?, noteType?} -> the owner's notes, newest first or best match first.
+  registry.add("get_notes", on_blocking_pool<get_notes>);
+  // search_notes {query} -> at most 50 hits with snippet and similarity, best first.
+  registry.add("search_notes", on_blocking_pool<search_notes>);
+  // get_note {id} -> the note, or null when the owner has no such live note.
+  registry.add("get_note", on_blocking_pool<get_note>);
+  // get_note_segments {noteId} -> the timed transcript; "Note not found" for a missing note.
+  registry.add("get_note_segments", on_blocking_pool<get_note_segments>);
+  // update_note_metadata {id, metadata?} -> the note with its metadata replaced as sent.
+  registry.add("update_note_metadata", on_blocking_pool<update_note_metadata>);
+  // update_note_type {id, noteType} -> the note of its new type; "Invalid note type" otherwise.
+  registry.add("update_note_type", on_blocking_pool<update_note_type>);
+  // delete_note {id} -> null; the note, its tasks and workouts, then "tasks-updated" and "workouts-updated".
+  registry.add("delete_note", on_blocking_pool<delete_note>);
+}
+
+}  // namespace orlix::commands

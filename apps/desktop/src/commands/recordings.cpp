@@ -1,0 +1,271 @@
+// The recording commands of the note view: the recordings linked to a note, the amplitude strip of one
+// recording, freeing disk space by removing the audio of transcribed recordings, and transcribing a file the
+// user picked. Only the purge writes (recording rows it marks as pruned, files inside the recordings folder).
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "auth_store/auth_store.h"
+#include "commands/all.h"
+#include "commands/args.h"
+#include "commands/note_commands.h"
+#include "commands/wav_waveform.h"
+#include "orlix/core/log.h"
+#include "orlix/core/white_space.h"
+#include "orlix/db/repository/note_recordings.h"
+#include "orlix/db/repository/recordings.h"
+#include "orlix/db/repository/transcriptions.h"
+#include "orlix/json/writer.h"
+
+namespace orlix::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kRecordingsTarget = "orlix_desktop_lib::commands";
+constexpr std::uint16_t kDefaultBuckets = 72;
+constexpr std::uint16_t kMinBuckets = 24;
+constexpr std::uint16_t kMaxBuckets = 160;
+
+bool is_regular_file(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+// The stored path when it names a regular file on this device; the empty text otherwise.
+std::string playable_path(const std::string& stored) {
+  if (text::is_blank(stored) || !is_regular_file(stored)) return {};
+  return stored;
+}
+
+Reply get_note_recordings(const CommandCall& call) {
+  auto note_id = require_arg<std::int64_t>(call, "noteId");
+  if (!note_id) return note_id.error();
+  const app::AppState& state = *call.app.state;
+  const std::string owner_key = state.auth_store()->local_owner_key();
+  auto conn = state.db()->acquire();
+  if (!conn) return conn.error();
+  auto note = db::NoteRepository().get_by_id(**conn, owner_key, *note_id);
+  if (!note) return note.error();
+  if (!*note) return CommandError("Note not found");
+  auto links = db::NoteRecordingRepository().list_with_data(**conn, *note_id);
+  if (!links) return links.error();
+
+  std::string out = "[";
+  for (std::size_t i = 0; i < links->size(); ++i) {
+    const auto& link = (*links)[i];
+    if (i != 0) out += ',';
+    json::ObjectWriter row(out);
+    row.field_i64("id", link.id);
+    row.field_i64("recordingId", link.recording_id);
+    row.field_i64("transcriptionId", link.transcription_id);
+    row.field_str("filePath", playable_path(link.file_path));
+    row.field_i64("durationMs", link.duration_ms);
+    row.field_str("transcriptionText", link.transcription_text);
+    row.field_str("syncAssetState", link.sync_asset_state);
+    row.field_bool("remoteAssetAvailable", link.remote_asset_available);
+    row.field_str("createdAt", time::format_timestamp(link.created_at, time::UtcDesignator::PlusZero));
+    row.close();
+  }
+  out += ']';
+  return JsonText{std::move(out)};
+}
+
+std::string waveform_json(const std::vector<float>& values) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i != 0) out += ',';
+    json::write_f32(out, values[i]);
+  }
+  out += ']';
+  return out;
+}
+
+// The lookup runs on the blocking pool; the decoding is a task of its own there, so that whatever escapes it
+// is reported as the task's failure.
+void get_recording_waveform(PendingCall call) {
+  auto recording_id = require_arg<std::int64_t>(call.call(), "recordingId");
+  if (!recording_id) return call.answer(recording_id.error());
+  auto requested = optional_arg<std::uint16_t>(call.call(), "bucketCount");
+  if (!requested) return call.answer(requested.error());
+  const std::size_t buckets = *requested ? std::clamp(**requested, kMinBuckets, kMaxBuckets) : kDefaultBuckets;
+
+  call.app().runtime.run_blocking([call, id = *recording_id, buckets] {
+    const app::AppState& state = *call.app().state;
+    std::string path;
+    {
+      const std::string owner_key = state.auth_store()->local_owner_key();
+      auto conn = state.db()->acquire();
+      if (!conn) return call.answer(CommandError(conn.error()));
+      auto recording = db::RecordingRepository().get_by_id(**conn, id, owner_key);
+      if (!recording) return call.answer(CommandError(recording.error()));
+      if (!*recording) return call.answer(CommandError("Recording not found"));
+      path = (*recording)->file_path;
+    }
+    if (text::is_blank(path) || !is_regular_file(path)) {
+      return call.answer(CommandError("Recording audio is not available on this device"));
+    }
+    auto task = call.app().runtime.spawn_blocking([path, buckets] { return compute_wav_waveform(path, buckets); });
+    try {
+      auto values = task.get();
+      if (!values) return call.answer(CommandError(values.error()));
+      call.answer(JsonText{waveform_json(*values)});
+    } catch (const std::exception& e) {
+      call.answer(CommandError(std::string("Waveform task failed: ") + e.what()));
+    }
+  });
+}
+
+struct PurgeAudioSummary {
+  std::uint64_t pruned_count = 0;
+  std::uint64_t files_deleted = 0;
+  std::uint64_t bytes_freed = 0;
+  std::uint64_t skipped_pending = 0;
+  std::uint64_t failed = 0;
+
+  void add_bytes(std::uint64_t bytes) {
+    if (__builtin_add_overflow(bytes_freed, bytes, &bytes_freed)) bytes_freed = std::numeric_limits<std::uint64_t>::max();
+  }
+  std::string to_json() const {
+    std::string out;
+    json::ObjectWriter object(out);
+    object.field_u64("prunedCount", pruned_count);
+    object.field_u64("filesDeleted", files_deleted);
+    object.field_u64("bytesFreed", bytes_freed);
+    object.field_u64("skippedPending", skipped_pending);
+    object.field_u64("failed", failed);
+    object.close();
+    return out;
+  }
+};
+
+// Whether `path`, with every link resolved, lies inside `folder` (also resolved). Rows arrive through sync as
+// well, so a stored path is never trusted to name one of our recordings: only files under the recordings
+// folder are ever removed, and a link that leads out of it does not count as inside.
+bool inside_folder(const fs::path& path, const fs::path& folder) {
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(path, ec);
+  if (ec || !resolved.is_absolute()) return false;
+  const fs::path root = fs::weakly_canonical(folder, ec);
+  if (ec || root.empty()) return false;
+  auto r = root.begin();
+  auto p = resolved.begin();
+  for (; r != root.end(); ++r, ++p) {
+    if (r->empty()) continue;  // the empty last element of a folder written with a trailing slash
+    if (p == resolved.end() || *p != *r) return false;
+  }
+  return p != resolved.end();
+}
+
+// The disk size of the file, or the stored size (0 when negative) when the file system cannot tell.
+std::uint64_t recording_size(const fs::path& path, std::int64_t stored) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (!ec) return size;
+  return stored < 0 ? 0 : static_cast<std::uint64_t>(stored);
+}
+
+Reply purge_recording_audio(const CommandCall& call) {
+  const app::AppState& state = *call.app.state;
+  auto owner_key = claim_owner_scope(state);
+  if (!owner_key) return owner_key.error();
+  auto conn = state.db()->acquire();
+  if (!conn) return conn.error();
+  const db::RecordingRepository recordings(state.clock());
+  const db::TranscriptionRepository transcriptions;
+  auto listed = recordings.list_active(**conn, *owner_key);
+  if (!listed) return CommandError("Failed to list recordings: " + listed.error().to_string());
+
+  PurgeAudioSummary summary;
+  for (const auto& recording : *listed) {
+    auto transcription = transcriptions.find_by_recording_id(**conn, *owner_key, recording.id);
+    if (!transcription) {
+      ++summary.failed;
+      log::warn(kRecordingsTarget, "Failed to inspect transcription for recording {}: {}", recording.id,
+                transcription.error().to_string());
+      continue;
+    }
+    if (!*transcription || text::is_blank((*transcription)->text)) {
+      ++summary.skipped_pending;
+      continue;
+    }
+    const std::string path(text::trim_white_space(recording.file_path));
+    if (!path.empty()) {
+      if (!inside_folder(path, state.recordings_dir())) {
+        ++summary.failed;
+        log::warn(kRecordingsTarget, "Refused to delete recording file outside the recordings folder for id={} path='{}'",
+                  recording.id, log::untrusted(path));
+        continue;
+      }
+      const std::uint64_t size = recording_size(path, recording.file_size_bytes);
+      std::error_code ec;
+      const bool removed = fs::remove(path, ec);
+      if (ec) {
+        ++summary.failed;
+        log::warn(kRecordingsTarget, "Failed to delete recording file for id={} path='{}': {}", recording.id,
+                  log::untrusted(path), ec.message());
+        continue;
+      }
+      if (removed) ++summary.files_deleted;
+      summary.add_bytes(size);
+    }
+    if (auto marked = recordings.mark_pruned(**conn, recording.id, *owner_key); !marked) {
+      ++summary.failed;
+      log::warn(kRecordingsTarget, "Failed to mark recording {} as pruned in DB: {}", recording.id,
+                marked.error().to_string());
+      continue;
+    }
+    ++summary.pruned_count;
+  }
+  return JsonText{summary.to_json()};
+}
+
+void transcribe_file(PendingCall call) {
+  auto file_path = require_string(call.call(), "filePath");
+  if (!file_path) return call.answer(file_path.error());
+  const app::AppState& state = *call.app().state;
+  auto service = state.transcription_service();
+  if (!service) return call.answer(CommandError("Transcription not available. Set GLADIA_API_KEY."));
+  const auto privacy = state.agent().config().read()->privacy;
+  const bool local_only = privacy.offline_only || privacy.confirm_api_calls;
+
+  call.app().runtime.run_blocking([call, service, local_only, path = std::move(*file_path)] {
+    auto out = local_only ? service->transcribe_recording_local(path) : service->transcribe_file(path);
+    if (!out) return call.answer(CommandError(out.error()));
+    types::TranscriptResponse response{.text = std::move(out->text),
+                                       .language = std::move(out->language),
+                                       .confidence = out->confidence,
+                                       .duration_ms = out->duration_ms,
+                                       .provider = out->from_cloud ? "Gladia" : "WhisperLocal"};
+    response.segments.reserve(out->segments.size());
+    for (auto& segment : out->segments) {
+      response.segments.push_back({.start_ms = segment.start_ms,
+                                   .end_ms = segment.end_ms,
+                                   .text = std::move(segment.text),
+                                   .speaker = std::move(segment.speaker),
+                                   .confidence = segment.confidence});
+    }
+    call.answer(JsonText{types::transcript_response_to_json(response)});
+  });
+}
+
+}  // namespace
+
+void register_recording_commands(CommandRegistry& registry) {
+  // get_note_recordings {noteId} -> the note's linked recordings, newest first; "Note not found".
+  registry.add("get_note_recordings", on_blocking_pool<get_note_recordings>);
+  // get_recording_waveform {recordingId, bucketCount?} -> 24..160 values in [0, 1] (72 by default).
+  registry.add("get_recording_waveform", get_recording_waveform);
+  // purge_recording_audio {} -> PurgeAudioSummary; removes the audio of transcribed recordings.
+  registry.add("purge_recording_audio", on_blocking_pool<purge_recording_audio>);
+  // transcribe_file {filePath} -> TranscriptResponse; the local engine only in local-only mode.
+  registry.add("transcribe_file", transcribe_file);
+}
+
+}  // namespace orlix::commands

@@ -1,0 +1,251 @@
+// The note and recording commands end to end: orlix-cli sessions, signed out, on a temporary HOME whose
+// database is seeded with notes, transcriptions, recordings (their WAV files in the recordings folder), tags
+// and tasks; the random-weight speech model stands in for the downloaded base model.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "orlix/db/bound_query.h"
+#include "orlix/db/connection.h"
+#include "orlix/json/convert.h"
+#include "support/seeded_notes.h"
+#include "test_support.h"
+
+namespace orlix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NotesSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(run_session("").exit_code, 0);  // creates and migrates the database
+    write_seeded_recordings(audio());
+    auto conn = db::Connection::open(database().string());
+    ASSERT_TRUE(conn.has_value());
+    auto seeded = conn->execute_script(seeded_notes_sql(audio()));
+    ASSERT_TRUE(seeded) << seeded.error().to_string();
+  }
+
+  ProcessResult run_session(const std::string& input) {
+    const auto stdin_file = home_.path() / "cli.stdin";
+    { std::ofstream(stdin_file, std::ios::binary) << input; }
+    const std::map<std::string, std::optional<std::string>> env = {
+        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
+        {"XDG_DATA_HOME", std::nullopt}, {"HOME", home_.path().string()}, {"ORLIX_TEST_STDIN", stdin_file.string()},
+        {"SPDLOG_LEVEL", "warn"}};
+    return run_process("/bin/sh", {"-c", "exec \"$0\" session < \"$ORLIX_TEST_STDIN\"", ORLIX_CLI_PATH}, env,
+                       home_.path());
+  }
+
+  // One answer per command line (events are left out), each {"ok":...} or {"err":...}.
+  std::vector<json::Value> answers(const std::vector<std::string>& commands) {
+    std::string input;
+    for (const auto& c : commands) input += c + "\n";
+    const auto r = run_session(input);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    err_ = r.err;
+    std::vector<json::Value> out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with(R"({"event")")) {
+        events_.push_back(line);
+        continue;
+      }
+      auto value = json::parse_value(line);
+      EXPECT_TRUE(value) << line;
+      out.push_back(value ? *value : json::Value());
+    }
+    EXPECT_EQ(out.size(), commands.size()) << r.out << r.err;
+    out.resize(commands.size());
+    return out;
+  }
+
+  std::string count(const std::string& table) {
+    auto conn = db::Connection::open(database().string());
+    auto row = db::query_first_row(*conn, "SELECT COUNT(*) FROM " + table, {});
+    return row && *row ? std::to_string((**row).values().at(0).as_integer()) : "?";
+  }
+
+  fs::path app_data() const { return home_.path() / ".local/share/com.orlix.desktop"; }
+  fs::path database() const { return app_data() / "orlix.db"; }
+  fs::path audio() const { return app_data() / "orlix/audio"; }
+
+  TempDir home_;
+  std::string err_;
+  std::vector<std::string> events_;
+};
+
+std::vector<std::int64_t> ids_of(const json::Value& notes) {
+  std::vector<std::int64_t> ids;
+  for (const auto& note : notes) ids.push_back(note["id"].get<std::int64_t>());
+  return ids;
+}
+
+std::string cmd(const std::string& name, const std::string& args) {
+  return R"({"cmd":")" + name + R"(","args":)" + args + "}";
+}
+
+TEST_F(NotesSession, NoteListsPagesFiltersAndFullTextPath) {
+  const auto a = answers({
+      cmd("get_notes", "{}"),
+      cmd("get_notes", R"({"page":1,"limit":2})"),
+      cmd("get_notes", R"({"page":2,"limit":20})"),
+      cmd("get_notes", R"({"page":18446744073709551615,"limit":20})"),
+      cmd("get_notes", R"({"limit":0})"),
+      cmd("get_notes", R"({"noteType":"all"})"),
+      cmd("get_notes", R"({"noteType":" meeting "})"),
+      cmd("get_notes", R"({"noteType":"Meeting"})"),
+      cmd("get_notes", R"({"query":"   "})"),
+      cmd("get_notes", R"({"query":" budget ","noteType":"task"})"),
+      cmd("get_notes", R"({"query":"budget"})"),
+      cmd("get_notes", R"({"page":-1})"),
+  });
+  using Ids = std::vector<std::int64_t>;
+  EXPECT_EQ(ids_of(a[0]["ok"]), (Ids{1, 2, 3, 6}));
+  EXPECT_EQ(ids_of(a[1]["ok"]), (Ids{3, 6}));
+  EXPECT_EQ(ids_of(a[2]["ok"]), Ids{});
+  EXPECT_EQ(ids_of(a[3]["ok"]), Ids{}) << "a page past the signed range is past the end, not the first page";
+  EXPECT_EQ(ids_of(a[4]["ok"]), Ids{});
+  EXPECT_EQ(ids_of(a[5]["ok"]), (Ids{1, 2, 3, 6}));
+  EXPECT_EQ(ids_of(a[6]["ok"]), Ids{1});
+  EXPECT_EQ(a[7], json::Value::parse(R"({"err":"Invalid note type filter: Meeting"})"));
+  EXPECT_EQ(ids_of(a[8]["ok"]), (Ids{1, 2, 3, 6}));
+  EXPECT_EQ(ids_of(a[9]["ok"]), Ids{3});
+  auto found = ids_of(a[10]["ok"]);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (Ids{1, 2, 3})) << "neither the deleted nor the other account's note";
+  EXPECT_TRUE(a[11].contains("err")) << a[11];
+
+  const auto& first = a[0]["ok"][0];
+  EXPECT_EQ(first["title"], "Budget review");
+  EXPECT_EQ(first["tags"], json::Value::parse(R"(["finance","q1"])"));
+  EXPECT_EQ(first["actionItemCount"], 3);
+  EXPECT_EQ(first["recordingCount"], 2);
+  EXPECT_EQ(first["noteType"], "meeting");
+  EXPECT_EQ(first["createdAt"], "2025-03-05T10:00:00+00:00");
+  EXPECT_EQ(a[0]["ok"][1]["recordingCount"], 1) << "a note without links counts its one recording";
+}
+
+TEST_F(NotesSession, SearchSnippetsAndNoteDetail) {
+  const auto a = answers({
+      cmd("search_notes", R"({"query":"budget"})"),
+      cmd("search_notes", R"({"query":"a"})"),
+      cmd("get_note", R"({"id":1})"),
+      cmd("get_note", R"({"id":99})"),
+      cmd("get_note", R"({"id":5})"),
+      cmd("get_note", R"({"id":4})"),
+  });
+  std::map<std::int64_t, json::Value> hits;
+  for (const auto& hit : a[0]["ok"]) hits[hit["id"].get<std::int64_t>()] = hit;
+  ASSERT_EQ(hits.size(), 3u) << a[0];
+  EXPECT_EQ(hits[1]["snippet"], "Quarterly budget summary");
+  EXPECT_EQ(hits[2]["snippet"], long_transcript().substr(0, 220) + "\u2026");
+  EXPECT_EQ(hits[3]["snippet"], exact_transcript());
+  for (auto& [id, hit] : hits) {
+    EXPECT_GT(hit["similarity"].get<double>(), 0.0) << id;
+    EXPECT_LE(hit["similarity"].get<double>(), 1.0) << id;
+    EXPECT_TRUE(hit["createdAt"].get<std::string>().ends_with("+00:00"));
+  }
+  EXPECT_EQ(a[1], json::Value::parse(R"({"ok":[]})")) << "no searchable term";
+
+  EXPECT_EQ(a[2]["ok"]["recordingCount"], 2);
+  EXPECT_EQ(a[2]["ok"]["actionItemCount"], 3);
+  for (int i = 3; i <= 5; ++i) EXPECT_EQ(a[i], json::Value::parse(R"({"ok":null})")) << i;
+}
+
+TEST_F(NotesSession, SegmentsFromStoredTimesOrFromTheText) {
+  const auto a = answers({
+      cmd("get_note_segments", R"({"noteId":1})"),
+      cmd("get_note_segments", R"({"noteId":6})"),
+      cmd("get_note_segments", R"({"noteId":2})"),
+      cmd("get_note_segments", R"({"noteId":99})"),
+  });
+  EXPECT_EQ(a[0]["ok"], json::Value::parse(
+                            R"([{"startMs":0,"endMs":800,"text":"Budget review","speaker":"A","confidence":0.5},)"
+                            R"({"startMs":800,"endMs":2500,"text":"of the quarterly plan.","speaker":"B","confidence":0.75}])"))
+      << "stored times below 1000 stay milliseconds";
+  ASSERT_EQ(a[1]["ok"].size(), 2u) << a[1];
+  EXPECT_EQ(a[1]["ok"][0]["startMs"], 0);
+  EXPECT_EQ(a[1]["ok"][1]["endMs"], 2400) << "two sentences over 1200 ms each, the -5 read as 0";
+  EXPECT_EQ(count_of(err_, "Note 6 has negative duration: -5, using 0"), 1u) << err_;
+  ASSERT_EQ(a[2]["ok"].size(), 1u) << "an empty stored array falls back to the text";
+  EXPECT_EQ(a[2]["ok"][0]["endMs"], 5000);
+  EXPECT_EQ(a[3], json::Value::parse(R"({"err":"Note not found"})"));
+}
+
+TEST_F(NotesSession, RecordingsWaveformPurgeAndDeletion) {
+  const auto a = answers({
+      cmd("get_note_recordings", R"({"noteId":1})"),
+      cmd("get_note_recordings", R"({"noteId":4})"),
+      cmd("get_recording_waveform", R"({"recordingId":1,"bucketCount":24})"),
+      cmd("purge_recording_audio", "{}"),
+      cmd("get_recording_waveform", R"({"recordingId":1})"),
+      cmd("get_note_recordings", R"({"noteId":1})"),
+      cmd("delete_note", R"({"id":1})"),
+      cmd("delete_note", R"({"id":1})"),
+      cmd("get_notes", "{}"),
+  });
+  const auto& links = a[0]["ok"];
+  ASSERT_EQ(links.size(), 2u) << a[0];
+  EXPECT_EQ(links[0], json::Value::parse(R"({"id":2,"recordingId":2,"transcriptionId":2,"filePath":")" +
+                                         (audio() / "two.wav").string() +
+                                         R"(","durationMs":1000,"transcriptionText":"Second clip.",)"
+                                         R"("syncAssetState":"local_only","remoteAssetAvailable":false,)"
+                                         R"("createdAt":"2025-03-05T10:05:00.250+00:00"})"))
+      << links[0];
+  EXPECT_EQ(links[1]["createdAt"], "2025-03-05T10:00:00+00:00");
+  EXPECT_EQ(a[1], json::Value::parse(R"({"err":"Note not found"})"));
+
+  const auto& waveform = a[2]["ok"];
+  ASSERT_EQ(waveform.size(), 24u) << a[2];
+  EXPECT_EQ(waveform[0], 1.0);
+  EXPECT_LT(waveform[23].get<double>(), 0.1);
+
+  EXPECT_EQ(a[3]["ok"]["prunedCount"], 6) << a[3];
+  EXPECT_EQ(a[3]["ok"]["filesDeleted"], 5);
+  EXPECT_EQ(a[3]["ok"]["skippedPending"], 0);
+  EXPECT_EQ(a[3]["ok"]["failed"], 0);
+  EXPECT_FALSE(fs::exists(audio() / "one.wav"));
+  EXPECT_TRUE(fs::exists(audio() / "foreign.wav")) << "another account's recording";
+  EXPECT_EQ(a[4], json::Value::parse(R"({"err":"Recording not found"})"));
+  ASSERT_EQ(a[5]["ok"].size(), 2u);
+  EXPECT_EQ(a[5]["ok"][0]["filePath"], "");
+
+  EXPECT_EQ(a[6], json::Value::parse(R"({"ok":null})"));
+  EXPECT_EQ(a[7], json::Value::parse(R"({"err":"Not found: Note not found"})"));
+  EXPECT_EQ(ids_of(a[8]["ok"]), (std::vector<std::int64_t>{2, 3, 6}));
+  EXPECT_EQ(events_, (std::vector<std::string>{R"({"event":"tasks-updated","payload":null})",
+                                               R"({"event":"workouts-updated","payload":null})"}));
+}
+
+TEST_F(NotesSession, TranscribeFileUsesTheLocalModelAndStoresNothing) {
+  fs::create_directories(home_.path() / ".orlix/models");
+  fs::copy_file(ORLIX_TEST_WHISPER_MODEL_PATH, home_.path() / ".orlix/models/ggml-base.bin");
+  const auto rows = count("notes") + "/" + count("recordings") + "/" + count("transcriptions");
+  const auto a = answers({
+      cmd("transcribe_file", R"({"filePath":")" + (audio() / "one.wav").string() + R"("})"),
+      cmd("transcribe_file", R"({"filePath":")" + (audio() / "missing.wav").string() + R"("})"),
+  });
+  ASSERT_TRUE(a[0].contains("ok")) << a[0];
+  EXPECT_EQ(a[0]["ok"]["provider"], "WhisperLocal");
+  EXPECT_TRUE(a[0]["ok"].contains("segments"));
+  ASSERT_TRUE(a[1].contains("err")) << a[1];
+  EXPECT_NE(a[1]["err"].get<std::string>().find("missing.wav"), std::string::npos) << a[1];
+  EXPECT_EQ(count("notes") + "/" + count("recordings") + "/" + count("transcriptions"), rows);
+}
+
+TEST_F(NotesSession, WithoutAModelTranscribeFileIsUnavailable) {
+  const auto a = answers({cmd("transcribe_file", R"({"filePath":"/nowhere.wav"})")});
+  EXPECT_EQ(a[0], json::Value::parse(R"({"err":"Transcription not available. Set GLADIA_API_KEY."})"));
+}
+
+}  // namespace
+}  // namespace orlix::testing
