@@ -14,6 +14,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_fitness_commands(registry);
   register_export_commands(registry);
   register_whisper_commands(registry);
+  register_meeting_commands(registry);
 }
 
 }  // namespace orlix::commands

@@ -17,6 +17,7 @@ void register_account_commands(CommandRegistry& registry);
 void register_fitness_commands(CommandRegistry& registry);
 void register_export_commands(CommandRegistry& registry);
 void register_whisper_commands(CommandRegistry& registry);
+void register_meeting_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 
