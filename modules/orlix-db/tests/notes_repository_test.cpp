@@ -96,6 +96,9 @@ TEST_F(NotesRepositoryTest, UpdatesOfAnAbsentNoteFailAndWriteNothing) {
       {"apply_ai_result_on",
        [&](auto id) { return outcome(notes_.apply_ai_result_on(conn_, kAlice, id, {.title = "T"})); }},
       {"soft_delete", [&](auto id) { return outcome(notes_.soft_delete(conn_, kAlice, id)); }},
+      {"save_meeting", [&](auto id) { return outcome(notes_.save_meeting(conn_, kAlice, id, "T", "S", "{}")); }},
+      {"set_meeting_template",
+       [&](auto id) { return outcome(notes_.set_meeting_template(conn_, kAlice, id, "standup")); }},
   };
   const std::vector<std::string> before = testing::rows(conn_, "SELECT * FROM notes ORDER BY id");
   for (const auto& [name, update] : kUpdates) {

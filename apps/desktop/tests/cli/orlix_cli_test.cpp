@@ -467,5 +467,146 @@ TEST(OrlixCli, LoggedInteractionsAreReadBackInOneSession) {
   EXPECT_EQ(files, 1u);
 }
 
+
+// A home whose database holds notes 1 and 2 of the signed-out owner (note 2 with a meeting template and
+// `metadata`) and note 3 of another account; all at content revision 5.
+void seed_meeting_notes(const std::filesystem::path& home, const std::string& metadata = "{}") {
+  ASSERT_EQ(run_cli(home, {"invoke", "get_settings"}).exit_code, 0);
+  auto conn = db::Connection::open(database_of(home).string());
+  ASSERT_TRUE(conn.has_value());
+  ASSERT_TRUE(conn->execute_script(R"sql(
+    INSERT INTO recordings (id, file_path, duration_ms, file_size_bytes) VALUES (1, '/a.wav', 1000, 32000);
+    INSERT INTO transcriptions (id, recording_id, text, provider, confidence) VALUES (1, 1, 'hi', 'local', 1);
+    INSERT INTO notes (id, transcription_id, title, owner_key, content_revision, processing_status) VALUES
+      (1, 1, 'Call', 'local:default', 5, 'failed'),
+      (2, 1, 'Sync', 'local:default', 5, 'pending'),
+      (3, 1, 'Theirs', 'auth:other', 5, 'pending');
+    UPDATE notes SET meeting_template = 'standup' WHERE id = 2;
+  )sql"));
+  ASSERT_TRUE(db::execute_bound(*conn, "UPDATE notes SET metadata = ? WHERE id = 2", {metadata}).has_value());
+}
+
+// The first column of the first row of `sql` as text ("NULL" for null).
+std::string note_text(const std::filesystem::path& home, const std::string& sql) {
+  auto conn = db::Connection::open(database_of(home).string());
+  if (!conn) return "no database";
+  auto row = db::query_first_row(*conn, sql, {});
+  if (!row || !*row) return "no row";
+  const auto& v = (**row).values().at(0);
+  if (v.is_null()) return "NULL";
+  return v.storage_class() == db::StorageClass::Integer ? std::to_string(v.as_integer()) : v.as_text();
+}
+
+TEST(OrlixCli, SaveMeetingToDbMakesTheNoteACompletedMeeting) {
+  TempDir home;
+  seed_meeting_notes(home.path());
+  const std::string input =
+      R"({"cmd":"save_meeting_to_db","args":{"noteId":1,"title":"Weekly","summary":"Done","metadata":{"explicitCapture":false}}})" "\n"
+      R"({"cmd":"save_meeting_to_db","args":{"noteId":2,"title":"T","summary":"S","metadata":{"actionItems":[{"task":"x","priority":"high"}]}}})" "\n"
+      R"({"cmd":"save_meeting_to_db","args":{"noteId":2,"title":"Sync 1","summary":"S","metadata":{},"meetingTemplate":null}})" "\n"
+      R"({"cmd":"save_meeting_to_db","args":{"noteId":2,"title":"Sync 2","summary":"S","metadata":{}}})" "\n"
+      R"({"cmd":"save_meeting_to_db","args":{"noteId":3,"title":"T","summary":"S","metadata":{},"meetingTemplate":"retro"}})" "\n"
+      R"({"cmd":"save_meeting_to_db","args":{"noteId":1,"title":"Weekly","summary":"Done","metadata":{},"meetingTemplate":"retro"}})" "\n";
+  const auto r = run_cli(home.path(), {"session"}, input);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 6u) << r.out;
+  EXPECT_EQ(lines[0], R"({"ok":null})");
+  EXPECT_TRUE(lines[1].starts_with(R"({"err":"invalid args `metadata` for command `save_meeting_to_db`: )")) << lines[1];
+  EXPECT_NE(lines[1].find("owner"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2], R"({"ok":null})");
+  EXPECT_EQ(lines[3], R"({"ok":null})");
+  EXPECT_EQ(lines[4], R"({"err":"Failed to save meeting: Not found: Note not found"})");
+  EXPECT_EQ(lines[5], R"({"ok":null})");
+
+  EXPECT_EQ(note_text(home.path(), "SELECT metadata FROM notes WHERE id = 1"),
+            R"({"explicitCapture":true,"participants":[],"keyPoints":[],"decisions":[],"actionItems":[],)"
+            R"("taskProposals":[],"projectHint":null,"nextMeeting":null,"sentiment":"","topics":[],)"
+            R"("pipelineVersion":null,"processingStartedAt":null,"processingCompletedAt":null,"processingDurationMs":null})");
+  EXPECT_EQ(note_text(home.path(), "SELECT title || '|' || summary || '|' || note_type || '|' || processing_status || "
+                                   "'|' || COALESCE(processing_error, 'NULL') || '|' || content_revision || '|' || "
+                                   "meeting_template FROM notes WHERE id = 1"),
+            "Weekly|Done|meeting|completed|NULL|7|retro");
+  // Saved twice (the refused call wrote nothing): revision + 2, the stored template kept.
+  EXPECT_EQ(note_text(home.path(), "SELECT title || '|' || content_revision || '|' || meeting_template FROM notes "
+                                   "WHERE id = 2"),
+            "Sync 2|7|standup");
+  EXPECT_EQ(note_text(home.path(), "SELECT title || '|' || content_revision || '|' || note_type || '|' || "
+                                   "COALESCE(meeting_template, 'NULL') FROM notes WHERE id = 3"),
+            "Theirs|5|voice|NULL");
+}
+
+TEST(OrlixCli, RenameNoteSpeakerValidatesAndStoresTheName) {
+  std::string eighty;
+  for (int i = 0; i < 80; ++i) eighty += "é";
+  const struct {
+    const char* name;
+    std::string metadata;  // note 2's before
+    std::string args;
+    std::string reply;
+    std::string stored;  // note 2's metadata afterwards
+  } cases[] = {
+      {"seven digits", "{}", R"({"noteId":"2","speakerId":"1234567","name":"A"})",
+       R"({"err":"Speaker id is invalid."})", "{}"},
+      {"a letter", "{}", R"({"noteId":"2","speakerId":"12a","name":"A"})", R"({"err":"Speaker id is invalid."})",
+       "{}"},
+      {"blanks", "{}", R"({"noteId":"2","speakerId":"   ","name":"A"})", R"({"err":"Speaker id is invalid."})", "{}"},
+      {"stored trimmed", R"({"x":1})", R"({"noteId":"2","speakerId":" 123456 ","name":"  Ana "})", R"({"ok":null})",
+       R"({"speakerNames":{"123456":"Ana"},"x":1})"},
+      {"80 characters", "{}", R"({"noteId":2,"speakerId":"1","name":")" + eighty + R"("})", R"({"ok":null})",
+       R"({"speakerNames":{"1":")" + eighty + R"("}})"},
+      {"81 characters", "{}", R"({"noteId":2,"speakerId":"1","name":")" + eighty + R"(é"})",
+       R"({"err":"Speaker name must be 80 characters or fewer."})", "{}"},
+      {"a tab", "{}", R"({"noteId":2,"speakerId":"1","name":"Ana\tMaria"})",
+       R"({"err":"Speaker name must be 80 characters or fewer."})", "{}"},
+      {"a blank name removes the id", R"({"speakerNames":{"1":"A","2":"B"}})",
+       R"({"noteId":"2","speakerId":"1","name":"  "})", R"({"ok":null})", R"({"speakerNames":{"2":"B"}})"},
+      {"removing an absent id creates an empty map", R"({"a":[]})", R"({"noteId":"2","speakerId":"9","name":""})",
+       R"({"ok":null})", R"({"a":[],"speakerNames":{}})"},
+      {"another account's note", "{}", R"({"noteId":"3","speakerId":"1","name":"A"})", R"({"err":"Note not found"})",
+       "{}"},
+      {"a note id that is no number", "{}", R"({"noteId":"2x","speakerId":"1","name":"A"})",
+       R"({"err":"invalid args `noteId` for command `rename_note_speaker`: invalid note id `2x`"})", "{}"},
+      {"a note id of another type", "{}", R"({"noteId":true,"speakerId":"1","name":"A"})", "", "{}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    seed_meeting_notes(home.path(), c.metadata);
+    const auto r = run_cli(home.path(), {"session"}, R"({"cmd":"rename_note_speaker","args":)" + c.args + "}\n");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    if (c.reply.empty()) {
+      EXPECT_TRUE(lines[0].starts_with(R"({"err":"invalid args `noteId` for command `rename_note_speaker`: )"))
+          << lines[0];
+    } else {
+      EXPECT_EQ(lines[0], c.reply);
+    }
+    EXPECT_EQ(note_text(home.path(), "SELECT metadata FROM notes WHERE id = 2"), c.stored);
+    EXPECT_EQ(note_text(home.path(), "SELECT content_revision FROM notes WHERE id = 2"),
+              c.reply == R"({"ok":null})" ? "6" : "5");
+  }
+}
+
+TEST(OrlixCli, RenameNoteSpeakerKeepsAtMostSixtyFourIds) {
+  std::string full = R"({"speakerNames":{)";
+  for (int i = 1; i <= 64; ++i) full += (i > 1 ? "," : "") + ("\"" + std::to_string(i) + "\":\"S\"");
+  full += "}}";
+  TempDir home;
+  seed_meeting_notes(home.path(), full);
+  const auto r = run_cli(home.path(), {"session"},
+                         R"({"cmd":"rename_note_speaker","args":{"noteId":"2","speakerId":"65","name":"New"}})" "\n"
+                         R"({"cmd":"rename_note_speaker","args":{"noteId":"2","speakerId":"65","name":""}})" "\n"
+                         R"({"cmd":"rename_note_speaker","args":{"noteId":"2","speakerId":"64","name":"Renamed"}})" "\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string refused = R"({"err":"This note already has the maximum number of speaker names."})";
+  EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{refused, refused, R"({"ok":null})"}));
+  const auto stored = json::parse_value(note_text(home.path(), "SELECT metadata FROM notes WHERE id = 2"));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ((*stored)["speakerNames"].size(), 64u);
+  EXPECT_EQ((*stored)["speakerNames"]["64"], "Renamed");
+}
+
 }  // namespace
 }  // namespace orlix::testing

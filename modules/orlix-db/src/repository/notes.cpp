@@ -278,6 +278,29 @@ Result<note::Model> NoteRepository::set_note_type(Connection& conn, std::string_
   });
 }
 
+Result<note::Model> NoteRepository::save_meeting(Connection& conn, std::string_view owner_key, std::int64_t id,
+                                                 std::string_view title, std::string_view summary,
+                                                 std::string_view metadata) const {
+  auto stored = load_for_update(conn, owner_key, id);
+  if (!stored) return stored;
+  return write(conn, owner_key, *stored, true, [&](ChangeSet& c) {
+    c.set("title", title);
+    c.set("summary", summary);
+    c.set("note_type", NoteType::Meeting);
+    c.set("metadata", metadata);
+    c.set("processing_status", ProcessingStatus::Completed);
+    c.set_value("processing_error", SqlValue());
+    c.set("content_revision", next_revision(stored->content_revision));
+  });
+}
+
+Result<note::Model> NoteRepository::set_meeting_template(Connection& conn, std::string_view owner_key,
+                                                         std::int64_t id, std::string_view meeting_template) const {
+  auto stored = load_for_update(conn, owner_key, id);
+  if (!stored) return stored;
+  return write(conn, owner_key, *stored, false, [&](ChangeSet& c) { c.set("meeting_template", meeting_template); });
+}
+
 Result<note::Model> NoteRepository::apply_ai_result_on(Connection& txn_conn, std::string_view owner_key,
                                                        std::int64_t id, const NoteAiResult& result) const {
   auto stored = get_by_id_in_txn(txn_conn, owner_key, id);

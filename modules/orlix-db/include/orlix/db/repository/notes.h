@@ -163,6 +163,13 @@ class NoteRepository {
   // even when the type does not change.
   Result<note::Model> set_note_type(Connection& conn, std::string_view owner_key, std::int64_t id,
                                     NoteType note_type) const;
+  // Turns the note into a saved meeting in one UPDATE: title, summary, type meeting, metadata, status
+  // completed without error text, as a content change (`content_revision` + 1, capped as above).
+  Result<note::Model> save_meeting(Connection& conn, std::string_view owner_key, std::int64_t id,
+                                   std::string_view title, std::string_view summary, std::string_view metadata) const;
+  // Sets `meeting_template` alone; `updated_at` keeps its value.
+  Result<note::Model> set_meeting_template(Connection& conn, std::string_view owner_key, std::int64_t id,
+                                           std::string_view meeting_template) const;
   // Stores the AI result on the caller's open transaction (the caller commits or rolls back). A meeting note
   // keeps its title, summary, type and metadata; every note takes the embedding when given and ends
   // completed with no error text. `content_revision` is not changed.

@@ -1,0 +1,33 @@
+// Makes the tags linked to a note equal to the tags an analysis proposed for it. Proposals below confidence
+// 0.5 count as absent; names are compared trimmed and with A to Z folded to lower case (no other letter), so
+// "Work" and "work " are one tag while "Été" and "été" are two. Every link of the note counts, whoever made
+// it: a linked tag that the analysis did not propose is removed. Never fails: database problems are logged
+// and the rest of the work goes on.
+//   auto counts = sync_ai_note_tags(conn, tags, note_id, analysis.tags);
+// Blocks on the database.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "orlix/ai/extraction_result.h"
+#include "orlix/db/connection.h"
+#include "orlix/db/repository/tags.h"
+
+namespace orlix::commands {
+
+inline constexpr float kMinTagConfidence = 0.5F;
+
+struct TagSyncCounts {
+  std::size_t linked = 0;
+  std::size_t removed = 0;
+  friend bool operator==(const TagSyncCounts&, const TagSyncCounts&) = default;
+};
+
+// Removes the stale links first, then finds or creates (colour "#6366f1") and links the missing tags under
+// their trimmed names as first proposed.
+TagSyncCounts sync_ai_note_tags(db::Connection& conn, const db::TagRepository& tags, std::int64_t note_id,
+                                std::span<const ai::Tag> proposed);
+
+}  // namespace orlix::commands

@@ -1,0 +1,69 @@
+#include "orlix/db/repository/facts.h"
+
+#include <gtest/gtest.h>
+
+#include "repository_test_support.h"
+
+namespace orlix::db {
+namespace {
+
+using testing::at;
+using testing::ManualClock;
+using testing::outcome;
+
+class FactRepositoryTest : public ::testing::Test {
+ protected:
+  Result<fact::Model> record(std::string value, std::int64_t user_id = 1) {
+    return repo_.record_current_fact(conn_, user_id,
+                                     {.source_note_id = 7, .subject = "car", .predicate = "color",
+                                      .value = std::move(value), .source_type = "transcription", .confidence = 0.8F});
+  }
+  // "value|valid_until or -" per row of user 1, oldest first.
+  std::vector<std::string> rows() {
+    auto st = conn_.prepare("SELECT value, valid_until FROM facts WHERE user_id = 1 ORDER BY id");
+    std::vector<std::string> out;
+    while (true) {
+      auto row = st->step();
+      EXPECT_TRUE(row);
+      if (!row || !*row) break;
+      const auto* until = (*row)->find("valid_until");
+      out.push_back((*row)->find("value")->as_text() + "|" + (until->is_null() ? "-" : "closed"));
+    }
+    return out;
+  }
+
+  Connection conn_ = testing::migrated_memory();
+  ManualClock clock_{at("2026-07-19T08:00:00+00:00")};
+  FactRepository repo_{clock_};
+};
+
+TEST_F(FactRepositoryTest, ANewStatementClosesTheCurrentRowOfTheSameUserOnly) {
+  auto first = record("blue");
+  ASSERT_TRUE(first) << outcome(first);
+  EXPECT_EQ(first->valid_from, at("2026-07-19T08:00:00+00:00"));
+  EXPECT_EQ(first->source_type, "transcription");
+  EXPECT_EQ(first->source_note_id, 7);
+  ASSERT_TRUE(record("blue", 2));  // another user's fact is never closed by user 1
+
+  clock_.set(at("2026-07-20T09:00:00+00:00"));
+  ASSERT_TRUE(record("blue"));  // restating the same value closes and inserts as well
+  ASSERT_TRUE(record("red"));
+  EXPECT_EQ(rows(), (std::vector<std::string>{"blue|closed", "blue|closed", "red|-"}));
+  EXPECT_EQ(testing::value(conn_, "SELECT COUNT(*) FROM facts WHERE user_id = 2 AND valid_until IS NULL"), "1");
+  EXPECT_EQ(testing::value(conn_, "SELECT COUNT(*) FROM facts WHERE valid_until IS NOT NULL AND user_id = 1 AND id = " +
+                                      std::to_string(first->id)),
+            "1");
+}
+
+TEST_F(FactRepositoryTest, AFailedInsertKeepsThePreviousFactCurrent) {
+  ASSERT_TRUE(record("blue"));
+  ASSERT_TRUE(conn_.execute_script(
+      "CREATE TRIGGER refuse_facts BEFORE INSERT ON facts BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+  auto refused = record("red");
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().to_string().find("refused"), std::string::npos) << refused.error().to_string();
+  EXPECT_EQ(rows(), (std::vector<std::string>{"blue|-"}));
+}
+
+}  // namespace
+}  // namespace orlix::db
