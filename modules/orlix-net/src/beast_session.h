@@ -250,8 +250,7 @@ class BeastSession final : public WebSocketSession, public std::enable_shared_fr
     }
     writing_ = true;
     const auto& message = outgoing_.front();
-    ws_.text(message.kind == WebSocketMessageKind::Text);
-    ws_.async_write(asio::buffer(message.data), [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+    auto written = [self = this->shared_from_this()](beast::error_code ec) {
       self->writing_ = false;
       if (ec) {
         self->outgoing_.clear();
@@ -260,7 +259,14 @@ class BeastSession final : public WebSocketSession, public std::enable_shared_fr
       }
       self->outgoing_.pop_front();
       self->write_next();
-    });
+    };
+    if (message.kind == WebSocketMessageKind::Ping) {
+      ws_.async_ping(websocket::ping_data(), std::move(written));
+      return;
+    }
+    ws_.text(message.kind == WebSocketMessageKind::Text);
+    ws_.async_write(asio::buffer(message.data),
+                    [written = std::move(written)](beast::error_code ec, std::size_t) mutable { written(ec); });
   }
 
   void start_close() {

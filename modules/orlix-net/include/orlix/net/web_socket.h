@@ -24,7 +24,9 @@
 
 namespace orlix::net {
 
-enum class WebSocketMessageKind { Text, Binary, Close };
+// Ping is a control frame with an empty payload that send_ping() queues; receive() never returns one (the
+// connection answers pings itself), but the test server records the pings it gets.
+enum class WebSocketMessageKind { Text, Binary, Close, Ping };
 
 struct WebSocketMessage {
   WebSocketMessageKind kind = WebSocketMessageKind::Text;
@@ -52,6 +54,8 @@ class WebSocket {
   // closing, or broke earlier (a failure found while writing is reported by the next call).
   virtual Status send_text(std::string_view text) = 0;
   virtual Status send_binary(std::span<const std::uint8_t> bytes) = 0;
+  // Queues a ping frame with an empty payload, in order with the messages; fails as send_text() does.
+  virtual Status send_ping() = 0;
 
   // Blocks until the next message, in arrival order. When the peer closes, returns one Close message with
   // its code. Once the connection has ended (closed by the peer or by close(), or broken) and the messages
