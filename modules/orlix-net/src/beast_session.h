@@ -271,7 +271,12 @@ class BeastSession final : public WebSocketSession, public std::enable_shared_fr
 
   void start_close() {
     close_started_ = true;
-    ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(close_code_), close_reason_),
+    // No status is never sent as a code: it stands for a close frame with an empty payload.
+    const websocket::close_reason reason =
+        close_code_ == kCloseNoStatus ? websocket::close_reason(websocket::close_code::none)
+                                      : websocket::close_reason(static_cast<websocket::close_code>(close_code_),
+                                                                close_reason_);
+    ws_.async_close(reason,
                     [self = this->shared_from_this()](beast::error_code ec) {
                       self->finish(web_socket_closed_error());
                       if (ec && !self->aborted_) {

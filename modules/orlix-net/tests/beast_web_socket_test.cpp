@@ -67,7 +67,7 @@ TEST_F(BeastWebSocketTest, PingsAndAnEmptyCloseReachTheServerInOrder) {
   ASSERT_TRUE(ws->send_text("a"));
   ASSERT_TRUE(ws->send_ping());
   ASSERT_TRUE(ws->send_text("b"));
-  ASSERT_TRUE(ws->close(1005));
+  ASSERT_TRUE(ws->close(kCloseNoStatus));
   server.wait_for_received(4);
   const std::vector<WebSocketMessage> expected = {text("a"), {.kind = WebSocketMessageKind::Ping}, text("b"),
                                                   close_message(1005, "")};

@@ -10,8 +10,6 @@ namespace orlix::cloud_live {
 namespace {
 
 constexpr std::string_view kTarget = "orlix_desktop::cloud_live";
-// Beast leaves the close frame's payload empty for this code: a close without a reason.
-constexpr int kCloseWithoutReason = 1005;
 
 }  // namespace
 
@@ -23,7 +21,7 @@ void run_relay_writer(app::Channel<RelayCommand>& commands, net::WebSocket& sock
       case RelayCommand::Kind::Keepalive: sent = socket.send_ping(); break;
       case RelayCommand::Kind::Stop: sent = socket.send_text(relay_stop_message()); break;
       case RelayCommand::Kind::Abort:
-        if (socket.send_text(relay_abort_message())) (void)socket.close(kCloseWithoutReason);
+        if (socket.send_text(relay_abort_message())) (void)socket.close(net::kCloseNoStatus);
         commands.close();
         return;
     }

@@ -11,7 +11,11 @@
 #include "cloud_live/cloud_live_transcription_manager.h"
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/core/testing/manual_steady_clock.h"
+#include "cloud_live/relay_tasks.h"
+#include "orlix/net/beast_web_socket_connector.h"
 #include "orlix/net/curl_http_client.h"
+#include "orlix/net/network_io_thread.h"
+#include "orlix/net/testing/web_socket_test_server.h"
 #include "support/fake_backend.h"
 
 namespace orlix::cloud_live {
@@ -106,13 +110,11 @@ TEST_F(CloudLiveManagerTest, StreamsAudioAndStopsWithTheFinalTranscript) {
   ASSERT_TRUE(final_text) << final_text.error().to_string();
   EXPECT_EQ(*final_text, testing::FakeBackend::kDefaultRelayTranscript);
 
-  backend.wait_for_relay_received(5);
+  backend.wait_for_relay_received(3);
   const std::vector<WebSocketMessage> expected = {
       text(R"({"language":"fr","type":"start","vocabulary":["Orlix"]})"),
       text(R"({"data":"AQD//w==","type":"audio_chunk"})"),
       text(R"({"type":"stop"})"),
-      text(R"({"type":"abort"})"),
-      {.kind = WebSocketMessageKind::Close, .data = "", .close_code = 1005},
   };
   EXPECT_EQ(backend.relay_received(), expected);
   EXPECT_FALSE(manager->take_active());
@@ -157,6 +159,34 @@ TEST_F(CloudLiveManagerTest, StartFailures) {
                                            .spawn = pool.spawner()});
   auto refused = elsewhere.start_with_vocabulary_owned("t", std::nullopt, std::nullopt, frames_rx, 16000);
   EXPECT_EQ(refused.error().kind(), error::ErrorKind::Network);
+}
+
+// What the writer puts on the wire for each command; Abort ends it with a close frame without a reason.
+TEST(RelayWriter, SendsCommandsInOrder) {
+  net::testing::WebSocketTestServer relay;
+  net::NetworkIoThread io;
+  net::BeastWebSocketConnector connector(io);
+  auto socket = connector.connect({.url = relay.url("/api/cloud/transcribe/live")});
+  ASSERT_TRUE(socket);
+  app::Channel<RelayCommand> commands(kRelayQueueCapacity);
+  commands.try_send(RelayCommand::audio({1, -1}));
+  commands.try_send(RelayCommand::keepalive());
+  commands.try_send(RelayCommand::stop());
+  commands.try_send(RelayCommand::audio({}));
+  commands.try_send(RelayCommand::abort());
+  commands.try_send(RelayCommand::stop());  // after the abort: never sent
+  run_relay_writer(commands, **socket, {});
+  relay.wait_for_received(6);
+  const std::vector<WebSocketMessage> expected = {
+      text(R"({"data":"AQD//w==","type":"audio_chunk"})"),
+      {.kind = WebSocketMessageKind::Ping},
+      text(R"({"type":"stop"})"),
+      text(R"({"data":"","type":"audio_chunk"})"),
+      text(R"({"type":"abort"})"),
+      {.kind = WebSocketMessageKind::Close, .data = "", .close_code = 1005},
+  };
+  EXPECT_EQ(relay.received(), expected);
+  EXPECT_TRUE(commands.is_closed());
 }
 
 // A session whose queue and reader outcome the test controls.

@@ -85,6 +85,7 @@ class ProviderMessageTest : public ::testing::Test {
   // Applies `messages` in order and returns every preview published.
   std::vector<std::string> apply(const std::vector<std::string>& messages, Status* last = nullptr) {
     auto watcher = preview.subscribe();
+    watcher.borrow_and_update();  // only what these messages publish counts
     std::vector<std::string> published;
     for (const auto& m : messages) {
       auto status = handle_live_provider_message(nlohmann::json::parse(m), preview, sequence, result);

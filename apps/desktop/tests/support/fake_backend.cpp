@@ -96,6 +96,10 @@ struct FakeBackend::Relay {
       for (const auto& frame : *replies) {
         if (!connection.send_text(frame)) return;
       }
+      if (type == "stop" && script.close_after_stop) {
+        connection.close(net::kCloseNormal);
+        return;
+      }
     }
   }
 

@@ -16,7 +16,7 @@
 // The live relay "/api/cloud/transcribe/live" is a WebSocket server of its own: relay_connector() stands for
 // the backend's address and connects there. Each relay connection records what it receives; after the first
 // "audio_chunk" it sends the script's `after_first_audio` frames and after "stop" its `after_stop` frames
-// (by default one "final" message of kDefaultRelayTranscript), then waits for the client to close.
+// (by default one "final" message of kDefaultRelayTranscript) and closes the connection unless told not to.
 //   backend.script_relay({.after_first_audio = {R"({"type":"partial","text":"hel"})"}});
 //   CloudLiveTranscriptionManager manager({.cloud = client, .connector = backend.relay_connector(), ...});
 //   backend.relay_received() ...
@@ -40,6 +40,7 @@ namespace orlix::testing {
 struct FakeRelayScript {
   std::vector<std::string> after_first_audio;
   std::vector<std::string> after_stop = {R"({"type":"final","text":"hello from the relay"})"};
+  bool close_after_stop = true;  // as the backend ends a session it has answered
 };
 
 class FakeBackend {

@@ -38,6 +38,8 @@ struct WebSocketMessage {
 // Close codes with a fixed meaning in the protocol.
 inline constexpr int kCloseNormal = 1000;
 inline constexpr int kCloseGoingAway = 1001;
+// As a code to close(): a close frame without a payload (no code, no reason); the peer reads it as this code.
+inline constexpr int kCloseNoStatus = 1005;
 
 struct WebSocketRequest {
   std::string url;      // ws:// or wss://, e.g. "wss://host/path?query"
