@@ -250,8 +250,7 @@ class BeastSession final : public WebSocketSession, public std::enable_shared_fr
     }
     writing_ = true;
     const auto& message = outgoing_.front();
-    ws_.text(message.kind == WebSocketMessageKind::Text);
-    ws_.async_write(asio::buffer(message.data), [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+    auto written = [self = this->shared_from_this()](beast::error_code ec) {
       self->writing_ = false;
       if (ec) {
         self->outgoing_.clear();
@@ -260,12 +259,24 @@ class BeastSession final : public WebSocketSession, public std::enable_shared_fr
       }
       self->outgoing_.pop_front();
       self->write_next();
-    });
+    };
+    if (message.kind == WebSocketMessageKind::Ping) {
+      ws_.async_ping(websocket::ping_data(), std::move(written));
+      return;
+    }
+    ws_.text(message.kind == WebSocketMessageKind::Text);
+    ws_.async_write(asio::buffer(message.data),
+                    [written = std::move(written)](beast::error_code ec, std::size_t) mutable { written(ec); });
   }
 
   void start_close() {
     close_started_ = true;
-    ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(close_code_), close_reason_),
+    // No status is never sent as a code: it stands for a close frame with an empty payload.
+    const websocket::close_reason reason =
+        close_code_ == kCloseNoStatus ? websocket::close_reason(websocket::close_code::none)
+                                      : websocket::close_reason(static_cast<websocket::close_code>(close_code_),
+                                                                close_reason_);
+    ws_.async_close(reason,
                     [self = this->shared_from_this()](beast::error_code ec) {
                       self->finish(web_socket_closed_error());
                       if (ec && !self->aborted_) {

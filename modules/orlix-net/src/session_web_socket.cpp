@@ -19,6 +19,7 @@ class SessionWebSocket final : public WebSocket {
   Status send_binary(std::span<const std::uint8_t> bytes) override {
     return send({.kind = WebSocketMessageKind::Binary, .data = std::string(bytes.begin(), bytes.end())});
   }
+  Status send_ping() override { return send({.kind = WebSocketMessageKind::Ping}); }
   Result<WebSocketMessage> receive(std::stop_token stop) override { return session_->inbox().pop(std::move(stop)); }
 
   Status close(int code, std::string_view reason) override {

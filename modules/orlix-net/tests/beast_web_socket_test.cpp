@@ -59,6 +59,22 @@ TEST_F(BeastWebSocketTest, EchoesTextAndBinaryInOrder) {
   EXPECT_EQ(find_header(handshakes[0].headers, "X-Api-Key"), "k3y");
 }
 
+// Pings go out in order with the messages, and an empty close reason leaves the close frame without payload.
+TEST_F(BeastWebSocketTest, PingsAndAnEmptyCloseReachTheServerInOrder) {
+  WebSocketTestServer server;
+  auto ws = connect(server.url("/"));
+  ASSERT_TRUE(ws);
+  ASSERT_TRUE(ws->send_text("a"));
+  ASSERT_TRUE(ws->send_ping());
+  ASSERT_TRUE(ws->send_text("b"));
+  ASSERT_TRUE(ws->close(kCloseNoStatus));
+  server.wait_for_received(4);
+  const std::vector<WebSocketMessage> expected = {text("a"), {.kind = WebSocketMessageKind::Ping}, text("b"),
+                                                  close_message(1005, "")};
+  EXPECT_EQ(server.received(), expected);
+  EXPECT_FALSE(ws->send_ping());
+}
+
 TEST_F(BeastWebSocketTest, ManyConnectionsShareTheIoThread) {
   WebSocketTestServer server;
   std::vector<std::unique_ptr<WebSocket>> sockets;

@@ -1,15 +1,19 @@
 #include "app/app_state.h"
 
 #include <system_error>
+#include <thread>
 
 #include "app/logging.h"
 #include "app/model_host.h"
 #include "auth_store/auth_store.h"
 #include "cloud/cloud_client.h"
+#include "cloud_live/cloud_live_transcription_manager.h"
 #include "orlix/core/log.h"
 #include "orlix/core/quoted.h"
 #include "orlix/net/curl_http_client.h"
+#include "orlix/net/beast_web_socket_connector.h"
 #include "orlix/net/file_downloader.h"
+#include "orlix/net/network_io_thread.h"
 #include "orlix/stt/whisper/whisper_model.h"
 
 namespace orlix::app {
@@ -83,21 +87,46 @@ AppState::AppState(AppStateDeps deps)
             "Direct AI processor unavailable (GEMINI_API_KEY not set). Cloud formatter via backend can still be used "
             "when authenticated.");
 
+  log::debug(kAppTarget, "Live transcription not available (requires GLADIA_API_KEY)");
+
+  auto http = deps.http ? std::move(deps.http) : std::make_shared<net::CurlHttpClient>();
+  cloud_client_ = std::make_unique<cloud::CloudClient>(cloud::CloudClient::from_environment(http, deps.steady_clock));
+  cloud_live_ = make_cloud_live(deps, *cloud_client_);
+  live_sessions_.insert(live_sessions_.begin(), cloud_live_);
+
   agent_ = std::make_unique<AgentServices>(AgentServicesDeps{
       .layout = std::move(deps.storage_layout),
       .clock = *deps.clock,
       .steady_clock = deps.steady_clock ? *deps.steady_clock : time::system_steady_clock(),
       .live_transcription = std::move(deps.live_transcription),
-      .cloud_live_transcription = std::move(deps.cloud_live_transcription),
+      .cloud_live_transcription =
+          deps.cloud_live_transcription ? std::move(deps.cloud_live_transcription) : cloud_live_,
   });
 
   log::info(kAppTarget, "Auth store initialized");
-  auto http = deps.http ? std::move(deps.http) : std::make_shared<net::CurlHttpClient>();
   whisper_model_downloader_ = std::make_unique<stt::WhisperModelDownloader>(
-      std::make_shared<net::FileDownloader>(http),
+      std::make_shared<net::FileDownloader>(std::move(http)),
       deps.model_base_url.empty() ? model_base_url_from_environment() : std::move(deps.model_base_url),
       std::move(whisper_runtime));
-  cloud_client_ = std::make_unique<cloud::CloudClient>(cloud::CloudClient::from_environment(std::move(http), deps.steady_clock));
+}
+
+std::shared_ptr<cloud_live::CloudLiveTranscriptionManager> AppState::make_cloud_live(const AppStateDeps& deps,
+                                                                                    const cloud::CloudClient& cloud) {
+  std::shared_ptr<net::WebSocketConnector> connector = deps.web_sockets;
+  if (!connector) {
+    web_socket_io_ = std::make_unique<net::NetworkIoThread>();
+    connector = std::make_shared<net::BeastWebSocketConnector>(*web_socket_io_);
+  }
+  // The sessions' waits run on the runtime's clock and their tasks on its blocking pool, as the transcription
+  // engine's do; a state built without a runtime gives each task a thread of its own.
+  time::SteadyClock* clock = deps.transcription_engine.steady_clock ? deps.transcription_engine.steady_clock
+                             : deps.steady_clock                     ? deps.steady_clock
+                                                                     : &time::system_steady_clock();
+  live_transcript::BlockingSpawner spawn = deps.transcription_engine.run_blocking;
+  if (!spawn) spawn = [](std::function<void()> task) { std::thread(std::move(task)).detach(); };
+  return std::make_shared<cloud_live::CloudLiveTranscriptionManager>(
+      cloud_live::CloudLiveDeps{.cloud = cloud, .connector = std::move(connector), .clock = *clock,
+                                .spawn = std::move(spawn)});
 }
 
 AppState::~AppState() = default;

@@ -45,6 +45,11 @@ class CloudClient;
 }
 namespace orlix::net {
 class HttpClient;
+class NetworkIoThread;
+class WebSocketConnector;
+}
+namespace orlix::cloud_live {
+class CloudLiveTranscriptionManager;
 }
 
 namespace orlix::app {
@@ -84,6 +89,8 @@ struct AppStateDeps {
   std::filesystem::path legacy_transport_cache_file;
   // The backend's HTTP client; null: a new libcurl client.
   std::shared_ptr<net::HttpClient> http;
+  // Opens the backend's live relay socket; null: a Beast connector on a network thread of the state's own.
+  std::shared_ptr<net::WebSocketConnector> web_sockets;
   // The live-transcription managers that sign-out aborts.
   std::vector<std::shared_ptr<LiveSessionAborter>> live_sessions;
   // The note-embedding backfill that a sign-in starts; null: none.
@@ -118,7 +125,11 @@ class AppState {
   AgentServices& agent() const { return *agent_; }
   const std::shared_ptr<auth::AuthStore>& auth_store() const { return auth_store_; }
   const cloud::CloudClient& cloud_client() const { return *cloud_client_; }
+  // The sessions that sign-out and account deletion abort: the relay manager, then those handed in.
   const std::vector<std::shared_ptr<LiveSessionAborter>>& live_sessions() const { return live_sessions_; }
+  // The live transcription relayed through the backend, created at start-up; its preview feeds the "cloud"
+  // forwarder of live-transcript events.
+  const std::shared_ptr<cloud_live::CloudLiveTranscriptionManager>& cloud_live() const { return cloud_live_; }
   const NoteEmbeddingsHook& ensure_note_embeddings() const { return ensure_note_embeddings_; }
   AccountSyncCleanup& account_sync_cleanup() const { return *account_sync_cleanup_; }
   // The direct AI processor's slot. Start-up leaves it empty (no provider key is ever configured), so the
@@ -135,6 +146,9 @@ class AppState {
   const stt::WhisperModelDownloader& whisper_model_downloader() const { return *whisper_model_downloader_; }
 
  private:
+  std::shared_ptr<cloud_live::CloudLiveTranscriptionManager> make_cloud_live(const AppStateDeps& deps,
+                                                                            const cloud::CloudClient& cloud);
+
   SessionUser user_;
   const time::Clock* clock_;
   std::shared_ptr<db::ConnectionPool> db_;
@@ -144,6 +158,8 @@ class AppState {
   std::unique_ptr<CaptureCoordinator> capture_;
   std::unique_ptr<AgentServices> agent_;
   std::unique_ptr<cloud::CloudClient> cloud_client_;
+  std::unique_ptr<net::NetworkIoThread> web_socket_io_;  // only when no connector was handed in
+  std::shared_ptr<cloud_live::CloudLiveTranscriptionManager> cloud_live_;
   std::vector<std::shared_ptr<LiveSessionAborter>> live_sessions_;
   NoteEmbeddingsHook ensure_note_embeddings_;
   std::shared_ptr<AccountSyncCleanup> account_sync_cleanup_;

@@ -5,6 +5,7 @@
 #include "app/background_tasks.h"
 #include "app/env_flag.h"
 #include "app/logging.h"
+#include "cloud_live/cloud_live_transcription_manager.h"
 #include "orlix/core/log.h"
 
 namespace orlix::shell {
@@ -37,6 +38,7 @@ Status setup_app(app::Core& core, const platform::Platform& platform, StartupSur
   app::AppHandle& app = *core.app();
   app::Runtime& runtime = core.runtime();
 
+  app::forward_live_transcription(runtime, app.platform.events, app.state->cloud_live()->live_text(), "cloud");
   runtime.spawn([&shell = app.platform.window_shell] { app::prewarm_recording_overlay(shell); });
   surfaces.register_global_shortcuts(app);
   runtime.run_blocking([&permissions = app.platform.permissions, state = app.state, &runtime] {

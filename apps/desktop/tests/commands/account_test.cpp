@@ -10,6 +10,7 @@
 #include "app/testing/log_capture.h"
 #include "auth_store/auth_store.h"
 #include "auth_store/test_jwt.h"
+#include "cloud_live/cloud_live_transcription_manager.h"
 #include "commands/test_app.h"
 #include "support/fake_backend.h"
 
@@ -46,6 +47,7 @@ class SignedInApp : public ::testing::Test {
         deps.clock = &clock_;
         deps.live_sessions = {direct_, relayed_};
         deps.ensure_note_embeddings = hook_;
+        if (with_relay_) deps.web_sockets = backend_.relay_connector();
       });
     }
     return *app_;
@@ -68,8 +70,26 @@ class SignedInApp : public ::testing::Test {
   std::shared_ptr<RecordingAborter> direct_ = std::make_shared<RecordingAborter>();
   std::shared_ptr<RecordingAborter> relayed_ = std::make_shared<RecordingAborter>();
   app::NoteEmbeddingsHook hook_;
+  bool with_relay_ = false;  // the state's relay manager reaches the fake backend's relay
   std::unique_ptr<TestApp> app_;
 };
+
+// The state's own relay manager is among the sessions that sign-out aborts: the relay hears "abort" and a close.
+TEST_F(SignedInApp, SignOutAbortsTheRelayedSessionOnTheWire) {
+  with_relay_ = true;
+  sign_in();
+  app::WatchSender<std::optional<audio::CaptureChunk>> frames(std::nullopt);
+  auto& relay = *app().handle.state->cloud_live();
+  auto started = relay.start_with_vocabulary_owned("session-token", std::nullopt, std::nullopt, frames.subscribe(),
+                                                   16000);
+  ASSERT_TRUE(started) << started.error().to_string();
+  EXPECT_EQ(app().call("clear_clerk_token", "{}"), "ok:null");
+  backend_.wait_for_relay_received(3);
+  const auto received = backend_.relay_received();
+  EXPECT_EQ(received[1].data, R"({"type":"abort"})");
+  EXPECT_EQ(received[2].kind, net::WebSocketMessageKind::Close);
+  EXPECT_FALSE(relay.take_active());
+}
 
 TEST_F(SignedInApp, SignOutAbortsEveryLiveSessionAndMovesTheGenerations) {
   sign_in();

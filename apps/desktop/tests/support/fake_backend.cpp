@@ -1,5 +1,10 @@
 #include "support/fake_backend.h"
 
+#include <nlohmann/json.hpp>
+
+#include "orlix/net/beast_web_socket_connector.h"
+#include "orlix/net/network_io_thread.h"
+
 namespace orlix::testing {
 
 using net::testing::RecordedHttpRequest;
@@ -62,6 +67,91 @@ std::vector<RecordedHttpRequest> FakeBackend::requests(std::string_view path) co
   }
   return out;
 }
+
+struct FakeBackend::Relay {
+  explicit Relay(const FakeBackend& backend)
+      : server([&backend](net::testing::WebSocketTestConnection& c) { backend_script(backend, c); }),
+        connector(std::make_shared<Connector>(backend, *this)) {}
+
+  static void backend_script(const FakeBackend& backend, net::testing::WebSocketTestConnection& connection) {
+    FakeRelayScript script;
+    {
+      std::lock_guard lock(backend.mu_);
+      script = backend.relay_script_;
+    }
+    bool audio_seen = false;
+    while (auto message = connection.receive()) {
+      if (message->kind == net::WebSocketMessageKind::Close) return;
+      if (message->kind != net::WebSocketMessageKind::Text) continue;
+      const auto parsed = nlohmann::json::parse(message->data, nullptr, false);
+      const std::string type = parsed.is_object() ? parsed.value("type", "") : "";
+      const std::vector<std::string>* replies = nullptr;
+      if (type == "audio_chunk" && !audio_seen) {
+        audio_seen = true;
+        replies = &script.after_first_audio;
+      } else if (type == "stop") {
+        replies = &script.after_stop;
+      }
+      if (replies == nullptr) continue;
+      for (const auto& frame : *replies) {
+        if (!connection.send_text(frame)) return;
+      }
+      if (type == "stop" && script.close_after_stop) {
+        connection.close(net::kCloseNormal);
+        return;
+      }
+    }
+  }
+
+  class Connector final : public net::WebSocketConnector {
+   public:
+    Connector(const FakeBackend& backend, Relay& relay) : backend_(backend), relay_(relay) {}
+    Result<std::unique_ptr<net::WebSocket>> connect(const net::WebSocketRequest& request,
+                                                   std::stop_token stop) override {
+      std::string expected = backend_.base_url();
+      expected.replace(0, 4, "ws");  // "http" -> "ws"
+      if (request.url != expected + "/api/cloud/transcribe/live") {
+        return error::Error::network("no relay at " + request.url);
+      }
+      net::WebSocketRequest local = request;
+      local.url = relay_.server.url("/api/cloud/transcribe/live");
+      return beast.connect(local, stop);
+    }
+
+   private:
+    const FakeBackend& backend_;
+    Relay& relay_;
+    net::NetworkIoThread io;
+    net::BeastWebSocketConnector beast{io};
+  };
+
+  net::testing::WebSocketTestServer server;
+  std::shared_ptr<Connector> connector;
+};
+
+FakeBackend::~FakeBackend() = default;
+
+FakeBackend::Relay& FakeBackend::relay() const {
+  std::lock_guard lock(mu_);
+  if (!relay_) relay_ = std::make_unique<Relay>(*this);
+  return *relay_;
+}
+
+void FakeBackend::script_relay(FakeRelayScript script) {
+  relay();
+  std::lock_guard lock(mu_);
+  relay_script_ = std::move(script);
+}
+
+std::shared_ptr<net::WebSocketConnector> FakeBackend::relay_connector() { return relay().connector; }
+
+std::vector<net::WebSocketMessage> FakeBackend::relay_received() const { return relay().server.received(); }
+
+std::vector<net::testing::RecordedHandshake> FakeBackend::relay_handshakes() const {
+  return relay().server.handshakes();
+}
+
+void FakeBackend::wait_for_relay_received(std::size_t count) const { relay().server.wait_for_received(count); }
 
 std::string FakeBackend::transcript_stream(std::string_view text) {
   return "event: transcript\ndata: {\"is_final\":true,\"text\":\"" + std::string(text) +

@@ -13,10 +13,18 @@
 //   POST /api/cloud/transcribe: 200 with an event stream whose final transcript is "hello from the cloud";
 //   DELETE /api/account: 200 {"deleted":true,"local_data_retained":false};
 //   POST /api/auth/refresh: 401.
+// The live relay "/api/cloud/transcribe/live" is a WebSocket server of its own: relay_connector() stands for
+// the backend's address and connects there. Each relay connection records what it receives; after the first
+// "audio_chunk" it sends the script's `after_first_audio` frames and after "stop" its `after_stop` frames
+// (by default one "final" message of kDefaultRelayTranscript) and closes the connection unless told not to.
+//   backend.script_relay({.after_first_audio = {R"({"type":"partial","text":"hel"})"}});
+//   CloudLiveTranscriptionManager manager({.cloud = client, .connector = backend.relay_connector(), ...});
+//   backend.relay_received() ...
 #pragma once
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -24,15 +32,26 @@
 #include <vector>
 
 #include "orlix/net/testing/http_test_server.h"
+#include "orlix/net/testing/web_socket_test_server.h"
+#include "orlix/net/web_socket.h"
 
 namespace orlix::testing {
 
+struct FakeRelayScript {
+  std::vector<std::string> after_first_audio;
+  std::vector<std::string> after_stop = {R"({"type":"final","text":"hello from the relay"})"};
+  bool close_after_stop = true;  // as the backend ends a session it has answered
+};
+
 class FakeBackend {
  public:
+  static constexpr std::string_view kDefaultRelayTranscript = "hello from the relay";
+
   static constexpr std::string_view kDefaultOperationToken = "op-token-1";
   static constexpr std::string_view kDefaultTranscript = "hello from the cloud";
 
   explicit FakeBackend(std::string bind_address = "127.0.0.1");
+  ~FakeBackend();
 
   // "http://<address>:<port>", without a trailing slash.
   std::string base_url() const;
@@ -50,13 +69,29 @@ class FakeBackend {
 
   net::testing::HttpTestServer& server() { return server_; }
 
+  // The script of the relay connections opened from now on.
+  void script_relay(FakeRelayScript script);
+  // Connects requests for "/api/cloud/transcribe/live" below this backend (ws:// form of base_url()) to the
+  // relay; any other address fails with a network error. Shared, so that a manager may keep it.
+  std::shared_ptr<net::WebSocketConnector> relay_connector();
+  // Every relay frame received, in order (Close and Ping included), and every relay handshake.
+  std::vector<net::WebSocketMessage> relay_received() const;
+  std::vector<net::testing::RecordedHandshake> relay_handshakes() const;
+  // Blocks until `count` relay frames have been received in all.
+  void wait_for_relay_received(std::size_t count) const;
+
  private:
+  struct Relay;
+  Relay& relay() const;
+
   void add_route(std::string method, std::string path, net::testing::TestHttpReply default_reply);
 
   net::testing::HttpTestServer server_;
   mutable std::mutex mu_;
   std::map<std::pair<std::string, std::string>, std::deque<net::testing::TestHttpReply>> scripts_;
   int tokens_minted_ = 0;
+  mutable std::unique_ptr<Relay> relay_;  // made on first use, under mu_
+  FakeRelayScript relay_script_;          // guarded by mu_
 };
 
 }  // namespace orlix::testing

@@ -80,7 +80,13 @@ class WebSocketTestServer::Impl::Connection final : public WebSocketTestConnecti
       server_.handshakes.push_back({target_, headers_});
     }
     ws_.accept(request, ec);
-    return !ec;
+    if (ec) return false;
+    ws_.control_callback([this](websocket::frame_type kind, beast::string_view payload) {
+      if (kind == websocket::frame_type::ping) {
+        server_.record({.kind = WebSocketMessageKind::Ping, .data = std::string(payload)});
+      }
+    });
+    return true;
   }
 
   // Closes normally if the script left the connection open.

@@ -58,6 +58,12 @@ class Channel {
     return value;
   }
 
+  // True once close() was called (values may still be queued).
+  bool is_closed() const {
+    std::lock_guard lock(mu_);
+    return closed_;
+  }
+
   // No more sends succeed; values already queued can still be received.
   void close() {
     {
@@ -70,7 +76,7 @@ class Channel {
 
  private:
   const std::size_t capacity_;
-  std::mutex mu_;
+  mutable std::mutex mu_;
   std::condition_variable_any items_;
   std::condition_variable_any space_;
   std::deque<T> queue_;  // guarded by mu_

@@ -24,7 +24,9 @@
 
 namespace orlix::net {
 
-enum class WebSocketMessageKind { Text, Binary, Close };
+// Ping is a control frame with an empty payload that send_ping() queues; receive() never returns one (the
+// connection answers pings itself), but the test server records the pings it gets.
+enum class WebSocketMessageKind { Text, Binary, Close, Ping };
 
 struct WebSocketMessage {
   WebSocketMessageKind kind = WebSocketMessageKind::Text;
@@ -36,6 +38,8 @@ struct WebSocketMessage {
 // Close codes with a fixed meaning in the protocol.
 inline constexpr int kCloseNormal = 1000;
 inline constexpr int kCloseGoingAway = 1001;
+// As a code to close(): a close frame without a payload (no code, no reason); the peer reads it as this code.
+inline constexpr int kCloseNoStatus = 1005;
 
 struct WebSocketRequest {
   std::string url;      // ws:// or wss://, e.g. "wss://host/path?query"
@@ -52,6 +56,8 @@ class WebSocket {
   // closing, or broke earlier (a failure found while writing is reported by the next call).
   virtual Status send_text(std::string_view text) = 0;
   virtual Status send_binary(std::span<const std::uint8_t> bytes) = 0;
+  // Queues a ping frame with an empty payload, in order with the messages; fails as send_text() does.
+  virtual Status send_ping() = 0;
 
   // Blocks until the next message, in arrival order. When the peer closes, returns one Close message with
   // its code. Once the connection has ended (closed by the peer or by close(), or broken) and the messages

@@ -66,7 +66,7 @@ class WebSocketTestServer {
   // A gate owned by the server, opened at the latest by its destructor.
   TestGate& make_gate();
 
-  // Every message received from any client, in order of arrival, Close messages included.
+  // Every message received from any client, in order of arrival, Close and Ping messages included.
   std::vector<WebSocketMessage> received() const;
   std::vector<RecordedHandshake> handshakes() const;
   // Blocks until `count` messages have been received in all.

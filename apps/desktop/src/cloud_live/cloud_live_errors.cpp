@@ -1,0 +1,20 @@
+#include "cloud_live/cloud_live_errors.h"
+
+namespace orlix::cloud_live {
+
+error::Error map_cloud_error(const cloud::CloudError& e) {
+  using Kind = cloud::CloudError::Kind;
+  switch (e.kind()) {
+    case Kind::NotAuthenticated: return error::Error::service_unavailable("Not authenticated");
+    case Kind::SessionExpired: return error::Error::service_unavailable("Session expired");
+    case Kind::AccountChanged:
+      return error::Error::service_unavailable("Account changed while the request was in flight");
+    case Kind::PrivacyChanged: return error::Error::service_unavailable("Privacy settings changed while processing");
+    case Kind::ServiceUnavailable: return error::Error::external_service(e.detail());
+    case Kind::Network: return error::Error::network(e.detail());
+    case Kind::Server: return error::Error::external_service(e.detail());
+  }
+  return error::Error::external_service(e.to_string());
+}
+
+}  // namespace orlix::cloud_live

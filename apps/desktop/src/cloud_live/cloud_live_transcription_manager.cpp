@@ -1,0 +1,195 @@
+#include "cloud_live/cloud_live_transcription_manager.h"
+
+#include <utility>
+
+#include "cloud/mint_token_response.h"
+#include "cloud_live/cloud_live_errors.h"
+#include "cloud_live/relay_messages.h"
+#include "cloud_live/relay_tasks.h"
+#include "orlix/core/log.h"
+#include "orlix/net/http_client.h"
+
+namespace orlix::cloud_live {
+namespace {
+
+using live_transcript::LiveTask;
+
+constexpr std::string_view kTarget = "orlix_desktop::cloud_live";
+// How often the stop looks for room in a full queue while its 250 ms run.
+constexpr std::chrono::milliseconds kStopEnqueuePoll{5};
+
+const live_transcript::LiveSlotTexts kSlotTexts{
+    .startup_cancelled = "Cloud live session startup was cancelled",
+    .already_active = "Cloud live session already active",
+    .became_active_in_startup = "Cloud live session became active during startup",
+};
+
+}  // namespace
+
+bool relay_may_carry_token(std::string_view ws_url) {
+  // ws:// counts as http:// and wss:// as https:// for the credential rule of every backend call.
+  if (ws_url.starts_with("wss://")) return net::may_send_credentials("https://" + std::string(ws_url.substr(6)));
+  if (ws_url.starts_with("ws://")) return net::may_send_credentials("http://" + std::string(ws_url.substr(5)));
+  return false;
+}
+
+ActiveCloudLiveSession::ActiveCloudLiveSession(std::shared_ptr<app::Channel<RelayCommand>> commands,
+                                               std::optional<ReaderOutcomeReceiver> result, LiveTask forwarder,
+                                               LiveTask writer, LiveTask keepalive, LiveTask reader)
+    : commands(std::move(commands)),
+      result(std::move(result)),
+      forwarder(std::move(forwarder)),
+      writer(std::move(writer)),
+      keepalive(std::move(keepalive)),
+      reader(std::move(reader)) {}
+
+ActiveCloudLiveSession::~ActiveCloudLiveSession() {
+  if (!commands) return;  // moved from
+  forwarder.abort();
+  commands->try_send(RelayCommand::abort());
+  keepalive.abort();
+  writer.abort();
+  reader.abort();
+}
+
+CloudLiveTranscriptionManager::CloudLiveTranscriptionManager(CloudLiveDeps deps)
+    : deps_(std::move(deps)), slot_(kSlotTexts) {}
+
+Result<CloudLiveTranscriptionManager::RelayConnection> CloudLiveTranscriptionManager::open_relay(
+    const std::string& access_token, const std::optional<std::string>& language,
+    const std::optional<std::vector<std::string>>& vocabulary, std::stop_token stop) const {
+  auto minted = deps_.cloud.mint_token(access_token, "transcription", std::nullopt, stop);
+  if (!minted) return map_cloud_error(minted.error());
+
+  net::WebSocketRequest request{.url = deps_.cloud.websocket_url("/api/cloud/transcribe/live")};
+  if (!relay_may_carry_token(request.url)) {
+    return error::Error::network(
+        "Cloud live websocket connection failed: refusing to send the operation token over plain ws to a host "
+        "outside this machine");
+  }
+  net::HttpHeader authorization{"Authorization", "Bearer " + minted->token};
+  if (auto valid = net::check_header(authorization, "the cloud live relay"); !valid) {
+    return error::Error::network("Invalid operation token header: " + net::failure_text(valid.error()));
+  }
+  request.headers.push_back(std::move(authorization));
+
+  auto socket = deps_.connector->connect(request, stop);
+  if (!socket) {
+    // The connector refuses an address it cannot use as a validation error; the header passed above.
+    if (socket.error().kind() == error::ErrorKind::Validation) {
+      return error::Error::network("Invalid cloud relay URL: " + net::failure_text(socket.error()));
+    }
+    return error::Error::network("Cloud live websocket connection failed: " + net::failure_text(socket.error()));
+  }
+  std::shared_ptr<net::WebSocket> shared(std::move(*socket));
+  if (auto sent = shared->send_text(relay_start_message(language, vocabulary)); !sent) {
+    return error::Error::network("Cloud live start failed: " + net::failure_text(sent.error()));
+  }
+  return RelayConnection{std::move(shared)};
+}
+
+Result<std::uint64_t> CloudLiveTranscriptionManager::start_with_vocabulary_owned(
+    std::string access_token, std::optional<std::string> language,
+    std::optional<std::vector<std::string>> vocabulary, live_transcript::LiveFrameReceiver frames,
+    std::uint32_t sample_rate_hz) {
+  auto ticket = slot_.begin_start();
+  if (!ticket) return ticket.error();
+  const auto deadline = deps_.clock.now() + live_transcript::kLiveStartTimeout;
+
+  auto connection = live_transcript::race_provider_start<RelayConnection>(
+      deps_.spawn, deps_.clock, deadline, [&] { return slot_.is_current(*ticket); },
+      [this, access_token = std::move(access_token), language = std::move(language),
+       vocabulary = std::move(vocabulary)](std::stop_token stop) {
+        return open_relay(access_token, language, vocabulary, stop);
+      },
+      {.cancelled = kSlotTexts.startup_cancelled,
+       .timed_out = "Cloud live transcription startup timed out",
+       .log_target = std::string(kTarget)});
+  if (!connection) return connection.error();
+
+  auto socket = std::move(connection->socket);
+  const std::uint64_t sequence = ticket->sequence();
+  auto installed = slot_.install(*ticket, [&] {
+    auto commands = std::make_shared<app::Channel<RelayCommand>>(kRelayQueueCapacity);
+    auto [outcome_tx, outcome_rx] = reader_outcome_channel();
+    auto preview = slot_.preview();
+    time::SteadyClock& clock = deps_.clock;
+    LiveTask writer = LiveTask::spawn(deps_.spawn, [commands, socket](std::stop_token stop) {
+      run_relay_writer(*commands, *socket, stop);
+    });
+    LiveTask keepalive = LiveTask::spawn(deps_.spawn, [commands, &clock](std::stop_token stop) {
+      run_relay_keepalive(*commands, clock, stop);
+    });
+    LiveTask forwarder =
+        LiveTask::spawn(deps_.spawn, [commands, frames = std::move(frames), sample_rate_hz](std::stop_token stop) {
+          live_transcript::forward_live_audio(frames, sample_rate_hz, stop,
+                                              [&](live_transcript::ForwardedBlock&& block) {
+                                                return commands->send(RelayCommand::audio(std::move(block.samples)),
+                                                                      stop);
+                                              });
+        });
+    auto sender = std::make_shared<ReaderOutcomeSender>(std::move(outcome_tx));
+    LiveTask reader = LiveTask::spawn(deps_.spawn, [socket, sender, preview, sequence](std::stop_token stop) {
+      run_relay_reader(*socket, std::move(*sender), *preview, sequence, stop);
+    });
+    return ActiveCloudLiveSession(commands, std::move(outcome_rx), std::move(forwarder), std::move(writer),
+                                  std::move(keepalive), std::move(reader));
+  });
+  if (!installed) return installed.error();  // the socket is dropped with the last handle
+  return sequence;
+}
+
+std::optional<CloudLiveTranscriptionStop> CloudLiveTranscriptionManager::take_active() {
+  auto taken = slot_.take();
+  if (!taken) return std::nullopt;
+  taken->session.forwarder.abort();
+  return CloudLiveTranscriptionStop(std::move(taken->session), std::move(taken->preview), deps_.clock);
+}
+
+void CloudLiveTranscriptionManager::abort_active() { take_active().reset(); }
+
+Result<std::string> CloudLiveTranscriptionStop::stop_and_get_final() && {
+  if (!session_) return error::Error::audio("Cloud live session already consumed");
+  std::optional<ActiveCloudLiveSession> session = std::exchange(session_, std::nullopt);
+  if (!session->result) return error::Error::audio("Cloud live result already consumed");
+  ReaderOutcomeReceiver result = std::move(*session->result);
+  session->result.reset();
+  time::SteadyClock& clock = *clock_;
+
+  const auto enqueue_deadline = clock.now() + kStopEnqueueLimit;
+  for (;;) {
+    if (session->commands->try_send(RelayCommand::stop())) break;
+    if (session->commands->is_closed()) {
+      log::warn(kTarget, "Cloud-live writer closed before STOP (error=cloud live writer already ended)");
+      break;
+    }
+    if (clock.now() >= enqueue_deadline) {
+      log::warn(kTarget, "Timed out while enqueueing cloud-live STOP; falling back to durable batch");
+      return error::Error::timeout("Cloud live audio queue was saturated while stopping");  // the session drops
+    }
+    if (!clock.sleep_until(std::min(clock.now() + kStopEnqueuePoll, enqueue_deadline))) {
+      return error::Error::timeout("Cloud live audio queue was saturated while stopping");
+    }
+  }
+
+  std::optional<ReaderOutcome> outcome;
+  Result<std::string> final_text = error::Error::transcription("Cloud live final transcript channel closed");
+  switch (result.wait_until(clock, clock.now() + kFinalTranscriptLimit, &outcome)) {
+    case ReaderOutcomeReceiver::Wait::TimedOut:
+      final_text = error::Error::timeout("Timed out waiting for cloud live final transcript");
+      break;
+    case ReaderOutcomeReceiver::Wait::Closed: break;
+    case ReaderOutcomeReceiver::Wait::Received:
+      if (auto* failure = std::get_if<error::Error>(&*outcome)) {
+        final_text = map_core_error_ref(*failure);
+      } else if (auto text = std::get<LiveReaderResult>(*outcome).best_text()) {
+        final_text = std::move(*text);
+      } else {
+        final_text = error::Error::transcription("Cloud live session ended without final transcript");
+      }
+      break;
+  }
+  return final_text;  // dropping the session queues Abort and ends its tasks
+}
+
+}  // namespace orlix::cloud_live

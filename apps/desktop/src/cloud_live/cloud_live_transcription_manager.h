@@ -1,0 +1,130 @@
+// Live transcription relayed through the backend: streams a capture's audio over the backend's WebSocket
+// "/api/cloud/transcribe/live", publishes the live preview and, when the capture stops, returns the final
+// transcript. At most one session runs; a take or an abort overtakes a start in progress.
+//   CloudLiveTranscriptionManager manager({.cloud = client, .connector = connector, .clock = clock,
+//                                          .spawn = spawner});
+//   auto sequence = manager.start_with_vocabulary_owned(access_token, "en", std::nullopt, frames, 48000);
+//   if (auto stop = manager.take_active()) auto text = std::move(*stop).stop_and_get_final();
+// A session runs four tasks on the blocking pool (socket writer, keepalive, audio forwarder, reader); every
+// wait of theirs and of the start and stop is timed on `clock`. Safe from any thread; the start and the stop
+// block, so call them from the blocking pool.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/channel.h"
+#include "app/live_session_aborter.h"
+#include "app/live_transcription.h"
+#include "app/watch.h"
+#include "cloud/cloud_client.h"
+#include "cloud_live/reader_outcome.h"
+#include "cloud_live/relay_command.h"
+#include "live_transcript/live_audio_forwarder.h"
+#include "live_transcript/live_session_slot.h"
+#include "live_transcript/live_task.h"
+#include "live_transcript/start_race.h"
+#include "orlix/core/result.h"
+#include "orlix/core/steady_clock.h"
+#include "orlix/net/web_socket.h"
+
+namespace orlix::cloud_live {
+
+inline constexpr std::chrono::milliseconds kStopEnqueueLimit{250};
+inline constexpr std::chrono::seconds kFinalTranscriptLimit{16};
+
+// True when the operation token may go to `ws_url`: a wss:// address, or a ws:// one whose host is on this
+// machine. Anything else would carry the token unencrypted.
+bool relay_may_carry_token(std::string_view ws_url);
+
+struct CloudLiveDeps {
+  cloud::CloudClient cloud;                             // mints the operation token; its base URL is the relay's
+  std::shared_ptr<net::WebSocketConnector> connector;  // opens the relay socket
+  time::SteadyClock& clock;                              // every wait of the manager and its tasks
+  live_transcript::BlockingSpawner spawn;               // runs the start's provider call and the session's tasks
+};
+
+// One running relayed session as the slot holds it. Destroying it aborts the forwarder, queues Abort when
+// there is room, then aborts the keepalive, the writer and the reader.
+class ActiveCloudLiveSession {
+ public:
+  ActiveCloudLiveSession(std::shared_ptr<app::Channel<RelayCommand>> commands,
+                         std::optional<ReaderOutcomeReceiver> result, live_transcript::LiveTask forwarder,
+                         live_transcript::LiveTask writer, live_transcript::LiveTask keepalive,
+                         live_transcript::LiveTask reader);
+  ActiveCloudLiveSession(ActiveCloudLiveSession&&) noexcept = default;
+  ActiveCloudLiveSession& operator=(ActiveCloudLiveSession&&) = delete;
+  ~ActiveCloudLiveSession();
+
+  std::shared_ptr<app::Channel<RelayCommand>> commands;
+  std::optional<ReaderOutcomeReceiver> result;  // taken by the stop
+  live_transcript::LiveTask forwarder, writer, keepalive, reader;
+};
+
+// The handle a take returns: the session (until the stop consumes it) and the preview at the take.
+class CloudLiveTranscriptionStop {
+ public:
+  CloudLiveTranscriptionStop(std::optional<ActiveCloudLiveSession> session, std::string preview,
+                             time::SteadyClock& clock)
+      : session_(std::move(session)), preview_(std::move(preview)), clock_(&clock) {}
+
+  const std::string& preview() const { return preview_; }
+
+  // Queues Stop (at most 250 ms of waiting for room), waits at most 16 s for the reader's outcome, then queues
+  // Abort and drops the session. Returns the final text, or: Audio "Cloud live session already consumed" /
+  // "Cloud live result already consumed"; Operation timed out "Cloud live audio queue was saturated while
+  // stopping" / "Timed out waiting for cloud live final transcript"; Transcription "Cloud live final
+  // transcript channel closed" / "Cloud live session ended without final transcript"; the reader's error.
+  Result<std::string> stop_and_get_final() &&;
+
+ private:
+  std::optional<ActiveCloudLiveSession> session_;
+  std::string preview_;
+  time::SteadyClock* clock_;
+};
+
+class CloudLiveTranscriptionManager final : public app::CloudLiveTranscription, public app::LiveSessionAborter {
+ public:
+  explicit CloudLiveTranscriptionManager(CloudLiveDeps deps);
+
+  // Mints an operation token for "transcription" with `access_token`, opens the relay socket with it, sends
+  // the start message and starts the session's tasks on `frames` (capture rate `sample_rate_hz`). Returns
+  // the session's sequence number. Errors: the mint's (map_cloud_error), Network "Invalid cloud relay URL:
+  // {}", "Invalid operation token header: {}", "Cloud live websocket connection failed: {}" (also, before
+  // connecting, for a ws:// address outside this machine, which would expose the token), "Cloud live start
+  // failed: {}"; Audio "Cloud live session startup was cancelled" (a take or abort came first), "Cloud live
+  // session already active", "Cloud live session became active during startup"; Operation timed out "Cloud
+  // live transcription startup timed out" after 12 s.
+  Result<std::uint64_t> start_with_vocabulary_owned(std::string access_token, std::optional<std::string> language,
+                                                    std::optional<std::vector<std::string>> vocabulary,
+                                                    live_transcript::LiveFrameReceiver frames,
+                                                    std::uint32_t sample_rate_hz);
+
+  // Cancels a start in progress, clears the preview and takes the session; only its audio forwarder stops, so
+  // that the stop can still finish it. Nothing when no session runs.
+  std::optional<CloudLiveTranscriptionStop> take_active();
+  // take_active() and drop the handle: the relay receives "abort" and a close frame. Always succeeds.
+  void abort_active() override;
+
+  // A receiver of the live preview ("" between sessions); the channel closes once the manager and its
+  // sessions' tasks are gone.
+  app::WatchReceiver<std::string> live_text() const { return slot_.preview()->subscribe(); }
+
+ private:
+  struct RelayConnection {
+    std::shared_ptr<net::WebSocket> socket;
+  };
+  Result<RelayConnection> open_relay(const std::string& access_token, const std::optional<std::string>& language,
+                                     const std::optional<std::vector<std::string>>& vocabulary,
+                                     std::stop_token stop) const;
+
+  CloudLiveDeps deps_;
+  live_transcript::LiveSessionSlot<ActiveCloudLiveSession> slot_;
+};
+
+}  // namespace orlix::cloud_live

@@ -1,0 +1,69 @@
+#include "cloud_live/relay_tasks.h"
+
+#include <nlohmann/json.hpp>
+
+#include "orlix/net/http_client.h"
+#include "cloud_live/relay_messages.h"
+#include "orlix/core/log.h"
+
+namespace orlix::cloud_live {
+namespace {
+
+constexpr std::string_view kTarget = "orlix_desktop::cloud_live";
+
+}  // namespace
+
+void run_relay_writer(app::Channel<RelayCommand>& commands, net::WebSocket& socket, std::stop_token stop) {
+  while (auto command = commands.receive(stop)) {
+    Status sent;
+    switch (command->kind) {
+      case RelayCommand::Kind::Audio: sent = socket.send_text(relay_audio_message(command->samples)); break;
+      case RelayCommand::Kind::Keepalive: sent = socket.send_ping(); break;
+      case RelayCommand::Kind::Stop: sent = socket.send_text(relay_stop_message()); break;
+      case RelayCommand::Kind::Abort:
+        if (socket.send_text(relay_abort_message())) (void)socket.close(net::kCloseNoStatus);
+        commands.close();
+        return;
+    }
+    if (!sent) break;
+  }
+  commands.close();
+}
+
+void run_relay_keepalive(app::Channel<RelayCommand>& commands, time::SteadyClock& clock, std::stop_token stop) {
+  auto next = clock.now() + kRelayKeepaliveInterval;
+  while (clock.sleep_until(next, stop)) {
+    if (!commands.send(RelayCommand::keepalive(), stop)) return;
+    next += kRelayKeepaliveInterval;
+  }
+}
+
+void run_relay_reader(net::WebSocket& socket, ReaderOutcomeSender outcome, live_transcript::LivePreview& preview,
+                      std::uint64_t sequence, std::stop_token stop) {
+  LiveReaderResult result;
+  for (;;) {
+    auto message = socket.receive(stop);
+    if (stop.stop_requested()) return;
+    if (!message) {
+      if (!result.best_text()) {
+        outcome.send(
+            error::Error::network("Cloud live websocket receive failed: " + net::failure_text(message.error())));
+        return;
+      }
+      log::warn(kTarget, "Cloud live websocket receive failed after partials: {}",
+                net::failure_text(message.error()));
+      break;
+    }
+    if (message->kind == net::WebSocketMessageKind::Close) break;
+    if (message->kind != net::WebSocketMessageKind::Text) continue;
+    const auto parsed = nlohmann::json::parse(message->data, nullptr, false);
+    if (parsed.is_discarded()) continue;
+    if (auto handled = handle_live_provider_message(parsed, preview, sequence, result); !handled) {
+      outcome.send(handled.error());
+      return;
+    }
+  }
+  outcome.send(std::move(result));
+}
+
+}  // namespace orlix::cloud_live

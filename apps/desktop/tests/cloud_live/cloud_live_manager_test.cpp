@@ -1,0 +1,303 @@
+// The relay manager against the fake backend (token route and live relay) on a manual clock, and its stop on
+// hand-made sessions where a queue or a reader must misbehave.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "cloud_live/cloud_live_transcription_manager.h"
+#include "orlix/core/testing/log_capture.h"
+#include "orlix/core/testing/manual_steady_clock.h"
+#include "cloud_live/relay_tasks.h"
+#include "orlix/net/beast_web_socket_connector.h"
+#include "orlix/net/curl_http_client.h"
+#include "orlix/net/network_io_thread.h"
+#include "orlix/net/testing/web_socket_test_server.h"
+#include "support/fake_backend.h"
+
+namespace orlix::cloud_live {
+namespace {
+
+using namespace std::chrono_literals;
+using net::WebSocketMessage;
+using net::WebSocketMessageKind;
+using time::testing::ManualSteadyClock;
+
+WebSocketMessage text(std::string data) { return {.kind = WebSocketMessageKind::Text, .data = std::move(data)}; }
+
+using FrameSender = app::WatchSender<std::optional<audio::CaptureChunk>>;
+
+// Threads standing in for the blocking pool, joined when the test ends.
+class ThreadPool {
+ public:
+  ~ThreadPool() { join_all(); }
+  live_transcript::BlockingSpawner spawner() {
+    return [this](std::function<void()> task) {
+      std::lock_guard lock(mu_);
+      threads_.emplace_back(std::move(task));
+    };
+  }
+  void join_all() {
+    for (;;) {
+      std::vector<std::thread> threads;
+      {
+        std::lock_guard lock(mu_);
+        threads.swap(threads_);
+      }
+      if (threads.empty()) return;
+      for (auto& t : threads) t.join();
+    }
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::thread> threads_;
+};
+
+class CloudLiveManagerTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    manager.reset();
+    clock.close();  // ends the sleeps of tasks still running
+    pool.join_all();
+  }
+
+  Result<std::uint64_t> start(std::optional<std::string> language = std::nullopt,
+                              std::optional<std::vector<std::string>> vocabulary = std::nullopt) {
+    return manager->start_with_vocabulary_owned("session-token", std::move(language), std::move(vocabulary),
+                                                frames_rx, 16000);
+  }
+
+  std::vector<WebSocketMessage> relay_texts_and_controls() { return backend.relay_received(); }
+
+  testing::FakeBackend backend;
+  ManualSteadyClock clock;
+  ThreadPool pool;
+  std::shared_ptr<net::HttpClient> http = std::make_shared<net::CurlHttpClient>();
+  FrameSender frames{std::nullopt};
+  live_transcript::LiveFrameReceiver frames_rx = frames.subscribe();
+  std::unique_ptr<CloudLiveTranscriptionManager> manager = std::make_unique<CloudLiveTranscriptionManager>(
+      CloudLiveDeps{.cloud = cloud::CloudClient(backend.base_url(), 15s, http),
+                    .connector = backend.relay_connector(),
+                    .clock = clock,
+                    .spawn = pool.spawner()});
+};
+
+TEST_F(CloudLiveManagerTest, StreamsAudioAndStopsWithTheFinalTranscript) {
+  backend.script_relay({.after_first_audio = {R"({"type":"partial","text":"hel"})"}});
+  auto preview = manager->live_text();
+  ASSERT_TRUE(start("fr", std::vector<std::string>{"Orlix"}).has_value());
+
+  const auto handshakes = backend.relay_handshakes();
+  ASSERT_EQ(handshakes.size(), 1u);
+  EXPECT_EQ(handshakes[0].target, "/api/cloud/transcribe/live");
+  EXPECT_EQ(net::find_header(handshakes[0].headers, "Authorization"), "Bearer op-token-1");
+  ASSERT_EQ(backend.requests("/api/cloud/token").size(), 1u);
+  EXPECT_NE(backend.requests("/api/cloud/token")[0].body.find("transcription"), std::string::npos);
+
+  frames.send(audio::CaptureChunk{.samples = {1, -1}, .level = 0.5f, .is_speech = true});
+  while (preview.changed() && preview.borrow_and_update() != "hel") {
+  }
+
+  auto stop = manager->take_active();
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->preview(), "hel");
+  EXPECT_EQ(manager->live_text().borrow(), "");
+  auto final_text = std::move(*stop).stop_and_get_final();
+  ASSERT_TRUE(final_text) << final_text.error().to_string();
+  EXPECT_EQ(*final_text, testing::FakeBackend::kDefaultRelayTranscript);
+
+  backend.wait_for_relay_received(3);
+  const std::vector<WebSocketMessage> expected = {
+      text(R"({"language":"fr","type":"start","vocabulary":["Orlix"]})"),
+      text(R"({"data":"AQD//w==","type":"audio_chunk"})"),
+      text(R"({"type":"stop"})"),
+  };
+  EXPECT_EQ(backend.relay_received(), expected);
+  EXPECT_FALSE(manager->take_active());
+}
+
+TEST_F(CloudLiveManagerTest, StartMessageWithoutValuesAndFirstPingAtTwelveSeconds) {
+  ASSERT_TRUE(start().has_value());
+  backend.wait_for_relay_received(1);
+  EXPECT_EQ(backend.relay_received()[0], text(R"({"language":null,"type":"start","vocabulary":null})"));
+
+  clock.wait_for_sleepers(1);  // the keepalive (the forwarder waits for frames, not on the clock)
+  clock.advance(12s - 1ms);
+  clock.wait_for_sleepers(1);
+  EXPECT_EQ(backend.relay_received().size(), 1u);
+  clock.advance(1ms);
+  backend.wait_for_relay_received(2);
+  EXPECT_EQ(backend.relay_received()[1], (WebSocketMessage{.kind = WebSocketMessageKind::Ping}));
+}
+
+TEST_F(CloudLiveManagerTest, AbortSendsAbortAndCloseAndClearsThePreview) {
+  ASSERT_TRUE(start().has_value());
+  manager->abort_active();
+  backend.wait_for_relay_received(3);
+  const auto received = backend.relay_received();
+  EXPECT_EQ(received[1], text(R"({"type":"abort"})"));
+  EXPECT_EQ(received[2].kind, WebSocketMessageKind::Close);
+  manager->abort_active();  // nothing left: still fine
+  EXPECT_EQ(manager->live_text().borrow(), "");
+}
+
+TEST_F(CloudLiveManagerTest, StartFailures) {
+  backend.script_token({{.status = 401, .body = "expired"}});
+  EXPECT_EQ(start().error().to_string(), "Service not available: Session expired");
+
+  ASSERT_TRUE(start().has_value());
+  EXPECT_EQ(start().error().to_string(), "Audio error: Cloud live session already active");
+  manager->abort_active();
+
+  CloudLiveTranscriptionManager elsewhere({.cloud = cloud::CloudClient("http://127.0.0.1:1", 15s, http),
+                                           .connector = backend.relay_connector(),
+                                           .clock = clock,
+                                           .spawn = pool.spawner()});
+  auto refused = elsewhere.start_with_vocabulary_owned("t", std::nullopt, std::nullopt, frames_rx, 16000);
+  EXPECT_EQ(refused.error().kind(), error::ErrorKind::Network);
+}
+
+// What the writer puts on the wire for each command; Abort ends it with a close frame without a reason.
+TEST(RelayWriter, SendsCommandsInOrder) {
+  net::testing::WebSocketTestServer relay;
+  net::NetworkIoThread io;
+  net::BeastWebSocketConnector connector(io);
+  auto socket = connector.connect({.url = relay.url("/api/cloud/transcribe/live")});
+  ASSERT_TRUE(socket);
+  app::Channel<RelayCommand> commands(kRelayQueueCapacity);
+  commands.try_send(RelayCommand::audio({1, -1}));
+  commands.try_send(RelayCommand::keepalive());
+  commands.try_send(RelayCommand::stop());
+  commands.try_send(RelayCommand::audio({}));
+  commands.try_send(RelayCommand::abort());
+  commands.try_send(RelayCommand::stop());  // after the abort: never sent
+  run_relay_writer(commands, **socket, {});
+  relay.wait_for_received(6);
+  const std::vector<WebSocketMessage> expected = {
+      text(R"({"data":"AQD//w==","type":"audio_chunk"})"),
+      {.kind = WebSocketMessageKind::Ping},
+      text(R"({"type":"stop"})"),
+      text(R"({"data":"","type":"audio_chunk"})"),
+      text(R"({"type":"abort"})"),
+      {.kind = WebSocketMessageKind::Close, .data = "", .close_code = 1005},
+  };
+  EXPECT_EQ(relay.received(), expected);
+  EXPECT_TRUE(commands.is_closed());
+}
+
+// A session whose queue and reader outcome the test controls.
+struct HandMadeSession {
+  std::shared_ptr<app::Channel<RelayCommand>> commands =
+      std::make_shared<app::Channel<RelayCommand>>(kRelayQueueCapacity);
+  std::optional<ReaderOutcomeSender> sender;
+  std::optional<CloudLiveTranscriptionStop> stop;
+
+  explicit HandMadeSession(time::SteadyClock& clock) {
+    auto [tx, rx] = reader_outcome_channel();
+    sender.emplace(std::move(tx));
+    stop.emplace(ActiveCloudLiveSession(commands, std::move(rx), {}, {}, {}, {}), "", clock);
+  }
+  std::future<Result<std::string>> run() {
+    return std::async(std::launch::async, [this] { return std::move(*stop).stop_and_get_final(); });
+  }
+  std::vector<RelayCommand::Kind> queued() {
+    commands->close();
+    std::vector<RelayCommand::Kind> kinds;
+    while (auto c = commands->receive()) kinds.push_back(c->kind);
+    return kinds;
+  }
+};
+
+TEST(CloudLiveStop, OutcomesOfTheWait) {
+  using Kind = RelayCommand::Kind;
+  {
+    SCOPED_TRACE("final text");
+    ManualSteadyClock clock;
+    HandMadeSession s(clock);
+    s.sender->send(LiveReaderResult{.final_transcript = " done "});
+    EXPECT_EQ(*s.run().get(), "done");
+    EXPECT_EQ(s.queued(), (std::vector<Kind>{Kind::Stop, Kind::Abort}));
+  }
+  {
+    SCOPED_TRACE("blank outcome");
+    ManualSteadyClock clock;
+    HandMadeSession s(clock);
+    s.sender->send(LiveReaderResult{.final_transcript = " ", .latest_partial = ""});
+    EXPECT_EQ(s.run().get().error().to_string(),
+              "Transcription error: Cloud live session ended without final transcript");
+  }
+  {
+    SCOPED_TRACE("reader error");
+    ManualSteadyClock clock;
+    HandMadeSession s(clock);
+    s.sender->send(error::Error::transcription("quota"));
+    EXPECT_EQ(s.run().get().error().to_string(), "Transcription error: quota");
+  }
+  {
+    SCOPED_TRACE("reader gone without outcome");
+    ManualSteadyClock clock;
+    HandMadeSession s(clock);
+    s.sender.reset();
+    EXPECT_EQ(s.run().get().error().to_string(), "Transcription error: Cloud live final transcript channel closed");
+  }
+  {
+    SCOPED_TRACE("no outcome within 16 s");
+    ManualSteadyClock clock;
+    HandMadeSession s(clock);
+    auto result = s.run();
+    clock.wait_for_sleepers(1);
+    clock.advance(16s - 1ms);
+    clock.wait_for_sleepers(1);
+    EXPECT_EQ(result.wait_for(0s), std::future_status::timeout);
+    clock.advance(1ms);
+    EXPECT_EQ(result.get().error().to_string(),
+              "Operation timed out: Timed out waiting for cloud live final transcript");
+    EXPECT_EQ(s.queued(), (std::vector<Kind>{Kind::Stop, Kind::Abort}));
+  }
+}
+
+TEST(CloudLiveStop, FullQueueFor250MillisecondsGivesUp) {
+  log::testing::LogCapture logs("orlix_desktop::cloud_live");
+  ManualSteadyClock clock;
+  HandMadeSession s(clock);
+  for (std::size_t i = 0; i < kRelayQueueCapacity; ++i) ASSERT_TRUE(s.commands->try_send(RelayCommand::keepalive()));
+  s.sender->send(LiveReaderResult{.final_transcript = "never read"});
+  auto result = s.run();
+  clock.wait_for_sleepers(1);
+  clock.advance(249ms);
+  clock.wait_for_sleepers(1);
+  EXPECT_EQ(result.wait_for(0s), std::future_status::timeout);
+  clock.advance(1ms);
+  EXPECT_EQ(result.get().error().to_string(),
+            "Operation timed out: Cloud live audio queue was saturated while stopping");
+  EXPECT_TRUE(logs.has("Timed out while enqueueing cloud-live STOP; falling back to durable batch"));
+}
+
+TEST(CloudLiveStop, ClosedWriterStillWaitsForTheReader) {
+  log::testing::LogCapture logs("orlix_desktop::cloud_live");
+  ManualSteadyClock clock;
+  HandMadeSession s(clock);
+  s.commands->close();
+  s.sender->send(LiveReaderResult{.latest_partial = "partial only"});
+  EXPECT_EQ(*s.run().get(), "partial only");
+  EXPECT_EQ(logs.lines().size(), 1u);
+  EXPECT_TRUE(logs.lines()[0].message.starts_with("Cloud-live writer closed before STOP"));
+}
+
+TEST(CloudLiveStop, ConsumedHandles) {
+  ManualSteadyClock clock;
+  CloudLiveTranscriptionStop empty(std::nullopt, "", clock);
+  EXPECT_EQ(std::move(empty).stop_and_get_final().error().to_string(),
+            "Audio error: Cloud live session already consumed");
+  auto commands = std::make_shared<app::Channel<RelayCommand>>(kRelayQueueCapacity);
+  CloudLiveTranscriptionStop no_result(ActiveCloudLiveSession(commands, std::nullopt, {}, {}, {}, {}), "", clock);
+  EXPECT_EQ(std::move(no_result).stop_and_get_final().error().to_string(),
+            "Audio error: Cloud live result already consumed");
+}
+
+}  // namespace
+}  // namespace orlix::cloud_live
