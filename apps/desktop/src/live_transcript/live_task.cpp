@@ -1,0 +1,33 @@
+#include "live_transcript/live_task.h"
+
+#include <utility>
+
+namespace orlix::live_transcript {
+
+LiveTask LiveTask::spawn(const BlockingSpawner& spawn, std::function<void(std::stop_token)> body) {
+  LiveTask task;
+  task.state_ = std::make_shared<State>();
+  spawn([state = task.state_, body = std::move(body)] {
+    body(state->stop.get_token());
+    {
+      std::lock_guard lock(state->mu);
+      state->done = true;
+    }
+    state->done_cv.notify_all();
+  });
+  return task;
+}
+
+bool LiveTask::finished() const {
+  if (!state_) return true;
+  std::lock_guard lock(state_->mu);
+  return state_->done;
+}
+
+void LiveTask::join() const {
+  if (!state_) return;
+  std::unique_lock lock(state_->mu);
+  state_->done_cv.wait(lock, [&] { return state_->done; });
+}
+
+}  // namespace orlix::live_transcript

@@ -1,0 +1,96 @@
+// Waiting for a provider's session to open while watching for a take and for the start's deadline. The
+// provider start runs as its own task; every 25 ms the waiting start asks whether it is still current, and
+// gives up when it is not (a take or abort overtook it) or when the deadline has passed. A provider start that
+// finishes after its start gave up is destroyed where it finishes; nothing of it reaches the slot.
+//   auto session = race_provider_start<Session>(
+//       spawn, clock, clock.now() + kLiveStartTimeout, [&] { return slot.is_current(ticket); },
+//       [engine](std::stop_token abandon) { return engine->open(abandon); },
+//       {.cancelled = "...startup was cancelled", .timed_out = "...startup timed out"});
+// Called on a thread that may block; `clock` paces the checks, so tests drive them with a manual clock.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <utility>
+
+#include "orlix/core/error.h"
+#include "orlix/core/log.h"
+#include "orlix/core/result.h"
+#include "orlix/core/steady_clock.h"
+
+namespace orlix::live_transcript {
+
+// Runs a task on a thread that may block for long (the runtime's blocking pool in the application).
+using BlockingSpawner = std::function<void(std::function<void()>)>;
+
+inline constexpr std::chrono::milliseconds kStartCheckInterval{25};
+inline constexpr std::chrono::seconds kLiveStartTimeout{12};
+
+struct StartRaceTexts {
+  std::string cancelled;         // audio kind: the start stopped being current
+  std::string timed_out;         // operation-timed-out kind: the deadline passed
+  std::string discarded_log;     // debug line when a finished provider start is dropped; empty: none
+  std::string log_target = "orlix_desktop::live_transcript";
+};
+
+namespace detail {
+
+template <class T>
+struct StartRaceState {
+  std::mutex mu;
+  std::optional<Result<T>> outcome;  // guarded by mu
+  std::stop_source finished;         // requested once `outcome` is set
+  std::stop_source abandon;          // requested when the waiting start gives up
+};
+
+}  // namespace detail
+
+// Runs `start` on `spawn` and waits for it, checking `still_current` and the deadline every 25 ms on `clock`.
+// Returns the provider's value or error; audio `texts.cancelled` when the start stopped being current (also
+// when it finished successfully after that, the value then being destroyed) or when `clock` shuts down;
+// operation timed out `texts.timed_out` past `deadline`. `start` gets a token that is requested when the
+// start is abandoned, for a provider that can stop early.
+template <class T>
+Result<T> race_provider_start(const BlockingSpawner& spawn, time::SteadyClock& clock,
+                              time::SteadyClock::time_point deadline, const std::function<bool()>& still_current,
+                              std::function<Result<T>(std::stop_token)> start, const StartRaceTexts& texts) {
+  auto state = std::make_shared<detail::StartRaceState<T>>();
+  spawn([state, start = std::move(start)] {
+    Result<T> outcome = start(state->abandon.get_token());
+    std::lock_guard lock(state->mu);
+    state->outcome.emplace(std::move(outcome));
+    state->finished.request_stop();
+  });
+  const auto give_up = [&](error::Error e) -> Result<T> {
+    state->abandon.request_stop();
+    return e;
+  };
+  for (;;) {
+    {
+      std::unique_lock lock(state->mu);
+      if (state->outcome) {
+        Result<T> outcome = std::move(*state->outcome);
+        state->outcome.reset();
+        lock.unlock();
+        if (!outcome) return outcome;
+        if (!still_current()) {
+          if (!texts.discarded_log.empty()) log::debug(texts.log_target, "{}", texts.discarded_log);
+          return error::Error::audio(texts.cancelled);
+        }
+        return outcome;
+      }
+    }
+    const bool ticked = clock.sleep_until(clock.now() + kStartCheckInterval, state->finished.get_token());
+    if (state->finished.stop_requested()) continue;
+    if (!ticked) return give_up(error::Error::audio(texts.cancelled));  // the clock is shutting down
+    if (!still_current()) return give_up(error::Error::audio(texts.cancelled));
+    if (clock.now() >= deadline) return give_up(error::Error::timeout(texts.timed_out));
+  }
+}
+
+}  // namespace orlix::live_transcript
