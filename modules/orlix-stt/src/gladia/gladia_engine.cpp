@@ -52,14 +52,6 @@ std::string upload_file_name(const std::filesystem::path& path) {
 
 }  // namespace
 
-// The texts of one request's failures.
-struct GladiaEngine::Step {
-  std::string_view no_reply;      // "{no_reply}: {transport failure}"
-  std::string_view bad_status;    // "{bad_status} ({status}; {n} response bytes)"
-  std::string_view reply_name;    // "Failed to parse Gladia {reply_name} response: ..." (logged)
-  std::string_view invalid_body;  // "{invalid_body}: {parse error}"
-};
-
 namespace {
 
 constexpr std::string_view kSupportedLanguages[] = {
@@ -99,25 +91,33 @@ Result<std::shared_ptr<GladiaEngine>> GladiaEngine::create(std::string api_key, 
   time::SteadyClock& steady_clock =
       options.steady_clock != nullptr ? *options.steady_clock : time::system_steady_clock();
   const time::Clock& clock = options.clock != nullptr ? *options.clock : time::system_clock();
-  return std::make_shared<GladiaEngine>(std::move(api_key), std::move(config), std::move(options.base_url),
-                                        std::move(options.http), steady_clock, clock);
+  auto engine = std::make_shared<GladiaEngine>(std::move(api_key), std::move(config), std::move(options.base_url),
+                                               std::move(options.http), steady_clock, clock);
+  engine->web_sockets_ = std::move(options.web_sockets);
+  engine->live_tasks_ = std::move(options.live_tasks);
+  engine->endpointing_ = options.endpointing;
+  return engine;
 }
 
 std::vector<std::string> GladiaEngine::supported_languages() const {
   return {std::begin(kSupportedLanguages), std::end(kSupportedLanguages)};
 }
 
-Result<net::HttpResponse> GladiaEngine::send(const Step& step, net::HttpRequest request,
-                                             std::chrono::milliseconds timeout) const {
-  const auto fail = [&step](std::string_view reason) { return Error::network(fmt::format("{}: {}", step.no_reply, reason)); };
+Result<net::HttpResponse> GladiaEngine::send_keyed(net::HttpRequest request, std::chrono::milliseconds timeout,
+                                                   std::stop_token stop) const {
   if (!net::may_send_credentials(request.url)) {
-    return fail("refusing to send the Gladia key over plain http to a host outside this machine");
+    return Error::network("refusing to send the Gladia key over plain http to a host outside this machine");
   }
-  if (!is_valid_header_value(api_key_)) return fail("the Gladia key is not a valid header value");
+  if (!is_valid_header_value(api_key_)) return Error::network("the Gladia key is not a valid header value");
   request.headers.push_back({std::string(kKeyHeader), api_key_});
   request.timeout = timeout;
-  auto response = http_->send(request);
-  if (!response) return fail(net::failure_text(response.error()));
+  return http_->send(request, std::move(stop));
+}
+
+Result<net::HttpResponse> GladiaEngine::send(const Step& step, net::HttpRequest request,
+                                             std::chrono::milliseconds timeout, std::stop_token stop) const {
+  auto response = send_keyed(std::move(request), timeout, std::move(stop));
+  if (!response) return Error::network(fmt::format("{}: {}", step.no_reply, net::failure_text(response.error())));
   return response;
 }
 

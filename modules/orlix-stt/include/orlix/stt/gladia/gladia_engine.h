@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,9 @@
 #include "orlix/core/result.h"
 #include "orlix/core/steady_clock.h"
 #include "orlix/net/http_client.h"
+#include "orlix/net/web_socket.h"
+#include "orlix/stt/gladia/gladia_live_request.h"
+#include "orlix/stt/gladia/gladia_live_session.h"
 #include "orlix/stt/gladia/gladia_records.h"
 #include "orlix/stt/gladia/gladia_request.h"
 #include "orlix/stt/hybrid/transcription_engine.h"
@@ -40,6 +44,11 @@ struct GladiaEngineOptions {
   std::shared_ptr<net::HttpClient> http;      // null: a client of the engine's own that follows no redirects
   time::SteadyClock* steady_clock = nullptr;  // the poll waits and limit; null: the system's steady clock
   const time::Clock* clock = nullptr;         // the results' creation time; null: the system clock
+  // Opens the live sessions' WebSockets; null: one of the engine's own on a network thread of its own, made at
+  // the first live start and kept while a session or the engine needs it.
+  std::shared_ptr<net::WebSocketConnector> web_sockets;
+  LiveTaskRunner live_tasks;  // where the live sessions' loops run
+  std::optional<float> endpointing;  // the live sessions' end-of-speech delay in seconds; absent: 0.3
 };
 
 // Audio as read from a WAV file: interleaved 16-bit samples with the file's rate and channel count.
@@ -49,12 +58,17 @@ struct WavAudio {
   std::uint16_t channels = 0;
 };
 
-class GladiaEngine final : public TranscriptionEngine {
+class GladiaEngine final : public TranscriptionEngine, public std::enable_shared_from_this<GladiaEngine> {
  public:
   static constexpr std::chrono::seconds kRequestTimeout{300};
   static constexpr std::chrono::seconds kProbeTimeout{5};
   static constexpr std::chrono::seconds kPollTimeout{120};
   static constexpr std::chrono::milliseconds kPollInterval{300};
+  static constexpr int kLiveCreationAttempts = 4;
+  static constexpr std::chrono::milliseconds kLiveCreationFirstDelay{400};
+  static constexpr std::chrono::milliseconds kLiveCreationMaxDelay{5000};
+  static constexpr float kDefaultLiveEndpointingSeconds = 0.3F;
+  static constexpr std::uint8_t kLiveMaxSecondsWithoutEndpointing = 30;
 
   // Configuration "Failed to create HTTP client" when no client is given and none can be made.
   static Result<std::shared_ptr<GladiaEngine>> create(std::string api_key, TranscriptionConfig config,
@@ -100,19 +114,46 @@ class GladiaEngine final : public TranscriptionEngine {
   // when they do not fit a WAV file.
   static Result<std::vector<std::uint8_t>> create_wav_bytes(std::span<const std::int16_t> samples);
 
+  // The body of a live session's creation: 16 kHz 16-bit mono PCM, the language config, every message kind,
+  // the vocabulary (when it has a term) with custom vocabulary on, endpointing (0.3 s unless set) and 30 s.
+  gladia::LiveSessionConfig build_live_session_config(std::optional<std::vector<std::string>> vocabulary) const;
+  // Creates a live session at "{base}/live", opens its WebSocket and starts its two loops. Network errors:
+  // "Failed to create live session: {}" (no reply after four attempts), "Live session creation failed ({status};
+  // {n} response bytes)" (a status that is not retried, or a 429/5xx on the fourth attempt; retries wait the
+  // Retry-After or 400, 800, 1600 ms), "Invalid live session response: {}" and "WebSocket connection failed: {}".
+  // When `stop` fires the call gives up at its next step with net::cancelled_error(), having started no loop.
+  // Configuration "Live sessions need an engine made by GladiaEngine::create" for an engine not held by a
+  // shared_ptr.
+  Result<std::unique_ptr<GladiaLiveSession>> start_live_session_with_vocabulary(
+      std::optional<std::vector<std::string>> vocabulary, std::stop_token stop = {}) const;
+  // The creation request with its retries; internal to start_live_session_with_vocabulary.
+  Result<gladia::LiveSessionResponse> create_live_session_with_retry(const gladia::LiveSessionConfig& config,
+                                                                     std::stop_token stop = {}) const;
+
   const std::string& base_url() const { return base_url_; }
   const TranscriptionConfig& config() const { return config_; }
-  // The live session's end-of-speech delay in seconds; nothing sets it in batch use.
+  // The live session's end-of-speech delay in seconds, from the options; batch jobs do not read it.
   std::optional<float> endpointing() const { return endpointing_; }
 
   GladiaEngine(std::string api_key, TranscriptionConfig config, std::string base_url,
                std::shared_ptr<net::HttpClient> http, time::SteadyClock& steady_clock, const time::Clock& clock);
 
  private:
-  struct Step;
+  friend class GladiaLiveSession;
+  // The texts of one request's failures.
+  struct Step {
+    std::string_view no_reply;      // "{no_reply}: {transport failure}"
+    std::string_view bad_status;    // "{bad_status} ({status}; {n} response bytes)"
+    std::string_view reply_name;    // "Failed to parse Gladia {reply_name} response: ..." (logged)
+    std::string_view invalid_body;  // "{invalid_body}: {parse error}"
+  };
   // Sends `request` with the key; a transport failure (or a refused destination) is "{step}: {reason}".
   Result<net::HttpResponse> send(const Step& step, net::HttpRequest request,
-                                 std::chrono::milliseconds timeout = kRequestTimeout) const;
+                                 std::chrono::milliseconds timeout = kRequestTimeout, std::stop_token stop = {}) const;
+  // As send(), with the transport failure's own text (no step prefix).
+  Result<net::HttpResponse> send_keyed(net::HttpRequest request, std::chrono::milliseconds timeout,
+                                       std::stop_token stop) const;
+  std::shared_ptr<net::WebSocketConnector> web_socket_connector() const;
   // The reply's body text, or a network error for a status outside 2xx.
   Result<std::string> reply_text(const Step& step, net::HttpResponse response) const;
 
@@ -128,6 +169,9 @@ class GladiaEngine final : public TranscriptionEngine {
   bool named_entity_recognition_ = true;
   bool summarization_ = true;
   bool chapterization_ = true;
+  LiveTaskRunner live_tasks_;
+  mutable std::mutex web_sockets_mu_;
+  mutable std::shared_ptr<net::WebSocketConnector> web_sockets_;  // guarded by web_sockets_mu_
 };
 
 }  // namespace orlix::stt

@@ -1,0 +1,210 @@
+// The direct live manager over a real live session against the loopback stand-in of the service: starts raced by
+// takes and by the 12 s deadline on the manual clock, the audio forwarder and the preview pump, the stop handle,
+// and aborting by sequence number.
+#include "live_transcript/live_transcription_manager.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <future>
+#include <thread>
+
+#include "orlix/core/testing/log_capture.h"
+#include "orlix/core/testing/manual_steady_clock.h"
+#include "orlix/stt/gladia/gladia_engine.h"
+#include "orlix/stt/testing/fake_gladia.h"
+
+namespace orlix::live_transcript {
+namespace {
+
+using namespace std::chrono_literals;
+using net::WebSocketMessageKind;
+using net::testing::WebSocketTestConnection;
+using stt::testing::FakeGladia;
+
+using FrameSender = app::WatchSender<std::optional<audio::CaptureChunk>>;
+
+// Waits (spinning, no clock involved) until `done` holds; false after 10 s of real time.
+template <class Pred>
+bool eventually(Pred done) {
+  const auto limit = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+class LiveTranscriptionManagerTest : public ::testing::Test {
+ protected:
+  LiveTranscriptionManagerTest() {
+    ::setenv("GLADIA_LIVE_STOP_GRACE_MS", "0", 1);
+    auto engine = stt::GladiaEngine::create(
+        "key", {.language = "en"},
+        {.base_url = gladia_.base_url(), .steady_clock = &clock_,
+         .live_tasks = {.spawn = spawner(), .shutdown = shutdown_.get_token()}});
+    EXPECT_TRUE(engine);
+    manager_ = std::make_unique<LiveTranscriptionManager>(*engine, LiveManagerOptions{.spawn = spawner(), .clock = &clock_});
+  }
+  ~LiveTranscriptionManagerTest() override {
+    manager_.reset();
+    shutdown_.request_stop();
+    clock_.close();
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(threads_mu_);
+      threads.swap(threads_);
+    }
+    for (auto& t : threads) t.join();
+    ::unsetenv("GLADIA_LIVE_STOP_GRACE_MS");
+  }
+
+  BlockingSpawner spawner() {
+    return [this](std::function<void()> task) {
+      std::lock_guard lock(threads_mu_);
+      threads_.emplace_back(std::move(task));
+    };
+  }
+
+  std::future<Result<std::uint64_t>> start_async() {
+    return std::async(std::launch::async, [this] {
+      return manager_->start_with_vocabulary_owned({"Orlix"}, frames_.subscribe(), 48000);
+    });
+  }
+
+  // Holds the creation request at a gate until the test opens it.
+  net::testing::TestGate& gate_creation() {
+    auto& gate = gladia_.server().make_gate();
+    gladia_.server().route("POST", std::string(FakeGladia::kLivePath), [&gate, this](const auto&) {
+      gate.wait();
+      return FakeGladia::live_created_reply(FakeGladia::kLiveSessionId, gladia_.live_socket_url());
+    });
+    return gate;
+  }
+
+  std::vector<std::string> received_texts() {
+    std::vector<std::string> out;
+    for (const auto& m : gladia_.live_socket().received()) {
+      if (m.kind == WebSocketMessageKind::Text) out.push_back(m.data);
+    }
+    return out;
+  }
+
+  FakeGladia gladia_;
+  time::testing::ManualSteadyClock clock_;
+  std::stop_source shutdown_;
+  std::mutex threads_mu_;
+  std::vector<std::thread> threads_;
+  FrameSender frames_{std::nullopt};
+  std::unique_ptr<LiveTranscriptionManager> manager_;
+};
+
+TEST_F(LiveTranscriptionManagerTest, ATakeDuringAStartCancelsItAtTheNextTick) {
+  auto& gate = gate_creation();
+  auto started = start_async();
+  gate.wait_reached();
+  clock_.wait_for_sleepers(1);
+  EXPECT_EQ(manager_->take_active_session(), nullptr);
+  clock_.advance(25ms);
+  auto result = started.get();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().to_string(), "Audio error: Live session startup was cancelled");
+  EXPECT_EQ(manager_->take_active_session(), nullptr);
+  gate.open();
+}
+
+TEST_F(LiveTranscriptionManagerTest, AProviderStartThatSucceedsAfterATakeIsDropped) {
+  log::testing::LogCapture logs("orlix_desktop::live_transcript");
+  auto& gate = gate_creation();
+  auto started = start_async();
+  gate.wait_reached();
+  EXPECT_EQ(manager_->take_active_session(), nullptr);
+  gate.open();
+  auto result = started.get();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().to_string(), "Audio error: Live session startup was cancelled");
+  EXPECT_EQ(logs.count("Discarding live session whose startup was superseded by STOP generation=1"), 1u);
+  EXPECT_EQ(manager_->take_active_session(), nullptr);
+  // The dropped session ended its audio at the service.
+  ASSERT_TRUE(eventually([&] {
+    const auto texts = received_texts();
+    return !texts.empty() && texts.back() == R"({"type":"stop_recording"})";
+  }));
+}
+
+TEST_F(LiveTranscriptionManagerTest, AStartStillWaitingAfter12SecondsTimesOut) {
+  auto& gate = gate_creation();
+  auto started = start_async();
+  gate.wait_reached();
+  clock_.wait_for_sleepers(1);
+  clock_.advance(12s);
+  auto result = started.get();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().to_string(), "Operation timed out: Live transcription startup timed out");
+  EXPECT_EQ(manager_->take_active_session(), nullptr);
+  gate.open();
+}
+
+TEST_F(LiveTranscriptionManagerTest, AudioGoesOutAt16kHzAndThePreviewFollowsTheUpdates) {
+  gladia_.set_live_socket_script([](WebSocketTestConnection& c) {
+    c.receive();  // the first audio block
+    c.send_text(R"({"type":"transcript","data":{"is_final":true,"utterance":{"text":" hello "}}})");
+    c.send_text(R"({"type":"transcript","data":{"is_final":false,"utterance":{"text":"wor"}}})");
+    FakeGladia::answer_stop_with_post_final(c);
+  });
+  auto preview = manager_->subscribe_preview();
+  auto sequence = start_async().get();
+  ASSERT_TRUE(sequence) << sequence.error().to_string();
+  EXPECT_EQ(*sequence, 1u);
+  auto again = manager_->start_with_vocabulary_owned({}, frames_.subscribe(), 48000);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().to_string(), "Audio error: Live session already active");
+
+  frames_.send(audio::CaptureChunk{.samples = std::vector<std::int16_t>(480, 1000), .level = 0.5F});
+  ASSERT_TRUE(eventually([&] { return received_texts().size() == 1; }));
+  // 480 samples at 48 kHz are 160 at 16 kHz: 320 bytes, 428 Base64 characters.
+  const std::string chunk = received_texts()[0];
+  EXPECT_TRUE(chunk.starts_with(R"({"type":"audio_chunk","data":{"chunk":")"));
+  EXPECT_EQ(chunk.size(), std::string(R"({"type":"audio_chunk","data":{"chunk":""}})").size() + 428);
+
+  ASSERT_TRUE(eventually([&] {
+    if (preview.borrow() == "hello wor") return true;
+    clock_.advance(40ms);  // the pump's pause when nothing changed
+    return false;
+  }));
+
+  auto stop = manager_->take_active_session();
+  ASSERT_NE(stop, nullptr);
+  EXPECT_EQ(stop->preview(), "hello wor");
+  EXPECT_EQ(stop->sequence(), 1u);
+  EXPECT_EQ(preview.borrow(), "");
+  auto text = stop->stop_and_get_final();
+  ASSERT_TRUE(text) << text.error().to_string();
+  EXPECT_EQ(*text, "Hello from the live session.");
+  auto twice = stop->stop_and_get_final();
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error().to_string(), "Audio error: Live session already consumed");
+}
+
+TEST_F(LiveTranscriptionManagerTest, AbortIfCurrentIgnoresAnOlderSequence) {
+  auto first = start_async().get();
+  ASSERT_TRUE(first);
+  manager_->abort_active();
+  auto second = start_async().get();
+  ASSERT_TRUE(second) << second.error().to_string();
+  EXPECT_GT(*second, *first);
+  EXPECT_FALSE(manager_->abort_if_current(*first));
+  EXPECT_TRUE(manager_->abort_if_current(*second));
+  EXPECT_EQ(manager_->take_active_session(), nullptr);
+}
+
+TEST_F(LiveTranscriptionManagerTest, ATakeWithNothingActiveStillMovesTheCountersAndClearsThePreview) {
+  auto preview = manager_->subscribe_preview();
+  EXPECT_EQ(manager_->take_active_session(), nullptr);
+  auto sequence = start_async().get();
+  ASSERT_TRUE(sequence);
+  EXPECT_EQ(*sequence, 2u);  // the empty take moved the sequence on
+}
+
+}  // namespace
+}  // namespace orlix::live_transcript
