@@ -170,7 +170,7 @@ TEST(OrlixCli, InvokeStoresReadsAndRefuses) {
        2, "", "invalid JSON arguments: duplicate field `language` at line 1 column 39"},
       {"still_unchanged", {"invoke", "get_settings"}, 0, "{\"language\":\"fr\"}\n", ""},
       {"unknown_command", {"invoke", "get_settingz"}, 1, "", "Command get_settingz not found"},
-      {"command_of_a_later_subsystem", {"invoke", "get_notes"}, 1, "", "Command get_notes not found"},
+      {"command_of_a_later_subsystem", {"invoke", "generate_debrief"}, 1, "", "Command generate_debrief not found"},
       {"unknown_section", {"invoke", "open_system_settings", R"({"section":"camera"})"}, 1, "",
        "Unknown settings section: camera"},
       {"arguments_not_json", {"invoke", "get_settings", "{"}, 2, "", ""},
@@ -374,7 +374,8 @@ TEST(OrlixCli, CommandsListsTheWiredCommands) {
   const auto lines = lines_of(r.out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "get_settings"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "open_system_settings"), lines.end());
-  EXPECT_EQ(std::find(lines.begin(), lines.end(), "get_notes"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "get_notes"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "generate_debrief"), lines.end());
   EXPECT_FALSE(std::filesystem::exists(database_of(home.path()))) << "listing needs no start-up";
 }
 
