@@ -23,7 +23,14 @@ Stored read_stored(const std::optional<std::string>& existing) {
   Stored stored;
   if (!existing) return stored;
   auto parsed = json::parse_value(*existing);
-  if (!parsed) return stored;
+  if (!parsed) {
+    // A repeated key makes the record unreadable, so it merges as the empty record; the object is still one,
+    // and its other keys must stay.
+    if (auto lenient = json::parse_value_keeping_last(*existing); lenient && lenient->is_object()) {
+      stored.object = std::move(*lenient);
+    }
+    return stored;
+  }
   if (!parsed->is_object()) {
     if (auto whole = read_note_metadata(*existing)) stored.record = std::move(*whole);
     return stored;

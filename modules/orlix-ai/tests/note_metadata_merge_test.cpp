@@ -48,6 +48,9 @@ const MergeCase kCases[] = {
      R"({"taskProposals":[{"text":"no priority"}],"actionItems":[{"text":"ok","dueDate":null,"priority":"low","assignee":null}]})"},
     {"foreign_keys_stay", R"({"pendingTranscription":true,"audioSavedLocally":false})",
      [](NoteMetadata& u) { u.tone = "t"; }, R"({"pendingTranscription":true,"audioSavedLocally":false,"tone":"t"})"},
+    // A repeated key makes the record unreadable (it merges as empty), but the stored object's other keys stay.
+    {"repeated_key_keeps_foreign_keys", R"({"tone":"a","tone":"b","pendingTranscription":true})",
+     [](NoteMetadata& u) { u.raw_text = "r"; }, R"({"tone":null,"rawText":"r","pendingTranscription":true})"},
     {"text_that_is_not_json_is_dropped", "not json", [](NoteMetadata& u) { u.tone = "t"; }, R"({"tone":"t"})"},
     {"json_string_is_dropped", R"("x")", [](NoteMetadata& u) { u.tone = "t"; }, R"({"tone":"t"})"},
     {"array_form_is_read_as_a_whole", R"([true,"meeting"])", [](NoteMetadata& u) { u.tone = "t"; },

@@ -24,4 +24,13 @@ namespace orlix::json {
 
 Result<Value> parse_value(std::string_view text) { return from_text<Value>(text); }
 
+Result<Value> parse_value_keeping_last(std::string_view text) {
+  Value out;
+  const detail::ReadRoot read_keeping_last = [](Reader& r, void* target) {
+    return r.read_any_keeping_last(*static_cast<Value*>(target));
+  };
+  if (Status s = detail::read_text_document(text, read_keeping_last, &out); !s) return std::move(s).error();
+  return out;
+}
+
 }  // namespace orlix::json

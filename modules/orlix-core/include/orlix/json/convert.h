@@ -78,6 +78,9 @@ Result<T> from_value(const Value& value) {
 
 // A free-form JSON value from text (see above).
 Result<Value> parse_value(std::string_view text);
+// As parse_value, but a key repeated in one object keeps its last value instead of failing, as a generic JSON
+// object does: for stored texts whose unknown keys must survive a rewrite even when a writer repeated a key.
+Result<Value> parse_value_keeping_last(std::string_view text);
 
 // Appends the compact JSON of `v` to `out`.
 template <class T>
