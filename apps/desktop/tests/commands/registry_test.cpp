@@ -358,12 +358,16 @@ TEST_F(DispatcherTest, TheCallersStopAndTheRuntimesShutdownBothReachTheHandler) 
     std::lock_guard lock(g_held_mu);
     if (held.calls.size() == 2) break;
   }
+  // The two calls run on different workers, so they may reach the handler in either order.
   EXPECT_FALSE(held.calls[0].stop_token().stop_requested());
+  EXPECT_FALSE(held.calls[1].stop_token().stop_requested());
   caller.request_stop();
-  EXPECT_TRUE(held.calls[0].stop_token().stop_requested()) << "cancelled by its caller";
-  EXPECT_FALSE(held.calls[1].stop_token().stop_requested()) << "the other call goes on";
+  const bool first_cancelled = held.calls[0].stop_token().stop_requested();
+  EXPECT_NE(first_cancelled, held.calls[1].stop_token().stop_requested())
+      << "the caller's call is cancelled and the other goes on";
+  const auto& other = held.calls[first_cancelled ? 1 : 0];
   app.runtime.shutdown();
-  EXPECT_TRUE(held.calls[1].stop_token().stop_requested()) << "the runtime is shutting down";
+  EXPECT_TRUE(other.stop_token().stop_requested()) << "the runtime is shutting down";
 }
 
 TEST(CommandRegistryDeathTest, ToolCommandsStayOutsideTheTable) {
