@@ -1,5 +1,6 @@
 // What the application state needs of the microphone capture service: to create one for a chosen input
-// device, to know whether a capture is in progress, and to prewarm the input. The audio service itself (its
+// device, to know whether a capture is in progress, to prewarm the input, and to hand a capture's live frames
+// and rate to a live transcription session. The audio service itself (its
 // dedicated audio thread, the capture engine) implements these; until a build has one, the state is built
 // without a factory and recording stays unavailable.
 #pragma once
@@ -12,8 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "app/watch.h"
 #include "orlix/core/error.h"
 #include "orlix/core/result.h"
+
+// Declared only: callers that read the frames include the capture engine's header themselves.
+namespace orlix::audio {
+struct CaptureChunk;
+}
 
 namespace orlix::app {
 
@@ -37,6 +44,10 @@ class AudioService {
   // Opens the input once so that the first capture starts fast; blocks until the audio thread answers.
   // Fails with "Audio thread not running", "Audio thread crashed" or the audio thread's own error.
   virtual Status prewarm_input() = 0;
+  // A receiver of the live frames: the newest chunk of the running capture, empty between captures.
+  virtual WatchReceiver<std::optional<audio::CaptureChunk>> chunks() const = 0;
+  // The capture rate of the current input, 0 before the service has opened one; fails as prewarm_input().
+  virtual Result<std::uint32_t> sample_rate() = 0;
   // The level of the latest captured chunk (RMS, full scale 1.0); 0 while no capture runs. Safe from any
   // thread; never waits.
   virtual float level() const { return 0.0f; }

@@ -75,7 +75,7 @@ class AudioService final : public app::AudioService, public std::enable_shared_f
   Status pause();
   Status resume();
   // The current engine's rate, 0 before the thread has created one.
-  Result<std::uint32_t> sample_rate();
+  Result<std::uint32_t> sample_rate() override;
   // True when the input was opened briefly, false when skipped because a capture is live.
   Result<bool> prewarm();
 
@@ -92,7 +92,7 @@ class AudioService final : public app::AudioService, public std::enable_shared_f
   // Raised by one after every start the thread confirmed.
   std::uint64_t capture_generation() const { return capture_generation_.load(std::memory_order_acquire); }
   // A receiver of the live chunks: the newest chunk of the running capture, empty between captures.
-  ChunkReceiver chunks() const { return chunk_rx_; }
+  ChunkReceiver chunks() const override { return chunk_rx_; }
 
   bool capture_in_progress() const override { return capture_active() || finalizing() || operation_in_progress(); }
   Status prewarm_input() override;

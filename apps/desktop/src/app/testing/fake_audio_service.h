@@ -1,6 +1,6 @@
 // An audio service without a sound card: a capture-in-progress flag the test sets, a prewarm that counts its
-// calls and answers what the test chose, and a factory that records every configuration it was asked for and
-// can be told to fail.
+// calls and answers what the test chose, no live frames, the configured rate, and a factory that records every
+// configuration it was asked for and can be told to fail.
 #pragma once
 
 #include <atomic>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/audio_service.h"
+#include "orlix/audio/engine/microphone_engine.h"
 
 namespace orlix::app::testing {
 
@@ -23,6 +24,8 @@ class FakeAudioService : public AudioService {
     if (prewarm_error_) return *prewarm_error_;
     return ok();
   }
+  WatchReceiver<std::optional<audio::CaptureChunk>> chunks() const override { return frames_.subscribe(); }
+  Result<std::uint32_t> sample_rate() override { return config_.sample_rate_hz; }
 
   const AudioServiceConfig& config() const { return config_; }
   void set_capturing(bool on) { capturing_ = on; }
@@ -38,6 +41,7 @@ class FakeAudioService : public AudioService {
   std::atomic<int> prewarms_{0};
   std::mutex mu_;
   std::optional<error::Error> prewarm_error_;
+  WatchSender<std::optional<audio::CaptureChunk>> frames_{std::nullopt};
 };
 
 class FakeAudioServiceFactory : public AudioServiceFactory {
