@@ -1,8 +1,10 @@
 // The audio service on a private sound server: the audio commands through one orlix-cli session, a Mixed
-// capture hearing what is played into the server's output, and a capture secured by shutdown that the next
-// start of orlix-cli brings back as a pending recording.
+// capture hearing what is played into the server's output, a capture secured by shutdown that the next
+// start of orlix-cli brings back as a pending recording, and a capture's live frames relayed to the backend
+// for live transcription (to the final text, or until a sign-out aborts the session).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
@@ -11,9 +13,17 @@
 #include <stop_token>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "app/background_tasks.h"
 #include "audio_service/service_factory.h"
+#include "auth_store/test_jwt.h"
+#include "cloud_live/cloud_live_transcription_manager.h"
+#include "commands/test_app.h"
 #include "orlix/audio/engine/wav_reader.h"
 #include "orlix/audio/testing/private_pulse_server.h"
+#include "orlix/core/base64.h"
+#include "support/fake_backend.h"
 #include "test_support.h"
 
 namespace orlix::audio_service {
@@ -202,6 +212,119 @@ TEST(AudioServiceOnPulse, ShutdownDuringACaptureIsRecoveredByTheNextStart) {
   for (const auto& entry : fs::directory_iterator(recordings / ".recovery")) {
     EXPECT_FALSE(entry.path().filename().string().ends_with(".recovery.json")) << entry.path();
   }
+}
+
+// The application state over the fake backend, whose live relay its relay manager reaches.
+class LiveRelayOnPulse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto why = PrivatePulseServer::missing_reason()) GTEST_SKIP() << *why;
+    server_ = start_server();
+    ASSERT_TRUE(server_);
+    app_ = std::make_unique<orlix::testing::TestApp>([this](app::AppStateDeps& deps) {
+      deps.clock = &clock_;
+      deps.web_sockets = backend_.relay_connector();
+    });
+  }
+
+  // Starts a microphone capture of a steady low voice and a relayed session on the capture's frames and rate,
+  // as the application's interface to the service hands them out.
+  void start_relayed_capture(PulseService& pulse) {
+    std::vector<std::int16_t> voice(16000 * 6);
+    for (std::size_t i = 0; i < voice.size(); ++i) voice[i] = static_cast<std::int16_t>(9000 * std::sin(i * 0.05));
+    server_->feed_microphone(voice);
+    ASSERT_EQ(reply_text_of(pulse.service->start("local", "voice-note", CaptureMode::MicOnly)), "ok");
+    auto rate = pulse.handle->sample_rate();
+    ASSERT_TRUE(rate) << rate.error().to_string();
+    ASSERT_EQ(*rate, 16000u);
+    auto started = relay().start_with_vocabulary_owned("session-token", "en", std::nullopt, pulse.handle->chunks(),
+                                                       *rate);
+    ASSERT_TRUE(started) << started.error().to_string();
+  }
+
+  cloud_live::CloudLiveTranscriptionManager& relay() { return *app_->handle.state->cloud_live(); }
+
+  // The loudest sample of every "audio_chunk" the relay received (16-bit little-endian PCM in base64).
+  int loudest_relayed_sample() const {
+    int loudest = 0;
+    for (const auto& m : backend_.relay_received()) {
+      const auto parsed = nlohmann::json::parse(m.data, nullptr, false);
+      if (!parsed.is_object() || parsed.value("type", "") != "audio_chunk") continue;
+      auto bytes = base64::decode(parsed.value("data", ""));
+      EXPECT_TRUE(bytes && bytes->size() % 2 == 0);
+      if (!bytes) continue;
+      for (std::size_t i = 0; i + 1 < bytes->size(); i += 2) {
+        const auto sample = static_cast<std::int16_t>((*bytes)[i] | ((*bytes)[i + 1] << 8));
+        loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+      }
+    }
+    return loudest;
+  }
+
+  orlix::testing::FakeBackend backend_;
+  orlix::testing::ScopedEnv backend_url_{"ORLIX_BACKEND_URL", backend_.base_url()};
+  time::testing::ManualClock clock_ = auth::testing::clock_at_now();
+  std::unique_ptr<PrivatePulseServer> server_;
+  platform::testing::RecordingEventSink events_;  // the test's shell; outlives the app's forwarder
+  std::unique_ptr<orlix::testing::TestApp> app_;
+  orlix::testing::TempDir recordings_;
+};
+
+TEST_F(LiveRelayOnPulse, SpokenAudioReachesTheRelayAndItsTextComesBackAsEventsAndTheFinal) {
+  backend_.script_relay({.after_first_audio = {R"({"type":"partial","text":"hel"})"}});
+  app::forward_live_transcription(app_->runtime, events_, relay().live_text(), "cloud");
+  PulseService pulse(recordings_.path());
+  ASSERT_NE(pulse.service, nullptr);
+  start_relayed_capture(pulse);
+
+  ASSERT_TRUE(events_.wait_for_attempts(1)) << "the relay's partial text arrives as an event";
+  EXPECT_EQ(events_.events(),
+            (std::vector<platform::testing::RecordedEvent>{{"transcription-snapshot", json::Value("hel")}}));
+  auto stop = relay().take_active();
+  ASSERT_TRUE(stop);
+  auto final_text = std::move(*stop).stop_and_get_final();
+  ASSERT_TRUE(final_text) << final_text.error().to_string();
+  EXPECT_EQ(*final_text, orlix::testing::FakeBackend::kDefaultRelayTranscript);
+
+  const auto received = backend_.relay_received();
+  ASSERT_GE(received.size(), 3u);
+  EXPECT_EQ(nlohmann::json::parse(received.front().data, nullptr, false).value("type", ""), "start");
+  // The voice's 9000 comes through the server's and the forwarder's resampling close to its level.
+  EXPECT_GE(loudest_relayed_sample(), 6000) << "the relay heard the spoken audio, not silence";
+  bool stop_sent = false;
+  for (const auto& m : received) stop_sent = stop_sent || m.data == R"({"type":"stop"})";
+  EXPECT_TRUE(stop_sent);
+
+  auto guard = pulse.service->begin_recording_operation("stop");
+  ASSERT_TRUE(guard);
+  auto recording = pulse.service->stop();
+  ASSERT_TRUE(recording) << recording.error().to_string();
+  EXPECT_TRUE(recording->acknowledge_persisted());
+}
+
+TEST_F(LiveRelayOnPulse, SignOutDuringTheSessionAbortsItOnTheWire) {
+  ASSERT_EQ(app_->call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1");
+  ASSERT_EQ(app_->call("set_clerk_token", R"({"token":")" + auth::testing::session_token("user_1", "sess_1") +
+                                              R"(","email":null,"expectedGeneration":1})"),
+            "ok:null");
+  PulseService pulse(recordings_.path());
+  ASSERT_NE(pulse.service, nullptr);
+  start_relayed_capture(pulse);
+  backend_.wait_for_relay_received(2);  // the start and the first audio
+
+  EXPECT_EQ(app_->call("clear_clerk_token", "{}"), "ok:null");
+  std::vector<net::WebSocketMessage> received;
+  for (std::size_t n = 3;; ++n) {  // audio already on its way may come before the abort
+    backend_.wait_for_relay_received(n);
+    received = backend_.relay_received();
+    if (received.back().kind == net::WebSocketMessageKind::Close) break;
+    ASSERT_LT(n, 200u) << "the relay never heard a close";
+  }
+  ASSERT_GE(received.size(), 3u);
+  EXPECT_EQ(received[received.size() - 2].data, R"({"type":"abort"})");
+  EXPECT_GE(loudest_relayed_sample(), 6000);
+  EXPECT_FALSE(relay().take_active());
+  EXPECT_TRUE(pulse.service->cancel());
 }
 
 }  // namespace
