@@ -86,12 +86,14 @@ class FakeBackend {
 
   void add_route(std::string method, std::string path, net::testing::TestHttpReply default_reply);
 
-  net::testing::HttpTestServer server_;
   mutable std::mutex mu_;
   std::map<std::pair<std::string, std::string>, std::deque<net::testing::TestHttpReply>> scripts_;
   int tokens_minted_ = 0;
   mutable std::unique_ptr<Relay> relay_;  // made on first use, under mu_
   FakeRelayScript relay_script_;          // guarded by mu_
+  // Last, so that it is destroyed first: a request still arriving while the fake goes away (one a client gave up
+  // on) must not reach routes whose scripts are already gone.
+  net::testing::HttpTestServer server_;
 };
 
 }  // namespace orlix::testing
