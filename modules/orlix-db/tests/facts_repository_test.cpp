@@ -65,5 +65,24 @@ TEST_F(FactRepositoryTest, AFailedInsertKeepsThePreviousFactCurrent) {
   EXPECT_EQ(rows(), (std::vector<std::string>{"blue|-"}));
 }
 
+TEST_F(FactRepositoryTest, CurrentFactsOfOnePairComeNewestFirst) {
+  ASSERT_TRUE(conn_.execute_script(R"sql(
+    INSERT INTO facts (id, user_id, subject, predicate, value, confidence, source_type, valid_from, valid_until, created_at)
+    VALUES (1, 1, 'squat pr', 'is', 'old', 0.5, 'transcription', '2024-01-01T00:00:00+00:00', NULL, '2024-01-01T00:00:00+00:00'),
+           (2, 1, 'squat pr', 'is', 'new', 0.9, 'transcription', '2024-02-01T00:00:00+00:00', NULL, '2024-02-01T00:00:00+00:00'),
+           (3, 1, 'squat pr', 'is', 'closed', 0.9, 'transcription', '2024-03-01T00:00:00+00:00',
+            '2024-03-02T00:00:00+00:00', '2024-03-01T00:00:00+00:00'),
+           (4, 2, 'squat pr', 'is', 'other user', 0.9, 'transcription', '2024-03-01T00:00:00+00:00', NULL,
+            '2024-03-01T00:00:00+00:00'),
+           (5, 1, 'squat pr', 'was', 'other predicate', 0.9, 'transcription', '2024-03-01T00:00:00+00:00', NULL,
+            '2024-03-01T00:00:00+00:00');
+  )sql"));
+  auto facts = repo_.list_current_facts(conn_, 1, "squat pr", "is");
+  ASSERT_TRUE(facts) << facts.error().to_string();
+  ASSERT_EQ(facts->size(), 2U);
+  EXPECT_EQ((*facts)[0].value, "new");
+  EXPECT_EQ((*facts)[1].value, "old");
+}
+
 }  // namespace
 }  // namespace orlix::db

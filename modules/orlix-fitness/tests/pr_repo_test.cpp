@@ -213,6 +213,23 @@ TEST_F(PersonalRecordsTest, RecentRecordsLatestFirstAcrossOwnerKeysWhenNoneIsGiv
   EXPECT_EQ(testing::ids_of(*owned), "3");
 }
 
+TEST_F(PersonalRecordsTest, BestRecordIsTheLowestTimeAndTheHighestLoadOfTheAccount) {
+  exec(conn_, R"sql(
+    INSERT INTO personal_records (id, user_id, owner_key, exercise_id, record_type, value, achieved_at, created_at)
+    VALUES (1, 1, 'acct-a', 3, 'fastest_time', 600.0, '2024-03-01T00:00:00+00:00', '2024-03-01T00:00:00+00:00'),
+           (2, 1, 'acct-a', 3, 'fastest_time', 540.0, '2024-03-02T00:00:00+00:00', '2024-03-02T00:00:00+00:00'),
+           (3, 1, 'acct-a', 3, 'fastest_time', 700.0, '2024-03-03T00:00:00+00:00', '2024-03-03T00:00:00+00:00'),
+           (4, 1, 'acct-b', 3, 'fastest_time', 100.0, '2024-03-04T00:00:00+00:00', '2024-03-04T00:00:00+00:00'),
+           (5, 1, 'acct-a', 1, 'weight', 100.0, '2024-03-01T00:00:00+00:00', '2024-03-01T00:00:00+00:00'),
+           (6, 1, 'acct-a', 1, 'weight', 120.0, '2024-03-02T00:00:00+00:00', '2024-03-02T00:00:00+00:00'),
+           (7, 2, 'acct-a', 1, 'weight', 500.0, '2024-03-02T00:00:00+00:00', '2024-03-02T00:00:00+00:00');
+  )sql");
+  EXPECT_EQ(testing::outcome(pr_repo::best_record(conn_, 1, "acct-a", 3, RecordType::FastestTime)), "2");
+  EXPECT_EQ(testing::outcome(pr_repo::best_record(conn_, 1, "acct-a", 1, RecordType::Weight)), "6");
+  EXPECT_EQ(testing::outcome(pr_repo::best_record(conn_, 1, "acct-a", 1, RecordType::Reps)), "none");
+  EXPECT_EQ(testing::outcome(pr_repo::best_record(conn_, 1, "acct-c", 3, RecordType::FastestTime)), "none");
+}
+
 TEST_F(PersonalRecordsTest, FailedRebuildRolledBackKeepsRecordsAndFlags) {
   store(1, {{.weight_kg = 100}, {.weight_kg = 110}});
   ASSERT_TRUE(rebuild().has_value());

@@ -160,6 +160,21 @@ const QueryCase kQueryCases[] = {
        return outcome(workout_repo::find_session_in_window(c, 1, kOwner, {.window = w}, false));
      },
      "1"},
+    // Effective days: 3 and 1 on 05-01 (3 started first), 2 on 05-02, 5 and 4 on 05-04.
+    {"sessions_in_window_earliest_day_then_start",
+     [](auto& c) { return outcome(workout_repo::list_sessions_in_window(c, 1, kOwner, {}, 10)); }, "3,1,2,5,4"},
+    {"sessions_in_window_limited",
+     [](auto& c) { return outcome(workout_repo::list_sessions_in_window(c, 1, kOwner, {}, 2)); }, "3,1"},
+    {"sessions_in_window_by_window_and_sport",
+     [](auto& c) {
+       auto w = window("2024-05-02T00:00:00Z", "2024-05-04T23:59:59Z", kMay / 2, kMay / 4);
+       return outcome(workout_repo::list_sessions_in_window(c, 1, kOwner, {.window = w}, 10) ) + "|" +
+              outcome(workout_repo::list_sessions_in_window(
+                  c, 1, kOwner, {.window = w, .sport_type = SportType::Running}, 10));
+     },
+     "2,5,4|4"},
+    {"sessions_in_window_of_other_account",
+     [](auto& c) { return outcome(workout_repo::list_sessions_in_window(c, 1, "acct-b", {}, 10)); }, "6"},
     {"sets_for_sessions_by_session_then_number",
      [](auto& c) { return outcome(workout_repo::list_sets_for_sessions(c, 1, kOwner, kSessions126, 100)); },
      "12,11,21"},

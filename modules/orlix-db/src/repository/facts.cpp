@@ -9,6 +9,9 @@ namespace {
 constexpr std::string_view kFindCurrent =
     "SELECT facts.* FROM facts WHERE facts.user_id = ? AND facts.subject = ? AND facts.predicate = ? "
     "AND facts.valid_until IS NULL LIMIT 1";
+constexpr std::string_view kListCurrent =
+    "SELECT facts.* FROM facts WHERE facts.user_id = ? AND facts.subject = ? AND facts.predicate = ? "
+    "AND facts.valid_until IS NULL ORDER BY facts.created_at DESC, facts.id DESC";
 constexpr std::string_view kFindById = "SELECT facts.* FROM facts WHERE facts.id = ? LIMIT 1";
 
 Result<std::optional<fact::Model>> first_fact(Connection& conn, std::string_view sql,
@@ -56,6 +59,21 @@ Result<fact::Model> FactRepository::record_current_fact(Connection& conn, std::i
   if (!inserted) return std::move(inserted).error();
   if (auto committed = tx->commit(); !committed) return std::move(committed).error();
   return std::move(*inserted);
+}
+
+Result<std::vector<fact::Model>> FactRepository::list_current_facts(Connection& conn, std::int64_t user_id,
+                                                                     std::string_view subject,
+                                                                     std::string_view predicate) const {
+  auto rows = detail::query_all(conn, kListCurrent, {user_id, std::string(subject), std::string(predicate)});
+  if (!rows) return std::move(rows).error();
+  std::vector<fact::Model> out;
+  out.reserve(rows->size());
+  for (const auto& row : *rows) {
+    auto fact = fact::kMapping.read(row);
+    if (!fact) return std::move(fact).error();
+    out.push_back(std::move(*fact));
+  }
+  return out;
 }
 
 }  // namespace orlix::db

@@ -259,4 +259,18 @@ FitnessResult<std::vector<personal_record::Model>> list_recent(db::Connection& c
   return repo::select_all(conn, personal_record::kMapping, sql, params);
 }
 
+FitnessResult<std::optional<personal_record::Model>> best_record(db::Connection& conn, std::int64_t user_id,
+                                                                 std::string_view owner_key,
+                                                                 std::int64_t exercise_id, RecordType type) {
+  const std::string_view sql =
+      lower_is_better(type)
+          ? "SELECT * FROM personal_records WHERE user_id = ? AND exercise_id = ? AND record_type = ?"
+            " AND owner_key = ? ORDER BY value ASC LIMIT 1"
+          : "SELECT * FROM personal_records WHERE user_id = ? AND exercise_id = ? AND record_type = ?"
+            " AND owner_key = ? ORDER BY value DESC LIMIT 1";
+  return repo::select_first(conn, personal_record::kMapping, sql,
+                            {SqlValue(user_id), SqlValue(exercise_id), SqlValue(std::string(db::enum_text(type))),
+                             SqlValue(std::string(owner_key))});
+}
+
 }  // namespace orlix::fitness::pr_repo

@@ -30,6 +30,20 @@ std::vector<SqlValue> owner_params(std::int64_t user_id, std::string_view owner_
   return {SqlValue(user_id), SqlValue(std::string(owner_key))};
 }
 
+// " WHERE" with the owner scope, then the sport and the window of `query` when given.
+void append_session_filters(std::string& sql, std::vector<SqlValue>& params, const SessionWindowQuery& query) {
+  sql.append(" WHERE ").append(kOwnerScope);
+  if (query.sport_type) {
+    sql.append(" AND workout_sessions.sport_type = ?");
+    params.emplace_back(std::string(db::enum_text(*query.sport_type)));
+  }
+  if (query.window) {
+    db::Condition window = workout_window_condition(*query.window);
+    sql.append(" AND ").append(window.sql);
+    params.insert(params.end(), window.params.begin(), window.params.end());
+  }
+}
+
 workout_set::Model row_of(const NewWorkoutSet& s, time::Timestamp created_at) {
   return workout_set::Model{
       .id = 0,
@@ -142,19 +156,23 @@ FitnessResult<std::optional<workout_session::Model>> find_session_in_window(db::
   std::string sql = require_sets ? "SELECT DISTINCT workout_sessions.* FROM workout_sessions"
                                    " INNER JOIN workout_sets ON workout_sets.session_id = workout_sessions.id"
                                  : "SELECT workout_sessions.* FROM workout_sessions";
-  sql.append(" WHERE ").append(kOwnerScope);
   auto params = owner_params(user_id, owner_key);
-  if (query.sport_type) {
-    sql.append(" AND workout_sessions.sport_type = ?");
-    params.emplace_back(std::string(db::enum_text(*query.sport_type)));
-  }
-  if (query.window) {
-    db::Condition window = workout_window_condition(*query.window);
-    sql.append(" AND ").append(window.sql);
-    params.insert(params.end(), window.params.begin(), window.params.end());
-  }
+  append_session_filters(sql, params, query);
   sql.append(" ORDER BY ").append(WORKOUT_DATE_SQL).append(" DESC, workout_sessions.started_at DESC LIMIT 1");
   return repo::select_first(conn, workout_session::kMapping, sql, params);
+}
+
+FitnessResult<std::vector<workout_session::Model>> list_sessions_in_window(db::Connection& conn,
+                                                                           std::int64_t user_id,
+                                                                           std::string_view owner_key,
+                                                                           const SessionWindowQuery& query,
+                                                                           std::uint64_t limit) {
+  std::string sql = "SELECT workout_sessions.* FROM workout_sessions";
+  auto params = owner_params(user_id, owner_key);
+  append_session_filters(sql, params, query);
+  sql.append(" ORDER BY ").append(WORKOUT_DATE_SQL).append(" ASC, workout_sessions.started_at ASC LIMIT ?");
+  params.push_back(db::sql_row_limit(limit));
+  return repo::select_all(conn, workout_session::kMapping, sql, params);
 }
 
 FitnessResult<std::vector<workout_set::Model>> list_sets_for_sessions(db::Connection& conn, std::int64_t user_id,

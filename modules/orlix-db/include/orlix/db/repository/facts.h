@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "orlix/core/clock.h"
 #include "orlix/core/result.h"
@@ -38,6 +40,11 @@ class FactRepository {
   // insert leaves the previous fact current. Values are not compared: restating a value closes and inserts
   // too. A failure to close the found row does not stop the insert. `conn` must not be inside a transaction.
   Result<fact::Model> record_current_fact(Connection& conn, std::int64_t user_id, const NewFact& fact) const;
+
+  // The user's facts of `subject` and `predicate` whose `valid_until` is empty, newest `created_at` first (then
+  // highest id). Usually one row; rows that arrived from elsewhere (another device, an older build) may add more.
+  Result<std::vector<fact::Model>> list_current_facts(Connection& conn, std::int64_t user_id, std::string_view subject,
+                                                      std::string_view predicate) const;
 
  private:
   const time::Clock* clock_;

@@ -65,4 +65,10 @@ FitnessResult<std::vector<personal_record::Model>> list_recent(db::Connection& c
                                                                std::optional<std::string_view> owner_key,
                                                                std::uint64_t limit);
 
+// The best record of one kind on one exercise of the account (`user_id` and `owner_key`): the lowest value
+// for the kinds where lower is better, the highest otherwise; none when the account holds no such record.
+FitnessResult<std::optional<personal_record::Model>> best_record(db::Connection& conn, std::int64_t user_id,
+                                                                 std::string_view owner_key,
+                                                                 std::int64_t exercise_id, RecordType type);
+
 }  // namespace orlix::fitness::pr_repo

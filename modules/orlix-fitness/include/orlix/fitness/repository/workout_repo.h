@@ -126,6 +126,13 @@ FitnessResult<std::optional<workout_session::Model>> find_session_in_window(db::
                                                                             std::string_view owner_key,
                                                                             const SessionWindowQuery& query,
                                                                             bool require_sets);
+// The sessions of the sport and in the window when given, earliest effective day (WORKOUT_DATE_SQL) first,
+// then earliest start; at most `limit` rows.
+FitnessResult<std::vector<workout_session::Model>> list_sessions_in_window(db::Connection& conn,
+                                                                           std::int64_t user_id,
+                                                                           std::string_view owner_key,
+                                                                           const SessionWindowQuery& query,
+                                                                           std::uint64_t limit);
 // The sets of the owner's sessions among `session_ids`, by session id then set number; at most `limit` rows.
 // An empty list reads nothing.
 FitnessResult<std::vector<workout_set::Model>> list_sets_for_sessions(db::Connection& conn, std::int64_t user_id,
