@@ -170,6 +170,25 @@ ListOperationsResult AiProcessor::detect_list_operations(std::string_view transc
   return std::move(*parsed);
 }
 
+ProjectOperationsResult AiProcessor::detect_project_operations(std::string_view transcript,
+                                                               std::span<const std::string> project_names,
+                                                               const MemoryContext* memory) const {
+  const time::Date today{std::chrono::floor<std::chrono::days>(clock_.now())};
+  std::string prompt = prompts::format_project_operations(transcript, project_names, today);
+  if (memory != nullptr) prompt = memory->format_prompt(prompt);
+  auto parsed = read_structured<ProjectOperationsResult>(
+      client_->create_interaction(prompt, {.thinking_level = client_->thinking_level(),
+                                           .max_output_tokens = client_->max_output_tokens(),
+                                           .response_schema = gemini::default_object_schema()}));
+  if (!parsed) {
+    log::warn(kTarget, "Project operations extraction failed: {}", log::untrusted(parsed.error().to_string()));
+    return {};
+  }
+  log::info(kTarget, "Project operations detected: {} operations, hint: {}", parsed->operations.size(),
+            parsed->project_hint ? "Some(\"" + *parsed->project_hint + "\")" : std::string("None"));
+  return std::move(*parsed);
+}
+
 Result<AskModeResult> AiProcessor::transform_selection(std::string_view selected_text,
                                                        std::string_view instruction) const {
   const std::string prompt =

@@ -141,6 +141,19 @@ std::string format_list_operations(std::string_view transcript, std::span<const 
   return replace_placeholder(prompt, "{transcription}", transcript);
 }
 
+std::string format_project_operations(std::string_view transcript, std::span<const std::string> existing_projects,
+                                      time::Date today) {
+  std::string names = "[";
+  for (std::size_t i = 0; i < existing_projects.size(); ++i) {
+    if (i > 0) names += ',';
+    json::write_string(names, existing_projects[i]);
+  }
+  names += ']';
+  std::string prompt = replace_placeholder(embedded::project_operations_prompt, "{transcription}", transcript);
+  prompt = replace_placeholder(prompt, "{existing_projects}", names);
+  return replace_placeholder(prompt, "{today_date}", time::format_date(today));
+}
+
 json::Value ask_mode_json_schema() {
   return json::Value{
       {"type", "object"},

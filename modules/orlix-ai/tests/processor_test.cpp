@@ -351,6 +351,45 @@ TEST_F(ProcessorTest, ListOperationsWithAnEmptyContextKeepTheSentence) {
                               prompts::format_list_operations("Add milk", {}, "Inbox"));
 }
 
+TEST_F(ProcessorTest, ProjectOperationsAreReadOrEmptyWithOneWarning) {
+  const std::vector<std::string> projects = {"App Mobile"};
+  clock_.set(time::parse_rfc3339("2024-03-10T23:30:00Z").value());
+  const struct {
+    const char* name;
+    std::string reply;
+    std::size_t operations;
+    bool warned;
+  } cases[] = {
+      {"valid",
+       R"({"operations":[{"action":"link","project_name":"App Mobile","confidence":0.85}],)"
+       R"("project_hint":"App Mobile","confidence":0.85})",
+       1, false},
+      {"no_confidence", R"({"operations":[],"project_hint":null})", 0, true},
+      {"fenced", "```json\n{\"operations\":[],\"confidence\":0.9}\n```", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log::testing::LogCapture logs("orlix_ai::processor");
+    model_.script({FakeLanguageModelServer::text_reply(c.reply)});
+    const ProjectOperationsResult r = processor_->detect_project_operations("link to app mobile", projects, nullptr);
+    EXPECT_EQ(r.operations.size(), c.operations);
+    ASSERT_EQ(logs.lines().size(), 1u);
+    if (c.warned) {
+      EXPECT_EQ(r.confidence, 0.0f);
+      EXPECT_FALSE(r.project_hint.has_value());
+      EXPECT_TRUE(logs.lines()[0].message.starts_with("Project operations extraction failed: "));
+      continue;
+    }
+    EXPECT_EQ(r.operations[0].action, ProjectOperationAction::Link);
+    EXPECT_EQ(logs.lines()[0].message, "Project operations detected: 1 operations, hint: Some(\"App Mobile\")");
+  }
+  const json::Value body = model_.request_bodies()[0];
+  EXPECT_EQ(body["response_format"]["schema"], gemini::default_object_schema());
+  // "Today" is the UTC date of the processor's clock.
+  const time::Date utc_day{std::chrono::year{2024}, std::chrono::month{3}, std::chrono::day{10}};
+  EXPECT_EQ(body["input"], prompts::format_project_operations("link to app mobile", projects, utc_day));
+}
+
 TEST_F(ProcessorTest, SelectionTransformFillsTheInstructionAfterTheSelection) {
   model_.script({FakeLanguageModelServer::text_reply(
       R"({"transformed_text":"Bonjour","confidence":1.5,"action_applied":"Translated to French","note":1})")});

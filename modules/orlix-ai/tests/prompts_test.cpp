@@ -197,3 +197,24 @@ TEST(AskModeSchema, RequiresTheThreeFieldsAndNothingElse) {
 
 }  // namespace
 }  // namespace orlix::ai
+
+namespace orlix::ai {
+namespace {
+
+TEST(ProjectOperationsPrompt, FillsTranscriptNamesAndDateInOrder) {
+  const std::vector<std::string> names = {"Marketing Q4", "App \"Mobile\""};
+  const time::Date today{std::chrono::year{2024}, std::chrono::month{5}, std::chrono::day{1}};
+  const std::string filled = prompts::format_project_operations("Done {today_date} {existing_projects}", names, today);
+  // The transcript goes in first, so its own placeholders are filled by the later steps.
+  EXPECT_TRUE(filled.ends_with(
+      "## Transcription to Analyze\nDone 2024-05-01 [\"Marketing Q4\",\"App \\\"Mobile\\\"\"]"))
+      << filled;
+  EXPECT_NE(filled.find("Existing projects: [\"Marketing Q4\",\"App \\\"Mobile\\\"\"]\nToday: 2024-05-01\n"),
+            std::string::npos);
+  EXPECT_TRUE(filled.starts_with("You are a project management assistant. Analyze voice transcription to detect "
+                                 "project operations.\n"));
+  EXPECT_NE(prompts::format_project_operations("x", {}, today).find("Existing projects: []\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orlix::ai

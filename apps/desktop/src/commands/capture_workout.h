@@ -9,13 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/core_extraction.h"
 #include "orlix/ai/workout_data.h"
 #include "orlix/core/timestamp.h"
 
 namespace orlix::commands {
-
-// Who extracted a capture's structured data: the backend, the local model, or the rule-based extraction.
-enum class CoreExtractionSource { Cloud, Local, Heuristic };
 
 // Puts the capture date ("YYYY-MM-DD") on the workout when it has no date, when its date is no real
 // "YYYY-MM-DD" day, or whenever the extraction is heuristic (its dates are guesses). No workout: unchanged.

@@ -12,18 +12,7 @@ using net::testing::TestHttpReply;
 
 FakeBackend::FakeBackend(std::string bind_address) : server_(std::move(bind_address)) {
   server_.route("POST", "/api/cloud/token", [this](const RecordedHttpRequest&) {
-    std::lock_guard lock(mu_);
-    auto& script = scripts_[{"POST", "/api/cloud/token"}];
-    if (!script.empty()) {
-      auto reply = std::move(script.front());
-      script.pop_front();
-      return reply;
-    }
-    ++tokens_minted_;
-    return TestHttpReply{.status = 200,
-                         .headers = {{"Content-Type", "application/json"}},
-                         .body = R"({"token":"op-token-)" + std::to_string(tokens_minted_) +
-                                 R"(","expires_at":"2030-01-01T00:00:00Z"})"};
+    return next_reply({"POST", "/api/cloud/token"}, nullptr);
   });
   const TestHttpReply not_found{.status = 404, .body = "not found"};
   for (const char* path : {"/api/cloud/ask", "/api/v1/cloud/ask", "/api/cloud/extract", "/api/v1/cloud/extract",
@@ -41,13 +30,40 @@ FakeBackend::FakeBackend(std::string bind_address) : server_(std::move(bind_addr
 
 void FakeBackend::add_route(std::string method, std::string path, TestHttpReply default_reply) {
   server_.route(method, path, [this, key = std::make_pair(method, path), default_reply](const RecordedHttpRequest&) {
+    return next_reply(key, &default_reply);
+  });
+}
+
+TestHttpReply FakeBackend::next_reply(const std::pair<std::string, std::string>& key,
+                                      const TestHttpReply* default_reply) {
+  std::function<void()> hold;
+  {
     std::lock_guard lock(mu_);
-    auto& script = scripts_[key];
-    if (script.empty()) return default_reply;
+    if (auto found = holds_.find(key); found != holds_.end()) {
+      hold = std::move(found->second);
+      holds_.erase(found);
+    }
+  }
+  if (hold) hold();
+  std::lock_guard lock(mu_);
+  auto& script = scripts_[key];
+  if (!script.empty()) {
     auto reply = std::move(script.front());
     script.pop_front();
     return reply;
-  });
+  }
+  if (default_reply != nullptr) return *default_reply;
+  // A token route without a script mints a new token each time.
+  ++tokens_minted_;
+  return TestHttpReply{.status = 200,
+                       .headers = {{"Content-Type", "application/json"}},
+                       .body = R"({"token":"op-token-)" + std::to_string(tokens_minted_) +
+                               R"(","expires_at":"2030-01-01T00:00:00Z"})"};
+}
+
+void FakeBackend::hold_next(std::string method, std::string path, std::function<void()> hold) {
+  std::lock_guard lock(mu_);
+  holds_[{std::move(method), std::move(path)}] = std::move(hold);
 }
 
 std::string FakeBackend::base_url() const { return server_.url(""); }

@@ -6,6 +6,7 @@
 //   backend.script("POST", "/api/cloud/ask", {{.status = 503}, ask_reply});
 //   CloudClient client(backend.base_url(), 30s, http);
 //   backend.requests("/api/cloud/token")[0].headers ...
+//   backend.hold_next("POST", "/api/cloud/extract", [&] { privacy->fetch_add(1); });   // mid-request
 // Unscripted token requests get 200 with {"token":"op-token-N","expires_at":...}, N counting from 1, so that
 // each minted token differs. Unscripted requests of the other routes get their default reply:
 //   POST /api/cloud/ask, /api/v1/cloud/ask: 404 "not found" (a backend without Ask until one is scripted);
@@ -23,6 +24,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,6 +63,10 @@ class FakeBackend {
   // Replies for the next requests of `method` `path`, in order; later ones get the route's default.
   void script(std::string method, std::string path, std::vector<net::testing::TestHttpReply> replies);
 
+  // Runs `hold` once, when the next request of `method` `path` arrives and before it is answered: the test
+  // changes the world (a privacy change, a cancel, a sign-out) while the request is in flight.
+  void hold_next(std::string method, std::string path, std::function<void()> hold);
+
   // The requests received for `path` (all of them when empty), in order of arrival.
   std::vector<net::testing::RecordedHttpRequest> requests(std::string_view path = "") const;
 
@@ -87,7 +93,12 @@ class FakeBackend {
   void add_route(std::string method, std::string path, net::testing::TestHttpReply default_reply);
 
   mutable std::mutex mu_;
+  // The next reply of a route, after running its hold if one waits (outside mu_).
+  net::testing::TestHttpReply next_reply(const std::pair<std::string, std::string>& key,
+                                         const net::testing::TestHttpReply* default_reply);
+
   std::map<std::pair<std::string, std::string>, std::deque<net::testing::TestHttpReply>> scripts_;
+  std::map<std::pair<std::string, std::string>, std::function<void()>> holds_;
   int tokens_minted_ = 0;
   mutable std::unique_ptr<Relay> relay_;  // made on first use, under mu_
   FakeRelayScript relay_script_;          // guarded by mu_

@@ -28,6 +28,7 @@
 #include "orlix/ai/meeting_summary_result.h"
 #include "orlix/ai/meeting_template.h"
 #include "orlix/ai/memory_context.h"
+#include "orlix/ai/project_operations_result.h"
 #include "orlix/core/clock.h"
 #include "orlix/core/mutex.h"
 #include "orlix/core/result.h"
@@ -91,6 +92,13 @@ class AiProcessor {
   // warning "List operations extraction failed: {}" and an empty result with confidence 0.
   ListOperationsResult detect_list_operations(std::string_view transcript, std::span<const std::string> list_names,
                                               std::string_view default_list, const MemoryContext* memory) const;
+
+  // The project operations the model finds in the transcript, given the names of the user's projects; "today"
+  // is the UTC date of the processor's clock. Never fails: any failure is the warning "Project operations
+  // extraction failed: {}" and the empty result (no operation, no hint, confidence 0).
+  ProjectOperationsResult detect_project_operations(std::string_view transcript,
+                                                    std::span<const std::string> project_names,
+                                                    const MemoryContext* memory) const;
 
   // Applies a spoken instruction to selected text. Fails, with the warning "Ask Mode transform failed: {}", with
   // the request's error or the reply's reading error; the result is returned as read (nothing clamped).

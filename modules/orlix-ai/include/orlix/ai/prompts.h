@@ -49,6 +49,12 @@ json::Value keyboard_format_json_schema();
 std::string format_list_operations(std::string_view transcript, std::span<const std::string> list_names,
                                    std::string_view default_list);
 
+// The project-operation prompt with "{transcription}", then "{existing_projects}" (the names as one JSON array
+// of strings, no spaces: ["Marketing Q4","App Mobile"], [] when none), then "{today_date}" (`today`,
+// "%Y-%m-%d") filled in, each on the text so far: placeholders inside the transcript are filled too.
+std::string format_project_operations(std::string_view transcript, std::span<const std::string> existing_projects,
+                                      time::Date today);
+
 // The selection-transform prompt, with "{selected_text}" (inside <SELECTED_TEXT> tags, marked untrusted) and
 // then "{instruction}", so an instruction placeholder inside the selection is filled too.
 extern const std::string_view& ASK_MODE_PROMPT;
