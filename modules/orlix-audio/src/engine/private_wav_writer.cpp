@@ -58,6 +58,14 @@ Status PrivateWavWriter::write_sample(std::int16_t sample) {
 }
 
 Status PrivateWavWriter::write_samples(std::span<const std::int16_t> samples) {
+  // A span at least as large as the buffer goes to the file directly (after what is buffered): copying it
+  // through the buffer would only split it into more, smaller writes.
+  if (samples.size() >= impl_->buffer.size()) {
+    if (auto flushed = impl_->flush(); !flushed) return flushed;
+    if (const auto ec = impl_->file.write_samples(samples)) return error::Error::io_message(os_error_text(ec));
+    impl_->samples += samples.size();
+    return ok();
+  }
   while (!samples.empty()) {
     const std::size_t n = std::min(samples.size(), impl_->buffer.size() - impl_->buffered);
     std::copy_n(samples.begin(), n, impl_->buffer.begin() + static_cast<std::ptrdiff_t>(impl_->buffered));

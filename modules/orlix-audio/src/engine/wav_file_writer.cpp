@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "orlix/audio/durable_io.h"
 
@@ -25,10 +27,14 @@ std::error_code WavFileWriter::write_samples(std::span<const std::int16_t> sampl
   while (!samples.empty()) {
     const std::size_t n = std::min(samples.size(), kConversionPieceSamples);
     conversion_.resize(std::max(conversion_.size(), n * 2));
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto v = static_cast<std::uint16_t>(samples[i]);
-      conversion_[2 * i] = static_cast<std::uint8_t>(v);
-      conversion_[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(conversion_.data(), samples.data(), n * 2);  // already the file's byte order
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<std::uint16_t>(samples[i]);
+        conversion_[2 * i] = static_cast<std::uint8_t>(v);
+        conversion_[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+      }
     }
     if (auto ec = write_all(file_.get(), std::span(conversion_.data(), n * 2))) return ec;
     data_bytes_ += static_cast<std::uint32_t>(n * 2);

@@ -218,8 +218,17 @@ Result<std::size_t> WavSampleReader::read_int(std::span<std::int32_t> out) {
   if (impl_->format == WavSampleFormat::Float32) return fail("read_int on a 32-bit float file");
   auto n = impl_->fill(out.size());
   if (!n) return n.error();
-  const std::size_t width = bytes_per_sample(impl_->format);
-  for (std::size_t i = 0; i < *n; ++i) out[i] = decode_int(impl_->format, impl_->buffer.data() + i * width);
+  const std::uint8_t* bytes = impl_->buffer.data();
+  if (impl_->format == WavSampleFormat::Int16) {
+    // The common case (our own recordings) decodes in a loop of its own, without a call and a switch per
+    // sample: splitting a three-hour recording spends most of its time here.
+    for (std::size_t i = 0; i < *n; ++i) {
+      out[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+    }
+  } else {
+    const std::size_t width = bytes_per_sample(impl_->format);
+    for (std::size_t i = 0; i < *n; ++i) out[i] = decode_int(impl_->format, bytes + i * width);
+  }
   impl_->read += *n;
   return *n;
 }
