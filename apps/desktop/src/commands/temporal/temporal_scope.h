@@ -12,8 +12,8 @@ struct TemporalScope {
   // One of "day_before_yesterday", "yesterday", "today", "this_week", "last_week", "last_seven_days",
   // "last_few_days", "this_month", "named_day", "named_month", "day_of_month"; always a literal.
   std::string_view label;
-  Timestamp start;  // first instant of the window
-  Timestamp end;    // last instant, inclusive: as a rule 23:59:59 local of the window's last day
+  time::Timestamp start;  // first instant of the window
+  time::Timestamp end;    // last instant, inclusive: as a rule 23:59:59 local of the window's last day
   friend bool operator==(const TemporalScope&, const TemporalScope&) = default;
 };
 
