@@ -18,15 +18,8 @@ namespace {
 
 using Words = std::initializer_list<std::string_view>;
 
-std::vector<std::string_view> words_of(std::string_view match_text) {
-  std::vector<std::string_view> words;
-  for (std::size_t pos = 0; pos < match_text.size();) {
-    const std::size_t end = std::min(match_text.find(' ', pos), match_text.size());
-    if (end > pos) words.push_back(match_text.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return words;
-}
+// The words of a text in matching form, which only single spaces separate.
+std::vector<std::string_view> words_of(std::string_view match_text) { return text::split_white_space(match_text); }
 
 bool is_one_of(std::string_view word, Words list) { return std::find(list.begin(), list.end(), word) != list.end(); }
 
