@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 constexpr const char* kOwner = "auth:https://clerk.example:user_1";
 const time::Timestamp kNow = time::parse_rfc3339("2024-03-10T12:00:00Z").value();
 
-struct NoteSpec {
+struct NoteFixture {
   std::string title;
   std::string transcript = "";
   time::Timestamp created_at = kNow - 1h;
@@ -50,20 +50,20 @@ class NoteRetrievalTest : public ::testing::Test {
   }
   void TearDown() override { ::unsetenv(kLocalRerankerVariable); }
 
-  std::int64_t add(const NoteSpec& spec) {
+  std::int64_t add(const NoteFixture& fixture) {
     auto conn = pool_->acquire();
     auto rows = db::NoteRecordingRepository().create_pending_capture(
         **conn, {.owner_key = kOwner, .file_path = "/rec/n.wav", .duration_ms = 1, .file_size_bytes = 1});
     EXPECT_TRUE(rows);
     auto transcript = (*conn)->prepare("UPDATE transcriptions SET text = ?1 WHERE id = ?2");
-    transcript->bind(1, std::string_view(spec.transcript));
+    transcript->bind(1, std::string_view(fixture.transcript));
     transcript->bind(2, rows->transcription.id);
     EXPECT_TRUE(transcript->execute());
     auto note = (*conn)->prepare(
         "UPDATE notes SET title = ?1, created_at = ?2, embedding = CASE WHEN ?3 THEN X'01020304' END WHERE id = ?4");
-    note->bind(1, std::string_view(spec.title));
-    note->bind(2, std::string_view(db::format_stored_date_time(spec.created_at)));
-    note->bind(3, std::int64_t{spec.with_vector});
+    note->bind(1, std::string_view(fixture.title));
+    note->bind(2, std::string_view(db::format_stored_date_time(fixture.created_at)));
+    note->bind(3, std::int64_t{fixture.with_vector});
     note->bind(4, rows->note.id);
     EXPECT_TRUE(note->execute());
     return rows->note.id;
