@@ -9,10 +9,7 @@ namespace orlix::commands::temporal {
 std::optional<time::Timestamp> local_day_start(time::Date date) { return time::local_midnight(date); }
 
 time::Timestamp local_day_end(time::Timestamp instant) {
-  const time::Date next{std::chrono::sys_days(time::local_date(instant)) + std::chrono::days(1)};
-  const std::optional<time::Timestamp> next_start = local_day_start(next);
-  if (!next_start) return instant;
-  return *next_start - std::chrono::seconds(1);
+  return time::local_day(time::local_date(instant)).end - std::chrono::seconds(1);
 }
 
 std::optional<time::Timestamp> local_day_start_days_ago(time::Timestamp reference, int days) {

@@ -15,8 +15,8 @@ namespace orlix::commands::temporal {
 // The instant of `date`'s local midnight; none when the clocks skipped it.
 std::optional<time::Timestamp> local_day_start(time::Date date);
 
-// One second before the next local midnight after `instant`'s local date; `instant` itself when that midnight
-// was skipped.
+// One second before the next local day begins after `instant`'s local date: 23:59:59 local as a rule, and the
+// second before the clocks jumped when they skipped the next midnight, so the day keeps its whole length.
 time::Timestamp local_day_end(time::Timestamp instant);
 
 // The local midnight that begins the local date `days` before `reference`'s local date; none when skipped.

@@ -87,6 +87,8 @@ TEST(DetectTemporalScopeTest, SkippedAndRepeatedMidnightsInHavana) {
       {"today", "today 2024-03-10T16:00:00Z 2024-03-11T03:59:59Z"},
       {"le 10 mars", "none"},
       {"le 10", "none"},
+      // The day before ends when the clocks jump, not at its own midnight: the window keeps the whole day.
+      {"hier", "yesterday 2024-03-09T05:00:00Z 2024-03-10T04:59:59Z"},
   });
   // On 2024-11-03 the clocks go back from 01:00 to 00:00: the earlier midnight starts the day.
   expect_scopes(at("2024-11-03T18:00:00Z"), {
