@@ -9,11 +9,7 @@
 namespace orlix::ai {
 
 // The first `count` characters (code points) of `text`; a character is never cut in half.
-inline std::string_view first_chars(std::string_view text, std::size_t count) {
-  std::size_t pos = 0;
-  for (std::size_t n = 0; n < count && pos < text.size(); ++n) text::utf8::next(text, pos);
-  return text.substr(0, pos);
-}
+using text::utf8::first_chars;
 
 // The text before the first line feed, without the carriage return just before that line feed. Not trimmed.
 inline std::string_view first_line(std::string_view text) {

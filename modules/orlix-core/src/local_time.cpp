@@ -75,4 +75,13 @@ UtcRange local_day(Date date) {
   return UtcRange{day_start(date), day_start(next)};
 }
 
+std::optional<Timestamp> local_midnight(Date date) {
+  const Seconds start = day_start(date);
+  // The first instant of the day is its midnight unless the clocks skipped it (then it reads later, or
+  // belongs to a later date when the whole day was skipped).
+  const struct tm tm = local_tm(start);
+  if (date_of(tm) != date || tm.tm_hour != 0 || tm.tm_min != 0 || tm.tm_sec != 0) return std::nullopt;
+  return Timestamp(start);
+}
+
 }  // namespace orlix::time

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "orlix/core/testing/zone_scope.h"
@@ -82,6 +83,30 @@ TEST(LocalTime, DaysBeginAtLocalMidnightAndLastUntilTheNext) {
       EXPECT_EQ(local_date(range.start), date(c.day));
       EXPECT_EQ(local_date(range.end - 1ns), date(c.day));
       EXPECT_LT(local_date(range.start - 1ns), date(c.day));
+    }
+  }
+}
+
+TEST(LocalTime, MidnightIsAbsentWhenSkippedAndTheEarlierWhenRepeated) {
+  struct Case {
+    const char* zone;
+    std::string_view day;
+    std::optional<std::string_view> midnight;
+  };
+  const Case cases[] = {
+      {"Europe/Paris", "2024-03-10", "2024-03-09T23:00:00Z"},
+      {"Europe/Paris", "2024-10-27", "2024-10-26T22:00:00Z"},  // the clocks go back at 03:00, not midnight
+      {"America/Havana", "2024-03-10", std::nullopt},          // 00:00 jumps to 01:00
+      {"America/Havana", "2024-11-03", "2024-11-03T04:00:00Z"},  // 01:00 goes back to 00:00: twice midnight
+      {"Pacific/Apia", "2011-12-30", std::nullopt},            // the whole day was skipped
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + std::string(c.day));
+    ZoneScope zone(c.zone);
+    const std::optional<Timestamp> midnight = local_midnight(date(c.day));
+    ASSERT_EQ(midnight.has_value(), c.midnight.has_value());
+    if (midnight) {
+      EXPECT_EQ(format_timestamp(*midnight, UtcDesignator::Z), *c.midnight);
     }
   }
 }

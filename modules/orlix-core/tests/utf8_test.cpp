@@ -79,5 +79,13 @@ TEST(Utf8, ReplaceInvalidPutsOneReplacementPerBadByte) {
   }
 }
 
+TEST(Utf8, FirstCharsNeverCutsACharacter) {
+  EXPECT_EQ(first_chars("été", 2), "ét");
+  EXPECT_EQ(first_chars("été", 9), "été");
+  EXPECT_EQ(first_chars("\U0001F600a", 1), "\U0001F600");
+  EXPECT_EQ(first_chars("a\xFF\xFF" "b", 2), "a\xFF");  // an invalid byte counts as one character
+  EXPECT_EQ(first_chars("abc", 0), "");
+}
+
 }  // namespace
 }  // namespace orlix::text::utf8

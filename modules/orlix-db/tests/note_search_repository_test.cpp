@@ -269,12 +269,24 @@ TEST_F(NoteSearchTest, SearchDocumentsAreTheOwnersLiveNotesWithTheirTranscriptio
   EXPECT_EQ((*full)[1].embedding, (Blob{{1, 2}}));
   EXPECT_EQ((*full)[1].metadata, "{}");
 
-  auto light = notes_.list_search_documents_filtered(conn_, kAlice, {.lightweight = true});
+  // Ask's search reads excerpts with their vectors; the other readers need neither the vectors nor more text.
+  auto excerpts = notes_.list_search_documents_filtered(conn_, kAlice, {.excerpts_only = true});
+  ASSERT_TRUE(excerpts) << outcome(excerpts);
+  ASSERT_EQ(excerpts->size(), 2u);
+  EXPECT_EQ((*excerpts)[1].summary, std::string(2000, 'e'));
+  EXPECT_EQ((*excerpts)[1].transcription_text, long_transcript.substr(0, 4000));
+  EXPECT_EQ((*excerpts)[1].embedding, (Blob{{1, 2}}));
+
+  auto light = notes_.list_search_documents_filtered(conn_, kAlice, {.excerpts_only = true, .read_embedding = false});
   ASSERT_TRUE(light) << outcome(light);
   ASSERT_EQ(light->size(), 2u);
-  EXPECT_EQ((*light)[1].summary, std::string(2000, 'e'));
   EXPECT_EQ((*light)[1].transcription_text, long_transcript.substr(0, 4000));
   EXPECT_EQ((*light)[1].embedding, std::nullopt);
+
+  auto whole_without_vector = notes_.list_search_documents_filtered(conn_, kAlice, {.read_embedding = false});
+  ASSERT_TRUE(whole_without_vector) << outcome(whole_without_vector);
+  EXPECT_EQ((*whole_without_vector)[1].transcription_text, long_transcript);
+  EXPECT_EQ((*whole_without_vector)[1].embedding, std::nullopt);
 
   struct Case {
     const char* name;

@@ -93,10 +93,11 @@ constexpr std::string_view kDocumentsHead = "SELECT notes.id AS id, notes.title 
                                             "notes.note_type AS note_type, notes.metadata AS metadata, "
                                             "notes.created_at AS created_at, ";
 constexpr std::string_view kDocumentsExcerpts =
-    "substr(notes.summary, 1, 2000) AS summary, NULL AS embedding, "
-    "substr(transcriptions.text, 1, 2000) AS transcription_text ";
+    "substr(notes.summary, 1, 2000) AS summary, substr(transcriptions.text, 1, 2000) AS transcription_text, ";
 constexpr std::string_view kDocumentsWhole =
-    "notes.summary AS summary, notes.embedding AS embedding, transcriptions.text AS transcription_text ";
+    "notes.summary AS summary, transcriptions.text AS transcription_text, ";
+constexpr std::string_view kDocumentsEmbedding = "notes.embedding AS embedding ";
+constexpr std::string_view kDocumentsNoEmbedding = "NULL AS embedding ";
 
 constexpr std::string_view kBackfillHead =
     "SELECT notes.id AS id, notes.content_revision AS content_revision, "
@@ -231,7 +232,8 @@ Result<std::vector<NoteSearchDocument>> NoteRepository::list_search_documents_fi
   if (filter.note_ids && filter.note_ids->empty()) return documents;
 
   std::string sql(kDocumentsHead);
-  sql += filter.lightweight ? kDocumentsExcerpts : kDocumentsWhole;
+  sql += filter.excerpts_only ? kDocumentsExcerpts : kDocumentsWhole;
+  sql += filter.read_embedding ? kDocumentsEmbedding : kDocumentsNoEmbedding;
   std::vector<SqlValue> params;
   append_owned_live_notes_with_transcription(sql, params, owner_key);
   if (filter.created_since) {

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <set>
 
+#include "commands/qa/blocking_task.h"
+#include "commands/qa/qa_log.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
 #include "orlix/db/connection_pool.h"
@@ -16,8 +18,6 @@
 
 namespace orlix::commands::qa {
 namespace {
-
-constexpr std::string_view kTarget = "orlix_desktop::commands::qa";
 
 std::mutex& running_mutex() {
   static std::mutex mu;
@@ -30,16 +30,6 @@ std::set<std::string>& running_owners() {
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
-std::string exception_text(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return ex.what();
-  } catch (...) {
-    return "unknown failure";
-  }
 }
 
 constexpr std::string_view kGuardedUpdate =
@@ -121,7 +111,7 @@ std::optional<std::string> ensure_note_embeddings(db::ConnectionPool& db, AskMod
                                                   const std::string& owner_key) {
   auto lease = EmbeddingBackfillLease::acquire(owner_key);
   if (!lease) {
-    log::debug(kTarget, "Embedding backfill already running for the active owner");
+    log::debug(kQaTarget, "Embedding backfill already running for the active owner");
     return std::nullopt;
   }
   auto conn = db.acquire();
@@ -133,7 +123,7 @@ std::optional<std::string> ensure_note_embeddings(db::ConnectionPool& db, AskMod
   if (!stored_model) return stored_model.error().to_string();
   const bool model_changed = !*stored_model || **stored_model != kEmbeddingModelId;
   if (model_changed) {
-    log::info(kTarget, "Embedding model changed; re-embedding stored notes from={} to={}",
+    log::info(kQaTarget, "Embedding model changed; re-embedding stored notes from={} to={}",
               log::untrusted(stored_model->value_or("<none>")), kEmbeddingModelId);
   }
 
@@ -155,7 +145,7 @@ std::optional<std::string> ensure_note_embeddings(db::ConnectionPool& db, AskMod
   }
   if (!embedder) return embedder.error();
 
-  log::info(kTarget, "Embedding backfill starting model_changed={}", model_changed);
+  log::info(kQaTarget, "Embedding backfill starting model_changed={}", model_changed);
   Counters counters;
   while (!page->empty()) {
     const std::int64_t cursor = page->back().id;
@@ -177,7 +167,7 @@ std::optional<std::string> ensure_note_embeddings(db::ConnectionPool& db, AskMod
       return written.error().to_string();
     }
   }
-  log::info(kTarget, "Note embedding backfill complete done={} total={} skipped_stale={} model_changed={}",
+  log::info(kQaTarget, "Note embedding backfill complete done={} total={} skipped_stale={} model_changed={}",
             counters.done, counters.total, counters.skipped_stale, model_changed);
   return std::nullopt;
 }
@@ -186,13 +176,13 @@ void ensure_single_note_embedding(db::ConnectionPool& db, AskModels& models, con
                                   std::int64_t note_id) {
   auto conn = db.acquire();
   if (!conn) {
-    log::warn(kTarget, "note embed skipped, fetch failed: {} note_id={}", log::untrusted(conn.error().to_string()),
+    log::warn(kQaTarget, "note embed skipped, fetch failed: {} note_id={}", log::untrusted(conn.error().to_string()),
               note_id);
     return;
   }
   auto document = db::NoteRepository().get_missing_embedding_document(**conn, owner_key, note_id);
   if (!document) {
-    log::warn(kTarget, "note embed skipped, fetch failed: {} note_id={}",
+    log::warn(kQaTarget, "note embed skipped, fetch failed: {} note_id={}",
               log::untrusted(document.error().to_string()), note_id);
     return;
   }
@@ -202,22 +192,22 @@ void ensure_single_note_embedding(db::ConnectionPool& db, AskModels& models, con
   try {
     vector = models.embed_note_passage((*document)->text);
   } catch (...) {
-    log::warn(kTarget, "note embed task failed: {} note_id={}",
+    log::warn(kQaTarget, "note embed task failed: {} note_id={}",
               log::untrusted(exception_text(std::current_exception())), note_id);
     return;
   }
   if (!vector) {
-    log::warn(kTarget, "note embed failed: {} note_id={}", log::untrusted(vector.error()), note_id);
+    log::warn(kQaTarget, "note embed failed: {} note_id={}", log::untrusted(vector.error()), note_id);
     return;
   }
   auto changed = store_vector(**conn, owner_key, note_id, (*document)->content_revision, *vector);
   if (!changed) {
-    log::warn(kTarget, "note embed store failed: {} note_id={}", log::untrusted(changed.error().to_string()),
+    log::warn(kQaTarget, "note embed store failed: {} note_id={}", log::untrusted(changed.error().to_string()),
               note_id);
   } else if (*changed == 1) {
-    log::debug(kTarget, "note embedding stored note_id={}", note_id);
+    log::debug(kQaTarget, "note embedding stored note_id={}", note_id);
   } else {
-    log::debug(kTarget, "note embedding skipped after concurrent content change note_id={}", note_id);
+    log::debug(kQaTarget, "note embedding skipped after concurrent content change note_id={}", note_id);
   }
 }
 

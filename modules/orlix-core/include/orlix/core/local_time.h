@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include "orlix/core/clock.h"
 #include "orlix/core/timestamp.h"
@@ -43,5 +44,9 @@ Date local_today(const Clock& clock);
 // change that skips midnight) to the first instant of the next day. 24 hours long on most days, 23 or 25
 // (or another length) when the clocks change; empty for a date the zone skipped entirely.
 UtcRange local_day(Date date);
+
+// The instant at which the local clock reads 00:00:00 on `date`: the earlier of the two when the clocks were
+// set back over midnight; none when they jumped over it (the day then begins later, see local_day).
+std::optional<Timestamp> local_midnight(Date date);
 
 }  // namespace orlix::time

@@ -85,4 +85,11 @@ inline void append(std::string& out, char32_t cp) {
   }
 }
 
+// The first `count` code points of `text` (as `next` decodes them); a character is never cut in half.
+inline std::string_view first_chars(std::string_view text, std::size_t count) {
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < count && pos < text.size(); ++n) next(text, pos);
+  return text.substr(0, pos);
+}
+
 }  // namespace orlix::text::utf8

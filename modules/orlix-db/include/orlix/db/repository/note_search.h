@@ -82,8 +82,8 @@ struct SearchDocumentFilter {
   std::optional<std::vector<std::int64_t>> note_ids;  // only these notes; an empty list gives no documents
   std::optional<time::Timestamp> created_since;       // `created_at` at or after
   std::optional<time::Timestamp> created_until;       // `created_at` at or before
-  // Summary and transcript cut to their first 2000 characters and no embedding loaded.
-  bool lightweight = false;
+  bool excerpts_only = false;  // summary and transcript cut to their first 2000 characters
+  bool read_embedding = true;  // false leaves `embedding` empty without reading it
 };
 
 // A retrieval document: SearchDocumentRow with its note type parsed leniently.
