@@ -41,6 +41,12 @@ FakeBackend::FakeBackend(std::string bind_address) : server_(std::move(bind_addr
 
 void FakeBackend::add_route(std::string method, std::string path, TestHttpReply default_reply) {
   server_.route(method, path, [this, key = std::make_pair(method, path), default_reply](const RecordedHttpRequest&) {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mu_);
+      if (auto it = hooks_.find(key); it != hooks_.end()) hook = it->second;
+    }
+    if (hook) hook();
     std::lock_guard lock(mu_);
     auto& script = scripts_[key];
     if (script.empty()) return default_reply;
@@ -58,6 +64,11 @@ void FakeBackend::script(std::string method, std::string path, std::vector<TestH
   std::lock_guard lock(mu_);
   auto& queue = scripts_[{std::move(method), std::move(path)}];
   for (auto& reply : replies) queue.push_back(std::move(reply));
+}
+
+void FakeBackend::on_request(std::string method, std::string path, std::function<void()> hook) {
+  std::lock_guard lock(mu_);
+  hooks_[{std::move(method), std::move(path)}] = std::move(hook);
 }
 
 std::vector<RecordedHttpRequest> FakeBackend::requests(std::string_view path) const {

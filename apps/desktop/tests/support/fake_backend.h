@@ -4,6 +4,7 @@
 //   FakeBackend backend;                                            // 127.0.0.1; FakeBackend("127.0.0.2") too
 //   backend.script_token({{.status = 401, .body = "expired"}});     // the next token request gets 401
 //   backend.script("POST", "/api/cloud/ask", {{.status = 503}, ask_reply});
+//   backend.on_request("POST", "/api/cloud/ask", [&] { add_a_note(); });   // while the backend "works"
 //   CloudClient client(backend.base_url(), 30s, http);
 //   backend.requests("/api/cloud/token")[0].headers ...
 // Unscripted token requests get 200 with {"token":"op-token-N","expires_at":...}, N counting from 1, so that
@@ -23,6 +24,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,6 +63,10 @@ class FakeBackend {
   // Replies for the next requests of `method` `path`, in order; later ones get the route's default.
   void script(std::string method, std::string path, std::vector<net::testing::TestHttpReply> replies);
 
+  // Runs `hook` on the server's thread each time a request of `method` `path` arrives, before its reply is
+  // chosen: the backend is busy there, and the test may change the world meanwhile. Routes of add_route only.
+  void on_request(std::string method, std::string path, std::function<void()> hook);
+
   // The requests received for `path` (all of them when empty), in order of arrival.
   std::vector<net::testing::RecordedHttpRequest> requests(std::string_view path = "") const;
 
@@ -88,6 +94,7 @@ class FakeBackend {
 
   mutable std::mutex mu_;
   std::map<std::pair<std::string, std::string>, std::deque<net::testing::TestHttpReply>> scripts_;
+  std::map<std::pair<std::string, std::string>, std::function<void()>> hooks_;
   int tokens_minted_ = 0;
   mutable std::unique_ptr<Relay> relay_;  // made on first use, under mu_
   FakeRelayScript relay_script_;          // guarded by mu_
