@@ -64,6 +64,9 @@ class AuthStore final : public app::AccountSession {
   // Held for writing for their whole run by the commands that change the session (begin, set token, clear,
   // account deletion) so that two never interleave. The store itself never takes it.
   const std::shared_ptr<std::shared_mutex>& session_transition_lock() const { return session_transition_lock_; }
+  // Held shared by a notification-scheduler tick for its whole run and exclusively by a session-token change,
+  // so a new session never lands in the middle of a tick. Taken before the session-transition lock.
+  const std::shared_ptr<std::shared_mutex>& account_switch_lock() const { return account_switch_lock_; }
   // Held by a password-token refresh while it stores its result, so that two refreshes cannot interleave.
   std::mutex& token_update_lock() const { return token_update_lock_; }
 
@@ -138,6 +141,7 @@ class AuthStore final : public app::AccountSession {
   auto write_section(std::unique_lock<std::shared_mutex>& lock, F&& section);
 
   const std::shared_ptr<std::shared_mutex> session_transition_lock_ = std::make_shared<std::shared_mutex>();
+  const std::shared_ptr<std::shared_mutex> account_switch_lock_ = std::make_shared<std::shared_mutex>();
   mutable std::mutex token_update_lock_;
   const ClerkTransportStore transport_store_;
   const time::Clock& clock_;

@@ -5,8 +5,9 @@
 // network request.
 //
 // The session-changing commands (begin, set token, sign-out) hold the store's session-transition lock for
-// their whole run, so two of them never interleave; they run on the blocking pool because they wait on that
-// lock, the keyring and the database.
+// their whole run, so two of them never interleave; setting a token also holds the account-switch lock, taken
+// first, which waits for a notification tick to end. They run on the blocking pool because they wait on those
+// locks, the keyring and the database.
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -70,6 +71,8 @@ Reply accept_clerk_token(const CommandCall& call, const std::string& token, cons
                          std::uint64_t expected_generation) {
   const auto& state = call.app.state;
   auto& store = *state->auth_store();
+  // A notification tick in progress finishes for the account it started with before the session changes.
+  std::unique_lock switching(*store.account_switch_lock());
   std::unique_lock transition(*store.session_transition_lock());
   const auto email_view = email ? std::optional<std::string_view>(*email) : std::nullopt;
   if (!store.set_clerk_session(token, email_view, expected_generation)) {

@@ -6,6 +6,7 @@
 
 #include "platform/credential_store.h"
 #include "platform/event_sink.h"
+#include "platform/notifier.h"
 #include "platform/permissions.h"
 #include "platform/settings_launcher.h"
 #include "platform/system_audio.h"
@@ -20,6 +21,7 @@ struct Platform {
   SettingsLauncher& settings_launcher;
   SystemAudio& system_audio;
   CredentialStore& credentials;
+  Notifier& notifier;
 };
 
 }  // namespace orlix::platform

@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 
 #include <atomic>
+#include <optional>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -21,7 +22,6 @@
 #include "orlix/stt/whisper/whisper_library_runtime.h"
 #include "root/core.h"
 #include "shell/command_bridge.h"
-#include "shell/desktop_notifier.h"
 #include "shell/key_value_store.h"
 #include "shell/main_window.h"
 #include "shell/setup_hook.h"
@@ -78,6 +78,11 @@ class DesktopSurfaces : public StartupSurfaces {
   const DesktopHooks& hooks_;
   ShellContext& context_;
 };
+
+// The page's notification APIs give an empty body for none.
+std::optional<std::string> optional_body(const std::string& body) {
+  return body.empty() ? std::nullopt : std::optional<std::string>(body);
+}
 
 Status open_with_desktop(const std::string& url) {
   GError* error = nullptr;
@@ -167,7 +172,7 @@ class DesktopApp {
     // Keeps the application alive while the main window is hidden and no other window is open.
     g_application_hold(G_APPLICATION(app_));
 
-    if (auto started = notifier_.start(); !started) {
+    if (auto started = linux_services_.notifier.start(); !started) {
       log::warn(app::kAppTarget, "Desktop notifications unavailable: {}",
                 log::untrusted(started.error().message()));
     }
@@ -177,7 +182,7 @@ class DesktopApp {
                       .stores = stores_.get(),
                       .open_url = open_with_desktop,
                       .notify = [this](const std::string& title, const std::string& body) {
-                        return notifier_.show(title, body);
+                        return linux_services_.notifier.show(title, optional_body(body));
                       },
                       .exit = [this](int code) { quit(code); },
                       .restart = [this] { restart(); },
@@ -196,14 +201,14 @@ class DesktopApp {
     host_ = std::make_unique<WebViewHost>(
         settings_, WebViewHooks{
                        .notify = [this](const std::string& title, const std::string& body) {
-                         auto shown = notifier_.show(title, body);
+                         auto shown = linux_services_.notifier.show(title, optional_body(body));
                          if (!shown) {
                            log::warn(app::kAppTarget, "Notification not shown: {}",
                                      log::untrusted(shown.error().message()));
                          }
                          return static_cast<bool>(shown);
                        },
-                       .notifications_allowed = [this] { return notifier_.available(); },
+                       .notifications_allowed = [this] { return linux_services_.notifier.available(); },
                        .open_url = [](const std::string& url) {
                          if (auto opened = open_with_desktop(url); !opened) {
                            log::warn(app::kAppTarget, "Could not open {}: {}", log::untrusted(url),
@@ -261,7 +266,6 @@ class DesktopApp {
   net::CurlHttpClient http_{{.user_agent = "Orlix/" ORLIX_VERSION}};
   Updater updater_;
   std::unique_ptr<KeyValueStore> stores_;
-  DesktopNotifier notifier_;
   platform::linux_desktop::LinuxServices linux_services_;
 
   GtkApplication* app_ = nullptr;

@@ -36,14 +36,17 @@ void FakeBackend::add_route(std::string method, std::string path, TestHttpReply 
 
 TestHttpReply FakeBackend::next_reply(const std::pair<std::string, std::string>& key,
                                       const TestHttpReply* default_reply) {
+  std::function<void()> hook;
   std::function<void()> hold;
   {
     std::lock_guard lock(mu_);
+    if (auto found = hooks_.find(key); found != hooks_.end()) hook = found->second;
     if (auto found = holds_.find(key); found != holds_.end()) {
       hold = std::move(found->second);
       holds_.erase(found);
     }
   }
+  if (hook) hook();
   if (hold) hold();
   std::lock_guard lock(mu_);
   auto& script = scripts_[key];
@@ -64,6 +67,11 @@ TestHttpReply FakeBackend::next_reply(const std::pair<std::string, std::string>&
 void FakeBackend::hold_next(std::string method, std::string path, std::function<void()> hold) {
   std::lock_guard lock(mu_);
   holds_[{std::move(method), std::move(path)}] = std::move(hold);
+}
+
+void FakeBackend::on_request(std::string method, std::string path, std::function<void()> hook) {
+  std::lock_guard lock(mu_);
+  hooks_[{std::move(method), std::move(path)}] = std::move(hook);
 }
 
 std::string FakeBackend::base_url() const { return server_.url(""); }

@@ -4,6 +4,7 @@
 //   FakeBackend backend;                                            // 127.0.0.1; FakeBackend("127.0.0.2") too
 //   backend.script_token({{.status = 401, .body = "expired"}});     // the next token request gets 401
 //   backend.script("POST", "/api/cloud/ask", {{.status = 503}, ask_reply});
+//   backend.on_request("POST", "/api/cloud/ask", [&] { add_a_note(); });   // while the backend "works"
 //   CloudClient client(backend.base_url(), 30s, http);
 //   backend.requests("/api/cloud/token")[0].headers ...
 //   backend.hold_next("POST", "/api/cloud/extract", [&] { privacy->fetch_add(1); });   // mid-request
@@ -66,6 +67,9 @@ class FakeBackend {
   // Runs `hold` once, when the next request of `method` `path` arrives and before it is answered: the test
   // changes the world (a privacy change, a cancel, a sign-out) while the request is in flight.
   void hold_next(std::string method, std::string path, std::function<void()> hold);
+  // Runs `hook` on the server's thread each time a request of `method` `path` arrives, before its reply is
+  // chosen (and before a hold): the backend is busy there, and the test may change the world meanwhile.
+  void on_request(std::string method, std::string path, std::function<void()> hook);
 
   // The requests received for `path` (all of them when empty), in order of arrival.
   std::vector<net::testing::RecordedHttpRequest> requests(std::string_view path = "") const;
@@ -99,6 +103,7 @@ class FakeBackend {
 
   std::map<std::pair<std::string, std::string>, std::deque<net::testing::TestHttpReply>> scripts_;
   std::map<std::pair<std::string, std::string>, std::function<void()>> holds_;
+  std::map<std::pair<std::string, std::string>, std::function<void()>> hooks_;
   int tokens_minted_ = 0;
   mutable std::unique_ptr<Relay> relay_;  // made on first use, under mu_
   FakeRelayScript relay_script_;          // guarded by mu_

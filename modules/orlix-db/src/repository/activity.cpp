@@ -17,6 +17,13 @@ constexpr std::string_view kListDailyStats =
     "SELECT * FROM daily_stats WHERE user_id = ? AND owner_key = ? AND date >= ? AND date <= ? ORDER BY date";
 constexpr std::string_view kGetNotification =
     "SELECT * FROM notifications WHERE id = ? AND user_id = ? AND owner_key = ? LIMIT 1";
+constexpr std::string_view kListDueNotifications =
+    "SELECT * FROM notifications WHERE user_id = ? AND owner_key = ? AND sent_at IS NULL"
+    " AND (scheduled_at IS NULL OR scheduled_at <= ?) ORDER BY created_at";
+constexpr std::string_view kFindPendingNotification =
+    "SELECT * FROM notifications WHERE user_id = ? AND owner_key = ? AND type = ? AND sent_at IS NULL"
+    " AND created_at >= ? AND created_at < ? ORDER BY created_at LIMIT 1";
+constexpr std::string_view kListStreaks = "SELECT * FROM user_streaks WHERE user_id = ? AND owner_key = ?";
 constexpr std::string_view kDeletePendingReminders =
     "DELETE FROM notifications WHERE user_id = ? AND owner_key = ? AND type = ? AND sent_at IS NULL AND data IN (";
 
@@ -67,6 +74,48 @@ Status ActivityRepository::mark_notification_sent(Connection& conn, std::int64_t
   auto updated = activity::notification::kMapping.update(conn, changes);
   if (!updated) return std::move(updated).error();
   return ok();
+}
+
+Result<std::vector<activity::notification::Model>> ActivityRepository::list_due_notifications(
+    Connection& conn, std::int64_t user_id, std::string_view owner_key, time::Timestamp now) const {
+  auto rows = detail::query_all(conn, kListDueNotifications, {user_id, std::string(owner_key), encode_field(now)});
+  if (!rows) return std::move(rows).error();
+  std::vector<activity::notification::Model> due;
+  due.reserve(rows->size());
+  for (const Row& row : *rows) {
+    auto notification = activity::notification::kMapping.read(row);
+    if (!notification) return std::move(notification).error();
+    due.push_back(std::move(*notification));
+  }
+  return due;
+}
+
+Result<std::optional<activity::notification::Model>> ActivityRepository::find_pending_notification(
+    Connection& conn, std::int64_t user_id, std::string_view owner_key, std::string_view type,
+    time::Timestamp created_from, time::Timestamp created_before) const {
+  auto row = detail::query_first(conn, kFindPendingNotification,
+                                 {user_id, std::string(owner_key), std::string(type), encode_field(created_from),
+                                  encode_field(created_before)});
+  if (!row) return std::move(row).error();
+  if (!*row) return std::optional<activity::notification::Model>();
+  auto notification = activity::notification::kMapping.read(**row);
+  if (!notification) return std::move(notification).error();
+  return std::optional<activity::notification::Model>(std::move(*notification));
+}
+
+Result<std::vector<activity::user_streak::Model>> ActivityRepository::list_streaks(Connection& conn,
+                                                                                   std::int64_t user_id,
+                                                                                   std::string_view owner_key) const {
+  auto rows = detail::query_all(conn, kListStreaks, {user_id, std::string(owner_key)});
+  if (!rows) return std::move(rows).error();
+  std::vector<activity::user_streak::Model> streaks;
+  streaks.reserve(rows->size());
+  for (const Row& row : *rows) {
+    auto streak = activity::user_streak::kMapping.read(row);
+    if (!streak) return std::move(streak).error();
+    streaks.push_back(std::move(*streak));
+  }
+  return streaks;
 }
 
 Result<std::uint64_t> ActivityRepository::delete_task_reminders(Connection& conn, std::int64_t user_id,

@@ -310,8 +310,14 @@ Result<std::optional<EmbeddingBackfillRow>> NoteRepository::get_missing_embeddin
 
 Result<std::uint64_t> NoteRepository::count_by_type(Connection& conn, std::span<const Condition> conditions,
                                                     NoteType type) const {
-  std::string sql = "SELECT COUNT(*) AS n FROM notes WHERE notes.note_type = ?";
-  std::vector<SqlValue> params{std::string(enum_text(type))};
+  std::vector<Condition> all(conditions.begin(), conditions.end());
+  all.push_back({"notes.note_type = ?", {std::string(enum_text(type))}});
+  return count_where(conn, all);
+}
+
+Result<std::uint64_t> NoteRepository::count_where(Connection& conn, std::span<const Condition> conditions) const {
+  std::string sql = "SELECT COUNT(*) AS n FROM notes WHERE 1";
+  std::vector<SqlValue> params;
   for (const Condition& c : conditions) {
     sql += " AND (" + c.sql + ")";
     detail::append(params, c.params);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/linux/credential_store_libsecret.h"
+#include "platform/linux/notifier_libnotify.h"
 #include "platform/linux/permissions_linux.h"
 #include "platform/linux/settings_launcher_linux.h"
 #include "platform/linux/system_audio_pulse.h"
@@ -18,9 +19,10 @@ struct LinuxServices {
   LinuxSettingsLauncher settings_launcher;
   PulseSystemAudio system_audio;
   LibsecretCredentialStore credentials;
+  LibnotifyNotifier notifier;
 
   Platform platform(EventSink& events, WindowShell& window_shell) {
-    return Platform{events, window_shell, permissions, settings_launcher, system_audio, credentials};
+    return Platform{events, window_shell, permissions, settings_launcher, system_audio, credentials, notifier};
   }
 };
 

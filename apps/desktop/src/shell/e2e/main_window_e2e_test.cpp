@@ -3,6 +3,8 @@
 // the mapped "Orlix" window, the page's bridge call answered by the core, an event delivered to the page (a
 // deep link handed over by a second launch), the close button hiding the window
 // while the process lives on, and a clean exit on SIGTERM. A screenshot of the window is kept as an artifact.
+// The database is prepared beforehand with orlix-cli and SQL: a pending notification that the notification
+// scheduler's start-up tick shows on the private bus, and orlix-cli's test notification with and without a bus.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +89,14 @@ class Child {
   bool exited_ = false;
 };
 
+bool run_sql(const std::filesystem::path& db, const char* sql) {
+  sqlite3* conn = nullptr;
+  bool done = sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+              sqlite3_exec(conn, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(conn);
+  return done;
+}
+
 int count_rows(const std::filesystem::path& db, const char* sql) {
   sqlite3* conn = nullptr;
   int count = -1;
@@ -125,6 +136,18 @@ TEST(DesktopApplication, StartsShowsThePageHidesOnCloseAndQuitsCleanly) {
   };
   Child notifications({"/usr/lib/notification-daemon/notification-daemon"}, env, home.path() / "notifications.log");
 
+  // A pending reminder of the signed-out account, due now, with quiet hours and the weekly review off.
+  std::map<std::string, std::optional<std::string>> cli_env(env.begin(), env.end());
+  const auto prepared = orlix::testing::run_process(
+      ORLIX_CLI_PATH,
+      {"invoke", "update_notification_settings", R"({"settings":{"weeklyReview":false,"quietHoursStart":null}})"},
+      cli_env, home.path());
+  ASSERT_EQ(prepared.exit_code, 0) << prepared.err;
+  ASSERT_TRUE(run_sql(app_data / "orlix.db",
+                      "INSERT INTO notifications (user_id, owner_key, type, title, body, priority, channel, created_at)"
+                      " VALUES (1, 'local:default', 'task_reminder', 'Call Ada', 'Before noon', 'normal', 'push',"
+                      " '2025-01-01T00:00:00+00:00')"));
+
   Child app({ORLIX_EXECUTABLE_PATH}, env, home.path() / "orlix.stderr");
   ASSERT_GT(app.pid(), 0);
 
@@ -133,6 +156,21 @@ TEST(DesktopApplication, StartsShowsThePageHidesOnCloseAndQuitsCleanly) {
   })) << read_file(home.path() / "orlix.stderr");
   EXPECT_GT(count_rows(app_data / "orlix.db", "SELECT count(*) FROM schema_migrations"), 0);
   EXPECT_GT(count_rows(app_data / "orlix.db", "SELECT count(*) FROM sqlite_master WHERE name = 'notes'"), 0);
+  EXPECT_TRUE(wait_until([&] {
+    return count_rows(app_data / "orlix.db", "SELECT count(*) FROM notifications WHERE sent_at IS NOT NULL") == 1;
+  })) << "the start-up tick shows the pending reminder; " << read_file(log_file);
+
+  const auto on_bus = orlix::testing::run_process(ORLIX_CLI_PATH, {"invoke", "send_test_notification"}, cli_env,
+                                                  home.path());
+  EXPECT_EQ(on_bus.exit_code, 0) << on_bus.err;
+  EXPECT_EQ(on_bus.out, "null\n");
+  auto no_bus_env = cli_env;
+  no_bus_env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (home.path() / "no-bus").string();
+  no_bus_env["DISPLAY"] = std::nullopt;
+  const auto no_bus = orlix::testing::run_process(ORLIX_CLI_PATH, {"invoke", "send_test_notification"}, no_bus_env,
+                                                  home.path());
+  EXPECT_EQ(no_bus.exit_code, 1);
+  EXPECT_NE(no_bus.err.find("No desktop notification server on the session bus"), std::string::npos) << no_bus.err;
 
   XClient x(session.display());
   ASSERT_NE(x.display(), nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,6 +114,28 @@ TEST_F(SetupHookTest, TheSavedMicrophoneIsAppliedAtStart) {
   EXPECT_EQ(core_->app()->state->audio_input().preferred(), "USB Mic");
   const auto info = lines_at_least(Level::Info);
   EXPECT_NE(std::find(info.begin(), info.end(), "Audio input configured: USB Mic"), info.end());
+}
+
+TEST_F(SetupHookTest, TheNotificationSchedulerTicksAtStart) {
+  ASSERT_TRUE(run_setup());
+  {
+    auto conn = core_->app()->state->db()->acquire();
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE((*conn)->execute_script(
+        "INSERT INTO settings (key, value, updated_at) VALUES ('notification_settings',"
+        " '{\"weeklyReview\":false,\"quietHoursStart\":null}', '2025-01-01T00:00:00+00:00');"
+        "INSERT INTO notifications (user_id, owner_key, type, title, priority, channel, created_at) VALUES"
+        " (1, 'local:default', 'task_reminder', 'Call Ada', 'normal', 'push', '2025-01-01T00:00:00+00:00');"));
+  }
+  std::promise<void> shown;
+  fakes_.notifier.on_show([&shown] { shown.set_value(); });
+  core_ = std::make_unique<app::Core>();
+  ASSERT_TRUE(setup_app(*core_, fakes_.platform(), surfaces_, std::make_unique<app::testing::FakeAudioServiceFactory>()));
+  // The start-up tick runs on its own; the limit only keeps a broken build from hanging.
+  EXPECT_EQ(shown.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  core_->shutdown();
+  fakes_.notifier.on_show(nullptr);
+  EXPECT_EQ(fakes_.notifier.shown(), (std::vector<platform::testing::ShownNotification>{{"Call Ada", std::nullopt}}));
 }
 
 TEST_F(SetupHookTest, FatalStepsStopWithTheirText) {

@@ -65,6 +65,21 @@ class ActivityRepository {
   Status mark_notification_sent(Connection& conn, std::int64_t notification_id, std::int64_t user_id,
                                 std::string_view owner_key) const;
 
+  // The notifications not sent yet whose time has come (no scheduled time, or one not later than `now`), oldest
+  // `created_at` first, all of them.
+  Result<std::vector<activity::notification::Model>> list_due_notifications(Connection& conn, std::int64_t user_id,
+                                                                            std::string_view owner_key,
+                                                                            time::Timestamp now) const;
+
+  // The oldest notification of `type` not sent yet that was created in [`created_from`, `created_before`).
+  Result<std::optional<activity::notification::Model>> find_pending_notification(
+      Connection& conn, std::int64_t user_id, std::string_view owner_key, std::string_view type,
+      time::Timestamp created_from, time::Timestamp created_before) const;
+
+  // The streak rows of the user and owner, in the order the database returns them.
+  Result<std::vector<activity::user_streak::Model>> list_streaks(Connection& conn, std::int64_t user_id,
+                                                                 std::string_view owner_key) const;
+
   // Deletes the task's pending (not sent) reminders; returns how many.
   Result<std::uint64_t> delete_task_reminders(Connection& conn, std::int64_t user_id, std::string_view owner_key,
                                               std::int64_t task_id) const;

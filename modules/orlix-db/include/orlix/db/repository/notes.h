@@ -199,6 +199,8 @@ class NoteRepository {
   // range...: each a fixed condition on `notes` with bound values, joined with AND); the type is one more
   // condition. With no conditions every note of the type counts.
   Result<std::uint64_t> count_by_type(Connection& conn, std::span<const Condition> conditions, NoteType type) const;
+  // The number of notes the caller's conditions select, whatever their type.
+  Result<std::uint64_t> count_where(Connection& conn, std::span<const Condition> conditions) const;
   // Notes whose text still has to be embedded (all of them with `include_embedded`), newest id first, below
   // `before_id` when given, so callers can walk every candidate page by page.
   Result<std::vector<EmbeddingBackfillRow>> list_embedding_backfill_documents(
