@@ -185,7 +185,8 @@ Outcome<RecentBriefingEvidence> gather_recent_briefing_evidence(db::ConnectionPo
 
   const db::NoteRepository notes(clock);
   auto listed = notes.list_search_documents_filtered(
-      **conn, owner_key, {.limit = 80, .created_since = window_start, .lightweight = true});
+      **conn, owner_key,
+      {.limit = 80, .created_since = window_start, .excerpts_only = true, .read_embedding = false});
   if (!listed) return listed.error();
   std::vector<NoteSearchDocument> kept;
   for (auto& row : *listed) {
