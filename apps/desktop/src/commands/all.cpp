@@ -17,6 +17,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_note_commands(registry);
   register_recording_commands(registry);
   register_meeting_commands(registry);
+  register_capture_commands(registry);
 }
 
 }  // namespace orlix::commands

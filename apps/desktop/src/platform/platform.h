@@ -7,6 +7,7 @@
 #include "platform/credential_store.h"
 #include "platform/event_sink.h"
 #include "platform/permissions.h"
+#include "platform/recording_indicators.h"
 #include "platform/settings_launcher.h"
 #include "platform/system_audio.h"
 #include "platform/window_shell.h"
@@ -20,6 +21,7 @@ struct Platform {
   SettingsLauncher& settings_launcher;
   SystemAudio& system_audio;
   CredentialStore& credentials;
+  RecordingIndicators& indicators;
 };
 
 }  // namespace orlix::platform

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/testing/fake_credential_store.h"
 #include "platform/testing/fake_permissions.h"
+#include "platform/testing/fake_recording_indicators.h"
 #include "platform/testing/fake_settings_launcher.h"
 #include "platform/testing/fake_system_audio.h"
 #include "platform/testing/fake_window_shell.h"
@@ -21,9 +22,10 @@ struct FakeServices {
   FakeSettingsLauncher settings_launcher;
   FakeSystemAudio system_audio;
   FakeCredentialStore credentials;
+  FakeRecordingIndicators indicators;
 
   Platform platform() {
-    return Platform{events, window_shell, permissions, settings_launcher, system_audio, credentials};
+    return Platform{events, window_shell, permissions, settings_launcher, system_audio, credentials, indicators};
   }
 };
 
