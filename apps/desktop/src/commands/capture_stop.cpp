@@ -1,5 +1,6 @@
 #include "commands/capture_stop.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -91,6 +92,16 @@ std::vector<types::SegmentResponse> segment_responses(const std::vector<stt::Tra
                    .confidence = s.confidence});
   }
   return out;
+}
+
+// A model's timestamps can run past the audio (a damaged or untrained model guesses them); the stored and
+// shown segments stay inside the recording.
+void keep_inside_recording(std::vector<stt::TranscriptionSegment>& segments, std::uint64_t duration_ms) {
+  if (duration_ms == 0) return;
+  for (auto& s : segments) {
+    s.start_ms = std::min(s.start_ms, duration_ms);
+    s.end_ms = std::min(s.end_ms, duration_ms);
+  }
 }
 
 // The second half of a stop: the stored capture, its transcription's answer, and the note it becomes.
@@ -205,6 +216,7 @@ class CaptureOutcome {
     }
     auto& out = transcribed.transcription;
     if (text::trim_white_space(out.text).empty()) return discard_silence();
+    keep_inside_recording(out.segments, recording_.duration_ms);
 
     const bool redact = snapshot_.config.privacy.redact_mode;
     const std::string provider = transcribed.from_live ? "Gladia-Live" : out.from_cloud ? "Gladia" : "WhisperLocal";

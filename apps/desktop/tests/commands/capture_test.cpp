@@ -296,7 +296,8 @@ TEST_F(CaptureTest, AStoppedCaptureIsStoredAnnouncedAndTranscribedLocally) {
   EXPECT_EQ(reply["transcription"]["provider"], "WhisperLocal");
   EXPECT_EQ(reply["transcription"]["text"], "Hello world.");
   EXPECT_EQ(reply["durationMs"], 1000);
-  EXPECT_FALSE(reply["transcription"]["segments"].empty());
+  ASSERT_FALSE(reply["transcription"]["segments"].empty());
+  EXPECT_EQ(reply["transcription"]["segments"][0]["endMs"], 1000) << "the recogniser's 1.5 s end is cut at the 1 s audio";
   EXPECT_EQ(events_of({"agent-state", "recording-state", "note-created", "note-ai-complete"}),
             (std::vector<std::string>{R"(agent-state:"transcribing")", R"(recording-state:"processing")",
                                       "note-created:" + std::to_string(note_id), R"(agent-state:"processing")",
