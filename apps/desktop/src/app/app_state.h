@@ -118,6 +118,8 @@ class AppState {
   const SessionUser& user() const { return user_; }
   // The wall clock the state was built with; tests set it by hand.
   const time::Clock& clock() const { return *clock_; }
+  // The monotonic clock of the state's waits (capture watchdogs, live-text and token waits); tests move it.
+  time::SteadyClock& steady_clock() const { return *steady_clock_; }
   const std::shared_ptr<db::ConnectionPool>& db() const { return db_; }
   const std::filesystem::path& recordings_dir() const { return recordings_dir_; }
   AudioInput& audio_input() const { return *audio_input_; }
@@ -151,6 +153,7 @@ class AppState {
 
   SessionUser user_;
   const time::Clock* clock_;
+  time::SteadyClock* steady_clock_;
   std::shared_ptr<db::ConnectionPool> db_;
   std::filesystem::path recordings_dir_;
   std::shared_ptr<auth::AuthStore> auth_store_;

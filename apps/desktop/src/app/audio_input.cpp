@@ -21,6 +21,11 @@ std::optional<std::string> normalise_audio_input(std::optional<std::string_view>
   return std::string(name);
 }
 
+Result<std::vector<std::string>> AudioInput::list_input_devices() const {
+  if (factory_ == nullptr) return error::Error::audio("No audio capture backend in this build");
+  return factory_->list_input_devices();
+}
+
 Result<std::shared_ptr<AudioService>> AudioInput::create(const AudioServiceConfig& config) const {
   if (factory_ == nullptr) return error::Error::audio("No audio capture backend in this build");
   return factory_->create(config, recordings_dir_);

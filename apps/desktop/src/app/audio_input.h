@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/audio_service.h"
 #include "orlix/core/mutex.h"
@@ -49,6 +50,8 @@ class AudioInput {
   Status configure_from(const std::function<Result<std::optional<std::string>>()>& read);
   // Creates the service from a put-off creation, once, when there is no service yet.
   void ensure_initialized();
+  // The names of the input devices; Audio "No audio capture backend in this build" without a factory.
+  Result<std::vector<std::string>> list_input_devices() const;
   // A creation put off until a capture needs it; consumed by ensure_initialized().
   void defer_init(AudioServiceConfig config);
 

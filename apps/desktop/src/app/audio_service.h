@@ -1,8 +1,12 @@
-// What the application state needs of the microphone capture service: to create one for a chosen input
-// device, to know whether a capture is in progress, to prewarm the input, and to hand a capture's live frames
-// and rate to a live transcription session. The audio service itself (its
-// dedicated audio thread, the capture engine) implements these; until a build has one, the state is built
-// without a factory and recording stays unavailable.
+// What the application needs of the microphone capture service: to create one for a chosen input device, to
+// start, claim and stop a durable capture, to know whether a capture is in progress, to prewarm the input, to
+// hand a capture's live frames and rate to a live transcription session, and to let the liveness watchdog see
+// the microphone's own samples. The audio service itself (its dedicated audio thread, the capture engine)
+// implements these; until a build has one, the state is built without a factory and recording stays
+// unavailable.
+//   if (auto started = service->start(owner_key, "voice-note", CaptureMode::MicOnly); !started) return ...;
+//   auto claim = service->begin_recording_operation("stop");  if (!claim) return claim.error();
+//   auto recording = service->stop();                          // the claim is released afterwards
 #pragma once
 
 #include <array>
@@ -11,9 +15,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/capture_mode.h"
 #include "app/watch.h"
+#include "orlix/audio/recording_result.h"
 #include "orlix/core/error.h"
 #include "orlix/core/result.h"
 
@@ -35,12 +42,41 @@ struct AudioServiceConfig {
   friend bool operator==(const AudioServiceConfig&, const AudioServiceConfig&) = default;
 };
 
+// The single stop-or-cancel slot of a capture, held while one stop or cancel runs; destroying it frees the slot.
+class RecordingOperationClaim {
+ public:
+  virtual ~RecordingOperationClaim() = default;
+};
+
+// The newest buffer of the running capture's microphone samples, before any system sound is mixed in; empty
+// before the first buffer and after the capture ends.
+using InputSamples = std::optional<std::vector<std::int16_t>>;
+
 class AudioService {
  public:
   // Destroying the last handle shuts the service's audio thread down.
   virtual ~AudioService() = default;
   // True while a capture runs, is being finalised, or a stop or cancel has claimed it. Safe from any thread.
   virtual bool capture_in_progress() const = 0;
+  // The three flags behind capture_in_progress(), read with acquire ordering.
+  virtual bool capture_active() const = 0;
+  virtual bool finalizing() const = 0;
+  virtual bool operation_in_progress() const = 0;
+  // Raised by one after every confirmed start; identifies the capture running now.
+  virtual std::uint64_t capture_generation() const = 0;
+
+  // Starts a durable capture for `owner_key` from `source` (the recovery context of its sidecar) in `mode`.
+  // Validation "Recovery owner cannot be empty" / "Recovery context is invalid"; Audio "Audio capture is
+  // already active or finalizing"; otherwise the audio thread's answer. Blocks until the thread answers.
+  virtual Status start(std::string_view owner_key, std::string_view source, CaptureMode mode) = 0;
+  // Claims the single stop-or-cancel slot for `op`: Audio "Recording {op} already in progress" while another
+  // claim holds it, "No active recording" when no capture runs.
+  virtual Result<std::unique_ptr<RecordingOperationClaim>> begin_recording_operation(std::string_view op) = 0;
+  // Stops and finalises the capture; callers hold the claim of begin_recording_operation("stop"). Blocks.
+  virtual Result<audio::RecordingResultDto> stop() = 0;
+  // A receiver of the microphone's own samples (see InputSamples).
+  virtual WatchReceiver<InputSamples> input_samples() const = 0;
+
   // Opens the input once so that the first capture starts fast; blocks until the audio thread answers.
   // Fails with "Audio thread not running", "Audio thread crashed" or the audio thread's own error.
   virtual Status prewarm_input() = 0;
@@ -66,6 +102,8 @@ class AudioServiceFactory {
   // device or the audio thread cannot be set up.
   virtual Result<std::shared_ptr<AudioService>> create(const AudioServiceConfig& config,
                                                        const std::filesystem::path& recordings_dir) = 0;
+  // The names of the input devices, in the order the device layer lists them; the device layer's error.
+  virtual Result<std::vector<std::string>> list_input_devices() = 0;
 };
 
 }  // namespace orlix::app

@@ -7,13 +7,19 @@
 #pragma once
 
 #include <memory>
+#include <string>
+
+#include "orlix/core/result.h"
 
 namespace orlix::app {
 
-// The stop handle of one direct live session: destroying it aborts the session's tasks.
+// The stop handle of one direct live session: destroying it aborts the session's tasks. One thread at a time.
 class LiveTranscriptionStop {
  public:
   virtual ~LiveTranscriptionStop() = default;
+  // Stops the session and returns its final transcript, or the session's error. Blocks until the provider
+  // answers.
+  virtual Result<std::string> stop_and_get_final() = 0;
 };
 
 class DirectLiveTranscription {
@@ -21,6 +27,8 @@ class DirectLiveTranscription {
   virtual ~DirectLiveTranscription() = default;
   // Takes the active session out of its slot and clears its live text; null when none is active.
   virtual std::unique_ptr<LiveTranscriptionStop> take_active() = 0;
+  // The same after a short grace that lets the capture's last audio reach the provider.
+  virtual std::unique_ptr<LiveTranscriptionStop> take_active_after_grace() { return take_active(); }
 };
 
 class CloudLiveTranscription {

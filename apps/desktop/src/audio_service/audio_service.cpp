@@ -114,12 +114,14 @@ Result<audio::RecordingResultDto> AudioService::stop() {
       *inbox_, [](OneShotSender<Result<audio::RecordingResultDto>> tx) { return AudioCommand(StopCommand{std::move(tx)}); }));
 }
 
-Result<RecordingOperationGuard> AudioService::begin_recording_operation(std::string_view op) {
+Result<std::unique_ptr<app::RecordingOperationClaim>> AudioService::begin_recording_operation(std::string_view op) {
   bool expected = false;
   if (!operation_in_progress_.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) {
     return error::Error::audio(fmt::format("Recording {} already in progress", op));
   }
-  if (capture_active()) return RecordingOperationGuard(shared_from_this());
+  if (capture_active()) {
+    return std::unique_ptr<app::RecordingOperationClaim>(new RecordingOperationGuard(shared_from_this()));
+  }
   operation_in_progress_.store(false, std::memory_order_release);
   return error::Error::audio("No active recording");
 }

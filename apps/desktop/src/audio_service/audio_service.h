@@ -3,7 +3,7 @@
 // cells let callers test the capture state without asking the thread.
 //   auto service = AudioService::create({.engines = factory, .config = config, .recordings_dir = dir});
 //   service->start(owner_key, "voice-note", CaptureMode::MicOnly);
-//   { auto guard = service->begin_recording_operation("stop"); if (guard) auto result = service->stop(); }
+//   { auto claim = service->begin_recording_operation("stop"); if (claim) auto result = service->stop(); }
 // Every operation is safe from any thread; the blocking ones wait for the thread's reply, and fail with Audio
 // "Audio thread not running" when the thread is gone, or "Audio thread crashed" when it ended before
 // answering. Destroying the service shuts its thread down (securing a live capture) and waits up to 10 s.
@@ -31,12 +31,12 @@ namespace orlix::audio_service {
 class AudioService;
 
 // Holds the single stop-or-cancel slot of a service; destroying it frees the slot.
-class RecordingOperationGuard {
+class RecordingOperationGuard final : public app::RecordingOperationClaim {
  public:
   RecordingOperationGuard(RecordingOperationGuard&& other) noexcept
       : service_(std::move(other.service_)), armed_(std::exchange(other.armed_, false)) {}
   RecordingOperationGuard& operator=(RecordingOperationGuard&&) = delete;
-  ~RecordingOperationGuard();
+  ~RecordingOperationGuard() override;
 
  private:
   friend class AudioService;
@@ -61,12 +61,12 @@ class AudioService final : public app::AudioService, public std::enable_shared_f
   // "Recovery owner cannot be empty" / "Recovery context is invalid"; Audio "Audio capture is already active
   // or finalizing" without asking the thread; otherwise the thread's answer. A success raises
   // capture_generation() by one.
-  Status start(std::string_view owner_key, std::string_view source, CaptureMode mode);
+  Status start(std::string_view owner_key, std::string_view source, CaptureMode mode) override;
   // Stops and finalizes the capture. Callers claim the slot with begin_recording_operation("stop") first.
-  Result<audio::RecordingResultDto> stop();
+  Result<audio::RecordingResultDto> stop() override;
   // Claims the single stop-or-cancel slot: Audio "Recording {op} already in progress" while another claim
   // holds it, "No active recording" when no capture runs (the slot stays free).
-  Result<RecordingOperationGuard> begin_recording_operation(std::string_view op);
+  Result<std::unique_ptr<app::RecordingOperationClaim>> begin_recording_operation(std::string_view op) override;
   // Claims the slot with "cancel", discards the capture and frees the slot.
   Status cancel();
   // Discards the capture; for callers that already hold the slot. Audio "No cancellable recording".
@@ -86,11 +86,13 @@ class AudioService final : public app::AudioService, public std::enable_shared_f
   // The latest chunk's level (RMS, full scale 1.0), 0 while no capture runs.
   float level() const override { return cells_->level(); }
 
-  bool capture_active() const { return cells_->capture_active.load(std::memory_order_acquire); }
-  bool finalizing() const { return cells_->finalizing.load(std::memory_order_acquire); }
-  bool operation_in_progress() const { return operation_in_progress_.load(std::memory_order_acquire); }
+  bool capture_active() const override { return cells_->capture_active.load(std::memory_order_acquire); }
+  bool finalizing() const override { return cells_->finalizing.load(std::memory_order_acquire); }
+  bool operation_in_progress() const override { return operation_in_progress_.load(std::memory_order_acquire); }
   // Raised by one after every start the thread confirmed.
-  std::uint64_t capture_generation() const { return capture_generation_.load(std::memory_order_acquire); }
+  std::uint64_t capture_generation() const override { return capture_generation_.load(std::memory_order_acquire); }
+  // The microphone's samples of each chunk, published by the thread before it mixes in the system sound.
+  app::WatchReceiver<app::InputSamples> input_samples() const override { return cells_->input_samples.subscribe(); }
   // A receiver of the live chunks: the newest chunk of the running capture, empty between captures.
   ChunkReceiver chunks() const override { return chunk_rx_; }
 

@@ -75,6 +75,7 @@ class AudioThread {
     if (received.status != Status::Value) return;
     inbox_->keep_chunk_turn();
     auto& chunk = *received.value;
+    cells_.input_samples.send(chunk.samples);
     if (system_) mix_system_audio(chunk, mix_, system_.get());
     cells_.set_level(chunk.level);
     publisher_.send(std::move(chunk));
@@ -82,6 +83,7 @@ class AudioThread {
 
   void clear_published() {
     cells_.set_level(0.0f);
+    cells_.input_samples.send(std::nullopt);
     publisher_.send(std::nullopt);
   }
 

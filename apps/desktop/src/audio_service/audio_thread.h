@@ -13,6 +13,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/audio_service.h"
 #include "app/watch.h"
 #include "audio_service/audio_inbox.h"
 #include "audio_service/system_audio_input.h"
@@ -25,6 +26,8 @@ struct AudioSharedCells {
   std::atomic<bool> capture_active{false};
   std::atomic<bool> finalizing{false};
   std::atomic<std::uint32_t> level_bits{0};  // bit pattern of the latest chunk's level (a float)
+  // The microphone's samples of the latest chunk, before the system sound is mixed in; empty between captures.
+  app::WatchSender<app::InputSamples> input_samples{std::nullopt};
 
   float level() const;
   void set_level(float level);

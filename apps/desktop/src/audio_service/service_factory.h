@@ -53,6 +53,7 @@ class ServiceFactory final : public app::AudioServiceFactory {
   // Never fails.
   Result<std::shared_ptr<app::AudioService>> create(const app::AudioServiceConfig& config,
                                                     const std::filesystem::path& recordings_dir) override;
+  Result<std::vector<std::string>> list_input_devices() override { return engines_->list_devices(); }
 
  private:
   std::shared_ptr<audio::MicrophoneEngineFactory> engines_;

@@ -179,7 +179,7 @@ std::unique_ptr<LiveTranscriptionStop> LiveTranscriptionManager::take_active_ses
   return stop;
 }
 
-std::unique_ptr<LiveTranscriptionStop> LiveTranscriptionManager::take_active_after_grace() {
+std::unique_ptr<LiveTranscriptionStop> LiveTranscriptionManager::take_live_after_grace() {
   clock_.sleep_for(kStopGrace);
   return take_active_session();
 }

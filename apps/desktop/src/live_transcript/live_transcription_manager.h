@@ -53,7 +53,7 @@ class LiveTranscriptionStop final : public app::LiveTranscriptionStop {
   // Stops the provider session and returns its final transcript. Audio "Live session already consumed" on a
   // second call, "Session already consumed" when another path stopped the session; the provider's errors
   // unchanged.
-  Result<std::string> stop_and_get_final();
+  Result<std::string> stop_and_get_final() override;
 
   const std::string& preview() const { return preview_; }
   std::uint64_t sequence() const { return sequence_; }
@@ -95,11 +95,12 @@ class LiveTranscriptionManager final : public app::DirectLiveTranscription, publ
   // none is active. Both counters move either way.
   std::unique_ptr<LiveTranscriptionStop> take_active_session();
   // Waits 180 ms so that the last audio reaches the provider, then takes.
-  std::unique_ptr<LiveTranscriptionStop> take_active_after_grace();
+  std::unique_ptr<LiveTranscriptionStop> take_live_after_grace();
   // Aborts the active session only when it is the one started as `sequence`.
   bool abort_if_current(std::uint64_t sequence);
 
   std::unique_ptr<app::LiveTranscriptionStop> take_active() override { return take_active_session(); }
+  std::unique_ptr<app::LiveTranscriptionStop> take_active_after_grace() override { return take_live_after_grace(); }
   void abort_active() override { take_active_session().reset(); }
 
   // A receiver of the live preview; it sees every change published after the manager's own initial value.

@@ -8,6 +8,7 @@
 #include "platform/event_sink.h"
 #include "platform/notifier.h"
 #include "platform/permissions.h"
+#include "platform/recording_indicators.h"
 #include "platform/settings_launcher.h"
 #include "platform/system_audio.h"
 #include "platform/window_shell.h"
@@ -22,6 +23,7 @@ struct Platform {
   SystemAudio& system_audio;
   CredentialStore& credentials;
   Notifier& notifier;
+  RecordingIndicators& indicators;
 };
 
 }  // namespace orlix::platform

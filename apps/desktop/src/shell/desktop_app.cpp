@@ -232,7 +232,7 @@ class DesktopApp {
                                              : std::make_unique<platform::HeadlessWindowShell>();
 
     DesktopSurfaces surfaces(hooks_, *context_);
-    auto started = setup_app(core_, linux_services_.platform(*events_, *window_shell_), surfaces,
+    auto started = setup_app(core_, linux_services_.platform(*events_, *window_shell_, hooks_.recording_indicators), surfaces,
                              audio_service::pulse_service_factory_or_none());
     if (!started) {
       std::fprintf(stderr, "Orlix could not start: %s\n", setup_failure_text(started.error()).c_str());

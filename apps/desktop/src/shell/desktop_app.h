@@ -42,6 +42,8 @@ struct DesktopHooks {
   std::function<void(ShellContext&, app::AppHandle&)> register_global_shortcuts;
   // Start-up step: the tray icon, its menu and its click listener. An error is logged and start-up goes on.
   std::function<Status(ShellContext&, app::AppHandle&)> build_tray;
+  // The tray tooltip and menu items the capture pipeline changes; null: none (the changes are dropped).
+  platform::RecordingIndicators* recording_indicators = nullptr;
 };
 
 // Runs the application until it quits; returns its exit status: 0 after a quit, the code given to

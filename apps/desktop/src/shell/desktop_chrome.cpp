@@ -99,6 +99,7 @@ DesktopHooks DesktopChrome::hooks() {
     tray_ = std::move(*tray);
     return ok();
   };
+  hooks.recording_indicators = &indicators_;
   return hooks;
 }
 

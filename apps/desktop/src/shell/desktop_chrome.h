@@ -10,6 +10,7 @@
 
 #include "platform/global_shortcut_service.h"
 #include "shell/desktop_app.h"
+#include "shell/gtk_recording_indicators.h"
 
 namespace orlix::shell {
 
@@ -32,6 +33,7 @@ class DesktopChrome {
   std::unique_ptr<GlobalShortcuts> shortcuts_;
   std::unique_ptr<TrayIndicator> tray_;
   std::unique_ptr<AppMenu> menu_;
+  GtkRecordingIndicators indicators_{[this] { return tray_.get(); }, [this] { return menu_.get(); }};
 };
 
 }  // namespace orlix::shell

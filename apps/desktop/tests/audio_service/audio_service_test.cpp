@@ -78,14 +78,14 @@ TEST(AudioServiceClaims, ExactlyOneOfConcurrentStopClaimsWins) {
   ASSERT_EQ(reply_text(h.start()), "ok");
   constexpr int kClaimers = 8;
   std::barrier line_up(kClaimers);
-  std::vector<std::future<Result<RecordingOperationGuard>>> claims;
+  std::vector<std::future<Result<std::unique_ptr<app::RecordingOperationClaim>>>> claims;
   for (int i = 0; i < kClaimers; ++i) {
     claims.push_back(std::async(std::launch::async, [&] {
       line_up.arrive_and_wait();
       return h.service->begin_recording_operation("stop");
     }));
   }
-  std::vector<RecordingOperationGuard> won;
+  std::vector<std::unique_ptr<app::RecordingOperationClaim>> won;
   int refused = 0;
   for (auto& c : claims) {
     auto r = c.get();

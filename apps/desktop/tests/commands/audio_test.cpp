@@ -33,6 +33,7 @@ class ScriptedAudioFactory : public app::AudioServiceFactory {
         std::move(push));
     return std::shared_ptr<app::AudioService>(service);
   }
+  Result<std::vector<std::string>> list_input_devices() override { return std::vector<std::string>{}; }
 
   bool failing = false;
   std::shared_ptr<audio_service::testing::FakeEngineScript> engine =

@@ -89,4 +89,8 @@ Result<transcription::Model> TranscriptionRepository::update_result(Connection& 
   return transcription::kMapping.update(conn, changes);
 }
 
+Result<std::int64_t> TranscriptionRepository::delete_by_id(Connection& conn, std::int64_t id) const {
+  return detail::execute(conn, "DELETE FROM transcriptions WHERE id = ?", {id});
+}
+
 }  // namespace orlix::db

@@ -5,7 +5,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
 
 #include "app/live_transcription.h"
 
@@ -45,6 +49,7 @@ class CountingDirectLiveTranscription final : public DirectLiveTranscription {
    public:
     explicit Stop(std::atomic<int>& stopped) : stopped_(stopped) {}
     ~Stop() override { ++stopped_; }
+    Result<std::string> stop_and_get_final() override { return std::string(); }
 
    private:
     std::atomic<int>& stopped_;
@@ -52,6 +57,77 @@ class CountingDirectLiveTranscription final : public DirectLiveTranscription {
   std::atomic<bool> active_{false};
   std::atomic<int> take_calls_{0};
   std::atomic<int> stopped_{0};
+};
+
+// A direct slot whose session answers the final text the test scripted: a text, an error, or nothing until the
+// test calls release() (a session that never answers). Counts takes and the stop handles destroyed.
+class ScriptedDirectLiveTranscription final : public DirectLiveTranscription {
+ public:
+  void start_session(Result<std::string> final_text) {
+    std::lock_guard lock(state_->mu);
+    state_->active = true;
+    state_->final_text = std::move(final_text);
+    state_->answers = true;
+  }
+  void start_silent_session() {
+    std::lock_guard lock(state_->mu);
+    state_->active = true;
+    state_->answers = false;
+  }
+  // Lets every unanswered stop return (with an error).
+  void release() {
+    {
+      std::lock_guard lock(state_->mu);
+      state_->released = true;
+    }
+    state_->cv.notify_all();
+  }
+  std::unique_ptr<LiveTranscriptionStop> take_active() override {
+    std::lock_guard lock(state_->mu);
+    ++state_->takes;
+    if (!std::exchange(state_->active, false)) return nullptr;
+    return std::make_unique<Stop>(state_);
+  }
+  int takes() const {
+    std::lock_guard lock(state_->mu);
+    return state_->takes;
+  }
+  int dropped() const {
+    std::lock_guard lock(state_->mu);
+    return state_->dropped;
+  }
+
+ private:
+  struct State {
+    mutable std::mutex mu;
+    std::condition_variable cv;
+    bool active = false;
+    bool answers = true;
+    bool released = false;
+    Result<std::string> final_text = std::string();
+    int takes = 0;
+    int dropped = 0;
+  };
+  class Stop final : public LiveTranscriptionStop {
+   public:
+    explicit Stop(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    ~Stop() override {
+      std::lock_guard lock(state_->mu);
+      ++state_->dropped;
+    }
+    Result<std::string> stop_and_get_final() override {
+      std::unique_lock lock(state_->mu);
+      if (!state_->answers) {
+        state_->cv.wait(lock, [&] { return state_->released; });
+        return error::Error::audio("Live session released");
+      }
+      return state_->final_text;
+    }
+
+   private:
+    std::shared_ptr<State> state_;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace orlix::app::testing

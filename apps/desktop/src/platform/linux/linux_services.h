@@ -1,6 +1,6 @@
 // The Linux implementations of the platform services that do not depend on the window: one object that both
 // the desktop application and orlix-cli hold, so a new service is added here once. Each entry point adds its
-// own event sink and window shell.
+// own event sink and window shell, and the desktop its tray and menu indicators.
 //   LinuxServices linux;
 //   core.start(linux.platform(events, window_shell), ...);
 #pragma once
@@ -20,9 +20,12 @@ struct LinuxServices {
   PulseSystemAudio system_audio;
   LibsecretCredentialStore credentials;
   LibnotifyNotifier notifier;
+  HeadlessRecordingIndicators headless_indicators;
 
-  Platform platform(EventSink& events, WindowShell& window_shell) {
-    return Platform{events, window_shell, permissions, settings_launcher, system_audio, credentials, notifier};
+  // `indicators` null: the process has no tray or menu.
+  Platform platform(EventSink& events, WindowShell& window_shell, RecordingIndicators* indicators = nullptr) {
+    return Platform{events,      window_shell, permissions, settings_launcher, system_audio,
+                    credentials, notifier,     indicators != nullptr ? *indicators : headless_indicators};
   }
 };
 

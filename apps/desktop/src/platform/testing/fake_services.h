@@ -8,6 +8,7 @@
 #include "platform/testing/fake_credential_store.h"
 #include "platform/testing/fake_notifier.h"
 #include "platform/testing/fake_permissions.h"
+#include "platform/testing/fake_recording_indicators.h"
 #include "platform/testing/fake_settings_launcher.h"
 #include "platform/testing/fake_system_audio.h"
 #include "platform/testing/fake_window_shell.h"
@@ -23,9 +24,11 @@ struct FakeServices {
   FakeSystemAudio system_audio;
   FakeCredentialStore credentials;
   FakeNotifier notifier;
+  FakeRecordingIndicators indicators;
 
   Platform platform() {
-    return Platform{events, window_shell, permissions, settings_launcher, system_audio, credentials, notifier};
+    return Platform{events,      window_shell, permissions, settings_launcher, system_audio,
+                    credentials, notifier,     indicators};
   }
 };
 

@@ -41,6 +41,22 @@ class RecordingEventSink : public EventSink {
     return events_;
   }
 
+  void clear() {
+    std::lock_guard lock(mu_);
+    events_.clear();
+  }
+
+  // Waits until an event named `name` has been recorded; false when `limit` passes first.
+  bool wait_for(std::string_view name, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    std::unique_lock lock(mu_);
+    return arrived_.wait_for(lock, limit, [&] {
+      for (const auto& e : events_) {
+        if (e.name == name) return true;
+      }
+      return false;
+    });
+  }
+
   // Every later emit fails (and is not recorded) while `failing` is true; attempts are still counted.
   void set_failing(bool failing) {
     std::lock_guard lock(mu_);

@@ -60,6 +60,10 @@ class TranscriptionRepository {
   Result<transcription::Model> update_result(Connection& conn, std::string_view owner_key, std::int64_t id,
                                              const TranscriptionResult& result) const;
 
+  // Deletes the row `id` outright; the schema's cascades remove the notes and note links made from it. The
+  // caller checks the owner first (get_by_id). Returns the number of rows deleted (0 or 1).
+  Result<std::int64_t> delete_by_id(Connection& conn, std::int64_t id) const;
+
  private:
   const time::Clock* clock_;
 };

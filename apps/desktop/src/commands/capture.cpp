@@ -1,0 +1,179 @@
+// The recording commands of a meeting or voice capture: the start with its two companions of the recording
+// screen (the microphone's permission and the list of inputs), and the two stops that turn the capture into a
+// note. Each waits on the audio thread, the system or the database, so all run on the blocking pool.
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/all.h"
+#include "commands/args.h"
+#include "app/logging.h"
+#include "commands/capture_start.h"
+#include "commands/capture_stop.h"
+#include "orlix/core/log.h"
+#include "orlix/ai/meeting_template.h"
+#include "orlix/core/white_space.h"
+#include "orlix/json/record.h"
+#include "platform/permissions.h"
+
+namespace orlix::commands {
+
+// Which inputs a capture records; both flags are required when the record is given.
+struct AudioSourcesParam {
+  bool microphone = false;
+  bool system_audio = false;
+};
+
+}  // namespace orlix::commands
+
+template <>
+struct orlix::json::Record<orlix::commands::AudioSourcesParam> {
+  using T = orlix::commands::AudioSourcesParam;
+  static constexpr std::string_view name = "AudioSourcesParam";
+  static constexpr auto fields =
+      std::tuple{json::required("microphone", &T::microphone), json::required("systemAudio", &T::system_audio)};
+};
+
+namespace orlix::commands {
+namespace {
+
+Outcome<CaptureStartRequest> read_start_request(const CommandCall& call) {
+  auto sources = optional_arg<AudioSourcesParam>(call, "audioSources");
+  if (!sources) return sources.error();
+  auto hint = optional_arg<std::string>(call, "noteTypeHint");
+  if (!hint) return hint.error();
+  auto template_id = optional_arg<std::string>(call, "meetingTemplate");
+  if (!template_id) return template_id.error();
+
+  auto note_type = capture_note_type_from_hint(*hint ? std::optional<std::string_view>(**hint) : std::nullopt);
+  if (!note_type) return note_type.error();
+  CaptureStartRequest request{.note_type = *note_type};
+  if (*template_id) {
+    const auto kind = ai::MeetingTemplateKind::parse(text::trim_white_space(**template_id));
+    if (!kind) return CommandError("Invalid meeting template");
+    if (*note_type != db::NoteType::Meeting) return CommandError("Meeting template requires a meeting capture");
+    request.meeting_template = std::string(kind->id());
+  }
+  if (*sources) request.mode = capture_mode_from_sources((*sources)->microphone, (*sources)->system_audio);
+  return request;
+}
+
+Reply start_recording_body(const CommandCall& call) {
+  auto request = read_start_request(call);
+  if (!request) return request.error();
+  auto started = start_capture(call.app, *request);
+  if (!started) return started.error();
+  std::string out;
+  json::write(out, *started);
+  return JsonText{std::move(out)};
+}
+
+void start_recording(PendingCall call) {
+  call.app().runtime.run_blocking([call] { call.answer(start_recording_body(call.call())); });
+}
+
+void check_microphone_permission(PendingCall call) {
+  call.app().runtime.run_blocking([call] {
+    const auto status = call.app().platform.permissions.microphone_status();
+    std::string out;
+    json::write_string(out, platform::permission_status_text(status));
+    call.answer(JsonText{std::move(out)});
+  });
+}
+
+void list_microphones(PendingCall call) {
+  call.app().runtime.run_blocking([call] {
+    auto devices = call.app().state->audio_input().list_input_devices();
+    if (!devices) return call.answer(CommandError(devices.error()));
+    std::string out = "[";
+    for (std::size_t i = 0; i < devices->size(); ++i) {
+      if (i != 0) out += ',';
+      json::write_string(out, (*devices)[i]);
+    }
+    out += ']';
+    call.answer(JsonText{std::move(out)});
+  });
+}
+
+// The stop commands' note-type override: absent lets the capture's own note type decide.
+Outcome<std::optional<db::NoteType>> read_note_type_override(const CommandCall& call) {
+  auto hint = optional_arg<std::string>(call, "noteTypeHint");
+  if (!hint) return hint.error();
+  if (!*hint) return std::optional<db::NoteType>();
+  auto type = capture_note_type_from_hint(**hint);
+  if (!type) return type.error();
+  return std::optional<db::NoteType>(*type);
+}
+
+void stop_and_transcribe(PendingCall call) {
+  call.app().runtime.run_blocking([call] {
+    auto override_type = read_note_type_override(call.call());
+    if (!override_type) return call.answer(override_type.error());
+    auto result = stop_and_transcribe_owned_with_note_signal(call.app(), *override_type, std::nullopt);
+    if (!result) return call.answer(CommandError(result.error()));
+    call.answer(JsonText{capture_result_to_json(*result)});
+  });
+}
+
+void log_handoff(std::int64_t note_id, std::chrono::steady_clock::duration waited) {
+  log::info(app::kAppTarget, "Recording handoff completed after durable audio save note_id={} durability_wait_ms={}",
+            note_id, std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
+}
+
+// Replies with the note id as soon as the capture is stored; the rest of the stop goes on detached.
+void stop_recording_in_background(PendingCall call) {
+  call.app().runtime.run_blocking([call] {
+    auto override_type = read_note_type_override(call.call());
+    if (!override_type) return call.answer(override_type.error());
+    std::promise<std::int64_t> note_signal;
+    auto note = note_signal.get_future();
+    auto completion = std::make_shared<std::promise<Expected<CaptureResultResponse, std::string>>>();
+    auto finished = completion->get_future();
+    const app::AppHandle* app = &call.app();
+    app->runtime.run_blocking(
+        [app, type = *override_type, signal = std::make_shared<std::promise<std::int64_t>>(std::move(note_signal)),
+         completion = std::move(completion)]() mutable {
+          completion->set_value(stop_and_transcribe_owned_with_note_signal(*app, type, std::move(*signal)));
+        });
+    auto& clock = app->state->steady_clock();
+    const auto handoff_start = clock.now();
+    try {
+      const std::int64_t note_id = note.get();
+      log_handoff(note_id, clock.now() - handoff_start);
+      return call.answer(JsonText{std::to_string(note_id)});
+    } catch (const std::future_error&) {
+      // Closed without a note: the stop failed before storing, or the account changed meanwhile.
+    }
+    try {
+      auto result = finished.get();
+      if (!result) return call.answer(CommandError(result.error()));
+      log_handoff(result->note_id, clock.now() - handoff_start);
+      call.answer(JsonText{std::to_string(result->note_id)});
+    } catch (const std::future_error&) {
+      call.answer(CommandError("Background recording task stopped unexpectedly"));
+    }
+  });
+}
+
+}  // namespace
+
+void register_capture_commands(CommandRegistry& registry) {
+  // start_recording {audioSources?, noteTypeHint?, meetingTemplate?} -> "Recording started"; "Invalid capture
+  // note type", "Invalid meeting template", "Meeting template requires a meeting capture", the busy and
+  // unavailable refusals, or the audio service's error.
+  registry.add("start_recording", start_recording);
+  // check_microphone_permission {} -> "granted", "denied", "notdetermined" or "unknown".
+  registry.add("check_microphone_permission", check_microphone_permission);
+  // list_microphones {} -> the input devices' names in the device layer's order.
+  registry.add("list_microphones", list_microphones);
+  // stop_and_transcribe {noteTypeHint?} -> {filePath, durationMs, transcription, noteId}; the stop's,
+  // storage's or transcription's error text.
+  registry.add("stop_and_transcribe", stop_and_transcribe);
+  // stop_recording_in_background {noteTypeHint?} -> the stored note's id, before its transcription runs.
+  registry.add("stop_recording_in_background", stop_recording_in_background);
+}
+
+}  // namespace orlix::commands

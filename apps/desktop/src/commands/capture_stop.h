@@ -1,0 +1,57 @@
+// The end of a meeting or voice capture: the audio service is stopped first, then the recording, a placeholder
+// transcription, a placeholder note and their link are stored in one transaction and announced
+// ("note-created") before any transcription is tried, so captured audio is never lost. The transcription
+// follows, and its outcome decides what becomes of the note: transcript stored and the note handed to
+// enrichment, left pending for the retry queue, marked too long for the local engine, or discarded as silent.
+//   auto result = stop_and_transcribe_owned_with_note_signal(app, std::nullopt, std::nullopt);
+//   std::promise<std::int64_t> signal;  auto note = signal.get_future();   // the background stop's early reply
+//   run_detached([&] { stop_and_transcribe_owned_with_note_signal(app, type, std::move(signal)); });
+// Blocks (audio thread, database, transcription): run it on the blocking pool.
+#pragma once
+
+#include <cstdint>
+#include <future>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/app_handle.h"
+#include "commands/note_response.h"
+#include "orlix/audio/recording_result.h"
+#include "orlix/core/expected.h"
+#include "orlix/db/entities/note.h"
+
+namespace orlix::commands {
+
+inline constexpr std::string_view kRedactedText = "[REDACTED]";
+inline constexpr std::size_t kCaptureTitleChars = 100;
+
+// The reply of a stop: JSON keys "filePath", "durationMs", "transcription", "noteId", in that order.
+struct CaptureResultResponse {
+  std::string file_path;
+  std::uint64_t duration_ms = 0;
+  types::TranscriptResponse transcription;
+  std::int64_t note_id = 0;
+};
+std::string capture_result_to_json(const CaptureResultResponse& result);
+
+// "[REDACTED]" when `redact` is set, else `text`.
+std::string redact_if_needed(std::string_view text, bool redact);
+
+// The title a transcript gives its note: its first line (a trailing carriage return dropped), cut to its first
+// 100 characters.
+std::string capture_title(std::string_view transcript);
+
+// Nothing when the capture holds audio; otherwise removes its WAV and recovery sidecar and answers
+// kNoSpeechDetected. Empty: duration below 1 ms, no samples, or a readable file of at most 44 bytes (a bare
+// WAV header).
+std::optional<std::string> reject_empty_stopped_capture(const audio::RecordingResultDto& recording);
+
+// The whole stop. `note_type_override` replaces the capture's own note type when given. `note_signal`, when
+// given, receives the note id right after "note-created"; it is dropped without a value on every other way out
+// (a failure before the note exists, or an account switch during the stop).
+Expected<CaptureResultResponse, std::string> stop_and_transcribe_owned_with_note_signal(
+    const app::AppHandle& app, std::optional<db::NoteType> note_type_override,
+    std::optional<std::promise<std::int64_t>> note_signal);
+
+}  // namespace orlix::commands

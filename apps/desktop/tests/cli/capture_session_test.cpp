@@ -1,0 +1,214 @@
+// A capture end to end: orlix-cli sessions on the private sound server, whose microphone speaks the fixture
+// sentence while the session sleeps between start_recording and stop_and_transcribe. Signed in, the shared fake
+// backend transcribes the upload; signed out, the real recognition library runs the random-weight test model.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "auth_store/test_jwt.h"
+#include "orlix/audio/engine/wav_reader.h"
+#include "orlix/audio/testing/private_pulse_server.h"
+#include "orlix/db/bound_query.h"
+#include "orlix/db/database.h"
+#include "orlix/json/convert.h"
+#include "support/fake_backend.h"
+#include "test_support.h"
+
+namespace orlix::testing {
+namespace {
+
+using audio::testing::PrivatePulseServer;
+
+std::vector<std::int16_t> speech_samples() {
+  const std::filesystem::path path = ORLIX_SPEECH_WAV_PATH;
+  auto info = audio::read_wav_info(path);
+  EXPECT_TRUE(info) << path;
+  if (!info) return {};
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(info->data_offset));
+  std::vector<std::int16_t> samples(info->data_bytes / sizeof(std::int16_t));
+  in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(info->data_bytes));
+  return samples;
+}
+
+std::string token_expiring_in_an_hour(std::string_view subject, std::string_view sid) {
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return auth::testing::jwt(auth::testing::kRs256Header,
+                            "{\"iss\":\"https://clerk.example\",\"sub\":\"" + std::string(subject) + "\",\"sid\":\"" +
+                                std::string(sid) + "\",\"exp\":" + std::to_string(now + 3600) + "}");
+}
+
+class CaptureSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto why = PrivatePulseServer::missing_reason()) GTEST_SKIP() << *why;
+    auto started = PrivatePulseServer::start();
+    ASSERT_TRUE(started) << started.error().to_string();
+    server_ = std::move(*started);
+    speech_ = speech_samples();
+    ASSERT_GT(speech_.size(), 16000u);
+  }
+
+  // Runs the session while the microphone speaks: two seconds of silence, the sentence, two more seconds.
+  std::vector<json::Value> run(const std::string& before_start) {
+    const double seconds = static_cast<double>(speech_.size()) / 16000.0;
+    const auto sleep_ms = static_cast<int>((seconds + 4.5) * 1000);
+    const std::string input = before_start + R"({"cmd":"start_recording","args":{"noteTypeHint":"voice"}})" "\n" +
+                              "{\"sleep_ms\":" + std::to_string(sleep_ms) + "}\n" +
+                              R"({"cmd":"stop_and_transcribe"})" "\n";
+    const auto stdin_file = home_.path() / "cli.stdin";
+    { std::ofstream(stdin_file, std::ios::binary) << input; }
+    std::vector<std::int16_t> feed(2 * 16000, 0);
+    feed.insert(feed.end(), speech_.begin(), speech_.end());
+    feed.insert(feed.end(), 2 * 16000, 0);
+    server_->feed_microphone(feed);
+    std::map<std::string, std::optional<std::string>> env = {
+        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
+        {"XDG_DATA_HOME", std::nullopt}, {"HOME", home_.path().string()}, {"ORLIX_TEST_STDIN", stdin_file.string()},
+        {"ORLIX_BACKEND_URL", backend_.base_url()}};
+    const auto r = run_process("/bin/sh", {"-c", "exec \"$0\" session < \"$ORLIX_TEST_STDIN\"", ORLIX_CLI_PATH}, env,
+                               home_.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    err_ = r.err;
+    std::vector<json::Value> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+      auto value = json::parse_value(line);
+      EXPECT_TRUE(value) << line;
+      if (value) lines.push_back(std::move(*value));
+    }
+    return lines;
+  }
+
+  // The last reply line.
+  static json::Value last_reply(const std::vector<json::Value>& lines) {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+      if (!it->contains("event")) return *it;
+    }
+    return json::Value();
+  }
+
+  // The events of the capture road, in order, as "name:payload", the others left out.
+  static std::vector<std::string> road(const std::vector<json::Value>& lines) {
+    std::vector<std::string> out;
+    for (const auto& line : lines) {
+      if (!line.contains("event")) continue;
+      const std::string name = line["event"];
+      if (name == "recording-state" || name == "agent-state" || name == "note-created") {
+        out.push_back(name + ":" + line["payload"].dump());
+      } else if (name == "processing-complete") {
+        out.push_back(name);
+      }
+    }
+    return out;
+  }
+
+  std::string text(std::string_view sql) {
+    auto pool = db::connect((home_.path() / ".local/share/com.orlix.desktop/orlix.db").string());
+    if (!pool) return "error";
+    auto conn = (*pool)->acquire();
+    if (!conn) return "error";
+    auto row = db::query_first_row(**conn, sql, {});
+    if (!row || !*row) return "?";
+    const auto& v = (**row).values().at(0);
+    if (v.is_null()) return "NULL";
+    if (v.storage_class() == db::StorageClass::Integer) return std::to_string(v.as_integer());
+    return v.as_text();
+  }
+
+  // The recovery sidecars left anywhere under the home (the ".recovery" folder itself is not one).
+  std::vector<std::string> sidecars() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file() && name.find(".recovery") != std::string::npos && name.ends_with(".json")) {
+        found.push_back(entry.path().string());
+      }
+    }
+    return found;
+  }
+
+  // The capture road's events: recording, listening, transcribing, processing, the note, its processing.
+  static void expect_road(const std::vector<std::string>& events, std::int64_t note_id) {
+    const std::vector<std::string> head = {
+        R"(recording-state:"recording")", R"(agent-state:"listening")", R"(agent-state:"transcribing")",
+        R"(recording-state:"processing")", "note-created:" + std::to_string(note_id), R"(agent-state:"processing")"};
+    ASSERT_GE(events.size(), head.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + head.size()), head);
+    EXPECT_NE(std::find(events.begin() + head.size(), events.end(), "processing-complete"), events.end());
+  }
+
+  TempDir home_;
+  FakeBackend backend_;
+  std::unique_ptr<PrivatePulseServer> server_;
+  std::vector<std::int16_t> speech_;
+  std::string err_;
+};
+
+TEST_F(CaptureSession, SignedInTheBackendTranscribesTheSpokenCapture) {
+  backend_.script("POST", "/api/cloud/transcribe",
+                  {{.body = "event: transcript\ndata: {\"is_final\":true,\"text\":\"Quarterly budget review\","
+                            "\"language\":\"en\",\"confidence\":0.9,\"segments\":[{\"start_ms\":2100,\"end_ms\":4800,"
+                            "\"text\":\"Quarterly budget review\",\"speaker\":null,\"confidence\":0.9}]}\n\n"}});
+  const auto token = token_expiring_in_an_hour("user_1", "sess_1");
+  const std::string sign_in =
+      R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"sess_1"}})" "\n"
+      R"({"cmd":"set_clerk_token","args":{"token":")" + token + R"(","email":null,"expectedGeneration":1}})" "\n";
+  const auto lines = run(sign_in);
+  const auto reply = last_reply(lines);
+  ASSERT_TRUE(reply.contains("ok")) << reply.dump() << err_;
+  const auto& result = reply["ok"];
+  EXPECT_EQ(result["transcription"]["provider"], "Gladia");
+  EXPECT_EQ(result["transcription"]["text"], "Quarterly budget review");
+  const auto note_id = result["noteId"].get<std::int64_t>();
+  expect_road(road(lines), note_id);
+
+  const auto uploads = backend_.requests("/api/cloud/transcribe");
+  ASSERT_EQ(uploads.size(), 1u);
+  const auto* audio = uploads[0].form_part("audio");
+  ASSERT_NE(audio, nullptr);
+  EXPECT_TRUE(audio->content.starts_with("RIFF"));
+  EXPECT_GT(audio->content.size(), speech_.size() * 2) << "the upload holds at least the sentence";
+
+  EXPECT_EQ(text("SELECT COUNT(*) FROM recordings"), "1");
+  EXPECT_EQ(text("SELECT text FROM transcriptions"), "Quarterly budget review");
+  EXPECT_NE(text("SELECT word_timestamps FROM transcriptions"), "NULL");
+  EXPECT_EQ(text("SELECT title FROM notes WHERE id = " + std::to_string(note_id)), "Quarterly budget review");
+  EXPECT_EQ(sidecars(), std::vector<std::string>{});
+}
+
+TEST_F(CaptureSession, SignedOutTheLocalModelTranscribesTheSpokenCapture) {
+  const auto models = home_.path() / ".orlix" / "models";
+  std::filesystem::create_directories(models);
+  std::filesystem::copy_file(ORLIX_TEST_WHISPER_MODEL_PATH, models / "ggml-base.bin");
+  const auto lines = run("");
+  const auto reply = last_reply(lines);
+  ASSERT_TRUE(reply.contains("ok")) << reply.dump() << err_;
+  const auto& result = reply["ok"];
+  EXPECT_EQ(result["transcription"]["provider"], "WhisperLocal");
+  EXPECT_FALSE(result["transcription"]["text"].get<std::string>().empty());
+  EXPECT_FALSE(result["transcription"]["language"].get<std::string>().empty());
+  const auto duration = result["durationMs"].get<std::uint64_t>();
+  for (const auto& segment : result["transcription"]["segments"]) {
+    EXPECT_LE(segment["endMs"].get<std::uint64_t>(), duration + 1000) << segment.dump();
+  }
+  const auto note_id = result["noteId"].get<std::int64_t>();
+  expect_road(road(lines), note_id);
+  EXPECT_EQ(text("SELECT processing_status FROM notes WHERE id = " + std::to_string(note_id)), "completed");
+  EXPECT_EQ(text("SELECT provider FROM transcriptions"), "WhisperLocal");
+  EXPECT_EQ(sidecars(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace orlix::testing
