@@ -21,6 +21,7 @@ void register_note_commands(CommandRegistry& registry);
 void register_recording_commands(CommandRegistry& registry);
 void register_meeting_commands(CommandRegistry& registry);
 void register_dashboard_commands(CommandRegistry& registry);
+void register_qa_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 
