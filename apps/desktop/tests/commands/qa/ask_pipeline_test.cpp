@@ -11,7 +11,9 @@
 #include "auth_store/auth_store.h"
 #include "commands/qa/ask_account_guard.h"
 #include "commands/qa/memory_answer.h"
+#include "commands/qa/qa_log.h"
 #include "commands/test_app.h"
+#include "orlix/core/testing/log_capture.h"
 #include "orlix/core/testing/zone_scope.h"
 #include "orlix/fitness/workout_session.h"
 #include "support/fake_backend.h"
@@ -212,6 +214,29 @@ TEST_F(AskPipelineTest, FixedAnswersNeedNoBackend) {
   EXPECT_EQ(today->confidence, 1.0F);
   EXPECT_EQ(today->source, commands::qa::AskSource(commands::qa::MemorySource{}));
   EXPECT_TRUE(asks().empty());
+}
+
+TEST_F(AskPipelineTest, ATaskQuestionAboutAnEmptyDayStillAsksTheAgentWithTheTasks) {
+  sign_in();
+  task(1, "high", "'2025-03-31'", "2025-03-01T00:00:00+00:00");
+  reply_with(agent_reply("Task 1 is due today.", R"({"task_ids":[1]})"));
+  log::testing::LogCapture logs{std::string(commands::qa::kQaTarget)};
+  auto answer = ask("  Quelles tâches sont urgentes aujourd'hui ?");
+  ASSERT_TRUE(answer) << answer.error().message();
+  EXPECT_EQ(answer->answer, "Task 1 is due today.");
+  const auto snapshot = sent_snapshot();
+  ASSERT_EQ(snapshot["open_tasks"].size(), 1u);
+  EXPECT_TRUE(snapshot["scoped_captures"].empty());
+
+  std::string completed;
+  for (const auto& line : logs.messages()) {
+    if (line.starts_with("Ask retrieval completed")) completed = line;
+  }
+  // The rewritten question is the trimmed one, so it differs from the question as received.
+  EXPECT_NE(completed.find(" rewritten=true "), std::string::npos) << completed;
+  EXPECT_NE(completed.find(" ask_profile=fast "), std::string::npos) << completed;
+  EXPECT_NE(completed.find(" task_count=1 "), std::string::npos) << completed;
+  EXPECT_NE(completed.find(" has_cloud_auth=true"), std::string::npos) << completed;
 }
 
 TEST_F(AskPipelineTest, ExactAnswersComeBeforeTheNotes) {
