@@ -3,9 +3,15 @@
 // outlive every task of the runtime.
 #pragma once
 
+#include <memory>
+
 #include "app/app_state.h"
 #include "app/runtime.h"
 #include "platform/platform.h"
+
+namespace orlix::commands::qa {
+struct AskRankingModels;
+}
 
 namespace orlix::app {
 
@@ -13,6 +19,8 @@ struct AppHandle {
   Runtime& runtime;
   SharedState state;
   platform::Platform platform;
+  // The embedding and reranking calls that rank notes for Ask; shared by every question.
+  std::shared_ptr<const commands::qa::AskRankingModels> ask_ranking_models;
 };
 
 }  // namespace orlix::app

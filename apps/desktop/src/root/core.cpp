@@ -3,6 +3,7 @@
 #include "app/logging.h"
 #include "app/preferred_audio_input.h"
 #include "commands/all.h"
+#include "commands/qa/ask_ranking_models.h"
 #include "commands/qa/note_embeddings.h"
 #include "orlix/core/log.h"
 
@@ -44,7 +45,9 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServ
 }
 
 void Core::start_with_state(const platform::Platform& platform, SharedState state) {
-  handle_ = std::make_unique<AppHandle>(AppHandle{runtime_, std::move(state), platform});
+  handle_ = std::make_unique<AppHandle>(
+      AppHandle{runtime_, std::move(state), platform,
+                std::make_shared<const commands::qa::AskRankingModels>(commands::qa::ask_ranking_models(ask_models_))});
   dispatcher_ = std::make_unique<commands::Dispatcher>(registry_, *handle_);
 }
 

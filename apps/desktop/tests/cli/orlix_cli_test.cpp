@@ -173,6 +173,9 @@ TEST(OrlixCli, InvokeStoresReadsAndRefuses) {
       {"command_of_a_later_subsystem", {"invoke", "generate_debrief"}, 1, "", "Command generate_debrief not found"},
       {"unknown_section", {"invoke", "open_system_settings", R"({"section":"camera"})"}, 1, "",
        "Unknown settings section: camera"},
+      {"ask_history_refused", {"invoke", "ask_question", R"({"question":"q","history":[{"role":"system","text":"t"}]})"},
+       1, "", "invalid args `history` for command `ask_question`: Ask history contains an invalid role"},
+      {"ask_signed_out", {"invoke", "ask_question", R"({"question":"q"})"}, 1, "", "Sign in to use Ask."},
       {"arguments_not_json", {"invoke", "get_settings", "{"}, 2, "", ""},
       {"usage", {"invoke"}, 2, "", ""},
   };
