@@ -22,6 +22,7 @@ void register_recording_commands(CommandRegistry& registry);
 void register_meeting_commands(CommandRegistry& registry);
 void register_dashboard_commands(CommandRegistry& registry);
 void register_capture_commands(CommandRegistry& registry);
+void register_capture_control_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 

@@ -3,6 +3,7 @@
 #include "app/logging.h"
 #include "app/preferred_audio_input.h"
 #include "commands/all.h"
+#include "commands/transcription_settings.h"
 #include "commands/qa/note_embeddings.h"
 #include "orlix/core/log.h"
 
@@ -39,6 +40,7 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServ
     log::warn(kAppTarget, "Failed to sync preferred audio input from settings: {}",
               log::untrusted(synced.error().to_string()));
   }
+  commands::refresh_transcription_services_from_store(**state);
   start_with_state(platform, std::move(*state));
   return ok();
 }
