@@ -2,6 +2,7 @@
 
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "app/logging.h"
 #include "app/model_host.h"
@@ -69,10 +70,11 @@ AppState::AppState(AppStateDeps deps)
   stt::HybridEngineDeps engine_deps = std::move(deps.transcription_engine);
   if (engine_deps.steady_clock == nullptr) engine_deps.steady_clock = deps.steady_clock;
   if (engine_deps.clock == nullptr) engine_deps.clock = deps.clock;
-  transcription_service_ = transcription::TranscriptionService::try_new(
+  transcription_engine_deps_ = engine_deps;
+  auto service = transcription::TranscriptionService::try_new(
       transcription::TranscriptionServiceConfig{.whisper_model_path = std::move(model_path)}, std::move(engine_deps));
-  if (transcription_service_) {
-    const bool local = transcription_service_->has_local_model();
+  if (service) {
+    const bool local = service->has_local_model();
     log::info(kAppTarget,
               "Desktop batch transcription service initialized stt.mode=batch stt.path={} "
               "stt.direct_feature_enabled=false stt.direct_keys_allowed=false stt.has_local_fallback={}",
@@ -82,6 +84,8 @@ AppState::AppState(AppStateDeps deps)
               "Desktop transcription service unavailable stt.mode=batch stt.path=unavailable "
               "stt.direct_feature_enabled=false stt.direct_keys_allowed=false");
   }
+
+  replace_transcription_service(std::move(service));
 
   // The slot stays empty: no key for a direct language-model client is read from anywhere.
   log::warn(kAppTarget,
@@ -128,6 +132,17 @@ std::shared_ptr<cloud_live::CloudLiveTranscriptionManager> AppState::make_cloud_
   return std::make_shared<cloud_live::CloudLiveTranscriptionManager>(
       cloud_live::CloudLiveDeps{.cloud = cloud, .connector = std::move(connector), .clock = *clock,
                                 .spawn = std::move(spawn)});
+}
+
+std::shared_ptr<const transcription::TranscriptionService> AppState::transcription_service() const {
+  MutexLock lock(transcription_mu_);
+  return transcription_service_;
+}
+
+void AppState::replace_transcription_service(std::shared_ptr<const transcription::TranscriptionService> service) const {
+  std::shared_ptr<const transcription::TranscriptionService> previous;
+  MutexLock lock(transcription_mu_);
+  previous = std::exchange(transcription_service_, std::move(service));
 }
 
 AppState::~AppState() = default;

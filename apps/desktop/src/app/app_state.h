@@ -28,6 +28,7 @@
 #include "app/rw_lock.h"
 #include "orlix/core/steady_clock.h"
 #include "orlix/core/clock.h"
+#include "orlix/core/mutex.h"
 #include "orlix/db/connection_pool.h"
 #include "orlix/stt/hybrid/hybrid_engine.h"
 #include "orlix/stt/whisper/whisper_model_download.h"
@@ -138,9 +139,13 @@ class AppState {
   // features that need the processor take their fallbacks.
   const std::shared_ptr<AiProcessorSlot>& ai_processor() const { return ai_processor_; }
   // The batch transcription service; null when no engine could be built (no local model and no cloud key).
-  const std::shared_ptr<const transcription::TranscriptionService>& transcription_service() const {
-    return transcription_service_;
-  }
+  // Captures take a copy when they start, so a replacement reaches only later captures.
+  std::shared_ptr<const transcription::TranscriptionService> transcription_service() const;
+  // Installs the service built from the current transcription settings (null: none); the previous one is
+  // released once its last capture ends.
+  void replace_transcription_service(std::shared_ptr<const transcription::TranscriptionService> service) const;
+  // What a rebuilt transcription service's engine runs on.
+  const stt::HybridEngineDeps& transcription_engine_deps() const { return transcription_engine_deps_; }
   // The folder of the speech models; absent when the storage layout could not be resolved.
   const std::optional<std::filesystem::path>& models_dir() const { return models_dir_; }
   // Downloads speech models, one download per model at a time; each file must load with the state's
@@ -166,7 +171,10 @@ class AppState {
   std::vector<std::shared_ptr<LiveSessionAborter>> live_sessions_;
   NoteEmbeddingsHook ensure_note_embeddings_;
   std::shared_ptr<AccountSyncCleanup> account_sync_cleanup_;
-  std::shared_ptr<const transcription::TranscriptionService> transcription_service_;
+  stt::HybridEngineDeps transcription_engine_deps_;
+  mutable Mutex transcription_mu_;
+  mutable std::shared_ptr<const transcription::TranscriptionService> transcription_service_
+      ORLIX_GUARDED_BY(transcription_mu_);
   std::optional<std::filesystem::path> models_dir_;
   std::unique_ptr<stt::WhisperModelDownloader> whisper_model_downloader_;
   std::shared_ptr<AiProcessorSlot> ai_processor_ = std::make_shared<AiProcessorSlot>();

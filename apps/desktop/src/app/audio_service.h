@@ -74,6 +74,13 @@ class AudioService {
   virtual Result<std::unique_ptr<RecordingOperationClaim>> begin_recording_operation(std::string_view op) = 0;
   // Stops and finalises the capture; callers hold the claim of begin_recording_operation("stop"). Blocks.
   virtual Result<audio::RecordingResultDto> stop() = 0;
+  // Discards the capture and its recovery sidecar; callers hold the claim of begin_recording_operation("cancel").
+  // Blocks; fails like stop().
+  virtual Status cancel_claimed() = 0;
+  // Pause and resume the running capture on the audio thread; Audio "No active recording" when none runs,
+  // otherwise fail like stop(). Block until the thread answers.
+  virtual Status pause() = 0;
+  virtual Status resume() = 0;
   // A receiver of the microphone's own samples (see InputSamples).
   virtual WatchReceiver<InputSamples> input_samples() const = 0;
 

@@ -70,10 +70,10 @@ class AudioService final : public app::AudioService, public std::enable_shared_f
   // Claims the slot with "cancel", discards the capture and frees the slot.
   Status cancel();
   // Discards the capture; for callers that already hold the slot. Audio "No cancellable recording".
-  Status cancel_claimed();
+  Status cancel_claimed() override;
   // Audio "No active recording" when no capture runs.
-  Status pause();
-  Status resume();
+  Status pause() override;
+  Status resume() override;
   // The current engine's rate, 0 before the thread has created one.
   Result<std::uint32_t> sample_rate() override;
   // True when the input was opened briefly, false when skipped because a capture is live.

@@ -20,6 +20,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_dashboard_commands(registry);
   register_capture_commands(registry);
   register_qa_commands(registry);
+  register_capture_control_commands(registry);
 }
 
 }  // namespace orlix::commands

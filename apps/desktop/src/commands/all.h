@@ -23,6 +23,7 @@ void register_meeting_commands(CommandRegistry& registry);
 void register_dashboard_commands(CommandRegistry& registry);
 void register_capture_commands(CommandRegistry& registry);
 void register_qa_commands(CommandRegistry& registry);
+void register_capture_control_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 

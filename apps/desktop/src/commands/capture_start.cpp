@@ -8,6 +8,7 @@
 #include "app/logging.h"
 #include "commands/audio_liveness.h"
 #include "commands/capture_status.h"
+#include "commands/live_transcript_startup.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
 
@@ -39,6 +40,25 @@ void prepare_agent_state(const app::AppState& state) {
   log::warn(app::kAppTarget, "Agent state {} without active audio capture; self-healing to Idle before start",
             app::display_label(kind));
   *state.agent().state().write() = agent::Idle{};
+}
+
+// In the background, so that it never delays or fails the start; only when external processing is allowed
+// and the direct slot holds a manager that can open sessions.
+void start_live_transcript(const app::AppHandle& app, app::AudioService& service, const std::string& owner_key,
+                           std::uint64_t generation) {
+  const auto privacy = app.state->agent().config_copy().privacy;
+  if (privacy.offline_only || privacy.confirm_api_calls) {
+    log::info(app::kAppTarget, "Skipping live transcription because external processing is not allowed");
+    return;
+  }
+  auto starter = std::dynamic_pointer_cast<app::LiveSessionStarter>(app.state->agent().live_transcription());
+  if (!starter) return;
+  auto rate = service.sample_rate();
+  spawn_live_transcript_startup(app, {.generation = generation,
+                                      .owner_key = owner_key,
+                                      .manager = std::move(starter),
+                                      .frames = service.chunks(),
+                                      .sample_rate_hz = rate ? *rate : 44100});
 }
 
 }  // namespace
@@ -94,7 +114,8 @@ Outcome<std::string> start_capture(const app::AppHandle& app, const CaptureStart
   app.platform.indicators.set_menu_recording_label("recording");
 
   monitor_audio_liveness(app, service, request.mode);
-  capture.advance_capture_generation();
+  const std::uint64_t generation = capture.advance_capture_generation();
+  start_live_transcript(app, *service, owner.owner_key, generation);
   log::info(app::kAppTarget, "Recording started via command");
   return std::string("Recording started");
 }

@@ -1,6 +1,7 @@
 // The start of a meeting or voice capture: the note kind it will become (from the front end's hint), its
 // meeting template, the inputs it records, and the start itself, which binds the capture's owner and note
-// contexts, shows the user that recording runs and starts the liveness watchdog.
+// contexts, shows the user that recording runs, starts the liveness watchdog and, when allowed, the live
+// transcript in the background.
 //   auto type = capture_note_type_from_hint(" meeting ");        // NoteType::Meeting
 //   auto started = start_capture(app, {.note_type = *type, .meeting_template = "standup"});
 #pragma once

@@ -5,11 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/logging.h"
 #include "app/preferred_audio_input.h"
 #include "commands/all.h"
 #include "commands/args.h"
-#include "orlix/core/log.h"
+#include "commands/transcription_settings.h"
 #include "orlix/db/repository/settings.h"
 
 namespace orlix::commands {
@@ -96,10 +95,8 @@ Reply update_settings(const CommandCall& call) {
     }
   }  // the microphone read below takes a connection of its own
   const bool rebuild_transcription = touches_transcription(*batch);
-  if (rebuild_transcription) {
-    // This build has no transcription service to rebuild; the stored keys take effect once it has one.
-    log::debug(app::kAppTarget, "Transcription settings stored; no transcription service to rebuild");
-  }
+  // Rebuilt from everything stored, not the batch alone: a batch that changes one key keeps the others.
+  if (rebuild_transcription) refresh_transcription_services_from_store(state);
   if (auto synced = app::sync_preferred_audio_input(state); !synced) return synced.error();
   return JsonText::null();
 }

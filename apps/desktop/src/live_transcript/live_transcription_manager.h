@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/live_session_aborter.h"
+#include "app/live_session_starter.h"
 #include "app/live_transcription.h"
 #include "app/watch.h"
 #include "live_transcript/live_audio_forwarder.h"
@@ -77,7 +78,9 @@ struct LiveManagerOptions {
   time::SteadyClock* clock = nullptr;    // the start's checks and deadline, the pump's pauses, the stop grace
 };
 
-class LiveTranscriptionManager final : public app::DirectLiveTranscription, public app::LiveSessionAborter {
+class LiveTranscriptionManager final : public app::DirectLiveTranscription,
+                                       public app::LiveSessionAborter,
+                                       public app::LiveSessionStarter {
  public:
   static constexpr std::chrono::milliseconds kStopGrace{180};
   static constexpr std::chrono::milliseconds kPumpIdleWait{40};
@@ -90,14 +93,14 @@ class LiveTranscriptionManager final : public app::DirectLiveTranscription, publ
   // abort came first), "Live session already active", "Live session became active during startup"; operation
   // timed out "Live transcription startup timed out" after 12 s; the provider's own errors unchanged.
   Result<std::uint64_t> start_with_vocabulary_owned(std::vector<std::string> vocabulary, LiveFrameReceiver frames,
-                                                    std::uint32_t capture_rate_hz);
+                                                    std::uint32_t capture_rate_hz) override;
   // Takes the active session out of the slot (cancelling a start in progress, clearing the preview); null when
   // none is active. Both counters move either way.
   std::unique_ptr<LiveTranscriptionStop> take_active_session();
   // Waits 180 ms so that the last audio reaches the provider, then takes.
   std::unique_ptr<LiveTranscriptionStop> take_live_after_grace();
   // Aborts the active session only when it is the one started as `sequence`.
-  bool abort_if_current(std::uint64_t sequence);
+  bool abort_if_current(std::uint64_t sequence) override;
 
   std::unique_ptr<app::LiveTranscriptionStop> take_active() override { return take_active_session(); }
   std::unique_ptr<app::LiveTranscriptionStop> take_active_after_grace() override { return take_live_after_grace(); }

@@ -5,6 +5,7 @@
 #include "commands/all.h"
 #include "commands/qa/ask_ranking_models.h"
 #include "commands/qa/note_embeddings.h"
+#include "commands/transcription_settings.h"
 #include "orlix/core/log.h"
 
 namespace orlix::app {
@@ -40,6 +41,7 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServ
     log::warn(kAppTarget, "Failed to sync preferred audio input from settings: {}",
               log::untrusted(synced.error().to_string()));
   }
+  commands::refresh_transcription_services_from_store(**state);
   start_with_state(platform, std::move(*state));
   return ok();
 }

@@ -43,8 +43,8 @@ class Core {
   Core& operator=(const Core&) = delete;
 
   // The window-less start-up (storage layout, folders, database and migrations, recovery, state), then the
-  // microphone saved in the settings. On success the dispatcher serves every command; the error is that of
-  // the first fatal step, already logged. Call once.
+  // microphone and the transcription service of the saved settings. On success the dispatcher serves every
+  // command; the error is that of the first fatal step, already logged. Call once.
   Status start(const platform::Platform& platform, std::unique_ptr<AudioServiceFactory> audio_factory,
                StartupOptions startup = {});
   // Serves commands over a state built elsewhere (tests over a prepared database). Call once, instead of

@@ -60,13 +60,20 @@ class CaptureSession : public ::testing::Test {
     ASSERT_GT(speech_.size(), 16000u);
   }
 
-  // Runs the session while the microphone speaks: two seconds of silence, the sentence, two more seconds.
+  // How long the microphone speaks: two seconds of silence, the sentence, two more seconds, and a margin.
+  int speaking_ms() const {
+    return static_cast<int>((static_cast<double>(speech_.size()) / 16000.0 + 4.5) * 1000);
+  }
+
+  // Runs the session while the microphone speaks.
   std::vector<json::Value> run(const std::string& before_start) {
-    const double seconds = static_cast<double>(speech_.size()) / 16000.0;
-    const auto sleep_ms = static_cast<int>((seconds + 4.5) * 1000);
-    const std::string input = before_start + R"({"cmd":"start_recording","args":{"noteTypeHint":"voice"}})" "\n" +
-                              "{\"sleep_ms\":" + std::to_string(sleep_ms) + "}\n" +
-                              R"({"cmd":"stop_and_transcribe"})" "\n";
+    return run_input(before_start + R"({"cmd":"start_recording","args":{"noteTypeHint":"voice"}})" "\n" +
+                     "{\"sleep_ms\":" + std::to_string(speaking_ms()) + "}\n" +
+                     R"({"cmd":"stop_and_transcribe"})" "\n");
+  }
+
+  // Runs one orlix-cli session on `input` while the microphone speaks.
+  std::vector<json::Value> run_input(const std::string& input) {
     const auto stdin_file = home_.path() / "cli.stdin";
     { std::ofstream(stdin_file, std::ios::binary) << input; }
     std::vector<std::int16_t> feed(2 * 16000, 0);
@@ -89,6 +96,15 @@ class CaptureSession : public ::testing::Test {
       if (value) lines.push_back(std::move(*value));
     }
     return lines;
+  }
+
+  // The reply lines, in order.
+  static std::vector<json::Value> replies(const std::vector<json::Value>& lines) {
+    std::vector<json::Value> out;
+    for (const auto& line : lines) {
+      if (!line.contains("event")) out.push_back(line);
+    }
+    return out;
   }
 
   // The last reply line.
@@ -208,6 +224,57 @@ TEST_F(CaptureSession, SignedOutTheLocalModelTranscribesTheSpokenCapture) {
   EXPECT_EQ(text("SELECT processing_status FROM notes WHERE id = " + std::to_string(note_id)), "completed");
   EXPECT_EQ(text("SELECT provider FROM transcriptions"), "WhisperLocal");
   EXPECT_EQ(sidecars(), std::vector<std::string>{});
+}
+
+TEST_F(CaptureSession, PauseResumeStopKeepsTheWavForRecoveryAndCancelDiscardsIt) {
+  const std::string refusals = R"({"cmd":"pause_recording"})" "\n" R"({"cmd":"stop_recording"})" "\n"
+                               R"({"cmd":"cancel_recording"})" "\n" R"({"cmd":"resume_recording"})" "\n";
+  const std::string controls = R"({"cmd":"start_recording"})" "\n" R"({"sleep_ms":1000})" "\n"
+                               R"({"cmd":"pause_recording"})" "\n" R"({"sleep_ms":300})" "\n"
+                               R"({"cmd":"resume_recording"})" "\n" "{\"sleep_ms\":" +
+                               std::to_string(speaking_ms()) + "}\n" R"({"cmd":"stop_recording"})" "\n";
+  const auto lines = run_input(refusals + controls);
+  const auto answers = replies(lines);
+  ASSERT_EQ(answers.size(), 8u) << err_;
+  EXPECT_EQ(answers[0]["err"], "No active recording to pause");
+  EXPECT_EQ(answers[1]["err"], "No active recording");
+  EXPECT_EQ(answers[2]["err"], "No active recording");
+  EXPECT_EQ(answers[3]["err"], "Audio error: No active recording");
+  EXPECT_EQ(answers[4]["ok"], "Recording started");
+  EXPECT_TRUE(answers[5]["ok"].is_null());
+  EXPECT_TRUE(answers[6]["ok"].is_null());
+  const auto& stopped = answers[7]["ok"];
+  ASSERT_TRUE(stopped.is_object()) << answers[7].dump();
+  const std::string wav = stopped["filePath"];
+  EXPECT_GT(stopped["durationMs"].get<std::uint64_t>(), 2000u);
+  auto info = audio::read_wav_info(wav);
+  ASSERT_TRUE(info) << wav;
+  EXPECT_GT(info->data_bytes, speech_.size()) << "the WAV holds the fed audio";
+  std::vector<std::string> states;
+  for (const auto& line : lines) {
+    if (line.contains("event") && (line["event"] == "recording-state" || line["event"] == "agent-state")) {
+      states.push_back(line["event"].get<std::string>() + ":" + line["payload"].dump());
+    }
+  }
+  EXPECT_EQ(states, (std::vector<std::string>{
+                        R"(recording-state:"recording")", R"(agent-state:"listening")", R"(recording-state:"paused")",
+                        R"(agent-state:"paused")", R"(recording-state:"recording")", R"(agent-state:"listening")",
+                        R"(recording-state:"idle")", R"(agent-state:"idle")"}));
+  EXPECT_EQ(text("SELECT COUNT(*) FROM notes"), "0");
+
+  // The next run recovers the stopped capture as one pending note; its own cancelled capture leaves nothing.
+  const auto second = replies(run_input(R"({"cmd":"start_recording"})" "\n" R"({"sleep_ms":500})" "\n"
+                                        R"({"cmd":"cancel_recording"})" "\n"));
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_TRUE(second[1]["ok"].is_null()) << second[1].dump();
+  EXPECT_EQ(text("SELECT COUNT(*) FROM notes"), "1");
+  EXPECT_EQ(text("SELECT processing_status FROM notes"), "pending");
+  EXPECT_EQ(text("SELECT COUNT(*) FROM recordings"), "1");
+  std::size_t wavs = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
+    if (entry.path().extension() == ".wav") ++wavs;
+  }
+  EXPECT_EQ(wavs, 1u) << "the cancelled capture's WAV is gone";
 }
 
 }  // namespace

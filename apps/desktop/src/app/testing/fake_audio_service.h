@@ -1,7 +1,8 @@
 // An audio service without a sound card. A start raises the capture flag and the generation (or answers the
 // error a test scripted), the stop slot behaves as the real one's, and a stop writes a 16 kHz mono WAV of
 // the samples the test chose into the recordings folder and answers its result (or the scripted error). The
-// microphone probe carries what the test sends; the flags can be set by hand. A prewarm counts its calls and
+// microphone probe carries what the test sends; the flags can be set by hand. Pause, resume and cancel act on
+// the running capture (a cancel writes nothing) or answer the error a test scripted. A prewarm counts its calls and
 // answers what the test chose; the factory records every configuration it was asked for and can be told to
 // fail.
 //   auto service = app.audio.last();
@@ -111,6 +112,22 @@ class FakeAudioService : public AudioService, public std::enable_shared_from_thi
     return result;
   }
 
+  Status cancel_claimed() override {
+    std::lock_guard lock(mu_);
+    if (cancel_error_) {
+      if (cancel_error_ends_capture_) active_ = false;
+      return *cancel_error_;
+    }
+    if (!active_) return error::Error::audio("No cancellable recording");
+    active_ = false;
+    paused_ = false;
+    input_.send(std::nullopt);
+    ++cancels_;
+    return ok();
+  }
+  Status pause() override { return set_paused(true); }
+  Status resume() override { return set_paused(false); }
+
   WatchReceiver<InputSamples> input_samples() const override { return input_.subscribe(); }
   Status prewarm_input() override {
     ++prewarms_;
@@ -160,6 +177,22 @@ class FakeAudioService : public AudioService, public std::enable_shared_from_thi
     std::lock_guard lock(mu_);
     keep_only_header_ = on;
   }
+  // What cancel_claimed() answers instead; with `ends_capture` the capture stops all the same.
+  void set_cancel_error(std::optional<error::Error> e, bool ends_capture = false) {
+    std::lock_guard lock(mu_);
+    cancel_error_ = std::move(e);
+    cancel_error_ends_capture_ = ends_capture;
+  }
+  // What pause() and resume() answer instead of their own outcome.
+  void set_pause_error(std::optional<error::Error> e) {
+    std::lock_guard lock(mu_);
+    pause_error_ = std::move(e);
+  }
+  bool paused() const {
+    std::lock_guard lock(mu_);
+    return paused_;
+  }
+  int cancels() const { return cancels_.load(); }
   // While held, stop() waits (after the claim) until released.
   void hold_stop(bool hold) {
     {
@@ -182,6 +215,14 @@ class FakeAudioService : public AudioService, public std::enable_shared_from_thi
   }
 
  private:
+  Status set_paused(bool on) {
+    std::lock_guard lock(mu_);
+    if (pause_error_) return *pause_error_;
+    if (!active_) return error::Error::audio("No active recording");
+    paused_ = on;
+    return ok();
+  }
+
   class Claim final : public RecordingOperationClaim {
    public:
     explicit Claim(std::shared_ptr<FakeAudioService> service) : service_(std::move(service)) {}
@@ -204,6 +245,11 @@ class FakeAudioService : public AudioService, public std::enable_shared_from_thi
   std::optional<error::Error> prewarm_error_;
   std::optional<error::Error> start_error_;
   std::optional<error::Error> stop_error_;
+  std::optional<error::Error> cancel_error_;
+  std::optional<error::Error> pause_error_;
+  bool cancel_error_ends_capture_ = false;
+  bool paused_ = false;
+  std::atomic<int> cancels_{0};
   std::vector<std::int16_t> stop_samples_ = std::vector<std::int16_t>(16000, 1000);
   std::uint32_t stop_rate_hz_ = 16000;
   std::optional<std::uint64_t> stop_duration_ms_;

@@ -15,11 +15,35 @@
 
 namespace orlix::app::testing {
 
+// Holds the callers of a slot's abort while a test keeps it shut, for the bounded waits of their callers.
+class AbortGate {
+ public:
+  void hold(bool on) {
+    {
+      std::lock_guard lock(mu_);
+      held_ = on;
+    }
+    cv_.notify_all();
+  }
+  void pass() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return !held_; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool held_ = false;
+};
+
 class CountingCloudLiveTranscription final : public CloudLiveTranscription {
  public:
   void start_session() { active_ = true; }
   bool active() const { return active_; }
+  // While held, abort_active() waits until released.
+  void hold_aborts(bool on) { gate_.hold(on); }
   void abort_active() override {
+    gate_.pass();
     ++abort_calls_;
     if (active_.exchange(false)) ++sessions_aborted_;
   }
@@ -27,6 +51,7 @@ class CountingCloudLiveTranscription final : public CloudLiveTranscription {
   int sessions_aborted() const { return sessions_aborted_; }
 
  private:
+  AbortGate gate_;
   std::atomic<bool> active_{false};
   std::atomic<int> abort_calls_{0};
   std::atomic<int> sessions_aborted_{0};
@@ -82,7 +107,10 @@ class ScriptedDirectLiveTranscription final : public DirectLiveTranscription {
     }
     state_->cv.notify_all();
   }
+  // While held, take_active() waits until released.
+  void hold_takes(bool on) { gate_.hold(on); }
   std::unique_ptr<LiveTranscriptionStop> take_active() override {
+    gate_.pass();
     std::lock_guard lock(state_->mu);
     ++state_->takes;
     if (!std::exchange(state_->active, false)) return nullptr;
@@ -127,6 +155,7 @@ class ScriptedDirectLiveTranscription final : public DirectLiveTranscription {
    private:
     std::shared_ptr<State> state_;
   };
+  AbortGate gate_;
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 

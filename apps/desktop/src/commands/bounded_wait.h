@@ -1,0 +1,48 @@
+// Waiting a bounded time for work that may take longer: the work runs on the blocking pool and the caller
+// waits on a steady clock (tests move it by hand), so a wait never outlives its limit while the work goes on
+// alone and its late result is dropped.
+//   auto result = run_within<Reply>(app.runtime, clock, std::chrono::seconds(4), [&] { return slow(); });
+//   if (!result) ...   // the limit passed, or the runtime is shutting down
+// Call from a thread that may block.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <utility>
+
+#include "app/runtime.h"
+#include "orlix/core/steady_clock.h"
+
+namespace orlix::commands {
+
+// The result of `work`, or nothing when `limit` of `clock` passed first (or the clock or runtime shut down, or
+// the work was dropped unrun).
+template <class T>
+std::optional<T> run_within(app::Runtime& runtime, time::SteadyClock& clock, time::SteadyClock::duration limit,
+                            std::function<T()> work) {
+  struct Shared {
+    std::mutex mu;
+    std::optional<T> result;  // guarded by mu
+    std::stop_source done;
+  };
+  auto shared = std::make_shared<Shared>();
+  runtime.run_blocking([shared, work = std::move(work)] {
+    T value = work();
+    {
+      std::lock_guard lock(shared->mu);
+      shared->result.emplace(std::move(value));
+    }
+    shared->done.request_stop();
+  });
+  const auto deadline = clock.now() + limit;
+  // Ends at the deadline, when the work is done, or when the clock shuts down.
+  (void)clock.sleep_until(deadline, shared->done.get_token());
+  std::lock_guard lock(shared->mu);
+  return std::move(shared->result);
+}
+
+}  // namespace orlix::commands
