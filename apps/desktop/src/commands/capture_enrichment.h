@@ -3,20 +3,22 @@
 // processor, local-only mode off, an access token obtained), and the inline route on the stopping thread.
 // The two background routes are not awaited: their task ends the note's pipeline itself (processing status,
 // "note-ai-complete" through the capture's fence, the note's reset to Idle) and persists nothing once the
-// processing or the privacy generation moved. The inline route ends the note before it returns.
+// processing or the privacy generation moved. The backend route runs the extraction cascade and stores its
+// record with the transcript as cloud context; the AI-processor route only completes the note for now. The
+// inline route stores the rule-based record of the transcript and ends the note before it returns: the note is
+// completed, or failed when that record could not be stored (the transcript stays).
 //   auto route = choose_capture_enrichment_route(has_processor, local_only, token.has_value());
 //   hand_off_capture_enrichment(app, route, std::move(job));
 // Safe from any thread; the inline route blocks on the database.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/app_handle.h"
 #include "app/capture_coordinator.h"
+#include "commands/extraction_cascade.h"
 #include "orlix/agent/config.h"
 #include "orlix/ai/memory_context.h"
 #include "orlix/core/steady_clock.h"
@@ -42,8 +44,8 @@ struct CaptureEnrichmentJob {
   app::CaptureOwnerContext owner;
   std::optional<std::string> access_token;  // the backend route's token
   std::uint64_t processing_generation_at_stop = 0;
-  std::shared_ptr<std::atomic<std::uint64_t>> privacy_generation;
-  std::uint64_t privacy_generation_at_capture = 0;
+  // The capture's owner, sign-in generation, privacy counter with its value at the capture, and privacy lock.
+  ProcessingScope scope;
   std::optional<ai::MemoryContext> memory;
   agent::AgentConfig config;
   std::int64_t user_id = 0;

@@ -1,6 +1,7 @@
 // A capture end to end: orlix-cli sessions on the private sound server, whose microphone speaks the fixture
 // sentence while the session sleeps between start_recording and stop_and_transcribe. Signed in, the shared fake
-// backend transcribes the upload; signed out, the real recognition library runs the random-weight test model.
+// backend transcribes the upload and then extracts and formats the note in the background; signed out, the real
+// recognition library runs the random-weight test model and the rules enrich the note before the reply.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,11 +66,12 @@ class CaptureSession : public ::testing::Test {
     return static_cast<int>((static_cast<double>(speech_.size()) / 16000.0 + 4.5) * 1000);
   }
 
-  // Runs the session while the microphone speaks.
-  std::vector<json::Value> run(const std::string& before_start) {
+  // Runs the session while the microphone speaks. `after_stop` follows the stop (a pause lets background work
+  // finish before the session ends).
+  std::vector<json::Value> run(const std::string& before_start, const std::string& after_stop = "") {
     return run_input(before_start + R"({"cmd":"start_recording","args":{"noteTypeHint":"voice"}})" "\n" +
                      "{\"sleep_ms\":" + std::to_string(speaking_ms()) + "}\n" +
-                     R"({"cmd":"stop_and_transcribe"})" "\n");
+                     R"({"cmd":"stop_and_transcribe"})" "\n" + after_stop);
   }
 
   // Runs one orlix-cli session on `input` while the microphone speaks.
@@ -83,7 +85,9 @@ class CaptureSession : public ::testing::Test {
     std::map<std::string, std::optional<std::string>> env = {
         {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
         {"XDG_DATA_HOME", std::nullopt}, {"HOME", home_.path().string()}, {"ORLIX_TEST_STDIN", stdin_file.string()},
-        {"ORLIX_BACKEND_URL", backend_.base_url()}};
+        {"ORLIX_BACKEND_URL", backend_.base_url()},
+        // The note's embedding loads its model after the capture: from the fake, which has none, never the internet.
+        {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"}};
     const auto r = run_process("/bin/sh", {"-c", "exec \"$0\" session < \"$ORLIX_TEST_STDIN\"", ORLIX_CLI_PATH}, env,
                                home_.path());
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -128,6 +132,12 @@ class CaptureSession : public ::testing::Test {
       }
     }
     return out;
+  }
+
+  // The note's metadata value at `path`, "NULL" when absent.
+  std::string meta(std::int64_t note_id, std::string_view path) {
+    return text("SELECT COALESCE(json_extract(metadata, '$." + std::string(path) + "'), 'NULL') FROM notes WHERE id = " +
+                std::to_string(note_id));
   }
 
   std::string text(std::string_view sql) {
@@ -177,11 +187,19 @@ TEST_F(CaptureSession, SignedInTheBackendTranscribesTheSpokenCapture) {
                   {{.body = "event: transcript\ndata: {\"is_final\":true,\"text\":\"Quarterly budget review\","
                             "\"language\":\"en\",\"confidence\":0.9,\"segments\":[{\"start_ms\":2100,\"end_ms\":4800,"
                             "\"text\":\"Quarterly budget review\",\"speaker\":null,\"confidence\":0.9}]}\n\n"}});
+  const net::HttpHeaders json = {{"Content-Type", "application/json"}};
+  backend_.script("POST", "/api/cloud/extract",
+                  {{.status = 200, .headers = json,
+                    .body = R"({"title":"Budget review","summary":"The quarter's budget","content_type":"other",)"
+                            R"("prompt_version":"cloud-v7"})"}});
+  backend_.script("POST", "/api/cloud/format",
+                  {{.status = 200, .headers = json,
+                    .body = R"({"formatted":"Quarterly budget review.","detected_mode":"notes","confidence":0.8})"}});
   const auto token = token_expiring_in_an_hour("user_1", "sess_1");
   const std::string sign_in =
       R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"sess_1"}})" "\n"
       R"({"cmd":"set_clerk_token","args":{"token":")" + token + R"(","email":null,"expectedGeneration":1}})" "\n";
-  const auto lines = run(sign_in);
+  const auto lines = run(sign_in, "{\"sleep_ms\":3000}\n");
   const auto reply = last_reply(lines);
   ASSERT_TRUE(reply.contains("ok")) << reply.dump() << err_;
   const auto& result = reply["ok"];
@@ -200,7 +218,11 @@ TEST_F(CaptureSession, SignedInTheBackendTranscribesTheSpokenCapture) {
   EXPECT_EQ(text("SELECT COUNT(*) FROM recordings"), "1");
   EXPECT_EQ(text("SELECT text FROM transcriptions"), "Quarterly budget review");
   EXPECT_NE(text("SELECT word_timestamps FROM transcriptions"), "NULL");
-  EXPECT_EQ(text("SELECT title FROM notes WHERE id = " + std::to_string(note_id)), "Quarterly budget review");
+  EXPECT_EQ(text("SELECT title || '|' || processing_status FROM notes WHERE id = " + std::to_string(note_id)),
+            "Budget review|completed");
+  EXPECT_EQ(meta(note_id, "analysisProvider"), "cloud");
+  EXPECT_EQ(meta(note_id, "formatProvider"), "cloud_proxy");
+  EXPECT_EQ(backend_.requests("/api/cloud/extract").size(), 1u);
   EXPECT_EQ(sidecars(), std::vector<std::string>{});
 }
 
@@ -222,6 +244,9 @@ TEST_F(CaptureSession, SignedOutTheLocalModelTranscribesTheSpokenCapture) {
   const auto note_id = result["noteId"].get<std::int64_t>();
   expect_road(road(lines), note_id);
   EXPECT_EQ(text("SELECT processing_status FROM notes WHERE id = " + std::to_string(note_id)), "completed");
+  EXPECT_EQ(meta(note_id, "analysisProvider"), "heuristic");
+  EXPECT_EQ(meta(note_id, "pipelineVersion"), "heuristic-v1");
+  EXPECT_TRUE(backend_.requests("/api/cloud/extract").empty());
   EXPECT_EQ(text("SELECT provider FROM transcriptions"), "WhisperLocal");
   EXPECT_EQ(sidecars(), std::vector<std::string>{});
 }

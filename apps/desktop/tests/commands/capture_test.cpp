@@ -1,7 +1,8 @@
 // The capture road on the fakes: start_recording's checks and what a start leaves behind, the stop's storage
-// of the capture before any transcription, and every outcome of the transcription (stored transcript, pending
-// note, silence discarded, local duration limit, cancellation), through the dispatcher with the fake audio
-// service, the fake recogniser, a scripted live session and the shared fake backend.
+// of the capture before any transcription, every outcome of the transcription (stored transcript, pending
+// note, silence discarded, local duration limit, cancellation) and the enrichment it hands the note to (the
+// rules inline when nobody is signed in, the backend in the background otherwise), through the dispatcher with
+// the fake audio service, the fake recogniser, a scripted live session and the shared fake backend.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,6 +35,8 @@ using app::testing::ScriptedDirectLiveTranscription;
 using stt::testing::FakeWhisperRuntime;
 
 constexpr std::string_view kNoSpeech = "No speech detected. Try speaking closer to the microphone.";
+constexpr std::string_view kShoppingAndTasks =
+    "Shopping list: milk, eggs, bread. todo: call the plumber by friday. I will send the report.";
 
 bool logged(const log::testing::LogCapture& logs, std::string_view start) {
   for (const auto& line : logs.lines()) {
@@ -56,6 +59,7 @@ class CaptureTest : public ::testing::Test {
         deps.clock = &clock_;
         if (no_audio_backend_) deps.audio_factory = nullptr;
         deps.live_transcription = live_;
+        deps.ensure_note_embeddings = embeddings_;
         if (with_model_) {
           deps.transcription_engine.whisper_runtime = whisper_;
           if (deps.storage_layout) deps.storage_layout->models_dir = models_.path();
@@ -99,6 +103,17 @@ class CaptureTest : public ::testing::Test {
     ASSERT_TRUE(conn);
     ASSERT_TRUE((*conn)->execute_script(sql).has_value());
   }
+  // The note's metadata value at `path`, "NULL" when absent.
+  std::string meta(std::int64_t note_id, std::string_view path) {
+    return text(fmt::format("SELECT COALESCE(json_extract(metadata, '$.{}'), 'NULL') FROM notes WHERE id = {}", path,
+                            note_id));
+  }
+  // The note's tag names, sorted, comma-separated.
+  std::string tags_of(std::int64_t note_id) {
+    return text(fmt::format("SELECT COALESCE(group_concat(name, ','), '') FROM (SELECT tags.name FROM note_tags JOIN "
+                            "tags ON tags.id = note_tags.tag_id WHERE note_tags.note_id = {} ORDER BY tags.name)",
+                            note_id));
+  }
   std::vector<std::string> event_names() {
     std::vector<std::string> names;
     for (const auto& e : app().events.events()) names.push_back(e.name);
@@ -126,6 +141,7 @@ class CaptureTest : public ::testing::Test {
   time::testing::ManualClock clock_ = auth::testing::clock_at_now();
   std::shared_ptr<FakeWhisperRuntime> whisper_ = std::make_shared<FakeWhisperRuntime>();
   std::shared_ptr<ScriptedDirectLiveTranscription> live_ = std::make_shared<ScriptedDirectLiveTranscription>();
+  app::NoteEmbeddingsHook embeddings_;  // the owner's embedding backfill; none by default
   log::testing::LogCapture logs_;
   std::unique_ptr<TestApp> app_;
 };
@@ -307,8 +323,10 @@ TEST_F(CaptureTest, AStoppedCaptureIsStoredAnnouncedAndTranscribedLocally) {
   EXPECT_EQ(app().fakes.indicators.calls(),
             (std::vector<std::string>{"tooltip:ORLIX \u2014 Transcribing", "menu:processing", "tooltip:ORLIX",
                                       "menu:idle"}));
-  EXPECT_EQ(text("SELECT title || '|' || processing_status || '|' || COALESCE(metadata, 'NULL') FROM notes"),
-            "Hello world.|completed|NULL");
+  EXPECT_EQ(text("SELECT title || '|' || processing_status || '|' || json_extract(metadata, '$.analysisProvider') "
+                 "FROM notes"),
+            "Hello world|completed|heuristic")
+      << "nobody signed in: the rules' record is stored inline";
   EXPECT_EQ(text("SELECT provider FROM transcriptions"), "WhisperLocal");
   EXPECT_FALSE(std::filesystem::exists(reply["filePath"].get<std::string>() + ".recovery.json"))
       << "the sidecar goes once the capture is stored";
@@ -322,12 +340,13 @@ TEST_F(CaptureTest, NoteTypeOverridesAndTheCapturesOwnType) {
     std::string_view stop;
     std::string_view stored;  // note_type|meeting_template
   };
+  // A voice note then takes the type the rules find in "Hello world." (a plain note); a meeting stays one.
   const Case cases[] = {
-      {R"({"noteTypeHint":"meeting","meetingTemplate":"standup"})", R"({"noteTypeHint":""})", "voice|NULL"},
-      {R"({"noteTypeHint":"meeting"})", R"({"noteTypeHint":"auto"})", "voice|NULL"},
+      {R"({"noteTypeHint":"meeting","meetingTemplate":"standup"})", R"({"noteTypeHint":""})", "note|NULL"},
+      {R"({"noteTypeHint":"meeting"})", R"({"noteTypeHint":"auto"})", "note|NULL"},
       {R"({"noteTypeHint":"meeting","meetingTemplate":"standup"})", "{}", "meeting|standup"},
       {"{}", R"({"noteTypeHint":"meeting"})", "meeting|generic"},
-      {"{}", "{}", "voice|NULL"},
+      {"{}", "{}", "note|NULL"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " then " + std::string(c.stop));
@@ -520,7 +539,71 @@ TEST_F(CaptureTest, RedactModeStoresNeitherTheWordsNorTheirSegments) {
   const auto reply = ok_value("stop_and_transcribe");
   EXPECT_EQ(reply["transcription"]["text"], "Hello world.");
   EXPECT_EQ(text("SELECT text || '|' || COALESCE(word_timestamps, 'NULL') FROM transcriptions"), "[REDACTED]|NULL");
-  EXPECT_EQ(text("SELECT title FROM notes"), "Hello world.");
+  EXPECT_EQ(text("SELECT title FROM notes"), "Hello world");  // the rules' title, from the real words
+}
+
+// --- enrichment after the stop ---
+
+TEST_F(CaptureTest, SignedOutTheRulesEnrichTheNoteBeforeTheReply) {
+  std::promise<std::string> embedded;
+  embeddings_ = [&embedded](db::ConnectionPool&, const std::string& owner_key) {
+    embedded.set_value(owner_key);
+    return std::optional<std::string>();
+  };
+  whisper_->set_run({.segments = {{" " + std::string(kShoppingAndTasks), 0, 900}}, .language = "en"});
+  start_capture();
+  app().events.clear();
+  const auto reply = ok_value("stop_and_transcribe");
+  const auto id = reply["noteId"].get<std::int64_t>();
+  EXPECT_EQ(reply["transcription"]["text"], kShoppingAndTasks);
+  EXPECT_EQ(text("SELECT processing_status FROM notes"), "completed");
+  EXPECT_EQ(meta(id, "analysisProvider"), "heuristic");
+  EXPECT_EQ(meta(id, "pipelineVersion"), "heuristic-v1");
+  EXPECT_EQ(meta(id, "formatProvider"), "NULL");
+  EXPECT_EQ(text("SELECT title || '|' || summary FROM notes"),
+            "Tasks - Shopping list: milk, eggs, bread|" + std::string(kShoppingAndTasks));
+  EXPECT_EQ(tags_of(id), "action-items,shopping,tasks");
+  // The test clock's Tuesday 2023-11-14: "by friday" is that week's Friday.
+  for (const char* list : {"actionItems", "taskProposals"}) {
+    SCOPED_TRACE(list);
+    EXPECT_EQ(meta(id, std::string(list) + "[0].text"), "call the plumber by friday");
+    EXPECT_EQ(meta(id, std::string(list) + "[0].dueDate"), "2023-11-17");
+    EXPECT_EQ(meta(id, std::string(list) + "[1].text"), "send the report");
+    EXPECT_EQ(meta(id, std::string(list) + "[2].text"), "NULL");
+  }
+  const auto n = std::to_string(id);
+  EXPECT_EQ(events_of({"note-ai-complete", "processing-complete"}).front(), "note-ai-complete:" + n)
+      << "the note is complete before the window gets it";
+  EXPECT_EQ(events_of({"note-ai-complete"}).size(), 1u);
+  EXPECT_EQ(state().agent().current_state().kind(), agent::AgentStateKind::Idle);
+  auto owner = embedded.get_future();
+  ASSERT_EQ(owner.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "no vector stored: one is computed";
+  EXPECT_EQ(owner.get(), "local:default");
+}
+
+TEST_F(CaptureTest, ARuleRecordThatCannotBeStoredFailsTheNoteAndKeepsItsTranscript) {
+  start_capture();
+  exec("CREATE TRIGGER refuse_enrichment BEFORE UPDATE OF metadata ON notes WHEN NEW.metadata IS NOT NULL "
+       "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  const auto reply = ok_value("stop_and_transcribe");
+  EXPECT_EQ(reply["transcription"]["text"], "Hello world.");
+  EXPECT_EQ(text("SELECT title || '|' || processing_status FROM notes"), "Hello world.|failed");
+  EXPECT_EQ(text("SELECT text FROM transcriptions"), "Hello world.");
+  EXPECT_TRUE(logged(logs_, "Deterministic capture extraction failed; keeping transcript note_id="));
+  EXPECT_EQ(events_of({"note-ai-complete"}).size(), 1u);
+}
+
+TEST_F(CaptureTest, LocalOnlyModeKeepsTheRulesInlineEvenWhenSignedIn) {
+  FakeBackend backend;
+  ScopedEnv backend_url{"ORLIX_BACKEND_URL", backend.base_url()};
+  sign_in();
+  ASSERT_EQ(call("update_privacy_config", R"({"input":{"offlineOnly":true}})").substr(0, 3), "ok:");
+  start_capture();
+  const auto id = ok_value("stop_and_transcribe")["noteId"].get<std::int64_t>();
+  EXPECT_EQ(meta(id, "analysisProvider"), "heuristic");
+  EXPECT_EQ(text("SELECT processing_status FROM notes"), "completed");
+  EXPECT_TRUE(backend.requests("/api/cloud/extract").empty());
+  EXPECT_TRUE(backend.requests("/api/cloud/format").empty());
 }
 
 TEST(CaptureTitle, IsTheFirstLineCutToAHundredCharacters) {
@@ -542,6 +625,11 @@ TEST(TranscriptionErrors, NoSpeechIgnoresCaseTheDurationLimitDoesNot) {
 
 class CloudCaptureTest : public CaptureTest {
  protected:
+  // The background extraction may still be waiting between attempts of a format pass the fake answers 404:
+  // closing the clock ends those waits so that the runtime's shutdown finds the task returning.
+  void TearDown() override {
+    if (app_) app_->steady.close();
+  }
   FakeBackend backend_;
   ScopedEnv backend_url_{"ORLIX_BACKEND_URL", backend_.base_url()};
 };
@@ -553,6 +641,55 @@ TEST_F(CloudCaptureTest, SignedInTheBackendTranscribesAndTheNoteGoesToEnrichment
   EXPECT_EQ(reply["transcription"]["provider"], "Gladia");
   EXPECT_EQ(reply["transcription"]["text"], FakeBackend::kDefaultTranscript);
   EXPECT_EQ(backend_.requests("/api/cloud/transcribe").size(), 1u);
+}
+
+net::testing::TestHttpReply json_reply(std::string body) {
+  return {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = std::move(body)};
+}
+
+TEST_F(CloudCaptureTest, SignedInTheBackendExtractsAndFormatsTheNoteInTheBackground) {
+  sign_in();
+  backend_.script("POST", "/api/cloud/transcribe", {{.body = FakeBackend::transcript_stream(kShoppingAndTasks)}});
+  backend_.script("POST", "/api/cloud/extract",
+                  {json_reply(R"({"title":"Errands","summary":"Groceries and calls","content_type":"task",)"
+                              R"("prompt_version":"cloud-v7","tags":[{"name":"errands","confidence":0.9,)"
+                              R"("category":"topic"}]})")});
+  backend_.script("POST", "/api/cloud/format",
+                  {json_reply(R"({"formatted":"- milk","detected_mode":"notes","confidence":0.8})")});
+  start_capture();
+  app().events.clear();
+  const auto reply = ok_value("stop_and_transcribe");
+  const auto id = reply["noteId"].get<std::int64_t>();
+  EXPECT_EQ(reply["transcription"]["provider"], "Gladia");
+  ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
+  EXPECT_EQ(meta(id, "analysisProvider"), "cloud");
+  EXPECT_EQ(meta(id, "pipelineVersion"), "cloud-v7");
+  EXPECT_EQ(meta(id, "formatProvider"), "cloud_proxy");
+  EXPECT_EQ(meta(id, "formattedText"), "- milk");
+  EXPECT_EQ(text("SELECT title || '|' || processing_status FROM notes"), "Errands|completed");
+  EXPECT_EQ(tags_of(id), "errands") << "the backend's record alone: no rule-based record before it";
+  const auto extracts = backend_.requests("/api/cloud/extract");
+  ASSERT_EQ(extracts.size(), 1u);
+  const auto body = nlohmann::json::parse(extracts[0].body);
+  EXPECT_EQ(body["text"], kShoppingAndTasks);
+  EXPECT_TRUE(!body.contains("content_type_hint") || body["content_type_hint"].is_null())
+      << "a voice capture sends no hint";
+  EXPECT_EQ(events_of({"note-ai-complete"}).size(), 1u);
+}
+
+TEST_F(CloudCaptureTest, APrivacyChangeDuringTheBackendCallLeavesTheTranscriptTitle) {
+  sign_in();
+  backend_.script("POST", "/api/cloud/extract",
+                  {json_reply(R"({"title":"Errands","summary":"s","content_type":"task","prompt_version":"v"})")});
+  auto privacy = state().capture().privacy_generation();
+  backend_.hold_next("POST", "/api/cloud/extract", [privacy] { privacy->fetch_add(1); });
+  start_capture();
+  const auto id = ok_value("stop_and_transcribe")["noteId"].get<std::int64_t>();
+  ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
+  EXPECT_EQ(text("SELECT title || '|' || processing_status FROM notes"),
+            std::string(FakeBackend::kDefaultTranscript) + "|completed");
+  EXPECT_EQ(meta(id, "analysisProvider"), "NULL") << "nothing stored, not even the rules' record";
+  EXPECT_TRUE(backend_.requests("/api/cloud/format").empty());
 }
 
 TEST_F(CloudCaptureTest, ACloudFailureFallsBackToTheLocalModel) {
@@ -607,7 +744,7 @@ TEST_F(CaptureTest, TheBackgroundStopRepliesWithTheNoteWhileTheTranscriptionRuns
   EXPECT_EQ(text("SELECT title FROM notes"), "Pending transcription...");
   release.set_value();
   app().events.wait_for("processing-complete");
-  EXPECT_EQ(text("SELECT title FROM notes"), "Hello world.");
+  EXPECT_EQ(text("SELECT title FROM notes"), "Hello world");  // the rules' title, from the real words
 }
 
 TEST_F(CaptureTest, AnEmptyBackgroundStopAnswersNoSpeech) {
