@@ -193,8 +193,12 @@ Status PrivatePulseServer::launch() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  // The source holds the FIFO open itself, so opening it for writing never waits for a reader.
-  fifo_fd_ = ::open(fifo_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  // The source holds the FIFO open itself, so opening it for writing never waits for a reader; but the socket
+  // can accept before the source has opened its end, and until then the open fails with ENXIO.
+  while ((fifo_fd_ = ::open(fifo_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO &&
+         Clock::now() <= deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   if (fifo_fd_ < 0) return io_failure(fmt::format("cannot open the microphone FIFO: {}", std::strerror(errno)));
   return {};
 }
