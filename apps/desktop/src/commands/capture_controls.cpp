@@ -13,6 +13,7 @@
 
 #include "app/logging.h"
 #include "commands/all.h"
+#include "commands/blocking_command.h"
 #include "commands/audio_liveness.h"
 #include "commands/bounded_wait.h"
 #include "commands/capture_status.h"
@@ -159,12 +160,6 @@ Reply cancel_processing(const CommandCall& call) {
 
 // Until dictation sessions exist, no dictation can be running for the toggle to stop.
 Reply toggle_recording_command(const CommandCall& call) { return toggle_recording(call.app, no_dictation_to_stop); }
-
-// The commands wait on the audio thread or on the aborts: they answer from the blocking pool.
-template <Reply (*Body)(const CommandCall&)>
-void on_blocking_pool(PendingCall call) {
-  call.app().runtime.run_blocking([call] { call.answer(Body(call.call())); });
-}
 
 }  // namespace
 

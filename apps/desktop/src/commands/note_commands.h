@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "commands/note_response.h"
+#include "commands/blocking_command.h"
 #include "commands/registry.h"
 #include "orlix/db/repository/notes.h"
 
@@ -32,11 +33,5 @@ std::string note_response_list_json(const std::vector<types::NoteResponse>& note
 std::string search_snippet(const db::NoteWithData& note);
 // 1 / (|score| + 1) of a full-text score taken as a 32-bit float, at most 1; 0 when |score| is not finite.
 float search_similarity(double score);
-
-// Runs `Body` on the blocking pool and answers with its reply: the commands here wait on the database.
-template <Reply (*Body)(const CommandCall&)>
-void on_blocking_pool(PendingCall call) {
-  call.app().runtime.run_blocking([call] { call.answer(Body(call.call())); });
-}
 
 }  // namespace orlix::commands
