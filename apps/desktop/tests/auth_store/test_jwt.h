@@ -2,6 +2,7 @@
 // signature part. The wall clock of the tests stands at kNow (seconds since the epoch).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -40,6 +41,14 @@ inline std::string session_token(std::string_view subject, std::string_view sid,
                                  std::string_view issuer = "https://clerk.example") {
   return jwt(kRs256Header, "{\"iss\":\"" + std::string(issuer) + "\",\"sub\":\"" + std::string(subject) +
                                "\",\"sid\":\"" + std::string(sid) + "\",\"exp\":" + std::to_string(kNow + ttl) + "}");
+}
+
+// A token of `subject` in session `sid` that expires an hour after the real wall clock: for the orlix-cli sessions,
+// which run on it.
+inline std::string session_token_for_an_hour(std::string_view subject = "user_1", std::string_view sid = "sess_1") {
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return session_token(subject, sid, now + 3600 - kNow);
 }
 
 }  // namespace orlix::auth::testing

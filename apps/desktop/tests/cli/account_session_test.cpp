@@ -2,7 +2,6 @@
 // fake that ORLIX_BACKEND_URL points at, and no session bus (the keyring falls back to memory).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,19 +22,11 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-std::string token_expiring_in_an_hour() {
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch()).count();
-  return auth::testing::jwt(auth::testing::kRs256Header,
-                            R"({"iss":"https://clerk.example","sub":"user_1","sid":"sess_1","exp":)" +
-                                std::to_string(now + 3600) + "}");
-}
-
 class AccountDeletionSession : public ::testing::Test {
  protected:
   // Signs in (generation 1), then runs `commands`; returns every output line after the sign-in's five.
   std::vector<std::string> run(const std::string& commands) {
-    const auto token = token_expiring_in_an_hour();
+    const auto token = auth::testing::session_token_for_an_hour();
     const std::string input =
         R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"sess_1"}})" "\n"
         R"({"cmd":"set_clerk_token","args":{"token":")" + token + R"(","email":null,"expectedGeneration":1}})" "\n" +

@@ -3,7 +3,6 @@
 // private session bus with an unlocked keyring, so that the header survives from one process to the next.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,14 +26,6 @@ ProcessResult run_session(const std::filesystem::path& home, const std::string& 
   { std::ofstream(stdin_file, std::ios::binary) << input; }
   env.insert({{"HOME", home.string()}, {"ORLIX_TEST_STDIN", stdin_file.string()}, {"XDG_DATA_HOME", std::nullopt}});
   return run_process("/bin/sh", {"-c", "exec \"$0\" session < \"$ORLIX_TEST_STDIN\"", ORLIX_CLI_PATH}, env, home);
-}
-
-std::string token_expiring_in_an_hour(std::string_view subject, std::string_view sid) {
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch()).count();
-  return auth::testing::jwt(auth::testing::kRs256Header,
-                            "{\"iss\":\"https://clerk.example\",\"sub\":\"" + std::string(subject) + "\",\"sid\":\"" +
-                                std::string(sid) + "\",\"exp\":" + std::to_string(now + 3600) + "}");
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -63,7 +54,7 @@ TEST(AuthSession, SignInAnnouncesTheAccountAdoptsUnownedNotesAndSignOutEndsTheSe
         "INSERT INTO notes (id, transcription_id, title) VALUES (7, last_insert_rowid(), 'before sign-in');"));
   }
 
-  const auto token = token_expiring_in_an_hour("user_1", "sess_1");
+  const auto token = auth::testing::session_token_for_an_hour("user_1", "sess_1");
   const std::string input =
       R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"sess_1"}})" "\n"
       R"({"cmd":"set_clerk_transport_header","args":{"header":"Bearer )" + token + R"(","expectedGeneration":1}})" "\n"

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -40,14 +39,6 @@ std::vector<std::int16_t> speech_samples() {
   std::vector<std::int16_t> samples(info->data_bytes / sizeof(std::int16_t));
   in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(info->data_bytes));
   return samples;
-}
-
-std::string token_expiring_in_an_hour(std::string_view subject, std::string_view sid) {
-  const auto now =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return auth::testing::jwt(auth::testing::kRs256Header,
-                            "{\"iss\":\"https://clerk.example\",\"sub\":\"" + std::string(subject) + "\",\"sid\":\"" +
-                                std::string(sid) + "\",\"exp\":" + std::to_string(now + 3600) + "}");
 }
 
 class CaptureSession : public ::testing::Test {
@@ -195,7 +186,7 @@ TEST_F(CaptureSession, SignedInTheBackendTranscribesTheSpokenCapture) {
   backend_.script("POST", "/api/cloud/format",
                   {{.status = 200, .headers = json,
                     .body = R"({"formatted":"Quarterly budget review.","detected_mode":"notes","confidence":0.8})"}});
-  const auto token = token_expiring_in_an_hour("user_1", "sess_1");
+  const auto token = auth::testing::session_token_for_an_hour("user_1", "sess_1");
   const std::string sign_in =
       R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"sess_1"}})" "\n"
       R"({"cmd":"set_clerk_token","args":{"token":")" + token + R"(","email":null,"expectedGeneration":1}})" "\n";
