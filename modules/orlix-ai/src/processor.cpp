@@ -206,4 +206,17 @@ Result<AskModeResult> AiProcessor::transform_selection(std::string_view selected
   return std::move(*parsed);
 }
 
+Result<DebriefResult> AiProcessor::generate_debrief(std::string_view transcription) const {
+  const std::string prompt = replace_placeholder(prompts::DEBRIEF_PROMPT, "{transcription}", transcription);
+  auto parsed = read_structured<DebriefResult>(
+      client_->create_interaction(prompt, {.thinking_level = client_->thinking_level(),
+                                           .max_output_tokens = client_->max_output_tokens(),
+                                           .response_schema = gemini::default_object_schema()}));
+  if (!parsed) {
+    log::warn(kTarget, "Debrief generation failed, using fallback: {}", log::untrusted(parsed.error().to_string()));
+    return parsed.error();
+  }
+  return std::move(*parsed);
+}
+
 }  // namespace orlix::ai

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "orlix/ai/debrief.h"
@@ -108,6 +110,83 @@ const ReadCase kDebriefActionCases[] = {
      "err:invalid type: null, expected a string at line 1 column 26"},
 };
 INSTANTIATE_TEST_SUITE_P(DebriefActionItem, DebriefRead, ::testing::ValuesIn(kDebriefActionCases), json::testing::case_name);
+
+// The model's answer read, then written in the form the UI and the note metadata receive.
+std::string read_answer_write_camel(std::string_view input) {
+  auto read = json::from_text<DebriefResult>(input);
+  if (!read) return "err:" + read.error().json_error()->to_string();
+  return "ok:" + debrief_result_to_json(*read);
+}
+
+const ReadCase kDebriefAnswerCases[] = {
+    {"prompt_skeleton_answered_empty", read_answer_write_camel,
+     R"( {"changes": [], "actions": [], "risks": [], "project_hint": null} )",
+     R"(ok:{"changes":[],"actions":[],"risks":[],"projectHint":null})"},
+    {"only_changes", read_answer_write_camel, R"({"changes":["Launch moved"]})",
+     R"(ok:{"changes":["Launch moved"],"actions":[],"risks":[],"projectHint":null})"},
+    {"due_date_written_as_dueDate", read_answer_write_camel,
+     R"({"actions":[{"text":"Send the plan","assignee":"Claire","due_date":"2025-03-07"},{"text":"Call"}],"risks":["Delay"],"project_hint":"Atlas","mood":"good"})",
+     R"(ok:{"changes":[],"actions":[{"text":"Send the plan","assignee":"Claire","dueDate":"2025-03-07"},{"text":"Call","assignee":null,"dueDate":null}],"risks":["Delay"],"projectHint":"Atlas"})"},
+    {"action_without_text", read_answer_write_camel, R"({"actions":[{"assignee":"Claire"}]})",
+     "err:missing field `text` at line 1 column 33"},
+    {"repeated_key", read_answer_write_camel, R"({"risks":[],"risks":[]})", "err:duplicate field `risks` at line 1 column 19"},
+    {"null_list", read_answer_write_camel, R"({"changes":null})",
+     "err:invalid type: null, expected a sequence at line 1 column 15"},
+    {"fenced", read_answer_write_camel, "```json\n{\"changes\":[]}\n```", "err:expected value at line 1 column 1"},
+    {"trailing_text", read_answer_write_camel, R"({"changes":[]} done)", "err:trailing characters at line 1 column 16"},
+};
+INSTANTIATE_TEST_SUITE_P(DebriefResult, DebriefRead, ::testing::ValuesIn(kDebriefAnswerCases), json::testing::case_name);
+
+TEST(MergeDebriefIntoMetadata, AddsWhatIsMissingAndKeepsWhatIsThere) {
+  const DebriefResult full{.changes = {"c"},
+                           .actions = {{.text = "Send", .assignee = "Ana", .due_date = "2025-03-07"}, {.text = "Call"}},
+                           .risks = {"r"},
+                           .project_hint = "Atlas"};
+  const DebriefResult empty{};
+  constexpr std::string_view kFullDebrief =
+      R"("debrief":{"actions":[{"assignee":"Ana","dueDate":"2025-03-07","text":"Send"},{"assignee":null,"dueDate":null,"text":"Call"}],"changes":["c"],"projectHint":"Atlas","risks":["r"]})";
+  constexpr std::string_view kProposals =
+      R"("taskProposals":[{"assignee":"Ana","confidence":null,"dueDate":"2025-03-07","priority":null,"text":"Send"},{"assignee":null,"confidence":null,"dueDate":null,"priority":null,"text":"Call"}])";
+  const auto object = [](std::initializer_list<std::string_view> members) {
+    std::string out = "{";
+    for (auto m : members) out += (out.size() > 1 ? "," : "") + std::string(m);
+    return out + "}";
+  };
+  const struct {
+    const char* name;
+    std::optional<std::string> metadata;
+    const DebriefResult& debrief;
+    std::string expect;
+  } cases[] = {
+      {"no_metadata", std::nullopt, full, object({kFullDebrief, R"("projectHint":"Atlas")", kProposals})},
+      {"unreadable_metadata", "{oops", full, object({kFullDebrief, R"("projectHint":"Atlas")", kProposals})},
+      {"other_keys_kept_and_sorted", R"({"z":1,"a":{"k":2}})", full,
+       object({R"("a":{"k":2})", kFullDebrief, R"("projectHint":"Atlas")", kProposals, R"("z":1)"})},
+      {"non_empty_proposals_kept", R"({"taskProposals":[{"text":"mine","priority":"high"}]})", full,
+       object({kFullDebrief, R"("projectHint":"Atlas")", R"("taskProposals":[{"priority":"high","text":"mine"}])"})},
+      {"empty_proposals_filled", R"({"taskProposals":[]})", full,
+       object({kFullDebrief, R"("projectHint":"Atlas")", kProposals})},
+      {"proposals_not_an_array_replaced", R"({"taskProposals":"x"})", full,
+       object({kFullDebrief, R"("projectHint":"Atlas")", kProposals})},
+      {"null_hint_filled", R"({"projectHint":null})", full, object({kFullDebrief, R"("projectHint":"Atlas")", kProposals})},
+      {"empty_text_hint_kept", R"({"projectHint":""})", full, object({kFullDebrief, R"("projectHint":"")", kProposals})},
+      {"earlier_debrief_replaced_nothing_added", R"({"debrief":{"changes":["old"]},"projectHint":"P","taskProposals":[{"text":"t"}]})",
+       empty,
+       object({R"("debrief":{"actions":[],"changes":[],"projectHint":null,"risks":[]})", R"("projectHint":"P")",
+               R"("taskProposals":[{"text":"t"}])"})},
+      {"repeated_key_keeps_the_last", R"({"k":1,"k":2})", empty,
+       object({R"("debrief":{"actions":[],"changes":[],"projectHint":null,"risks":[]})", R"("k":2)"})},
+      {"array_returned_as_stored", R"([1, {"b":2,"a":1}])", full, R"([1, {"b":2,"a":1}])"},
+      {"text_returned_as_stored", R"("just text")", full, R"("just text")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(merge_debrief_into_metadata(c.metadata, c.debrief), c.expect);
+  }
+  // Merging the same debrief again changes nothing: the proposals it added are now non-empty.
+  const std::string once = merge_debrief_into_metadata(std::nullopt, full);
+  EXPECT_EQ(merge_debrief_into_metadata(once, full), once);
+}
 
 }  // namespace
 }  // namespace orlix::ai

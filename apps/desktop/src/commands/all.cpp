@@ -17,6 +17,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_note_commands(registry);
   register_recording_commands(registry);
   register_meeting_commands(registry);
+  register_debrief_commands(registry);
   register_dashboard_commands(registry);
   register_capture_commands(registry);
   register_qa_commands(registry);

@@ -20,6 +20,7 @@ void register_whisper_commands(CommandRegistry& registry);
 void register_note_commands(CommandRegistry& registry);
 void register_recording_commands(CommandRegistry& registry);
 void register_meeting_commands(CommandRegistry& registry);
+void register_debrief_commands(CommandRegistry& registry);
 void register_dashboard_commands(CommandRegistry& registry);
 void register_capture_commands(CommandRegistry& registry);
 void register_qa_commands(CommandRegistry& registry);

@@ -13,6 +13,7 @@
 #include "orlix/db/bound_query.h"
 #include "orlix/db/connection.h"
 #include "orlix/json/convert.h"
+#include "orlix/json/writer.h"
 #include "test_support.h"
 
 namespace orlix::testing {
@@ -170,7 +171,7 @@ TEST(OrlixCli, InvokeStoresReadsAndRefuses) {
        2, "", "invalid JSON arguments: duplicate field `language` at line 1 column 39"},
       {"still_unchanged", {"invoke", "get_settings"}, 0, "{\"language\":\"fr\"}\n", ""},
       {"unknown_command", {"invoke", "get_settingz"}, 1, "", "Command get_settingz not found"},
-      {"command_of_a_later_subsystem", {"invoke", "generate_debrief"}, 1, "", "Command generate_debrief not found"},
+      {"command_of_a_later_subsystem", {"invoke", "revoke_sync_device"}, 1, "", "Command revoke_sync_device not found"},
       {"unknown_section", {"invoke", "open_system_settings", R"({"section":"camera"})"}, 1, "",
        "Unknown settings section: camera"},
       {"ask_history_refused", {"invoke", "ask_question", R"({"question":"q","history":[{"role":"system","text":"t"}]})"},
@@ -378,7 +379,7 @@ TEST(OrlixCli, CommandsListsTheWiredCommands) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "get_settings"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "open_system_settings"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "get_notes"), lines.end());
-  EXPECT_EQ(std::find(lines.begin(), lines.end(), "generate_debrief"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "revoke_sync_device"), lines.end());
   EXPECT_FALSE(std::filesystem::exists(database_of(home.path()))) << "listing needs no start-up";
 }
 
@@ -591,6 +592,47 @@ TEST(OrlixCli, RenameNoteSpeakerValidatesAndStoresTheName) {
     EXPECT_EQ(note_text(home.path(), "SELECT content_revision FROM notes WHERE id = 2"),
               c.reply == R"({"ok":null})" ? "6" : "5");
   }
+}
+
+TEST(OrlixCli, MeetingTemplatesAreListedAndTheModelCommandsNeedTheAiProcessor) {
+  TempDir home;
+  seed_meeting_notes(home.path(), R"({"projectHint":"Atlas"})");
+
+  const auto listed = run_cli(home.path(), {"invoke", "list_meeting_templates"});
+  ASSERT_EQ(listed.exit_code, 0) << listed.err;
+  auto templates = json::parse_value(listed.out);
+  ASSERT_TRUE(templates.has_value()) << listed.out;
+  ASSERT_TRUE(templates->is_array());
+  ASSERT_EQ(templates->size(), 8u);
+  // Written back from the parsed value (whose objects write their keys sorted), the output is unchanged.
+  EXPECT_EQ(listed.out, json::json_value_to_string(*templates) + "\n");
+  EXPECT_TRUE(listed.out.starts_with(
+      std::string(R"([{"description":"Objective, decisions, open points, owned actions","icon":")") +
+      "\U0001F5D2\uFE0F" + R"(","id":"generic","name":"Meeting Summary"},)"))
+      << listed.out;
+  EXPECT_EQ(templates->back()["id"], "lecture");
+  EXPECT_EQ(templates->back()["name"], "Lecture / Talk");
+
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err_line;
+  } refused[] = {
+      {"summary", {"invoke", "generate_meeting_summary", R"({"transcription":"hi","templateKind":"standup"})"},
+       "AI processor not available"},
+      {"debrief_of_a_transcribed_note", {"invoke", "generate_debrief", R"({"noteId":"2"})"}, "AI processor not available"},
+      {"debrief_by_integer_id", {"invoke", "generate_debrief", R"({"noteId":1})"}, "AI processor not available"},
+      {"debrief_of_another_accounts_note", {"invoke", "generate_debrief", R"({"noteId":"3"})"}, "Note not found"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const auto r = run_cli(home.path(), c.args);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    const auto lines = lines_of(r.err);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.err_line), lines.end()) << r.err;
+  }
+  EXPECT_EQ(note_text(home.path(), "SELECT metadata FROM notes WHERE id = 2"), R"({"projectHint":"Atlas"})");
 }
 
 TEST(OrlixCli, RenameNoteSpeakerKeepsAtMostSixtyFourIds) {

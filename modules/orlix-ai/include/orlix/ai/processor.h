@@ -1,6 +1,6 @@
 // The direct AI processor: the language-model client with a lazily loaded local embedder, and the operations
 // built on them: structured note extraction with the note's passage embedding, list-operation detection, the
-// selection transform, dictation formatting and meeting summaries.
+// selection transform, dictation formatting, meeting summaries and post-meeting debriefs.
 //   AiProcessor processor(client, [runner] { return Embedder::create(*runner); });
 //   auto processed = processor.process_with_context(transcript, &memory);   // extraction + 1536-byte embedding
 //   auto lists = processor.detect_list_operations(transcript, list_names, "Inbox", nullptr);
@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "orlix/ai/debrief.h"
 #include "orlix/ai/embedder.h"
 #include "orlix/ai/extraction_result.h"
 #include "orlix/ai/gemini.h"
@@ -126,6 +127,12 @@ class AiProcessor {
   // meeting_summary_fallback() of the raw transcript.
   MeetingSummaryResult generate_meeting_summary(std::string_view transcript,
                                                 std::optional<MeetingTemplateKind> kind) const;
+
+  // The structured debrief of a spoken post-meeting debrief: DEBRIEF_PROMPT around the transcription, one
+  // request with the client's thinking level and output limit. Fails, with the warning "Debrief generation
+  // failed, using fallback: {}", with the request's error or the structured-reply error of an answer that is not
+  // exactly one DebriefResult; the caller then keeps what it had.
+  Result<DebriefResult> generate_debrief(std::string_view transcription) const;
 
  private:
   // The embedder cache's lock and whether a holder left it by an exception.

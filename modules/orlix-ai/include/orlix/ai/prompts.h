@@ -1,7 +1,7 @@
 // The prompts and reply schemas of the language-model calls that enrich notes and format dictation, and the
 // functions that fill them in.
 //   std::string p = prompts::format_extract_at_date(transcript, today);   // with EXTRACT_RESPONSE_SCHEMA
-// The constant texts are compiled in from modules/orlix-ai/prompts/. Pure functions; safe on any thread.
+// The long constant texts are compiled in from modules/orlix-ai/prompts/. Pure functions; safe on any thread.
 #pragma once
 
 #include <optional>
@@ -61,5 +61,25 @@ extern const std::string_view& ASK_MODE_PROMPT;
 // The reply schema of the selection transform: transformed_text (non-empty), confidence (0.0 to 1.0) and
 // action_applied, all required, nothing else allowed.
 json::Value ask_mode_json_schema();
+
+// The post-meeting debrief prompt: the rules, the answer's JSON skeleton and "{transcription}" alone on the last
+// line, with no line break after it.
+inline constexpr std::string_view DEBRIEF_PROMPT =
+    "You are processing a quick post-meeting debrief. Extract structured outcomes.\n"
+    "\n"
+    "## CRITICAL RULES\n"
+    "1. **RESPOND IN THE SAME LANGUAGE AS THE INPUT**\n"
+    "2. Return ONLY valid JSON, no markdown code blocks\n"
+    "\n"
+    "## Output Schema\n"
+    "{\n"
+    "  \"changes\": [\"string\"],\n"
+    "  \"actions\": [{\"text\": \"string\", \"assignee\": \"string|null\", \"due_date\": \"YYYY-MM-DD|null\"}],\n"
+    "  \"risks\": [\"string\"],\n"
+    "  \"project_hint\": \"string|null\"\n"
+    "}\n"
+    "\n"
+    "## Debrief Transcription\n"
+    "{transcription}";
 
 }  // namespace orlix::ai::prompts
