@@ -91,6 +91,8 @@ AiProcessor::AiProcessor(std::shared_ptr<const GeminiClient> client, EmbedderLoa
     : client_(std::move(client)), load_embedder_(std::move(load_embedder)), clock_(clock),
       steady_clock_(steady_clock) {}
 
+const std::string& AiProcessor::model_name() const { return client_->model(); }
+
 Result<std::shared_ptr<Embedder>> AiProcessor::get_embedder() const {
   {
     // A broken lock reads as an empty cache here: the load below may still succeed.

@@ -352,6 +352,50 @@ TEST_F(NotesRepositoryTest, RecentListsAreNewestFirstAndPaged) {
   EXPECT_EQ((*summaries)[1].title, "Pending transcription...");
 }
 
+TEST_F(NotesRepositoryTest, HeuristicExtractionsAreTheOwnersCompletedRuleResultsNewestFirst) {
+  const std::string heuristic = R"('{"analysisProvider":"heuristic","title":"x"}')";
+  auto degrade = [&](std::int64_t id, const std::string& metadata, const char* status = "completed") {
+    sql("UPDATE notes SET metadata = " + metadata + ", processing_status = '" + status + "' WHERE id = " +
+        std::to_string(id));
+  };
+  std::vector<std::int64_t> degraded;
+  for (int i = 0; i < 12; ++i) {
+    degraded.push_back(add_note(kAlice));
+    degrade(degraded.back(), heuristic);
+    clock_.advance(1s);
+  }
+  // Newer than all of the above, yet none is selected.
+  struct Excluded {
+    const char* name;
+    std::string_view owner;
+    std::string metadata;
+    const char* status;
+    bool deleted;
+  };
+  const Excluded excluded[] = {
+      {"deleted", kAlice, heuristic, "completed", true},
+      {"another owner", kBob, heuristic, "completed", false},
+      {"failed", kAlice, heuristic, "failed", false},
+      {"pending", kAlice, heuristic, "pending", false},
+      {"blank after the colon", kAlice, R"('{"analysisProvider": "heuristic"}')", "completed", false},
+      {"cloud analysis", kAlice, R"('{"analysisProvider":"cloud_proxy"}')", "completed", false},
+      {"no metadata", kAlice, "NULL", "completed", false},
+  };
+  for (const auto& e : excluded) {
+    const std::int64_t id = add_note(e.owner);
+    degrade(id, e.metadata, e.status);
+    if (e.deleted) sql("UPDATE notes SET deleted_at = created_at WHERE id = " + std::to_string(id));
+    clock_.advance(1s);
+  }
+
+  auto found = notes_.list_heuristic_extractions(conn_, kAlice, 10);
+  ASSERT_TRUE(found) << outcome(found);
+  std::vector<std::int64_t> ids;
+  for (const auto& note : *found) ids.push_back(note.id);
+  const std::vector<std::int64_t> newest_ten(degraded.rbegin(), degraded.rbegin() + 10);
+  EXPECT_EQ(ids, newest_ten);
+}
+
 TEST(NoteTypeParseLossy, OnlyExactTextsNameTheirType) {
   struct Case {
     std::string_view text;

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/app_handle.h"
 #include "commands/note_workout.h"
 #include "commands/qa/note_embeddings.h"
 #include "orlix/core/log.h"
@@ -133,6 +134,17 @@ TextOr<AiNoteOutcome> persist_ai_note_and_fitness_update(db::Connection& conn, c
   }
   if (!embedding_given && start_embedding) start_embedding(update.owner_key, update.note_id);
   return fitness_change ? AiNoteOutcome::AppliedWithFitnessChange : AiNoteOutcome::Applied;
+}
+
+StartNoteEmbedding note_embedding_backfill(const app::AppHandle& app) {
+  if (!app.state->ensure_note_embeddings()) return {};
+  return [runtime = &app.runtime, state = app.state](const std::string& owner_key, std::int64_t) {
+    runtime->run_blocking([state, owner_key] {
+      if (auto failed = state->ensure_note_embeddings()(*state->db(), owner_key)) {
+        log::warn(kPersistTarget, "Note embedding after enrichment failed: {}", log::untrusted(*failed));
+      }
+    });
+  };
 }
 
 StartNoteEmbedding note_embedding_on_runtime(app::Runtime& runtime, std::shared_ptr<db::ConnectionPool> db,

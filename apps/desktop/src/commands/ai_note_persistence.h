@@ -23,6 +23,10 @@
 #include "orlix/db/connection_pool.h"
 #include "orlix/db/entities/note.h"
 
+namespace orlix::app {
+struct AppHandle;
+}
+
 namespace orlix::commands {
 
 namespace qa {
@@ -55,6 +59,10 @@ using StartNoteEmbedding = std::function<void(const std::string& owner_key, std:
 // found", the workout persistence's own texts, ...); nothing is committed then.
 TextOr<AiNoteOutcome> persist_ai_note_and_fitness_update(db::Connection& conn, const AiNoteUpdate& update,
                                                          const StartNoteEmbedding& start_embedding);
+
+// The state's note-embedding backfill for the owner, detached on the blocking pool, which embeds the note once
+// its write stored no vector; empty when the state has no backfill.
+StartNoteEmbedding note_embedding_backfill(const app::AppHandle& app);
 
 // The single-note embedding of Ask, detached on the runtime's blocking pool.
 StartNoteEmbedding note_embedding_on_runtime(app::Runtime& runtime, std::shared_ptr<db::ConnectionPool> db,

@@ -1,6 +1,7 @@
 #include "commands/ai_note_tags.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "orlix/core/ascii_case.h"
@@ -65,6 +66,33 @@ TagSyncCounts sync_ai_note_tags(db::Connection& conn, const db::TagRepository& t
     }
   }
   return counts;
+}
+
+std::size_t add_ai_note_tags(db::Connection& conn, const db::TagRepository& tags, std::int64_t note_id,
+                             std::span<const ai::Tag> proposed) {
+  std::set<std::string> seen;
+  if (auto current = tags.list_for_note(conn, note_id)) {
+    for (const auto& tag : *current) seen.insert(normalized_tag_name(tag.name));
+  }
+  std::size_t added = 0;
+  for (const ai::Tag& tag : proposed) {
+    if (!(tag.confidence >= kMinTagConfidence)) continue;
+    const std::string_view name = text::trim_white_space(tag.name);
+    if (name.empty() || seen.contains(text::to_ascii_lowercase(name))) continue;
+    auto stored = tags.get_or_create(conn, name, std::nullopt);
+    if (!stored) {
+      log::warn(kTagsTarget, "Failed to resolve an AI tag while preserving user tags note_id={} tag={} error={}",
+                note_id, log::untrusted(name), stored.error().to_string());
+      continue;
+    }
+    if (auto attached = tags.attach_to_note(conn, note_id, stored->id); attached) {
+      ++added;
+    } else {
+      log::warn(kTagsTarget, "Failed to add an AI tag while preserving user tags note_id={} tag={} error={}", note_id,
+                log::untrusted(name), attached.error().to_string());
+    }
+  }
+  return added;
 }
 
 }  // namespace orlix::commands

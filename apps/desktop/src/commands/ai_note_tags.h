@@ -30,4 +30,10 @@ struct TagSyncCounts {
 TagSyncCounts sync_ai_note_tags(db::Connection& conn, const db::TagRepository& tags, std::int64_t note_id,
                                 std::span<const ai::Tag> proposed);
 
+// Adds the proposed tags (confidence 0.5 or more, a NaN counting as less) that the note lacks and removes none:
+// the user's own tags stay. Only the tags linked before the call are compared (trimmed, A to Z folded), so two
+// proposals "Work" and "work" are both looked up and linked. Returns how many links were added; never fails.
+std::size_t add_ai_note_tags(db::Connection& conn, const db::TagRepository& tags, std::int64_t note_id,
+                             std::span<const ai::Tag> proposed);
+
 }  // namespace orlix::commands

@@ -15,6 +15,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_export_commands(registry);
   register_whisper_commands(registry);
   register_note_commands(registry);
+  register_reprocessing_commands(registry);
   register_recording_commands(registry);
   register_meeting_commands(registry);
   register_debrief_commands(registry);

@@ -18,6 +18,7 @@ void register_fitness_commands(CommandRegistry& registry);
 void register_export_commands(CommandRegistry& registry);
 void register_whisper_commands(CommandRegistry& registry);
 void register_note_commands(CommandRegistry& registry);
+void register_reprocessing_commands(CommandRegistry& registry);
 void register_recording_commands(CommandRegistry& registry);
 void register_meeting_commands(CommandRegistry& registry);
 void register_debrief_commands(CommandRegistry& registry);

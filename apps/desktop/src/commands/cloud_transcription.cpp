@@ -11,8 +11,6 @@
 namespace orlix::commands {
 namespace {
 
-constexpr std::chrono::milliseconds kRefreshedTokenWait{1500};
-
 // Runs `run` with a stop token that fires when `outer` does or when `deadline` passes on `clock`; tells which.
 template <class F>
 auto run_with_deadline(time::SteadyClock& clock, time::SteadyClock::time_point deadline, std::stop_token outer,

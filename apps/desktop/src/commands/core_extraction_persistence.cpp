@@ -78,18 +78,7 @@ ai::NoteMetadata metadata_update(const CoreExtraction& extraction, const Workout
   if (!workout.manual) update.workout = workout.workout;
   update.workout_source = workout.source;
   update.workout_review = workout.review;
-  if (const auto& recap = extraction.meeting_recap) {
-    update.formatted_text = recap->render_detailed_recap();
-    update.meeting_schema_version = std::string(kMeetingSchemaVersion);
-    update.objective = recap->objective;
-    update.next_step = recap->next_step;
-    update.decisions = recap->decisions;
-    update.open_points = recap->open_points;
-    update.participants = recap->participants;
-    update.topic_recaps = recap->topic_recaps;
-    update.speaker_resolutions = recap->speaker_resolutions;
-    update.ai_speaker_names = recap->ai_speaker_names();
-  }
+  if (extraction.meeting_recap) fill_meeting_recap_fields(update, *extraction.meeting_recap);
   return update;
 }
 
@@ -127,6 +116,19 @@ void announce_workouts_updated(const ExtractionEventSink& sink) {
 }
 
 }  // namespace
+
+void fill_meeting_recap_fields(ai::NoteMetadata& update, const ai::OperationalMeetingRecap& recap) {
+  update.formatted_text = recap.render_detailed_recap();
+  update.meeting_schema_version = std::string(kMeetingSchemaVersion);
+  update.objective = recap.objective;
+  update.next_step = recap.next_step;
+  update.decisions = recap.decisions;
+  update.open_points = recap.open_points;
+  update.participants = recap.participants;
+  update.topic_recaps = recap.topic_recaps;
+  update.speaker_resolutions = recap.speaker_resolutions;
+  update.ai_speaker_names = recap.ai_speaker_names();
+}
 
 std::optional<std::string> persist_core_extraction(const CoreExtractionWrite& write) {
   const db::NoteRepository notes;

@@ -22,6 +22,9 @@
 namespace orlix::platform {
 class EventSink;
 }
+namespace orlix::ai {
+struct NoteMetadata;
+}
 
 namespace orlix::commands {
 
@@ -61,5 +64,9 @@ struct CoreExtractionWrite {
 // be created logs "Failed to create/get tag '{}': {}" and the others are still added. Tags below confidence 0.5
 // are left out; tags the note already has are never removed.
 std::optional<std::string> persist_core_extraction(const CoreExtractionWrite& write);
+
+// Puts an operational meeting recap into a metadata update: meetingSchemaVersion "operational-v4", the recap's
+// fields, its speaker names and its rendered detail as formattedText.
+void fill_meeting_recap_fields(ai::NoteMetadata& update, const ai::OperationalMeetingRecap& recap);
 
 }  // namespace orlix::commands

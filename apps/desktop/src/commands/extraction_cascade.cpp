@@ -16,7 +16,9 @@ namespace {
 constexpr std::string_view kExtractionTarget = "orlix_desktop::commands::extraction";
 constexpr std::string_view kLocalPromptVersion = "extract-v1.9";
 
-CoreExtraction from_cloud(cloud::CloudExtractResult reply) {
+}  // namespace
+
+CoreExtraction extraction::core_extraction_from_cloud(cloud::CloudExtractResult reply) {
   return CoreExtraction{.title = std::move(reply.title),
                         .summary = std::move(reply.summary),
                         .content_type = reply.content_type,
@@ -29,7 +31,8 @@ CoreExtraction from_cloud(cloud::CloudExtractResult reply) {
                         .source = CoreExtractionSource::Cloud};
 }
 
-CoreExtraction from_local(ai::ProcessingResult result, std::optional<ai::NoteContentType> hint) {
+CoreExtraction extraction::core_extraction_from_local(ai::ProcessingResult result,
+                                                     std::optional<ai::NoteContentType> hint) {
   return CoreExtraction{.title = std::move(result.title),
                         .summary = std::move(result.summary),
                         .content_type = hint.value_or(result.content_type),
@@ -41,6 +44,8 @@ CoreExtraction from_local(ai::ProcessingResult result, std::optional<ai::NoteCon
                         .source = CoreExtractionSource::Local,
                         .embedding = db::Blob{std::move(result.embedding)}};
 }
+
+namespace {
 
 std::optional<cloud::CloudError> privacy_moved(const ProcessingScope* scope) {
   return scope != nullptr ? scope->privacy_check() : std::nullopt;
@@ -70,7 +75,7 @@ StageOutcome cloud_stage(const extraction::CoreExtractionRequest& request, std::
   lock.reset();
   if (reply) {
     if (auto moved = privacy_moved(scope)) return *moved;
-    return from_cloud(std::move(*reply));
+    return extraction::core_extraction_from_cloud(std::move(*reply));
   }
   log::warn(kExtractionTarget, "Cloud extraction failed; falling back to local/heuristic error={}",
             log::untrusted(reply.error().to_string()));
@@ -87,7 +92,7 @@ StageOutcome local_stage(const extraction::CoreExtractionRequest& request) {
   }
   auto result = request.processor->process_with_context_at_date(request.text, request.memory, request.reference_date);
   lock.reset();
-  if (result) return from_local(std::move(*result), request.content_type_hint);
+  if (result) return extraction::core_extraction_from_local(std::move(*result), request.content_type_hint);
   log::warn(kExtractionTarget, "Local extraction failed; falling back to heuristic error={}",
             log::untrusted(result.error().to_string()));
   if (auto moved = privacy_moved(scope)) return *moved;

@@ -31,7 +31,11 @@
 namespace orlix::ai {
 class AiProcessor;
 struct MemoryContext;
+struct ProcessingResult;
 }  // namespace orlix::ai
+namespace orlix::cloud {
+struct CloudExtractResult;
+}
 
 namespace orlix::commands {
 
@@ -60,6 +64,12 @@ struct ProcessingScope {
 };
 
 namespace extraction {
+
+// The backend's reply as a record: source cloud, no embedding.
+CoreExtraction core_extraction_from_cloud(cloud::CloudExtractResult reply);
+// The local model's result as a record: source local, prompt version "extract-v1.9", its embedding; the content
+// type is `hint` when one is given, else the model's.
+CoreExtraction core_extraction_from_local(ai::ProcessingResult result, std::optional<ai::NoteContentType> hint);
 
 // Holds the read side of the scope's privacy-operation lock until the guard goes.
 app::RwLock<std::monostate>::ReadGuard read_privacy_lock(const ProcessingScope& scope);

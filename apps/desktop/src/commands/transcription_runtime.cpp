@@ -37,6 +37,22 @@ Expected<std::optional<std::string>, std::string> TranscriptionRuntime::resolve_
   return refresh_runtime_access_token(*auth_store, cloud, auth_generation, stop);
 }
 
+Expected<std::optional<std::string>, std::string> TranscriptionRuntime::refresh_rejected_access_token(
+    std::string_view rejected, std::stop_token stop) const {
+  if (privacy_changed()) return std::string(kPrivacyChangedWhileProcessing);
+  if (auto changed = ensure_runtime_auth_owner_unchanged(*this, owner_key)) return *changed;
+  if (auth_store->clerk_session_sync_enabled()) {
+    return auth_generation
+               ? auth_store->wait_for_refreshed_access_token_for_generation(rejected, *auth_generation,
+                                                                            kRefreshedTokenWait)
+               : auth_store->wait_for_refreshed_access_token(rejected, kRefreshedTokenWait);
+  }
+  auto refreshed = refresh_runtime_access_token(*auth_store, cloud, auth_generation, stop);
+  if (!refreshed) return refreshed.error();
+  if (*refreshed && **refreshed == rejected) return std::optional<std::string>();
+  return refreshed;
+}
+
 std::optional<std::string> ensure_auth_owner_unchanged(const app::AppState& state, std::string_view owner_key) {
   if (state.auth_store()->local_owner_key() != owner_key) return std::string(kAccountChangedWhileProcessing);
   return std::nullopt;

@@ -41,6 +41,8 @@ inline constexpr std::string_view kPrivacyChangedWhileProcessing =
     "Privacy settings changed while processing. The saved audio remains queued for a safe retry.";
 
 inline constexpr std::chrono::seconds kTokenRefreshTimeout{30};
+// How long a rejected hosted-session token waits for the page to publish a new one.
+inline constexpr std::chrono::milliseconds kRefreshedTokenWait{1500};
 
 struct TranscriptionRuntime {
   std::optional<std::uint64_t> auth_generation;  // the sign-in session the work is bound to
@@ -66,6 +68,13 @@ struct TranscriptionRuntime {
   // the privacy settings moved; else the session's token; else nothing when the hosted sign-in publishes
   // tokens (the caller decides whether to wait); else a password session's renewal. Blocks during a renewal.
   Expected<std::optional<std::string>, std::string> resolve_access_token(std::stop_token stop = {}) const;
+
+  // A token to replace `rejected` after the backend answered "Session expired": kPrivacyChangedWhileProcessing
+  // or kAccountChangedWhileProcessing when the world moved; with the hosted sign-in, the first token that
+  // differs from `rejected` within 1.5 s, or nothing; with a password session, its renewal (nothing when that
+  // gives `rejected` again, its error text when it fails). Blocks.
+  Expected<std::optional<std::string>, std::string> refresh_rejected_access_token(std::string_view rejected,
+                                                                                  std::stop_token stop = {}) const;
 };
 
 // Nothing while the signed-in owner key is still `owner_key` (the key alone: a new sign-in to the same account

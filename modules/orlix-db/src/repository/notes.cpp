@@ -178,6 +178,30 @@ Result<std::vector<NoteWithData>> NoteRepository::list_recent_with_data(Connecti
   return read_with_data(conn, sql + " ORDER BY notes.created_at DESC LIMIT ? OFFSET ?", params);
 }
 
+Result<std::vector<note::Model>> NoteRepository::list_heuristic_extractions(Connection& conn,
+                                                                          std::string_view owner_key,
+                                                                          std::uint64_t limit) const {
+  const Condition owner = notes::owner_scope_filter(owner_key);
+  std::vector<SqlValue> params = owner.params;
+  params.emplace_back(std::string(enum_text(ProcessingStatus::Completed)));
+  params.emplace_back(std::string(R"(%"analysisProvider":"heuristic"%)"));
+  params.emplace_back(detail::sql_count(limit));
+  auto rows = detail::query_all(conn,
+                                "SELECT notes.* FROM notes WHERE notes.deleted_at IS NULL AND " + owner.sql +
+                                    " AND notes.processing_status = ? AND notes.metadata LIKE ?"
+                                    " ORDER BY notes.created_at DESC LIMIT ?",
+                                params);
+  if (!rows) return std::move(rows).error();
+  std::vector<note::Model> found;
+  found.reserve(rows->size());
+  for (const Row& row : *rows) {
+    auto note = note::kMapping.read(row);
+    if (!note) return std::move(note).error();
+    found.push_back(std::move(*note));
+  }
+  return found;
+}
+
 Result<std::vector<notes::NoteSummaryRow>> NoteRepository::list_recent_summaries(Connection& conn,
                                                                                  std::string_view owner_key,
                                                                                  std::uint64_t limit) const {

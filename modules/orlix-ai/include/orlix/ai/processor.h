@@ -121,6 +121,9 @@ class AiProcessor {
   // The same with no context, destination, tone, custom instructions or rules.
   KeyboardFormatResult format_for_keyboard(std::string_view transcript) const;
 
+  // The language model the processor's client asks, as configured ("gemini-2.5-flash").
+  const std::string& model_name() const;
+
   // A structured summary of a meeting transcript, shaped by the template `kind` (Generic when absent): the
   // transcript is cleaned (TranscriptCleaner::cleanup_smart), then summarised in one request. Never fails: when
   // the request or its reply fails, the warning "Meeting summary failed, using fallback: {}" and

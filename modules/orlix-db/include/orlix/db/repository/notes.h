@@ -136,6 +136,11 @@ class NoteRepository {
   Result<std::vector<NoteWithData>> list_recent_with_data(Connection& conn, std::string_view owner_key,
                                                           std::uint64_t limit, std::uint64_t offset,
                                                           std::optional<NoteType> note_type = std::nullopt) const;
+  // The owner's live, completed notes whose stored metadata text holds "analysisProvider":"heuristic" exactly
+  // so (the compact form the enrichment writes; a blank around the colon does not match), newest `created_at`
+  // first, at most `limit`: the notes whose enrichment fell back to the rules. Every value is bound.
+  Result<std::vector<note::Model>> list_heuristic_extractions(Connection& conn, std::string_view owner_key,
+                                                              std::uint64_t limit) const;
   // The newest live notes as short lines, newest first.
   Result<std::vector<notes::NoteSummaryRow>> list_recent_summaries(Connection& conn, std::string_view owner_key,
                                                                    std::uint64_t limit) const;
