@@ -1,4 +1,5 @@
 #include "commands/all.h"
+#include "commands/pending_transcriptions.h"
 
 namespace orlix::commands {
 
@@ -23,6 +24,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_capture_commands(registry);
   register_qa_commands(registry);
   register_capture_control_commands(registry);
+  register_pending_transcription_commands(registry);
 }
 
 }  // namespace orlix::commands

@@ -19,19 +19,6 @@ CaptureDeliveryFence fence_of(const app::AppHandle& app, const CaptureEnrichment
   return CaptureDeliveryFence(job.owner, app.state, app.platform.events);
 }
 
-// The owner's embedding backfill on the blocking pool, which embeds the note once its write stored no vector;
-// none when the state has no backfill.
-StartNoteEmbedding start_embedding(const app::AppHandle& app) {
-  if (!app.state->ensure_note_embeddings()) return {};
-  return [runtime = &app.runtime, state = app.state](const std::string& owner_key, std::int64_t) {
-    runtime->run_blocking([state, owner_key] {
-      if (auto failed = state->ensure_note_embeddings()(*state->db(), owner_key)) {
-        log::warn(app::kAppTarget, "Note embedding after capture failed: {}", log::untrusted(*failed));
-      }
-    });
-  };
-}
-
 // The pipeline's end: the processing status, the note's reset to Idle when it still owns the status, then
 // "note-ai-complete" while the capture's account is still signed in.
 void finish_note(const app::AppHandle& app, const CaptureEnrichmentJob& job, db::ProcessingStatus status) {
@@ -62,7 +49,7 @@ db::ProcessingStatus store_rule_based_record(const app::AppHandle& app, const Ca
                                       .extraction = record,
                                       .scope = job.scope,
                                       .events = {.events = &app.platform.events, .fence = &fence},
-                                      .start_embedding = start_embedding(app)});
+                                      .start_embedding = note_embedding_on_blocking_pool(app)});
   } else {
     failed = conn.error().to_string();
   }
@@ -93,12 +80,23 @@ CloudFallbackJob cloud_fallback_job(const app::AppHandle& app, CaptureEnrichment
       .capture_date = job.note_date,
       .note_type = job.note_type,
       .clock = &state.clock(),
-      .start_embedding = start_embedding(app),
+      .start_embedding = note_embedding_on_blocking_pool(app),
       .reset_note_to_idle = [handle](std::int64_t note_id) { (void)background_safe_reset_note_to_idle(*handle, note_id); },
   };
 }
 
 }  // namespace
+
+StartNoteEmbedding note_embedding_on_blocking_pool(const app::AppHandle& app) {
+  if (!app.state->ensure_note_embeddings()) return {};
+  return [runtime = &app.runtime, state = app.state](const std::string& owner_key, std::int64_t) {
+    runtime->run_blocking([state, owner_key] {
+      if (auto failed = state->ensure_note_embeddings()(*state->db(), owner_key)) {
+        log::warn(app::kAppTarget, "Note embedding after capture failed: {}", log::untrusted(*failed));
+      }
+    });
+  };
+}
 
 CaptureEnrichmentRoute choose_capture_enrichment_route(bool has_ai_processor, bool local_only, bool has_access_token) {
   if (has_ai_processor && !local_only) return CaptureEnrichmentRoute::AiProcessor;

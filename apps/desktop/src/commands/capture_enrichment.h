@@ -18,6 +18,7 @@
 
 #include "app/app_handle.h"
 #include "app/capture_coordinator.h"
+#include "commands/ai_note_persistence.h"
 #include "commands/extraction_cascade.h"
 #include "orlix/agent/config.h"
 #include "orlix/ai/memory_context.h"
@@ -51,6 +52,10 @@ struct CaptureEnrichmentJob {
   std::int64_t user_id = 0;
   time::SteadyClock::time_point started_at{};
 };
+
+// The owner's embedding backfill started on the blocking pool, for a note whose stored result carries no
+// vector; empty when the state has no backfill.
+StartNoteEmbedding note_embedding_on_blocking_pool(const app::AppHandle& app);
 
 // Runs `route` for the job: the background ones on the blocking pool, the inline one before returning.
 void hand_off_capture_enrichment(const app::AppHandle& app, CaptureEnrichmentRoute route, CaptureEnrichmentJob job);

@@ -1,6 +1,7 @@
 #include "orlix/db/repository/note_recordings.h"
 
 #include "orlix/core/white_space.h"
+#include "orlix/db/repository/notes.h"
 #include "orlix/db/transaction.h"
 #include "repository/row_reader.h"
 #include "repository/sql.h"
@@ -90,6 +91,27 @@ Result<std::vector<NoteRecordingWithData>> NoteRecordingRepository::list_with_da
                     .remote_asset_available = joined->remote_asset_id.has_value()});
   }
   return list;
+}
+
+Result<std::vector<note::Model>> NoteRecordingRepository::list_pending_transcription_notes(
+    Connection& conn, std::string_view owner_key) const {
+  const Condition owner = notes::owner_scope_filter(owner_key);
+  auto rows = detail::query_all(conn,
+                                "SELECT notes.* FROM notes INNER JOIN transcriptions ON notes.transcription_id = "
+                                "transcriptions.id WHERE notes.deleted_at IS NULL AND " +
+                                    owner.sql +
+                                    " AND notes.processing_status = 'pending' AND transcriptions.text = '' "
+                                    "ORDER BY notes.id",
+                                owner.params);
+  if (!rows) return std::move(rows).error();
+  std::vector<note::Model> pending;
+  pending.reserve(rows->size());
+  for (const Row& row : *rows) {
+    auto note = note::kMapping.read(row);
+    if (!note) return std::move(note).error();
+    pending.push_back(std::move(*note));
+  }
+  return pending;
 }
 
 Result<PendingCaptureRows> NoteRecordingRepository::create_pending_capture(Connection& conn,

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orlix/core/clock.h"
@@ -94,6 +95,11 @@ class NoteRecordingRepository {
   // Not owner-scoped: the caller must first check that the note belongs to its owner key
   // (NoteRepository::get_by_id), or it would list another account's recordings.
   Result<std::vector<NoteRecordingWithData>> list_with_data(Connection& conn, std::int64_t note_id) const;
+
+  // The owner's pending-transcription queue: live notes of exactly `owner_key` (no aliases) with status
+  // pending whose own transcription's text is empty, oldest id first, all of them.
+  Result<std::vector<note::Model>> list_pending_transcription_notes(Connection& conn,
+                                                                    std::string_view owner_key) const;
 
   // Validates the input (in order: "Pending capture owner cannot be empty", "Pending capture file path cannot
   // be empty" after trimming Unicode white space, "Pending capture sizes cannot be negative"), then inserts in
