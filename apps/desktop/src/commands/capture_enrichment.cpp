@@ -9,6 +9,8 @@
 #include "commands/cloud_fallback_extraction.h"
 #include "commands/core_extraction_persistence.h"
 #include "commands/heuristic_extraction.h"
+#include "commands/note_enrichment.h"
+#include "orlix/ai/processor.h"
 #include "orlix/core/log.h"
 #include "orlix/db/repository/notes.h"
 
@@ -85,6 +87,62 @@ CloudFallbackJob cloud_fallback_job(const app::AppHandle& app, CaptureEnrichment
   };
 }
 
+// The placeholder's content revision as the stop left it: a later edit by the user makes the enrichment's
+// result stale. A failed read is logged and yields 0, so the result is then stored only if the note still reads 0.
+std::int64_t placeholder_revision(const app::AppState& state, const CaptureEnrichmentJob& job) {
+  auto conn = state.db()->acquire();
+  if (!conn) {
+    log::warn(app::kAppTarget, "Failed to read captured note revision note_id={} error={}", job.note_id,
+              conn.error().to_string());
+    return 0;
+  }
+  auto note = db::NoteRepository(state.clock()).get_by_id(**conn, job.owner_key, job.note_id);
+  if (!note || !*note) {
+    log::warn(app::kAppTarget, "Failed to read captured note revision note_id={} error={}", job.note_id,
+              note ? std::string("Note not found") : note.error().to_string());
+    return 0;
+  }
+  return (*note)->content_revision;
+}
+
+NoteEnrichmentJob note_enrichment_job(const app::AppHandle& app, CaptureEnrichmentJob job,
+                                      std::shared_ptr<const ai::AiProcessor> processor) {
+  const app::AppState& state = *app.state;
+  const app::AppHandle* handle = &app;
+  const app::AgentServices& agent = state.agent();
+  const std::int64_t revision = placeholder_revision(state, job);
+  return NoteEnrichmentJob{
+      .agent_task_id = job.agent_task_id,
+      .owner_key = job.owner_key,
+      .delivery_fence = fence_of(app, job),
+      .transcript = std::move(job.transcript),
+      .default_list = job.config.lists.default_list,
+      .log_input = std::move(job.stored_text),  // already redacted in redact mode
+      .memory_context = std::move(job.memory),
+      .metrics = agent.metrics(),
+      .api_gate = agent.api_gate(),
+      .privacy_generation = job.scope.privacy_generation,
+      .privacy_generation_at_start = job.scope.privacy_generation_at_start,
+      .privacy_lock = job.scope.privacy_lock,
+      .cancel_generation = state.capture().processing_generation(),
+      .cancel_generation_at_capture = job.processing_generation_at_stop,
+      .db = state.db(),
+      .note_id = job.note_id,
+      .ai_processor = std::move(processor),
+      .user_id = job.user_id,
+      .capture_note_type = job.note_type,
+      .expected_content_revision = revision,
+      .processing_started_at = state.clock().now(),
+      .log_retention_days = job.config.memory.log_retention_days,
+      .redact_mode = job.config.privacy.redact_mode,
+      .interaction_logs = [shared = app.state](std::uint32_t days) { return shared->agent().lifecycle_manager(days); },
+      .clock = &state.clock(),
+      .steady_clock = &state.steady_clock(),
+      .start_embedding = start_embedding(app),
+      .reset_note_to_idle = [handle](std::int64_t note_id) { (void)background_safe_reset_note_to_idle(*handle, note_id); },
+  };
+}
+
 }  // namespace
 
 StartNoteEmbedding note_embedding_on_blocking_pool(const app::AppHandle& app) {
@@ -107,9 +165,10 @@ CaptureEnrichmentRoute choose_capture_enrichment_route(bool has_ai_processor, bo
 void hand_off_capture_enrichment(const app::AppHandle& app, CaptureEnrichmentRoute route, CaptureEnrichmentJob job) {
   switch (route) {
     case CaptureEnrichmentRoute::AiProcessor: {
-      const app::AppHandle* handle = &app;
-      app.runtime.run_blocking(
-          [handle, job = std::move(job)] { finish_note(*handle, job, db::ProcessingStatus::Completed); });
+      std::shared_ptr<const ai::AiProcessor> processor = *app.state->ai_processor()->read();
+      app.runtime.run_blocking([task = note_enrichment_job(app, std::move(job), std::move(processor))]() mutable {
+        enrich_note_in_background(std::move(task));
+      });
       return;
     }
     case CaptureEnrichmentRoute::CloudFallback: {

@@ -4,8 +4,9 @@
 // The two background routes are not awaited: their task ends the note's pipeline itself (processing status,
 // "note-ai-complete" through the capture's fence, the note's reset to Idle) and persists nothing once the
 // processing or the privacy generation moved. The backend route runs the extraction cascade and stores its
-// record with the transcript as cloud context; the AI-processor route only completes the note for now. The
-// inline route stores the rule-based record of the transcript and ends the note before it returns: the note is
+// record with the transcript as cloud context; the AI-processor route runs the processor's enrichment of the
+// note (enrich_note_in_background) with the processor held by the state's slot at the hand-off. The inline
+// route stores the rule-based record of the transcript and ends the note before it returns: the note is
 // completed, or failed when that record could not be stored (the transcript stays).
 //   auto route = choose_capture_enrichment_route(has_processor, local_only, token.has_value());
 //   hand_off_capture_enrichment(app, route, std::move(job));
@@ -51,6 +52,8 @@ struct CaptureEnrichmentJob {
   agent::AgentConfig config;
   std::int64_t user_id = 0;
   time::SteadyClock::time_point started_at{};
+  // The "note_processing" agent task recorded for the AI-processor route, which moves it along; none otherwise.
+  std::optional<std::int64_t> agent_task_id;
 };
 
 // The owner's embedding backfill started on the blocking pool, for a note whose stored result carries no

@@ -285,12 +285,14 @@ class CaptureOutcome {
   void hand_off(const std::string& transcript, const std::string& stored_text) {
     auto memory = build_capture_memory_context(state_, owner_key(), snapshot_.config);
     const bool has_processor = static_cast<bool>(*state_.ai_processor()->read());
+    std::optional<std::int64_t> agent_task_id;
     if (has_processor && !snapshot_.local_only) {
       json::Value input{{"note_id", ids_.note_id}, {"transcription", stored_text}};
       write_note("agent task", [&](db::Connection& c) -> Status {
         auto r = db::AgentTaskRepository(state_.clock())
                      .create(c, "note_processing", metadata_text(input), "extract-v1.9", 1, std::nullopt);
         if (!r) return r.error();
+        agent_task_id = r->id;
         return ok();
       });
     }
@@ -313,6 +315,7 @@ class CaptureOutcome {
         .config = snapshot_.config,
         .user_id = state_.user().id,
         .started_at = state_.steady_clock().now(),
+        .agent_task_id = agent_task_id,
     };
     const auto route = choose_capture_enrichment_route(has_processor, snapshot_.local_only, token.has_value());
     hand_off_capture_enrichment(app_, route, std::move(job));
