@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/logging.h"
+#include "commands/ai_note_persistence.h"
 #include "commands/capture_delivery_fence.h"
 #include "commands/capture_status.h"
 #include "commands/capture_workout.h"
@@ -51,7 +52,7 @@ db::ProcessingStatus store_rule_based_record(const app::AppHandle& app, const Ca
                                       .extraction = record,
                                       .scope = job.scope,
                                       .events = {.events = &app.platform.events, .fence = &fence},
-                                      .start_embedding = note_embedding_on_blocking_pool(app)});
+                                      .start_embedding = note_embedding_backfill(app)});
   } else {
     failed = conn.error().to_string();
   }
@@ -82,7 +83,7 @@ CloudFallbackJob cloud_fallback_job(const app::AppHandle& app, CaptureEnrichment
       .capture_date = job.note_date,
       .note_type = job.note_type,
       .clock = &state.clock(),
-      .start_embedding = note_embedding_on_blocking_pool(app),
+      .start_embedding = note_embedding_backfill(app),
       .reset_note_to_idle = [handle](std::int64_t note_id) { (void)background_safe_reset_note_to_idle(*handle, note_id); },
   };
 }
@@ -138,23 +139,12 @@ NoteEnrichmentJob note_enrichment_job(const app::AppHandle& app, CaptureEnrichme
       .interaction_logs = [shared = app.state](std::uint32_t days) { return shared->agent().lifecycle_manager(days); },
       .clock = &state.clock(),
       .steady_clock = &state.steady_clock(),
-      .start_embedding = start_embedding(app),
+      .start_embedding = note_embedding_backfill(app),
       .reset_note_to_idle = [handle](std::int64_t note_id) { (void)background_safe_reset_note_to_idle(*handle, note_id); },
   };
 }
 
 }  // namespace
-
-StartNoteEmbedding note_embedding_on_blocking_pool(const app::AppHandle& app) {
-  if (!app.state->ensure_note_embeddings()) return {};
-  return [runtime = &app.runtime, state = app.state](const std::string& owner_key, std::int64_t) {
-    runtime->run_blocking([state, owner_key] {
-      if (auto failed = state->ensure_note_embeddings()(*state->db(), owner_key)) {
-        log::warn(app::kAppTarget, "Note embedding after capture failed: {}", log::untrusted(*failed));
-      }
-    });
-  };
-}
 
 CaptureEnrichmentRoute choose_capture_enrichment_route(bool has_ai_processor, bool local_only, bool has_access_token) {
   if (has_ai_processor && !local_only) return CaptureEnrichmentRoute::AiProcessor;

@@ -56,10 +56,6 @@ struct CaptureEnrichmentJob {
   std::optional<std::int64_t> agent_task_id;
 };
 
-// The owner's embedding backfill started on the blocking pool, for a note whose stored result carries no
-// vector; empty when the state has no backfill.
-StartNoteEmbedding note_embedding_on_blocking_pool(const app::AppHandle& app);
-
 // Runs `route` for the job: the background ones on the blocking pool, the inline one before returning.
 void hand_off_capture_enrichment(const app::AppHandle& app, CaptureEnrichmentRoute route, CaptureEnrichmentJob job);
 
