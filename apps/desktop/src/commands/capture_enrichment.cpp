@@ -3,12 +3,14 @@
 #include <utility>
 
 #include "app/logging.h"
+#include "auth_store/auth_store.h"
 #include "commands/capture_delivery_fence.h"
 #include "commands/capture_status.h"
 #include "commands/capture_workout.h"
 #include "commands/cloud_fallback_extraction.h"
 #include "commands/core_extraction_persistence.h"
 #include "commands/heuristic_extraction.h"
+#include "commands/transcription_runtime.h"
 #include "orlix/core/log.h"
 #include "orlix/db/repository/notes.h"
 
@@ -17,19 +19,6 @@ namespace {
 
 CaptureDeliveryFence fence_of(const app::AppHandle& app, const CaptureEnrichmentJob& job) {
   return CaptureDeliveryFence(job.owner, app.state, app.platform.events);
-}
-
-// The owner's embedding backfill on the blocking pool, which embeds the note once its write stored no vector;
-// none when the state has no backfill.
-StartNoteEmbedding start_embedding(const app::AppHandle& app) {
-  if (!app.state->ensure_note_embeddings()) return {};
-  return [runtime = &app.runtime, state = app.state](const std::string& owner_key, std::int64_t) {
-    runtime->run_blocking([state, owner_key] {
-      if (auto failed = state->ensure_note_embeddings()(*state->db(), owner_key)) {
-        log::warn(app::kAppTarget, "Note embedding after capture failed: {}", log::untrusted(*failed));
-      }
-    });
-  };
 }
 
 // The pipeline's end: the processing status, the note's reset to Idle when it still owns the status, then
@@ -62,7 +51,7 @@ db::ProcessingStatus store_rule_based_record(const app::AppHandle& app, const Ca
                                       .extraction = record,
                                       .scope = job.scope,
                                       .events = {.events = &app.platform.events, .fence = &fence},
-                                      .start_embedding = start_embedding(app)});
+                                      .start_embedding = capture_note_embedding(app)});
   } else {
     failed = conn.error().to_string();
   }
@@ -93,12 +82,36 @@ CloudFallbackJob cloud_fallback_job(const app::AppHandle& app, CaptureEnrichment
       .capture_date = job.note_date,
       .note_type = job.note_type,
       .clock = &state.clock(),
-      .start_embedding = start_embedding(app),
+      .start_embedding = capture_note_embedding(app),
       .reset_note_to_idle = [handle](std::int64_t note_id) { (void)background_safe_reset_note_to_idle(*handle, note_id); },
   };
 }
 
 }  // namespace
+
+std::optional<std::string> capture_enrichment_token(const app::AppHandle& app, std::string_view owner_key) {
+  const app::AppState& state = *app.state;
+  if (ensure_auth_owner_unchanged(state, owner_key)) return std::nullopt;
+  auto& store = *state.auth_store();
+  std::optional<std::string> token = store.get_access_token();
+  if (!token) {
+    auto refreshed = refresh_runtime_access_token(store, state.cloud_client(), std::nullopt, app.runtime.stop_token());
+    if (refreshed) token = std::move(*refreshed);
+  }
+  if (ensure_auth_owner_unchanged(state, owner_key)) return std::nullopt;
+  return token;
+}
+
+StartNoteEmbedding capture_note_embedding(const app::AppHandle& app) {
+  if (!app.state->ensure_note_embeddings()) return {};
+  return [runtime = &app.runtime, state = app.state](const std::string& owner_key, std::int64_t) {
+    runtime->run_blocking([state, owner_key] {
+      if (auto failed = state->ensure_note_embeddings()(*state->db(), owner_key)) {
+        log::warn(app::kAppTarget, "Note embedding after capture failed: {}", log::untrusted(*failed));
+      }
+    });
+  };
+}
 
 CaptureEnrichmentRoute choose_capture_enrichment_route(bool has_ai_processor, bool local_only, bool has_access_token) {
   if (has_ai_processor && !local_only) return CaptureEnrichmentRoute::AiProcessor;

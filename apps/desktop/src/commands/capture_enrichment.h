@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app_handle.h"
 #include "app/capture_coordinator.h"
+#include "commands/ai_note_persistence.h"
 #include "commands/extraction_cascade.h"
 #include "orlix/agent/config.h"
 #include "orlix/ai/memory_context.h"
@@ -51,6 +53,14 @@ struct CaptureEnrichmentJob {
   std::int64_t user_id = 0;
   time::SteadyClock::time_point started_at{};
 };
+
+// The session's token for the backend route, only while `owner_key` is still the signed-in owner: the cached
+// token, else a renewed one. Nothing on any failure. Blocks during a renewal.
+std::optional<std::string> capture_enrichment_token(const app::AppHandle& app, std::string_view owner_key);
+
+// The owner's embedding backfill on the blocking pool, which embeds a note once its write stored no vector;
+// none when the state has no backfill.
+StartNoteEmbedding capture_note_embedding(const app::AppHandle& app);
 
 // Runs `route` for the job: the background ones on the blocking pool, the inline one before returning.
 void hand_off_capture_enrichment(const app::AppHandle& app, CaptureEnrichmentRoute route, CaptureEnrichmentJob job);
