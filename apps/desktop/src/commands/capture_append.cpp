@@ -45,6 +45,39 @@ std::int64_t file_size_or_zero(const std::string& path) {
   return ec ? 0 : static_cast<std::int64_t>(size);
 }
 
+// A note made by a stop shares its own transcription row with its first recording's link. The rebuilt transcript
+// goes into the note's row, so that link first gets a row of its own holding the clip's words; otherwise the next
+// append would read the merged text back as the first clip's and repeat it. On a failure the link keeps the
+// shared row.
+void separate_clip_from_note_transcript(db::Connection& conn, const time::Clock& clock, std::string_view owner_key,
+                                        const db::note::Model& note,
+                                        const std::vector<db::NoteRecordingWithData>& links) {
+  const db::TranscriptionRepository transcriptions(clock);
+  for (const auto& link : links) {
+    if (link.transcription_id != note.transcription_id) continue;
+    auto shared = transcriptions.get_by_id(conn, owner_key, link.transcription_id);
+    if (!shared || !*shared) continue;
+    const auto& row = **shared;
+    auto own = transcriptions.create(conn, owner_key, link.recording_id,
+                                     db::TranscriptionResult{.text = row.text,
+                                                             .language = row.language,
+                                                             .provider = row.provider,
+                                                             .word_timestamps = row.word_timestamps,
+                                                             .confidence = row.confidence});
+    Status moved = own ? Status(ok()) : Status(own.error());
+    if (own) {
+      if (auto set = db::NoteRecordingRepository(clock).set_transcription(conn, link.id, own->id); !set) {
+        moved = set.error();
+        (void)transcriptions.delete_by_id(conn, own->id);
+      }
+    }
+    if (!moved) {
+      log::warn(app::kAppTarget, "Failed to give recording {} of note {} its own transcript: {}", link.recording_id,
+                note.id, moved.error().to_string());
+    }
+  }
+}
+
 // The note's transcript from the transcripts of all its recordings, oldest link first, a blank line between two;
 // stored on the note's own transcription row. `merged` (the new capture's stored text) stays the answer when the
 // links cannot be read.
@@ -66,6 +99,7 @@ std::string rebuild_note_transcript(db::Connection& conn, const time::Clock& clo
       merged += (*links)[i].transcription_text;
     }
   }
+  separate_clip_from_note_transcript(conn, clock, owner_key, note, *links);
   if (auto updated = db::TranscriptionRepository(clock).update_text(conn, owner_key, note.transcription_id, merged);
       !updated) {
     log::warn(app::kAppTarget, "Failed to store the merged transcript of note {}: {}", note.id,
