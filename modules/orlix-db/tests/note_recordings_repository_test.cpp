@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "orlix/db/repository/transcriptions.h"
 #include "repository_test_support.h"
 
 namespace orlix::db {
@@ -196,6 +197,27 @@ TEST_F(NoteRecordingRepositoryTest, ALinkToAMissingNoteIsRefusedByTheSchema) {
   auto link = repo_.create(conn_, 999, made->recording.id, made->transcription.id, clock_.now());
   ASSERT_FALSE(link);
   EXPECT_EQ(link.error().kind(), error::ErrorKind::Database);
+}
+
+TEST_F(NoteRecordingRepositoryTest, ALinkCanBePointedAtAnotherTranscription) {
+  auto made = repo_.create_pending_capture(conn_, capture());
+  ASSERT_TRUE(made);
+  auto own = TranscriptionRepository(clock_).create(conn_, kOwner, made->recording.id, {.text = "clip", .language = "en",
+                                                                                        .provider = "local"});
+  ASSERT_TRUE(own);
+  auto moved = repo_.set_transcription(conn_, made->link.id, own->id);
+  ASSERT_TRUE(moved) << moved.error().to_string();
+  EXPECT_EQ(moved->transcription_id, own->id);
+  EXPECT_EQ(moved->recording_id, made->recording.id);
+  EXPECT_EQ(moved->created_at, made->link.created_at);
+  auto listed = repo_.list_with_data(conn_, made->note.id);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].transcription_text, "clip");
+
+  auto missing = repo_.set_transcription(conn_, made->link.id + 100, own->id);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().to_string(), "Not found: Note recording not found");
 }
 
 }  // namespace

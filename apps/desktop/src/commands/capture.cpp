@@ -11,6 +11,7 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "app/logging.h"
+#include "commands/capture_append.h"
 #include "commands/capture_start.h"
 #include "commands/capture_stop.h"
 #include "orlix/core/log.h"
@@ -118,6 +119,16 @@ void stop_and_transcribe(PendingCall call) {
   });
 }
 
+void stop_and_append(PendingCall call) {
+  call.app().runtime.run_blocking([call] {
+    auto note_id = require_arg<std::int64_t>(call.call(), "noteId");
+    if (!note_id) return call.answer(note_id.error());
+    auto result = append_capture_to_note(call.app(), *note_id);
+    if (!result) return call.answer(CommandError(result.error()));
+    call.answer(JsonText{capture_result_to_json(*result)});
+  });
+}
+
 void log_handoff(std::int64_t note_id, std::chrono::steady_clock::duration waited) {
   log::info(app::kAppTarget, "Recording handoff completed after durable audio save note_id={} durability_wait_ms={}",
             note_id, std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
@@ -174,6 +185,9 @@ void register_capture_commands(CommandRegistry& registry) {
   registry.add("stop_and_transcribe", stop_and_transcribe);
   // stop_recording_in_background {noteTypeHint?} -> the stored note's id, before its transcription runs.
   registry.add("stop_recording_in_background", stop_recording_in_background);
+  // stop_and_append {noteId} -> {filePath, durationMs, transcription, noteId} of the new capture alone; "Note
+  // not found" (the recording runs on), the stop's, storage's or transcription's error text.
+  registry.add("stop_and_append", stop_and_append);
 }
 
 }  // namespace orlix::commands

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/logging.h"
+#include "auth_store/auth_store.h"
 #include "commands/ai_note_persistence.h"
 #include "commands/capture_delivery_fence.h"
 #include "commands/capture_status.h"
@@ -11,6 +12,7 @@
 #include "commands/core_extraction_persistence.h"
 #include "commands/heuristic_extraction.h"
 #include "commands/note_enrichment.h"
+#include "commands/transcription_runtime.h"
 #include "orlix/ai/processor.h"
 #include "orlix/core/log.h"
 #include "orlix/db/repository/notes.h"
@@ -145,6 +147,19 @@ NoteEnrichmentJob note_enrichment_job(const app::AppHandle& app, CaptureEnrichme
 }
 
 }  // namespace
+
+std::optional<std::string> capture_enrichment_token(const app::AppHandle& app, std::string_view owner_key) {
+  const app::AppState& state = *app.state;
+  if (ensure_auth_owner_unchanged(state, owner_key)) return std::nullopt;
+  auto& store = *state.auth_store();
+  std::optional<std::string> token = store.get_access_token();
+  if (!token) {
+    auto refreshed = refresh_runtime_access_token(store, state.cloud_client(), std::nullopt, app.runtime.stop_token());
+    if (refreshed) token = std::move(*refreshed);
+  }
+  if (ensure_auth_owner_unchanged(state, owner_key)) return std::nullopt;
+  return token;
+}
 
 CaptureEnrichmentRoute choose_capture_enrichment_route(bool has_ai_processor, bool local_only, bool has_access_token) {
   if (has_ai_processor && !local_only) return CaptureEnrichmentRoute::AiProcessor;

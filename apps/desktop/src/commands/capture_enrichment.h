@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app_handle.h"
 #include "app/capture_coordinator.h"
@@ -55,6 +56,10 @@ struct CaptureEnrichmentJob {
   // The "note_processing" agent task recorded for the AI-processor route, which moves it along; none otherwise.
   std::optional<std::int64_t> agent_task_id;
 };
+
+// The session's token for the backend route, only while `owner_key` is still the signed-in owner: the cached
+// token, else a renewed one. Nothing on any failure. Blocks during a renewal.
+std::optional<std::string> capture_enrichment_token(const app::AppHandle& app, std::string_view owner_key);
 
 // Runs `route` for the job: the background ones on the blocking pool, the inline one before returning.
 void hand_off_capture_enrichment(const app::AppHandle& app, CaptureEnrichmentRoute route, CaptureEnrichmentJob job);

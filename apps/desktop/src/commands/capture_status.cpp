@@ -42,6 +42,14 @@ void emit_state_word(const app::AppHandle& app, std::string_view event, std::str
   (void)app.platform.events.emit(event, json::Value(std::string(word)));
 }
 
+void show_capture_transcribing(const app::AppHandle& app, std::string_view tooltip) {
+  *app.state->agent().state().write() = agent::Transcribing{};
+  emit_state_word(app, "agent-state", "transcribing");
+  emit_state_word(app, "recording-state", "processing");
+  app.platform.indicators.set_tray_tooltip(tooltip);
+  app.platform.indicators.set_menu_recording_label("processing");
+}
+
 void background_safe_set_processing(const app::AppHandle& app, std::int64_t note_id) {
   {
     auto state = app.state->agent().state().write();

@@ -25,6 +25,9 @@ inline constexpr std::string_view kTooltipProcessing = "ORLIX \u2014 Processing"
 // Emits `event` with the JSON string `word`; a failed emission is dropped.
 void emit_state_word(const app::AppHandle& app, std::string_view event, std::string_view word);
 
+// Transcribing once a stop holds the stopped capture: "agent-state" "transcribing", "recording-state"
+// "processing", then `tooltip` and the menu's "processing" label. Unconditional: the caller owns the capture.
+void show_capture_transcribing(const app::AppHandle& app, std::string_view tooltip);
 // Processing {note_id, first stage}, then "agent-state" "processing"; skipped (debug log) while the audio
 // service has a capture in progress or the state is Listening or Paused.
 void background_safe_set_processing(const app::AppHandle& app, std::int64_t note_id);

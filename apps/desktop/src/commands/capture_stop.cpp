@@ -94,16 +94,6 @@ std::vector<types::SegmentResponse> segment_responses(const std::vector<stt::Tra
   return out;
 }
 
-// A model's timestamps can run past the audio (a damaged or untrained model guesses them); the stored and
-// shown segments stay inside the recording.
-void keep_inside_recording(std::vector<stt::TranscriptionSegment>& segments, std::uint64_t duration_ms) {
-  if (duration_ms == 0) return;
-  for (auto& s : segments) {
-    s.start_ms = std::min(s.start_ms, duration_ms);
-    s.end_ms = std::min(s.end_ms, duration_ms);
-  }
-}
-
 // The second half of a stop: the stored capture, its transcription's answer, and the note it becomes.
 class CaptureOutcome {
  public:
@@ -219,7 +209,7 @@ class CaptureOutcome {
     keep_inside_recording(out.segments, recording_.duration_ms);
 
     const bool redact = snapshot_.config.privacy.redact_mode;
-    const std::string provider = transcribed.from_live ? "Gladia-Live" : out.from_cloud ? "Gladia" : "WhisperLocal";
+    const std::string provider = transcription_provider_name(transcribed);
     const std::string stored_text = redact_if_needed(out.text, redact);
     // Segments carry the words themselves: redact mode stores none, as it stores no text.
     std::optional<std::string> segments_json;
@@ -267,19 +257,7 @@ class CaptureOutcome {
     hand_off(out.text, stored_text);
     announce_processed();
 
-    return deliver(CaptureResultResponse{
-        .file_path = recording_.wav_path,
-        .duration_ms = recording_.duration_ms,
-        .transcription = types::TranscriptResponse{.text = out.text,
-                                                   .language = out.language,
-                                                   .confidence = out.confidence,
-                                                   .duration_ms = recording_.duration_ms,
-                                                   .segments = transcribed.from_live
-                                                                   ? std::vector<types::SegmentResponse>{}
-                                                                   : segment_responses(out.segments),
-                                                   .provider = provider},
-        .note_id = ids_.note_id,
-    });
+    return deliver(transcribed_capture_reply(recording_, transcribed, ids_.note_id));
   }
 
   void hand_off(const std::string& transcript, const std::string& stored_text) {
@@ -297,7 +275,7 @@ class CaptureOutcome {
       });
     }
     std::optional<std::string> token;
-    if (!snapshot_.local_only) token = access_token();
+    if (!snapshot_.local_only) token = capture_enrichment_token(app_, owner_key());
 
     CaptureEnrichmentJob job{
         .note_id = ids_.note_id,
@@ -319,19 +297,6 @@ class CaptureOutcome {
     };
     const auto route = choose_capture_enrichment_route(has_processor, snapshot_.local_only, token.has_value());
     hand_off_capture_enrichment(app_, route, std::move(job));
-  }
-
-  // The session's token for the backend route, only while the capture's account is still signed in.
-  std::optional<std::string> access_token() {
-    if (ensure_auth_owner_unchanged(state_, owner_key())) return std::nullopt;
-    auto& store = *state_.auth_store();
-    std::optional<std::string> token = store.get_access_token();
-    if (!token) {
-      auto refreshed = refresh_runtime_access_token(store, state_.cloud_client(), std::nullopt, app_.runtime.stop_token());
-      if (refreshed) token = std::move(*refreshed);
-    }
-    if (ensure_auth_owner_unchanged(state_, owner_key())) return std::nullopt;
-    return token;
   }
 
   void announce_processed() {
@@ -371,7 +336,9 @@ std::int64_t file_size_or_zero(const std::string& path) {
   return ec ? 0 : static_cast<std::int64_t>(size);
 }
 
-void acknowledge(const audio::RecordingResultDto& recording) {
+}  // namespace
+
+void acknowledge_stored_capture(const audio::RecordingResultDto& recording) {
   if (auto acknowledged = recording.acknowledge_persisted(); !acknowledged) {
     log::warn(app::kAppTarget, "{}", acknowledged.error().to_string());
   }
@@ -384,7 +351,39 @@ Expected<audio::RecordingResultDto, std::string> stop_audio_only(app::AudioServi
   return std::move(*stopped);
 }
 
-}  // namespace
+// A model's timestamps can run past the audio (a damaged or untrained model guesses them); the stored and
+// shown segments stay inside the recording.
+void keep_inside_recording(std::vector<stt::TranscriptionSegment>& segments, std::uint64_t duration_ms) {
+  if (duration_ms == 0) return;
+  for (auto& s : segments) {
+    s.start_ms = std::min(s.start_ms, duration_ms);
+    s.end_ms = std::min(s.end_ms, duration_ms);
+  }
+}
+
+std::string transcription_provider_name(const StoppedRecordingTranscription& transcribed) {
+  if (transcribed.from_live) return "Gladia-Live";
+  return transcribed.transcription.from_cloud ? "Gladia" : "WhisperLocal";
+}
+
+CaptureResultResponse transcribed_capture_reply(const audio::RecordingResultDto& recording,
+                                                const StoppedRecordingTranscription& transcribed,
+                                                std::int64_t note_id) {
+  const auto& out = transcribed.transcription;
+  return CaptureResultResponse{
+      .file_path = recording.wav_path,
+      .duration_ms = recording.duration_ms,
+      .transcription = types::TranscriptResponse{.text = out.text,
+                                                 .language = out.language,
+                                                 .confidence = out.confidence,
+                                                 .duration_ms = recording.duration_ms,
+                                                 .segments = transcribed.from_live
+                                                                 ? std::vector<types::SegmentResponse>{}
+                                                                 : segment_responses(out.segments),
+                                                 .provider = transcription_provider_name(transcribed)},
+      .note_id = note_id,
+  };
+}
 
 std::string capture_result_to_json(const CaptureResultResponse& result) {
   std::string out;
@@ -426,7 +425,7 @@ std::optional<std::string> reject_empty_stopped_capture(const audio::RecordingRe
     log::warn(app::kAppTarget, "Failed to remove empty recording path={} error={}",
               log::untrusted(recording.wav_path), removed.message());
   }
-  acknowledge(recording);
+  acknowledge_stored_capture(recording);
   return std::string(kNoSpeechDetected);
 }
 
@@ -454,11 +453,7 @@ Expected<CaptureResultResponse, std::string> stop_and_transcribe_owned_with_note
   if (!claim) return claim.error().to_string();
 
   capture.advance_capture_generation();
-  *state.agent().state().write() = agent::Transcribing{};
-  emit_state_word(app, "agent-state", "transcribing");
-  emit_state_word(app, "recording-state", "processing");
-  app.platform.indicators.set_tray_tooltip(kTooltipTranscribing);
-  app.platform.indicators.set_menu_recording_label("processing");
+  show_capture_transcribing(app, kTooltipTranscribing);
 
   auto stopped = stop_audio_only(*service);
   std::unique_ptr<app::LiveTranscriptionStop> live;
@@ -499,7 +494,7 @@ Expected<CaptureResultResponse, std::string> stop_and_transcribe_owned_with_note
       reset_to_idle(app);
       return "Failed to save durable recording chain: " + stored.error().to_string();
     }
-    acknowledge(*stopped);
+    acknowledge_stored_capture(*stopped);
     rows = std::move(*stored);
     auto claimed = capture.claim_note_transcription(rows->note.id);
     if (claimed) note_claim = std::make_unique<app::ActiveTranscriptionClaim>(std::move(*claimed));

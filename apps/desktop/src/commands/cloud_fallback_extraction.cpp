@@ -27,14 +27,25 @@ db::ProcessingStatus extract_and_store(CloudFallbackJob& job) {
                                                          .reference_date = job.capture_date,
                                                          .content_type_hint = content_hint_for(job.note_type),
                                                          .clock = *job.clock});
+  const bool appended = job.caller == CloudFallbackCaller::Append;
   if (!record) {
-    log::info(kExtractionTarget, "Cloud extraction stopped after a privacy-policy change note_id={} error={}",
-              job.note_id, record.error().to_string());
+    if (appended) {
+      log::info(kExtractionTarget, "Append extraction stopped after a privacy-policy change note_id={} error={}",
+                job.note_id, record.error().to_string());
+    } else {
+      log::info(kExtractionTarget, "Cloud extraction stopped after a privacy-policy change note_id={} error={}",
+                job.note_id, record.error().to_string());
+    }
     return db::ProcessingStatus::Completed;
   }
   if (job.scope.privacy_check()) {
-    log::info(kExtractionTarget, "Cloud extraction result discarded after a privacy-policy change note_id={}",
-              job.note_id);
+    if (appended) {
+      log::info(kExtractionTarget, "Append extraction result discarded after a privacy-policy change note_id={}",
+                job.note_id);
+    } else {
+      log::info(kExtractionTarget, "Cloud extraction result discarded after a privacy-policy change note_id={}",
+                job.note_id);
+    }
     return db::ProcessingStatus::Completed;
   }
   normalize_deferred_workout_date(record->workout_data, record->source, job.capture_date);
@@ -44,14 +55,24 @@ db::ProcessingStatus extract_and_store(CloudFallbackJob& job) {
     return db::ProcessingStatus::Completed;
   }
 
-  log::info(kExtractionTarget,
-            "Note path cloud-fallback extraction produced payload note_id={} source={} tags={} action_items={}",
-            job.note_id, source_label(record->source), record->tags.size(), record->action_items.size());
-  auto lease = job.db->acquire();
-  if (!lease) {
-    log::error(kExtractionTarget, "Failed to persist cloud-fallback extraction: {}", lease.error().to_string());
-    return db::ProcessingStatus::Failed;
+  if (appended) {
+    log::info(kExtractionTarget, "Append path cloud-fallback extraction produced payload note_id={} source={}",
+              job.note_id, source_label(record->source));
+  } else {
+    log::info(kExtractionTarget,
+              "Note path cloud-fallback extraction produced payload note_id={} source={} tags={} action_items={}",
+              job.note_id, source_label(record->source), record->tags.size(), record->action_items.size());
   }
+  const auto persist_failed = [&](const std::string& error) {
+    if (appended) {
+      log::error(kExtractionTarget, "Append cloud-fallback persist failed: {}", log::untrusted(error));
+    } else {
+      log::error(kExtractionTarget, "Failed to persist cloud-fallback extraction: {}", log::untrusted(error));
+    }
+    return db::ProcessingStatus::Failed;
+  };
+  auto lease = job.db->acquire();
+  if (!lease) return persist_failed(lease.error().to_string());
   const auto failed = persist_core_extraction(
       {.db = **lease,
        .owner_key = job.owner_key,
@@ -62,10 +83,7 @@ db::ProcessingStatus extract_and_store(CloudFallbackJob& job) {
        .cloud = CloudExtractionContext{.cloud = job.cloud, .access_token = job.access_token, .transcript = job.transcript},
        .events = {.fence = &job.fence},
        .start_embedding = job.start_embedding});
-  if (failed) {
-    log::error(kExtractionTarget, "Failed to persist cloud-fallback extraction: {}", log::untrusted(*failed));
-    return db::ProcessingStatus::Failed;
-  }
+  if (failed) return persist_failed(*failed);
   return db::ProcessingStatus::Completed;
 }
 

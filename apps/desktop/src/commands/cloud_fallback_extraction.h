@@ -27,6 +27,10 @@
 
 namespace orlix::commands {
 
+// Who started the task: a stopped capture's new note, or a capture appended to an existing note. Only the
+// log lines differ.
+enum class CloudFallbackCaller { Capture, Append };
+
 // What the stop of a capture hands to the task; all owned by it.
 struct CloudFallbackJob {
   std::string transcript;
@@ -48,6 +52,7 @@ struct CloudFallbackJob {
   StartNoteEmbedding start_embedding;
   // Sets the capture's agent state back to idle unless another capture owns it; called on every path.
   std::function<void(std::int64_t note_id)> reset_note_to_idle;
+  CloudFallbackCaller caller = CloudFallbackCaller::Capture;
 };
 
 // The content hint of a capture's note type: meeting, task and workout; none for the others.

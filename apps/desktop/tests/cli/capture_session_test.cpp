@@ -65,14 +65,19 @@ class CaptureSession : public ::testing::Test {
                      R"({"cmd":"stop_and_transcribe"})" "\n" + after_stop);
   }
 
-  // Runs one orlix-cli session on `input` while the microphone speaks.
-  std::vector<json::Value> run_input(const std::string& input) {
-    const auto stdin_file = home_.path() / "cli.stdin";
-    { std::ofstream(stdin_file, std::ios::binary) << input; }
+  // Two seconds of silence, the sentence, two more seconds.
+  std::vector<std::int16_t> spoken_feed() const {
     std::vector<std::int16_t> feed(2 * 16000, 0);
     feed.insert(feed.end(), speech_.begin(), speech_.end());
     feed.insert(feed.end(), 2 * 16000, 0);
-    server_->feed_microphone(feed);
+    return feed;
+  }
+
+  // Runs one orlix-cli session on `input` while the microphone speaks `feed` (the sentence once by default).
+  std::vector<json::Value> run_input(const std::string& input, std::optional<std::vector<std::int16_t>> feed = {}) {
+    const auto stdin_file = home_.path() / "cli.stdin";
+    { std::ofstream(stdin_file, std::ios::binary) << input; }
+    server_->feed_microphone(feed ? std::move(*feed) : spoken_feed());
     std::map<std::string, std::optional<std::string>> env = {
         {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
         {"XDG_DATA_HOME", std::nullopt}, {"HOME", home_.path().string()}, {"ORLIX_TEST_STDIN", stdin_file.string()},
@@ -291,6 +296,83 @@ TEST_F(CaptureSession, PauseResumeStopKeepsTheWavForRecoveryAndCancelDiscardsIt)
     if (entry.path().extension() == ".wav") ++wavs;
   }
   EXPECT_EQ(wavs, 1u) << "the cancelled capture's WAV is gone";
+}
+
+TEST_F(CaptureSession, ASecondCaptureIsAppendedToTheFirstNote) {
+  backend_.script("POST", "/api/cloud/transcribe",
+                  {{.body = FakeBackend::transcript_stream("alpha")}, {.body = FakeBackend::transcript_stream("beta")}});
+  const net::HttpHeaders json = {{"Content-Type", "application/json"}};
+  const net::testing::TestHttpReply extracted{
+      .status = 200, .headers = json,
+      .body = R"({"title":"Greek letters","summary":"Two letters","content_type":"other","prompt_version":"cloud-v7"})"};
+  const net::testing::TestHttpReply formatted{
+      .status = 200, .headers = json, .body = R"({"formatted":"Alpha.","detected_mode":"notes","confidence":0.8})"};
+  backend_.script("POST", "/api/cloud/extract", {extracted, extracted});
+  backend_.script("POST", "/api/cloud/format", {formatted, formatted});
+  const auto token = token_expiring_in_an_hour("user_1", "sess_1");
+  const std::string speak = "{\"sleep_ms\":" + std::to_string(speaking_ms()) + "}\n";
+  const std::string input =
+      R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"sess_1"}})" "\n"
+      R"({"cmd":"set_clerk_token","args":{"token":")" + token + R"(","email":null,"expectedGeneration":1}})" "\n"
+      R"({"cmd":"start_recording","args":{"noteTypeHint":"voice"}})" "\n" + speak +
+      R"({"cmd":"stop_and_transcribe"})" "\n" R"({"sleep_ms":3000})" "\n"
+      R"({"cmd":"stop_and_append","args":{"noteId":1}})" "\n"
+      R"({"cmd":"start_recording","args":{"noteTypeHint":"voice"}})" "\n" + speak +
+      R"({"cmd":"stop_and_append","args":{"noteId":999}})" "\n"
+      R"({"cmd":"stop_and_append","args":{"noteId":1}})" "\n" R"({"sleep_ms":3000})" "\n";
+  // The sentence for each capture, with silence between them long enough for the first stop's work.
+  auto feed = spoken_feed();
+  feed.insert(feed.end(), 6 * 16000, 0);
+  const auto second = spoken_feed();
+  feed.insert(feed.end(), second.begin(), second.end());
+  const auto lines = run_input(input, std::move(feed));
+  const auto answers = replies(lines);
+  ASSERT_EQ(answers.size(), 8u) << err_;
+  ASSERT_EQ(answers[3]["ok"]["noteId"], 1) << answers[3].dump();
+  EXPECT_EQ(answers[4]["err"], "Audio error: No active recording");
+  EXPECT_EQ(answers[6]["err"], "Note not found") << "and the capture records on";
+  const auto& appended = answers[7]["ok"];
+  ASSERT_TRUE(appended.is_object()) << answers[7].dump() << err_;
+  EXPECT_EQ(appended["noteId"], 1);
+  EXPECT_EQ(appended["transcription"]["text"], "beta") << "the reply describes the new capture alone";
+  EXPECT_EQ(appended["transcription"]["provider"], "Gladia");
+  EXPECT_GT(appended["durationMs"].get<std::uint64_t>(), 2000u) << "the refused append did not stop the capture";
+
+  EXPECT_EQ(text("SELECT transcriptions.text FROM notes JOIN transcriptions ON transcriptions.id = "
+                 "notes.transcription_id WHERE notes.id = 1"),
+            "alpha\n\nbeta");
+  EXPECT_EQ(text("SELECT COUNT(*) FROM notes"), "1");
+  EXPECT_EQ(text("SELECT COUNT(*) FROM note_recordings WHERE note_id = 1"), "2");
+  EXPECT_EQ(text("SELECT processing_status FROM notes"), "completed");
+  EXPECT_EQ(backend_.requests("/api/cloud/transcribe").size(), 2u);
+  const auto extracts = backend_.requests("/api/cloud/extract");
+  ASSERT_EQ(extracts.size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(extracts[1].body)["text"], "alpha\n\nbeta");
+
+  // The append's road: the stop, the transcription, the enrichment in the background and its end.
+  std::vector<std::string> events;
+  for (const auto& line : lines) {
+    if (!line.contains("event")) continue;
+    const std::string name = line["event"];
+    if (name == "recording-state" || name == "agent-state" || name == "note-created" || name == "note-ai-complete") {
+      events.push_back(name + ":" + line["payload"].dump());
+    }
+  }
+  const std::vector<std::string> append_road = {
+      R"(recording-state:"recording")", R"(agent-state:"listening")", R"(agent-state:"transcribing")",
+      R"(recording-state:"processing")", R"(agent-state:"processing")", R"(agent-state:"idle")",
+      R"(recording-state:"idle")", "note-ai-complete:1"};
+  ASSERT_GE(events.size(), append_road.size());
+  EXPECT_EQ(std::vector<std::string>(events.end() - static_cast<std::ptrdiff_t>(append_road.size()), events.end()),
+            append_road);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "note-created:1"), 1);
+  EXPECT_EQ(sidecars(), std::vector<std::string>{});
+
+  // A restart finds nothing to recover: no note comes back from either capture's audio.
+  const auto restarted = replies(run_input(R"({"cmd":"get_notes","args":{}})" "\n"));
+  ASSERT_EQ(restarted.size(), 1u) << err_;
+  EXPECT_EQ(text("SELECT COUNT(*) FROM notes"), "1");
+  EXPECT_EQ(text("SELECT COUNT(*) FROM recordings"), "2");
 }
 
 }  // namespace

@@ -71,6 +71,19 @@ Result<note_recording::Model> NoteRecordingRepository::create(Connection& conn, 
   return note_recording::kMapping.insert(conn, changes);
 }
 
+Result<note_recording::Model> NoteRecordingRepository::set_transcription(Connection& conn, std::int64_t id,
+                                                                         std::int64_t transcription_id) const {
+  auto row = detail::query_first(conn, "SELECT note_recordings.* FROM note_recordings WHERE note_recordings.id = ? LIMIT 1",
+                                 {id});
+  if (!row) return std::move(row).error();
+  if (!*row) return error::Error::not_found("Note recording not found");
+  auto stored = note_recording::kMapping.read(**row);
+  if (!stored) return std::move(stored).error();
+  ChangeSet changes = note_recording::kMapping.change_set_of(*stored);
+  changes.set("transcription_id", transcription_id);
+  return note_recording::kMapping.update(conn, changes);
+}
+
 Result<std::vector<NoteRecordingWithData>> NoteRecordingRepository::list_with_data(Connection& conn,
                                                                                    std::int64_t note_id) const {
   auto rows = detail::query_all(conn, kListWithData, {note_id});

@@ -90,6 +90,11 @@ class NoteRecordingRepository {
   Result<note_recording::Model> create(Connection& conn, std::int64_t note_id, std::int64_t recording_id,
                                        std::int64_t transcription_id, time::Timestamp created_at) const;
 
+  // Points the link `id` at the transcription `transcription_id` (the link's recording and time stay). NotFound
+  // "Note recording not found" when there is no such link. Not owner-scoped, like list_with_data.
+  Result<note_recording::Model> set_transcription(Connection& conn, std::int64_t id,
+                                                  std::int64_t transcription_id) const;
+
   // The note's recordings with their path, length, transcript and asset state, newest link first; links
   // whose recording or transcription row is missing are left out.
   // Not owner-scoped: the caller must first check that the note belongs to its owner key
