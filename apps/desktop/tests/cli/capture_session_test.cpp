@@ -309,7 +309,7 @@ TEST_F(CaptureSession, ASecondCaptureIsAppendedToTheFirstNote) {
       .status = 200, .headers = json, .body = R"({"formatted":"Alpha.","detected_mode":"notes","confidence":0.8})"};
   backend_.script("POST", "/api/cloud/extract", {extracted, extracted});
   backend_.script("POST", "/api/cloud/format", {formatted, formatted});
-  const auto token = token_expiring_in_an_hour("user_1", "sess_1");
+  const auto token = auth::testing::session_token_for_an_hour();
   const std::string speak = "{\"sleep_ms\":" + std::to_string(speaking_ms()) + "}\n";
   const std::string input =
       R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"sess_1"}})" "\n"

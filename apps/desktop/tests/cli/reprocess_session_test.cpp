@@ -3,7 +3,6 @@
 // tags).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -22,14 +21,6 @@ namespace orlix::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string token_expiring_in_an_hour() {
-  const auto now =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return auth::testing::jwt(auth::testing::kRs256Header,
-                            R"({"iss":"https://clerk.example","sub":"user_1","sid":"sess_1","exp":)" +
-                                std::to_string(now + 3600) + "}");
-}
 
 class ReprocessSession : public ::testing::Test {
  protected:
@@ -132,7 +123,7 @@ TEST_F(ReprocessSession, SignedInTheBackendEnrichesTheNoteAndItsTagsAreSynced) {
                     .body = R"({"formatted":"- call the plumber","detected_mode":"notes","confidence":0.8})"}});
   const std::string input =
       R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"sess_1"}})" "\n"
-      R"({"cmd":"set_clerk_token","args":{"token":")" + token_expiring_in_an_hour() +
+      R"({"cmd":"set_clerk_token","args":{"token":")" + auth::testing::session_token_for_an_hour() +
       R"(","email":null,"expectedGeneration":1}})" "\n"
       R"({"cmd":"reprocess_note","args":{"id":1}})" "\n";
   const auto lines = run(input);
