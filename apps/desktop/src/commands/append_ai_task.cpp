@@ -13,6 +13,7 @@
 #include "commands/capture_enrichment.h"
 #include "commands/capture_status.h"
 #include "commands/capture_workout.h"
+#include "commands/detected_note_type.h"
 #include "commands/list_operations.h"
 #include "orlix/agent/metrics.h"
 #include "orlix/ai/action_item_conversions.h"
@@ -34,20 +35,6 @@ using Millis = std::chrono::milliseconds;
 // Characters per second over `elapsed`; 0 when no time passed.
 double chars_per_second(std::size_t chars, Millis elapsed) {
   return elapsed.count() > 0 ? static_cast<double>(chars) * 1000.0 / static_cast<double>(elapsed.count()) : 0.0;
-}
-
-db::NoteType stored_note_type(bool has_workout, ai::NoteContentType content_type) {
-  if (has_workout) return db::NoteType::Workout;
-  switch (content_type) {
-    case ai::NoteContentType::Meeting:
-      return db::NoteType::Meeting;
-    case ai::NoteContentType::Workout:
-      return db::NoteType::Workout;
-    case ai::NoteContentType::Task:
-      return db::NoteType::Task;
-    default:
-      return db::NoteType::Note;
-  }
 }
 
 bool is_dictation_kind(db::NoteType type) {
@@ -240,7 +227,7 @@ class AppendAiRun {
         .summary = result.summary,
         .embedding = db::Blob{result.embedding},
         .metadata = metadata,
-        .detected_type = stored_note_type(merged.workout.has_value(), result.content_type),
+        .detected_type = merged.workout ? db::NoteType::Workout : note_type_for_content(result.content_type),
         .workout = merged.workout ? &*merged.workout : nullptr,
         .workout_session_name = result.title,
         .workout_from_flat_list = manual_workout,

@@ -173,29 +173,12 @@ AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_
   auto note = read_target_note(state, owner.owner_key, note_id);
   if (!note) return note.error();
 
-  const auto service = state.audio_input().service();
-  if (!service) return std::string("Audio not available");
-  auto claim = service->begin_recording_operation("stop");
-  if (!claim) return claim.error().to_string();
-  capture.advance_capture_generation();
   // The capture is over from here on: the window leaves the recording screen, and each road below ends this
   // state (an idle reset, or the note's enrichment).
-  show_capture_transcribing(app, kTooltipProcessing);
-
-  auto stopped = stop_audio_only(*service);
-  std::unique_ptr<app::LiveTranscriptionStop> live;
-  if (const auto& direct = state.agent().live_transcription()) live = direct->take_active_after_grace();
-  capture.clear_capture_owner_context();
-  claim->reset();
-  if (!stopped) {
-    background_safe_reset_to_idle(app);
-    return stopped.error();
-  }
-  report_audio_integrity(app, *stopped);
-  if (auto rejected = reject_empty_stopped_capture(*stopped)) {
-    background_safe_reset_to_idle(app);
-    return *rejected;
-  }
+  auto stopped_audio = stop_capture_audio(app, kTooltipProcessing, background_safe_reset_to_idle);
+  if (!stopped_audio) return stopped_audio.error();
+  const audio::RecordingResultDto* stopped = &stopped_audio->recording;
+  std::unique_ptr<app::LiveTranscriptionStop> live = std::move(stopped_audio->live);
 
   auto runtime = TranscriptionRuntime::snapshot_for_capture(state, owner);
   const TranscriptionEnv env{.clock = state.steady_clock(),

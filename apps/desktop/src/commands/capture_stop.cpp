@@ -429,6 +429,36 @@ std::optional<std::string> reject_empty_stopped_capture(const audio::RecordingRe
   return std::string(kNoSpeechDetected);
 }
 
+Expected<StoppedCaptureAudio, std::string> stop_capture_audio(const app::AppHandle& app, std::string_view tooltip,
+                                                              void (*reset_state)(const app::AppHandle&)) {
+  const app::AppState& state = *app.state;
+  auto& capture = state.capture();
+  const auto service = state.audio_input().service();
+  if (!service) return std::string("Audio not available");
+  auto claim = service->begin_recording_operation("stop");
+  if (!claim) return claim.error().to_string();
+
+  capture.advance_capture_generation();
+  show_capture_transcribing(app, tooltip);
+
+  auto stopped = stop_audio_only(*service);
+  std::unique_ptr<app::LiveTranscriptionStop> live;
+  if (const auto& direct = state.agent().live_transcription()) live = direct->take_active_after_grace();
+  capture.clear_capture_owner_context();
+  claim->reset();
+
+  if (!stopped) {
+    reset_state(app);
+    return stopped.error();
+  }
+  report_audio_integrity(app, *stopped);
+  if (auto rejected = reject_empty_stopped_capture(*stopped)) {
+    reset_state(app);
+    return *rejected;
+  }
+  return StoppedCaptureAudio{.recording = std::move(*stopped), .live = std::move(live)};
+}
+
 Expected<CaptureResultResponse, std::string> stop_and_transcribe_owned_with_note_signal(
     const app::AppHandle& app, std::optional<db::NoteType> note_type_override,
     std::optional<std::promise<std::int64_t>> note_signal) {
@@ -447,29 +477,10 @@ Expected<CaptureResultResponse, std::string> stop_and_transcribe_owned_with_note
     return std::string("Offline-only mode requires a local Whisper model path.");
   }
 
-  const auto service = state.audio_input().service();
-  if (!service) return std::string("Audio not available");
-  auto claim = service->begin_recording_operation("stop");
-  if (!claim) return claim.error().to_string();
-
-  capture.advance_capture_generation();
-  show_capture_transcribing(app, kTooltipTranscribing);
-
-  auto stopped = stop_audio_only(*service);
-  std::unique_ptr<app::LiveTranscriptionStop> live;
-  if (const auto& direct = state.agent().live_transcription()) live = direct->take_active_after_grace();
-  capture.clear_capture_owner_context();
-  claim->reset();
-
-  if (!stopped) {
-    reset_to_idle(app);
-    return stopped.error();
-  }
-  report_audio_integrity(app, *stopped);
-  if (auto rejected = reject_empty_stopped_capture(*stopped)) {
-    reset_to_idle(app);
-    return *rejected;
-  }
+  auto stopped_audio = stop_capture_audio(app, kTooltipTranscribing, reset_to_idle);
+  if (!stopped_audio) return stopped_audio.error();
+  const audio::RecordingResultDto* stopped = &stopped_audio->recording;
+  std::unique_ptr<app::LiveTranscriptionStop> live = std::move(stopped_audio->live);
 
   std::optional<db::PendingCaptureRows> rows;
   std::unique_ptr<app::ActiveTranscriptionClaim> note_claim;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,18 @@ std::optional<std::string> reject_empty_stopped_capture(const audio::RecordingRe
 // Stops the capture whose stop slot the caller has claimed and logs "Recording stopped: {path}"; the audio
 // service's error text otherwise.
 Expected<audio::RecordingResultDto, std::string> stop_audio_only(app::AudioService& service);
+
+// The audio of a stopped capture and the live transcript taken over from it, if one ran.
+struct StoppedCaptureAudio {
+  audio::RecordingResultDto recording;
+  std::unique_ptr<app::LiveTranscriptionStop> live;
+};
+
+// Ends the running capture for a stop that keeps its audio: claims the stop slot, shows the transcribing state
+// with `tooltip`, stops the audio, takes the live transcript over, reports the audio's integrity and refuses an
+// empty capture. Every failure resets the state with `reset_state` and answers its text.
+Expected<StoppedCaptureAudio, std::string> stop_capture_audio(const app::AppHandle& app, std::string_view tooltip,
+                                                              void (*reset_state)(const app::AppHandle&));
 
 // Removes the capture's recovery sidecar once its rows are stored, so the next start does not queue it again;
 // a failure is logged.

@@ -8,6 +8,7 @@
 #include "commands/ai_note_tags.h"
 #include "commands/capture_delivery_fence.h"
 #include "commands/capture_workout.h"
+#include "commands/detected_note_type.h"
 #include "orlix/ai/action_item_conversions.h"
 #include "orlix/ai/note_metadata.h"
 #include "orlix/ai/note_metadata_merge.h"
@@ -50,20 +51,6 @@ WorkoutChoice choose_workout(const ai::NoteMetadata& existing, const CoreExtract
     }
   }
   return choice;
-}
-
-db::NoteType derived_note_type(const WorkoutChoice& workout, ai::NoteContentType content_type) {
-  if (workout.workout) return db::NoteType::Workout;
-  switch (content_type) {
-    case ai::NoteContentType::Meeting:
-      return db::NoteType::Meeting;
-    case ai::NoteContentType::Workout:
-      return db::NoteType::Workout;
-    case ai::NoteContentType::Task:
-      return db::NoteType::Task;
-    default:
-      return db::NoteType::Note;
-  }
 }
 
 ai::NoteMetadata metadata_update(const CoreExtraction& extraction, const WorkoutChoice& workout) {
@@ -140,7 +127,7 @@ std::optional<std::string> persist_core_extraction(const CoreExtractionWrite& wr
   const ai::NoteMetadata existing = ai::parse_note_metadata_opt(note.metadata).value_or(ai::NoteMetadata{});
   const CoreExtraction& extraction = write.extraction;
   const WorkoutChoice workout = choose_workout(existing, extraction, write.cloud);
-  const db::NoteType detected = derived_note_type(workout, extraction.content_type);
+  const db::NoteType detected = workout.workout ? db::NoteType::Workout : note_type_for_content(extraction.content_type);
   ai::NoteMetadata update = metadata_update(extraction, workout);
 
   if (write.cloud && !is_meeting_or_workout(note.note_type) && !is_meeting_or_workout(detected)) {

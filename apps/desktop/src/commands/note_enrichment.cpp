@@ -9,6 +9,7 @@
 #include "commands/ai_note_tags.h"
 #include "commands/capture_classifiers.h"
 #include "commands/capture_workout.h"
+#include "commands/detected_note_type.h"
 #include "commands/list_operations.h"
 #include "commands/note_facts.h"
 #include "commands/project_operations.h"
@@ -37,19 +38,6 @@ constexpr std::string_view kPipelineVersion = "extract-v1.9";
 constexpr std::string_view kInteractionKind = "note_processing";
 // A list detection is applied only from this overall confidence up.
 constexpr float kListOperationMinConfidence = 0.4F;
-
-db::NoteType note_type_for(ai::NoteContentType content_type) {
-  switch (content_type) {
-    case ai::NoteContentType::Meeting:
-      return db::NoteType::Meeting;
-    case ai::NoteContentType::Workout:
-      return db::NoteType::Workout;
-    case ai::NoteContentType::Task:
-      return db::NoteType::Task;
-    default:
-      return db::NoteType::Note;
-  }
-}
 
 // The formatting template as the log names it: "Email", "Sms", "Note", ...
 std::string log_name(ai::KeyboardContentType content_type) {
@@ -133,7 +121,7 @@ class NoteEnrichment {
     }
 
     ai::NoteMetadata metadata = base_metadata(result);
-    const db::NoteType note_type = note_type_for(result.content_type);
+    const db::NoteType note_type = note_type_for_content(result.content_type);
     if (note_type == db::NoteType::Note) format_for_reading(metadata);
     if (!privacy_unchanged()) {
       log::info(kTarget, "Privacy policy changed during AI enrichment; skipping persist note_id={}", job_.note_id);

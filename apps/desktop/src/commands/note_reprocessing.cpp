@@ -17,6 +17,7 @@
 #include "commands/capture_workout.h"
 #include "commands/cloud_fallback_extraction.h"
 #include "commands/core_extraction_persistence.h"
+#include "commands/detected_note_type.h"
 #include "commands/extraction_cascade.h"
 #include "commands/heuristic_extraction.h"
 #include "commands/note_ai_progress.h"
@@ -60,19 +61,6 @@ struct WorkoutChoice {
 };
 
 bool is_meeting_or_workout(db::NoteType type) { return type == db::NoteType::Meeting || type == db::NoteType::Workout; }
-
-db::NoteType note_type_of(ai::NoteContentType content_type) {
-  switch (content_type) {
-    case ai::NoteContentType::Meeting:
-      return db::NoteType::Meeting;
-    case ai::NoteContentType::Workout:
-      return db::NoteType::Workout;
-    case ai::NoteContentType::Task:
-      return db::NoteType::Task;
-    default:
-      return db::NoteType::Note;
-  }
-}
 
 bool owner_is_signed_in(const auth::AuthStore& store, const app::CaptureOwnerContext& owner) {
   return store.local_owner_key() == owner.owner_key && store.clerk_session_generation() == owner.session_generation;
@@ -335,7 +323,7 @@ Expected<types::NoteResponse, std::string> reprocess_note_scoped(const app::AppH
   const CoreExtraction& record = stage.record;
 
   const WorkoutChoice workout = choose_workout(manual, record, text);
-  const db::NoteType derived_type = workout.manual ? db::NoteType::Workout : note_type_of(record.content_type);
+  const db::NoteType derived_type = workout.manual ? db::NoteType::Workout : note_type_for_content(record.content_type);
   ai::NoteMetadata update;
   update.processing_duration_ms = static_cast<std::uint64_t>(
       std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(ended - started).count()));

@@ -16,6 +16,7 @@
 #include "commands/capture_workout.h"
 #include "commands/cloud_fallback_extraction.h"
 #include "commands/core_extraction_persistence.h"
+#include "commands/detected_note_type.h"
 #include "orlix/ai/action_item_conversions.h"
 #include "orlix/ai/note_metadata.h"
 #include "orlix/ai/processor.h"
@@ -306,19 +307,6 @@ class RetriedNote {
 };
 
 }  // namespace
-
-db::NoteType note_type_for_content(ai::NoteContentType content_type) {
-  switch (content_type) {
-    case ai::NoteContentType::Meeting:
-      return db::NoteType::Meeting;
-    case ai::NoteContentType::Workout:
-      return db::NoteType::Workout;
-    case ai::NoteContentType::Task:
-      return db::NoteType::Task;
-    default:
-      return db::NoteType::Note;
-  }
-}
 
 void enrich_retried_note(const app::AppHandle& app, const RetryPass& pass, const db::note::Model& note,
                          std::string_view transcript, RetryPassCounters& counters) {

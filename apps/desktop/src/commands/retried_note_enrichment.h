@@ -38,10 +38,6 @@ struct RetryPassCounters {
   std::uint32_t succeeded = 0;  // notes whose retry ran to its end here
 };
 
-// The note kind a detected content type gives: meeting, workout and task keep theirs, every other one is a
-// plain note.
-db::NoteType note_type_for_content(ai::NoteContentType content_type);
-
 // `note` is the row the pass selected (its content revision guards the AI write); `transcript` the trimmed,
 // unredacted text that was stored. Adds to `counters` when the note reaches its end.
 void enrich_retried_note(const app::AppHandle& app, const RetryPass& pass, const db::note::Model& note,
