@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "language_model_test_client.h"
+#include "orlix/ai/testing/language_model_test_client.h"
 #include "orlix/ai/filler_removal.h"
 #include "orlix/ai/processor.h"
 #include "orlix/ai/prompts.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "language_model_test_client.h"
+#include "orlix/ai/testing/language_model_test_client.h"
 #include "orlix/ai/filler_removal.h"
 #include "orlix/ai/processor.h"
 #include "orlix/ai/transcript_cleanup.h"

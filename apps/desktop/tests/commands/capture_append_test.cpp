@@ -20,11 +20,11 @@
 #include "commands/audio_liveness.h"
 #include "orlix/ai/processor.h"
 #include "orlix/ai/testing/fake_language_model_server.h"
+#include "orlix/ai/testing/language_model_test_client.h"
 #include "orlix/ai/testing/fake_model_runner.h"
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/repository/note_recordings.h"
-#include "orlix/net/curl_http_client.h"
 #include "orlix/stt/testing/fake_whisper_runtime.h"
 #include "support/fake_backend.h"
 #include "test_app.h"
@@ -419,17 +419,10 @@ TEST_F(CloudAppendTest, AnAccountSwitchDuringTheExtractionSuppressesTheEvent) {
 class AiAppendTest : public AppendTest {
  protected:
   void install_processor(bool embedder_loads = true) {
-    auto gemini = ai::GeminiClient::create({.api_key = "append-test-key",
-                                            .model = "gemini-2.5-flash",
-                                            .endpoint = model_.endpoint(),
-                                            .thinking_level = "low",
-                                            .max_output_tokens = 8192,
-                                            .timeout = 5s},
-                                           std::make_shared<net::CurlHttpClient>());
-    ASSERT_TRUE(gemini);
+    auto gemini = ai::testing::make_test_client(model_);
     auto runner = runner_;
     *state().ai_processor()->write() = std::make_shared<const ai::AiProcessor>(
-        *gemini,
+        gemini,
         [runner, embedder_loads]() -> Result<std::shared_ptr<ai::Embedder>> {
           if (!embedder_loads) return error::Error::ai_processing("embedder unavailable");
           auto loaded = runner->load_embedding_model({});

@@ -9,6 +9,7 @@
 #include "app/testing/fake_account_session.h"
 #include "orlix/ai/processor.h"
 #include "orlix/ai/testing/fake_language_model_server.h"
+#include "orlix/ai/testing/language_model_test_client.h"
 #include "orlix/ai/testing/fake_model_runner.h"
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/core/testing/manual_clock.h"
@@ -161,16 +162,9 @@ TEST_F(ExtractionCascadeTest, ASwitchInsideTheCallLeavesTheRulesWithoutALocalSta
 class LocalStageTest : public ExtractionCascadeTest {
  protected:
   LocalStageTest() {
-    auto gemini = ai::GeminiClient::create({.api_key = "cascade-test-key",
-                                            .model = "gemini-2.5-flash",
-                                            .endpoint = model.endpoint(),
-                                            .thinking_level = "low",
-                                            .max_output_tokens = 8192,
-                                            .timeout = 5s},
-                                           std::make_shared<net::CurlHttpClient>());
-    EXPECT_TRUE(gemini);
+    auto gemini = ai::testing::make_test_client(model);
     processor = std::make_unique<ai::AiProcessor>(
-        *gemini,
+        gemini,
         [this]() -> Result<std::shared_ptr<ai::Embedder>> {
           auto loaded = runner->load_embedding_model({});
           if (!loaded) return error::Error::ai_processing(loaded.error());

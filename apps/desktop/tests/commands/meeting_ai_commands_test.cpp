@@ -11,9 +11,9 @@
 #include "orlix/ai/filler_removal.h"
 #include "orlix/ai/processor.h"
 #include "orlix/ai/testing/fake_language_model_server.h"
+#include "orlix/ai/testing/language_model_test_client.h"
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/db/bound_query.h"
-#include "orlix/net/curl_http_client.h"
 
 namespace orlix::commands {
 namespace {
@@ -26,16 +26,9 @@ constexpr std::string_view kDebriefTranscript = "We moved the launch to March. N
 class MeetingAiCommandsTest : public orlix::testing::FitnessAppTest {
  protected:
   MeetingAiCommandsTest() {
-    auto gemini = ai::GeminiClient::create({.api_key = "meeting-test-key",
-                                            .model = "gemini-2.5-flash",
-                                            .endpoint = model.endpoint(),
-                                            .thinking_level = "low",
-                                            .max_output_tokens = 8192,
-                                            .timeout = 5s},
-                                           std::make_shared<net::CurlHttpClient>());
-    EXPECT_TRUE(gemini);
+    auto gemini = ai::testing::make_test_client(model);
     *app.handle.state->ai_processor()->write() = std::make_shared<const ai::AiProcessor>(
-        *gemini, []() -> Result<std::shared_ptr<ai::Embedder>> { return error::Error::ai_processing("unused"); },
+        gemini, []() -> Result<std::shared_ptr<ai::Embedder>> { return error::Error::ai_processing("unused"); },
         app.clock);
     // Note 1 is transcribed, note 2's transcription is blank, note 3 belongs to another account.
     exec(R"sql(

@@ -14,12 +14,12 @@
 #include "orlix/agent/metrics.h"
 #include "orlix/ai/processor.h"
 #include "orlix/ai/testing/fake_language_model_server.h"
+#include "orlix/ai/testing/language_model_test_client.h"
 #include "orlix/ai/testing/fake_model_runner.h"
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/core/testing/manual_steady_clock.h"
 #include "orlix/db/repository/agent_tasks.h"
 #include "orlix/db/repository/projects.h"
-#include "orlix/net/curl_http_client.h"
 
 namespace orlix::commands {
 namespace {
@@ -44,16 +44,9 @@ net::testing::TestHttpReply reply(const json::Value& value) { return FakeLanguag
 class NoteEnrichmentTest : public orlix::testing::FitnessAppTest {
  protected:
   NoteEnrichmentTest() {
-    auto gemini = ai::GeminiClient::create({.api_key = "enrichment-test-key",
-                                            .model = "gemini-2.5-flash",
-                                            .endpoint = model.endpoint(),
-                                            .thinking_level = "low",
-                                            .max_output_tokens = 8192,
-                                            .timeout = 5s},
-                                           std::make_shared<net::CurlHttpClient>());
-    EXPECT_TRUE(gemini);
+    auto gemini = ai::testing::make_test_client(model);
     processor = std::make_shared<const ai::AiProcessor>(
-        *gemini,
+        gemini,
         [runner = runner]() -> Result<std::shared_ptr<ai::Embedder>> {
           auto loaded = runner->load_embedding_model({});
           if (!loaded) return error::Error::ai_processing(loaded.error());

@@ -9,8 +9,8 @@
 #include "orlix/agent/budget.h"
 #include "orlix/ai/processor.h"
 #include "orlix/ai/testing/fake_language_model_server.h"
+#include "orlix/ai/testing/language_model_test_client.h"
 #include "orlix/db/repository/projects.h"
-#include "orlix/net/curl_http_client.h"
 
 namespace orlix::commands {
 namespace {
@@ -167,16 +167,9 @@ TEST_F(NoteOperationsTest, OperationsCreateUpdateArchiveAndLink) {
 class ProjectGateTest : public NoteOperationsTest {
  protected:
   ProjectGateTest() {
-    auto gemini = ai::GeminiClient::create({.api_key = "gate-test-key",
-                                            .model = "gemini-2.5-flash",
-                                            .endpoint = model.endpoint(),
-                                            .thinking_level = "low",
-                                            .max_output_tokens = 8192,
-                                            .timeout = 5s},
-                                           std::make_shared<net::CurlHttpClient>());
-    EXPECT_TRUE(gemini);
+    auto gemini = ai::testing::make_test_client(model);
     processor = std::make_unique<ai::AiProcessor>(
-        *gemini, []() -> Result<std::shared_ptr<ai::Embedder>> { return error::Error::ai_processing("unused"); },
+        gemini, []() -> Result<std::shared_ptr<ai::Embedder>> { return error::Error::ai_processing("unused"); },
         app.clock);
   }
   void mine(std::string_view transcript) {

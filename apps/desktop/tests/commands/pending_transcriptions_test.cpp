@@ -21,12 +21,12 @@
 #include "commands/retried_note_enrichment.h"
 #include "orlix/ai/processor.h"
 #include "orlix/ai/testing/fake_language_model_server.h"
+#include "orlix/ai/testing/language_model_test_client.h"
 #include "orlix/ai/testing/fake_model_runner.h"
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/repository/note_recordings.h"
 #include "orlix/db/repository/notes.h"
-#include "orlix/net/curl_http_client.h"
 #include "orlix/stt/testing/fake_whisper_runtime.h"
 #include "test_app.h"
 
@@ -377,16 +377,9 @@ TEST_F(PendingQueueTest, AnOverlongMarkDoesNotSpendARetry) {
 class RetriedNoteTest : public PendingQueueTest {
  protected:
   void install_processor() {
-    auto gemini = ai::GeminiClient::create({.api_key = "retry-test-key",
-                                            .model = "gemini-2.5-flash",
-                                            .endpoint = model_.endpoint(),
-                                            .thinking_level = "low",
-                                            .max_output_tokens = 8192,
-                                            .timeout = 5s},
-                                           std::make_shared<net::CurlHttpClient>());
-    ASSERT_TRUE(gemini);
+    auto gemini = ai::testing::make_test_client(model_);
     auto processor = std::make_shared<const ai::AiProcessor>(
-        *gemini,
+        gemini,
         [runner = runner_]() -> Result<std::shared_ptr<ai::Embedder>> {
           auto loaded = runner->load_embedding_model({});
           if (!loaded) return error::Error::ai_processing(loaded.error());
