@@ -20,6 +20,7 @@
 #include "orlix/audio/testing/private_pulse_server.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/database.h"
+#include "orlix/db/testing/first_value_text.h"
 #include "orlix/json/convert.h"
 #include "support/fake_backend.h"
 #include "test_support.h"
@@ -140,13 +141,7 @@ class CaptureSession : public ::testing::Test {
     auto pool = db::connect((home_.path() / ".local/share/com.orlix.desktop/orlix.db").string());
     if (!pool) return "error";
     auto conn = (*pool)->acquire();
-    if (!conn) return "error";
-    auto row = db::query_first_row(**conn, sql, {});
-    if (!row || !*row) return "?";
-    const auto& v = (**row).values().at(0);
-    if (v.is_null()) return "NULL";
-    if (v.storage_class() == db::StorageClass::Integer) return std::to_string(v.as_integer());
-    return v.as_text();
+    return conn ? db::testing::first_value_text(**conn, sql) : "error";
   }
 
   // The recovery sidecars left anywhere under the home (the ".recovery" folder itself is not one).

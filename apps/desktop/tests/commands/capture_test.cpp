@@ -23,6 +23,7 @@
 #include "orlix/db/bound_query.h"
 #include "orlix/db/enum_texts.h"
 #include "orlix/db/repository/note_recordings.h"
+#include "orlix/db/testing/first_value_text.h"
 #include "orlix/stt/testing/fake_whisper_runtime.h"
 #include "support/fake_backend.h"
 #include "test_app.h"
@@ -88,15 +89,7 @@ class CaptureTest : public ::testing::Test {
   }
   std::string text(std::string_view sql) {
     auto conn = state().db()->acquire();
-    if (!conn) return "error";
-    auto row = db::query_first_row(**conn, sql, {});
-    if (!row) return "error: " + row.error().to_string();
-    if (!*row) return "?";
-    const auto& v = (**row).values().at(0);
-    if (v.is_null()) return "NULL";
-    if (v.storage_class() == db::StorageClass::Integer) return std::to_string(v.as_integer());
-    if (v.storage_class() == db::StorageClass::Real) return fmt::format("{}", v.as_real());
-    return v.as_text();
+    return conn ? db::testing::first_value_text(**conn, sql) : "error";
   }
   void exec(std::string_view sql) {
     auto conn = state().db()->acquire();

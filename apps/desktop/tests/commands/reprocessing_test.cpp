@@ -21,6 +21,7 @@
 #include "orlix/audio/testing/wav_file_builder.h"
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/db/bound_query.h"
+#include "orlix/db/testing/first_value_text.h"
 #include "support/fake_backend.h"
 #include "test_app.h"
 
@@ -69,15 +70,7 @@ class ReprocessingTest : public ::testing::Test {
 
   std::string text(std::string_view sql) {
     auto conn = state().db()->acquire();
-    if (!conn) return "error";
-    auto row = db::query_first_row(**conn, sql, {});
-    if (!row) return "error: " + row.error().to_string();
-    if (!*row) return "?";
-    const auto& v = (**row).values().at(0);
-    if (v.is_null()) return "NULL";
-    if (v.storage_class() == db::StorageClass::Integer) return std::to_string(v.as_integer());
-    if (v.storage_class() == db::StorageClass::Real) return fmt::format("{}", v.as_real());
-    return v.as_text();
+    return conn ? db::testing::first_value_text(**conn, sql) : "error";
   }
   void exec(const std::string& sql) {
     auto conn = state().db()->acquire();
