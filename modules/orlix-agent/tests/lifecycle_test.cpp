@@ -206,7 +206,9 @@ TEST(InteractionLogs, AppendsFromManyThreadsAllLand) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 25; ++i) {
-        if (t == 0 && i % 5 == 0) ASSERT_TRUE(f.logs.redact_note_from_logs(7));
+        if (t == 0 && i % 5 == 0) {
+          ASSERT_TRUE(f.logs.redact_note_from_logs(7));
+        }
         ASSERT_TRUE(f.logs.log_interaction("agent", "note_7", "out", {}));
       }
     });

@@ -8,16 +8,29 @@
 namespace orlix::ai {
 namespace {
 
+// The metadata reader requires a text priority in every task proposal, the debrief's actions included, and one
+// unreadable proposal makes the whole metadata unreadable; the debrief has none, so the proposals take the
+// extraction's default.
+constexpr std::string_view kProposalPriority = "medium";
+
 json::Value task_proposals_of(const std::vector<DebriefActionItem>& actions) {
   json::Value proposals = json::Value::array();
   for (const auto& action : actions) {
     proposals.push_back({{"text", action.text},
                          {"assignee", action.assignee ? json::Value(*action.assignee) : json::Value(nullptr)},
                          {"dueDate", action.due_date ? json::Value(*action.due_date) : json::Value(nullptr)},
-                         {"priority", nullptr},
+                         {"priority", kProposalPriority},
                          {"confidence", nullptr}});
   }
   return proposals;
+}
+
+// The debrief block as the metadata record reads it back: its actions are task proposals.
+json::Value stored_debrief_of(const DebriefResult& debrief) {
+  return {{"changes", debrief.changes},
+          {"actions", task_proposals_of(debrief.actions)},
+          {"risks", debrief.risks},
+          {"projectHint", debrief.project_hint ? json::Value(*debrief.project_hint) : json::Value(nullptr)}};
 }
 
 }  // namespace
@@ -52,8 +65,7 @@ std::string merge_debrief_into_metadata(const std::optional<std::string>& metada
       object = std::move(*parsed);
     }
   }
-  auto written = json::parse_value(debrief_result_to_json(debrief));
-  object["debrief"] = written ? std::move(*written) : json::Value::object();
+  object["debrief"] = stored_debrief_of(debrief);
 
   if (debrief.project_hint) {
     const auto hint = object.find("projectHint");

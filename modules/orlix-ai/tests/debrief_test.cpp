@@ -7,6 +7,7 @@
 
 #include "orlix/ai/debrief.h"
 #include "orlix/ai/note_action_item.h"
+#include "orlix/ai/note_metadata.h"
 #include "orlix/ai/task_proposal.h"
 #include "orlix/json/convert.h"
 #include "orlix/json/testing/read_case.h"
@@ -144,9 +145,9 @@ TEST(MergeDebriefIntoMetadata, AddsWhatIsMissingAndKeepsWhatIsThere) {
                            .project_hint = "Atlas"};
   const DebriefResult empty{};
   constexpr std::string_view kFullDebrief =
-      R"("debrief":{"actions":[{"assignee":"Ana","dueDate":"2025-03-07","text":"Send"},{"assignee":null,"dueDate":null,"text":"Call"}],"changes":["c"],"projectHint":"Atlas","risks":["r"]})";
+      R"("debrief":{"actions":[{"assignee":"Ana","confidence":null,"dueDate":"2025-03-07","priority":"medium","text":"Send"},{"assignee":null,"confidence":null,"dueDate":null,"priority":"medium","text":"Call"}],"changes":["c"],"projectHint":"Atlas","risks":["r"]})";
   constexpr std::string_view kProposals =
-      R"("taskProposals":[{"assignee":"Ana","confidence":null,"dueDate":"2025-03-07","priority":null,"text":"Send"},{"assignee":null,"confidence":null,"dueDate":null,"priority":null,"text":"Call"}])";
+      R"("taskProposals":[{"assignee":"Ana","confidence":null,"dueDate":"2025-03-07","priority":"medium","text":"Send"},{"assignee":null,"confidence":null,"dueDate":null,"priority":"medium","text":"Call"}])";
   const auto object = [](std::initializer_list<std::string_view> members) {
     std::string out = "{";
     for (auto m : members) out += (out.size() > 1 ? "," : "") + std::string(m);
@@ -186,6 +187,32 @@ TEST(MergeDebriefIntoMetadata, AddsWhatIsMissingAndKeepsWhatIsThere) {
   // Merging the same debrief again changes nothing: the proposals it added are now non-empty.
   const std::string once = merge_debrief_into_metadata(std::nullopt, full);
   EXPECT_EQ(merge_debrief_into_metadata(once, full), once);
+}
+
+// What the debrief stores must stay readable as note metadata: one unreadable proposal would hide the note's
+// whole metadata from its readers.
+TEST(MergeDebriefIntoMetadata, TheNoteMetadataReaderReadsTheResultBack) {
+  const DebriefResult debrief{.changes = {"Launch moved"},
+                              .actions = {{.text = "Send the plan", .assignee = "Claire", .due_date = "2025-03-07"},
+                                          {.text = "Call"}},
+                              .risks = {"Delay"},
+                              .project_hint = "Atlas"};
+  const auto read = read_note_metadata(merge_debrief_into_metadata(R"({"speakerNames":{"0":"Ana"}})", debrief));
+  ASSERT_TRUE(read) << read.error().to_string();
+  ASSERT_TRUE(read->debrief);
+  EXPECT_EQ(read->debrief->changes, std::vector<std::string>{"Launch moved"});
+  EXPECT_EQ(read->debrief->risks, std::vector<std::string>{"Delay"});
+  EXPECT_EQ(read->debrief->project_hint, "Atlas");
+  for (const auto* proposals : {&read->debrief->actions, &read->task_proposals}) {
+    ASSERT_EQ(proposals->size(), 2u);
+    EXPECT_EQ((*proposals)[0].text, "Send the plan");
+    EXPECT_EQ((*proposals)[0].assignee, "Claire");
+    EXPECT_EQ((*proposals)[0].due_date, "2025-03-07");
+    EXPECT_EQ((*proposals)[1].assignee, std::nullopt);
+    EXPECT_EQ((*proposals)[1].priority, "medium");
+  }
+  EXPECT_EQ(read->project_hint, "Atlas");
+  EXPECT_EQ(read->speaker_names.at("0"), "Ana");
 }
 
 }  // namespace

@@ -102,8 +102,6 @@ TEST(GeminiClientCreate, RefusesToSendTheKeyOverPlainHttpToAnotherMachine) {
   }
 }
 
-json::Value text_part(std::string_view text) { return {{"type", "text"}, {"text", text}}; }
-
 TEST(GeminiCreateInteraction, TurnsEachReplyIntoTextOrAClassifiedError) {
   const auto completed = [](const json::Value& steps, std::string_view status = "completed") {
     return TestHttpReply{.status = 200, .body = FakeLanguageModelServer::interaction_body(steps, status)};

@@ -82,7 +82,9 @@ TEST(Catalog, MergesCuratedAndExternalEntriesSortedByName) {
   std::set<std::string> keys;
   for (std::size_t i = 0; i < all.size(); ++i) {
     SCOPED_TRACE(all[i].name);
-    if (i > 0) EXPECT_LE(text::to_lowercase(all[i - 1].name), text::to_lowercase(all[i].name));
+    if (i > 0) {
+      EXPECT_LE(text::to_lowercase(all[i - 1].name), text::to_lowercase(all[i].name));
+    }
     EXPECT_TRUE(keys.insert(text::to_lowercase(text::trim_white_space(all[i].name))).second);
   }
 

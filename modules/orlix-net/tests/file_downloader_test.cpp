@@ -162,7 +162,9 @@ TEST_F(FileDownloaderTest, EveryFailureLeavesNeitherTheFileNorTheTemporaryFile) 
     auto got = downloader_.download(r);
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().to_string().substr(0, c.expect_prefix.size()), c.expect_prefix) << got.error().to_string();
-    if (c.refuse_in_validation) EXPECT_EQ(validated, bytes_);  // the whole file, before the rename
+    if (c.refuse_in_validation) {  // the whole file, before the rename
+      EXPECT_EQ(validated, bytes_);
+    }
     EXPECT_FALSE(std::filesystem::exists(destination("f.bin")));
     EXPECT_FALSE(std::filesystem::exists(destination("f.tmp")));
   }

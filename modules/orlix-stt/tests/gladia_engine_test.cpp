@@ -203,7 +203,9 @@ TEST_F(GladiaEngineTest, FailuresNameTheStepAndOnlyTheBodyLength) {
     auto out = engine()->transcribe(wav_);
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error().to_string(), c.expect);
-    if (!c.logged.empty()) EXPECT_TRUE(logs.has(c.logged)) << ::testing::PrintToString(logs.messages());
+    if (!c.logged.empty()) {
+      EXPECT_TRUE(logs.has(c.logged)) << ::testing::PrintToString(logs.messages());
+    }
     for (const auto& line : logs.messages()) {
       EXPECT_EQ(line.find("s3cr3t"), std::string::npos) << line;
       EXPECT_EQ(line.find("try later"), std::string::npos) << line;

@@ -43,6 +43,7 @@ AppState::AppState(AppStateDeps deps)
                                                     *deps.clock)),
       live_sessions_(std::move(deps.live_sessions)),
       ensure_note_embeddings_(std::move(deps.ensure_note_embeddings)),
+      ensure_single_note_embedding_(std::move(deps.ensure_single_note_embedding)),
       account_sync_cleanup_(deps.account_sync_cleanup ? std::move(deps.account_sync_cleanup)
                                                       : std::shared_ptr<AccountSyncCleanup>(
                                                             make_account_sync_cleanup(deps.credentials, db_))) {

@@ -96,6 +96,8 @@ struct AppStateDeps {
   std::vector<std::shared_ptr<LiveSessionAborter>> live_sessions;
   // The note-embedding backfill that a sign-in starts; null: none.
   NoteEmbeddingsHook ensure_note_embeddings;
+  // The embedding of one note whose enrichment stored no vector; null: none.
+  SingleNoteEmbeddingHook ensure_single_note_embedding;
   // What account deletion removes of the account's sync data on this device; null: the keyring items through
   // `credentials` and the local sync rows of `db`.
   std::shared_ptr<AccountSyncCleanup> account_sync_cleanup;
@@ -134,6 +136,7 @@ class AppState {
   // forwarder of live-transcript events.
   const std::shared_ptr<cloud_live::CloudLiveTranscriptionManager>& cloud_live() const { return cloud_live_; }
   const NoteEmbeddingsHook& ensure_note_embeddings() const { return ensure_note_embeddings_; }
+  const SingleNoteEmbeddingHook& ensure_single_note_embedding() const { return ensure_single_note_embedding_; }
   AccountSyncCleanup& account_sync_cleanup() const { return *account_sync_cleanup_; }
   // The direct AI processor's slot. Start-up leaves it empty (no provider key is ever configured), so the
   // features that need the processor take their fallbacks.
@@ -170,6 +173,7 @@ class AppState {
   std::shared_ptr<cloud_live::CloudLiveTranscriptionManager> cloud_live_;
   std::vector<std::shared_ptr<LiveSessionAborter>> live_sessions_;
   NoteEmbeddingsHook ensure_note_embeddings_;
+  SingleNoteEmbeddingHook ensure_single_note_embedding_;
   std::shared_ptr<AccountSyncCleanup> account_sync_cleanup_;
   stt::HybridEngineDeps transcription_engine_deps_;
   mutable Mutex transcription_mu_;

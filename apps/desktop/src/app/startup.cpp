@@ -105,6 +105,7 @@ Result<SharedState> start_core(const StartupOptions& options) {
       .legacy_transport_cache_file = app_data->root / auth::kLegacyTransportCacheFileName,
       .http = std::move(*http),
       .ensure_note_embeddings = options.ensure_note_embeddings,
+      .ensure_single_note_embedding = options.ensure_single_note_embedding,
       .transcription_engine = options.transcription_engine,
   });
   log::info(kAppTarget, "Database initialized successfully");

@@ -26,6 +26,8 @@ struct StartupOptions {
   std::function<Result<paths::AppDataLayout>()> resolve_app_data = paths::resolve_app_data;
   // The note-embedding backfill that sign-in starts; null: none.
   NoteEmbeddingsHook ensure_note_embeddings;
+  // The embedding of one enriched note; null: none.
+  SingleNoteEmbeddingHook ensure_single_note_embedding;
   // The recognition library, blocking pool and clocks of the transcription service's engine.
   stt::HybridEngineDeps transcription_engine;
 };

@@ -5,7 +5,6 @@
 
 #include "app/app_handle.h"
 #include "commands/note_workout.h"
-#include "commands/qa/note_embeddings.h"
 #include "orlix/core/log.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/repository/notes.h"
@@ -136,24 +135,11 @@ TextOr<AiNoteOutcome> persist_ai_note_and_fitness_update(db::Connection& conn, c
   return fitness_change ? AiNoteOutcome::AppliedWithFitnessChange : AiNoteOutcome::Applied;
 }
 
-StartNoteEmbedding note_embedding_backfill(const app::AppHandle& app) {
-  if (!app.state->ensure_note_embeddings()) return {};
-  return [runtime = &app.runtime, state = app.state](const std::string& owner_key, std::int64_t) {
-    runtime->run_blocking([state, owner_key] {
-      if (auto failed = state->ensure_note_embeddings()(*state->db(), owner_key)) {
-        log::warn(kPersistTarget, "Note embedding after enrichment failed: {}", log::untrusted(*failed));
-      }
-    });
-  };
-}
-
-StartNoteEmbedding note_embedding_on_runtime(app::Runtime& runtime, std::shared_ptr<db::ConnectionPool> db,
-                                             std::shared_ptr<qa::AskModels> models) {
-  return [&runtime, db = std::move(db), models = std::move(models)](const std::string& owner_key,
-                                                                    std::int64_t note_id) {
-    runtime.run_blocking([db, models, owner_key, note_id] {
-      qa::ensure_single_note_embedding(*db, *models, owner_key, note_id);
-    });
+StartNoteEmbedding single_note_embedding(const app::AppHandle& app) {
+  if (!app.state->ensure_single_note_embedding()) return {};
+  return [runtime = &app.runtime, state = app.state](const std::string& owner_key, std::int64_t note_id) {
+    runtime->run_blocking(
+        [state, owner_key, note_id] { state->ensure_single_note_embedding()(*state->db(), owner_key, note_id); });
   };
 }
 

@@ -12,15 +12,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "app/runtime.h"
 #include "commands/records/text_or.h"
 #include "orlix/ai/workout_data.h"
 #include "orlix/db/connection.h"
-#include "orlix/db/connection_pool.h"
 #include "orlix/db/entities/note.h"
 
 namespace orlix::app {
@@ -28,10 +25,6 @@ struct AppHandle;
 }
 
 namespace orlix::commands {
-
-namespace qa {
-class AskModels;
-}
 
 struct AiNoteUpdate {
   std::string owner_key;
@@ -60,12 +53,8 @@ using StartNoteEmbedding = std::function<void(const std::string& owner_key, std:
 TextOr<AiNoteOutcome> persist_ai_note_and_fitness_update(db::Connection& conn, const AiNoteUpdate& update,
                                                          const StartNoteEmbedding& start_embedding);
 
-// The state's note-embedding backfill for the owner, detached on the blocking pool, which embeds the note once
-// its write stored no vector; empty when the state has no backfill.
-StartNoteEmbedding note_embedding_backfill(const app::AppHandle& app);
-
-// The single-note embedding of Ask, detached on the runtime's blocking pool.
-StartNoteEmbedding note_embedding_on_runtime(app::Runtime& runtime, std::shared_ptr<db::ConnectionPool> db,
-                                             std::shared_ptr<qa::AskModels> models);
+// The state's embedding of one note, detached on the blocking pool: it fills the vector that the write left
+// empty. Empty when the state has none.
+StartNoteEmbedding single_note_embedding(const app::AppHandle& app);
 
 }  // namespace orlix::commands

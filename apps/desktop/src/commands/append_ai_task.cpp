@@ -232,7 +232,7 @@ class AppendAiRun {
         .workout_session_name = result.title,
         .workout_from_flat_list = manual_workout,
         .remove_workout = had_workout};
-    return persist_ai_note_and_fitness_update(**conn, update, note_embedding_backfill(app_));
+    return persist_ai_note_and_fitness_update(**conn, update, single_note_embedding(app_));
   }
 
   void apply_spoken_list_operations() {

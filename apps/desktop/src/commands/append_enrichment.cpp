@@ -64,7 +64,7 @@ void enrich_with_rules(const app::AppHandle& app, const AppendEnrichmentJob& job
                                         .extraction = record,
                                         .scope = job.scope,
                                         .events = {.events = &app.platform.events, .fence = &fence},
-                                        .start_embedding = note_embedding_backfill(app)});
+                                        .start_embedding = single_note_embedding(app)});
     }
   }
   if (failed) {
@@ -100,7 +100,7 @@ CloudFallbackJob cloud_fallback_job(const app::AppHandle& app, AppendEnrichmentJ
       .capture_date = capture_date,
       .note_type = job.note_type,
       .clock = &state.clock(),
-      .start_embedding = note_embedding_backfill(app),
+      .start_embedding = single_note_embedding(app),
       .reset_note_to_idle = [handle](std::int64_t note_id) { (void)background_safe_reset_note_to_idle(*handle, note_id); },
       .caller = CloudFallbackCaller::Append,
   };

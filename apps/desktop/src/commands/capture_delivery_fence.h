@@ -56,7 +56,7 @@ template <class T>
 Expected<T, std::string> deliver_capture_result(const app::AppState& state, const app::CaptureOwnerContext& owner,
                                                 T result) {
   if (auto refused = capture_result_refusal(state, owner)) return std::move(*refused);
-  return std::move(result);
+  return result;
 }
 
 }  // namespace orlix::commands

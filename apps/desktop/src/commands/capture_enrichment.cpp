@@ -54,7 +54,7 @@ db::ProcessingStatus store_rule_based_record(const app::AppHandle& app, const Ca
                                       .extraction = record,
                                       .scope = job.scope,
                                       .events = {.events = &app.platform.events, .fence = &fence},
-                                      .start_embedding = note_embedding_backfill(app)});
+                                      .start_embedding = single_note_embedding(app)});
   } else {
     failed = conn.error().to_string();
   }
@@ -85,7 +85,7 @@ CloudFallbackJob cloud_fallback_job(const app::AppHandle& app, CaptureEnrichment
       .capture_date = job.note_date,
       .note_type = job.note_type,
       .clock = &state.clock(),
-      .start_embedding = note_embedding_backfill(app),
+      .start_embedding = single_note_embedding(app),
       .reset_note_to_idle = [handle](std::int64_t note_id) { (void)background_safe_reset_note_to_idle(*handle, note_id); },
   };
 }
@@ -141,7 +141,7 @@ NoteEnrichmentJob note_enrichment_job(const app::AppHandle& app, CaptureEnrichme
       .interaction_logs = [shared = app.state](std::uint32_t days) { return shared->agent().lifecycle_manager(days); },
       .clock = &state.clock(),
       .steady_clock = &state.steady_clock(),
-      .start_embedding = note_embedding_backfill(app),
+      .start_embedding = single_note_embedding(app),
       .reset_note_to_idle = [handle](std::int64_t note_id) { (void)background_safe_reset_note_to_idle(*handle, note_id); },
   };
 }

@@ -389,7 +389,7 @@ Expected<types::NoteResponse, std::string> reprocess_note_scoped(const app::AppH
   std::size_t tags_removed = 0;
   {
     auto conn = state.db()->acquire();
-    auto outcome = conn ? persist_ai_note_and_fitness_update(**conn, result, note_embedding_backfill(app))
+    auto outcome = conn ? persist_ai_note_and_fitness_update(**conn, result, single_note_embedding(app))
                         : TextOr<AiNoteOutcome>(FailureText{conn.error().to_string()});
     if (!outcome) {
       const std::string message = "Failed to update note and Fitness history: " + outcome.error();

@@ -182,7 +182,7 @@ class RetriedNote {
                               .workout = result.workout_data ? &*result.workout_data : nullptr,
                               .workout_session_name = result.title,
                               .remove_workout = stored_workout};
-    auto stored = persist_ai_note_and_fitness_update(**conn, update, note_embedding_backfill(app_));
+    auto stored = persist_ai_note_and_fitness_update(**conn, update, single_note_embedding(app_));
     if (!stored) return fail_persist(stored.error());
     ai_applied_ = true;
     if (*stored == AiNoteOutcome::Skipped) return true;
@@ -259,7 +259,7 @@ class RetriedNote {
                                         .extraction = *record,
                                         .scope = pass_.scope,
                                         .events = {.events = &app_.platform.events},
-                                        .start_embedding = note_embedding_backfill(app_)});
+                                        .start_embedding = single_note_embedding(app_)});
     } else {
       failed = conn.error().to_string();
     }

@@ -35,6 +35,12 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServ
       return commands::qa::ensure_note_embeddings(db, *models, owner_key);
     };
   }
+  if (!startup.ensure_single_note_embedding) {
+    startup.ensure_single_note_embedding = [models = ask_models_](db::ConnectionPool& db, const std::string& owner_key,
+                                                                  std::int64_t note_id) {
+      commands::qa::ensure_single_note_embedding(db, *models, owner_key, note_id);
+    };
+  }
   auto state = start_core(startup);
   if (!state) return state.error();
   if (auto synced = sync_preferred_audio_input(**state); !synced) {

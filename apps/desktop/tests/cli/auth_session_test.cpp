@@ -129,7 +129,9 @@ TEST(AuthSession, WithoutABusTheHeaderStaysInMemoryWithOneWarningAndNothingInHom
   // desktop libraries may leave an empty cache folder).
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
     const auto relative = std::filesystem::relative(entry.path(), home.path()).string();
-    if (!entry.is_directory()) EXPECT_TRUE(relative.starts_with(".orlix")) << relative;
+    if (!entry.is_directory()) {
+      EXPECT_TRUE(relative.starts_with(".orlix")) << relative;
+    }
   }
   // A new process starts without it: memory only.
   const auto again = run_process(

@@ -60,7 +60,7 @@ class CaptureTest : public ::testing::Test {
         deps.clock = &clock_;
         if (no_audio_backend_) deps.audio_factory = nullptr;
         deps.live_transcription = live_;
-        deps.ensure_note_embeddings = embeddings_;
+        deps.ensure_single_note_embedding = note_embedding_;
         if (with_model_) {
           deps.transcription_engine.whisper_runtime = whisper_;
           if (deps.storage_layout) deps.storage_layout->models_dir = models_.path();
@@ -134,7 +134,7 @@ class CaptureTest : public ::testing::Test {
   time::testing::ManualClock clock_ = auth::testing::clock_at_now();
   std::shared_ptr<FakeWhisperRuntime> whisper_ = std::make_shared<FakeWhisperRuntime>();
   std::shared_ptr<ScriptedDirectLiveTranscription> live_ = std::make_shared<ScriptedDirectLiveTranscription>();
-  app::NoteEmbeddingsHook embeddings_;  // the owner's embedding backfill; none by default
+  app::SingleNoteEmbeddingHook note_embedding_;  // one enriched note's embedding; none by default
   log::testing::LogCapture logs_;
   std::unique_ptr<TestApp> app_;
 };
@@ -539,9 +539,8 @@ TEST_F(CaptureTest, RedactModeStoresNeitherTheWordsNorTheirSegments) {
 
 TEST_F(CaptureTest, SignedOutTheRulesEnrichTheNoteBeforeTheReply) {
   std::promise<std::string> embedded;
-  embeddings_ = [&embedded](db::ConnectionPool&, const std::string& owner_key) {
-    embedded.set_value(owner_key);
-    return std::optional<std::string>();
+  note_embedding_ = [&embedded](db::ConnectionPool&, const std::string& owner_key, std::int64_t note_id) {
+    embedded.set_value(owner_key + "/" + std::to_string(note_id));
   };
   whisper_->set_run({.segments = {{" " + std::string(kShoppingAndTasks), 0, 900}}, .language = "en"});
   start_capture();
@@ -571,7 +570,7 @@ TEST_F(CaptureTest, SignedOutTheRulesEnrichTheNoteBeforeTheReply) {
   EXPECT_EQ(state().agent().current_state().kind(), agent::AgentStateKind::Idle);
   auto owner = embedded.get_future();
   ASSERT_EQ(owner.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "no vector stored: one is computed";
-  EXPECT_EQ(owner.get(), "local:default");
+  EXPECT_EQ(owner.get(), "local:default/" + n);
 }
 
 TEST_F(CaptureTest, ARuleRecordThatCannotBeStoredFailsTheNoteAndKeepsItsTranscript) {

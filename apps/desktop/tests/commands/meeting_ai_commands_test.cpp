@@ -111,10 +111,10 @@ TEST_F(MeetingAiCommandsTest, DebriefMergesIntoTheNotesMetadata) {
       R"({"changes":["Launch moved to March"],"actions":[{"text":"Send the plan","assignee":"Nora","dueDate":"2025-03-07"}],)"
       R"("risks":["Supplier delay"],"projectHint":"Atlas"})";
   const std::string stored_debrief =
-      R"("debrief":{"actions":[{"assignee":"Nora","dueDate":"2025-03-07","text":"Send the plan"}],)"
+      R"("debrief":{"actions":[{"assignee":"Nora","confidence":null,"dueDate":"2025-03-07","priority":"medium","text":"Send the plan"}],)"
       R"("changes":["Launch moved to March"],"projectHint":"Atlas","risks":["Supplier delay"]})";
   const std::string proposals =
-      R"("taskProposals":[{"assignee":"Nora","confidence":null,"dueDate":"2025-03-07","priority":null,"text":"Send the plan"}])";
+      R"("taskProposals":[{"assignee":"Nora","confidence":null,"dueDate":"2025-03-07","priority":"medium","text":"Send the plan"}])";
   const struct {
     const char* name;
     std::optional<std::string> metadata;
@@ -163,8 +163,9 @@ TEST_F(MeetingAiCommandsTest, SecondDebriefReplacesTheDebriefButAddsNoSecondProp
   EXPECT_EQ(app.call("generate_debrief", R"({"noteId":"1"})"),
             R"(ok:{"changes":[],"actions":[{"text":"Second","assignee":null,"dueDate":null}],"risks":[],"projectHint":"P"})");
   EXPECT_EQ(metadata(),
-            R"({"debrief":{"actions":[{"assignee":null,"dueDate":null,"text":"Second"}],"changes":[],"projectHint":"P","risks":[]},)"
-            R"("projectHint":"P","taskProposals":[{"assignee":null,"confidence":null,"dueDate":null,"priority":null,"text":"First"}]})");
+            R"({"debrief":{"actions":[{"assignee":null,"confidence":null,"dueDate":null,"priority":"medium","text":"Second"}],)"
+            R"("changes":[],"projectHint":"P","risks":[]},"projectHint":"P","taskProposals":[{"assignee":null,"confidence":null,)"
+            R"("dueDate":null,"priority":"medium","text":"First"}]})");
 }
 
 TEST_F(MeetingAiCommandsTest, FailedDebriefWritesNothing) {

@@ -110,7 +110,9 @@ TEST(MemoryCaptureTest, LowerCasingThatGrowsTheTextNeverCutsOutsideItOrInsideACh
     const std::string got = excerpt(document(c.text), "invoice xyz");
     EXPECT_TRUE(text::utf8::is_valid(got)) << got;
     EXPECT_EQ(got.rfind(c.expected_start, 0), 0U) << got;
-    if (std::string_view(c.name) != "position_past_the_end") EXPECT_NE(got.find("invoice"), std::string::npos) << got;
+    if (std::string_view(c.name) != "position_past_the_end") {
+      EXPECT_NE(got.find("invoice"), std::string::npos) << got;
+    }
   }
   EXPECT_EQ(excerpt(document(repeat("\u0130", 300) + "xyz"), "xyz"), "\u2026");
 }

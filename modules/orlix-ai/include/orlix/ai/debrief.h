@@ -38,10 +38,12 @@ std::string debrief_result_to_json(const DebriefResult& debrief);
 
 // The note metadata text with `debrief` merged in. Absent or unreadable metadata counts as an empty object; a
 // key repeated in the stored object keeps its last value. Into an object: "debrief" is set (replacing an earlier
-// one); "projectHint" is set to the hint only when it is absent or not a text (an empty text stays); and when the
-// debrief has actions, "taskProposals" is set to one proposal per action ({"text","assignee","dueDate"} with
-// "priority" and "confidence" null) only when it is absent, not an array or empty. The object is written compact
-// with its keys in ascending order. Metadata that is valid JSON but no object is returned as it was stored.
+// one) in the form `DebriefMeta` reads, its actions as task proposals; "projectHint" is set to the hint only when
+// it is absent or not a text (an empty text stays); and when the debrief has actions, "taskProposals" is set to
+// one proposal per action only when it is absent, not an array or empty. Proposals carry the action's "text",
+// "assignee" and "dueDate", "priority" "medium" (the reader requires a text) and "confidence" null. The object is
+// written compact with its keys in ascending order. Metadata that is valid JSON but no object is returned as it
+// was stored.
 std::string merge_debrief_into_metadata(const std::optional<std::string>& metadata, const DebriefResult& debrief);
 
 struct DebriefMeta {
