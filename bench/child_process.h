@@ -42,6 +42,10 @@ double tree_rss_mib(pid_t pid);
 // The bytes of `file` from `offset` on; empty when it does not exist yet.
 std::string read_from(const std::filesystem::path& file, std::size_t offset = 0);
 
+// The environment of a program given a home of its own: HOME, the XDG data, config, cache and runtime folders
+// below `home`, and this process's PATH (/usr/bin:/bin when it has none).
+std::map<std::string, std::string> private_home_environment(const std::filesystem::path& home);
+
 // Runs argv with `env` to its end, output to `output`; the exit status (-1 for a signal or a failed start).
 int run_to_end(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
                const std::filesystem::path& output);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_driver.h"
 #include "bench_report.h"
 #include "orlix/audio/engine/durable_writer.h"
 #include "orlix/audio/engine/recording_file.h"
@@ -113,24 +114,20 @@ double baseline_run(const std::filesystem::path& dir, const std::vector<std::vec
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: bench-durable-recording <work dir> [rounds]\n");
-    return 2;
-  }
-  const std::filesystem::path dir = std::filesystem::path(argv[1]) / "recordings";
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const auto args = bench::parse_arguments(argc, argv);
+  if (!args) return 2;
+  const std::filesystem::path dir = args->work_dir / "recordings";
   std::filesystem::create_directories(dir);
   const auto minute = make_blocks();
   std::vector<double> project, baseline;
   std::uint64_t overrun = 0;
-  for (int r = 0; r < rounds; ++r) {
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool project_turn = (turn == 0) == (r % 2 == 0);
-      const double s = project_turn ? project_run(dir, minute, overrun) : baseline_run(dir, minute);
-      if (s < 0) return 1;
-      (project_turn ? project : baseline).push_back(s);
-    }
-  }
+  const bool completed = bench::take_turns(args->rounds, [&](bool project_turn, int) {
+    const double s = project_turn ? project_run(dir, minute, overrun) : baseline_run(dir, minute);
+    if (s < 0) return false;
+    (project_turn ? project : baseline).push_back(s);
+    return true;
+  });
+  if (!completed) return 1;
   // An overrun would have turned audio into silence written in larger pieces with fewer checkpoints.
   if (overrun > 0) {
     std::fprintf(stderr, "bench-durable-recording: %llu samples overran the writer's channel\n",

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_driver.h"
 #include "bench_report.h"
 #include "orlix/db/database.h"
 #include "orlix/db/repository/note_search.h"
@@ -100,22 +101,22 @@ bool generate(const std::filesystem::path& file, const std::vector<std::string>&
   if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return false;
   std::mt19937_64 rng(kSeed + 1);
   ZipfWords words(vocabulary);
+  const auto prepare = [db](const char* sql, sqlite3_stmt** statement) {
+    return sqlite3_prepare_v2(db, sql, -1, statement, nullptr) == SQLITE_OK;
+  };
   bool ok = exec(db, "BEGIN");
   sqlite3_stmt* recording = nullptr;
   sqlite3_stmt* transcription = nullptr;
   sqlite3_stmt* note = nullptr;
-  ok = ok && sqlite3_prepare_v2(db,
-                                "INSERT INTO recordings (file_path, duration_ms, file_size_bytes, owner_key) "
-                                "VALUES (?1, 60000, 1920044, ?2)",
-                                -1, &recording, nullptr) == SQLITE_OK;
-  ok = ok && sqlite3_prepare_v2(db,
-                                "INSERT INTO transcriptions (recording_id, text, provider, owner_key) "
-                                "VALUES (?1, ?2, 'local', ?3)",
-                                -1, &transcription, nullptr) == SQLITE_OK;
-  ok = ok && sqlite3_prepare_v2(db,
-                                "INSERT INTO notes (transcription_id, title, summary, embedding, owner_key, "
-                                "deleted_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                                -1, &note, nullptr) == SQLITE_OK;
+  ok = ok && prepare("INSERT INTO recordings (file_path, duration_ms, file_size_bytes, owner_key) "
+                     "VALUES (?1, 60000, 1920044, ?2)",
+                     &recording);
+  ok = ok && prepare("INSERT INTO transcriptions (recording_id, text, provider, owner_key) "
+                     "VALUES (?1, ?2, 'local', ?3)",
+                     &transcription);
+  ok = ok && prepare("INSERT INTO notes (transcription_id, title, summary, embedding, owner_key, "
+                     "deleted_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                     &note);
   std::vector<float> embedding(384);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   std::uniform_int_distribution<int> transcript_words(200, 400);
@@ -205,12 +206,10 @@ class RawSearch {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: bench-note-search <work dir> [rounds]\n");
-    return 2;
-  }
-  const std::filesystem::path dir = argv[1];
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const auto args = bench::parse_arguments(argc, argv);
+  if (!args) return 2;
+  const std::filesystem::path& dir = args->work_dir;
+  const int rounds = args->rounds;
   std::filesystem::create_directories(dir);
   const auto file = dir / "notes-100k.db";
 

@@ -8,13 +8,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench_driver.h"
 #include "bench_report.h"
 #include "child_process.h"
 #include "shell/x_testing/x_client.h"
@@ -36,19 +36,13 @@ struct Start {
 };
 
 std::map<std::string, std::string> environment(const XTestServer& x, const std::filesystem::path& home) {
-  return {
-      {"HOME", home.string()},
-      {"XDG_DATA_HOME", (home / "data").string()},
-      {"XDG_CONFIG_HOME", (home / "config").string()},
-      {"XDG_CACHE_HOME", (home / "cache").string()},
-      {"XDG_RUNTIME_DIR", home.string()},
-      {"DISPLAY", x.display()},
-      {"DBUS_SESSION_BUS_ADDRESS", x.bus_address()},
-      {"GDK_BACKEND", "x11"},
-      {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
-      // The page's report of its bridge reply is a debug line of the application's log.
-      {"SPDLOG_LEVEL", "debug"},
-  };
+  auto env = bench::private_home_environment(home);
+  env["DISPLAY"] = x.display();
+  env["DBUS_SESSION_BUS_ADDRESS"] = x.bus_address();
+  env["GDK_BACKEND"] = "x11";
+  // The page's report of its bridge reply is a debug line of the application's log.
+  env["SPDLOG_LEVEL"] = "debug";
+  return env;
 }
 
 // Starts `argv`, waits for the mapped window and for `line` in `watched`, then for the memory reading.
@@ -82,16 +76,10 @@ bool valid(const Start& s) { return s.window_s >= 0 && s.bridge_s >= 0 && s.rss_
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: bench-startup <orlix> <bench-bare-window> <work dir> [rounds]\n");
-    return 2;
-  }
-  const std::string orlix = argv[1];
-  const std::string bare = argv[2];
-  const std::filesystem::path dir = std::filesystem::absolute(argv[3]) / "startup";
-  const int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const auto args = bench::parse_arguments<2>(argc, argv, "<orlix> <bench-bare-window>");
+  if (!args) return 2;
+  const auto& [orlix, bare] = args->leading;
+  const std::filesystem::path dir = bench::fresh_folder(args->work_dir, "startup");
 
   XTestServer server(1280, 900);
   if (!server.ok()) return std::fprintf(stderr, "bench-startup: Xvfb or dbus-daemon did not start\n"), 1;
@@ -103,18 +91,20 @@ int main(int argc, char** argv) {
 
   std::vector<double> fresh_window, fresh_bridge, migrated_window, migrated_bridge, bare_window, bare_bridge;
   std::vector<double> orlix_rss, bare_rss;
-  for (int r = 0; r < rounds; ++r) {
+  for (int r = 0; r < args->rounds; ++r) {
     const auto home = dir / ("home-" + std::to_string(r));
     std::filesystem::create_directories(home);
     const auto env = environment(server, home);
     const auto log = home / "data" / "com.orlix.desktop" / "logs" / "orlix-desktop.log";
     const auto bare_out = home / "bare.out";
-    // The baseline goes first in even rounds and last in odd ones.
-    if (r % 2 == 0) {
+    const auto measure_bare = [&] {
       const Start b = measure(x, {bare}, env, bare_out, bare_out);
-      if (!valid(b)) return std::fprintf(stderr, "bench-startup: the bare window did not start\n"), 1;
+      if (!valid(b)) return std::fprintf(stderr, "bench-startup: the bare window did not start\n"), false;
       bare_window.push_back(b.window_s), bare_bridge.push_back(b.bridge_s), bare_rss.push_back(b.rss_mib);
-    }
+      return true;
+    };
+    // The baseline goes first in even rounds and last in odd ones.
+    if (r % 2 == 0 && !measure_bare()) return 1;
     const Start fresh = measure(x, {orlix}, env, home / "orlix-fresh.out", log);
     const Start migrated = measure(x, {orlix}, env, home / "orlix-migrated.out", log);
     if (!valid(fresh) || !valid(migrated)) {
@@ -124,11 +114,7 @@ int main(int argc, char** argv) {
     fresh_window.push_back(fresh.window_s), fresh_bridge.push_back(fresh.bridge_s);
     migrated_window.push_back(migrated.window_s), migrated_bridge.push_back(migrated.bridge_s);
     orlix_rss.push_back(migrated.rss_mib);
-    if (r % 2 == 1) {
-      const Start b = measure(x, {bare}, env, bare_out, bare_out);
-      if (!valid(b)) return std::fprintf(stderr, "bench-startup: the bare window did not start\n"), 1;
-      bare_window.push_back(b.window_s), bare_bridge.push_back(b.bridge_s), bare_rss.push_back(b.rss_mib);
-    }
+    if (r % 2 == 1 && !measure_bare()) return 1;
   }
   bench::print_comparison({.name = "start-up fresh: window mapped", .unit = "s", .goal = "(info)"}, fresh_window,
                           bare_window);

@@ -1,0 +1,32 @@
+#include "bench_driver.h"
+
+#include <cstdio>
+
+namespace orlix::bench {
+
+std::string program_name(char** argv) { return std::filesystem::path(argv[0]).filename().string(); }
+
+bool has_arguments(int argc, char** argv, std::size_t leading, const std::string& leading_usage) {
+  if (argc > static_cast<int>(leading) + 1) return true;
+  const std::string before = leading_usage.empty() ? "" : " " + leading_usage;
+  std::fprintf(stderr, "usage: %s%s <work dir> [rounds]\n", program_name(argv).c_str(), before.c_str());
+  return false;
+}
+
+bool take_turns(int rounds, const std::function<bool(bool project_turn, int round)>& run) {
+  for (int r = 0; r < rounds; ++r) {
+    for (int turn = 0; turn < 2; ++turn) {
+      if (!run((turn == 0) == (r % 2 == 0), r)) return false;
+    }
+  }
+  return true;
+}
+
+std::filesystem::path fresh_folder(const std::filesystem::path& work_dir, const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::absolute(work_dir) / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace orlix::bench
