@@ -2,24 +2,24 @@
 // event stream that carries the final transcript.
 #include <algorithm>
 
-#include <fmt/format.h>
-
 #include "cloud/cloud_client.h"
 #include "cloud/cloud_request_support.h"
 #include "cloud/cloud_transcription.h"
 #include "cloud/cloud_upload_asset.h"
 #include "cloud/mint_token_response.h"
-#include "orlix/core/log.h"
+#include "cloud/retried_cloud_call.h"
 #include "orlix/core/utf8.h"
 #include "orlix/json/writer.h"
 
 namespace orlix::cloud {
 namespace {
 
-constexpr std::uint32_t kMaxOrdinaryRetries = 4;
-constexpr std::uint32_t kMaxDuplicateRetries = 8;
-
-std::uint32_t saturating_increment(std::uint32_t n) { return n == UINT32_MAX ? n : n + 1; }
+constexpr CloudRetryPolicy kTranscriptionRetries{.operation = "transcription",
+                                                 .ordinary = {.step_ms = 500, .cap_ms = 2500},
+                                                 .duplicate = {.step_ms = 900, .cap_ms = 5000},
+                                                 .max_duplicate_retries = 8,
+                                                 .is_duplicate_in_progress = is_duplicate_in_progress_response,
+                                                 .duplicate_request = "Duplicate request"};
 
 std::string string_list_json(const std::vector<std::string>& items) {
   std::string out = "[";
@@ -81,33 +81,13 @@ Expected<CloudTranscription, CloudError> CloudClient::transcribe_with_validator(
 
   const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(
       transcription_request_timeout(request.duration_ms));
-  std::uint32_t attempt = 0;
-  std::uint32_t duplicates = 0;
-  bool duplicate_retry = false;
+  RetriedCloudCall call(kTranscriptionRetries, *clock_, stop);
   std::optional<std::string> operation_token;
 
   for (;;) {
-    if (attempt != 0) {
-      operation_token.reset();
-      const std::uint64_t n = std::min<std::uint32_t>(std::max<std::uint32_t>(attempt, 1), 6);
-      const std::uint64_t delay_ms =
-          duplicate_retry ? std::min<std::uint64_t>(900 * n, 5000) : std::min<std::uint64_t>(500 * n, 2500);
-      log::info(kCloudTarget, "Retrying cloud transcription attempt={} duplicate_retry={} delay_ms={}", attempt,
-                duplicate_retry, delay_ms);
-      if (!wait_before_retry(*clock_, std::chrono::milliseconds(delay_ms), stop)) return cancelled_call();
-    }
+    if (call.is_retry()) operation_token.reset();
+    if (!call.wait_before_attempt()) return cancelled_call();
     if (auto refused = validator()) return *refused;
-
-    // An ordinary failure: retried while the attempt counter allows it, else final.
-    std::optional<CloudError> final_error;
-    auto retry_or_fail = [&](CloudError error) {
-      if (attempt > kMaxOrdinaryRetries - 1) {
-        final_error = std::move(error);
-      } else {
-        ++attempt;
-        duplicate_retry = false;
-      }
-    };
 
     if (!operation_token) {
       auto minted = mint_token(access_token, "transcription", transcription_estimated_seconds(request.duration_ms),
@@ -116,8 +96,7 @@ Expected<CloudTranscription, CloudError> CloudClient::transcribe_with_validator(
         if (minted.error().kind() == CloudError::Kind::SessionExpired || stop.stop_requested()) {
           return minted.error();
         }
-        retry_or_fail(minted.error());
-        if (final_error) return *final_error;
+        if (auto final_error = call.retry_or_fail(minted.error())) return *final_error;
         continue;
       }
       if (auto refused = validator()) return *refused;
@@ -149,41 +128,11 @@ Expected<CloudTranscription, CloudError> CloudClient::transcribe_with_validator(
     auto response = send_authorized(std::move(post), *operation_token, stop, timeout);
     if (!response) {
       if (stop.stop_requested()) return response.error();
-      retry_or_fail(response.error());
-      if (final_error) return *final_error;
+      if (auto final_error = call.retry_or_fail(response.error())) return *final_error;
       continue;
     }
-    const int status = response->status;
-    std::string& reply = response->body;
-    if (status == 200) return parse_sse_transcription(reply);
-    if (status == 401) {
-      // The body of a refused token may echo credentials: only its length is logged.
-      if (reply.empty()) {
-        log::warn(kCloudTarget, "Cloud transcription unauthorized (401) with empty response body");
-      } else {
-        log::warn(kCloudTarget, "Cloud transcription unauthorized (401) response_bytes={}", reply.size());
-      }
-      return CloudError::session_expired();
-    }
-    if (status == 409) return CloudError::server("Duplicate request conflict: " + reply);
-    if (status == 503 && is_duplicate_in_progress_response(reply)) {
-      duplicates = saturating_increment(duplicates);
-      if (duplicates > kMaxDuplicateRetries) {
-        return CloudError::service_unavailable(
-            fmt::format("Duplicate request still processing after {} retries: {}", kMaxDuplicateRetries, reply));
-      }
-      attempt = saturating_increment(attempt);
-      duplicate_retry = true;
-      continue;
-    }
-    if (status == 503) {
-      retry_or_fail(CloudError::service_unavailable(reply));
-    } else if (is_transient_upstream_status(status)) {
-      retry_or_fail(CloudError::service_unavailable(fmt::format("Transient upstream HTTP {}: {}", status, reply)));
-    } else {
-      retry_or_fail(CloudError::server(fmt::format("HTTP {}: {}", status, reply)));
-    }
-    if (final_error) return *final_error;
+    if (response->status == 200) return parse_sse_transcription(response->body);
+    if (auto final_error = call.refused_reply(response->status, response->body)) return *final_error;
   }
 }
 
