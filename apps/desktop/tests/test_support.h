@@ -79,6 +79,14 @@ struct ProcessResult {
   std::string err;
 };
 
+// The lines of a captured output, without their line breaks.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 // Runs `program` with `args`. The child sees this process's environment without HOME, XDG_DATA_HOME and
 // SPDLOG_LEVEL, plus `env` (a nullopt value leaves the variable unset). Output is captured through files
 // in `scratch`.

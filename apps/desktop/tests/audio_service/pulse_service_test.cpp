@@ -30,6 +30,7 @@ namespace orlix::audio_service {
 namespace {
 
 using audio::testing::PrivatePulseServer;
+using orlix::testing::lines_of;
 namespace fs = std::filesystem;
 
 std::string reply_text_of(const Status& s) { return s ? "ok" : s.error().to_string(); }
@@ -51,13 +52,6 @@ orlix::testing::ProcessResult run_cli(const fs::path& home, const std::vector<st
       {{"HOME", home.string()}, {"ORLIX_TEST_STDIN", stdin_file.string()}, {"XDG_DATA_HOME", std::nullopt},
        {"SPDLOG_LEVEL", log_level}},
       home);
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 std::string pcm_request(std::size_t bytes) {

@@ -10,17 +10,11 @@
 
 #include "auth_store/test_jwt.h"
 #include "support/fake_backend.h"
+#include "cli_session.h"
 #include "test_support.h"
 
 namespace orlix::testing {
 namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 class AccountDeletionSession : public ::testing::Test {
  protected:
@@ -31,14 +25,8 @@ class AccountDeletionSession : public ::testing::Test {
         R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"sess_1"}})" "\n"
         R"({"cmd":"set_clerk_token","args":{"token":")" + token + R"(","email":null,"expectedGeneration":1}})" "\n" +
         commands;
-    const auto stdin_file = home_.path() / "cli.stdin";
-    { std::ofstream(stdin_file, std::ios::binary) << input; }
-    std::map<std::string, std::optional<std::string>> env = {
-        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
-        {"XDG_DATA_HOME", std::nullopt}, {"HOME", home_.path().string()}, {"ORLIX_TEST_STDIN", stdin_file.string()},
-        {"ORLIX_BACKEND_URL", backend_.base_url()}, {"SPDLOG_LEVEL", "warn"}};
-    const auto r = run_process("/bin/sh", {"-c", "exec \"$0\" session < \"$ORLIX_TEST_STDIN\"", ORLIX_CLI_PATH}, env,
-                               home_.path());
+    const auto r =
+        run_cli_session(home_.path(), input, {{"ORLIX_BACKEND_URL", backend_.base_url()}, {"SPDLOG_LEVEL", "warn"}});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     err_ = r.err;
     auto lines = lines_of(r.out);

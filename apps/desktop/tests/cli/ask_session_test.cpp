@@ -18,6 +18,7 @@
 #include "orlix/core/timestamp.h"
 #include "orlix/db/connection.h"
 #include "support/fake_backend.h"
+#include "cli_session.h"
 #include "test_support.h"
 
 namespace orlix::testing {
@@ -71,16 +72,10 @@ class AskSession : public ::testing::Test {
   }
 
   ProcessResult run_session(const std::string& input) {
-    const auto stdin_file = home_.path() / "cli.stdin";
-    { std::ofstream(stdin_file, std::ios::binary) << input; }
-    const std::map<std::string, std::optional<std::string>> env = {
-        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
-        {"XDG_DATA_HOME", std::nullopt}, {"HOME", home_.path().string()}, {"ORLIX_TEST_STDIN", stdin_file.string()},
-        {"TZ", "UTC"}, {"SPDLOG_LEVEL", "warn"}, {"ORLIX_BACKEND_URL", backend_.base_url()},
-        // The retrieval's text models come from the fake, which has none, never from the internet.
-        {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"}};
-    return run_process("/bin/sh", {"-c", "exec \"$0\" session < \"$ORLIX_TEST_STDIN\"", ORLIX_CLI_PATH}, env,
-                       home_.path());
+    return run_cli_session(home_.path(), input,
+                           {{"TZ", "UTC"}, {"SPDLOG_LEVEL", "warn"}, {"ORLIX_BACKEND_URL", backend_.base_url()},
+                            // The retrieval's text models come from the fake, which has none, never from the internet.
+                            {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"}});
   }
 
   // Signs in, asks each question, and returns one reply line per question, as printed.

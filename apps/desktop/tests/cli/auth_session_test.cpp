@@ -11,6 +11,7 @@
 
 #include "auth_store/test_jwt.h"
 #include "orlix/db/database.h"
+#include "cli_session.h"
 #include "test_support.h"
 
 namespace orlix::testing {
@@ -20,21 +21,6 @@ namespace {
 const std::map<std::string, std::optional<std::string>> kNoBus = {
     {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt}};
 
-ProcessResult run_session(const std::filesystem::path& home, const std::string& input,
-                          std::map<std::string, std::optional<std::string>> env) {
-  const auto stdin_file = home / "cli.stdin";
-  { std::ofstream(stdin_file, std::ios::binary) << input; }
-  env.insert({{"HOME", home.string()}, {"ORLIX_TEST_STDIN", stdin_file.string()}, {"XDG_DATA_HOME", std::nullopt}});
-  return run_process("/bin/sh", {"-c", "exec \"$0\" session < \"$ORLIX_TEST_STDIN\"", ORLIX_CLI_PATH}, env, home);
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 std::filesystem::path database_of(const std::filesystem::path& home) {
   return home / ".local/share/com.orlix.desktop/orlix.db";
 }
@@ -42,7 +28,7 @@ std::filesystem::path database_of(const std::filesystem::path& home) {
 TEST(AuthSession, SignInAnnouncesTheAccountAdoptsUnownedNotesAndSignOutEndsTheSession) {
   TempDir home;
   // A first start makes the database; a note written before anyone signed in has no owner.
-  ASSERT_EQ(run_session(home.path(), "", kNoBus).exit_code, 0);
+  ASSERT_EQ(run_cli_session(home.path(), "").exit_code, 0);
   {
     auto pool = db::connect(database_of(home.path()).string());
     ASSERT_TRUE(pool);
@@ -69,7 +55,7 @@ TEST(AuthSession, SignInAnnouncesTheAccountAdoptsUnownedNotesAndSignOutEndsTheSe
       R"({"cmd":"get_clerk_auth_generation"})" "\n"
       R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"sess_1"}})" "\n"
       R"({"cmd":"get_clerk_transport_header"})" "\n";
-  const auto r = run_session(home.path(), input, kNoBus);
+  const auto r = run_cli_session(home.path(), input);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto lines = lines_of(r.out);
   const std::vector<std::string> expected_start = {

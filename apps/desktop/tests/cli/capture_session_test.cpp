@@ -23,6 +23,7 @@
 #include "orlix/db/testing/first_value_text.h"
 #include "orlix/json/convert.h"
 #include "support/fake_backend.h"
+#include "cli_session.h"
 #include "test_support.h"
 
 namespace orlix::testing {
@@ -76,27 +77,15 @@ class CaptureSession : public ::testing::Test {
 
   // Runs one orlix-cli session on `input` while the microphone speaks `feed` (the sentence once by default).
   std::vector<json::Value> run_input(const std::string& input, std::optional<std::vector<std::int16_t>> feed = {}) {
-    const auto stdin_file = home_.path() / "cli.stdin";
-    { std::ofstream(stdin_file, std::ios::binary) << input; }
     server_->feed_microphone(feed ? std::move(*feed) : spoken_feed());
-    std::map<std::string, std::optional<std::string>> env = {
-        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
-        {"XDG_DATA_HOME", std::nullopt}, {"HOME", home_.path().string()}, {"ORLIX_TEST_STDIN", stdin_file.string()},
-        {"ORLIX_BACKEND_URL", backend_.base_url()},
-        // The note's embedding loads its model after the capture: from the fake, which has none, never the internet.
-        {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"}};
-    const auto r = run_process("/bin/sh", {"-c", "exec \"$0\" session < \"$ORLIX_TEST_STDIN\"", ORLIX_CLI_PATH}, env,
-                               home_.path());
+    const auto r = run_cli_session(
+        home_.path(), input,
+        {{"ORLIX_BACKEND_URL", backend_.base_url()},
+         // The note's embedding loads its model after the capture: from the fake, which has none, never the internet.
+         {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"}});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     err_ = r.err;
-    std::vector<json::Value> lines;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);) {
-      auto value = json::parse_value(line);
-      EXPECT_TRUE(value) << line;
-      if (value) lines.push_back(std::move(*value));
-    }
-    return lines;
+    return json_lines_of(r.out);
   }
 
   // The reply lines, in order.

@@ -16,6 +16,7 @@
 #include "orlix/db/connection.h"
 #include "orlix/json/convert.h"
 #include "support/seeded_notes.h"
+#include "cli_session.h"
 #include "test_support.h"
 
 namespace orlix::testing {
@@ -35,14 +36,7 @@ class NotesSession : public ::testing::Test {
   }
 
   ProcessResult run_session(const std::string& input) {
-    const auto stdin_file = home_.path() / "cli.stdin";
-    { std::ofstream(stdin_file, std::ios::binary) << input; }
-    const std::map<std::string, std::optional<std::string>> env = {
-        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
-        {"XDG_DATA_HOME", std::nullopt}, {"HOME", home_.path().string()}, {"ORLIX_TEST_STDIN", stdin_file.string()},
-        {"SPDLOG_LEVEL", "warn"}};
-    return run_process("/bin/sh", {"-c", "exec \"$0\" session < \"$ORLIX_TEST_STDIN\"", ORLIX_CLI_PATH}, env,
-                       home_.path());
+    return run_cli_session(home_.path(), input, {{"SPDLOG_LEVEL", "warn"}});
   }
 
   // One answer per command line (events are left out), each {"ok":...} or {"err":...}.

@@ -47,13 +47,6 @@ std::filesystem::path log_file_of(const std::filesystem::path& home) {
   return app_data_of(home) / "logs/orlix-desktop.log";
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST(OrlixCli, FreshHomeGetsAMigratedDatabaseAndEmptySettings) {
   TempDir home;
   const auto r = run_cli(home.path(), {"invoke", "get_settings"});

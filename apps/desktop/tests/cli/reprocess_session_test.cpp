@@ -15,6 +15,7 @@
 #include "orlix/db/connection.h"
 #include "orlix/json/convert.h"
 #include "support/fake_backend.h"
+#include "cli_session.h"
 #include "test_support.h"
 
 namespace orlix::testing {
@@ -42,24 +43,12 @@ class ReprocessSession : public ::testing::Test {
 
   // Every output line of one session, replies and events.
   std::vector<json::Value> run(const std::string& input) {
-    const auto stdin_file = home_.path() / "cli.stdin";
-    { std::ofstream(stdin_file, std::ios::binary) << input; }
-    const std::map<std::string, std::optional<std::string>> env = {
-        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
-        {"XDG_DATA_HOME", std::nullopt}, {"HOME", home_.path().string()}, {"ORLIX_TEST_STDIN", stdin_file.string()},
-        {"SPDLOG_LEVEL", "warn"}, {"ORLIX_BACKEND_URL", backend_.base_url()},
-        {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"}};
-    const auto r = run_process("/bin/sh", {"-c", "exec \"$0\" session < \"$ORLIX_TEST_STDIN\"", ORLIX_CLI_PATH}, env,
-                               home_.path());
+    const auto r = run_cli_session(home_.path(), input,
+                                   {{"SPDLOG_LEVEL", "warn"},
+                                    {"ORLIX_BACKEND_URL", backend_.base_url()},
+                                    {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"}});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    std::vector<json::Value> lines;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);) {
-      auto value = json::parse_value(line);
-      EXPECT_TRUE(value) << line;
-      if (value) lines.push_back(std::move(*value));
-    }
-    return lines;
+    return json_lines_of(r.out);
   }
 
   std::string text(std::string_view sql) {

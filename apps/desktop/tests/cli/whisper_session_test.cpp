@@ -18,19 +18,13 @@
 #include "orlix/json/convert.h"
 #include "orlix/net/testing/fake_model_host.h"
 #include "support/fake_backend.h"
+#include "cli_session.h"
 #include "test_support.h"
 
 namespace orlix::testing {
 namespace {
 
 const std::filesystem::path kModel = ORLIX_TEST_WHISPER_MODEL_PATH;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 json::Value parsed(const std::string& line) {
   auto value = json::parse_value(line);
@@ -42,15 +36,10 @@ class WhisperSession : public ::testing::Test {
  protected:
   // Runs `input` through `orlix-cli session` under a fresh home; returns the output lines.
   std::vector<std::string> run(const std::string& input) {
-    const auto stdin_file = home_.path() / "cli.stdin";
-    { std::ofstream(stdin_file, std::ios::binary) << input; }
-    std::map<std::string, std::optional<std::string>> env = {
-        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
-        {"XDG_DATA_HOME", std::nullopt}, {"HOME", home_.path().string()}, {"ORLIX_TEST_STDIN", stdin_file.string()},
-        {"ORLIX_BACKEND_URL", backend_.base_url()}, {"ORLIX_MODEL_BASE_URL", host_.base_url()},
-        {"SPDLOG_LEVEL", "info"}};
-    const auto r = run_process("/bin/sh", {"-c", "exec \"$0\" session < \"$ORLIX_TEST_STDIN\"", ORLIX_CLI_PATH}, env,
-                               home_.path());
+    const auto r = run_cli_session(home_.path(), input,
+                                   {{"ORLIX_BACKEND_URL", backend_.base_url()},
+                                    {"ORLIX_MODEL_BASE_URL", host_.base_url()},
+                                    {"SPDLOG_LEVEL", "info"}});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     err_ = r.err;
     return lines_of(r.out);
