@@ -3,8 +3,8 @@
 // checked by the fake recogniser and a scripted direct live slot; the knobs below, set before the first app(),
 // leave parts out, and customize() lets a fixture add its own dependencies.
 //   start_capture();
-//   EXPECT_EQ(text("SELECT COUNT(*) FROM recordings"), "1");
-//   EXPECT_TRUE(logged("Recording started"));
+//   const auto reply = ok_value("stop_and_transcribe");
+//   EXPECT_EQ(reply["transcription"]["text"], "Hello world.");
 #pragma once
 
 #include <gtest/gtest.h>
