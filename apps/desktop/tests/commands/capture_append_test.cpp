@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,109 +14,37 @@
 #include <nlohmann/json.hpp>
 
 #include "auth_store/auth_store.h"
-#include "auth_store/test_jwt.h"
+#include "capture_app_test.h"
 #include "commands/append_ai_task.h"
 #include "commands/audio_liveness.h"
 #include "orlix/ai/processor.h"
 #include "orlix/ai/testing/fake_language_model_server.h"
 #include "orlix/ai/testing/language_model_test_client.h"
 #include "orlix/ai/testing/fake_model_runner.h"
-#include "orlix/core/testing/log_capture.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/repository/note_recordings.h"
-#include "orlix/db/testing/first_value_text.h"
-#include "orlix/stt/testing/fake_whisper_runtime.h"
 #include "support/fake_backend.h"
-#include "test_app.h"
 
 namespace orlix::testing {
 namespace {
 
 using namespace std::chrono_literals;
 using ai::testing::FakeLanguageModelServer;
-using app::testing::FakeAudioService;
-using app::testing::ScriptedDirectLiveTranscription;
-using stt::testing::FakeWhisperRuntime;
 
 constexpr std::string_view kNoSpeech = "No speech detected. Try speaking closer to the microphone.";
 constexpr std::string_view kExtraction =
     R"({"title":"Appended","summary":"Both parts","content_type":"idea","tags":[],"action_items":[],"people":[],)"
     R"("sentiment":"neutral"})";
 
-bool logged(const log::testing::LogCapture& logs, std::string_view start) {
-  for (const auto& line : logs.lines()) {
-    if (line.message.starts_with(start)) return true;
-  }
-  return false;
-}
-
-class AppendTest : public ::testing::Test {
+// The append tests' app, on notes seeded as completed with one recording each.
+class AppendTest : public CaptureAppTest {
  protected:
-  TestApp& app() {
-    if (!app_) {
-      std::filesystem::create_directories(models_.path());
-      std::ofstream(models_.path() / "ggml-base.bin") << "model";
-      app_ = std::make_unique<TestApp>([this](app::AppStateDeps& deps) {
-        deps.clock = &clock_;
-        deps.live_transcription = live_;
-        deps.transcription_engine.whisper_runtime = whisper_;
-        if (deps.storage_layout) {
-          deps.storage_layout->models_dir = models_.path();
-          if (agent_toml_) {
-            std::filesystem::create_directories(deps.storage_layout->agent_config_file.parent_path());
-            std::ofstream(deps.storage_layout->agent_config_file) << *agent_toml_;
-          }
-        }
-      });
-    }
-    return *app_;
-  }
-  const app::AppState& state() { return *app().handle.state; }
-  FakeAudioService& audio() {
-    if (!app().audio.last()) app().handle.state->audio_input().ensure_initialized();
-    return *app().audio.last();
-  }
-  std::string call(std::string_view command, std::string_view args = "{}") { return app().call(command, args); }
-  json::Value ok_value(std::string_view command, std::string_view args = "{}") {
-    const auto r = app().respond(command, args);
-    EXPECT_TRUE(r.ok) << command << ": " << r.body;
-    auto value = json::parse_value(r.body);
-    return value ? std::move(*value) : json::Value(nullptr);
-  }
-  std::string text(std::string_view sql) {
-    auto conn = state().db()->acquire();
-    return conn ? db::testing::first_value_text(**conn, sql) : "error";
-  }
-  void exec(std::string_view sql) {
-    auto conn = state().db()->acquire();
-    ASSERT_TRUE(conn);
-    ASSERT_TRUE((*conn)->execute_script(sql).has_value());
-  }
-  std::string meta(std::int64_t note_id, std::string_view path) {
-    return text(fmt::format("SELECT COALESCE(json_extract(metadata, '$.{}'), 'NULL') FROM notes WHERE id = {}", path,
-                            note_id));
-  }
   // The note's own transcript.
   std::string transcript(std::int64_t note_id) {
     return text(fmt::format(
         "SELECT transcriptions.text FROM notes JOIN transcriptions ON transcriptions.id = notes.transcription_id "
         "WHERE notes.id = {}",
         note_id));
-  }
-  std::vector<std::string> events_of(std::initializer_list<std::string_view> names) {
-    std::vector<std::string> out;
-    for (const auto& e : app().events.events()) {
-      for (auto n : names) {
-        if (e.name == n) out.push_back(e.name + ":" + e.payload.dump());
-      }
-    }
-    return out;
-  }
-  void sign_in() {
-    ASSERT_EQ(call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1");
-    ASSERT_EQ(call("set_clerk_token", R"({"token":")" + auth::testing::session_token("user_1", "sess_1") +
-                                          R"(","email":null,"expectedGeneration":1})"),
-              "ok:null");
   }
   void set_privacy(std::string_view flags) {
     ASSERT_EQ(call("update_privacy_config", R"({"input":)" + std::string(flags) + "}").substr(0, 3), "ok:");
@@ -141,15 +68,14 @@ class AppendTest : public ::testing::Test {
   }
   // A capture that is running, whose stop gives one second of audio and whose transcript is `words`.
   void start_capture(std::string_view words = "beta") {
-    ASSERT_EQ(call("start_recording"), R"(ok:"Recording started")");
-    audio().set_stop_samples(std::vector<std::int16_t>(16000, 700));
+    CaptureAppTest::start_capture();
     whisper_->set_run({.segments = {{" " + std::string(words), 0, 900}}, .language = "en"});
   }
   std::string append(std::int64_t note_id) { return call("stop_and_append", fmt::format(R"({{"noteId":{}}})", note_id)); }
   // Waits until a log line starting with `start` was written.
   void wait_for_log(std::string_view start) {
     const auto limit = std::chrono::steady_clock::now() + 30s;
-    while (!logged(logs_, start)) {
+    while (!logged(start)) {
       ASSERT_LT(std::chrono::steady_clock::now(), limit) << "never logged: " << start;
       std::this_thread::yield();
     }
@@ -163,14 +89,7 @@ class AppendTest : public ::testing::Test {
     }
   }
 
-  std::optional<std::string> agent_toml_;
   int seeded_ = 0;
-  TempDir models_;
-  time::testing::ManualClock clock_ = auth::testing::clock_at_now();
-  std::shared_ptr<FakeWhisperRuntime> whisper_ = std::make_shared<FakeWhisperRuntime>();
-  std::shared_ptr<ScriptedDirectLiveTranscription> live_ = std::make_shared<ScriptedDirectLiveTranscription>();
-  log::testing::LogCapture logs_;
-  std::unique_ptr<TestApp> app_;
 };
 
 // --- the command ---
@@ -187,7 +106,7 @@ TEST_F(AppendTest, TheNewCaptureJoinsTheNotesTranscriptOldestFirst) {
   EXPECT_EQ(reply["durationMs"], 1000);
   EXPECT_FALSE(reply["transcription"]["segments"].empty());
   EXPECT_EQ(transcript(id), "alpha\n\nbeta");
-  EXPECT_TRUE(logged(logs_, fmt::format("Merged 2 recording transcriptions into note {}", id)));
+  EXPECT_TRUE(logged(fmt::format("Merged 2 recording transcriptions into note {}", id)));
   EXPECT_EQ(text("SELECT COUNT(*) FROM note_recordings WHERE note_id = " + std::to_string(id)), "2");
   EXPECT_EQ(text("SELECT text || '|' || provider || '|' || (word_timestamps IS NOT NULL) FROM transcriptions "
                  "WHERE recording_id = (SELECT MAX(id) FROM recordings)"),
@@ -376,7 +295,7 @@ TEST_F(CloudAppendTest, SignedInWithoutAProcessorTheBackendExtractsAfterTheReply
   const auto extracts = backend_.requests("/api/cloud/extract");
   ASSERT_EQ(extracts.size(), 1u);
   EXPECT_EQ(nlohmann::json::parse(extracts[0].body)["text"], "alpha\n\nbeta");
-  EXPECT_TRUE(logged(logs_, fmt::format("Append path cloud-fallback extraction produced payload note_id={} source=cloud", id)));
+  EXPECT_TRUE(logged(fmt::format("Append path cloud-fallback extraction produced payload note_id={} source=cloud", id)));
   EXPECT_EQ(text("SELECT COUNT(*) FROM agent_tasks"), "0");
 }
 
@@ -392,8 +311,8 @@ TEST_F(CloudAppendTest, APrivacyChangeDuringTheExtractionDropsThePayloadButNotTh
   EXPECT_EQ(text("SELECT title || '|' || processing_status FROM notes"), "First|completed");
   EXPECT_EQ(meta(id, "analysisProvider"), "NULL");
   // The backend call itself sees the change ("stopped"), or the result is dropped after it ("discarded").
-  EXPECT_TRUE(logged(logs_, "Append extraction stopped after a privacy-policy change") ||
-              logged(logs_, "Append extraction result discarded after a privacy-policy change"));
+  EXPECT_TRUE(logged("Append extraction stopped after a privacy-policy change") ||
+              logged("Append extraction result discarded after a privacy-policy change"));
 }
 
 TEST_F(CloudAppendTest, AnAccountSwitchDuringTheExtractionSuppressesTheEvent) {
@@ -465,7 +384,7 @@ TEST_F(AiAppendTest, AVoiceNoteIsProcessedFormattedStoredAndItsTaskCompleted) {
   EXPECT_EQ(state().agent().api_gate()->used_today(), 2u);
   EXPECT_EQ(state().agent().metrics()->snapshot(state().steady_clock().now()).tasks_completed, 1u);
   EXPECT_EQ(log_files().size(), 1u) << "one interaction-log entry";
-  EXPECT_TRUE(logged(logs_, fmt::format("AI processing complete for note {}: input_chars=11, summary_chars=10", id)));
+  EXPECT_TRUE(logged(fmt::format("AI processing complete for note {}: input_chars=11, summary_chars=10", id)));
 }
 
 TEST_F(AiAppendTest, AMeetingNoteIsNotFormatted) {

@@ -15,128 +15,33 @@
 #include <nlohmann/json.hpp>
 
 #include "auth_store/auth_store.h"
-#include "auth_store/test_jwt.h"
+#include "capture_app_test.h"
 #include "commands/capture_start.h"
 #include "commands/capture_stop.h"
 #include "commands/stopped_recording_transcription.h"
-#include "orlix/core/testing/log_capture.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/enum_texts.h"
 #include "orlix/db/repository/note_recordings.h"
-#include "orlix/db/testing/first_value_text.h"
-#include "orlix/stt/testing/fake_whisper_runtime.h"
 #include "support/fake_backend.h"
-#include "test_app.h"
 
 namespace orlix::testing {
 namespace {
-
-using app::testing::FakeAudioService;
-using app::testing::ScriptedDirectLiveTranscription;
-using stt::testing::FakeWhisperRuntime;
 
 constexpr std::string_view kNoSpeech = "No speech detected. Try speaking closer to the microphone.";
 constexpr std::string_view kShoppingAndTasks =
     "Shopping list: milk, eggs, bread. todo: call the plumber by friday. I will send the report.";
 
-bool logged(const log::testing::LogCapture& logs, std::string_view start) {
-  for (const auto& line : logs.lines()) {
-    if (line.message.starts_with(start)) return true;
-  }
-  return false;
-}
-
-// The app of a capture test: the fake audio service, optionally a local model checked by the fake recogniser,
-// a scripted direct live slot, and the sign-in clock of the test tokens.
-class CaptureTest : public ::testing::Test {
+// The capture tests' app, with the owner's embedding backfill a sign-in starts.
+class CaptureTest : public CaptureAppTest {
  protected:
-  TestApp& app() {
-    if (!app_) {
-      if (with_model_) {
-        std::filesystem::create_directories(models_.path());
-        std::ofstream(models_.path() / "ggml-base.bin") << "model";
-      }
-      app_ = std::make_unique<TestApp>([this](app::AppStateDeps& deps) {
-        deps.clock = &clock_;
-        if (no_audio_backend_) deps.audio_factory = nullptr;
-        deps.live_transcription = live_;
-        deps.ensure_single_note_embedding = note_embedding_;
-        if (with_model_) {
-          deps.transcription_engine.whisper_runtime = whisper_;
-          if (deps.storage_layout) deps.storage_layout->models_dir = models_.path();
-        }
-      });
-    }
-    return *app_;
-  }
-  const app::AppState& state() { return *app().handle.state; }
-  FakeAudioService& audio() {
-    if (!app().audio.last()) app().handle.state->audio_input().ensure_initialized();
-    return *app().audio.last();
-  }
-  std::string call(std::string_view command, std::string_view args = "{}") { return app().call(command, args); }
-  json::Value ok_value(std::string_view command, std::string_view args = "{}") {
-    const auto r = app().respond(command, args);
-    EXPECT_TRUE(r.ok) << command << ": " << r.body;
-    auto value = json::parse_value(r.body);
-    return value ? std::move(*value) : json::Value(nullptr);
-  }
-  void sign_in() {
-    ASSERT_EQ(call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1");
-    ASSERT_EQ(call("set_clerk_token", R"({"token":")" + auth::testing::session_token("user_1", "sess_1") +
-                                          R"(","email":null,"expectedGeneration":1})"),
-              "ok:null");
-  }
-  std::string text(std::string_view sql) {
-    auto conn = state().db()->acquire();
-    return conn ? db::testing::first_value_text(**conn, sql) : "error";
-  }
-  void exec(std::string_view sql) {
-    auto conn = state().db()->acquire();
-    ASSERT_TRUE(conn);
-    ASSERT_TRUE((*conn)->execute_script(sql).has_value());
-  }
-  // The note's metadata value at `path`, "NULL" when absent.
-  std::string meta(std::int64_t note_id, std::string_view path) {
-    return text(fmt::format("SELECT COALESCE(json_extract(metadata, '$.{}'), 'NULL') FROM notes WHERE id = {}", path,
-                            note_id));
-  }
-  // The note's tag names, sorted, comma-separated.
-  std::string tags_of(std::int64_t note_id) {
-    return text(fmt::format("SELECT COALESCE(group_concat(name, ','), '') FROM (SELECT tags.name FROM note_tags JOIN "
-                            "tags ON tags.id = note_tags.tag_id WHERE note_tags.note_id = {} ORDER BY tags.name)",
-                            note_id));
-  }
+  void customize(app::AppStateDeps& deps) override { deps.ensure_single_note_embedding = note_embedding_; }
   std::vector<std::string> event_names() {
     std::vector<std::string> names;
     for (const auto& e : app().events.events()) names.push_back(e.name);
     return names;
   }
-  // The events of `names`, in order, as "name:payload".
-  std::vector<std::string> events_of(std::initializer_list<std::string_view> names) {
-    std::vector<std::string> out;
-    for (const auto& e : app().events.events()) {
-      for (auto n : names) {
-        if (e.name == n) out.push_back(e.name + ":" + e.payload.dump());
-      }
-    }
-    return out;
-  }
-  // A started capture whose stop will give `seconds` of audio.
-  void start_capture(std::string_view args = "{}", double seconds = 1.0) {
-    ASSERT_EQ(call("start_recording", args), R"(ok:"Recording started")");
-    audio().set_stop_samples(std::vector<std::int16_t>(static_cast<std::size_t>(16000 * seconds), 700));
-  }
 
-  bool with_model_ = true;
-  bool no_audio_backend_ = false;
-  TempDir models_;
-  time::testing::ManualClock clock_ = auth::testing::clock_at_now();
-  std::shared_ptr<FakeWhisperRuntime> whisper_ = std::make_shared<FakeWhisperRuntime>();
-  std::shared_ptr<ScriptedDirectLiveTranscription> live_ = std::make_shared<ScriptedDirectLiveTranscription>();
   app::SingleNoteEmbeddingHook note_embedding_;  // one enriched note's embedding; none by default
-  log::testing::LogCapture logs_;
-  std::unique_ptr<TestApp> app_;
 };
 
 // --- start ---
@@ -265,14 +170,14 @@ TEST_F(CaptureTest, ADictationInTheWayIsNamed) {
 TEST_F(CaptureTest, APausedStateWithoutACaptureIsHealed) {
   *state().agent().state().write() = agent::Paused{};
   ASSERT_EQ(call("start_recording"), R"(ok:"Recording started")");
-  EXPECT_TRUE(logged(logs_, "Agent state Paused without active audio capture; self-healing to Idle before start"));
+  EXPECT_TRUE(logged("Agent state Paused without active audio capture; self-healing to Idle before start"));
   EXPECT_EQ(state().agent().current_state().kind(), agent::AgentStateKind::Listening);
 }
 
 TEST_F(CaptureTest, BackgroundTranscriptionIsLeftAlone) {
   *state().agent().state().write() = agent::Transcribing{};
   ASSERT_EQ(call("start_recording"), R"(ok:"Recording started")");
-  EXPECT_TRUE(logged(logs_, "Starting recording while background processing is active (state=Transcribing...)"));
+  EXPECT_TRUE(logged("Starting recording while background processing is active (state=Transcribing...)"));
 }
 
 TEST_F(CaptureTest, TheAudioServicesRefusalIsTheReply) {
@@ -402,7 +307,7 @@ TEST_F(CaptureTest, AnAccountSwitchKeepsTheCaptureWithItsAccount) {
                  "'$.transcriptionError') FROM notes"),
             "local:default|pending|Account changed while processing. The saved audio remains queued for its original "
             "account.");
-  EXPECT_TRUE(logged(logs_, "Capture persisted without cross-account UI delivery"));
+  EXPECT_TRUE(logged("Capture persisted without cross-account UI delivery"));
 }
 
 // --- outcomes ---
@@ -432,7 +337,7 @@ TEST_F(CaptureTest, SilenceWhoseRowIsAlreadyGoneHidesTheNoteAndKeepsTheAudio) {
   EXPECT_EQ(text("SELECT deleted_at IS NOT NULL FROM notes"), "1");
   EXPECT_EQ(text("SELECT deleted_at IS NULL FROM recordings"), "1");
   EXPECT_TRUE(std::filesystem::exists(wav));
-  EXPECT_TRUE(logged(logs_, "Failed to hard-delete terminal-silence transcription; hiding note instead"));
+  EXPECT_TRUE(logged("Failed to hard-delete terminal-silence transcription; hiding note instead"));
 }
 
 TEST_F(CaptureTest, TooLongForTheLocalModelInLocalOnlyModeKeepsTheAudioOutOfTheQueue) {
@@ -522,7 +427,7 @@ TEST_F(CaptureTest, ASilentLiveSessionFallsBackToTheBatchAfterItsWait) {
   const auto reply = ok_value("stop_and_transcribe");
   live_->release();
   EXPECT_EQ(reply["transcription"]["provider"], "WhisperLocal");
-  EXPECT_TRUE(logged(logs_, "Live transcription finalization timed out after 4s (duration=10000ms). Falling back to "
+  EXPECT_TRUE(logged("Live transcription finalization timed out after 4s (duration=10000ms). Falling back to "
                             "batch transcription."));
 }
 
@@ -581,7 +486,7 @@ TEST_F(CaptureTest, ARuleRecordThatCannotBeStoredFailsTheNoteAndKeepsItsTranscri
   EXPECT_EQ(reply["transcription"]["text"], "Hello world.");
   EXPECT_EQ(text("SELECT title || '|' || processing_status FROM notes"), "Hello world.|failed");
   EXPECT_EQ(text("SELECT text FROM transcriptions"), "Hello world.");
-  EXPECT_TRUE(logged(logs_, "Deterministic capture extraction failed; keeping transcript note_id="));
+  EXPECT_TRUE(logged("Deterministic capture extraction failed; keeping transcript note_id="));
   EXPECT_EQ(events_of({"note-ai-complete"}).size(), 1u);
 }
 
@@ -691,7 +596,7 @@ TEST_F(CloudCaptureTest, ACloudFailureFallsBackToTheLocalModel) {
   app().steady.set_auto_advance(true);  // the client's waits between attempts
   const auto reply = ok_value("stop_and_transcribe");
   EXPECT_EQ(reply["transcription"]["provider"], "WhisperLocal");
-  EXPECT_TRUE(logged(logs_, "Cloud transcription failed, falling back to local: "));
+  EXPECT_TRUE(logged("Cloud transcription failed, falling back to local: "));
 }
 
 TEST_F(CloudCaptureTest, ThreeChunksWithASilentMiddleJoinTheirTexts) {

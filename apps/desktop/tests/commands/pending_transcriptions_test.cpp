@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,38 +15,25 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_state.h"
-#include "auth_store/test_jwt.h"
+#include "capture_app_test.h"
 #include "commands/pending_transcriptions.h"
 #include "commands/retried_note_enrichment.h"
 #include "orlix/ai/processor.h"
 #include "orlix/ai/testing/fake_language_model_server.h"
 #include "orlix/ai/testing/language_model_test_client.h"
 #include "orlix/ai/testing/fake_model_runner.h"
-#include "orlix/core/testing/log_capture.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/repository/note_recordings.h"
 #include "orlix/db/repository/notes.h"
-#include "orlix/db/testing/first_value_text.h"
-#include "orlix/stt/testing/fake_whisper_runtime.h"
-#include "test_app.h"
 
 namespace orlix::testing {
 namespace {
 
 using namespace std::chrono_literals;
 using ai::testing::FakeLanguageModelServer;
-using stt::testing::FakeWhisperRuntime;
 
 constexpr std::string_view kNoSpeech = "No speech detected. Try speaking closer to the microphone.";
 constexpr std::string_view kOwner = "local:default";
-
-std::size_t count_logged(const log::testing::LogCapture& logs, std::string_view start) {
-  std::size_t n = 0;
-  for (const auto& line : logs.lines()) {
-    if (line.message.starts_with(start)) ++n;
-  }
-  return n;
-}
 
 struct PendingNote {
   std::int64_t note_id = 0;
@@ -63,38 +49,16 @@ struct PendingOptions {
   std::int64_t duration_ms = 1000;
 };
 
-// The app of a queue test: the fake recogniser behind a local model, the sign-in clock of the test tokens, and
-// helpers that store pending captures the way a stop leaves them.
-class PendingQueueTest : public ::testing::Test {
+// The app of a queue test: the fake recogniser behind a local model and no live slot, and helpers that store
+// pending captures the way a stop leaves them.
+class PendingQueueTest : public CaptureAppTest {
  public:
-  TestApp& app() {
-    if (!app_) {
-      std::filesystem::create_directories(models_.path());
-      std::ofstream(models_.path() / "ggml-base.bin") << "model";
-      app_ = std::make_unique<TestApp>([this](app::AppStateDeps& deps) {
-        deps.clock = &clock_;
-        deps.transcription_engine.whisper_runtime = whisper_;
-        if (deps.storage_layout) deps.storage_layout->models_dir = models_.path();
-      });
-    }
-    return *app_;
-  }
-  const app::AppState& state() { return *app().handle.state; }
-  std::string call(std::string_view command, std::string_view args = "{}") { return app().call(command, args); }
+  PendingQueueTest() { with_live_transcription_ = false; }
   std::string pass() { return call("retry_pending_transcriptions"); }
   void privacy(std::string_view input) {
     ASSERT_EQ(call("update_privacy_config", fmt::format(R"({{"input":{}}})", input)).substr(0, 3), "ok:");
   }
 
-  std::string text(std::string_view sql) {
-    auto conn = state().db()->acquire();
-    return conn ? db::testing::first_value_text(**conn, sql) : "error";
-  }
-  void exec(std::string_view sql) {
-    auto conn = state().db()->acquire();
-    ASSERT_TRUE(conn);
-    ASSERT_TRUE((*conn)->execute_script(sql).has_value());
-  }
   std::string note_row(std::int64_t id) {
     return text(fmt::format("SELECT COALESCE((SELECT title || '|' || processing_status FROM notes WHERE id = {} AND "
                             "deleted_at IS NULL), 'gone')",
@@ -103,10 +67,6 @@ class PendingQueueTest : public ::testing::Test {
   std::string transcript_of(const PendingNote& n) {
     return text(fmt::format("SELECT COALESCE((SELECT text FROM transcriptions WHERE id = {}), 'gone')",
                             n.transcription_id));
-  }
-  std::string meta(std::int64_t note_id, std::string_view path) {
-    return text(fmt::format("SELECT COALESCE(json_extract(metadata, '$.{}'), 'NULL') FROM notes WHERE id = {}", path,
-                            note_id));
   }
   std::vector<std::string> events_of(std::string_view name) {
     std::vector<std::string> out;
@@ -151,15 +111,7 @@ class PendingQueueTest : public ::testing::Test {
     return {rows->note.id, rows->recording.id, rows->transcription.id, wav};
   }
   bool claimable(std::int64_t note_id) { return state().capture().claim_note_transcription(note_id).has_value(); }
-
-  TempDir models_;
-  time::testing::ManualClock clock_ = auth::testing::clock_at_now();
-  std::shared_ptr<FakeWhisperRuntime> whisper_ = std::make_shared<FakeWhisperRuntime>();
-  log::testing::LogCapture logs_;
-  std::unique_ptr<TestApp> app_;
 };
-
-// --- the pass ---
 
 struct QueueCase {
   std::string_view name;
@@ -170,7 +122,7 @@ const QueueCase kQueueCases[] = {
     {"empty_queue_answers_zero_silently",
      [](PendingQueueTest& t) {
        EXPECT_EQ(t.pass(), "ok:0");
-       EXPECT_EQ(count_logged(t.logs_, "Retrying transcription for"), 0u);
+       EXPECT_EQ(t.logged_count("Retrying transcription for"), 0u);
      }},
     {"five_notes_three_transcribed_the_cap_once_every_claim_released",
      [](PendingQueueTest& t) {
@@ -183,9 +135,9 @@ const QueueCase kQueueCases[] = {
          EXPECT_EQ(t.transcript_of(notes[i]), "") << i;
          EXPECT_EQ(t.note_row(notes[i].note_id), "Pending transcription...|pending") << i;
        }
-       EXPECT_EQ(count_logged(t.logs_, "Retrying transcription for 5 pending notes"), 1u);
-       EXPECT_EQ(count_logged(t.logs_, "Offline queue pass capped at 3 audio retries"), 1u);
-       EXPECT_EQ(count_logged(t.logs_, "Offline queue: 3/5 notes retried successfully"), 1u);
+       EXPECT_EQ(t.logged_count("Retrying transcription for 5 pending notes"), 1u);
+       EXPECT_EQ(t.logged_count("Offline queue pass capped at 3 audio retries"), 1u);
+       EXPECT_EQ(t.logged_count("Offline queue: 3/5 notes retried successfully"), 1u);
        for (const auto& n : notes) EXPECT_TRUE(t.claimable(n.note_id)) << n.note_id;
      }},
     {"a_bare_header_is_no_speech_one_byte_more_is_tried",
@@ -197,9 +149,9 @@ const QueueCase kQueueCases[] = {
        EXPECT_FALSE(std::filesystem::exists(header.wav));
        // Handed to the recogniser, which finds no whole sample in it: an ordinary failure, still queued.
        EXPECT_EQ(t.note_row(one_more.note_id), "Pending transcription...|pending");
-       EXPECT_EQ(count_logged(t.logs_, fmt::format("Retry transcription failed for note {}", one_more.note_id)), 1u);
-       EXPECT_EQ(count_logged(t.logs_, "Offline queue pass capped"), 0u);
-       EXPECT_EQ(count_logged(t.logs_, "Removing terminal no-speech note from the offline retry queue"), 1u)
+       EXPECT_EQ(t.logged_count(fmt::format("Retry transcription failed for note {}", one_more.note_id)), 1u);
+       EXPECT_EQ(t.logged_count("Offline queue pass capped"), 0u);
+       EXPECT_EQ(t.logged_count("Removing terminal no-speech note from the offline retry queue"), 1u)
            << "only the header is removed without a transcription";
      }},
     {"a_stored_no_speech_error_removes_even_long_audio",
@@ -217,7 +169,7 @@ const QueueCase kQueueCases[] = {
        t.exec(fmt::format("UPDATE recordings SET remote_asset_id = 'asset-1' WHERE id = {}", n.recording_id));
        EXPECT_EQ(t.pass(), "ok:0");
        EXPECT_EQ(t.note_row(n.note_id), "Pending transcription...|pending");
-       EXPECT_EQ(count_logged(t.logs_, "Pending audio is not cached locally yet"), 1u);
+       EXPECT_EQ(t.logged_count("Pending audio is not cached locally yet"), 1u);
        EXPECT_TRUE(t.events_of("note-ai-complete").empty());
      }},
     {"missing_audio_without_a_remote_copy_is_removed",
@@ -225,7 +177,7 @@ const QueueCase kQueueCases[] = {
        const auto n = t.pending(t.wav_path("absent.wav"));
        EXPECT_EQ(t.pass(), "ok:1");
        EXPECT_EQ(t.note_row(n.note_id), "gone");
-       EXPECT_EQ(count_logged(t.logs_, "Removing unrecoverable pending note whose local-only audio is missing"), 1u);
+       EXPECT_EQ(t.logged_count("Removing unrecoverable pending note whose local-only audio is missing"), 1u);
      }},
     {"the_duration_limit_in_a_local_only_pass_keeps_the_audio_out_of_the_queue",
      [](PendingQueueTest& t) {
@@ -249,7 +201,7 @@ const QueueCase kQueueCases[] = {
        EXPECT_EQ(t.pass(), "ok:0");
        EXPECT_EQ(t.note_row(n.note_id), "Pending transcription...|pending");
        EXPECT_EQ(t.meta(n.note_id, "pendingTranscription"), "1");
-       EXPECT_EQ(count_logged(t.logs_, fmt::format("Retry transcription failed for note {}", n.note_id)), 1u);
+       EXPECT_EQ(t.logged_count(fmt::format("Retry transcription failed for note {}", n.note_id)), 1u);
      }},
     {"spaces_only_is_no_speech",
      [](PendingQueueTest& t) {
@@ -289,7 +241,7 @@ const QueueCase kQueueCases[] = {
        ASSERT_TRUE(held);
        EXPECT_EQ(t.pass(), "ok:0");
        EXPECT_TRUE(t.whisper_->requests().empty());
-       EXPECT_EQ(count_logged(t.logs_, "Retrying transcription for"), 0u);
+       EXPECT_EQ(t.logged_count("Retrying transcription for"), 0u);
        EXPECT_FALSE(t.claimable(n.note_id));
      }},
     {"the_reply_counts_removals_the_summary_only_successes",
@@ -297,7 +249,7 @@ const QueueCase kQueueCases[] = {
        (void)t.pending(t.sized_file("header.wav", 44));
        (void)t.pending(t.speech_wav("speech.wav"));
        EXPECT_EQ(t.pass(), "ok:2");
-       EXPECT_EQ(count_logged(t.logs_, "Offline queue: 1/2 notes retried successfully"), 1u);
+       EXPECT_EQ(t.logged_count("Offline queue: 1/2 notes retried successfully"), 1u);
      }},
 };
 
@@ -319,7 +271,7 @@ TEST_F(PendingQueueTest, AStoredTranscriptCompletesTheNoteWithTheRulesWhenNoProc
   EXPECT_EQ(meta(n.note_id, "pendingTranscription"), "NULL");
   EXPECT_EQ(meta(n.note_id, "analysisProvider"), "heuristic");
   EXPECT_EQ(events_of("note-ai-complete"), (std::vector<std::string>{std::to_string(n.note_id)}));
-  EXPECT_EQ(count_logged(logs_, fmt::format("Successfully retried note {} (chars=12, ai_applied=true", n.note_id)), 1u);
+  EXPECT_EQ(logged_count(fmt::format("Successfully retried note {} (chars=12, ai_applied=true", n.note_id)), 1u);
   EXPECT_EQ(pass(), "ok:0") << "a stored transcript leaves the queue";
 }
 
@@ -343,8 +295,8 @@ TEST_F(PendingQueueTest, AnOverlongMeetingIsTranscribedOnceThenSkipped) {
   EXPECT_EQ(meta(n.note_id, "audioSavedLocally"), "1");
   EXPECT_EQ(pass(), "ok:0");
   EXPECT_EQ(pass(), "ok:0");
-  EXPECT_EQ(count_logged(logs_, "Offline retry exceeds the bounded local Whisper window"), 1u);
-  EXPECT_EQ(count_logged(logs_, fmt::format("Skipping pending note {}", n.note_id)), 2u);
+  EXPECT_EQ(logged_count("Offline retry exceeds the bounded local Whisper window"), 1u);
+  EXPECT_EQ(logged_count(fmt::format("Skipping pending note {}", n.note_id)), 2u);
   EXPECT_EQ(events_of("note-ai-complete").size(), 1u);
   EXPECT_TRUE(std::filesystem::exists(n.wav));
 }
@@ -448,7 +400,7 @@ TEST_F(RetriedNoteTest, TheProcessorsResultIsStoredFormattedAndCounted) {
   EXPECT_EQ(meta(note.id, "processingStartedAt"), "2023-11-14T22:13:20+00:00");
   EXPECT_EQ(model_.request_count(), 2u);
   EXPECT_EQ(events_of("note-ai-complete"), (std::vector<std::string>{std::to_string(note.id)}));
-  EXPECT_EQ(count_logged(logs_, fmt::format("Successfully retried note {} (chars=17, ai_applied=true, "
+  EXPECT_EQ(logged_count(fmt::format("Successfully retried note {} (chars=17, ai_applied=true, "
                                             "note_type=note, tags_added=1, tags_removed=0)",
                                             note.id)),
             1u);
@@ -520,7 +472,7 @@ TEST_F(RetriedNoteTest, AFailedAnalysisFallsBackToTheFirstLineAsTitle) {
     EXPECT_EQ(enrich(pass_state(), note, c.transcript).succeeded, 1u);
     EXPECT_EQ(note_row(note.id), c.title + "|completed");
   }
-  EXPECT_EQ(count_logged(logs_, "Retry AI processing failed for note"), 2u);
+  EXPECT_EQ(logged_count("Retry AI processing failed for note"), 2u);
   EXPECT_EQ(model_.request_count(), 0u);
 }
 
@@ -549,7 +501,7 @@ TEST_F(RetriedNoteTest, AFailedAtomicWriteFailsTheNoteUncounted) {
   EXPECT_EQ(note_row(note.id), "Pending transcription...|failed");
   EXPECT_NE(text(fmt::format("SELECT processing_error FROM notes WHERE id = {}", note.id)).find("disk full"),
             std::string::npos);
-  EXPECT_EQ(count_logged(logs_, fmt::format("Retry atomic note/Fitness update failed for note {}", note.id)), 1u);
+  EXPECT_EQ(logged_count(fmt::format("Retry atomic note/Fitness update failed for note {}", note.id)), 1u);
   EXPECT_TRUE(events_of("note-ai-complete").empty());
 }
 
@@ -570,7 +522,7 @@ TEST_F(RetriedNoteTest, TheCascadeRunsWithoutATokenAndALocalOnlyPassNeverAsksFor
     EXPECT_EQ(counters.succeeded, 1u);
     EXPECT_EQ(meta(note.id, "analysisProvider"), "heuristic");
     EXPECT_EQ(text(fmt::format("SELECT processing_status FROM notes WHERE id = {}", note.id)), "completed");
-    EXPECT_EQ(count_logged(logs_, fmt::format("Retry extraction cannot use the prior auth scope; using deterministic "
+    EXPECT_EQ(logged_count(fmt::format("Retry extraction cannot use the prior auth scope; using deterministic "
                                               "fallback note_id={} ",
                                               note.id)),
               c.logged);
@@ -583,7 +535,7 @@ TEST_F(RetriedNoteTest, APrivacyMoveStopsTheCascadeAndLeavesTheNoteProcessing) {
   const auto note = transcribed();
   EXPECT_EQ(enrich(pass, note, "todo: call the plumber").resolved, 0u);
   EXPECT_EQ(note_row(note.id), "Pending transcription...|processing");
-  EXPECT_EQ(count_logged(logs_, "Retry extraction stopped after a privacy-policy change"), 1u);
+  EXPECT_EQ(logged_count("Retry extraction stopped after a privacy-policy change"), 1u);
 }
 
 }  // namespace

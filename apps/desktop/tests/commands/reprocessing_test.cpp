@@ -14,16 +14,14 @@
 
 #include "auth_store/auth_store.h"
 #include "auth_store/test_jwt.h"
+#include "capture_app_test.h"
 #include "commands/ai_note_tags.h"
 #include "commands/note_reprocessing.h"
 #include "commands/note_retranscription.h"
 #include "orlix/audio/engine/wav_reader.h"
 #include "orlix/audio/testing/wav_file_builder.h"
-#include "orlix/core/testing/log_capture.h"
 #include "orlix/db/bound_query.h"
-#include "orlix/db/testing/first_value_text.h"
 #include "support/fake_backend.h"
-#include "test_app.h"
 
 namespace orlix::testing {
 namespace {
@@ -45,18 +43,19 @@ TestHttpReply format_reply() {
   return json_reply(R"({"formatted":"- formatted","detected_mode":"notes","confidence":0.8})");
 }
 
-class ReprocessingTest : public ::testing::Test {
+// The reprocessing tests' app: no local model and no live slot, with the shared fake backend as the backend.
+class ReprocessingTest : public CaptureAppTest {
  protected:
+  ReprocessingTest() {
+    with_model_ = false;
+    with_live_transcription_ = false;
+  }
+  // The app shuts down while the fake backend still answers.
+  ~ReprocessingTest() override { app_.reset(); }
   void TearDown() override {
     if (app_) app_->steady.close();
   }
-  TestApp& app() {
-    if (!app_) app_ = std::make_unique<TestApp>([this](app::AppStateDeps& deps) { deps.clock = &clock_; });
-    return *app_;
-  }
-  const app::AppState& state() { return *app().handle.state; }
   auth::AuthStore& store() { return *state().auth_store(); }
-  std::string call(std::string_view command, std::string_view args = "{}") { return app().call(command, args); }
 
   void sign_in() {
     ASSERT_EQ(call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1");
@@ -68,24 +67,6 @@ class ReprocessingTest : public ::testing::Test {
   }
   std::string renewed_token() { return auth::testing::session_token("user_1", "sess_1", 7200); }
 
-  std::string text(std::string_view sql) {
-    auto conn = state().db()->acquire();
-    return conn ? db::testing::first_value_text(**conn, sql) : "error";
-  }
-  void exec(const std::string& sql) {
-    auto conn = state().db()->acquire();
-    ASSERT_TRUE(conn);
-    ASSERT_TRUE((*conn)->execute_script(sql).has_value()) << sql;
-  }
-  std::string meta(std::int64_t id, std::string_view path) {
-    return text(fmt::format("SELECT COALESCE(json_extract(metadata, '$.{}'), 'NULL') FROM notes WHERE id = {}", path,
-                            id));
-  }
-  std::string tags_of(std::int64_t id) {
-    return text(fmt::format("SELECT COALESCE(group_concat(name, ','), '') FROM (SELECT tags.name FROM note_tags JOIN "
-                            "tags ON tags.id = note_tags.tag_id WHERE note_tags.note_id = {} ORDER BY tags.name)",
-                            id));
-  }
   // A note `id` with its own recording and main transcription (same id), created `minutes` after 09:00.
   void seed_note(std::int64_t id, std::string_view transcript, std::string_view type = "voice",
                  std::string_view metadata = "", int minutes = 0, std::string_view owner = "local:default") {
@@ -114,32 +95,9 @@ class ReprocessingTest : public ::testing::Test {
     )sql",
                      note_id, clip_id, clip_text, linked_at));
   }
-  std::vector<std::string> events_of(std::initializer_list<std::string_view> names) {
-    std::vector<std::string> out;
-    for (const auto& e : app().events.events()) {
-      for (auto n : names) {
-        if (e.name == n) out.push_back(e.name + ":" + e.payload.dump());
-      }
-    }
-    return out;
-  }
-  bool logged(std::string_view start) {
-    for (const auto& m : logs_.messages()) {
-      if (m.starts_with(start)) return true;
-    }
-    return false;
-  }
-  std::size_t logged_count(std::string_view start) {
-    std::size_t n = 0;
-    for (const auto& m : logs_.messages()) n += m.starts_with(start);
-    return n;
-  }
 
-  log::testing::LogCapture logs_;
-  time::testing::ManualClock clock_ = auth::testing::clock_at_now();  // the test tokens' "now"
   FakeBackend backend_;
   ScopedEnv backend_url_{"ORLIX_BACKEND_URL", backend_.base_url()};
-  std::unique_ptr<TestApp> app_;
 };
 
 constexpr std::string_view kTasks = "todo: call the plumber by friday. I will send the report.";

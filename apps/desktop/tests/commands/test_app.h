@@ -54,9 +54,10 @@ class TestApp {
       : audio_factory_(audio_factory != nullptr ? audio_factory : &audio), agent_toml_(std::move(agent_toml)) {}
   // A state whose dependencies `customize` completes (a backend client, a clock, live sessions, hooks) after the
   // database, the recordings folder, the audio factory, the clocks, the agent's folder and the fake keyring are
-  // set.
+  // set; `agent_toml` as above.
   using Customize = std::function<void(app::AppStateDeps& deps)>;
-  explicit TestApp(Customize customize) : audio_factory_(&audio), customize_(std::move(customize)) {}
+  explicit TestApp(Customize customize, std::optional<std::string> agent_toml = std::nullopt)
+      : audio_factory_(&audio), agent_toml_(std::move(agent_toml)), customize_(std::move(customize)) {}
   ~TestApp() { core.shutdown(); }
 
   // Dispatches one call from the window `window_label` and waits for its answer.
