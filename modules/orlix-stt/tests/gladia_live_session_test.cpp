@@ -47,13 +47,6 @@ bool read_until_stop(WebSocketTestConnection& c) {
   return false;
 }
 
-// Lines whose message holds `text` (the loops' lines carry a session prefix or trailing fields).
-std::size_t count_containing(const log::testing::LogCapture& logs, std::string_view text) {
-  std::size_t n = 0;
-  for (const auto& m : logs.messages()) n += m.find(text) != std::string::npos ? 1 : 0;
-  return n;
-}
-
 // Waits (spinning, no clock involved) until `done` holds; false after 10 s of real time.
 template <class Pred>
 bool eventually(Pred done) {
@@ -296,7 +289,7 @@ TEST_F(GladiaLiveSessionTest, AServerSilentAfterStopNoLongerHangsTheStop) {
   auto text = stopped.get();
   ASSERT_TRUE(text) << text.error().to_string();
   EXPECT_EQ(*text, "kept partial");
-  EXPECT_EQ(count_containing(logs, "No post-final message or close within 10s of stop_recording; finishing"), 1u);
+  EXPECT_EQ(logs.count_containing("No post-final message or close within 10s of stop_recording; finishing"), 1u);
 }
 
 TEST_F(GladiaLiveSessionTest, AnEmptyResultGoesToTheHttpFallback) {
@@ -396,7 +389,7 @@ TEST_F(GladiaLiveSessionTest, ThreeDropsReconnectAndTheFourthExhaustsTheBudget) 
   for (const auto delay : {250ms, 500ms, 1000ms}) {
     ++drops;
     ASSERT_TRUE(eventually([&] {
-      return count_containing(logs, "Live WebSocket disconnected; reconnecting to the existing session") == drops;
+      return logs.count_containing("Live WebSocket disconnected; reconnecting to the existing session") == drops;
     }));
     steady_.wait_for_sleepers(1);
     const std::size_t opened = openings.at.size();
@@ -404,7 +397,7 @@ TEST_F(GladiaLiveSessionTest, ThreeDropsReconnectAndTheFourthExhaustsTheBudget) 
     openings.wait_for(opened + 1);
   }
   ASSERT_TRUE(eventually([&] {
-    return count_containing(logs, "Live WebSocket reconnect budget exhausted; finalization will use HTTP fallback") == 1;
+    return logs.count_containing("Live WebSocket reconnect budget exhausted; finalization will use HTTP fallback") == 1;
   }));
   ASSERT_EQ(openings.at.size(), 4u);
   EXPECT_EQ(openings.at[1] - started, 250ms);
@@ -432,7 +425,7 @@ TEST_F(GladiaLiveSessionTest, ASendThatFailsDuringAReconnectionGoesThroughAfterT
   ASSERT_TRUE(session->send_audio({1}));
   steady_.wait_for_sleepers(1);  // the reader waits 250 ms before reconnecting
   ASSERT_TRUE(session->send_audio({2}));
-  ASSERT_TRUE(eventually([&] { return count_containing(logs, "Live WebSocket send deferred while connection recovers") >= 1; }));
+  ASSERT_TRUE(eventually([&] { return logs.count_containing("Live WebSocket send deferred while connection recovers") >= 1; }));
   const std::string second_block = R"({"type":"audio_chunk","data":{"chunk":"AgA="}})";
   const auto has_second_block = [&] {
     const auto texts = received_texts();
@@ -440,17 +433,17 @@ TEST_F(GladiaLiveSessionTest, ASendThatFailsDuringAReconnectionGoesThroughAfterT
   };
   steady_.wait_for_sleepers(2);  // the reader before reconnecting, the sender before its next attempt
   steady_.advance(250ms);
-  ASSERT_TRUE(eventually([&] { return count_containing(logs, "Live WebSocket reconnected") == 1; }));
+  ASSERT_TRUE(eventually([&] { return logs.count_containing("Live WebSocket reconnected") == 1; }));
   // The attempt may have come before the swap: then the next one, 250 ms later, goes through.
   for (std::size_t deferred = 1; !has_second_block(); steady_.advance(250ms)) {
-    ASSERT_TRUE(eventually([&] { return has_second_block() || count_containing(logs, "send deferred") > deferred; }));
+    ASSERT_TRUE(eventually([&] { return has_second_block() || logs.count_containing("send deferred") > deferred; }));
     if (has_second_block()) break;
-    deferred = count_containing(logs, "send deferred");
+    deferred = logs.count_containing("send deferred");
     ASSERT_LT(deferred, 12u);
     steady_.wait_for_sleepers(1);
   }
   EXPECT_EQ(openings.at.size(), 2u);
-  EXPECT_EQ(count_containing(logs, "Live WebSocket send failed after bounded retries"), 0u);
+  EXPECT_EQ(logs.count_containing("Live WebSocket send failed after bounded retries"), 0u);
   auto text = session->stop_and_get_final();
   ASSERT_TRUE(text) << text.error().to_string();
   EXPECT_EQ(*text, "Hello from the live session.");

@@ -25,12 +25,6 @@ using testing::session_token;
 
 constexpr std::string_view kStoredInfo = "Stored Clerk session token in runtime cache";
 
-std::size_t count_starting_with(const LogCapture& logs, std::string_view prefix) {
-  std::size_t n = 0;
-  for (const auto& m : logs.messages()) n += m.starts_with(prefix);
-  return n;
-}
-
 class AuthStoreTest : public ::testing::Test {
  protected:
   AuthStore& make_store() {
@@ -71,7 +65,7 @@ TEST_F(AuthStoreTest, SetClerkSessionTable) {
     EXPECT_EQ(store.set_clerk_session(c.token, "ada@example.com", *generation), c.accepted);
     EXPECT_EQ(store.has_cached_access_token(), c.accepted);
     if (!c.accepted) {
-      EXPECT_EQ(count_starting_with(logs, "Ignoring Clerk session token that is invalid"), 1u);
+      EXPECT_EQ(logs.count_starting_with("Ignoring Clerk session token that is invalid"), 1u);
     }
   }
 }
@@ -96,17 +90,17 @@ TEST_F(AuthStoreTest, SamePushTwiceLogsOnceAndAnOlderTokenKeepsTheStoredOne) {
   LogCapture logs;
   EXPECT_TRUE(store.set_clerk_session(newer, "ada@example.com", generation));
   EXPECT_TRUE(store.set_clerk_session(newer, " ada@example.com ", generation));
-  EXPECT_EQ(count_starting_with(logs, kStoredInfo), 1u);
+  EXPECT_EQ(logs.count_starting_with(kStoredInfo), 1u);
 
   EXPECT_TRUE(store.set_clerk_session(older, "ada@example.com", generation));
   EXPECT_EQ(store.get_access_token(), newer);
-  EXPECT_EQ(count_starting_with(logs, kStoredInfo), 1u);
+  EXPECT_EQ(logs.count_starting_with(kStoredInfo), 1u);
 
   const auto later = session_token("user_1", "sess_1", 7200);
   EXPECT_TRUE(store.set_clerk_session(later, std::nullopt, generation));
   EXPECT_EQ(store.get_access_token(), later);
   EXPECT_EQ(store.get_cached_email(), std::nullopt);
-  EXPECT_EQ(count_starting_with(logs, kStoredInfo), 2u);
+  EXPECT_EQ(logs.count_starting_with(kStoredInfo), 2u);
 }
 
 TEST_F(AuthStoreTest, RefusesAForeignSessionAnotherSubjectAStaleGenerationAndSignedOut) {

@@ -27,12 +27,6 @@ using orlix::testing::FakeBackend;
 using orlix::testing::ScopedEnv;
 using orlix::testing::TempDir;
 
-std::size_t lines_containing(const app::testing::LogCapture& logs, std::string_view text) {
-  std::size_t n = 0;
-  for (const auto& m : logs.messages()) n += m.find(text) != std::string::npos ? 1 : 0;
-  return n;
-}
-
 TEST(ShouldTranscodeWavForCloud, DecisionTable) {
   constexpr std::uint64_t MiB = 1024 * 1024;
   const struct {
@@ -159,8 +153,8 @@ TEST_F(UploadPreparationTest, UnsupportedSourcesFallBackToTheSourceAndLeaveNothi
     EXPECT_FALSE(asset->remove_on_drop());
     EXPECT_TRUE(temporary_files().empty());
   }
-  EXPECT_EQ(lines_containing(logs, "Opus upload transcode failed; falling back to original audio"), 2u);
-  EXPECT_EQ(lines_containing(logs, "Unsupported WAV format for Ogg/Opus upload: " + eight_bit.string()), 1u);
+  EXPECT_EQ(logs.count_containing("Opus upload transcode failed; falling back to original audio"), 2u);
+  EXPECT_EQ(logs.count_containing("Unsupported WAV format for Ogg/Opus upload: " + eight_bit.string()), 1u);
 }
 
 TEST_F(UploadPreparationTest, ASparseSourceAbove95MiBReturnsTheError) {
@@ -234,7 +228,7 @@ TEST(PreparedCloudUploadAsset, RemovesOnlyItsOwnCopyAndMindsNoMissingFile) {
   { PreparedCloudUploadAsset gone(dir.path() / "gone.ogg", true); }
   EXPECT_FALSE(std::filesystem::exists(own));
   EXPECT_TRUE(std::filesystem::exists(source));
-  EXPECT_EQ(lines_containing(logs, "Failed to remove temporary cloud upload asset"), 0u);
+  EXPECT_EQ(logs.count_containing("Failed to remove temporary cloud upload asset"), 0u);
 }
 
 }  // namespace

@@ -31,12 +31,6 @@ std::size_t events_named(const TestApp& app, std::string_view name) {
   return n;
 }
 
-std::size_t lines_containing(const LogCapture& logs, std::string_view text) {
-  std::size_t n = 0;
-  for (const auto& m : logs.messages()) n += m.find(text) != std::string::npos ? 1 : 0;
-  return n;
-}
-
 class SignedInApp : public ::testing::Test {
  protected:
   explicit SignedInApp(app::NoteEmbeddingsHook hook = nullptr) : hook_(std::move(hook)) {}
@@ -126,7 +120,7 @@ TEST_F(SignedInApp, AKeyringThatCannotRemoveStillSignsOutAndSaysSo) {
   app().fakes.credentials.set_failing(true);
   EXPECT_EQ(app().call("delete_orlix_account", R"({"confirmation":"DELETE","expectedAuthGeneration":1})"),
             R"(ok:{"deleted":true,"localDataRetained":false,"syncCredentialsRemoved":false})");
-  EXPECT_EQ(lines_containing(logs, "Account deleted; local sync credential cleanup needs retry error=External service "
+  EXPECT_EQ(logs.count_containing("Account deleted; local sync credential cleanup needs retry error=External service "
                                    "error: keyring unavailable"),
             1u);
   EXPECT_EQ(store().clerk_session_generation(), 2u);
@@ -148,7 +142,7 @@ TEST_F(SignedInApp, AnotherSignInDuringTheRequestKeepsTheResultAndSkipsTheSignOu
   EXPECT_EQ(store().local_owner_key(), "auth:https://clerk.example:user_2");
   EXPECT_EQ(direct_->aborts, 0);
   EXPECT_EQ(events_named(app(), "clerk-transport-auth-cleared"), 0u);
-  EXPECT_EQ(lines_containing(logs, "local sign-out skipped"), 1u);
+  EXPECT_EQ(logs.count_containing("local sign-out skipped"), 1u);
 }
 
 TEST_F(SignedInApp, WithoutATokenTheDeletionAsksForASignIn) {
@@ -176,7 +170,7 @@ TEST_F(EmbeddingsAtSignIn, TheBackfillRunsForTheOwner) {
   auto owner = ran_.get_future();
   EXPECT_EQ(owner.get(), kOwner);
   app().core.shutdown();  // waits for the backfill task
-  EXPECT_EQ(lines_containing(logs, "Authenticated note embedding backfill failed"), 0u);
+  EXPECT_EQ(logs.count_containing("Authenticated note embedding backfill failed"), 0u);
 }
 
 TEST_F(EmbeddingsAtSignIn, AFailedBackfillIsLogged) {
@@ -185,7 +179,7 @@ TEST_F(EmbeddingsAtSignIn, AFailedBackfillIsLogged) {
   sign_in();
   EXPECT_EQ(ran_.get_future().get(), kOwner);
   app().core.shutdown();
-  EXPECT_EQ(lines_containing(logs, "Authenticated note embedding backfill failed: AI processing error: model missing"),
+  EXPECT_EQ(logs.count_containing("Authenticated note embedding backfill failed: AI processing error: model missing"),
             1u);
 }
 

@@ -113,12 +113,8 @@ class CaptureAppTest : public ::testing::Test {
     return out;
   }
   // Whether / how many log lines were written that start with `start`.
-  bool logged(std::string_view start) { return logged_count(start) > 0; }
-  std::size_t logged_count(std::string_view start) {
-    std::size_t n = 0;
-    for (const auto& m : logs_.messages()) n += m.starts_with(start);
-    return n;
-  }
+  bool logged(std::string_view start) { return logs_.has_starting_with(start); }
+  std::size_t logged_count(std::string_view start) { return logs_.count_starting_with(start); }
 
   // Adds a fixture's own dependencies after the shared ones are set.
   virtual void customize(app::AppStateDeps& /*deps*/) {}

@@ -24,13 +24,6 @@ namespace {
 using app::testing::FakeAudioService;
 using app::testing::ScriptedDirectLiveTranscription;
 
-bool logged(const log::testing::LogCapture& logs, std::string_view start) {
-  for (const auto& line : logs.lines()) {
-    if (line.message.starts_with(start)) return true;
-  }
-  return false;
-}
-
 class CaptureControlsTest : public ::testing::Test {
  protected:
   TestApp& app() {
@@ -146,8 +139,8 @@ TEST_F(CaptureControlsTest, StopHandsBackTheWavWithoutANoteAndKeepsItsSidecar) {
   EXPECT_EQ(count("recordings"), "0");
   EXPECT_EQ(live_->takes(), 1);
   EXPECT_EQ(live_->dropped(), 1) << "the live session is aborted, its final text never awaited";
-  EXPECT_TRUE(logged(logs_, "Aborted live session on stop_recording"));
-  EXPECT_TRUE(logged(logs_, "Recording stopped: "));
+  EXPECT_TRUE(logs_.has_starting_with("Aborted live session on stop_recording"));
+  EXPECT_TRUE(logs_.has_starting_with("Recording stopped: "));
 }
 
 TEST_F(CaptureControlsTest, StopAndCancelMoveTheCaptureGeneration) {
@@ -253,7 +246,7 @@ TEST_F(CaptureControlsTest, CancellingProcessingDuringACaptureLeavesTheCapture) 
   EXPECT_TRUE(audio().capture_active());
   EXPECT_EQ(app().cloud_live->abort_calls(), 1);
   EXPECT_EQ(live_->takes(), 1);
-  EXPECT_TRUE(logged(logs_, "Processing cancelled by user (generation=1, recording_active=true)"));
+  EXPECT_TRUE(logs_.has_starting_with("Processing cancelled by user (generation=1, recording_active=true)"));
 }
 
 TEST_F(CaptureControlsTest, CancellingProcessingWhenIdleResetsAndLogsTheNewGeneration) {
@@ -264,7 +257,7 @@ TEST_F(CaptureControlsTest, CancellingProcessingWhenIdleResetsAndLogsTheNewGener
   ASSERT_FALSE(state_events().empty());
   EXPECT_EQ(state_events()[0], R"(agent-state:"idle")");
   EXPECT_EQ(app().events.events().back().name, "processing-cancelled");
-  EXPECT_TRUE(logged(logs_, "Processing cancelled by user (generation=2, recording_active=false)"));
+  EXPECT_TRUE(logs_.has_starting_with("Processing cancelled by user (generation=2, recording_active=false)"));
 }
 
 TEST_F(CaptureControlsTest, BothAbortsGiveUpAfterTwoSecondsOfClockTime) {
@@ -278,8 +271,8 @@ TEST_F(CaptureControlsTest, BothAbortsGiveUpAfterTwoSecondsOfClockTime) {
   }
   EXPECT_EQ(reply.get(), "ok:null");
   EXPECT_GE(waited, std::chrono::seconds(4)) << "two waits of 2 s each";
-  EXPECT_TRUE(logged(logs_, "Direct live session abort did not finish within 2s"));
-  EXPECT_TRUE(logged(logs_, "Cloud live session abort did not finish within 2s"));
+  EXPECT_TRUE(logs_.has_starting_with("Direct live session abort did not finish within 2s"));
+  EXPECT_TRUE(logs_.has_starting_with("Cloud live session abort did not finish within 2s"));
   EXPECT_EQ(app().events.events().back().name, "processing-cancelled");
   live_->hold_takes(false);
   app().cloud_live->hold_aborts(false);
@@ -358,7 +351,7 @@ TEST_F(CaptureControlsTest, ToggleAnswersAfterFourSecondsWhileTheTranscriptionGo
   }
   EXPECT_EQ(reply.get(), R"(ok:{"action":"stopped","note_id":0,"transcription":""})");
   EXPECT_GE(waited, std::chrono::seconds(4));
-  EXPECT_TRUE(logged(logs_, "toggle_recording: stop transcription >4s; returning early so UI can restart"));
+  EXPECT_TRUE(logs_.has_starting_with("toggle_recording: stop transcription >4s; returning early so UI can restart"));
   release.set_value();
   EXPECT_TRUE(app().events.wait_for("processing-complete")) << "the pipeline finishes on its own";
 }

@@ -23,13 +23,6 @@ using net::testing::RecordedHttpRequest;
 using net::testing::TestHttpReply;
 using orlix::testing::FakeBackend;
 
-bool logged(const log::testing::LogCapture& logs, std::string_view start) {
-  for (const auto& line : logs.lines()) {
-    if (line.message.starts_with(start)) return true;
-  }
-  return false;
-}
-
 class CaptureFenceTest : public ::testing::Test {
  protected:
   // The store judges the session tokens by the app's clock, which stands where the tokens were issued.
@@ -73,11 +66,11 @@ TEST_F(CaptureFenceTest, ACaptureMadeSignedOutStaysWithItsAccount) {
   sign_in("user_1", "sess_1");
   fence(owner).emit_body("note-created", 7);
   EXPECT_TRUE(app_.events.events().empty());
-  EXPECT_TRUE(logged(logs_, "Suppressed capture event after account switch"));
+  EXPECT_TRUE(logs_.has_starting_with("Suppressed capture event after account switch"));
   const auto reply = deliver_capture_result(state(), owner, 42);
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), "Capture saved to its original account. Sign back in to view it.");
-  EXPECT_TRUE(logged(logs_, "Suppressed capture result after account switch"));
+  EXPECT_TRUE(logs_.has_starting_with("Suppressed capture result after account switch"));
   EXPECT_EQ(ensure_auth_owner_unchanged(state(), owner.owner_key), std::string(kAccountChangedWhileProcessing));
 }
 

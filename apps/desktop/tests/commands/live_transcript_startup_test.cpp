@@ -113,12 +113,7 @@ class LiveTranscriptStartupTest : public ::testing::Test {
     return {.generation = generation, .owner_key = "local:default", .manager = manager_,
             .frames = audio().chunks(), .sample_rate_hz = 16000, .build_vocabulary = std::move(vocabulary)};
   }
-  bool logged(std::string_view start) {
-    for (const auto& line : logs_.lines()) {
-      if (line.message.starts_with(start)) return true;
-    }
-    return false;
-  }
+  bool logged(std::string_view start) { return logs_.has_starting_with(start); }
   // Waits (in real time, bounded) for a line that a background task logs.
   bool eventually_logged(std::string_view start) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);

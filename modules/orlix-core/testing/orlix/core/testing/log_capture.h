@@ -4,6 +4,7 @@
 //   LogCapture logs("orlix_desktop::audio_service");
 //   ... code under test ...
 //   EXPECT_EQ(logs.count("Recording paused"), 1u);
+//   EXPECT_TRUE(logs.has_starting_with("Recording stopped duration_ms="));
 #pragma once
 
 #include <algorithm>
@@ -52,6 +53,19 @@ class LogCapture {
     return static_cast<std::size_t>(std::count(all.begin(), all.end(), message));
   }
   bool has(std::string_view message) const { return count(message) > 0; }
+  // Lines whose message starts with `start` (for lines that end in changing fields).
+  std::size_t count_starting_with(std::string_view start) const {
+    std::size_t n = 0;
+    for (const auto& m : messages()) n += m.starts_with(start);
+    return n;
+  }
+  bool has_starting_with(std::string_view start) const { return count_starting_with(start) > 0; }
+  // Lines whose message holds `text` anywhere (for lines with a prefix of changing fields).
+  std::size_t count_containing(std::string_view text) const {
+    std::size_t n = 0;
+    for (const auto& m : messages()) n += m.find(text) != std::string::npos;
+    return n;
+  }
 
  private:
   class CaptureSink : public Sink {
