@@ -143,7 +143,6 @@ class FakeGladia {
   Script uploads_, jobs_, polls_, probes_, lives_, live_results_;
   std::mutex live_script_mu_;
   net::testing::WebSocketScript live_script_ = &FakeGladia::answer_stop_with_post_final;  // guarded
-  net::testing::HttpTestServer server_;
   net::testing::WebSocketTestServer live_socket_{[this](net::testing::WebSocketTestConnection& connection) {
     net::testing::WebSocketScript script;
     {
@@ -152,6 +151,8 @@ class FakeGladia {
     }
     script(connection);
   }};
+  // Destroyed first: a request still being answered may read the live socket's address.
+  net::testing::HttpTestServer server_;
 };
 
 }  // namespace orlix::stt::testing
