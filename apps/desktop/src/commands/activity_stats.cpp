@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/records/command_replies.h"
+#include "records/command_replies.h"
 #include "orlix/json/convert.h"
 #include "orlix/json/writer.h"
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/records/text_or.h"
+#include "records/text_or.h"
 #include "orlix/ai/workout_data.h"
 #include "orlix/db/connection.h"
 #include "orlix/db/entities/note.h"

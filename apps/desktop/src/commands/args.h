@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/outcome.h"
+#include "records/outcome.h"
 #include "commands/registry.h"
 #include "orlix/json/convert.h"
 #include "orlix/json/record.h"

@@ -12,7 +12,7 @@
 
 #include "app/app_handle.h"
 #include "app/capture_mode.h"
-#include "commands/outcome.h"
+#include "records/outcome.h"
 #include "orlix/db/entities/note.h"
 
 namespace orlix::commands {

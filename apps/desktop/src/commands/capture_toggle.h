@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/app_handle.h"
-#include "commands/outcome.h"
+#include "records/outcome.h"
 
 namespace orlix::commands {
 

@@ -13,10 +13,10 @@
 #include <fmt/format.h>
 
 #include "commands/all.h"
-#include "commands/records/command_replies.h"
-#include "commands/records/csv_fields.h"
-#include "commands/records/fitness_responses.h"
-#include "commands/records/reply_body.h"
+#include "records/command_replies.h"
+#include "records/csv_fields.h"
+#include "records/fitness_responses.h"
+#include "records/reply_body.h"
 #include "orlix/core/timestamp.h"
 #include "orlix/db/enum_texts.h"
 #include "orlix/fitness/repository/pr_repo.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "commands/capture_workout.h"
-#include "commands/records/extraction_items.h"
-#include "commands/records/text_helpers.h"
+#include "records/extraction_items.h"
+#include "records/text_helpers.h"
 #include "orlix/ai/task_extractor.h"
 #include "orlix/core/ascii_case.h"
 #include "orlix/core/lowercase.h"

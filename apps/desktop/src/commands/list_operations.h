@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/records/text_or.h"
+#include "records/text_or.h"
 #include "orlix/ai/list_operations_result.h"
 #include "orlix/db/connection.h"
 

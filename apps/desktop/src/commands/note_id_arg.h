@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "commands/outcome.h"
+#include "records/outcome.h"
 #include "commands/registry.h"
 
 namespace orlix::commands {

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/records/text_or.h"
+#include "records/text_or.h"
 #include "orlix/ai/workout_data.h"
 #include "orlix/core/clock.h"
 #include "orlix/db/connection.h"

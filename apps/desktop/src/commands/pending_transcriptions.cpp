@@ -13,7 +13,7 @@
 #include "commands/blocking_command.h"
 #include "commands/capture_stop.h"
 #include "commands/owner_scope.h"
-#include "commands/records/collection_helpers.h"
+#include "records/collection_helpers.h"
 #include "commands/retried_note_enrichment.h"
 #include "commands/stopped_recording_transcription.h"
 #include "commands/transcript_segments.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "cloud/cloud_ask_result.h"
-#include "commands/outcome.h"
-#include "commands/records/recent_briefing_response.h"
+#include "records/outcome.h"
+#include "records/recent_briefing_response.h"
 #include "orlix/core/clock.h"
 #include "orlix/db/connection_pool.h"
 #include "orlix/db/repository/note_search.h"

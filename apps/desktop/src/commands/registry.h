@@ -28,7 +28,7 @@
 
 #include "app/app_handle.h"
 #include "commands/command_table.h"
-#include "commands/outcome.h"
+#include "records/outcome.h"
 #include "orlix/json/value.h"
 
 namespace orlix::commands {

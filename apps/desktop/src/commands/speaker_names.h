@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/records/text_or.h"
+#include "records/text_or.h"
 
 namespace orlix::commands {
 

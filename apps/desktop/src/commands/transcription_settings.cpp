@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/logging.h"
-#include "commands/records/text_helpers.h"
+#include "records/text_helpers.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
 #include "orlix/db/repository/settings.h"

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "commands/records/text_or.h"
+#include "records/text_or.h"
 #include "commands/workout_editor_input.h"
 #include "orlix/ai/workout_data.h"
 #include "orlix/json/record.h"

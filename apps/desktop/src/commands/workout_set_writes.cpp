@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "commands/records/collection_helpers.h"
+#include "records/collection_helpers.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/repository/notes.h"
 #include "orlix/db/transaction.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/records/text_or.h"
+#include "records/text_or.h"
 #include "orlix/core/clock.h"
 #include "orlix/db/connection.h"
 #include "orlix/fitness/repository/workout_repo.h"

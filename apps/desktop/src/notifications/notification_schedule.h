@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "commands/records/notification_settings.h"
+#include "records/notification_settings.h"
 #include "orlix/core/timestamp.h"
 
 namespace orlix::notifications {

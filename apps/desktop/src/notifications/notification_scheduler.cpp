@@ -8,7 +8,7 @@
 #include "app/background_tasks.h"
 #include "app/logging.h"
 #include "auth_store/auth_store.h"
-#include "commands/records/notification_settings.h"
+#include "records/notification_settings.h"
 #include "notifications/notification_schedule.h"
 #include "orlix/core/local_time.h"
 #include "orlix/core/log.h"

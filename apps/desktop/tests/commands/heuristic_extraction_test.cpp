@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "commands/records/extraction_items.h"
+#include "records/extraction_items.h"
 #include "orlix/core/testing/manual_clock.h"
 #include "orlix/core/timestamp.h"
 

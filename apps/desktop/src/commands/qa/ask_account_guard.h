@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "commands/outcome.h"
+#include "records/outcome.h"
 #include "commands/qa/ask_records.h"
 
 namespace orlix::app {

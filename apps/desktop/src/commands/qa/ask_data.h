@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "commands/outcome.h"
+#include "records/outcome.h"
 #include "commands/qa/ask_records.h"
 #include "orlix/db/connection.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/runtime.h"
-#include "commands/outcome.h"
+#include "records/outcome.h"
 #include "commands/qa/ask_ranking_models.h"
 #include "commands/qa/ask_records.h"
 #include "commands/qa/qa_turn.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/outcome.h"
+#include "records/outcome.h"
 #include "commands/qa/qa_turn.h"
-#include "commands/records/command_replies.h"
+#include "records/command_replies.h"
 
 namespace orlix::commands::qa {
 

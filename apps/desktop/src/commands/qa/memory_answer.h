@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cloud/cloud_client.h"
-#include "commands/outcome.h"
+#include "records/outcome.h"
 #include "commands/qa/ask_records.h"
 #include "commands/qa/memory_agent_snapshot.h"
 #include "commands/qa/memory_skill.h"

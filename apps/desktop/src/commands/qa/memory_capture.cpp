@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/qa/match_text.h"
-#include "commands/records/text_helpers.h"
+#include "records/text_helpers.h"
 #include "orlix/core/ascii_case.h"
 #include "orlix/core/local_time.h"
 #include "orlix/core/lowercase.h"

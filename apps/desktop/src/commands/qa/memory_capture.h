@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/records/command_replies.h"
+#include "records/command_replies.h"
 #include "orlix/db/repository/note_search.h"
 
 namespace orlix::commands::qa {

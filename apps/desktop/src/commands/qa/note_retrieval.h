@@ -16,7 +16,7 @@
 #include "app/runtime.h"
 #include "commands/qa/ask_ranking_models.h"
 #include "commands/qa/memory_skill.h"
-#include "commands/records/text_or.h"
+#include "records/text_or.h"
 #include "commands/temporal/temporal_scope.h"
 #include "orlix/db/repository/note_search.h"
 

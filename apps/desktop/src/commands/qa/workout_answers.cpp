@@ -12,7 +12,7 @@
 #include "commands/qa/match_text.h"
 #include "commands/qa/workout_formatting.h"
 #include "commands/qa/workout_questions.h"
-#include "commands/records/text_helpers.h"
+#include "records/text_helpers.h"
 #include "orlix/core/local_time.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "commands/records/text_helpers.h"
+#include "records/text_helpers.h"
 #include "orlix/core/lowercase.h"
 #include "orlix/core/utf8.h"
 

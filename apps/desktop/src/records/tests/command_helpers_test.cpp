@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/records/collection_helpers.h"
-#include "commands/records/error_helpers.h"
-#include "commands/records/json_helpers.h"
-#include "commands/records/sync_conflict_listing.h"
+#include "records/collection_helpers.h"
+#include "records/error_helpers.h"
+#include "records/json_helpers.h"
+#include "records/sync_conflict_listing.h"
 #include "orlix/json/convert.h"
 
 namespace orlix::commands {

@@ -1,4 +1,4 @@
-#include "commands/records/error_helpers.h"
+#include "records/error_helpers.h"
 
 #include <fmt/format.h>
 

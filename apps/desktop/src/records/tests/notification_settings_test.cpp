@@ -1,4 +1,4 @@
-#include "commands/records/notification_settings.h"
+#include "records/notification_settings.h"
 
 #include <gtest/gtest.h>
 

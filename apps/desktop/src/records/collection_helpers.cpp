@@ -1,4 +1,4 @@
-#include "commands/records/collection_helpers.h"
+#include "records/collection_helpers.h"
 
 namespace orlix::commands {
 

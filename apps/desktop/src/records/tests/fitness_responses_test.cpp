@@ -1,5 +1,5 @@
 // The session, exercise and personal-record replies written from their rows, byte for byte.
-#include "commands/records/fitness_responses.h"
+#include "records/fitness_responses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commands/records/sync_conflict_listing.h"
+#include "records/sync_conflict_listing.h"
 
 #include <utility>
 

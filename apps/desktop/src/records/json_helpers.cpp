@@ -1,4 +1,4 @@
-#include "commands/records/json_helpers.h"
+#include "records/json_helpers.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "commands/records/add_set_input.h"
+#include "records/add_set_input.h"
 
 #include <gtest/gtest.h>
 

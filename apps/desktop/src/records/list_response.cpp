@@ -1,4 +1,4 @@
-#include "commands/records/list_response.h"
+#include "records/list_response.h"
 
 #include <utility>
 

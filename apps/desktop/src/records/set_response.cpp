@@ -1,4 +1,4 @@
-#include "commands/records/set_response.h"
+#include "records/set_response.h"
 
 #include <utility>
 

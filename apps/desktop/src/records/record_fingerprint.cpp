@@ -1,4 +1,4 @@
-#include "commands/records/record_fingerprint.h"
+#include "records/record_fingerprint.h"
 
 #include "orlix/fitness/workout_set_row_json.h"
 #include "orlix/sync/digest.h"

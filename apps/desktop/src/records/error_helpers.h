@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "commands/records/text_or.h"
+#include "records/text_or.h"
 #include "orlix/core/error.h"
 #include "orlix/core/result.h"
 #include "orlix/db/entities/contact.h"

@@ -1,4 +1,4 @@
-#include "commands/records/record_fingerprint.h"
+#include "records/record_fingerprint.h"
 
 #include <gtest/gtest.h>
 

@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "commands/records/command_replies.h"
-#include "commands/records/list_response.h"
-#include "commands/records/set_response.h"
-#include "commands/records/text_or.h"
+#include "records/command_replies.h"
+#include "records/list_response.h"
+#include "records/set_response.h"
+#include "records/text_or.h"
 #include "orlix/core/result.h"
 #include "orlix/db/entities/list.h"
 #include "orlix/db/entities/project.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/records/text_or.h"
+#include "records/text_or.h"
 #include "orlix/json/convert.h"
 #include "orlix/json/value.h"
 #include "orlix/sync/protocol.h"

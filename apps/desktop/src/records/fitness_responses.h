@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "commands/records/command_replies.h"
+#include "records/command_replies.h"
 #include "orlix/fitness/exercise.h"
 #include "orlix/fitness/personal_record.h"
 #include "orlix/fitness/workout_session.h"

@@ -1,4 +1,4 @@
-#include "commands/records/extraction_items.h"
+#include "records/extraction_items.h"
 
 #include "orlix/core/ascii_case.h"
 #include "orlix/core/white_space.h"

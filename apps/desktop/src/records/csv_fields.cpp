@@ -1,4 +1,4 @@
-#include "commands/records/csv_fields.h"
+#include "records/csv_fields.h"
 
 namespace orlix::commands::exports {
 

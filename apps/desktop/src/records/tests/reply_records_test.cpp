@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/records/command_replies.h"
-#include "commands/records/list_response.h"
-#include "commands/records/recent_briefing_response.h"
-#include "commands/records/reply_body.h"
-#include "commands/records/set_response.h"
+#include "records/command_replies.h"
+#include "records/list_response.h"
+#include "records/recent_briefing_response.h"
+#include "records/reply_body.h"
+#include "records/set_response.h"
 #include "orlix/json/writer.h"
 
 namespace orlix::commands {

@@ -1,4 +1,4 @@
-#include "commands/records/fitness_responses.h"
+#include "records/fitness_responses.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "commands/records/text_helpers.h"
+#include "records/text_helpers.h"
 
 #include <gtest/gtest.h>
 
