@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench_report.h"
-#include "commands/cloud_audio_chunks.h"
+#include "capture/cloud_audio_chunks.h"
 #include "isolated_runs.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench_report.h"
-#include "commands/wav_waveform.h"
+#include "capture/wav_waveform.h"
 #include "isolated_runs.h"
 
 namespace {

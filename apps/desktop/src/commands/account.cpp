@@ -20,7 +20,7 @@
 #include "cloud/cloud_request_support.h"
 #include "commands/all.h"
 #include "commands/args.h"
-#include "commands/transcription_runtime.h"
+#include "app/transcription_runtime.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
 #include "orlix/json/convert.h"

@@ -1,5 +1,4 @@
 #include "commands/all.h"
-#include "commands/pending_transcriptions.h"
 
 namespace orlix::commands {
 

@@ -20,7 +20,7 @@
 #include "auth_store/auth_store.h"
 #include "commands/all.h"
 #include "commands/args.h"
-#include "commands/owner_scope.h"
+#include "notes/owner_scope.h"
 #include "orlix/core/log.h"
 #include "orlix/core/timestamp.h"
 

@@ -1,5 +1,5 @@
 // The Ask command: the question, the conversation history the front end sends back with every turn, and the
-// answer profile, checked here before the pipeline (commands/qa/ask_pipeline.h) answers on the blocking pool.
+// answer profile, checked here before the pipeline (ask/ask_pipeline.h) answers on the blocking pool.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,9 +10,9 @@
 
 #include "commands/all.h"
 #include "commands/args.h"
-#include "commands/qa/ask_pipeline.h"
-#include "commands/qa/ask_records.h"
-#include "commands/qa/qa_turn_json.h"
+#include "ask/ask_pipeline.h"
+#include "ask/ask_records.h"
+#include "ask/qa_turn_json.h"
 #include "orlix/core/words.h"
 #include "orlix/json/writer.h"
 

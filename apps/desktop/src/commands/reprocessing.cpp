@@ -6,9 +6,9 @@
 #include "auth_store/auth_store.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
-#include "commands/note_reprocessing.h"
-#include "commands/note_retranscription.h"
-#include "commands/owner_scope.h"
+#include "enrichment/note_reprocessing.h"
+#include "capture/note_retranscription.h"
+#include "notes/owner_scope.h"
 #include "orlix/core/log.h"
 #include "orlix/db/repository/notes.h"
 

@@ -8,7 +8,7 @@
 #include "app/preferred_audio_input.h"
 #include "commands/all.h"
 #include "commands/args.h"
-#include "commands/transcription_settings.h"
+#include "capture/transcription_settings.h"
 #include "orlix/db/repository/settings.h"
 
 namespace orlix::commands {

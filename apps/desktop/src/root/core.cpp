@@ -3,9 +3,9 @@
 #include "app/logging.h"
 #include "app/preferred_audio_input.h"
 #include "commands/all.h"
-#include "commands/qa/ask_ranking_models.h"
-#include "commands/qa/note_embeddings.h"
-#include "commands/transcription_settings.h"
+#include "ask/ask_ranking_models.h"
+#include "ask/note_embeddings.h"
+#include "capture/transcription_settings.h"
 #include "orlix/core/log.h"
 
 namespace orlix::app {

@@ -17,7 +17,7 @@
 #include "app/audio_service.h"
 #include "app/runtime.h"
 #include "app/startup.h"
-#include "commands/qa/ask_models.h"
+#include "ask/ask_models.h"
 #include "commands/registry.h"
 #include "orlix/core/result.h"
 #include "platform/platform.h"

@@ -12,7 +12,7 @@
 #include "app/testing/fake_audio_service.h"
 #include "app/testing/log_capture.h"
 #include "orlix/core/testing/manual_steady_clock.h"
-#include "commands/test_app.h"
+#include "support/test_app.h"
 
 namespace orlix::app {
 namespace {

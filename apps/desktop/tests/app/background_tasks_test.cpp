@@ -7,7 +7,7 @@
 
 #include "app/testing/fake_audio_service.h"
 #include "orlix/core/testing/manual_steady_clock.h"
-#include "commands/test_app.h"
+#include "support/test_app.h"
 #include "platform/testing/fake_permissions.h"
 #include "platform/testing/fake_window_shell.h"
 #include "platform/testing/recording_event_sink.h"

@@ -19,7 +19,7 @@
 #include "audio_service/service_factory.h"
 #include "auth_store/test_jwt.h"
 #include "cloud_live/cloud_live_transcription_manager.h"
-#include "commands/test_app.h"
+#include "support/test_app.h"
 #include "orlix/audio/engine/wav_reader.h"
 #include "orlix/audio/testing/private_pulse_server.h"
 #include "orlix/core/base64.h"

@@ -11,7 +11,7 @@
 #include "auth_store/auth_store.h"
 #include "auth_store/test_jwt.h"
 #include "cloud_live/cloud_live_transcription_manager.h"
-#include "commands/test_app.h"
+#include "support/test_app.h"
 #include "support/fake_backend.h"
 
 namespace orlix::testing {

@@ -7,7 +7,7 @@
 
 #include "../audio_service/fake_microphone_engine.h"
 #include "audio_service/audio_service.h"
-#include "test_app.h"
+#include "support/test_app.h"
 
 namespace orlix::testing {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/id_list.h"
-#include "commands/list_item_orders.h"
-#include "commands/workout_editor_input.h"
+#include "records/id_list.h"
+#include "records/list_item_orders.h"
+#include "workouts/workout_editor_input.h"
 
 namespace orlix::commands {
 namespace {

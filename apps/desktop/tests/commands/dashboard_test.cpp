@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "commands/activity_stats.h"
-#include "commands/test_app.h"
+#include "ask/activity_stats.h"
+#include "support/test_app.h"
 #include "orlix/core/testing/zone_scope.h"
 
 namespace orlix::testing {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "fitness_app_test.h"
+#include "support/fitness_app_test.h"
 #include "orlix/core/testing/zone_scope.h"
 
 namespace orlix::commands {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/testing/log_capture.h"
-#include "fitness_app_test.h"
+#include "support/fitness_app_test.h"
 
 namespace orlix::commands {
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "fitness_app_test.h"
+#include "support/fitness_app_test.h"
 
 namespace orlix::commands {
 namespace {

@@ -7,14 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/note_workout.h"
+#include "workouts/note_workout.h"
 #include "orlix/core/local_time.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/transaction.h"
 #include "orlix/fitness/catalog.h"
 #include "orlix/fitness/repository/exercise_repo.h"
 #include "orlix/json/convert.h"
-#include "test_app.h"
+#include "support/test_app.h"
 
 namespace orlix::commands {
 namespace {

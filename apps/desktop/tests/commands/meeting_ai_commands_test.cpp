@@ -7,7 +7,7 @@
 #include <future>
 #include <string>
 
-#include "fitness_app_test.h"
+#include "support/fitness_app_test.h"
 #include "orlix/ai/filler_removal.h"
 #include "orlix/ai/processor.h"
 #include "orlix/ai/testing/fake_language_model_server.h"

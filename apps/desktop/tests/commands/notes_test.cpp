@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <limits>
 
-#include "commands/note_commands.h"
-#include "commands/test_app.h"
-#include "commands/wav_waveform.h"
+#include "notes/note_commands.h"
+#include "support/test_app.h"
+#include "capture/wav_waveform.h"
 #include "orlix/audio/testing/wav_file_builder.h"
 #include "orlix/db/bound_query.h"
 #include "support/seeded_notes.h"

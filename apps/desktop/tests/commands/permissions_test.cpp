@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "test_app.h"
+#include "support/test_app.h"
 
 namespace orlix::commands {
 namespace {

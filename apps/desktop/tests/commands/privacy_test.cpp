@@ -6,7 +6,7 @@
 
 #include "app/testing/log_capture.h"
 #include "orlix/core/testing/zone_scope.h"
-#include "test_app.h"
+#include "support/test_app.h"
 
 namespace orlix::commands {
 namespace {

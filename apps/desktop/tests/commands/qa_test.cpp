@@ -5,7 +5,7 @@
 #include <string>
 
 #include "auth_store/auth_store.h"
-#include "commands/test_app.h"
+#include "support/test_app.h"
 #include "orlix/core/testing/zone_scope.h"
 #include "support/fake_backend.h"
 

@@ -16,7 +16,7 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/command_table.h"
-#include "test_app.h"
+#include "support/test_app.h"
 
 namespace orlix::commands {
 namespace {

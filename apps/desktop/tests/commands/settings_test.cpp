@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "orlix/db/repository/settings.h"
-#include "test_app.h"
+#include "support/test_app.h"
 
 namespace orlix::commands {
 namespace {

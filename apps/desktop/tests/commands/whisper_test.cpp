@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/test_app.h"
+#include "support/test_app.h"
 #include "orlix/net/testing/fake_model_host.h"
 #include "orlix/stt/testing/fake_whisper_runtime.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "auth_store/auth_store.h"
-#include "commands/test_app.h"
+#include "support/test_app.h"
 #include "notifications/notification_schedule.h"
 #include "orlix/core/testing/zone_scope.h"
 #include "orlix/db/bound_query.h"

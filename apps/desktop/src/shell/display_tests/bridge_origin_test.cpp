@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/test_app.h"
+#include "support/test_app.h"
 #include "orlix/net/testing/http_test_server.h"
 #include "shell/command_bridge.h"
 #include "shell/initialisation_script.h"

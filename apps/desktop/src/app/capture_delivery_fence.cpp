@@ -1,0 +1,33 @@
+#include "app/capture_delivery_fence.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/logging.h"
+#include "orlix/core/log.h"
+
+namespace orlix::commands {
+
+bool CaptureDeliveryFence::is_current() const { return state_->capture().capture_owner_is_current(owner_); }
+
+void CaptureDeliveryFence::emit(std::string_view event, const json::Value& payload) const {
+  if (!is_current()) {
+    log::info(app::kAppTarget, "Suppressed capture event after account switch event={} owner_key={}", event,
+              owner_.owner_key);
+    return;
+  }
+  (void)events_->emit(event, payload);
+}
+
+void CaptureDeliveryFence::emit(std::string_view event) const { emit(event, json::Value(nullptr)); }
+
+void CaptureDeliveryFence::emit_body(std::string_view event, std::int64_t note_id) const {
+  emit(event, json::Value(note_id));
+}
+
+std::optional<std::string> capture_result_refusal(const app::AppState& state, const app::CaptureOwnerContext& owner) {
+  if (state.capture().capture_owner_is_current(owner)) return std::nullopt;
+  log::info(app::kAppTarget, "Suppressed capture result after account switch owner_key={}", owner.owner_key);
+  return std::string(kCaptureSavedToOriginalAccount);
+}
+
+}  // namespace orlix::commands

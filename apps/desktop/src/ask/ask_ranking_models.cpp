@@ -1,0 +1,18 @@
+#include "ask/ask_ranking_models.h"
+
+namespace orlix::commands::qa {
+
+AskRankingModels ask_ranking_models(std::shared_ptr<AskModels> models) {
+  return {
+      .score_note_embeddings =
+          [models](std::string_view question, std::span<const NoteVectorCandidate> candidates) {
+            return models->score_note_embeddings(question, candidates);
+          },
+      .rerank_ask_passages =
+          [models](std::string_view question, std::span<const std::string> passages) {
+            return models->rerank_ask_passages(question, passages);
+          },
+  };
+}
+
+}  // namespace orlix::commands::qa

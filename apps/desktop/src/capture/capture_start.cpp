@@ -1,0 +1,123 @@
+#include "capture/capture_start.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "app/agent_state.h"
+#include "app/logging.h"
+#include "capture/audio_liveness.h"
+#include "app/capture_status.h"
+#include "capture/live_transcript_startup.h"
+#include "orlix/core/log.h"
+#include "orlix/core/white_space.h"
+
+namespace orlix::commands {
+namespace {
+
+bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+bool offers_start(const agent::AgentState& state) {
+  const auto tools = state.available_tools();
+  return std::find(tools.begin(), tools.end(), std::string_view("start_recording")) != tools.end();
+}
+
+// A state that claims a capture although none runs is set back to Idle; background processing is left alone.
+void prepare_agent_state(const app::AppState& state) {
+  const agent::AgentState current = state.agent().current_state();
+  if (offers_start(current)) return;
+  const auto kind = current.kind();
+  if (kind == agent::AgentStateKind::Transcribing || kind == agent::AgentStateKind::Processing) {
+    log::info(app::kAppTarget, "Starting recording while background processing is active (state={})",
+              app::display_label(kind));
+    return;
+  }
+  log::warn(app::kAppTarget, "Agent state {} without active audio capture; self-healing to Idle before start",
+            app::display_label(kind));
+  *state.agent().state().write() = agent::Idle{};
+}
+
+// In the background, so that it never delays or fails the start; only when external processing is allowed
+// and the direct slot holds a manager that can open sessions.
+void start_live_transcript(const app::AppHandle& app, app::AudioService& service, const std::string& owner_key,
+                           std::uint64_t generation) {
+  const auto privacy = app.state->agent().config_copy().privacy;
+  if (privacy.offline_only || privacy.confirm_api_calls) {
+    log::info(app::kAppTarget, "Skipping live transcription because external processing is not allowed");
+    return;
+  }
+  auto starter = std::dynamic_pointer_cast<app::LiveSessionStarter>(app.state->agent().live_transcription());
+  if (!starter) return;
+  auto rate = service.sample_rate();
+  spawn_live_transcript_startup(app, {.generation = generation,
+                                      .owner_key = owner_key,
+                                      .manager = std::move(starter),
+                                      .frames = service.chunks(),
+                                      .sample_rate_hz = rate ? *rate : 44100});
+}
+
+}  // namespace
+
+Outcome<db::NoteType> capture_note_type_from_hint(std::optional<std::string_view> hint) {
+  if (!hint) return db::NoteType::Voice;
+  const std::string_view trimmed = text::trim_white_space(*hint);
+  if (trimmed.empty() || equals_ascii_case_insensitive(trimmed, "auto") || trimmed == "voice") {
+    return db::NoteType::Voice;
+  }
+  if (trimmed == "keyboard") return db::NoteType::Keyboard;
+  if (trimmed == "note") return db::NoteType::Note;
+  if (trimmed == "meeting") return db::NoteType::Meeting;
+  if (trimmed == "task") return db::NoteType::Task;
+  if (trimmed == "workout") return db::NoteType::Workout;
+  return CommandError(std::string(kInvalidCaptureNoteType));
+}
+
+app::CaptureMode capture_mode_from_sources(std::optional<bool> microphone, std::optional<bool> system_audio) {
+  if (!microphone || !system_audio || !*system_audio) return app::CaptureMode::MicOnly;
+  return *microphone ? app::CaptureMode::Mixed : app::CaptureMode::SystemOnly;
+}
+
+Outcome<std::string> start_capture(const app::AppHandle& app, const CaptureStartRequest& request) {
+  const app::AppState& state = *app.state;
+  if (!state.audio_input().service()) state.audio_input().ensure_initialized();
+  const auto service = state.audio_input().service();
+  if (!service) return CommandError("Audio not available. No microphone detected.");
+
+  auto& capture = state.capture();
+  const auto session = capture.recording_session();
+  if (service->capture_active() || service->finalizing() || service->operation_in_progress()) {
+    if (!session) return CommandError("Audio capture is active or finalizing");
+    return CommandError(fmt::format("Audio capture is active or finalizing ({} in progress)",
+                                    app::display_name(session->mode)));
+  }
+  if (session && session->phase == app::RecordingPhase::Stopping) {
+    return CommandError("Previous capture is still stopping");
+  }
+  prepare_agent_state(state);
+
+  const app::CaptureOwnerContext owner = capture.current_capture_owner_context();
+  if (auto started = service->start(owner.owner_key, "voice-note", request.mode); !started) {
+    return CommandError(started.error());
+  }
+  capture.bind_capture_owner_context(owner);
+  capture.bind_capture_note_context(request.note_type, request.meeting_template);
+
+  *state.agent().state().write() = agent::Listening{};
+  emit_state_word(app, "recording-state", "recording");
+  emit_state_word(app, "agent-state", "listening");
+  app.platform.indicators.set_tray_tooltip(kTooltipRecording);
+  app.platform.indicators.set_menu_recording_label("recording");
+
+  monitor_audio_liveness(app, service, request.mode);
+  const std::uint64_t generation = capture.advance_capture_generation();
+  start_live_transcript(app, *service, owner.owner_key, generation);
+  log::info(app::kAppTarget, "Recording started via command");
+  return std::string("Recording started");
+}
+
+}  // namespace orlix::commands

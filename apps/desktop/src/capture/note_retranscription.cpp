@@ -1,0 +1,370 @@
+#include "capture/note_retranscription.h"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "auth_store/auth_store.h"
+#include "capture/capture_stop.h"
+#include "enrichment/note_ai_progress.h"
+#include "enrichment/note_reprocessing.h"
+#include "notes/owner_scope.h"
+#include "capture/stopped_recording_transcription.h"
+#include "capture/transcript_segments.h"
+#include "app/transcription_runtime.h"
+#include "orlix/ai/note_metadata.h"
+#include "orlix/ai/note_metadata_merge.h"
+#include "orlix/audio/engine/private_wav_writer.h"
+#include "orlix/audio/engine/wav_reader.h"
+#include "orlix/core/log.h"
+#include "orlix/core/uuid.h"
+#include "orlix/core/white_space.h"
+#include "orlix/core/words.h"
+#include "orlix/db/repository/notes.h"
+#include "orlix/db/repository/transcriptions.h"
+
+namespace orlix::commands {
+namespace {
+
+constexpr std::string_view kRetranscribeTarget = "orlix_desktop::commands::retranscribe";
+constexpr std::string_view kAccountChangedWhileRetranscribing =
+    "Account changed while retranscription was processing. The existing note was kept.";
+constexpr std::string_view kNoFreshClip =
+    "No linked audio clip could be freshly transcribed. Download any encrypted original audio, check the cloud "
+    "connection, and retry. The existing transcript was kept.";
+constexpr std::string_view kNoUsableText =
+    "The transcription provider returned no usable text. Your existing transcript was kept.";
+constexpr std::size_t kSampleBlock = 4096;
+
+std::uint64_t add_duration(std::uint64_t sum, std::int64_t duration_ms) {
+  const auto add = static_cast<std::uint64_t>(std::max<std::int64_t>(0, duration_ms));
+  return sum > std::numeric_limits<std::uint64_t>::max() - add ? std::numeric_limits<std::uint64_t>::max()
+                                                               : sum + add;
+}
+
+// Appends the 16-bit samples of `clip` to `writer`.
+std::optional<std::string> copy_samples(audio::WavSampleReader& reader, audio::PrivateWavWriter& writer,
+                                        const std::string& clip) {
+  std::vector<std::int32_t> block(kSampleBlock);
+  std::vector<std::int16_t> samples;
+  for (;;) {
+    auto read = reader.read_int(block);
+    if (!read) return fmt::format("Failed to read WAV samples from {}: {}", clip, read.error().to_string());
+    if (*read == 0) return std::nullopt;
+    samples.assign(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*read));
+    if (auto written = writer.write_samples(samples); !written) {
+      return fmt::format("Failed to write merged WAV sample: {}", written.error().to_string());
+    }
+  }
+}
+
+// What the transcriptions of one run gathered.
+struct Retranscription {
+  std::vector<std::string> texts;
+  std::vector<std::string> errors;
+  std::size_t fresh_count = 0;
+  std::set<std::string> providers;
+  std::optional<std::string> language;
+  std::optional<std::string> provider;
+  double confidence_sum = 0;
+  std::size_t confidence_count = 0;
+  std::vector<stt::TranscriptionSegment> segments;
+
+  void add_fresh(const stt::TranscriptionOutput& result) {
+    const std::string label = stt::engine_provider_name(result.from_cloud);
+    providers.insert(label);
+    provider = label;
+    language = result.language;
+    confidence_sum += result.confidence;
+    ++confidence_count;
+  }
+  // An old clip text that is not blank stands in for a clip that could not be transcribed again.
+  void keep_old_text(const db::NoteRecordingWithData& clip) {
+    if (!text::is_blank(clip.transcription_text)) texts.push_back(clip.transcription_text);
+  }
+};
+
+class RetranscriptionRun {
+ public:
+  RetranscriptionRun(const app::AppHandle& app, const TranscriptionRuntime& runtime, std::string owner_key,
+                     bool offline_only, bool redact, std::int64_t note_id, std::stop_token stop)
+      : app_(app),
+        runtime_(runtime),
+        owner_key_(std::move(owner_key)),
+        offline_only_(offline_only),
+        redact_(redact),
+        note_id_(note_id),
+        env_{app.state->steady_clock(), app.state->clock(), app.runtime, std::move(stop)} {}
+
+  bool transcribe_merged(const MergedNoteRecording& merged, std::size_t clips, Retranscription& out) {
+    emit_note_ai_progress(app_.platform.events, note_id_, "transcribing", 1, 1,
+                          fmt::format("Merged {} clips into one retranscription", clips));
+    log::info(kRetranscribeTarget,
+              "Re-transcribing merged note audio via single Gladia job note_id={} clip_count={} duration_ms={} path={}",
+              note_id_, clips, merged.duration_ms, merged.file.path().string());
+    auto result = transcribe_batch_with_runtime(env_, runtime_, {merged.file.path(), merged.duration_ms}, owner_key_,
+                                                offline_only_);
+    if (!result) {
+      const std::string message =
+          fmt::format("Failed to re-transcribe merged note audio for note {}: {}", note_id_, result.error());
+      log::warn(kRetranscribeTarget, "{}", log::untrusted(message));
+      out.errors.push_back(message);
+      return false;
+    }
+    out.add_fresh(*result);
+    out.fresh_count = clips;
+    out.texts = {result->text};
+    out.segments = std::move(result->segments);
+    return true;
+  }
+
+  void transcribe_each(std::span<const db::NoteRecordingWithData> clips, Retranscription& out) {
+    std::uint64_t offset_ms = 0;
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+      const auto& clip = clips[i];
+      emit_note_ai_progress(app_.platform.events, note_id_, "transcribing", i + 1, clips.size(),
+                            fmt::format("Clip {}/{}", i + 1, clips.size()));
+      transcribe_clip(clip, offset_ms, out);
+      offset_ms = add_duration(offset_ms, clip.duration_ms);
+    }
+  }
+
+ private:
+  void transcribe_clip(const db::NoteRecordingWithData& clip, std::uint64_t offset_ms, Retranscription& out) {
+    std::error_code ec;
+    if (!std::filesystem::exists(clip.file_path, ec) || ec) {
+      out.errors.push_back(fmt::format("Audio file not found: {}", clip.file_path));
+      out.keep_old_text(clip);
+      return;
+    }
+    log::info(kRetranscribeTarget, "Re-transcribing recording {} (file: {})", clip.recording_id, clip.file_path);
+    const std::uint64_t duration = add_duration(0, clip.duration_ms);
+    auto result = transcribe_batch_with_runtime(env_, runtime_, {clip.file_path, duration}, owner_key_, offline_only_);
+    if (!result) {
+      const std::string message = fmt::format("Failed to re-transcribe recording {} ({}): {}", clip.recording_id,
+                                              clip.file_path, result.error());
+      log::warn(kRetranscribeTarget, "{}", log::untrusted(message));
+      out.errors.push_back(message);
+      out.keep_old_text(clip);
+      return;
+    }
+    store_clip(clip, *result);
+    out.add_fresh(*result);
+    ++out.fresh_count;
+    out.texts.push_back(result->text);
+    auto shifted = shift_segments(result->segments, offset_ms);
+    out.segments.insert(out.segments.end(), std::make_move_iterator(shifted.begin()),
+                        std::make_move_iterator(shifted.end()));
+  }
+
+  void store_clip(const db::NoteRecordingWithData& clip, const stt::TranscriptionOutput& result) {
+    auto conn = app_.state->db()->acquire();
+    auto stored = conn ? db::TranscriptionRepository(app_.state->clock())
+                             .update_result(**conn, owner_key_, clip.transcription_id,
+                                            {.text = redact_if_needed(result.text, redact_),
+                                             .language = result.language,
+                                             .provider = stt::engine_provider_name(result.from_cloud),
+                                             .word_timestamps = redact_ ? std::nullopt
+                                                                        : serialize_segments_for_storage(result.segments),
+                                             .confidence = result.confidence})
+                       : Result<db::transcription::Model>(conn.error());
+    if (!stored) {
+      log::warn(kRetranscribeTarget, "Failed to update transcription {} for recording {}: {}", clip.transcription_id,
+                clip.recording_id, stored.error().to_string());
+    }
+  }
+
+  const app::AppHandle& app_;
+  const TranscriptionRuntime& runtime_;
+  std::string owner_key_;
+  bool offline_only_;
+  bool redact_;
+  std::int64_t note_id_;
+  TranscriptionEnv env_;
+};
+
+void set_status(const app::AppState& state, const std::string& owner_key, std::int64_t note_id,
+                db::ProcessingStatus status, std::optional<std::string_view> error) {
+  auto conn = state.db()->acquire();
+  if (!conn) return;
+  (void)db::NoteRepository(state.clock()).update_processing_status(**conn, owner_key, note_id, status, error);
+}
+
+// Folds the new text and provider into the note's metadata, read again under the content lock so that an edit
+// made while the audio was transcribed is kept.
+void refresh_metadata(const app::AppState& state, const std::string& owner_key, std::int64_t note_id,
+                      const db::TranscriptionResult& main, bool redact) {
+  ai::NoteMetadata update;
+  if (!redact) update.raw_text = main.text;
+  update.transcription_provider = main.provider;
+  std::lock_guard content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
+  auto conn = state.db()->acquire();
+  if (!conn) {
+    log::warn(kRetranscribeTarget, "Failed to refresh note metadata after retranscribe for note {}: {}", note_id,
+              conn.error().to_string());
+    return;
+  }
+  const db::NoteRepository notes(state.clock());
+  auto note = notes.get_by_id(**conn, owner_key, note_id);
+  auto written = !note     ? Result<db::note::Model>(note.error())
+                 : !*note ? Result<db::note::Model>(error::Error::not_found("Note not found"))
+                          : notes.replace_metadata(**conn, owner_key, note_id,
+                                                   ai::merge_note_metadata((*note)->metadata, std::move(update)));
+  if (!written) {
+    log::warn(kRetranscribeTarget, "Failed to refresh note metadata after retranscribe for note {}: {}", note_id,
+              written.error().to_string());
+  }
+}
+
+}  // namespace
+
+Expected<std::optional<MergedNoteRecording>, std::string> build_merged_note_recording_wav(
+    std::int64_t note_id, std::span<const db::NoteRecordingWithData> clips) {
+  if (clips.size() < 2) return std::optional<MergedNoteRecording>();
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / fmt::format("orlix_note_{}_retranscribe_{}.wav", note_id, uuid::new_v4());
+  // Declared before the writer, so that on an error the writer closes the file before the guard removes it.
+  std::optional<TemporaryAudioPath> file;
+  std::optional<audio::PrivateWavWriter> writer;
+  audio::WavFormat format;
+  std::uint64_t duration_ms = 0;
+  for (const auto& clip : clips) {
+    std::error_code ec;
+    if (!std::filesystem::exists(clip.file_path, ec) || ec) return fmt::format("Audio file not found: {}", clip.file_path);
+    auto reader = audio::WavSampleReader::open(clip.file_path);
+    if (!reader) return fmt::format("Failed to open WAV {}: {}", clip.file_path, reader.error().to_string());
+    if (!reader->info().integer_pcm || reader->format() != audio::WavSampleFormat::Int16) {
+      return fmt::format("Unsupported WAV format for merged retranscribe (expected 16-bit PCM): {}", clip.file_path);
+    }
+    if (!writer) {
+      format = {.channels = reader->info().channels, .sample_rate_hz = reader->info().sample_rate_hz};
+      auto created = audio::PrivateWavWriter::create(path, format);
+      if (!created) return fmt::format("Failed to create private merged WAV: {}", created.error().to_string());
+      file.emplace(path);
+      writer.emplace(std::move(*created));
+    } else if (reader->info().channels != format.channels || reader->info().sample_rate_hz != format.sample_rate_hz) {
+      return fmt::format("Cannot merge recordings with different WAV specs: {}", clip.file_path);
+    }
+    if (auto failed = copy_samples(*reader, *writer, clip.file_path)) return *failed;
+    duration_ms = add_duration(duration_ms, clip.duration_ms);
+  }
+  if (auto done = writer->finish(); !done) {
+    return fmt::format("Failed to finalize merged WAV: {}", done.error().to_string());
+  }
+  return std::optional<MergedNoteRecording>(MergedNoteRecording{std::move(*file), duration_ms});
+}
+
+Expected<types::NoteResponse, std::string> retranscribe_note(const app::AppHandle& app, std::int64_t note_id,
+                                                            std::stop_token stop) {
+  const app::AppState& state = *app.state;
+  const auth::AuthStore& store = *state.auth_store();
+  const app::CaptureOwnerContext owner{store.local_owner_key(), store.clerk_session_generation()};
+  const TranscriptionRuntime runtime = TranscriptionRuntime::snapshot_for_capture(state, owner);
+  const auto privacy = state.agent().config_copy().privacy;
+  const bool offline_only = privacy.offline_only || privacy.confirm_api_calls;
+  const bool redact = privacy.redact_mode;
+  (void)ensure_local_owner_scope(*state.db(), owner.owner_key, store.local_owner_aliases());
+
+  db::transcription::Model main;
+  std::vector<db::NoteRecordingWithData> clips;
+  {
+    auto conn = state.db()->acquire();
+    if (!conn) return conn.error().to_string();
+    auto note = db::NoteRepository(state.clock()).get_by_id(**conn, owner.owner_key, note_id);
+    if (!note) return note.error().to_string();
+    if (!*note) return std::string("Note not found");
+    auto transcription = db::TranscriptionRepository().get_by_id(**conn, owner.owner_key, (*note)->transcription_id);
+    if (!transcription) return transcription.error().to_string();
+    if (!*transcription) return std::string("Main transcription not found");
+    main = std::move(**transcription);
+    auto linked = db::NoteRecordingRepository().list_with_data(**conn, note_id);
+    if (!linked) return "Failed to load recordings: " + linked.error().to_string();
+    if (linked->empty()) return std::string("No recordings linked to this note");
+    clips = std::move(*linked);
+  }
+  std::stable_sort(clips.begin(), clips.end(), [](const auto& a, const auto& b) { return a.created_at < b.created_at; });
+  set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Processing, std::nullopt);
+  platform::EventSink& events = app.platform.events;
+  emit_note_ai_progress(events, note_id, "transcribing", 0, clips.size(), "Preparing audio retranscription");
+
+  RetranscriptionRun run(app, runtime, owner.owner_key, offline_only, redact, note_id, stop);
+  Retranscription out;
+  bool merged_done = false;
+  {
+    // Already on the blocking pool: the merge runs here rather than on another worker this one would wait for.
+    auto merged = build_merged_note_recording_wav(note_id, clips);
+    if (!merged) {
+      log::warn(kRetranscribeTarget,
+                "Merged note retranscribe unavailable, falling back to per-clip retranscription note_id={} error={}",
+                note_id, log::untrusted(merged.error()));
+    } else if (*merged) {
+      merged_done = run.transcribe_merged(**merged, clips.size(), out);
+    }
+  }  // the merged file is gone here, whatever the job did
+  if (!merged_done) run.transcribe_each(clips, out);
+
+  if (out.fresh_count == 0 || out.texts.empty()) {
+    if (out.fresh_count == 0) {
+      log::warn(kRetranscribeTarget, "No linked audio clip was freshly transcribed note_id={} errors={}", note_id,
+                log::untrusted(fmt::format("{}", fmt::join(out.errors, "; "))));
+    }
+    const std::string_view message = out.fresh_count == 0 ? kNoFreshClip : kNoUsableText;
+    set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Failed, message);
+    emit_note_ai_progress(events, note_id, "failed", std::nullopt, std::nullopt, message);
+    emit_note_ai_complete(events, note_id);
+    return std::string(message);
+  }
+
+  std::string joined;
+  for (std::size_t i = 0; i < out.texts.size(); ++i) {
+    if (i > 0) joined += "\n\n";
+    joined += out.texts[i];
+  }
+  const std::string provider = out.providers.contains("gladia") ? std::string("gladia")
+                                                                 : out.provider.value_or(main.provider);
+  const std::string language = out.language.value_or(main.language);
+  const std::optional<float> confidence =
+      out.confidence_count > 0 ? std::optional(static_cast<float>(out.confidence_sum / out.confidence_count))
+                               : main.confidence;
+  const db::TranscriptionResult fresh{
+      .text = redact_if_needed(joined, redact),
+      .language = language,
+      .provider = provider,
+      .word_timestamps = redact ? std::nullopt : serialize_segments_for_storage(out.segments),
+      .confidence = confidence};
+
+  if (store.local_owner_key() != owner.owner_key || store.clerk_session_generation() != owner.session_generation) {
+    set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Failed, kAccountChangedWhileRetranscribing);
+    return std::string(kAccountChangedWhileRetranscribing);
+  }
+  {
+    auto conn = state.db()->acquire();
+    auto stored = conn ? db::TranscriptionRepository(state.clock()).update_result(**conn, owner.owner_key, main.id, fresh)
+                       : Result<db::transcription::Model>(conn.error());
+    if (!stored) {
+      log::warn(kRetranscribeTarget, "Failed to update main transcription for note {}: {}", note_id,
+                stored.error().to_string());
+    }
+  }
+  log::info(kRetranscribeTarget, "Re-transcribed note {}: {} clips, {} chars, {} errors", note_id, clips.size(),
+            text::count_code_points(joined), out.errors.size());
+  refresh_metadata(state, owner.owner_key, note_id, fresh, redact);
+  log::info(kRetranscribeTarget,
+            "Re-transcribe metadata refreshed for note {}: successful_retries={}, provider={}, language={}", note_id,
+            out.fresh_count, provider, language);
+
+  emit_note_ai_progress(events, note_id, "analysis", std::nullopt, std::nullopt,
+                        "Running AI extraction and formatting");
+  // The main transcription now holds every clip's fresh text; joining the clips' own rows again would put back
+  // the old texts of a merged job.
+  return reprocess_note_scoped(app, note_id, owner, false, ReprocessText::MainTranscription, stop);
+}
+
+}  // namespace orlix::commands

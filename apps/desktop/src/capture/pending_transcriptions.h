@@ -1,0 +1,28 @@
+// The pending-transcription queue: the signed-in owner's notes whose capture was saved but whose transcription
+// never finished. One pass selects them all and claims each (a stop or another pass transcribing the same
+// note is left alone), removes the notes that can never succeed (no speech, audio lost for good), leaves
+// waiting those whose audio is still on its way, transcribes at most kMaxAudioRetriesPerPass recordings,
+// stores each transcript and hands the note to enrich_retried_note. A pass never waits: whatever it cannot
+// settle now stays pending for a later pass.
+//   auto resolved = retry_pending_transcriptions_pass(app);   // the notes that left the queue
+// Blocks (transcription, the backend, the database): run it on the blocking pool.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/app_handle.h"
+#include "orlix/core/expected.h"
+
+namespace orlix::commands {
+
+inline constexpr std::size_t kMaxAudioRetriesPerPass = 3;
+// A recording file below this size is a bare WAV header at most: no speech in it.
+inline constexpr std::uintmax_t kMinSpeechFileBytes = 45;
+
+// The number of notes that left the queue ("note-ai-complete" sent for each), or the command's error:
+// the owner-scope adoption's text, or "Failed to query pending notes: {}".
+Expected<std::uint32_t, std::string> retry_pending_transcriptions_pass(const app::AppHandle& app);
+
+}  // namespace orlix::commands

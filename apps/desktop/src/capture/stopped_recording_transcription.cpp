@@ -1,0 +1,339 @@
+#include "capture/stopped_recording_transcription.h"
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/logging.h"
+#include "auth_store/auth_store.h"
+#include "capture/cloud_audio_chunks.h"
+#include "capture/cloud_transcription.h"
+#include "capture/transcript_segments.h"
+#include "orlix/core/log.h"
+#include "orlix/core/white_space.h"
+#include "orlix/db/repository/notes.h"
+#include "orlix/db/repository/recordings.h"
+#include "orlix/db/repository/transcriptions.h"
+#include "transcription_service/transcription_service.h"
+
+namespace orlix::commands {
+namespace {
+
+using Transcript = Expected<stt::TranscriptionOutput, std::string>;
+
+std::string privacy_text() { return std::string(kPrivacyChangedWhileProcessing); }
+
+bool is_guard_text(std::string_view error) {
+  return error == kPrivacyChangedWhileProcessing || error == kAccountChangedWhileProcessing;
+}
+
+// The live session's final text, taken on the blocking pool so that the wait below keeps its own deadline
+// and its privacy checks. The session stays with that task until its stop returns.
+struct LiveFinal {
+  std::mutex mu;
+  std::optional<Result<std::string>> text;  // guarded by mu
+  std::stop_source answered;
+};
+
+enum class LiveOutcome { Text, Empty, TimedOut, Failed, PrivacyChanged };
+
+struct LiveWaitResult {
+  LiveOutcome outcome = LiveOutcome::TimedOut;
+  std::string text;   // the trimmed text, or the failure's text
+};
+
+LiveWaitResult wait_for_live_final(const TranscriptionEnv& env, const TranscriptionRuntime& runtime,
+                                   std::unique_ptr<app::LiveTranscriptionStop> live, std::chrono::seconds wait) {
+  auto final = std::make_shared<LiveFinal>();
+  std::shared_ptr<app::LiveTranscriptionStop> session(std::move(live));
+  env.runtime.run_blocking([final, session] {
+    auto text = session->stop_and_get_final();
+    {
+      std::lock_guard lock(final->mu);
+      final->text = std::move(text);
+    }
+    final->answered.request_stop();
+  });
+  session.reset();
+  // A shutdown ends the wait as the deadline would.
+  std::stop_callback on_shutdown(env.stop, [final] { final->answered.request_stop(); });
+
+  const auto deadline = env.clock.now() + wait;
+  for (;;) {
+    {
+      std::lock_guard lock(final->mu);
+      if (final->text) break;
+    }
+    if (runtime.privacy_changed()) return {LiveOutcome::PrivacyChanged, {}};
+    const auto now = env.clock.now();
+    if (now >= deadline || env.stop.stop_requested()) return {LiveOutcome::TimedOut, {}};
+    // Ticks missed while the clock jumped are not replayed: the next one is counted from now.
+    env.clock.sleep_until(std::min(now + kLiveTextCheckInterval, deadline), final->answered.get_token());
+  }
+  std::lock_guard lock(final->mu);
+  if (!*final->text) return {LiveOutcome::Failed, final->text->error().to_string()};
+  std::string trimmed(text::trim_white_space(**final->text));
+  if (trimmed.empty()) return {LiveOutcome::Empty, {}};
+  return {LiveOutcome::Text, std::move(trimmed)};
+}
+
+stt::TranscriptionOutput cloud_output(const TranscriptionEnv& env, std::string text, std::string language,
+                                      std::vector<stt::TranscriptionSegment> segments, float confidence,
+                                      std::uint64_t duration_ms) {
+  stt::TranscriptionOutput out;
+  out.text = std::move(text);
+  out.language = std::move(language);
+  out.segments = std::move(segments);
+  out.confidence = confidence;
+  out.duration_ms = duration_ms;
+  out.created_at = env.wall_clock.now();
+  out.from_cloud = true;
+  return out;
+}
+
+// Steps 7.2 to 7.5 of a cloud run: the chunks, one upload each, their texts joined.
+Transcript transcribe_cloud_chunks(const TranscriptionEnv& env, const TranscriptionRuntime& runtime,
+                                   const StoppedRecording& recording, std::string& token) {
+  auto chunks = prepare_cloud_audio_chunks(recording.wav_path, recording.duration_ms);
+  if (!chunks) return "Cloud audio preparation worker failed: " + chunks.error();
+  if (runtime.privacy_changed()) return privacy_text();
+  const std::string file = recording.wav_path.string();
+  if (chunks->size() == 1) {
+    const auto& chunk = chunks->front();
+    auto reply = transcribe_cloud_with_runtime(runtime, token, chunk.path, chunk.duration_ms, std::nullopt,
+                                               std::nullopt, env.stop);
+    if (!reply) return reply.error();
+    std::string trimmed(text::trim_white_space(reply->text));
+    if (trimmed.empty()) return std::string(kNoSpeechDetected);
+    return cloud_output(env, std::move(trimmed), reply->language, std::move(reply->segments), reply->confidence,
+                        recording.duration_ms);
+  }
+
+  log::info(app::kAppTarget,
+            "Splitting long batch transcription for cloud upload file={} duration_ms={} chunk_count={} "
+            "single_upload_max_duration_ms={} single_upload_max_bytes={}",
+            log::untrusted(file), recording.duration_ms, chunks->size(), kSingleUploadMaxDurationMs,
+            kSingleUploadMaxBytes);
+  std::vector<std::string> texts;
+  std::vector<stt::TranscriptionSegment> segments;
+  std::string language = "auto";
+  float confidence_sum = 0;
+  std::uint64_t offset_ms = 0;
+  for (std::size_t i = 0; i < chunks->size(); ++i) {
+    const auto& chunk = (*chunks)[i];
+    log::info(app::kAppTarget,
+              "Submitting cloud transcription chunk file={} chunk={} chunk_count={} chunk_duration_ms={} chunk_path={}",
+              log::untrusted(file), i + 1, chunks->size(), chunk.duration_ms, log::untrusted(chunk.path.string()));
+    auto reply = transcribe_cloud_with_runtime(runtime, token, chunk.path, chunk.duration_ms, std::nullopt,
+                                               std::nullopt, env.stop);
+    if (!reply) return reply.error();
+    const std::uint64_t chunk_offset = offset_ms;
+    offset_ms = chunk.duration_ms > UINT64_MAX - offset_ms ? UINT64_MAX : offset_ms + chunk.duration_ms;
+    std::string trimmed(text::trim_white_space(reply->text));
+    if (trimmed.empty()) continue;
+    texts.push_back(std::move(trimmed));
+    language = reply->language;
+    confidence_sum += reply->confidence;
+    auto shifted = shift_segments(reply->segments, chunk_offset);
+    segments.insert(segments.end(), shifted.begin(), shifted.end());
+  }
+  if (texts.empty()) return std::string(kNoSpeechDetected);
+  std::string joined;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i != 0) joined += "\n\n";
+    joined += texts[i];
+  }
+  const float confidence = confidence_sum / static_cast<float>(texts.size());
+  return cloud_output(env, std::move(joined), std::move(language), std::move(segments), confidence,
+                      recording.duration_ms);
+}
+
+Transcript transcribe_local(const TranscriptionRuntime& runtime, const StoppedRecording& recording,
+                            bool offline_only) {
+  const auto& service = runtime.transcription_service;
+  if (!service) {
+    return std::string(offline_only ? "Offline-only mode requires a local Whisper model path in Settings."
+                                    : "Transcription unavailable. Sign in to ORLIX Cloud or install a Whisper model.");
+  }
+  if (runtime.privacy_changed()) return privacy_text();
+  if (offline_only && !service->has_local_model()) {
+    return std::string("Offline-only mode requires a local Whisper model path.");
+  }
+  const auto held = runtime.acquire_privacy_lock();
+  if (runtime.privacy_changed()) return privacy_text();
+  auto out = offline_only ? service->transcribe_recording_local(recording.wav_path)
+                          : service->transcribe_file(recording.wav_path);
+  if (runtime.privacy_changed()) return privacy_text();
+  if (!out) return out.error().to_string();
+  if (text::trim_white_space(out->text).empty()) return std::string(kNoSpeechDetected);
+  return std::move(*out);
+}
+
+// The token of a cloud run, after one short wait for a hosted sign-in that has not published one yet.
+Expected<std::optional<std::string>, std::string> cloud_token(const TranscriptionRuntime& runtime,
+                                                              const StoppedRecording& recording,
+                                                              std::stop_token stop) {
+  auto token = runtime.resolve_access_token(stop);
+  if (!token) return token.error();
+  if (*token) return token;
+  auto& store = *runtime.auth_store;
+  if (!store.clerk_session_sync_enabled()) return token;
+  log::info(app::kAppTarget,
+            "Waiting briefly for Clerk to publish a fresh cloud transcription token file={} duration_ms={} grace_ms={}",
+            log::untrusted(recording.wav_path.string()), recording.duration_ms, kCloudTokenGrace.count());
+  if (runtime.auth_generation) {
+    return store.wait_for_access_token_for_generation(*runtime.auth_generation, kCloudTokenGrace);
+  }
+  return store.get_access_token();
+}
+
+}  // namespace
+
+std::chrono::seconds live_final_wait(std::uint64_t duration_ms) {
+  return std::chrono::seconds(std::min<std::uint64_t>(duration_ms / 6000, 17) + 3);
+}
+
+bool is_terminal_no_speech_error(std::string_view error) {
+  constexpr std::string_view kNeedle = "no speech detected";
+  if (error.size() < kNeedle.size()) return false;
+  for (std::size_t i = 0; i + kNeedle.size() <= error.size(); ++i) {
+    bool match = true;
+    for (std::size_t j = 0; j < kNeedle.size() && match; ++j) {
+      char c = error[i + j];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      match = c == kNeedle[j];
+    }
+    if (match) return true;
+  }
+  return false;
+}
+
+bool is_local_whisper_duration_limit_error(std::string_view error) {
+  return error.find("Local Whisper is limited to") != std::string_view::npos;
+}
+
+Expected<StoppedRecordingTranscription, std::string> try_transcribe_stopped_recording(
+    const TranscriptionEnv& env, const TranscriptionRuntime& runtime, const StoppedRecording& recording,
+    std::string_view owner_key, std::unique_ptr<app::LiveTranscriptionStop> live, bool offline_only) {
+  const auto started = env.clock.now();
+  if (runtime.privacy_changed()) return privacy_text();
+  if (offline_only) live.reset();
+  if (live) {
+    const auto held = runtime.acquire_privacy_lock();
+    if (runtime.privacy_changed()) return privacy_text();
+    const auto wait = live_final_wait(recording.duration_ms);
+    auto result = wait_for_live_final(env, runtime, std::move(live), wait);
+    switch (result.outcome) {
+      case LiveOutcome::PrivacyChanged: return privacy_text();
+      case LiveOutcome::Text: {
+        const auto elapsed = std::chrono::duration<double>(env.clock.now() - started);
+        log::info(app::kAppTarget, "Live transcription complete in {:.3f}s: {} chars", elapsed.count(),
+                  result.text.size());
+        stt::TranscriptionOutput out;
+        out.text = std::move(result.text);
+        out.language = "auto";
+        out.confidence = 0.95f;
+        out.duration_ms = recording.duration_ms;
+        out.created_at = env.wall_clock.now();
+        out.from_cloud = true;
+        return StoppedRecordingTranscription{std::move(out), true};
+      }
+      case LiveOutcome::Empty:
+        log::warn(app::kAppTarget,
+                  "Live transcription returned empty text (duration={}ms). Falling back to batch transcription.",
+                  recording.duration_ms);
+        break;
+      case LiveOutcome::TimedOut:
+        log::warn(app::kAppTarget,
+                  "Live transcription finalization timed out after {}s (duration={}ms). Falling back to batch "
+                  "transcription.",
+                  wait.count(), recording.duration_ms);
+        break;
+      case LiveOutcome::Failed:
+        log::warn(app::kAppTarget, "Live transcription failed, falling back to batch: {}",
+                  log::untrusted(result.text));
+        break;
+    }
+    offline_only = false;
+  }
+  auto batch = transcribe_batch_with_runtime(env, runtime, recording, owner_key, offline_only);
+  if (!batch) return batch.error();
+  return StoppedRecordingTranscription{std::move(*batch), false};
+}
+
+Expected<stt::TranscriptionOutput, std::string> transcribe_batch_with_runtime(const TranscriptionEnv& env,
+                                                                             const TranscriptionRuntime& runtime,
+                                                                             const StoppedRecording& recording,
+                                                                             std::string_view owner_key,
+                                                                             bool offline_only) {
+  if (runtime.privacy_changed()) return privacy_text();
+  if (offline_only) return transcribe_local(runtime, recording, true);
+  if (auto changed = ensure_runtime_auth_owner_unchanged(runtime, owner_key)) return *changed;
+  auto token = cloud_token(runtime, recording, env.stop);
+  if (!token) return token.error();
+  if (!*token) {
+    log::warn(app::kAppTarget,
+              "Cloud transcription skipped: no authenticated token available after refresh attempt, using local "
+              "provider file={} duration_ms={}",
+              log::untrusted(recording.wav_path.string()), recording.duration_ms);
+    return transcribe_local(runtime, recording, false);
+  }
+  if (auto changed = ensure_runtime_auth_owner_unchanged(runtime, owner_key)) return *changed;
+  if (runtime.privacy_changed()) return privacy_text();
+  auto cloud = transcribe_cloud_chunks(env, runtime, recording, **token);
+  if (cloud) return cloud;
+  if (runtime.privacy_changed()) return privacy_text();
+  // The account guard of the upload itself keeps its text: the audio stays queued for its own account.
+  if (is_guard_text(cloud.error())) return cloud;
+  log::warn(app::kAppTarget, "Cloud transcription failed, falling back to local: {}", log::untrusted(cloud.error()));
+  return transcribe_local(runtime, recording, false);
+}
+
+void discard_terminal_silence_chain(db::ConnectionPool& db, const time::Clock& clock, std::string_view owner_key,
+                                    const std::filesystem::path& wav_path, const PendingCaptureIds& ids) {
+  auto conn = db.acquire();
+  if (!conn) {
+    log::warn(app::kAppTarget,
+              "Failed to hard-delete terminal-silence transcription; hiding note instead note_id={} "
+              "transcription_id={} error={}",
+              ids.note_id, ids.transcription_id, conn.error().to_string());
+    return;
+  }
+  const db::TranscriptionRepository transcriptions(clock);
+  Status removed = [&]() -> Status {
+    auto row = transcriptions.get_by_id(**conn, owner_key, ids.transcription_id);
+    if (!row) return row.error();
+    if (!*row) return error::Error::not_found("Transcription not found");
+    auto deleted = transcriptions.delete_by_id(**conn, ids.transcription_id);
+    if (!deleted) return deleted.error();
+    return ok();
+  }();
+  if (!removed) {
+    log::warn(app::kAppTarget,
+              "Failed to hard-delete terminal-silence transcription; hiding note instead note_id={} "
+              "transcription_id={} error={}",
+              ids.note_id, ids.transcription_id, removed.error().to_string());
+    (void)db::NoteRepository(clock).soft_delete(**conn, owner_key, ids.note_id);
+    return;
+  }
+  if (auto pruned = db::RecordingRepository(clock).mark_pruned(**conn, ids.recording_id, owner_key); !pruned) {
+    log::warn(app::kAppTarget,
+              "Terminal-silence note was removed but recording could not be pruned note_id={} recording_id={} error={}",
+              ids.note_id, ids.recording_id, pruned.error().to_string());
+    return;
+  }
+  std::error_code ec;
+  if (std::filesystem::remove(wav_path, ec)) {
+    log::debug(app::kAppTarget, "Deleted terminal-silence WAV note_id={}", ids.note_id);
+  } else if (ec && ec != std::errc::no_such_file_or_directory) {
+    log::warn(app::kAppTarget, "Failed to delete terminal-silence WAV note_id={} path={} error={}", ids.note_id,
+              log::untrusted(wav_path.string()), ec.message());
+  }
+}
+
+}  // namespace orlix::commands

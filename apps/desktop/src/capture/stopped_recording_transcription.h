@@ -1,0 +1,91 @@
+// How a stopped and stored recording becomes text: the final text of the live session that ran during the
+// capture when it answers in time, otherwise one batch run over the WAV, through the backend (signed in,
+// external processing allowed) or with the local model. Every step first checks that the capture's account and
+// privacy settings still hold, so no audio goes out and no result comes back once they changed; the caller
+// then keeps the audio queued. Also: the two errors the callers treat specially, and the removal of a capture
+// that turned out to hold no speech.
+//   auto text = try_transcribe_stopped_recording(env, runtime, {wav, 9000}, owner_key, std::move(live), false);
+//   if (!text && is_terminal_no_speech_error(text.error())) discard_terminal_silence_chain(...);
+// Blocks (uploads, model runs, waits): call from the blocking pool.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "app/live_transcription.h"
+#include "app/runtime.h"
+#include "app/transcription_runtime.h"
+#include "orlix/core/clock.h"
+#include "orlix/core/expected.h"
+#include "orlix/core/steady_clock.h"
+#include "orlix/db/connection_pool.h"
+#include "orlix/stt/transcription_output.h"
+
+namespace orlix::commands {
+
+inline constexpr std::string_view kNoSpeechDetected = "No speech detected. Try speaking closer to the microphone.";
+inline constexpr std::chrono::milliseconds kLiveTextCheckInterval{25};
+inline constexpr std::chrono::milliseconds kCloudTokenGrace{1500};
+
+// A transcription and whether its text is the live session's final text (no segments then).
+struct StoppedRecordingTranscription {
+  stt::TranscriptionOutput transcription;
+  bool from_live = false;
+};
+
+struct StoppedRecording {
+  std::filesystem::path wav_path;
+  std::uint64_t duration_ms = 0;
+};
+
+// What the waits run on: the monotonic clock of the live-text wait, the wall clock of the results' times, the
+// blocking pool that runs the live session's stop, and the runtime's stop.
+struct TranscriptionEnv {
+  time::SteadyClock& clock;
+  const time::Clock& wall_clock;
+  app::Runtime& runtime;
+  std::stop_token stop;
+};
+
+// The live text's wait: one second per six seconds of audio, at most 17, plus 3 s (3 to 20 s).
+std::chrono::seconds live_final_wait(std::uint64_t duration_ms);
+
+// True when `error`, ASCII case ignored, contains "no speech detected".
+bool is_terminal_no_speech_error(std::string_view error);
+// True when `error` contains "Local Whisper is limited to" (case-sensitive).
+bool is_local_whisper_duration_limit_error(std::string_view error);
+
+// The live session's text when it answers non-blank within live_final_wait, otherwise a batch run. With
+// `offline_only` the live session is dropped (aborted) and only the local model runs. The live handle is
+// always consumed. Errors are the user-facing texts of the batch run, or the privacy text.
+Expected<StoppedRecordingTranscription, std::string> try_transcribe_stopped_recording(
+    const TranscriptionEnv& env, const TranscriptionRuntime& runtime, const StoppedRecording& recording,
+    std::string_view owner_key, std::unique_ptr<app::LiveTranscriptionStop> live, bool offline_only);
+
+// One batch run: the backend when a token is at hand (a cloud failure falls back to the local model), else
+// the local model. Blank text is kNoSpeechDetected.
+Expected<stt::TranscriptionOutput, std::string> transcribe_batch_with_runtime(const TranscriptionEnv& env,
+                                                                             const TranscriptionRuntime& runtime,
+                                                                             const StoppedRecording& recording,
+                                                                             std::string_view owner_key,
+                                                                             bool offline_only);
+
+// The stored rows of a pending capture.
+struct PendingCaptureIds {
+  std::int64_t note_id = 0;
+  std::int64_t recording_id = 0;
+  std::int64_t transcription_id = 0;
+};
+
+// Removes a capture that held no speech: its placeholder transcription (and with it the note and the link),
+// the recording's row (marked pruned) and the WAV. When the transcription row cannot be removed the note is
+// hidden instead and the recording and its audio are kept. Every failure is logged; nothing is returned.
+void discard_terminal_silence_chain(db::ConnectionPool& db, const time::Clock& clock, std::string_view owner_key,
+                                    const std::filesystem::path& wav_path, const PendingCaptureIds& ids);
+
+}  // namespace orlix::commands

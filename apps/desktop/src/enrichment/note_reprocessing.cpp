@@ -1,0 +1,446 @@
+#include "enrichment/note_reprocessing.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "auth_store/auth_store.h"
+#include "cloud/cloud_extract_result.h"
+#include "cloud/cloud_format_result.h"
+#include "enrichment/ai_note_persistence.h"
+#include "enrichment/ai_note_tags.h"
+#include "app/capture_delivery_fence.h"
+#include "workouts/capture_workout.h"
+#include "enrichment/cloud_fallback_extraction.h"
+#include "enrichment/core_extraction_persistence.h"
+#include "enrichment/detected_note_type.h"
+#include "enrichment/extraction_cascade.h"
+#include "enrichment/heuristic_extraction.h"
+#include "enrichment/note_ai_progress.h"
+#include "notes/note_commands.h"
+#include "notes/owner_scope.h"
+#include "enrichment/speaker_names.h"
+#include "app/transcription_runtime.h"
+#include "orlix/ai/action_item_conversions.h"
+#include "orlix/ai/note_metadata.h"
+#include "orlix/ai/note_metadata_merge.h"
+#include "orlix/ai/processor.h"
+#include "orlix/core/local_time.h"
+#include "orlix/core/log.h"
+#include "orlix/core/white_space.h"
+#include "orlix/core/words.h"
+#include "orlix/db/repository/note_recordings.h"
+#include "orlix/db/repository/tags.h"
+#include "orlix/db/repository/transcriptions.h"
+#include "orlix/json/record.h"
+
+namespace orlix::commands {
+namespace {
+
+constexpr std::string_view kReprocessTarget = "orlix_desktop::commands::reprocess";
+constexpr std::string_view kCloudProxy = "cloud_proxy";
+constexpr std::string_view kCloudProxyModel = "cloud-proxy";
+constexpr std::string_view kLocalGemini = "local_gemini";
+
+// The record of the extraction stage that produced it, with that stage's labels.
+struct StageRecord {
+  CoreExtraction record;
+  std::string provider;
+  std::optional<std::string> model;
+};
+
+struct WorkoutChoice {
+  std::optional<ai::WorkoutData> workout;
+  std::optional<std::string> source;
+  std::optional<bool> review;
+  bool manual = false;
+};
+
+bool is_meeting_or_workout(db::NoteType type) { return type == db::NoteType::Meeting || type == db::NoteType::Workout; }
+
+bool owner_is_signed_in(const auth::AuthStore& store, const app::CaptureOwnerContext& owner) {
+  return store.local_owner_key() == owner.owner_key && store.clerk_session_generation() == owner.session_generation;
+}
+
+void set_status(const app::AppState& state, const std::string& owner_key, std::int64_t note_id,
+                db::ProcessingStatus status, std::optional<std::string_view> error) {
+  auto conn = state.db()->acquire();
+  if (!conn) return;
+  (void)db::NoteRepository(state.clock()).update_processing_status(**conn, owner_key, note_id, status, error);
+}
+
+// The texts of the note's clips joined by blank lines, oldest link first, when any holds more than white space:
+// then written back as the main transcription's text. Otherwise nothing, and the note's own text stands.
+std::optional<std::pair<std::string, std::size_t>> merged_clip_text(db::Connection& conn, const std::string& owner_key,
+                                                                    const db::note::Model& note) {
+  auto clips = db::NoteRecordingRepository().list_with_data(conn, note.id);
+  if (!clips) {
+    log::warn(kReprocessTarget, "Failed to load linked recordings while reprocessing note {}: {}", note.id,
+              clips.error().to_string());
+    return std::nullopt;
+  }
+  std::stable_sort(clips->begin(), clips->end(),
+                   [](const auto& a, const auto& b) { return a.created_at < b.created_at; });
+  std::string joined;
+  for (std::size_t i = 0; i < clips->size(); ++i) {
+    if (i > 0) joined += "\n\n";
+    joined += (*clips)[i].transcription_text;
+  }
+  if (text::is_blank(joined)) return std::nullopt;
+  if (auto written = db::TranscriptionRepository().update_text(conn, owner_key, note.transcription_id, joined);
+      !written) {
+    log::warn(kReprocessTarget, "Failed to persist merged transcript for note {}: {}", note.id,
+              written.error().to_string());
+  }
+  return std::pair(std::move(joined), clips->size());
+}
+
+// The user's speaker names over those the last meeting recap resolved.
+std::map<std::string, std::string> speaker_name_map(const std::optional<std::string>& metadata) {
+  if (!metadata) return {};
+  auto read = ai::read_note_metadata(*metadata);
+  if (!read) return {};
+  std::map<std::string, std::string> names = read->ai_speaker_names;
+  for (const auto& [label, name] : read->speaker_names) names.insert_or_assign(label, name);
+  return names;
+}
+
+// One run: what it loaded, the token it holds and how far the renewals went.
+class Run {
+ public:
+  Run(const app::AppHandle& app, const TranscriptionRuntime& runtime, ProcessingScope scope, std::int64_t note_id,
+      std::stop_token stop)
+      : app_(app), runtime_(runtime), scope_(std::move(scope)), note_id_(note_id), stop_(std::move(stop)) {}
+
+  std::optional<std::string> token;
+  const ai::AiProcessor* processor = nullptr;
+
+  StageRecord extract(std::string_view text, time::Date reference_date, const db::note::Model& note) {
+    if (token) {
+      if (auto record = cloud_extraction(text, reference_date, note)) return std::move(*record);
+    }
+    if (processor != nullptr) {
+      auto result = processor->process_with_context_at_date(text, nullptr, reference_date);
+      if (result) {
+        return {extraction::core_extraction_from_local(std::move(*result), std::nullopt), std::string(kLocalGemini),
+                processor->model_name()};
+      }
+      log::warn(kReprocessTarget, "Reprocess note {}: local AI processing failed: {}", note_id_,
+                log::untrusted(result.error().to_string()));
+    }
+    CoreExtraction record = dictation::heuristic_core_extraction(text, app_.state->clock());
+    normalize_deferred_workout_date(record.workout_data, record.source, reference_date);
+    return {std::move(record), std::string(source_label(CoreExtractionSource::Heuristic)), std::nullopt};
+  }
+
+  // Fills the formatting fields of `update`; leaves them as they are when no formatter answered.
+  void format(std::string_view text, ai::NoteMetadata& update) {
+    if (token) {
+      if (auto formatted = cloud_format(text)) {
+        update.template_name = formatted->detected_mode;
+        update.formatted_text = formatted->formatted;
+        update.template_confidence = formatted->confidence;
+        update.format_provider = std::string(kCloudProxy);
+        update.format_model = std::string(kCloudProxyModel);
+        return;
+      }
+    }
+    if (processor != nullptr) {
+      const auto formatted =
+          processor->format_for_keyboard_with_context_and_cleanup(text, std::nullopt, std::nullopt, std::nullopt,
+                                                                  std::nullopt, {});
+      update.template_name = std::string(json::enum_name(formatted.content_type));
+      update.formatted_text = formatted.formatted_text;
+      update.template_confidence = formatted.confidence;
+      update.format_provider = std::string(kLocalGemini);
+      update.format_model = processor->model_name();
+    }
+  }
+
+ private:
+  // `call` with the run's token; after its first "Session expired" in a stage, the token is renewed once and
+  // `call` made again. Nothing when the renewal gave no token or failed (logged with the stage's texts).
+  template <class Call>
+  auto with_one_renewal(Call call, std::string_view no_token_text, std::string_view refresh_failed_text)
+      -> std::optional<decltype(call(std::string()))> {
+    auto reply = call(*token);
+    if (reply || reply.error().kind() != cloud::CloudError::Kind::SessionExpired) return reply;
+    auto fresh = runtime_.refresh_rejected_access_token(*token, stop_);
+    if (!fresh) {
+      log::warn(kReprocessTarget, "{}", fmt::format(fmt::runtime(refresh_failed_text), note_id_, fresh.error()));
+      return std::nullopt;
+    }
+    if (!*fresh) {
+      log::warn(kReprocessTarget, "{}", fmt::format(fmt::runtime(no_token_text), note_id_));
+      return std::nullopt;
+    }
+    token = std::move(**fresh);  // every later backend call of the run uses it too
+    return call(*token);
+  }
+
+  std::optional<StageRecord> cloud_extraction(std::string_view text, time::Date reference_date,
+                                              const db::note::Model& note) {
+    const auto hint = content_hint_for(note.note_type);
+    const cloud::CloudExtractRequest body{
+        .text = std::string(text),
+        .reference_date = time::format_date(reference_date),
+        .content_type_hint = hint ? std::optional(std::string(json::enum_name(*hint))) : std::nullopt,
+        .meeting_template = note.note_type == db::NoteType::Meeting ? note.meeting_template : std::nullopt};
+    auto reply = with_one_renewal(
+        [&](const std::string& access_token) {
+          return runtime_.cloud.extract_with_mode_at_date_validated(access_token, body, scope_.validator(), stop_);
+        },
+        "Reprocess note {}: cloud session expired and refresh returned no token",
+        "Reprocess note {}: cloud session expired and token refresh failed: {}");
+    if (!reply) return std::nullopt;
+    if (!*reply) {
+      log::warn(kReprocessTarget, "Reprocess note {}: cloud extraction failed, trying local fallback: {}", note_id_,
+                log::untrusted(reply->error().to_string()));
+      return std::nullopt;
+    }
+    return StageRecord{extraction::core_extraction_from_cloud(std::move(**reply)), std::string(kCloudProxy),
+                       std::string(kCloudProxyModel)};
+  }
+
+  std::optional<cloud::CloudFormatResult> cloud_format(std::string_view text) {
+    const cloud::CloudFormatRequest request{.text = std::string(text)};
+    auto reply = with_one_renewal(
+        [&](const std::string& access_token) {
+          return runtime_.cloud.format_with_validator(request, access_token, scope_.validator(), stop_);
+        },
+        "Reprocess formatter cloud session expired and refresh returned no token for note {}",
+        "Reprocess formatter cloud session expired and token refresh failed for note {}: {}");
+    if (!reply) return std::nullopt;
+    if (!*reply) {
+      log::warn(kReprocessTarget, "Reprocess formatter cloud call failed for note {}: {}", note_id_,
+                log::untrusted(reply->error().to_string()));
+      return std::nullopt;
+    }
+    return std::move(**reply);
+  }
+
+  const app::AppHandle& app_;
+  const TranscriptionRuntime& runtime_;
+  ProcessingScope scope_;
+  std::int64_t note_id_;
+  std::stop_token stop_;
+};
+
+// The workout the result stores: the user's own stays; otherwise the record's, with circuit blocks read from
+// the text when it has none (marked for review then).
+WorkoutChoice choose_workout(const std::optional<ai::NoteMetadata>& manual, const CoreExtraction& record,
+                             std::string_view text) {
+  if (manual) return {.workout = manual->workout, .source = "manual", .review = false, .manual = true};
+  if (!record.workout_data) return {};
+  WorkoutChoice choice{.workout = record.workout_data, .source = "ai"};
+  if (choice.workout->blocks.empty()) {
+    if (auto blocks = derive_workout_blocks_from_transcript(text)) {
+      choice.workout->blocks = std::move(*blocks);
+      choice.source = "fallback";
+      choice.review = true;
+    }
+  }
+  return choice;
+}
+
+std::string rfc3339(time::Timestamp ts) { return time::format_timestamp(ts, time::UtcDesignator::PlusZero); }
+
+}  // namespace
+
+Expected<types::NoteResponse, std::string> reprocess_note_scoped(const app::AppHandle& app, std::int64_t note_id,
+                                                                std::optional<app::CaptureOwnerContext> given_owner,
+                                                                bool preserve_user_content, ReprocessText source,
+                                                                std::stop_token stop) {
+  const app::AppState& state = *app.state;
+  const auto processor_slot = state.ai_processor()->read();
+  const auth::AuthStore& store = *state.auth_store();
+  const app::CaptureOwnerContext owner = given_owner.value_or(
+      app::CaptureOwnerContext{store.local_owner_key(), store.clerk_session_generation()});
+  if (!owner_is_signed_in(store, owner)) return std::string(kCaptureSavedToOriginalAccount);
+  const TranscriptionRuntime runtime = TranscriptionRuntime::snapshot_for_capture(state, owner);
+  platform::EventSink& events = app.platform.events;
+  emit_note_ai_progress(events, note_id, "analysis", std::nullopt, std::nullopt,
+                        "Extracting summary, tags, and actions");
+  (void)ensure_local_owner_scope(*state.db(), owner.owner_key, store.local_owner_aliases());
+
+  const db::NoteRepository notes(state.clock());
+  std::optional<db::NoteWithData> loaded;
+  std::optional<db::note::Model> note;
+  std::optional<db::transcription::Model> main_transcription;
+  std::string text;
+  std::size_t clips = 1;
+  {
+    auto conn = state.db()->acquire();
+    if (!conn) return conn.error().to_string();
+    auto with_data = notes.get_with_data(**conn, owner.owner_key, note_id);
+    if (!with_data) return with_data.error().to_string();
+    auto row = notes.get_by_id(**conn, owner.owner_key, note_id);
+    if (!row) return row.error().to_string();
+    if (!*with_data || !*row) return std::string("Note not found");
+    loaded = std::move(**with_data);
+    note = std::move(**row);
+
+    text = loaded->transcription_text;
+    if (source == ReprocessText::FromClips) {
+      if (auto merged = merged_clip_text(**conn, owner.owner_key, *note)) std::tie(text, clips) = std::move(*merged);
+    }
+    if (text.empty()) return std::string("Note has no transcription text to process");
+    if (note->note_type != db::NoteType::Meeting) text = meeting::apply_speaker_names(text, speaker_name_map(note->metadata));
+
+    auto main = db::TranscriptionRepository().get_by_id(**conn, owner.owner_key, note->transcription_id);
+    if (!main) return main.error().to_string();
+    if (!*main) return std::string("Main transcription not found");
+    main_transcription = std::move(**main);
+  }
+
+  const std::optional<ai::NoteMetadata> stored = ai::parse_note_metadata_opt(note->metadata);
+  const bool stored_workout = stored && stored->workout;
+  const bool stored_recap = stored && stored->meeting_schema_version;
+  const std::optional<ai::NoteMetadata> manual = ai::manual_workout_metadata(stored);
+  const time::Date reference_date = time::local_date(note->created_at);
+
+  ProcessingScope scope = ProcessingScope::from_runtime(runtime);
+  scope.privacy_generation_at_start = scope.privacy_generation->load(std::memory_order_acquire);
+  Run run(app, runtime, std::move(scope), note_id, stop);
+  const auto privacy = state.agent().config_copy().privacy;
+  if (!privacy.offline_only && !privacy.confirm_api_calls) {
+    run.processor = processor_slot->get();
+    auto token = runtime.resolve_access_token(stop);
+    if (!token) return token.error();
+    run.token = std::move(*token);
+  }
+
+  log::info(kReprocessTarget, "Reprocessing note {} with merged transcript: clips={}, chars={}", note_id, clips,
+            text::count_code_points(text));
+  set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Processing, std::nullopt);
+  const time::Timestamp started = state.clock().now();
+  StageRecord stage = run.extract(text, reference_date, *note);
+  const time::Timestamp ended = state.clock().now();
+  const CoreExtraction& record = stage.record;
+
+  const WorkoutChoice workout = choose_workout(manual, record, text);
+  const db::NoteType derived_type = workout.manual ? db::NoteType::Workout : note_type_for_content(record.content_type);
+  ai::NoteMetadata update;
+  update.processing_duration_ms = static_cast<std::uint64_t>(
+      std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(ended - started).count()));
+  update.processing_started_at = rfc3339(started);
+  update.processing_completed_at = rfc3339(ended);
+  // In redact mode the note's words stay out of its metadata, as everywhere else they would be stored.
+  if (!privacy.redact_mode) update.raw_text = text;
+  update.transcription_provider = main_transcription->provider;
+  update.analysis_provider = stage.provider;
+  update.analysis_model = stage.model;
+  update.pipeline_version = record.prompt_version;
+  update.detected_content_type = workout.manual ? "workout" : std::string(json::enum_name(record.content_type));
+  for (const auto& tag : record.tags) {
+    const std::string_view name = text::trim_white_space(tag.name);
+    if (!name.empty()) update.detected_tags.emplace_back(name);
+  }
+  update.action_items = ai::action_items_to_note_action_items(record.action_items);
+  update.task_proposals = ai::action_items_to_task_proposals(record.action_items);
+  update.project_hint = record.project_hint;
+  // The user's own workout is already stored: handing it to the merge again would append its exercises to
+  // themselves. The storing transaction still rebuilds its session from it.
+  if (!workout.manual) update.workout = workout.workout;
+  update.workout_source = workout.source;
+  update.workout_review = workout.review;
+  if (record.meeting_recap) fill_meeting_recap_fields(update, *record.meeting_recap);
+
+  const bool keep_recap = note->note_type == db::NoteType::Meeting && stored_recap && !record.meeting_recap;
+  if (keep_recap) {
+    log::warn(kReprocessTarget,
+              "Meeting reprocess did not return an operational recap; preserving the existing recap note_id={}",
+              note_id);
+    update.pipeline_version.reset();
+    update.action_items.clear();
+    update.task_proposals.clear();
+  }
+  if (!is_meeting_or_workout(note->note_type) && !is_meeting_or_workout(derived_type)) run.format(text, update);
+
+  if (!owner_is_signed_in(store, owner)) {
+    set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Failed, kCaptureSavedToOriginalAccount);
+    return std::string(kCaptureSavedToOriginalAccount);
+  }
+
+  const bool keep_text = preserve_user_content || keep_recap;
+  const std::string title = keep_text ? note->title : record.title;
+  const std::optional<std::string> summary = keep_text ? note->summary : std::optional(record.summary);
+  const ai::WorkoutData* stored_workout_data = workout.workout ? &*workout.workout : nullptr;
+  const AiNoteUpdate result{.owner_key = owner.owner_key,
+                            .starting_type = note->note_type,
+                            .user_id = state.user().id,
+                            .note_id = note_id,
+                            .expected_content_revision = note->content_revision,
+                            .title = title,
+                            .summary = summary,
+                            .embedding = record.embedding,
+                            .metadata = ai::merge_note_metadata(note->metadata, std::move(update)),
+                            .detected_type = derived_type,
+                            .workout = stored_workout_data,
+                            .workout_session_name = title,
+                            .workout_from_flat_list = workout.manual,
+                            .remove_workout = stored_workout};
+
+  std::size_t tags_added = 0;
+  std::size_t tags_removed = 0;
+  {
+    auto conn = state.db()->acquire();
+    auto outcome = conn ? persist_ai_note_and_fitness_update(**conn, result, single_note_embedding(app))
+                        : TextOr<AiNoteOutcome>(FailureText{conn.error().to_string()});
+    if (!outcome) {
+      const std::string message = "Failed to update note and Fitness history: " + outcome.error();
+      set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Failed, message);
+      emit_note_ai_progress(events, note_id, "failed", std::nullopt, std::nullopt, message);
+      emit_note_ai_complete(events, note_id);
+      return message;
+    }
+    if (*outcome != AiNoteOutcome::Skipped) {
+      const db::TagRepository tags(state.clock());
+      if (preserve_user_content) {
+        tags_added = add_ai_note_tags(**conn, tags, note_id, record.tags);
+      } else {
+        const TagSyncCounts counts = sync_ai_note_tags(**conn, tags, note_id, record.tags);
+        tags_added = counts.linked;
+        tags_removed = counts.removed;
+      }
+    }
+    const bool still_signed_in = owner_is_signed_in(store, owner);
+    if (*outcome == AiNoteOutcome::AppliedWithFitnessChange && still_signed_in) {
+      (void)events.emit("workouts-updated", json::Value(nullptr));
+    }
+    (void)notes.update_processing_status(**conn, owner.owner_key, note_id, db::ProcessingStatus::Completed,
+                                         std::nullopt);
+    if (still_signed_in) {
+      emit_note_ai_progress(events, note_id, "completed", std::nullopt, std::nullopt, "AI processing complete");
+      emit_note_ai_complete(events, note_id);
+    }
+  }
+  log::info(kReprocessTarget,
+            "Reprocess note {} complete (chars={}, detected_content_type={}, note_type={}, analysis_provider={}, "
+            "analysis_model={}, tags_added={}, tags_removed={})",
+            note_id, text::count_code_points(text), workout.manual ? "workout" : json::enum_name(record.content_type),
+            db::enum_text(derived_type), stage.provider,
+            stage.model ? "Some(\"" + *stage.model + "\")" : std::string("None"), tags_added, tags_removed);
+
+  std::optional<db::NoteWithData> refreshed;
+  {
+    auto conn = state.db()->acquire();
+    if (!conn) return conn.error().to_string();
+    auto reloaded = notes.get_with_data(**conn, owner.owner_key, note_id);
+    if (!reloaded) return reloaded.error().to_string();
+    if (!*reloaded) return std::string("Note not found after update");
+    refreshed = std::move(**reloaded);
+  }
+  std::vector<db::NoteWithData> one;
+  one.push_back(std::move(*refreshed));
+  auto responses = note_responses(state, std::move(one));
+  if (!responses) return responses.error().message();
+  if (!state.capture().capture_owner_is_current(owner)) return std::string(kCaptureSavedToOriginalAccount);
+  return std::move(responses->front());
+}
+
+}  // namespace orlix::commands

@@ -1,0 +1,39 @@
+// Runs the whole enrichment of an existing note again from its stored transcript: the transcript rebuilt from
+// the note's linked clips, the extraction (backend, then the local AI processor, then the rules), the formatting,
+// the metadata merge, one storing transaction, the tags, and the refreshed note as the reply. The front end
+// follows it through "note-ai-progress" ("analysis", then "completed" or "failed") and "note-ai-complete".
+//   auto note = reprocess_note_scoped(app, note_id, std::nullopt, /*preserve_user_content=*/false);
+//   if (!note) return CommandError(note.error());
+// The run holds the AI processor slot's read side from start to end, so its callers must hold none. Account
+// changes are detected (the backend calls' validators, the checks before and after storing), not prevented.
+// Blocks on the database and the backend: run it on the blocking pool.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "app/app_handle.h"
+#include "notes/note_response.h"
+#include "orlix/core/expected.h"
+
+namespace orlix::commands {
+
+// Where a run's working text comes from: the note's linked clips joined oldest first (and written back as its
+// main transcription), or the main transcription as stored, for a caller that has just rebuilt it from every
+// clip (a retranscription whose merged job leaves the clips' own rows untouched).
+enum class ReprocessText { FromClips, MainTranscription };
+
+// `owner`: the account the work belongs to (the signed-in one when absent). `preserve_user_content`: keep the
+// note's title, summary and tags and only add the AI tags (the degraded retry); otherwise they are replaced.
+// Errors are the texts the front end shows: "Note not found", "Note has no transcription text to process",
+// "Main transcription not found", kCaptureSavedToOriginalAccount, "Failed to update note and Fitness history:
+// {}", "Note not found after update", a database error's text, or the token resolution's text.
+Expected<types::NoteResponse, std::string> reprocess_note_scoped(const app::AppHandle& app, std::int64_t note_id,
+                                                                std::optional<app::CaptureOwnerContext> owner,
+                                                                bool preserve_user_content,
+                                                                ReprocessText source = ReprocessText::FromClips,
+                                                                std::stop_token stop = {});
+
+}  // namespace orlix::commands

@@ -1,0 +1,35 @@
+// What the note and recording commands share: the owner-scope claim that precedes every owner-scoped read or
+// change, and the NoteResponses of a page of notes.
+//   auto owner = claim_owner_scope(state);  if (!owner) return owner.error();
+//   auto page = note_responses(state, std::move(notes));  if (!page) return page.error();
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "notes/note_response.h"
+#include "records/outcome.h"
+#include "orlix/db/repository/notes.h"
+
+namespace orlix::commands {
+
+// The current owner key, after ensure_local_owner_scope adopted the owner's legacy and alias rows; its
+// failure is its display text.
+Outcome<std::string> claim_owner_scope(const app::AppState& state);
+
+// One NoteResponse per note, in order, with the page's tags, action-item counts (for the session user) and
+// recording counts looked up at once: no tags, 0 action items and 1 recording for a note the lookups miss.
+Outcome<std::vector<types::NoteResponse>> note_responses(const app::AppState& state,
+                                                         std::vector<db::NoteWithData> notes);
+
+// The JSON array of `notes`.
+std::string note_response_list_json(const std::vector<types::NoteResponse>& notes);
+
+// What a search hit shows: the summary as stored when it is not blank, otherwise the trimmed transcript, cut
+// after 220 characters (code points) with "\u2026" added.
+std::string search_snippet(const db::NoteWithData& note);
+// 1 / (|score| + 1) of a full-text score taken as a 32-bit float, at most 1; 0 when |score| is not finite.
+float search_similarity(double score);
+
+}  // namespace orlix::commands

@@ -1,0 +1,17 @@
+#include "records/core_extraction.h"
+
+namespace orlix::commands {
+
+std::string_view source_label(CoreExtractionSource source) {
+  switch (source) {
+    case CoreExtractionSource::Cloud:
+      return "cloud";
+    case CoreExtractionSource::Local:
+      return "local";
+    case CoreExtractionSource::Heuristic:
+      break;
+  }
+  return "heuristic";
+}
+
+}  // namespace orlix::commands

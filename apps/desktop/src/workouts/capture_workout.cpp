@@ -1,0 +1,69 @@
+#include "workouts/capture_workout.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "orlix/core/lowercase.h"
+#include "orlix/core/white_space.h"
+#include "orlix/fitness/parser.h"
+#include "orlix/fitness/seed.h"
+
+namespace orlix::commands {
+namespace {
+
+constexpr float kKilogramsPerPound = 0.453592f;
+
+const fitness::WorkoutParser& seed_parser() {
+  static const auto parser = fitness::WorkoutParser::with_exercises(fitness::seed::get_exercises());
+  return parser;
+}
+
+std::optional<std::uint32_t> non_negative(std::optional<std::int32_t> value) {
+  if (!value || *value < 0) return std::nullopt;
+  return static_cast<std::uint32_t>(*value);
+}
+
+}  // namespace
+
+void normalize_deferred_workout_date(std::optional<ai::WorkoutData>& workout, CoreExtractionSource source,
+                                     time::Date capture_date) {
+  if (!workout) return;
+  const bool keep = source != CoreExtractionSource::Heuristic && workout->workout_date &&
+                    time::parse_date(*workout->workout_date).has_value();
+  if (!keep) workout->workout_date = time::format_date(capture_date);
+}
+
+std::optional<std::vector<ai::WorkoutBlock>> derive_workout_blocks_from_transcript(std::string_view transcript) {
+  const auto trimmed = text::trim_white_space(transcript);
+  if (trimmed.empty()) return std::nullopt;
+  const auto parsed = seed_parser().parse(trimmed);
+
+  std::optional<std::int32_t> rounds;
+  for (const auto& item : parsed) {
+    if (item.rounds && (!rounds || *item.rounds > *rounds)) rounds = item.rounds;
+  }
+  if (!rounds || *rounds < 2) return std::nullopt;
+
+  std::set<std::string> names;
+  for (const auto& item : parsed) {
+    auto name = text::to_lowercase(text::trim_white_space(item.exercise_name));
+    if (!name.empty()) names.insert(std::move(name));
+  }
+  if (names.size() < 2) return std::nullopt;
+
+  ai::WorkoutBlock block{.label = "Circuit", .rounds = static_cast<std::uint32_t>(*rounds)};
+  for (const auto& item : parsed) {
+    std::optional<float> weight_kg = item.weight;
+    if (weight_kg && item.weight_in_pounds) *weight_kg *= kKilogramsPerPound;
+    block.items.push_back(ai::WorkoutItem{.exercise = item.exercise_name,
+                                          .reps = non_negative(item.reps),
+                                          .weight_kg = weight_kg,
+                                          .duration_seconds = non_negative(item.duration_seconds),
+                                          .distance_meters = item.distance_meters,
+                                          .notes = item.notes});
+  }
+  return std::vector<ai::WorkoutBlock>{std::move(block)};
+}
+
+}  // namespace orlix::commands

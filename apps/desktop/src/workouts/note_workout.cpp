@@ -1,0 +1,261 @@
+#include "workouts/note_workout.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "app/local_zone_name.h"
+#include "workouts/fitness_text.h"
+#include "orlix/core/local_time.h"
+#include "orlix/core/lowercase.h"
+#include "orlix/db/bound_query.h"
+#include "orlix/fitness/catalog.h"
+#include "orlix/fitness/detection.h"
+#include "orlix/fitness/repository/exercise_repo.h"
+#include "orlix/fitness/repository/pr_repo.h"
+#include "orlix/fitness/repository/workout_repo.h"
+
+namespace orlix::commands {
+namespace {
+
+using fitness::FitnessError;
+
+constexpr std::size_t kKeptSessionNameCharacters = 160;
+
+// One set to insert: the exercise it names and its column values (session and exercise ids come later).
+struct PendingWorkoutSet {
+  std::string exercise_name;
+  fitness::NewWorkoutSet columns;
+};
+
+// The catalogue's name for the name trimmed, or the trimmed name; empty when the name is blank.
+std::string set_exercise_name(std::string_view name) {
+  const std::string_view trimmed = text::trim_white_space(name);
+  if (const auto* entry = fitness::catalog::reconcile_exercise_name(trimmed)) return entry->name;
+  return std::string(trimmed);
+}
+
+std::uint32_t copies(std::optional<std::uint32_t> requested, std::uint32_t most) {
+  const std::uint32_t n = requested.value_or(1);
+  return n == 0 ? 1 : std::min(n, most);
+}
+
+template <class Source>
+fitness::NewWorkoutSet measures_of(const Source& source) {
+  return fitness::NewWorkoutSet{
+      .reps = source.reps ? std::optional<std::int32_t>(static_cast<std::int32_t>(*source.reps)) : std::nullopt,
+      .weight_kg = source.weight_kg,
+      .duration_seconds = source.duration_seconds
+                              ? std::optional<std::int32_t>(static_cast<std::int32_t>(*source.duration_seconds))
+                              : std::nullopt,
+      .distance_meters = source.distance_meters,
+      .height_meters = source.height_meters,
+      .calories = source.calories ? std::optional<std::int32_t>(static_cast<std::int32_t>(*source.calories))
+                                  : std::nullopt,
+      .notes = source.notes,
+  };
+}
+
+// Stops adding once the workout has more sets than it may hold, so an AI value of billions of rounds costs
+// nothing; the caller then refuses the workout.
+std::vector<PendingWorkoutSet> expand(const ai::WorkoutData& workout, bool keep_exercises_with_blocks) {
+  std::vector<PendingWorkoutSet> pending;
+  auto full = [&] { return pending.size() > kMaxWorkoutSets; };
+  if (keep_exercises_with_blocks || workout.blocks.empty()) {
+    for (const auto& exercise : workout.exercises) {
+      std::string name = set_exercise_name(exercise.name);
+      if (name.empty()) continue;
+      const std::uint32_t count = copies(exercise.sets, kMaxWorkoutSetCopies);
+      for (std::uint32_t n = 1; n <= count && !full(); ++n) {
+        PendingWorkoutSet set{name, measures_of(exercise)};
+        set.columns.set_number = static_cast<std::int32_t>(n);
+        pending.push_back(std::move(set));
+      }
+    }
+  }
+  std::int32_t block_index = 0;
+  for (const auto& block : workout.blocks) {
+    ++block_index;
+    const std::uint32_t rounds = copies(block.rounds, kMaxWorkoutRounds);
+    for (std::uint32_t round = 1; round <= rounds && !full(); ++round) {
+      std::int32_t position = 0;
+      for (const auto& item : block.items) {
+        ++position;  // skipped items keep their place
+        std::string name = set_exercise_name(item.exercise);
+        if (name.empty()) continue;
+        PendingWorkoutSet set{std::move(name), measures_of(item)};
+        set.columns.set_number = static_cast<std::int32_t>(round);
+        set.columns.block_index = block_index;
+        set.columns.block_label = block.label;
+        set.columns.round_number = static_cast<std::int32_t>(round);
+        set.columns.sequence_number = position;
+        pending.push_back(std::move(set));
+      }
+    }
+  }
+  return pending;
+}
+
+struct ResolvedExercise {
+  std::int64_t id = 0;
+  fitness::ExerciseCategory category = fitness::ExerciseCategory::Other;
+};
+
+// The visible exercise named `name` (or linked to its catalogue entry), preferring the account's own row;
+// created when there is none: a shared row for a catalogue entry, else the account's custom exercise.
+fitness::FitnessResult<ResolvedExercise> resolve_exercise(db::Connection& conn, std::string_view name,
+                                                          std::int64_t user_id, std::string_view owner_key,
+                                                          time::Timestamp now) {
+  const auto canonical = fitness::catalog::canonical_exercise_name(name);
+  const std::string stored_name(text::trim_white_space(canonical ? *canonical : name));
+  const std::string lookup = text::to_lowercase(stored_name);
+  const fitness::CatalogExercise* entry = nullptr;
+  if (canonical) {
+    const auto& catalog = fitness::catalog_exercises();
+    const auto it = std::find_if(catalog.begin(), catalog.end(), [&](const auto& e) { return e.name == *canonical; });
+    if (it != catalog.end()) entry = &*it;
+  }
+
+  const db::Condition visible = fitness::exercise_repo::visibility_condition(user_id, owner_key);
+  std::string sql = "SELECT * FROM exercises WHERE (LOWER(name) = ?";
+  std::vector<db::SqlValue> params{db::SqlValue(lookup)};
+  if (entry != nullptr) {
+    sql += " OR catalog_id = ?";
+    params.emplace_back(entry->id);
+  }
+  sql += ") AND " + visible.sql + " ORDER BY user_id DESC LIMIT 1";
+  params.insert(params.end(), visible.params.begin(), visible.params.end());
+  auto row = db::query_first_row(conn, sql, params);
+  if (!row) return FitnessError::database(row.error());
+  if (*row) {
+    auto found = fitness::exercise::kMapping.read(**row);
+    if (!found) return FitnessError::database(found.error());
+    return ResolvedExercise{found->id, found->category};
+  }
+
+  fitness::exercise::Model created{.name = stored_name, .created_at = now};
+  if (entry != nullptr) {
+    created.category = entry->category;
+    created.equipment = entry->equipment;
+    created.catalog_id = entry->id;
+  } else {
+    created.category = fitness::exercise_category_from_name(stored_name);
+    created.is_custom = true;
+    created.user_id = user_id;
+    created.owner_key = std::string(owner_key);
+  }
+  auto changes = fitness::exercise::kMapping.change_set_of(created);
+  changes.take("id");
+  auto stored = fitness::exercise::kMapping.insert(conn, changes);
+  if (!stored) return FitnessError::database(stored.error());
+  return ResolvedExercise{stored->id, stored->category};
+}
+
+std::optional<time::Date> parse_workout_date(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  auto date = time::parse_date(*text);
+  if (!date || !date->ok()) return std::nullopt;
+  return *date;
+}
+
+FailureText failure(std::string_view prefix, const FitnessError& e) {
+  return FailureText{fmt::format("{}{}", prefix, e.to_string())};
+}
+
+}  // namespace
+
+TextOr<PersistedWorkout> persist_note_workout(db::Connection& conn, std::string_view owner_key,
+                                              const ai::WorkoutData& workout, std::int64_t user_id,
+                                              std::int64_t note_id, const std::optional<std::string>& session_name,
+                                              bool keep_exercises_with_blocks, const time::Clock& clock) {
+  std::vector<PendingWorkoutSet> pending = expand(workout, keep_exercises_with_blocks);
+  if (pending.empty()) return FailureText{"Workout contains no valid exercises"};
+  if (pending.size() > kMaxWorkoutSets) return FailureText{"Workout expands to too many sets"};
+
+  std::unordered_map<std::string, std::int64_t> exercise_ids;  // lower-cased name -> id
+  std::vector<fitness::ExerciseCategory> categories;
+  for (const auto& set : pending) {
+    std::string key = text::to_lowercase(set.exercise_name);
+    if (exercise_ids.contains(key)) continue;
+    auto resolved = resolve_exercise(conn, set.exercise_name, user_id, owner_key, clock.now());
+    if (!resolved) {
+      return FailureText{fmt::format("Failed to resolve exercise '{}': {}", set.exercise_name,
+                                     resolved.error().to_string())};
+    }
+    exercise_ids.emplace(std::move(key), resolved->id);
+    categories.push_back(resolved->category);
+  }
+
+  const time::Date workout_date =
+      parse_workout_date(workout.workout_date).value_or(time::local_date(clock.now()));
+
+  if (auto removed = fitness::workout_repo::delete_sessions_for_note(conn, user_id, owner_key, note_id); !removed) {
+    return failure("Failed to replace previous workout session: ", removed.error());
+  }
+
+  const std::optional<std::string> name = trimmed_prefix(session_name, kKeptSessionNameCharacters);
+  std::optional<fitness::SportType> sport;
+  if (name) sport = fitness::detect_sport_in_text(*name);
+  if (!sport) sport = fitness::sport_from_exercise_categories(categories);
+
+  const time::Timestamp started_at = clock.now();
+  const auto local = time::to_local(started_at);
+  fitness::workout_session::Model new_session{
+      .user_id = user_id,
+      .owner_key = std::string(owner_key),
+      .name = name,
+      .sport_type = *sport,
+      .note_id = note_id,
+      .workout_date = workout_date,
+      .timezone_id = app::local_time_zone_name(),
+      .utc_offset_minutes = static_cast<std::int32_t>(local.utc_offset.count() / 60),
+      .started_at = started_at,
+      .created_at = started_at,
+  };
+  auto session_changes = fitness::workout_session::kMapping.change_set_of(new_session);
+  session_changes.take("id");
+  auto created = fitness::workout_session::kMapping.insert(conn, session_changes);
+  if (!created) return failure("Failed to create workout session: ", FitnessError::database(created.error()));
+
+  for (auto& set : pending) {
+    const auto id = exercise_ids.find(text::to_lowercase(set.exercise_name));
+    if (id == exercise_ids.end()) return FailureText{fmt::format("Exercise '{}' could not be resolved", set.exercise_name)};
+    set.columns.session_id = created->id;
+    set.columns.exercise_id = id->second;
+    auto active = fitness::workout_repo::require_active_session(conn, created->id);
+    if (!active) return FailureText{fmt::format("Failed to save '{}': {}", set.exercise_name, active.error().to_string())};
+    auto added = fitness::workout_repo::add_set(conn, set.columns, clock);
+    if (!added) return FailureText{fmt::format("Failed to save '{}': {}", set.exercise_name, added.error().to_string())};
+  }
+
+  auto finalized = [&]() -> fitness::FitnessResult<fitness::workout_session::Model> {
+    auto stored = fitness::workout_repo::get_session(conn, created->id);
+    if (!stored) return std::move(stored).error();
+    if (!*stored) return FitnessError::session_not_found(created->id);
+    if ((*stored)->ended_at) return FitnessError::session_already_ended();
+    const time::Timestamp ended_at = clock.now();
+    // AI durations are unchecked: 32-bit minutes times 60 always fits 64 bits.
+    const std::int64_t duration =
+        workout.duration_minutes
+            ? static_cast<std::int64_t>(*workout.duration_minutes) * 60
+            : std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(ended_at - (*stored)->started_at).count());
+    auto changes = fitness::workout_session::kMapping.change_set_of(**stored);
+    changes.set("ended_at", std::optional<time::Timestamp>(ended_at));
+    changes.set("duration_seconds", std::optional<std::int64_t>(duration));
+    auto updated = fitness::workout_session::kMapping.update(conn, changes);
+    if (!updated) return FitnessError::database(updated.error());
+    return std::move(*updated);
+  }();
+  if (!finalized) return failure("Failed to finalize workout session: ", finalized.error());
+
+  auto records = fitness::pr_repo::recalculate_records(conn, user_id, owner_key, std::nullopt, clock);
+  if (!records) return failure("Failed to recalculate personal records: ", records.error());
+
+  return PersistedWorkout{std::move(*finalized), pending.size(), *records};
+}
+
+}  // namespace orlix::commands

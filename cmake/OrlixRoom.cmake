@@ -1,0 +1,72 @@
+# The application's rooms: folders of apps/desktop/src that each hold one part of the domain (capture,
+# enrichment, ask, ...) as a static library. A room may include headers of the rooms it depends on, directly
+# or through them, and of the layers below every room (app/, cloud/, platform/, the modules); it never
+# includes a room above it, commands/, root/ or shell/. The build checks this on every change of a room's
+# files, so an include that runs the wrong way fails the build instead of waiting for a link error.
+#
+# orlix_room(<room> [ROOMS <rooms below>] [LIBS <other targets>])
+#   The library "orlix-<room>" from apps/desktop/src/<room>/**/*.cpp, linked to the libraries of <rooms below>
+#   and to <other targets>; <rooms below> must have been declared before.
+# orlix_room_include_check(<room> FOLDER <dir> [ROOMS <rooms below>])
+#   Only the include check, for a room whose library is declared by hand.
+
+set(ORLIX_ROOM_FORBIDDEN_FOLDERS commands root shell CACHE INTERNAL "Folders that no room includes")
+
+function(orlix_room_include_check room)
+  cmake_parse_arguments(C "" "FOLDER" "ROOMS" ${ARGN})
+  # Everything reachable through the rooms below, so that a room may use what its dependencies expose.
+  set(allowed ${room})
+  foreach(below IN LISTS C_ROOMS)
+    get_property(reach GLOBAL PROPERTY ORLIX_ROOM_REACH_${below})
+    if(NOT reach)
+      message(FATAL_ERROR "Room ${room} depends on ${below}, which is not declared before it")
+    endif()
+    list(APPEND allowed ${reach})
+  endforeach()
+  list(REMOVE_DUPLICATES allowed)
+  set_property(GLOBAL PROPERTY ORLIX_ROOM_REACH_${room} ${allowed})
+  set_property(GLOBAL APPEND PROPERTY ORLIX_ROOMS ${room})
+  set_property(GLOBAL PROPERTY ORLIX_ROOM_FOLDER_${room} ${C_FOLDER})
+endfunction()
+
+function(orlix_room room)
+  cmake_parse_arguments(R "" "" "ROOMS;LIBS" ${ARGN})
+  set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  add_library(orlix-${room} STATIC ${sources})
+  target_include_directories(orlix-${room} PUBLIC ${folder}/..)
+  set(room_libs)
+  foreach(below IN LISTS R_ROOMS)
+    list(APPEND room_libs orlix-${below})
+  endforeach()
+  target_link_libraries(orlix-${room} PUBLIC ${room_libs} ${R_LIBS})
+  orlix_room_include_check(${room} FOLDER ${folder} ROOMS ${R_ROOMS})
+endfunction()
+
+# Called once every room is declared: one build step per room runs the include check over the room's
+# headers and sources, and the room's library waits for it. The forbidden folders of a room are every room
+# it cannot reach, plus commands/, root/ and shell/.
+function(orlix_room_include_checks)
+  get_property(rooms GLOBAL PROPERTY ORLIX_ROOMS)
+  foreach(room IN LISTS rooms)
+    get_property(reach GLOBAL PROPERTY ORLIX_ROOM_REACH_${room})
+    get_property(folder GLOBAL PROPERTY ORLIX_ROOM_FOLDER_${room})
+    set(forbidden ${ORLIX_ROOM_FORBIDDEN_FOLDERS})
+    foreach(other IN LISTS rooms)
+      if(NOT other IN_LIST reach)
+        list(APPEND forbidden ${other})
+      endif()
+    endforeach()
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${folder}/*.h ${folder}/*.cpp)
+    list(FILTER files EXCLUDE REGEX "^${FOLDER}/tests/")
+    set(stamp ${CMAKE_BINARY_DIR}/room-checks/${room}.stamp)
+    string(REPLACE ";" "," forbidden_arg "${forbidden}")
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -DROOM=${room} -DFOLDER=${folder} -DFORBIDDEN=${forbidden_arg} -DSTAMP=${stamp}
+              -P ${PROJECT_SOURCE_DIR}/cmake/CheckRoomIncludes.cmake
+      DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/CheckRoomIncludes.cmake
+      COMMENT "Checking the includes of the ${room} room" VERBATIM)
+    add_custom_target(orlix-${room}-include-check DEPENDS ${stamp})
+    add_dependencies(orlix-${room} orlix-${room}-include-check)
+  endforeach()
+endfunction()
