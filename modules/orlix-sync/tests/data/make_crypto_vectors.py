@@ -168,7 +168,8 @@ def main():
         # Plaintext byte i is (i * step + offset) % 256.
         "containers": {
             "smallChunks": container(ROOT_B, "0190a6d2-9000-7000-8000-00000000c0de", 3, 65536,
-                                     pattern(65536 + 1000, 31, 7), [pattern(24, 3, 9), pattern(24, 11, 90)]),
+                                     pattern(2 * 65536 + 1000, 31, 7),
+                                     [pattern(24, 3, 9), pattern(24, 11, 90), pattern(24, 19, 45)]),
             "writerChunks": container(ROOT_A, "0190a6d2-9000-7000-8000-00000000beef", 2, 8388608,
                                       pattern(1000, 31, 7), [pattern(24, 17, 5)]),
         },
