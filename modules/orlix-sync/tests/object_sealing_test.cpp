@@ -173,6 +173,8 @@ TEST(ObjectOpening, RefusesEveryAlteredOrMalformedPart) {
          p = payload_of(p.nonce, changed);
        },
        SyncCryptoError::InvalidEnvelope},
+      {"ciphertext_empty", [&](SyncHeader&, EncryptedPayload& p) { p = payload_of(p.nonce, {}); },
+       SyncCryptoError::InvalidEnvelope},
       {"shorter_than_a_tag",
        [&](SyncHeader&, EncryptedPayload& p) { p = payload_of(p.nonce, {raw.begin(), raw.begin() + 15}); },
        SyncCryptoError::InvalidEnvelope},

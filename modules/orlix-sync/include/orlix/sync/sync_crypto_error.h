@@ -48,20 +48,21 @@ class SyncCryptoError {
   friend bool operator==(const SyncCryptoError&, const SyncCryptoError&) = default;
 
  private:
+  constexpr explicit SyncCryptoError(Kind kind) : kind_(kind) {}
   SyncCryptoError(Kind kind, std::uint16_t found_protocol_version, std::string io_text)
       : kind_(kind), found_protocol_version_(found_protocol_version), io_text_(std::move(io_text)) {}
 
   Kind kind_;
-  std::uint16_t found_protocol_version_;
+  std::uint16_t found_protocol_version_ = 0;
   std::string io_text_;
 };
 
-inline const SyncCryptoError SyncCryptoError::InvalidHeader{Kind::InvalidHeader, 0, {}};
-inline const SyncCryptoError SyncCryptoError::InvalidDeviceAuth{Kind::InvalidDeviceAuth, 0, {}};
-inline const SyncCryptoError SyncCryptoError::PayloadTooLarge{Kind::PayloadTooLarge, 0, {}};
-inline const SyncCryptoError SyncCryptoError::InvalidEnvelope{Kind::InvalidEnvelope, 0, {}};
-inline const SyncCryptoError SyncCryptoError::InvalidKey{Kind::InvalidKey, 0, {}};
-inline const SyncCryptoError SyncCryptoError::CryptoFailure{Kind::CryptoFailure, 0, {}};
-inline const SyncCryptoError SyncCryptoError::InvalidAsset{Kind::InvalidAsset, 0, {}};
+inline constinit const SyncCryptoError SyncCryptoError::InvalidHeader{Kind::InvalidHeader};
+inline constinit const SyncCryptoError SyncCryptoError::InvalidDeviceAuth{Kind::InvalidDeviceAuth};
+inline constinit const SyncCryptoError SyncCryptoError::PayloadTooLarge{Kind::PayloadTooLarge};
+inline constinit const SyncCryptoError SyncCryptoError::InvalidEnvelope{Kind::InvalidEnvelope};
+inline constinit const SyncCryptoError SyncCryptoError::InvalidKey{Kind::InvalidKey};
+inline constinit const SyncCryptoError SyncCryptoError::CryptoFailure{Kind::CryptoFailure};
+inline constinit const SyncCryptoError SyncCryptoError::InvalidAsset{Kind::InvalidAsset};
 
 }  // namespace orlix::sync
