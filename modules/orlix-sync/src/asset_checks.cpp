@@ -64,7 +64,8 @@ Expected<void, SyncCryptoError> AssetUploadSessionResponse::validate() const {
   std::unordered_set<std::int32_t> seen;
   for (const AssetCompletedPart& part : completed_parts) {
     if (part.part_number < 1 || part.part_number > part_count || !seen.insert(part.part_number).second ||
-        text::is_blank(part.etag) || part.etag.size() > kMaxEtagBytes || !is_part_checksum(part.checksum_sha256_base64)) {
+        text::is_blank(part.etag) || part.etag.size() > kMaxEtagBytes ||
+        !is_part_checksum(part.checksum_sha256_base64)) {
       return SyncCryptoError::InvalidAsset;
     }
     const std::uint64_t offset = static_cast<std::uint64_t>(part.part_number - 1) * part_size;

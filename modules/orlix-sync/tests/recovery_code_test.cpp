@@ -55,7 +55,9 @@ TEST(RecoveryCode, ReadingForgivesCaseWhiteSpaceAndHyphens) {
   const std::string code = key.recovery_code();
   const std::string digits = without_hyphens(code.substr(5));
   std::string in_fours = "OXS1-";
-  for (std::size_t i = 0; i < digits.size(); i += 4) in_fours += digits.substr(i, 4) + (i + 4 < digits.size() ? "-" : "");
+  for (std::size_t i = 0; i < digits.size(); i += 4) {
+    in_fours += digits.substr(i, 4) + (i + 4 < digits.size() ? "-" : "");
+  }
   std::string doubled = code;
   for (std::size_t at = doubled.find('-', 5); at != std::string::npos; at = doubled.find('-', at + 2)) {
     doubled.insert(at, "-");

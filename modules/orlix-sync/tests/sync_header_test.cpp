@@ -165,7 +165,8 @@ TEST(SyncEnvelopeValidate, HeaderFirstThenPayloadTexts) {
        [](SyncEnvelope& e) { e.header.protocol_version = 2, e.payload.ciphertext_sha256 = ""; },
        SyncCryptoError::unsupported_protocol_version(2)},
       {"nonce_of_64", [](SyncEnvelope& e) { e.payload.nonce = std::string(64, 'A'); }, ok()},
-      {"nonce_of_65", [](SyncEnvelope& e) { e.payload.nonce = std::string(65, 'A'); }, SyncCryptoError::InvalidEnvelope},
+      {"nonce_of_65", [](SyncEnvelope& e) { e.payload.nonce = std::string(65, 'A'); },
+       SyncCryptoError::InvalidEnvelope},
       {"ciphertext_at_cap", [](SyncEnvelope& e) { e.payload.ciphertext = std::string(22'369'680, 'A'); }, ok()},
       {"ciphertext_over_cap", [](SyncEnvelope& e) { e.payload.ciphertext = std::string(22'369'681, 'A'); },
        SyncCryptoError::InvalidEnvelope},
@@ -179,8 +180,10 @@ TEST(SyncEnvelopeValidate, HeaderFirstThenPayloadTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SyncEnvelope envelope{.header = valid_header(),
-                          .payload = {.nonce = std::string(32, 'n'), .ciphertext = "AAAA", .ciphertext_sha256 = kDigest}};
+    SyncEnvelope envelope{
+        .header = valid_header(),
+        .payload = {.nonce = std::string(32, 'n'), .ciphertext = "AAAA", .ciphertext_sha256 = kDigest},
+    };
     c.change(envelope);
     expect_same(envelope.validate(), c.expected);
   }
