@@ -5,7 +5,7 @@
 # outside its goal is for the reader to judge.
 #   bench/run.sh                     # everything
 #   bench/run.sh search capture      # only some: search, recording, wav, chunks, waveform, capture, database,
-#                                    # startup
+#                                    # startup, sync-crypto
 # BENCH_JOBS sets the build's parallel jobs (default 3), BENCH_WORK_DIR where the generated data lives
 # (default build/bench/work; the 100,000-note database is generated there once and reused).
 set -uo pipefail
@@ -17,7 +17,7 @@ build=build/bench
 work=${BENCH_WORK_DIR:-$build/work}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$PWD")}
 selected=("$@")
-if (( ${#selected[@]} == 0 )); then selected=(search recording wav chunks waveform capture database startup); fi
+if (( ${#selected[@]} == 0 )); then selected=(search recording wav chunks waveform capture database startup sync-crypto); fi
 wants() { [[ " ${selected[*]} " == *" $1 "* ]]; }
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORLIX_SANITIZE=OFF -DORLIX_BUILD_TESTS=OFF \
@@ -31,6 +31,7 @@ wants waveform && targets+=(bench-waveform)
 wants capture && targets+=(bench-capture-cpu)
 wants database && targets+=(bench-fresh-database orlix-cli)
 wants startup && targets+=(bench-startup bench-bare-window orlix)
+wants sync-crypto && targets+=(bench-sync-crypto)
 cmake --build "$build" --target "${targets[@]}" -j "${BENCH_JOBS:-3}" >/dev/null || {
   echo "bench/run.sh: the build failed (cmake --build $build --target ${targets[*]} shows why)" >&2
   exit 1
@@ -60,6 +61,7 @@ if wants recording; then "$bin/bench-durable-recording" "$work" "$rounds" || fai
 if wants wav; then "$bin/bench-wav-16k" "$work" "$rounds" || fail "WAV to 16 kHz"; fi
 if wants chunks; then "$bin/bench-cloud-chunks" "$work" "$rounds" || fail "cloud audio chunks"; fi
 if wants waveform; then "$bin/bench-waveform" "$work" "$rounds" || fail "waveform"; fi
+if wants sync-crypto; then "$bin/bench-sync-crypto" "$work" "$rounds" || fail "sync cryptography"; fi
 if wants capture; then
   if command -v valgrind >/dev/null; then
     project=() baseline=()

@@ -3,21 +3,15 @@
 
 #include <sodium.h>
 
-#include <mutex>
 #include <new>
+
+#include "sodium_ready.h"
 
 namespace orlix::sync {
 namespace {
 
 static_assert(sizeof(crypto_hash_sha256_state) <= 128);
 static_assert(alignof(crypto_hash_sha256_state) <= 16);
-
-// sodium_init() must run before any other call; its failure concerns only the random source, which hashing
-// does not use.
-void ensure_sodium() {
-  static std::once_flag once;
-  std::call_once(once, [] { [[maybe_unused]] const int rc = sodium_init(); });
-}
 
 }  // namespace
 
@@ -48,6 +42,15 @@ std::string hex_digest(const Sha256Digest& digest) {
 }
 
 std::string sha256_hex(std::string_view bytes) { return hex_digest(sha256_digest(bytes)); }
+
+bool is_hex_digest_text(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (char c : text) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex) return false;
+  }
+  return true;
+}
 
 Sha256::Sha256() : state_{} {
   ensure_sodium();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto_test_support.h"
 #include "orlix/sync/engine_conversions.h"
 #include "root_key_release_observer.h"
 
@@ -137,6 +138,95 @@ TEST_F(KeyRelease, CommitmentCheckReleasesTheKeyZeroedInEveryCase) {
     EXPECT_EQ(released.size(), c.with_key ? 1U : 0U);
     EXPECT_TRUE(all_released_zeroed());
   }
+}
+
+TEST_F(KeyRelease, DuplicateIsAnIndependentCopy) {
+  std::optional<RootKey> original(std::in_place, counting_bytes());
+  const RootKey copy = original->duplicate();
+  original.reset();
+  ASSERT_EQ(released.size(), 1U);
+  EXPECT_TRUE(all_released_zeroed());
+  EXPECT_TRUE(std::equal(copy.bytes().begin(), copy.bytes().end(), counting_bytes().begin()));
+}
+
+TEST(RootKeyGenerate, DrawsFreshKeys) {
+  const RootKey first = RootKey::generate();
+  const RootKey second = RootKey::generate();
+  EXPECT_FALSE(std::equal(first.bytes().begin(), first.bytes().end(), second.bytes().begin()));
+  EXPECT_NE(first.commitment(1).value(), RootKey(KeyBytes{}).commitment(1).value());
+}
+
+TEST(RootKeyFromStorage, AcceptsOnlyUnpaddedUrlSafeBase64OfThirtyTwoBytes) {
+  // Python's base64.urlsafe_b64encode of bytes 0..31 (and of 0..30, 0..32) without its padding.
+  const std::string stored = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"as_stored", stored, true},
+      {"trailing_newline", stored + "\n", true},
+      {"surrounding_spaces", "  \t" + stored + "  ", true},
+      {"padded", stored + "=", false},
+      {"42_characters", stored.substr(0, 42), false},
+      {"44_characters", stored + "A", false},
+      {"decodes_to_31_bytes", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg", false},
+      {"decodes_to_33_bytes", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8g", false},
+      {"unused_bits_set", stored.substr(0, 42) + "9", false},
+      {"standard_alphabet", "+" + stored.substr(1), false},
+      {"inner_space", stored.substr(0, 20) + " " + stored.substr(20), false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto key = RootKey::from_storage(c.text);
+    ASSERT_EQ(key.has_value(), c.accepted);
+    if (c.accepted) {
+      EXPECT_TRUE(std::equal(key->bytes().begin(), key->bytes().end(), counting_bytes().begin()));
+    } else {
+      EXPECT_EQ(key.error(), SyncCryptoError::InvalidKey);
+    }
+  }
+  // The URL-safe characters themselves: bytes fb ff repeated.
+  auto url_safe = RootKey::from_storage("-__7__v_-__7__v_-__7__v_-__7__v_-__7__v_-_8");
+  ASSERT_TRUE(url_safe);
+  EXPECT_EQ(url_safe->bytes()[0], 0xfb);
+  EXPECT_EQ(url_safe->bytes()[31], 0xff);
+}
+
+TEST(RootKeyDerivation, ObjectAndAssetKeysMatchStoredVectors) {
+  for (const auto& vector : testing::vectors()["objectKeys"]) {
+    SCOPED_TRACE(vector["header"].dump());
+    const auto root = testing::from_hex(vector["rootKeyHex"].get<std::string>());
+    const RootKey key(std::span<const std::uint8_t, RootKey::kSize>(root.data(), RootKey::kSize));
+    auto derived = key.derive_object_key(testing::header_of(vector["header"]));
+    ASSERT_TRUE(derived);
+    EXPECT_EQ(testing::to_hex(derived->span()), vector["objectKeyHex"]);
+  }
+  for (const auto& vector : testing::vectors()["assetKeys"]) {
+    SCOPED_TRACE(vector.dump());
+    const auto root = testing::from_hex(vector["rootKeyHex"].get<std::string>());
+    const RootKey key(std::span<const std::uint8_t, RootKey::kSize>(root.data(), RootKey::kSize));
+    auto derived = key.derive_asset_key(*parse_uuid_bytes(vector["assetId"].get<std::string>()), vector["keyEpoch"]);
+    ASSERT_TRUE(derived);
+    EXPECT_EQ(testing::to_hex(derived->span()), vector["assetKeyHex"]);
+  }
+}
+
+TEST(RootKeyDerivation, RefusesWhatNoKeyExistsFor) {
+  const RootKey key(counting_bytes());
+  const UuidBytes asset_id{1, 2, 3};
+  auto epoch_zero = key.derive_asset_key(asset_id, 0);
+  ASSERT_FALSE(epoch_zero);
+  EXPECT_EQ(epoch_zero.error(), SyncCryptoError::InvalidAsset);
+  EXPECT_NE(testing::to_hex(key.derive_asset_key(asset_id, 1)->span()),
+            testing::to_hex(key.derive_asset_key(asset_id, 2)->span()));
+
+  SyncHeader header{.protocol_version = 3, .object_id = "x"};
+  auto unsupported = key.derive_object_key(header);
+  ASSERT_FALSE(unsupported);
+  EXPECT_EQ(unsupported.error(), SyncCryptoError::unsupported_protocol_version(3));
 }
 
 }  // namespace

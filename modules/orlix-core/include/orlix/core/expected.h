@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cassert>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -42,6 +43,28 @@ class [[nodiscard]] Expected {
 
  private:
   std::variant<T, E> state_;
+};
+
+// Success without a value, or an error: a check's result.
+//   Expected<void, SyncCryptoError> checked = header.validate();  if (!checked) return checked.error();
+template <class E>
+class [[nodiscard]] Expected<void, E> {
+ public:
+  using value_type = void;
+  using error_type = E;
+
+  Expected() = default;
+  Expected(E error) : error_(std::move(error)) {}  // NOLINT: implicit by design
+
+  bool has_value() const { return !error_.has_value(); }
+  explicit operator bool() const { return has_value(); }
+  void value() const { assert(has_value()); }
+
+  const E& error() const& { assert(!has_value()); return *error_; }
+  E&& error() && { assert(!has_value()); return *std::move(error_); }
+
+ private:
+  std::optional<E> error_;
 };
 
 }  // namespace orlix

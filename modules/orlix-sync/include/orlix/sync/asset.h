@@ -3,7 +3,9 @@
 // session with the parts it already holds. Reading checks JSON types only: sizes, counts, digests, part numbers
 // and etags are checked afterwards by the manifest and upload-session validations.
 //   Result<AudioAssetManifest> m = json::from_text<AudioAssetManifest>(stored_manifest_json);
+//   if (!m->validate()) ...;                                 // before trusting any of its numbers
 //   Result<AssetUploadSessionResponse> s = json::from_bytes<AssetUploadSessionResponse>(body);
+// The validations are pure and report only the SyncCryptoError variant; safe on any thread.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,9 @@
 #include <tuple>
 #include <vector>
 
+#include "orlix/core/expected.h"
 #include "orlix/json/record.h"
+#include "orlix/sync/sync_crypto_error.h"
 
 namespace orlix::sync {
 
@@ -27,6 +31,13 @@ struct AudioAssetManifest {
   std::string plaintext_sha256;
   std::string ciphertext_sha256;
   std::optional<std::string> original_file_extension;
+
+  // The checks, in this order, the first failure deciding: asset id not a UUID text, or chunk size 0
+  // (InvalidAsset); more than 4,294,967,295 chunks (PayloadTooLarge); format version not 1, key epoch 0, chunk
+  // size outside 65,536..67,108,864, a chunk count other than ceil(plaintext / chunk size), a digest that is
+  // not 64 hexadecimal digits of either case, an encrypted size other than plaintext + 48 per chunk + 46, or a
+  // present extension that is empty, over 12 bytes or not all ASCII letters and digits (InvalidAsset).
+  Expected<void, SyncCryptoError> validate() const;
 };
 
 // One part of an asset upload that the service already holds.
@@ -45,6 +56,13 @@ struct AssetUploadSessionResponse {
   std::int32_t part_count = 0;
   bool completed = false;
   std::vector<AssetCompletedPart> completed_parts;
+
+  // InvalidAsset unless: protocol version 1; asset id a UUID text; encrypted size and part size each within
+  // 1..50 GiB; part count within 1..10,000 and equal to ceil(encrypted size / part size); no more completed
+  // parts than parts, and all of them when `completed`; and each completed part, in list order, numbered within
+  // the part count and not seen before, with an etag not blank and at most 256 bytes, a checksum that is the
+  // padded standard base64 of 32 bytes, and the size of its place (the part size, or the rest for the last).
+  Expected<void, SyncCryptoError> validate() const;
 };
 
 }  // namespace orlix::sync

@@ -27,6 +27,8 @@ void lower_hex_byte(std::string& out, std::uint8_t byte);
 std::string hex_digest(const Sha256Digest& digest);
 // hex_digest(sha256_digest(bytes)).
 std::string sha256_hex(std::string_view bytes);
+// Whether `text` is 64 hexadecimal digits, of either case: the form a received digest must have.
+bool is_hex_digest_text(std::string_view text);
 
 // A running SHA-256 over blocks given one after another.
 class Sha256 {

@@ -4,6 +4,7 @@
 //   if (sync::has_invalid_uuid_reference(refs)) return invalid_document();
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +47,11 @@ bool catalog_id_has_invalid_char(std::string_view text);
 // Whether `text` reads as a UUID: 36 characters with hyphens, 32 hexadecimal digits, either of those between
 // braces, or the hyphenated form after "urn:uuid:"; digits in either case.
 bool is_uuid_text(std::string_view text);
+// The 16 bytes of a UUID text in standard (big-endian) order; none when is_uuid_text(text) is false.
+using UuidBytes = std::array<std::uint8_t, 16>;
+std::optional<UuidBytes> parse_uuid_bytes(std::string_view text);
+// The hyphenated lower-case text of 16 UUID bytes, 36 characters.
+std::string format_uuid(const UuidBytes& bytes);
 // Whether some present id of `ids` is not a UUID; absent ids are not checked.
 bool has_invalid_uuid_reference(const std::vector<std::optional<std::string>>& ids);
 
