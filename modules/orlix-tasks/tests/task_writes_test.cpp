@@ -85,8 +85,9 @@ TEST_F(TaskWritesTest, ABlankTitleIsRefusedAndNothingIsWritten) {
 TEST_F(TaskWritesTest, UpdateExistingWritesTheChangesAndStampsTheTimes) {
   const task::Model row = create();
   clock_.advance(1h);
-  auto updated = repo_.update_existing(
-      conn(), row, {.title = "Call Alice back", .status = TaskStatus::Done, .due_date = std::chrono::year{2025} / 4 / 1});
+  auto updated = repo_.update_existing(conn(), row,
+                                       {.title = "Call Alice back", .status = TaskStatus::Done,
+                                        .due_date = std::chrono::year{2025} / 4 / 1});
   ASSERT_TRUE(updated) << updated.error().to_string();
   EXPECT_EQ(updated->title, "Call Alice back");
   EXPECT_EQ(updated->status, TaskStatus::Done);
@@ -150,19 +151,22 @@ TEST_F(TaskWritesTest, UpdateIfUnchangedWritesWhileTheRowIsAsRead) {
 }
 
 TEST_F(TaskWritesTest, UpdateIfUnchangedClearsTheCompletionTimeOfAReopenedTask) {
-  const task::Model finished = done(create());
-  ASSERT_TRUE(finished.completed_at);
-  clock_.advance(1min);
-  auto reopened = repo_.update_if_unchanged(conn(), kOwner, kUser, finished, {.status = TaskStatus::InProgress});
-  ASSERT_TRUE(reopened) << reopened.error().to_string();
-  EXPECT_EQ(reopened->status, TaskStatus::InProgress);
-  EXPECT_FALSE(reopened->completed_at);
-
+  for (TaskStatus reopened_as : {TaskStatus::Pending, TaskStatus::InProgress}) {
+    SCOPED_TRACE(static_cast<int>(reopened_as));
+    const task::Model finished = done(create());
+    ASSERT_TRUE(finished.completed_at);
+    clock_.advance(1min);
+    auto reopened = repo_.update_if_unchanged(conn(), kOwner, kUser, finished, {.status = reopened_as});
+    ASSERT_TRUE(reopened) << reopened.error().to_string();
+    EXPECT_EQ(reopened->status, reopened_as);
+    EXPECT_FALSE(reopened->completed_at);
+    EXPECT_EQ(raw_row(finished.id), *reopened);
+  }
   // A change without a status leaves the completion time alone.
-  const task::Model finished_again = done(*reopened);
-  auto renamed = repo_.update_if_unchanged(conn(), kOwner, kUser, finished_again, {.title = "Renamed"});
+  const task::Model finished = done(create());
+  auto renamed = repo_.update_if_unchanged(conn(), kOwner, kUser, finished, {.title = "Renamed"});
   ASSERT_TRUE(renamed) << renamed.error().to_string();
-  EXPECT_EQ(renamed->completed_at, finished_again.completed_at);
+  EXPECT_EQ(renamed->completed_at, finished.completed_at);
 }
 
 TEST_F(TaskWritesTest, UpdateIfUnchangedRefusesARowChangedSinceItWasRead) {
@@ -279,8 +283,9 @@ TEST_F(TaskWritesTest, ATaskWithoutOwnerKeyIsOutOfEveryScopedReach) {
 
 TEST_F(TaskWritesTest, AFailedWriteIsADatabaseErrorWithoutLogLine) {
   const task::Model row = create();
-  db::testing::exec(conn(), "CREATE TRIGGER refuse BEFORE UPDATE ON tasks BEGIN SELECT RAISE(ABORT, 'refused'); END;"
-                            "CREATE TRIGGER refuse_insert BEFORE INSERT ON tasks BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  db::testing::exec(conn(),
+                    "CREATE TRIGGER refuse BEFORE UPDATE ON tasks BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                    "CREATE TRIGGER refuse_insert BEFORE INSERT ON tasks BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   const std::string failures[] = {
       outcome(repo_.create_with_owner(conn(), {.title = "x"}, kOwner, kUser)),
       outcome(repo_.update_existing(conn(), row, {.title = "x"})),

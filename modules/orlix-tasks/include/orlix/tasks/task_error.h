@@ -1,8 +1,9 @@
 // TaskError, the error of every task operation. Each kind has a fixed display text, which the commands hand on
 // to the front end:
-//   TaskError::not_found(42).to_string()                                  -> "Task not found: 42"
-//   TaskError::invalid_transition(TaskStatus::Done, TaskStatus::Cancelled) -> "Invalid status transition: Done -> Cancelled"
-//   TaskError::database(db_failure).to_string()                            -> "Database error: Query Error: ..."
+//   TaskError::not_found(42).to_string()         -> "Task not found: 42"
+//   TaskError::invalid_transition(TaskStatus::Done, TaskStatus::Cancelled).to_string()
+//                                                -> "Invalid status transition: Done -> Cancelled"
+//   TaskError::database(db_failure).to_string()   -> "Database error: Query Error: ..."
 // Plain value; copy and move it freely between threads.
 #pragma once
 
