@@ -1,52 +1,9 @@
 #include "orlix/tasks/task_row_json.h"
 
-#include <string_view>
-
 #include "orlix/json/writer.h"
+#include "orlix/tasks/task_variant_names.h"
 
 namespace orlix::tasks {
-namespace {
-
-std::string_view case_name(TaskStatus v) {
-  switch (v) {
-    case TaskStatus::Pending: return "Pending";
-    case TaskStatus::InProgress: return "InProgress";
-    case TaskStatus::Done: return "Done";
-    case TaskStatus::Cancelled: return "Cancelled";
-  }
-  return {};
-}
-
-std::string_view case_name(TaskPriority v) {
-  switch (v) {
-    case TaskPriority::High: return "High";
-    case TaskPriority::Medium: return "Medium";
-    case TaskPriority::Low: return "Low";
-  }
-  return {};
-}
-
-std::string_view case_name(TaskReviewStatus v) {
-  switch (v) {
-    case TaskReviewStatus::Auto: return "Auto";
-    case TaskReviewStatus::Pending: return "Pending";
-    case TaskReviewStatus::Approved: return "Approved";
-    case TaskReviewStatus::Rejected: return "Rejected";
-  }
-  return {};
-}
-
-std::string_view case_name(TaskActionType v) {
-  switch (v) {
-    case TaskActionType::Task: return "Task";
-    case TaskActionType::SendEmail: return "SendEmail";
-    case TaskActionType::SendSms: return "SendSms";
-    case TaskActionType::Reminder: return "Reminder";
-  }
-  return {};
-}
-
-}  // namespace
 
 std::string task_row_json(const task::Model& row) {
   std::string out;
@@ -60,14 +17,14 @@ std::string task_row_json(const task::Model& row) {
   o.field_opt_string("owner_key", row.owner_key);
   o.field_str("title", row.title);
   o.field_opt_string("description", row.description);
-  o.field_str("status", case_name(row.status));
-  o.field_str("priority", case_name(row.priority));
+  o.field_str("status", variant_name(row.status));
+  o.field_str("priority", variant_name(row.priority));
   o.field_opt_string("assignee", row.assignee);
   o.field_opt_date("due_date", row.due_date);
   o.field_opt_time("due_time", row.due_time);
   o.field_opt_string("next_action", row.next_action);
-  o.field_str("review_status", case_name(row.review_status));
-  o.field_str("action_type", case_name(row.action_type));
+  o.field_str("review_status", variant_name(row.review_status));
+  o.field_str("action_type", variant_name(row.action_type));
   o.field_opt_string("action_payload", row.action_payload);
   o.field_opt_datetime("scheduled_at", row.scheduled_at);
   o.field_opt_string("source_text", row.source_text);

@@ -16,7 +16,7 @@ namespace {
 
 using db::testing::exec;
 
-std::vector<std::int64_t> ids(const Result<std::vector<task::Model>>& tasks) {
+std::vector<std::int64_t> ids(const TaskResult<std::vector<task::Model>>& tasks) {
   std::vector<std::int64_t> out;
   if (!tasks) {
     ADD_FAILURE() << tasks.error().to_string();

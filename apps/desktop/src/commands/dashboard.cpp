@@ -172,8 +172,8 @@ void write_deadline_list(std::string& out, const std::vector<tasks::task::Model>
 }
 
 // A task error as the deadline commands report it: the window limit in its own words.
-CommandError deadline_error(const error::Error& e) {
-  return e.kind() == error::ErrorKind::Validation ? CommandError(e.message()) : CommandError(e);
+CommandError deadline_error(const tasks::TaskError& e) {
+  return e.kind() == tasks::TaskError::Kind::Validation ? CommandError(e.message()) : CommandError(e.to_string());
 }
 
 Reply get_upcoming_deadlines(const CommandCall& call) {
@@ -237,7 +237,7 @@ Reply get_daily_digest(const CommandCall& call) {
     if (task.due_date == today) due_today.push_back(std::move(task));
   }
   auto overdue = tasks::TaskRepository(clock).list_overdue(**conn, account.owner_key, account.user_id);
-  if (!overdue) return overdue.error();
+  if (!overdue) return CommandError(overdue.error().to_string());
 
   const db::ActivityRepository activity(clock);
   const time::Date yesterday = time::local_date(now - std::chrono::hours(24));

@@ -1,89 +1,182 @@
+// The writes of TaskRepository and its one-row read.
 #include "orlix/tasks/repository/task_repo.h"
 
-#include "orlix/core/local_time.h"
+#include <string>
+
 #include "orlix/core/log.h"
+#include "orlix/core/white_space.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/field_codec.h"
+#include "repository/task_rows.h"
 
 namespace orlix::tasks {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_tasks::repository::task_repo";
+using detail::kTaskRepoTarget;
 
-constexpr std::string_view kListOpen =
-    "SELECT * FROM tasks WHERE user_id = ? AND owner_key = ? AND deleted_at IS NULL"
-    " AND status IN ('pending', 'in_progress')"
-    " ORDER BY due_date IS NULL, due_date,"
-    " CASE priority WHEN 'high' THEN 0 WHEN 'medium' THEN 1 ELSE 2 END,"
-    " CASE status WHEN 'in_progress' THEN 0 ELSE 1 END, created_at DESC LIMIT ?";
-constexpr std::string_view kListOverdue =
-    "SELECT * FROM tasks WHERE user_id = ? AND owner_key = ? AND deleted_at IS NULL"
-    " AND status NOT IN ('done', 'cancelled') AND due_date < ? ORDER BY due_date";
-constexpr std::string_view kListRecentFocus =
-    "SELECT * FROM tasks WHERE user_id = ? AND owner_key = ? AND deleted_at IS NULL"
-    " AND status NOT IN ('done', 'cancelled') AND due_date <= ?"
-    " AND (due_date >= ? OR created_at >= ? OR updated_at >= ?)"
-    " ORDER BY due_date DESC, created_at DESC LIMIT ?";
+constexpr std::string_view kFindLive =
+    "SELECT * FROM tasks WHERE id = ? AND user_id = ? AND owner_key = ? AND deleted_at IS NULL LIMIT 1";
+// The expected state of update_if_unchanged; `updated_at IS ?` also matches a NULL expected as NULL.
+constexpr std::string_view kUnchangedCondition =
+    " WHERE id = ? AND user_id = ? AND owner_key = ? AND deleted_at IS NULL"
+    " AND status = ? AND title = ? AND updated_at IS ?";
 
-constexpr std::string_view kListDueBetween =
-    "SELECT * FROM tasks WHERE user_id = ? AND owner_key = ? AND deleted_at IS NULL"
-    " AND status NOT IN ('done', 'cancelled') AND due_date >= ? AND due_date <= ? ORDER BY due_date";
+TaskError blank_title() { return TaskError::validation("Title cannot be empty"); }
 
-Result<std::vector<task::Model>> read_tasks(db::Connection& conn, std::string_view sql,
-                                            const std::vector<db::SqlValue>& params) {
-  auto rows = db::query_rows(conn, sql, params);
-  if (!rows) return std::move(rows).error();
-  std::vector<task::Model> tasks;
-  tasks.reserve(rows->size());
-  for (const auto& row : *rows) {
-    auto task = task::kMapping.read(row);
-    if (!task) return std::move(task).error();
-    tasks.push_back(std::move(*task));
+// The refusals shared by both updates, in the order they are checked.
+std::optional<TaskError> refusal_of(const task::Model& row, const TaskChanges& changes) {
+  if (row.deleted_at) return TaskError::deleted();
+  if (changes.status && !can_transition_to(row.status, *changes.status)) {
+    return TaskError::invalid_transition(row.status, *changes.status);
   }
-  return tasks;
+  if (changes.title && text::is_blank(*changes.title)) return blank_title();
+  return std::nullopt;
+}
+
+template <class T>
+void set_if_present(db::ChangeSet& set, std::string_view column, const std::optional<T>& value) {
+  if (value) set.set(column, *value);
+}
+
+// Marks each present field of `changes` as set, with `updated_at` = now.
+void write_changes(db::ChangeSet& set, const TaskChanges& changes, time::Timestamp now) {
+  set_if_present(set, "title", changes.title);
+  set_if_present(set, "description", changes.description);
+  set_if_present(set, "status", changes.status);
+  set_if_present(set, "priority", changes.priority);
+  set_if_present(set, "assignee", changes.assignee);
+  set_if_present(set, "due_date", changes.due_date);
+  set_if_present(set, "due_time", changes.due_time);
+  set_if_present(set, "project_id", changes.project_id);
+  set_if_present(set, "contact_id", changes.contact_id);
+  set_if_present(set, "next_action", changes.next_action);
+  set_if_present(set, "review_status", changes.review_status);
+  set_if_present(set, "action_type", changes.action_type);
+  set_if_present(set, "action_payload", changes.action_payload);
+  set_if_present(set, "scheduled_at", changes.scheduled_at);
+  set.set("updated_at", now);
+}
+
+// "UPDATE tasks SET a = ?, b = ?" over the set entries, with their values; the column names are the mapping's.
+std::string update_of_set_entries(const db::ChangeSet& set, std::vector<db::SqlValue>& params) {
+  std::string sql = "UPDATE tasks SET ";
+  const auto& entries = set.entries();
+  bool first = true;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].state != db::EntryState::Set) continue;
+    if (!first) sql += ", ";
+    first = false;
+    sql += set.table().columns[i].name;
+    sql += " = ?";
+    params.push_back(entries[i].value);
+  }
+  return sql;
 }
 
 }  // namespace
 
-Result<std::uint64_t> TaskRepository::delete_by_note_id_on(db::Connection& conn, std::int64_t note_id,
-                                                           std::int64_t user_id) const {
+TaskResult<task::Model> TaskRepository::create_with_owner(db::Connection& conn, const NewTask& task,
+                                                          std::optional<std::string_view> owner_key,
+                                                          std::int64_t user_id) const {
+  if (text::is_blank(task.title)) return blank_title();
+  db::ChangeSet set = task::kMapping.new_change_set();
+  set.set("note_id", task.note_id);
+  set.set("project_id", task.project_id);
+  set.set("contact_id", task.contact_id);
+  set.set("user_id", user_id);
+  set.set_value("owner_key", owner_key ? db::SqlValue(std::string(*owner_key)) : db::SqlValue());
+  set.set("title", std::string_view(task.title));
+  set.set("description", task.description);
+  set.set("status", TaskStatus::Pending);
+  set.set("priority", task.priority.value_or(TaskPriority::Medium));
+  set.set("assignee", task.assignee);
+  set.set("due_date", task.due_date);
+  set.set("due_time", task.due_time);
+  set.set("next_action", task.next_action);
+  set.set("review_status", task.review_status.value_or(TaskReviewStatus::Auto));
+  set.set("action_type", task.action_type.value_or(TaskActionType::Task));
+  set.set("action_payload", task.action_payload);
+  set.set("scheduled_at", task.scheduled_at);
+  set.set("source_text", task.source_text);
+  set.set("confidence", task.confidence);
+  set.set("created_at", clock_->now());
+  auto stored = task::kMapping.insert(conn, set);
+  if (!stored) return TaskError::database(std::move(stored).error());
+  log::info(kTaskRepoTarget, "Task created task_id={}", stored->id);
+  return std::move(*stored);
+}
+
+TaskResult<std::optional<task::Model>> TaskRepository::find_by_id(db::Connection& conn, std::string_view owner_key,
+                                                                  std::int64_t user_id, std::int64_t task_id) const {
+  return detail::read_first_task(conn, kFindLive,
+                                 {db::SqlValue(task_id), db::SqlValue(user_id), db::SqlValue(std::string(owner_key))});
+}
+
+TaskResult<task::Model> TaskRepository::update_existing(db::Connection& conn, const task::Model& row,
+                                                        const TaskChanges& changes) const {
+  if (auto refused = refusal_of(row, changes)) return std::move(*refused);
+  const time::Timestamp now = clock_->now();
+  db::ChangeSet set = task::kMapping.change_set_of(row);
+  write_changes(set, changes, now);
+  if (changes.status == TaskStatus::Done) set.set("completed_at", now);
+  auto stored = task::kMapping.update(conn, set);
+  if (!stored) return TaskError::database(std::move(stored).error());
+  log::info(kTaskRepoTarget, "Task updated task_id={}", stored->id);
+  return std::move(*stored);
+}
+
+TaskResult<task::Model> TaskRepository::update_if_unchanged(db::Connection& conn, std::string_view owner_key,
+                                                            std::int64_t user_id, const task::Model& expected,
+                                                            const TaskChanges& changes) const {
+  const bool theirs = expected.id > 0 && expected.user_id == user_id && expected.owner_key == owner_key;
+  if (!theirs) return TaskError::not_found(expected.id);
+  if (auto refused = refusal_of(expected, changes)) return std::move(*refused);
+
+  const time::Timestamp now = clock_->now();
+  db::ChangeSet set = task::kMapping.new_change_set();
+  write_changes(set, changes, now);
+  if (changes.status) {
+    set.set("completed_at", *changes.status == TaskStatus::Done ? std::optional(now) : std::nullopt);
+  }
+  std::vector<db::SqlValue> params;
+  std::string sql = update_of_set_entries(set, params);
+  sql += kUnchangedCondition;
+  params.insert(params.end(), {db::SqlValue(expected.id), db::SqlValue(user_id), db::SqlValue(std::string(owner_key)),
+                               db::encode_field(expected.status), db::SqlValue(expected.title),
+                               db::encode_field(expected.updated_at)});
+  auto changed = db::execute_bound(conn, sql, params);
+  if (!changed) return TaskError::database(std::move(changed).error());
+  if (*changed != 1) return TaskError::conflict(expected.id);
+
+  auto stored = find_by_id(conn, owner_key, user_id, expected.id);
+  if (!stored) return std::move(stored).error();
+  if (!*stored) return TaskError::not_found(expected.id);
+  return std::move(**stored);
+}
+
+TaskResult<std::monostate> TaskRepository::delete_scoped(db::Connection& conn, std::string_view owner_key,
+                                                         std::int64_t user_id, std::int64_t task_id) const {
+  auto found = find_by_id(conn, owner_key, user_id, task_id);
+  if (!found) return std::move(found).error();
+  if (!*found) return TaskError::not_found(task_id);
+  auto changed = db::execute_bound(conn, "UPDATE tasks SET deleted_at = ? WHERE id = ?",
+                                   {db::encode_field(clock_->now()), db::SqlValue(task_id)});
+  if (!changed) return TaskError::database(std::move(changed).error());
+  // A row removed outright between the read and the write was not deleted by this call.
+  if (*changed == 0) return TaskError::not_found(task_id);
+  log::info(kTaskRepoTarget, "Task soft deleted task_id={}", task_id);
+  return std::monostate{};
+}
+
+TaskResult<std::uint64_t> TaskRepository::delete_by_note_id_on(db::Connection& conn, std::int64_t note_id,
+                                                               std::int64_t user_id) const {
   auto changed = db::execute_bound(
       conn, "UPDATE tasks SET deleted_at = ? WHERE note_id = ? AND user_id = ? AND deleted_at IS NULL",
       {db::encode_field(clock_->now()), db::SqlValue(note_id), db::SqlValue(user_id)});
-  if (!changed) return std::move(changed).error();
+  if (!changed) return TaskError::database(std::move(changed).error());
   const auto rows = static_cast<std::uint64_t>(*changed);
-  if (rows != 0) log::info(kTarget, "Tasks soft deleted for note note_id={} rows={}", note_id, rows);
+  if (rows != 0) log::info(kTaskRepoTarget, "Tasks soft deleted for note note_id={} rows={}", note_id, rows);
   return rows;
-}
-
-Result<std::vector<task::Model>> TaskRepository::list_open(db::Connection& conn, std::int64_t user_id,
-                                                           std::string_view owner_key, std::uint64_t limit) const {
-  return read_tasks(conn, kListOpen, {db::SqlValue(user_id), db::SqlValue(std::string(owner_key)),
-                                      db::sql_row_limit(limit)});
-}
-
-Result<std::vector<task::Model>> TaskRepository::list_overdue(db::Connection& conn, std::string_view owner_key,
-                                                              std::int64_t user_id) const {
-  return read_tasks(conn, kListOverdue, {db::SqlValue(user_id), db::SqlValue(std::string(owner_key)),
-                                         db::encode_field(time::local_today(*clock_))});
-}
-
-Result<std::vector<task::Model>> TaskRepository::list_recent_focus(db::Connection& conn, std::int64_t user_id,
-                                                                   std::string_view owner_key,
-                                                                   time::Timestamp window_start,
-                                                                   time::Date window_start_date,
-                                                                   std::uint64_t limit) const {
-  return read_tasks(conn, kListRecentFocus,
-                    {db::SqlValue(user_id), db::SqlValue(std::string(owner_key)),
-                     db::encode_field(time::local_today(*clock_)), db::encode_field(window_start_date),
-                     db::encode_field(window_start), db::encode_field(window_start), db::sql_row_limit(limit)});
-}
-
-Result<std::vector<task::Model>> TaskRepository::list_due_between(db::Connection& conn, std::int64_t user_id,
-                                                                  std::string_view owner_key, time::Date first,
-                                                                  time::Date last) const {
-  return read_tasks(conn, kListDueBetween, {db::SqlValue(user_id), db::SqlValue(std::string(owner_key)),
-                                            db::encode_field(first), db::encode_field(last)});
 }
 
 }  // namespace orlix::tasks

@@ -21,6 +21,18 @@ inline constexpr auto kTaskStatusTexts = db::enum_table<TaskStatus>("TaskStatus"
                                                                      {TaskStatus::Cancelled, "cancelled"}});
 constexpr const auto& enum_texts(TaskStatus) { return kTaskStatusTexts; }
 
+// Whether a task in status `from` may be moved to `to`. A status never moves to itself; a done task can be
+// reopened (pending, in progress) but not cancelled; a cancelled task can only go back to pending.
+constexpr bool can_transition_to(TaskStatus from, TaskStatus to) {
+  switch (from) {
+    case TaskStatus::Pending: return to != TaskStatus::Pending;
+    case TaskStatus::InProgress: return to != TaskStatus::InProgress;
+    case TaskStatus::Done: return to == TaskStatus::Pending || to == TaskStatus::InProgress;
+    case TaskStatus::Cancelled: return to == TaskStatus::Pending;
+  }
+  return false;
+}
+
 // Declared from the highest priority to the lowest.
 enum class TaskPriority { High, Medium, Low };
 inline constexpr auto kTaskPriorityTexts = db::enum_table<TaskPriority>(
