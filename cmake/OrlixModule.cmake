@@ -23,5 +23,13 @@ function(orlix_tests name)
   add_executable(${name}-tests ${test_sources})
   target_include_directories(${name}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${name}-tests PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  orlix_test_precompiled_headers(${name}-tests)
   gtest_discover_tests(${name}-tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${name})
+endfunction()
+
+# orlix_test_precompiled_headers(<target>): every test file parses GoogleTest and most parse the JSON library
+# and fmt; a test binary compiles them once, into a precompiled header, instead of once per file.
+function(orlix_test_precompiled_headers target)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp> <fmt/format.h>
+    <string> <vector> <optional> <map> <memory> <functional> <filesystem> <chrono>)
 endfunction()
