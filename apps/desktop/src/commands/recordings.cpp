@@ -16,6 +16,7 @@
 #include "commands/args.h"
 #include "commands/blocking_command.h"
 #include "notes/note_commands.h"
+#include "capture/recording_audio_purge.h"
 #include "capture/wav_waveform.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
@@ -123,108 +124,10 @@ void get_recording_waveform(PendingCall call) {
   });
 }
 
-struct PurgeAudioSummary {
-  std::uint64_t pruned_count = 0;
-  std::uint64_t files_deleted = 0;
-  std::uint64_t bytes_freed = 0;
-  std::uint64_t skipped_pending = 0;
-  std::uint64_t failed = 0;
-
-  void add_bytes(std::uint64_t bytes) {
-    if (__builtin_add_overflow(bytes_freed, bytes, &bytes_freed)) bytes_freed = std::numeric_limits<std::uint64_t>::max();
-  }
-  std::string to_json() const {
-    std::string out;
-    json::ObjectWriter object(out);
-    object.field_u64("prunedCount", pruned_count);
-    object.field_u64("filesDeleted", files_deleted);
-    object.field_u64("bytesFreed", bytes_freed);
-    object.field_u64("skippedPending", skipped_pending);
-    object.field_u64("failed", failed);
-    object.close();
-    return out;
-  }
-};
-
-// Whether `path`, with every link resolved, lies inside `folder` (also resolved). Rows arrive through sync as
-// well, so a stored path is never trusted to name one of our recordings: only files under the recordings
-// folder are ever removed, and a link that leads out of it does not count as inside.
-bool inside_folder(const fs::path& path, const fs::path& folder) {
-  std::error_code ec;
-  const fs::path resolved = fs::weakly_canonical(path, ec);
-  if (ec || !resolved.is_absolute()) return false;
-  const fs::path root = fs::weakly_canonical(folder, ec);
-  if (ec || root.empty()) return false;
-  auto r = root.begin();
-  auto p = resolved.begin();
-  for (; r != root.end(); ++r, ++p) {
-    if (r->empty()) continue;  // the empty last element of a folder written with a trailing slash
-    if (p == resolved.end() || *p != *r) return false;
-  }
-  return p != resolved.end();
-}
-
-// The disk size of the file, or the stored size (0 when negative) when the file system cannot tell.
-std::uint64_t recording_size(const fs::path& path, std::int64_t stored) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  if (!ec) return size;
-  return stored < 0 ? 0 : static_cast<std::uint64_t>(stored);
-}
-
 Reply purge_recording_audio(const CommandCall& call) {
-  const app::AppState& state = *call.app.state;
-  auto owner_key = claim_owner_scope(state);
-  if (!owner_key) return owner_key.error();
-  auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
-  const db::RecordingRepository recordings(state.clock());
-  const db::TranscriptionRepository transcriptions;
-  auto listed = recordings.list_active(**conn, *owner_key);
-  if (!listed) return CommandError("Failed to list recordings: " + listed.error().to_string());
-
-  PurgeAudioSummary summary;
-  for (const auto& recording : *listed) {
-    auto transcription = transcriptions.find_by_recording_id(**conn, *owner_key, recording.id);
-    if (!transcription) {
-      ++summary.failed;
-      log::warn(kRecordingsTarget, "Failed to inspect transcription for recording {}: {}", recording.id,
-                transcription.error().to_string());
-      continue;
-    }
-    if (!*transcription || text::is_blank((*transcription)->text)) {
-      ++summary.skipped_pending;
-      continue;
-    }
-    const std::string path(text::trim_white_space(recording.file_path));
-    if (!path.empty()) {
-      if (!inside_folder(path, state.recordings_dir())) {
-        ++summary.failed;
-        log::warn(kRecordingsTarget, "Refused to delete recording file outside the recordings folder for id={} path='{}'",
-                  recording.id, log::untrusted(path));
-        continue;
-      }
-      const std::uint64_t size = recording_size(path, recording.file_size_bytes);
-      std::error_code ec;
-      const bool removed = fs::remove(path, ec);
-      if (ec) {
-        ++summary.failed;
-        log::warn(kRecordingsTarget, "Failed to delete recording file for id={} path='{}': {}", recording.id,
-                  log::untrusted(path), ec.message());
-        continue;
-      }
-      if (removed) ++summary.files_deleted;
-      summary.add_bytes(size);
-    }
-    if (auto marked = recordings.mark_pruned(**conn, recording.id, *owner_key); !marked) {
-      ++summary.failed;
-      log::warn(kRecordingsTarget, "Failed to mark recording {} as pruned in DB: {}", recording.id,
-                marked.error().to_string());
-      continue;
-    }
-    ++summary.pruned_count;
-  }
-  return JsonText{summary.to_json()};
+  auto summary = purge_transcribed_recording_audio(*call.app.state);
+  if (!summary) return summary.error();
+  return JsonText{summary->to_json()};
 }
 
 void transcribe_file(PendingCall call) {
