@@ -29,7 +29,7 @@ TEST(SanitizeContextField, DropsControlsCapsCharactersAndTrims) {
     std::optional<std::string> expect;
   } cases[] = {
       {"long_title_keeps_180", two_hundred, 180, std::string(180, 'a')},
-      {"controls_and_spaces_only_is_none", std::string("\x01\x02  \x7f\x1b \t", 10), 180, std::nullopt},
+      {"controls_and_spaces_only_is_none", "\x01\x02  \x7f\x1b \t", 180, std::nullopt},
       {"empty_is_none", "", 180, std::nullopt},
       {"tab_and_line_feed_inside_are_kept", "a\tb\nc\rd", 180, "a\tb\nc\rd"},
       {"bell_and_escape_are_dropped", "In\x07" "box\x1b[31m", 180, "Inbox[31m"},

@@ -37,6 +37,8 @@ struct PasteApp {
     clock.release_held();
     ASSERT_TRUE(input.wait_for_conditional_restores(restores_so_far + 1));
   }
+  // Waits for every task of the application to end, the restore's log line included.
+  void settle() { app.core.shutdown(); }
 };
 
 TEST(PasteTranscription, FailuresLeaveTheUsersClipboard) {
@@ -79,6 +81,7 @@ TEST(PasteTranscription, PastesThenPutsEveryKindBackAfterTheDelay) {
   EXPECT_EQ(p.input.clipboard(), kPasted) << "the pasted text stays during the delay";
 
   p.finish_restore(0);
+  p.settle();
   EXPECT_EQ(p.input.clipboard(), kUsersClipboard);
   EXPECT_EQ(p.input.restores(), 1) << "text and HTML go back in one write";
   EXPECT_TRUE(logs.has("Clipboard restore applied after paste delay"));
@@ -87,9 +90,11 @@ TEST(PasteTranscription, PastesThenPutsEveryKindBackAfterTheDelay) {
 TEST(PasteTranscription, EmptyClipboardKeepsThePastedText) {
   PasteApp p;
   EXPECT_EQ(p.paste("dictated"), "ok:null");
-  p.finish_restore(0);
+  ASSERT_TRUE(p.clock.wait_for_held(1));
+  p.clock.release_held();
+  p.settle();
   EXPECT_EQ(p.input.clipboard(), kPasted);
-  EXPECT_EQ(p.input.restores(), 0);
+  EXPECT_EQ(p.input.conditional_restores(), 0) << "nothing of the user's to put back";
 }
 
 TEST(PasteTranscription, ACopyDuringTheDelayIsKept) {
@@ -110,6 +115,7 @@ TEST(PasteTranscription, ACopyDuringTheDelayIsKept) {
     EXPECT_EQ(p.paste("dictated"), "ok:null");
     p.input.copy_from_other_app(c.copy);
     p.finish_restore(0);
+    p.settle();
     EXPECT_EQ(p.input.clipboard(), c.copy);
     EXPECT_TRUE(logs.has("Clipboard changed during paste delay — skipping restore to preserve user copy"));
   }

@@ -292,6 +292,8 @@ TEST_F(DesktopInputX11, TwoQuickPastesEndWithTheOriginalClipboard) {
   ASSERT_EQ(helper->ask("copy original"), "copied");
   EXPECT_EQ(app.call("paste_transcription", R"({"text":"one "})"), "ok:null");
   ASSERT_TRUE(app.clock.wait_for_held(1));
+  // The second paste comes once the first has landed, as a user's next dictation would.
+  ASSERT_EQ(answer_once(*helper, "text", "one "), "one ");
   EXPECT_EQ(app.call("paste_transcription", R"({"text":"two"})"), "ok:null");
   EXPECT_EQ(answer_once(*helper, "text", "one two"), "one two");
   ASSERT_TRUE(app.clock.wait_for_held(1));
