@@ -7,6 +7,9 @@
 #undef None
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <optional>
@@ -143,6 +146,45 @@ class DesktopInputX11 : public ::testing::Test {
 };
 
 shell::testing::XTestServer* DesktopInputX11::server_ = nullptr;
+
+// A session bus that offers no accessibility service, as on a desktop without the accessibility packages.
+class BusWithoutAccessibility {
+ public:
+  explicit BusWithoutAccessibility(const std::filesystem::path& folder) {
+    const auto config = folder / "session.conf";
+    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+                             "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                             "<auth>EXTERNAL</auth><policy context=\"default\">"
+                             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                             "<allow own=\"*\"/></policy></busconfig>";
+    const std::string command = "dbus-daemon --fork --print-address=1 --print-pid=1 --config-file=" + config.string();
+    if (FILE* out = popen(command.c_str(), "r")) {
+      char line[512];
+      if (fgets(line, sizeof line, out) != nullptr) address_ = std::string(line, std::strcspn(line, "\n"));
+      if (fgets(line, sizeof line, out) != nullptr) pid_ = std::atoi(line);
+      pclose(out);
+    }
+  }
+  ~BusWithoutAccessibility() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  std::string address_;
+  pid_t pid_ = -1;
+};
+
+// libatspi ends the process when the session bus cannot name an accessibility bus; the field is absent instead.
+TEST_F(DesktopInputX11, WithoutAnAccessibilityServiceTheFieldIsAbsent) {
+  orlix::testing::TempDir folder;
+  BusWithoutAccessibility bus(folder.path());
+  ASSERT_FALSE(bus.address().empty());
+  ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  X11DesktopInput input;
+  EXPECT_EQ(input.focused_text(), std::nullopt);
+}
 
 TEST_F(DesktopInputX11, FocusedWindowIsTheHelpers) {
   auto helper = start_helper({"Hello", "0"});

@@ -130,6 +130,36 @@ FocusedText describe(AtspiAccessible* focused) {
   return out;
 }
 
+// Whether the session bus can name the accessibility bus. libatspi asks the same question without a way to
+// fail (libdbus then ends the process on the null connection it gets back), so it is asked here first, on a
+// connection of our own that is closed again.
+bool accessibility_bus_reachable() {
+  if (std::getenv("AT_SPI_BUS_ADDRESS") != nullptr) return true;
+  const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (session == nullptr) return false;
+  DBusError error;
+  dbus_error_init(&error);
+  DBusConnection* connection = dbus_connection_open_private(session, &error);
+  bool named = false;
+  if (connection != nullptr && dbus_bus_register(connection, &error)) {
+    DBusMessage* call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, call, kStartupTimeoutMs, &error);
+    dbus_message_unref(call);
+    if (reply != nullptr) {
+      const char* address = nullptr;
+      named = dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &address, DBUS_TYPE_INVALID) &&
+              address != nullptr && *address != '\0';
+      dbus_message_unref(reply);
+    }
+  }
+  if (connection != nullptr) {
+    dbus_connection_close(connection);
+    dbus_connection_unref(connection);
+  }
+  dbus_error_free(&error);
+  return named;
+}
+
 }  // namespace
 
 struct AtspiFocusedText::State {
@@ -137,6 +167,7 @@ struct AtspiFocusedText::State {
   std::condition_variable ready;
   std::deque<std::function<void()>> tasks;
   bool available = false;
+  GMainContext* context = nullptr;  // libatspi's main context, run only on the accessibility thread
 
   // libatspi's connection is process-wide, so the thread that uses it is too: it starts with the first read
   // and serves every AtspiFocusedText until the process ends.
@@ -174,28 +205,34 @@ struct AtspiFocusedText::State {
     return future.get();
   }
 
-  // On the accessibility thread. Without a session bus there is nothing to connect to (and libatspi would
-  // only complain), so the connection waits for a read made with one.
+  // On the accessibility thread. libatspi connects once per process; without a session bus that can name an
+  // accessibility bus there is nothing to connect to, and the connection waits for a read made with one.
   bool ensure_bus() {
     if (available) return true;
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr && std::getenv("AT_SPI_BUS_ADDRESS") == nullptr) {
-      return false;
-    }
+    if (!accessibility_bus_reachable()) return false;
     const int result = atspi_init();
     available = result == 0 || result == 1;
-    if (available) atspi_set_timeout(kCallTimeoutMs, kStartupTimeoutMs);
-    return available;
+    if (!available) return false;
+    atspi_set_timeout(kCallTimeoutMs, kStartupTimeoutMs);
+    // libatspi hands its bus to the default main context, which the desktop's toolkit thread runs: its
+    // signal handlers would then touch libatspi's cache on that thread while we read it on this one. A context
+    // of our own, run only here, keeps every libatspi call on this thread.
+    context = g_main_context_new();
+    atspi_set_main_context(context);
+    return true;
   }
 
   // libatspi keeps each object's states up to date from the applications' change signals, which it handles
   // only while a call of ours waits. Handling the signals that arrived since the last read first means the
   // walk below sees the focus as it is now. (Turning the cache off instead makes the signal handler itself
   // call out while a call is waiting, and libdbus then waits on itself.)
-  static void handle_pending_signals() {
-    DBusConnection* bus = atspi_get_a11y_bus();
-    if (bus == nullptr) return;
-    dbus_connection_read_write(bus, 0);
-    while (dbus_connection_dispatch(bus) == DBUS_DISPATCH_DATA_REMAINS) {
+  void handle_pending_signals() {
+    if (DBusConnection* bus = atspi_get_a11y_bus()) {
+      dbus_connection_read_write(bus, 0);
+      while (dbus_connection_dispatch(bus) == DBUS_DISPATCH_DATA_REMAINS) {
+      }
+    }
+    while (g_main_context_iteration(context, FALSE)) {
     }
   }
 
