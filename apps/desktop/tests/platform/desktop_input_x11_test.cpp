@@ -111,10 +111,20 @@ struct X11App {
 
 class DesktopInputX11 : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server_ = new shell::testing::XTestServer(800, 600); }
+  // The session bus starts the accessibility bus on demand and puts its socket in XDG_RUNTIME_DIR: a folder
+  // of this process's own keeps test processes that run side by side off each other's bus.
+  static void SetUpTestSuite() {
+    runtime_dir_ = new orlix::testing::TempDir;
+    runtime_env_ = new ScopedEnv("XDG_RUNTIME_DIR", runtime_dir_->path().string());
+    server_ = new shell::testing::XTestServer(800, 600);
+  }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
+    delete runtime_env_;
+    runtime_env_ = nullptr;
+    delete runtime_dir_;
+    runtime_dir_ = nullptr;
   }
   void SetUp() override {
     if (!server_->ok()) GTEST_SKIP() << "no Xvfb or dbus-daemon on this machine";
@@ -138,6 +148,8 @@ class DesktopInputX11 : public ::testing::Test {
     return helper;
   }
 
+  static orlix::testing::TempDir* runtime_dir_;
+  static ScopedEnv* runtime_env_;
   static shell::testing::XTestServer* server_;
   std::optional<ScopedEnv> display_;
   std::optional<ScopedEnv> bus_;
@@ -145,6 +157,8 @@ class DesktopInputX11 : public ::testing::Test {
   shell::testing::XWindow window_ = 0;
 };
 
+orlix::testing::TempDir* DesktopInputX11::runtime_dir_ = nullptr;
+ScopedEnv* DesktopInputX11::runtime_env_ = nullptr;
 shell::testing::XTestServer* DesktopInputX11::server_ = nullptr;
 
 // A session bus that offers no accessibility service, as on a desktop without the accessibility packages.

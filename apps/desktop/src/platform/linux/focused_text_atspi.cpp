@@ -130,25 +130,37 @@ FocusedText describe(AtspiAccessible* focused) {
   return out;
 }
 
-// Whether the session bus can name the accessibility bus. libatspi asks the same question without a way to
-// fail (libdbus then ends the process on the null connection it gets back), so it is asked here first, on a
-// connection of our own that is closed again.
+// Whether a private connection to `address` can be opened (and then closed again).
+bool can_connect(const char* address) {
+  DBusError error;
+  dbus_error_init(&error);
+  DBusConnection* connection = dbus_connection_open_private(address, &error);
+  dbus_error_free(&error);
+  if (connection == nullptr) return false;
+  dbus_connection_close(connection);
+  dbus_connection_unref(connection);
+  return true;
+}
+
+// Whether the accessibility bus can be reached: the session bus names it and it accepts a connection.
+// libatspi asks the same questions without a way to fail (libdbus then ends the process on the null
+// connection it gets back), so they are asked here first, on connections of our own.
 bool accessibility_bus_reachable() {
-  if (std::getenv("AT_SPI_BUS_ADDRESS") != nullptr) return true;
+  if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS")) return can_connect(address);
   const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (session == nullptr) return false;
   DBusError error;
   dbus_error_init(&error);
   DBusConnection* connection = dbus_connection_open_private(session, &error);
-  bool named = false;
+  bool reachable = false;
   if (connection != nullptr && dbus_bus_register(connection, &error)) {
     DBusMessage* call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
     DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, call, kStartupTimeoutMs, &error);
     dbus_message_unref(call);
     if (reply != nullptr) {
       const char* address = nullptr;
-      named = dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &address, DBUS_TYPE_INVALID) &&
-              address != nullptr && *address != '\0';
+      reachable = dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &address, DBUS_TYPE_INVALID) &&
+                  address != nullptr && *address != '\0' && can_connect(address);
       dbus_message_unref(reply);
     }
   }
@@ -157,7 +169,7 @@ bool accessibility_bus_reachable() {
     dbus_connection_unref(connection);
   }
   dbus_error_free(&error);
-  return named;
+  return reachable;
 }
 
 }  // namespace
