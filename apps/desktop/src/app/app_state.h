@@ -21,6 +21,7 @@
 #include "app/audio_input.h"
 #include "app/audio_service.h"
 #include "app/capture_coordinator.h"
+#include "app/clipboard_restore_slot.h"
 #include "app/live_transcription.h"
 #include "app/paths.h"
 #include "app/live_session_aborter.h"
@@ -127,6 +128,8 @@ class AppState {
   const std::filesystem::path& recordings_dir() const { return recordings_dir_; }
   AudioInput& audio_input() const { return *audio_input_; }
   CaptureCoordinator& capture() const { return *capture_; }
+  // The restore of the clipboard that the last paste put aside, while its delay runs.
+  ClipboardRestoreSlot& clipboard_restore() const { return *clipboard_restore_; }
   AgentServices& agent() const { return *agent_; }
   const std::shared_ptr<auth::AuthStore>& auth_store() const { return auth_store_; }
   const cloud::CloudClient& cloud_client() const { return *cloud_client_; }
@@ -167,6 +170,7 @@ class AppState {
   std::shared_ptr<auth::AuthStore> auth_store_;
   std::unique_ptr<AudioInput> audio_input_;
   std::unique_ptr<CaptureCoordinator> capture_;
+  std::unique_ptr<ClipboardRestoreSlot> clipboard_restore_ = std::make_unique<ClipboardRestoreSlot>();
   std::unique_ptr<AgentServices> agent_;
   std::unique_ptr<cloud::CloudClient> cloud_client_;
   std::unique_ptr<net::NetworkIoThread> web_socket_io_;  // only when no connector was handed in

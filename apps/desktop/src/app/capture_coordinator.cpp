@@ -97,6 +97,18 @@ bool CaptureCoordinator::set_recording_phase(RecordingPhase phase) {
   return true;
 }
 
+bool CaptureCoordinator::attach_startup_cursor_context(std::uint64_t capture_generation,
+                                                       const CursorContext& context) {
+  MutexLock lock(mu_);
+  if (dictation_generation_.load() != capture_generation) return false;
+  if (!recording_session_ || recording_session_->mode != RecordingMode::Dictation ||
+      recording_session_->phase == RecordingPhase::Stopping) {
+    return false;
+  }
+  recording_session_->startup_cursor_context = context;
+  return true;
+}
+
 std::optional<ActiveTranscriptionClaim> CaptureCoordinator::claim_note_transcription(std::int64_t note_id) const {
   if (!transcription_claims_->insert(note_id)) return std::nullopt;
   return std::optional<ActiveTranscriptionClaim>(std::in_place, transcription_claims_, note_id);

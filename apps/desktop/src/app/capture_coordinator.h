@@ -24,6 +24,7 @@
 #include <variant>
 
 #include "app/account_session.h"
+#include "app/cursor_context.h"
 #include "app/rw_lock.h"
 #include "orlix/core/clock.h"
 #include "orlix/core/mutex.h"
@@ -55,6 +56,8 @@ struct RecordingSession {
   time::Timestamp started_at{};
   RecordingMode mode = RecordingMode::Dictation;
   RecordingPhase phase = RecordingPhase::Starting;
+  // A dictation's focused application as captured during its start-up; absent until one is attached.
+  std::optional<CursorContext> startup_cursor_context;
 };
 
 // The set of notes with a transcription in progress.
@@ -110,6 +113,11 @@ class CaptureCoordinator {
   std::optional<RecordingSession> recording_session() const;
   // Moves the current session to `phase` in place; false when there is no session.
   bool set_recording_phase(RecordingPhase phase);
+  // Keeps a copy of `context` on the running dictation, replacing an earlier one, when the dictation that the
+  // capture began under is still the current one: the dictation generation is still `capture_generation`,
+  // and a session exists in Dictation mode that is not Stopping (a stop or cancel sets that phase). Otherwise
+  // changes nothing. True when it attached. Checked and written under one lock.
+  bool attach_startup_cursor_context(std::uint64_t capture_generation, const CursorContext& context);
 
   // --- transcription claims ---
   // A claim on `note_id`, or nothing while another claim on it is alive.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/credential_store.h"
+#include "platform/desktop_input.h"
 #include "platform/event_sink.h"
 #include "platform/notifier.h"
 #include "platform/permissions.h"
@@ -24,6 +25,7 @@ struct Platform {
   CredentialStore& credentials;
   Notifier& notifier;
   RecordingIndicators& indicators;
+  DesktopInput& desktop_input;
 };
 
 }  // namespace orlix::platform

@@ -185,6 +185,33 @@ TEST(OrlixCli, InvokeStoresReadsAndRefuses) {
   }
 }
 
+TEST(OrlixCli, WithoutADisplayTheDesktopInputAnswersAbsent) {
+  TempDir home;
+  const std::map<std::string, std::optional<std::string>> no_desktop = {{"DISPLAY", std::nullopt},
+                                                                        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
+  const struct {
+    const char* command;
+    int exit_code;
+    std::string out;
+    std::string err_line;
+  } cases[] = {
+      {"get_frontmost_app", 0, "{\"name\":null,\"bundleId\":null}\n", ""},
+      {"check_accessibility_permission", 0, "false\n", ""},
+      {"request_accessibility_permission", 0, "false\n", ""},
+      {"get_clipboard_text", 1, "", "Clipboard error: cannot open the X display $DISPLAY"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const auto r = run_cli(home.path(), {"invoke", c.command}, "", no_desktop);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    if (!c.err_line.empty()) {
+      const auto lines = lines_of(r.err);
+      EXPECT_NE(std::find(lines.begin(), lines.end(), c.err_line), lines.end()) << r.err;
+    }
+  }
+}
+
 TEST(OrlixCli, SessionAnswersEveryCommandInOrder) {
   TempDir home;
   const std::string input =

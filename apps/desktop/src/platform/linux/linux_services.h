@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/linux/credential_store_libsecret.h"
+#include "platform/linux/desktop_input_x11.h"
 #include "platform/linux/notifier_libnotify.h"
 #include "platform/linux/permissions_linux.h"
 #include "platform/linux/settings_launcher_linux.h"
@@ -21,11 +22,13 @@ struct LinuxServices {
   LibsecretCredentialStore credentials;
   LibnotifyNotifier notifier;
   HeadlessRecordingIndicators headless_indicators;
+  X11DesktopInput desktop_input;
 
   // `indicators` null: the process has no tray or menu.
   Platform platform(EventSink& events, WindowShell& window_shell, RecordingIndicators* indicators = nullptr) {
     return Platform{events,      window_shell, permissions, settings_launcher, system_audio,
-                    credentials, notifier,     indicators != nullptr ? *indicators : headless_indicators};
+                    credentials, notifier,     indicators != nullptr ? *indicators : headless_indicators,
+                    desktop_input};
   }
 };
 

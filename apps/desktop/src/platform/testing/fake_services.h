@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "platform/testing/fake_credential_store.h"
+#include "platform/testing/fake_desktop_input.h"
 #include "platform/testing/fake_notifier.h"
 #include "platform/testing/fake_permissions.h"
 #include "platform/testing/fake_recording_indicators.h"
@@ -25,10 +26,11 @@ struct FakeServices {
   FakeCredentialStore credentials;
   FakeNotifier notifier;
   FakeRecordingIndicators indicators;
+  FakeDesktopInput desktop_input;
 
   Platform platform() {
     return Platform{events,      window_shell, permissions, settings_launcher, system_audio,
-                    credentials, notifier,     indicators};
+                    credentials, notifier,     indicators,   desktop_input};
   }
 };
 

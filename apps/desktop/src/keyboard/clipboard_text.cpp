@@ -1,0 +1,17 @@
+#include "keyboard/clipboard_text.h"
+
+#include "keyboard/desktop_error.h"
+
+namespace orlix::keyboard {
+
+commands::Outcome<std::string> read_clipboard_text(platform::DesktopInput& input) {
+  auto text = input.clipboard_text();
+  if (text) return std::move(*text);
+  const auto reason = desktop_error_text(text.error());
+  if (text.error().kind() == error::ErrorKind::ServiceUnavailable) {
+    return commands::CommandError("Clipboard error: " + reason);
+  }
+  return commands::CommandError("Failed to get clipboard: " + reason);
+}
+
+}  // namespace orlix::keyboard

@@ -1,0 +1,98 @@
+#include "keyboard/paste_transcription.h"
+
+#include "keyboard/desktop_error.h"
+#include "keyboard/keyboard_log.h"
+#include "orlix/core/log.h"
+
+namespace orlix::keyboard {
+namespace {
+
+using app::ClipboardRestoreSlot;
+using platform::DesktopInput;
+using platform::SavedClipboard;
+
+struct UsersClipboard {
+  SavedClipboard saved;
+  // The clipboard holds an earlier paste's text, not the user's contents.
+  bool holds_earlier_paste = false;
+};
+
+// The user's clipboard as it is before this paste. While an earlier paste's restore still waits and nobody
+// has written the clipboard since that paste, the clipboard holds only our earlier text: the contents that
+// restore keeps are the user's, so they are taken over (and the earlier timer cancelled).
+UsersClipboard save_users_clipboard(DesktopInput& input, ClipboardRestoreSlot& slot) {
+  if (auto earlier = slot.take(); earlier && input.clipboard_unchanged_since(earlier->write)) {
+    return {std::move(earlier->saved), true};
+  }
+  return {input.save_clipboard(), false};
+}
+
+void log_restore_failure(const error::Error& e) {
+  log::warn(kKeyboardTarget, "Failed to restore clipboard contents: {}", log::untrusted(desktop_error_text(e)));
+}
+
+// After a failed write the clipboard is as it was, unless it held an earlier paste's text.
+void restore_after_failed_write(DesktopInput& input, const UsersClipboard& users) {
+  if (!users.holds_earlier_paste || users.saved.empty()) return;
+  if (auto restored = input.restore_clipboard(users.saved); !restored) log_restore_failure(restored.error());
+}
+
+// After a failed chord our text is on the clipboard; it goes unless someone has copied since.
+void restore_after_failed_paste(DesktopInput& input, platform::ClipboardWrite write, const SavedClipboard& saved) {
+  if (saved.empty()) return;
+  if (auto restored = input.restore_clipboard_if_unchanged(write, saved); !restored) {
+    log_restore_failure(restored.error());
+  }
+}
+
+// Waits out the delay on the state's clock and restores, unless a later paste took the restore over or
+// the runtime is shutting down.
+void schedule_restore(app::AppHandle& app, SavedClipboard saved, platform::ClipboardWrite write) {
+  auto& slot = app.state->clipboard_restore();
+  auto [ticket, cancelled] = slot.put(std::move(saved), write);
+  auto& clock = app.state->steady_clock();
+  const auto deadline = clock.now() + kClipboardRestoreDelay;
+  app.runtime.run_blocking([&app, &slot, &clock, ticket, cancelled, deadline] {
+    std::stop_source wake;
+    std::stop_callback on_cancel(cancelled, [&wake] { wake.request_stop(); });
+    std::stop_callback on_shutdown(app.runtime.stop_token(), [&wake] { wake.request_stop(); });
+    if (!clock.sleep_until(deadline, wake.get_token())) return;
+    auto pending = slot.take_if(ticket);
+    if (!pending || pending->saved.empty()) return;  // nothing of the user's to put back: our text stays
+    auto restored = app.platform.desktop_input.restore_clipboard_if_unchanged(pending->write, pending->saved);
+    if (!restored) {
+      log_restore_failure(restored.error());
+    } else if (*restored) {
+      log::debug(kKeyboardTarget, "Clipboard restore applied after paste delay");
+    } else {
+      log::debug(kKeyboardTarget, "Clipboard changed during paste delay — skipping restore to preserve user copy");
+    }
+  });
+}
+
+}  // namespace
+
+Done paste_transcription(app::AppHandle& app, std::string_view text) {
+  auto& input = app.platform.desktop_input;
+  if (!app.platform.permissions.can_post_input_events()) {
+    return commands::CommandError(std::string(kInputPermissionMissingText));
+  }
+  auto users = save_users_clipboard(input, app.state->clipboard_restore());
+
+  auto write = input.set_clipboard_text(text);
+  if (!write) {
+    restore_after_failed_write(input, users);
+    return commands::CommandError("Failed to set clipboard text: " + desktop_error_text(write.error()));
+  }
+  auto& clock = app.state->steady_clock();
+  clock.sleep_for(kClipboardSettle);
+
+  if (auto pasted = paste_shortcut(input, clock); !pasted) {
+    restore_after_failed_paste(input, *write, users.saved);
+    return pasted;
+  }
+  schedule_restore(app, std::move(users.saved), *write);
+  return std::monostate{};
+}
+
+}  // namespace orlix::keyboard

@@ -1,0 +1,30 @@
+// The focused text field of the focused application, read through the accessibility bus (AT-SPI2): its
+// selection, caret offset, the text before the caret (at most kMaxTextBeforeCaret characters) and, inside a
+// web document, the document's address. The application is found by the process id of the focused window;
+// its focused object by a bounded walk of its accessible tree. libatspi is not thread-safe, so every call runs
+// on one thread, shared by every AtspiFocusedText of the process, and each bus call is bounded by
+// atspi_set_timeout.
+//   AtspiFocusedText accessibility;
+//   if (auto field = accessibility.read(window.pid)) use(field->selection);
+// Safe from any thread; calls wait for the accessibility thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/desktop_input.h"
+
+namespace orlix::platform::linux_desktop {
+
+inline constexpr std::int64_t kMaxTextBeforeCaret = 4000;
+
+class AtspiFocusedText {
+ public:
+  // The focused text object of the application with process id `pid` (any application when absent); none
+  // without an accessibility bus, or when the application exposes no focused object.
+  std::optional<FocusedText> read(std::optional<std::int64_t> pid);
+
+  struct State;
+};
+
+}  // namespace orlix::platform::linux_desktop

@@ -1,0 +1,395 @@
+// The X11 desktop input against a real display: a private Xvfb and session bus (x_testing), the GTK
+// text-window helper as the focused application, and a second clipboard client standing for the user's
+// other applications.
+#include <X11/Xlib.h>
+#undef Status
+#undef Bool
+#undef None
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/testing/log_capture.h"
+#include "commands/test_app.h"
+#include "keyboard/paste_test_clock.h"
+#include "platform/linux/clipboard_x11.h"
+#include "platform/linux/desktop_input_x11.h"
+#include "platform/text_window_helper_process.h"
+#include "shell/x_testing/x_client.h"
+#include "shell/x_testing/x_test_server.h"
+
+namespace orlix::platform::linux_desktop {
+namespace {
+
+using orlix::testing::ScopedEnv;
+using orlix::testing::TextWindowHelperProcess;
+
+constexpr const char* kHelperTitle = "Text Window Helper";
+
+// Finds the helper's window once it is viewable and gives it the input focus, as a user's click would.
+shell::testing::XWindow focus_helper_window(shell::testing::XClient& x) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto window = x.find_window(kHelperTitle);
+    if (window != 0 && x.is_viewable(window)) {
+      XSetInputFocus(x.display(), window, RevertToParent, CurrentTime);
+      XSync(x.display(), False);
+      return window;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the helper is still starting
+  }
+  return 0;
+}
+
+// The helper's answer to `command` once it is `expected`, or its last answer after 10 s: what the helper does
+// after a key event or a clipboard change happens on its own main loop, after our call has returned.
+std::optional<std::string> answer_once(TextWindowHelperProcess& helper, const std::string& command,
+                                       const std::string& expected) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto answer = helper.ask(command);
+  while (answer != expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    answer = helper.ask(command);
+  }
+  return answer;
+}
+
+// Waits (at most 10 s) until `logs` holds `message`: the restore runs on a task of its own.
+bool logged_eventually(const log::testing::LogCapture& logs, std::string_view message) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!logs.has(message)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// The application core over the real desktop input (every other service a fake), on the paste clock.
+struct X11App {
+  orlix::testing::PasteTestClock clock;
+  orlix::testing::TempDir dir;
+  testing::FakeServices fakes;
+  X11DesktopInput input;
+  time::testing::ManualClock wall{*time::parse_rfc3339("2025-03-31T10:00:00Z")};
+  app::testing::FakeAudioServiceFactory audio;
+  app::Core core;
+
+  X11App() {
+    fakes.permissions.set_input_events(true);
+    auto fake = fakes.platform();
+    const Platform platform{fake.events, fake.window_shell, fake.permissions, fake.settings_launcher,
+                            fake.system_audio, fake.credentials, fake.notifier, fake.indicators, input};
+    app::AppStateDeps deps{.db = orlix::testing::open_migrated_database(dir.path() / "orlix.db"),
+                           .recordings_dir = dir.path() / "audio",
+                           .audio_factory = &audio,
+                           .clock = &wall,
+                           .steady_clock = &clock,
+                           .credentials = &fakes.credentials};
+    core.start_with_state(platform, std::make_shared<const app::AppState>(std::move(deps)));
+  }
+  ~X11App() { core.shutdown(); }
+
+  std::string call(std::string_view command, std::string_view args_json) {
+    auto args = json::parse_value(args_json);
+    std::promise<commands::Response> answered;
+    auto reply = answered.get_future();
+    core.dispatcher()->dispatch_or_answer(commands::Invocation{
+        std::string(command), std::move(*args),
+        commands::Responder([&answered](commands::Response r) { answered.set_value(std::move(r)); })});
+    return orlix::testing::describe(reply.get());
+  }
+};
+
+class DesktopInputX11 : public ::testing::Test {
+ protected:
+  // The session bus starts the accessibility bus on demand and puts its socket in XDG_RUNTIME_DIR: a folder
+  // of this process's own keeps test processes that run side by side off each other's bus.
+  static void SetUpTestSuite() {
+    runtime_dir_ = new orlix::testing::TempDir;
+    runtime_env_ = new ScopedEnv("XDG_RUNTIME_DIR", runtime_dir_->path().string());
+    server_ = new shell::testing::XTestServer(800, 600);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+    delete runtime_env_;
+    runtime_env_ = nullptr;
+    delete runtime_dir_;
+    runtime_dir_ = nullptr;
+  }
+  void SetUp() override {
+    if (!server_->ok()) GTEST_SKIP() << "no Xvfb or dbus-daemon on this machine";
+    display_.emplace("DISPLAY", server_->display());
+    bus_.emplace("DBUS_SESSION_BUS_ADDRESS", server_->bus_address());
+    x_ = std::make_unique<shell::testing::XClient>(server_->display());
+  }
+
+  // The helper started and focused; null (with a failure) when it did not come up.
+  std::unique_ptr<TextWindowHelperProcess> start_helper(std::vector<std::string> args) {
+    auto helper = std::make_unique<TextWindowHelperProcess>(std::move(args));
+    window_ = focus_helper_window(*x_);
+    if (window_ == 0) {
+      ADD_FAILURE() << "the helper's window never appeared";
+      return nullptr;
+    }
+    if (helper->read_line() != "focused") {
+      ADD_FAILURE() << "the helper's field never got the focus";
+      return nullptr;
+    }
+    return helper;
+  }
+
+  static orlix::testing::TempDir* runtime_dir_;
+  static ScopedEnv* runtime_env_;
+  static shell::testing::XTestServer* server_;
+  std::optional<ScopedEnv> display_;
+  std::optional<ScopedEnv> bus_;
+  std::unique_ptr<shell::testing::XClient> x_;
+  shell::testing::XWindow window_ = 0;
+};
+
+orlix::testing::TempDir* DesktopInputX11::runtime_dir_ = nullptr;
+ScopedEnv* DesktopInputX11::runtime_env_ = nullptr;
+shell::testing::XTestServer* DesktopInputX11::server_ = nullptr;
+
+// A session bus that offers no accessibility service, as on a desktop without the accessibility packages.
+class BusWithoutAccessibility {
+ public:
+  explicit BusWithoutAccessibility(const std::filesystem::path& folder) {
+    const auto config = folder / "session.conf";
+    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+                             "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                             "<auth>EXTERNAL</auth><policy context=\"default\">"
+                             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                             "<allow own=\"*\"/></policy></busconfig>";
+    const std::string command = "dbus-daemon --fork --print-address=1 --print-pid=1 --config-file=" + config.string();
+    if (FILE* out = popen(command.c_str(), "r")) {
+      char line[512];
+      if (fgets(line, sizeof line, out) != nullptr) address_ = std::string(line, std::strcspn(line, "\n"));
+      if (fgets(line, sizeof line, out) != nullptr) pid_ = std::atoi(line);
+      pclose(out);
+    }
+  }
+  ~BusWithoutAccessibility() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  std::string address_;
+  pid_t pid_ = -1;
+};
+
+// libatspi ends the process when the session bus cannot name an accessibility bus; the field is absent instead.
+TEST_F(DesktopInputX11, WithoutAnAccessibilityServiceTheFieldIsAbsent) {
+  orlix::testing::TempDir folder;
+  BusWithoutAccessibility bus(folder.path());
+  ASSERT_FALSE(bus.address().empty());
+  ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  X11DesktopInput input;
+  EXPECT_EQ(input.focused_text(), std::nullopt);
+}
+
+TEST_F(DesktopInputX11, FocusedWindowIsTheHelpers) {
+  auto helper = start_helper({"Hello", "0"});
+  ASSERT_TRUE(helper);
+  X11DesktopInput input;
+  const auto focused = input.focused_window();
+  EXPECT_EQ(focused.app_name, "TextWindowHelper");
+  EXPECT_EQ(focused.app_id, "text-window-helper");
+  EXPECT_EQ(focused.title, kHelperTitle);
+  EXPECT_EQ(focused.pid, helper->pid());
+  EXPECT_EQ(focused.window, window_);
+}
+
+TEST_F(DesktopInputX11, ActivationGivesTheFocusBack) {
+  auto helper = start_helper({"Hello", "0"});
+  ASSERT_TRUE(helper);
+  X11DesktopInput input;
+  XSetInputFocus(x_->display(), PointerRoot, RevertToParent, CurrentTime);
+  XSync(x_->display(), False);
+  EXPECT_EQ(input.focused_window().window, 0u);
+  ASSERT_TRUE(input.activate_window(window_));
+  EXPECT_EQ(input.focused_window().window, window_);
+  EXPECT_FALSE(input.activate_window(0x7fffff)) << "a window that does not exist";
+}
+
+TEST_F(DesktopInputX11, FocusedFieldThroughTheAccessibilityBus) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    FocusedText expect;
+  } cases[] = {
+      {"caret_without_selection", {"Hello world", "5"}, {.caret_offset = 5, .text_before_caret = "Hello"}},
+      {"selection", {"Hello brave world", "0", "6", "11"},
+       {.selection = "brave", .caret_offset = 11, .text_before_caret = "Hello brave"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto helper = start_helper(c.args);
+    ASSERT_TRUE(helper);
+    X11DesktopInput input;
+    // The helper registers with the accessibility registry on its own time after it shows its window.
+    std::optional<FocusedText> field;
+    for (int attempt = 0; attempt < 40 && !field; ++attempt) {
+      field = input.focused_text();
+      if (!field) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ASSERT_TRUE(field) << "the accessibility bus never showed the helper's field";
+    EXPECT_EQ(*field, c.expect);
+  }
+}
+
+TEST_F(DesktopInputX11, ClipboardTextAndKindsBetweenTwoClients) {
+  auto other = X11Clipboard::open();
+  ASSERT_TRUE(other) << other.error().to_string();
+  X11DesktopInput input;
+  const std::string large(300 * 1024, 'x');  // beyond one request: sent and read in INCR chunks
+  const struct {
+    const char* name;
+    SavedClipboard held;
+    std::string expect_text;  // "err:..." for an error
+  } cases[] = {
+      {"text_and_html", {{ClipboardFormat::Text, "caf\xC3\xA9"}, {ClipboardFormat::Html, "<b>caf\xC3\xA9</b>"}},
+       "caf\xC3\xA9"},
+      {"image_only",
+       {{ClipboardFormat::Image, std::string("\x89PNG\r\n\x1a\n", 8)}},
+       "err:The clipboard contents were not available in the requested format or the clipboard is empty."},
+      {"large_text", {{ClipboardFormat::Text, large}}, large},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE((*other)->write(c.held));
+    auto text = input.clipboard_text();
+    EXPECT_EQ(text ? *text : "err:" + text.error().message(), c.expect_text);
+    EXPECT_EQ(input.save_clipboard(), c.held);
+  }
+}
+
+TEST_F(DesktopInputX11, LargeClipboardReachesTheToolkit) {
+  auto helper = start_helper({"", "0"});
+  ASSERT_TRUE(helper);
+  X11DesktopInput input;
+  const std::string large(300 * 1024, 'y');
+  ASSERT_TRUE(input.set_clipboard_text(large));
+  EXPECT_EQ(helper->ask("clipboard"), large);
+}
+
+TEST_F(DesktopInputX11, ConditionalRestoreNeverOverwritesANewerCopy) {
+  auto helper = start_helper({"", "0"});
+  ASSERT_TRUE(helper);
+  X11DesktopInput input;
+  const SavedClipboard saved = {{ClipboardFormat::Text, "saved"}};
+
+  auto ours = input.set_clipboard_text("ours");
+  ASSERT_TRUE(ours);
+  EXPECT_TRUE(input.clipboard_unchanged_since(*ours));
+  ASSERT_EQ(helper->ask("copy theirs"), "copied");
+  EXPECT_FALSE(input.clipboard_unchanged_since(*ours));
+  auto refused = input.restore_clipboard_if_unchanged(*ours, saved);
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(*refused);
+  EXPECT_EQ(helper->ask("clipboard"), "theirs");
+
+  auto again = input.set_clipboard_text("ours again");
+  ASSERT_TRUE(again);
+  auto restored = input.restore_clipboard_if_unchanged(*again, saved);
+  ASSERT_TRUE(restored);
+  EXPECT_TRUE(*restored);
+  EXPECT_EQ(helper->ask("clipboard"), "saved");
+}
+
+TEST_F(DesktopInputX11, PasteLandsAtTheCaretAndTheClipboardComesBack) {
+  auto helper = start_helper({"Hello world", "5"});
+  ASSERT_TRUE(helper);
+  auto user = X11Clipboard::open();
+  ASSERT_TRUE(user);
+  const SavedClipboard users = {{ClipboardFormat::Text, "user text"}, {ClipboardFormat::Html, "<i>user text</i>"}};
+  ASSERT_TRUE((*user)->write(users));
+  X11App app;
+
+  EXPECT_EQ(app.call("paste_transcription", R"({"text":" there"})"), "ok:null");
+  EXPECT_EQ(answer_once(*helper, "text", "Hello there world"), "Hello there world");
+  ASSERT_TRUE(app.clock.wait_for_held(1));
+  EXPECT_EQ(helper->ask("clipboard"), " there") << "the pasted text stays during the delay";
+  app.clock.release_held();
+  EXPECT_EQ(answer_once(*helper, "clipboard", "user text"), "user text");
+  EXPECT_EQ((*user)->save(), users) << "text and HTML are both back";
+}
+
+TEST_F(DesktopInputX11, ACopyByTheApplicationDuringTheDelayIsKept) {
+  log::testing::LogCapture logs("orlix_desktop::commands::keyboard");
+  auto helper = start_helper({"", "0"});
+  ASSERT_TRUE(helper);
+  X11App app;
+  ASSERT_EQ(helper->ask("copy before"), "copied");
+  EXPECT_EQ(app.call("paste_transcription", R"({"text":"dictated"})"), "ok:null");
+  ASSERT_TRUE(app.clock.wait_for_held(1));
+  ASSERT_EQ(helper->ask("copy during"), "copied");
+  app.clock.release_held();
+  ASSERT_TRUE(logged_eventually(logs, "Clipboard changed during paste delay — skipping restore to preserve user copy"));
+  EXPECT_EQ(helper->ask("clipboard"), "during");
+}
+
+TEST_F(DesktopInputX11, TwoQuickPastesEndWithTheOriginalClipboard) {
+  auto helper = start_helper({"", "0"});
+  ASSERT_TRUE(helper);
+  X11App app;
+  ASSERT_EQ(helper->ask("copy original"), "copied");
+  EXPECT_EQ(app.call("paste_transcription", R"({"text":"one "})"), "ok:null");
+  ASSERT_TRUE(app.clock.wait_for_held(1));
+  // The second paste comes once the first has landed, as a user's next dictation would.
+  ASSERT_EQ(answer_once(*helper, "text", "one "), "one ");
+  EXPECT_EQ(app.call("paste_transcription", R"({"text":"two"})"), "ok:null");
+  EXPECT_EQ(answer_once(*helper, "text", "one two"), "one two");
+  ASSERT_TRUE(app.clock.wait_for_held(1));
+  app.clock.release_held();
+  EXPECT_EQ(answer_once(*helper, "clipboard", "original"), "original");
+}
+
+TEST_F(DesktopInputX11, SnapshotReadsTheSelectionWithoutACopy) {
+  auto helper = start_helper({"Hello brave world", "0", "6", "11"});
+  ASSERT_TRUE(helper);
+  ASSERT_EQ(helper->ask("copy kept"), "copied");
+  // The helper registers with the accessibility registry on its own time after it shows its window.
+  X11DesktopInput probe;
+  bool exposed = false;
+  for (int attempt = 0; attempt < 40 && !exposed; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    exposed = probe.focused_text().has_value();
+  }
+  ASSERT_TRUE(exposed) << "the accessibility bus never showed the helper's field";
+  auto observer = X11Clipboard::open();
+  ASSERT_TRUE(observer);
+  const auto changes_before = (*observer)->change_count();
+
+  X11App app;
+  EXPECT_EQ(app.call("get_context_snapshot", R"({"includeClipboard":true,"includeSelection":true})"),
+            R"(ok:{"frontmostApp":{"name":"TextWindowHelper","bundleId":"text-window-helper"},)"
+            R"("clipboardText":"kept","selectionText":"brave"})");
+  EXPECT_EQ((*observer)->change_count(), changes_before) << "nobody wrote the clipboard: no copy was made";
+  EXPECT_EQ(helper->ask("clipboard"), "kept");
+}
+
+TEST_F(DesktopInputX11, ImageOnlyClipboardHasNoText) {
+  auto user = X11Clipboard::open();
+  ASSERT_TRUE(user);
+  ASSERT_TRUE((*user)->write({{ClipboardFormat::Image, std::string("\x89PNG\r\n\x1a\n", 8)}}));
+  X11App app;
+  EXPECT_EQ(app.call("get_clipboard_text", "{}"),
+            "err:Failed to get clipboard: The clipboard contents were not available in the requested format or "
+            "the clipboard is empty.");
+}
+
+}  // namespace
+}  // namespace orlix::platform::linux_desktop
