@@ -149,7 +149,9 @@ TEST(KeyboardContextInput, ReadsFourOptionalTexts) {
     SCOPED_TRACE(c.name);
     auto read = json::from_text<KeyboardContextInput>(c.json);
     ASSERT_EQ(read.has_value(), c.expect.has_value()) << (read ? "" : read.error().to_string());
-    if (c.expect) EXPECT_EQ(*read, *c.expect);
+    if (c.expect) {
+      EXPECT_EQ(*read, *c.expect);
+    }
   }
 }
 

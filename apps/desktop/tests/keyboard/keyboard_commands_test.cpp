@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/test_app.h"
+#include "support/test_app.h"
 
 namespace orlix::keyboard {
 namespace {

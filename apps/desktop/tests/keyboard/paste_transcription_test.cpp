@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/testing/log_capture.h"
-#include "commands/test_app.h"
+#include "support/test_app.h"
 #include "keyboard/paste_test_clock.h"
 
 namespace orlix::keyboard {

@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "app/testing/log_capture.h"
-#include "commands/test_app.h"
+#include "support/test_app.h"
 #include "keyboard/paste_test_clock.h"
 #include "platform/linux/clipboard_x11.h"
 #include "platform/linux/desktop_input_x11.h"
