@@ -1,0 +1,33 @@
+// Deleting the signed-in user's cloud account. The backend deletes the account; this device then removes the
+// account's sync credentials and sync bookkeeping and signs out as a sign-out does. Notes and recordings stay
+// in the local database.
+//
+// No lock of the whole state exists, so none is held across the request: the handles are copied, and the
+// generation is checked again before the cleanup. Once the backend has deleted the account the result is the
+// backend's, whatever happens here: a sign-in that moved the generation meanwhile no longer fails the
+// deletion, and the local sign-out runs only while the deleted account's owner key is still the current one.
+#pragma once
+
+#include <cstdint>
+#include <stop_token>
+#include <string>
+
+#include "app/app_handle.h"
+#include "orlix/core/expected.h"
+
+namespace orlix::app {
+
+struct AccountDeletion {
+  bool deleted = false;
+  bool local_data_retained = false;
+  // False when the keyring or the sync rows could not be cleaned up (logged; the user may retry).
+  bool sync_credentials_removed = false;
+};
+
+// Fails, with the text the window shows, before the backend has deleted anything: "account_changed" when
+// the session generation is not `expected_generation`, a sign-in or request error, or an unreadable reply.
+// Blocks on the network, the keyring and the database: call it from the blocking pool.
+Expected<AccountDeletion, std::string> delete_cloud_account(AppHandle& app, std::uint64_t expected_generation,
+                                                            std::stop_token stop);
+
+}  // namespace orlix::app
