@@ -18,7 +18,7 @@
 #include "notes/note_commands.h"
 #include "notes/note_lookups.h"
 #include "notes/owner_scope.h"
-#include "capture/segment_readers.h"
+#include "capture/note_segments.h"
 #include "orlix/core/log.h"
 #include "orlix/core/lowercase.h"
 #include "orlix/core/utf8.h"
@@ -192,40 +192,12 @@ Reply get_note_segments(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   auto owner_key = claim_owner_scope(state);
   if (!owner_key) return owner_key.error();
-
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
-  const db::NoteRepository notes;
-  auto note = notes.get_by_id(**conn, *owner_key, *note_id);
-  if (!note) return note.error();
-  if (!*note) return CommandError("Note not found");
-  auto data = notes.get_with_data(**conn, *owner_key, *note_id);
-  if (!data) return data.error();
-  auto transcription = db::TranscriptionRepository().get_by_id(**conn, *owner_key, (*note)->transcription_id);
-  if (!transcription) return transcription.error();
-
-  std::string fallback_text;
-  std::uint64_t duration_ms = 0;
-  if (*data) {
-    fallback_text = (*data)->transcription_text;
-    if ((*data)->duration_ms < 0) {
-      log::warn(kNotesTarget, "Note {} has negative duration: {}, using 0", *note_id, (*data)->duration_ms);
-    } else {
-      duration_ms = static_cast<std::uint64_t>((*data)->duration_ms);
-    }
-  } else if (*transcription) {
-    fallback_text = (*transcription)->text;
-  }
-
-  std::vector<types::SegmentResponse> segments;
-  if (*transcription && (*transcription)->word_timestamps) {
-    if (auto stored = types::parse_word_timestamp_segments(*(*transcription)->word_timestamps)) {
-      segments = std::move(*stored);
-    }
-  }
-  if (segments.empty()) segments = types::fallback_segments_from_text(fallback_text, duration_ms);
+  auto segments = note_segments(**conn, *owner_key, *note_id);
+  if (!segments) return segments.error();
   std::string out;
-  types::json_write_segment_list(out, segments);
+  types::json_write_segment_list(out, *segments);
   return JsonText{std::move(out)};
 }
 

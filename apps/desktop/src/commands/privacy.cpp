@@ -1,15 +1,12 @@
 // The privacy commands: the four privacy flags and the log retention of the agent configuration, and the
 // interaction logs (append, read back, clean up, forget a note).
-// The configuration's own lock stands for the application state's write lock here: update_privacy_config holds
-// it for writing, then the privacy-operation lock, while it saves; every other command copies what it needs
-// under a read lock. Outbound work takes the privacy lock only after copying from the state, so the order
-// (configuration, then privacy lock) cannot deadlock.
+// The change of the privacy settings and its locks are app/privacy_settings.h's; every other command here
+// copies what it needs under the configuration's read lock.
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "app/logging.h"
+#include "app/privacy_settings.h"
 #include "commands/all.h"
 #include "commands/args.h"
 #include "orlix/core/log.h"
@@ -18,16 +15,8 @@
 namespace orlix::commands {
 namespace {
 
-constexpr std::string_view kPrivacyTarget = "orlix_desktop::commands::privacy";
-
 // The `input` of update_privacy_config: every key optional; absent or null leaves the setting as it is.
-struct UpdatePrivacyInput {
-  std::optional<bool> redact_mode;
-  std::optional<bool> disable_memory;
-  std::optional<bool> confirm_api_calls;
-  std::optional<bool> offline_only;
-  std::optional<std::uint32_t> log_retention_days;
-};
+using UpdatePrivacyInput = app::PrivacySettingsChange;
 
 }  // namespace
 }  // namespace orlix::commands
@@ -48,21 +37,7 @@ struct orlix::json::Record<orlix::commands::UpdatePrivacyInput> {
 namespace orlix::commands {
 namespace {
 
-struct PrivacySettings {
-  agent::PrivacyConfig privacy;
-  std::uint32_t log_retention_days = 0;
-};
-
-PrivacySettings settings_of(const agent::AgentConfig& config) {
-  return {config.privacy, config.memory.log_retention_days};
-}
-
-void apply(agent::AgentConfig& config, const PrivacySettings& s) {
-  config.privacy = s.privacy;
-  config.memory.log_retention_days = s.log_retention_days;
-}
-
-JsonText privacy_reply(const PrivacySettings& s) {
+JsonText privacy_reply(const app::PrivacySettings& s) {
   std::string out;
   json::ObjectWriter object(out);
   object.field_bool("redactMode", s.privacy.redact_mode);
@@ -76,65 +51,16 @@ JsonText privacy_reply(const PrivacySettings& s) {
 
 std::uint32_t retention_of(const app::AgentServices& agent) { return agent.config().read()->memory.log_retention_days; }
 
-bool turned_on(bool before, bool after) { return !before && after; }
-
 Reply get_privacy_config(const CommandCall& call) {
-  return privacy_reply(settings_of(call.app.state->agent().config_copy()));
-}
-
-// Stops the live transcription running in either slot, both at once, and waits for both.
-void stop_live_sessions(const app::AgentServices& agent) {
-  std::shared_ptr<app::DirectLiveTranscription> direct = agent.live_transcription();
-  std::shared_ptr<app::CloudLiveTranscription> cloud = agent.cloud_live_transcription();
-  std::thread direct_stop([direct] {
-    if (direct) direct->take_active().reset();
-  });
-  cloud->abort_active();
-  direct_stop.join();
+  return privacy_reply(app::privacy_settings_of(call.app.state->agent().config_copy()));
 }
 
 Reply update_privacy_config(const CommandCall& call) {
   auto input = require_arg<UpdatePrivacyInput>(call, "input");
   if (!input) return input.error();
-
-  const app::AppState& state = *call.app.state;
-  app::AgentServices& agent = state.agent();
-  auto config = agent.config().write();
-  const PrivacySettings before = settings_of(*config);
-  PrivacySettings after = before;
-  if (input->redact_mode) after.privacy.redact_mode = *input->redact_mode;
-  if (input->disable_memory) after.privacy.disable_memory = *input->disable_memory;
-  if (input->confirm_api_calls) after.privacy.confirm_api_calls = *input->confirm_api_calls;
-  if (input->offline_only) after.privacy.offline_only = *input->offline_only;
-  if (input->log_retention_days) after.log_retention_days = *input->log_retention_days;
-  apply(*config, after);
-
-  // Work that recorded the old generation stops before it writes results.
-  if (turned_on(before.privacy.redact_mode, after.privacy.redact_mode) ||
-      turned_on(before.privacy.disable_memory, after.privacy.disable_memory) ||
-      turned_on(before.privacy.confirm_api_calls, after.privacy.confirm_api_calls) ||
-      turned_on(before.privacy.offline_only, after.privacy.offline_only)) {
-    state.capture().privacy_generation()->fetch_add(1);
-  }
-
-  // Waits for outbound work in flight and keeps new work out while the file changes.
-  std::optional<app::RwLock<std::monostate>::WriteGuard> privacy_lock(state.capture().privacy_lock()->write());
-  if (auto saved = agent.persist_config(*config); !saved) {
-    apply(*config, before);
-    privacy_lock.reset();
-    return CommandError("Failed to save config: " + saved.error());
-  }
-
-  const bool revoked = turned_on(before.privacy.offline_only, after.privacy.offline_only) ||
-                       turned_on(before.privacy.confirm_api_calls, after.privacy.confirm_api_calls);
-  if (revoked) state.capture().advance_capture_generation();
-  { auto released = std::move(config); }  // the configuration first; the privacy lock stays held
-  if (revoked) {
-    stop_live_sessions(agent);
-    log::info(kPrivacyTarget, "Active cloud transcription stopped after external processing was revoked");
-  }
-  privacy_lock.reset();
-  return privacy_reply(after);
+  auto after = app::change_privacy_settings(*call.app.state, *input);
+  if (!after) return CommandError(after.error());
+  return privacy_reply(*after);
 }
 
 std::string lifecycle_failure(std::string_view prefix, const agent::LifecycleError& e) {
