@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,9 +106,11 @@ struct AppStateDeps {
   // The speech models' host; empty: ORLIX_MODEL_BASE_URL, else the build's default.
   std::string model_base_url;
   // What the transcription service's engine runs on: the recognition library (null in a build or test without
-  // it: local runs then fail to load the model), the blocking pool and the clocks. Its steady clock defaults to
-  // `steady_clock`.
+  // it: local runs then fail to load the model) and the clocks. Its steady clock defaults to `steady_clock`.
   stt::HybridEngineDeps transcription_engine;
+  // Runs each task of a live session (its provider start, socket writer, reader, forwarder...) on a thread of
+  // its own, outside the blocking pool whose tasks wait for the start; null: a detached thread each.
+  std::function<void(std::function<void()>)> run_live_task;
 };
 
 class AppState {
