@@ -10,7 +10,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,9 +107,6 @@ struct AppStateDeps {
   // What the transcription service's engine runs on: the recognition library (null in a build or test without
   // it: local runs then fail to load the model) and the clocks. Its steady clock defaults to `steady_clock`.
   stt::HybridEngineDeps transcription_engine;
-  // Runs each task of a live session (its provider start, socket writer, reader, forwarder...) on a thread of
-  // its own, outside the blocking pool whose tasks wait for the start; null: a detached thread each.
-  std::function<void(std::function<void()>)> run_live_task;
 };
 
 class AppState {

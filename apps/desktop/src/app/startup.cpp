@@ -107,7 +107,6 @@ Result<SharedState> start_core(const StartupOptions& options) {
       .ensure_note_embeddings = options.ensure_note_embeddings,
       .ensure_single_note_embedding = options.ensure_single_note_embedding,
       .transcription_engine = options.transcription_engine,
-      .run_live_task = options.run_live_task,
   });
   log::info(kAppTarget, "Database initialized successfully");
   return state;

@@ -30,8 +30,6 @@ struct StartupOptions {
   SingleNoteEmbeddingHook ensure_single_note_embedding;
   // The recognition library and clocks of the transcription service's engine.
   stt::HybridEngineDeps transcription_engine;
-  // Runs each task of a live session on a thread of its own (see AppStateDeps::run_live_task).
-  std::function<void(std::function<void()>)> run_live_task;
 };
 
 // Returns the shared state, or the error of the first fatal step: no home directory ("Could not determine home

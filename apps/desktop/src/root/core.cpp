@@ -29,9 +29,6 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServ
   auto& engine = startup.transcription_engine;
   if (!engine.whisper_runtime) engine.whisper_runtime = whisper_runtime_;
   if (engine.steady_clock == nullptr) engine.steady_clock = &runtime_.clock();
-  if (!startup.run_live_task) {
-    startup.run_live_task = [this](std::function<void()> task) { runtime_.spawn_dedicated(std::move(task)); };
-  }
   if (!startup.ensure_note_embeddings) {
     startup.ensure_note_embeddings = [models = ask_models_](db::ConnectionPool& db, const std::string& owner_key) {
       return commands::qa::ensure_note_embeddings(db, *models, owner_key);
