@@ -12,6 +12,9 @@
 
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/core/testing/manual_steady_clock.h"
+#include "orlix/net/beast_web_socket_connector.h"
+#include "orlix/net/cancellation.h"
+#include "orlix/net/network_io_thread.h"
 #include "orlix/net/testing/refusing_port.h"
 #include "orlix/stt/gladia/gladia_engine.h"
 #include "orlix/stt/testing/fake_gladia.h"
@@ -447,6 +450,151 @@ TEST_F(GladiaLiveSessionTest, ASendThatFailsDuringAReconnectionGoesThroughAfterT
   auto text = session->stop_and_get_final();
   ASSERT_TRUE(text) << text.error().to_string();
   EXPECT_EQ(*text, "Hello from the live session.");
+}
+
+// Passes the first connection (the start) through and holds every later one (a reconnection) until released or
+// until the caller gives up on it.
+class HeldReconnections final : public net::WebSocketConnector {
+ public:
+  explicit HeldReconnections(std::shared_ptr<net::WebSocketConnector> inner) : inner_(std::move(inner)) {}
+
+  Result<std::unique_ptr<net::WebSocket>> connect(const net::WebSocketRequest& request,
+                                                  std::stop_token stop) override {
+    {
+      std::unique_lock lock(mu_);
+      if (++calls_ > 1) {
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, stop, [&] { return released_; });
+        held_ = false;
+        if (!released_) return net::cancelled_error();
+      }
+    }
+    return inner_->connect(request, stop);
+  }
+  void wait_until_held() {
+    std::unique_lock lock(mu_);
+    changed_.wait(lock, [&] { return held_; });
+  }
+  void release() {
+    std::lock_guard lock(mu_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::shared_ptr<net::WebSocketConnector> inner_;
+  std::mutex mu_;
+  std::condition_variable_any changed_;
+  int calls_ = 0;
+  bool held_ = false;
+  bool released_ = false;
+};
+
+// The connection drops; "stop_recording" fails on every attempt while the reconnection is held; the
+// reconnection then reaches a service that stays silent. The stop still ends, with what had arrived.
+TEST_F(GladiaLiveSessionTest, AStopThatCouldNotBeSentEndsWithTheTextReceived) {
+  auto& silent = gladia_.live_socket().make_gate();
+  std::atomic<int> connections{0};
+  gladia_.set_live_socket_script([&](WebSocketTestConnection& conn) {
+    if (++connections == 1) {
+      conn.send_text(transcript("kept partial", false));
+      conn.close(net::kCloseGoingAway);
+      return;
+    }
+    silent.wait();
+  });
+  net::NetworkIoThread io;
+  auto held = std::make_shared<HeldReconnections>(std::make_shared<net::BeastWebSocketConnector>(io));
+  auto created = GladiaEngine::create(
+      "live-key", {.language = "en"},
+      {.base_url = gladia_.base_url(),
+       .steady_clock = &steady_,
+       .web_sockets = held,
+       .live_tasks = {.spawn = [this](std::function<void()> loop) {
+                        std::lock_guard lock(threads_mu_);
+                        threads_.emplace_back(std::move(loop));
+                      },
+                      .shutdown = shutdown_.get_token()}});
+  ASSERT_TRUE(created);
+  engine_ = *created;
+  log::testing::LogCapture logs("orlix_stt");
+  auto session = engine_->start_live_session_with_vocabulary(std::nullopt);
+  ASSERT_TRUE(session) << session.error().to_string();
+  ASSERT_TRUE(eventually([&] { return logs.count_containing("Live WebSocket disconnected") == 1; }));
+  steady_.wait_for_sleepers(1);
+  steady_.advance(250ms);
+  held->wait_until_held();
+
+  steady_.set_auto_advance(true);  // the sender's retries pass at once
+  auto stopped = std::async(std::launch::async, [&] { return (*session)->stop_and_get_final(); });
+  ASSERT_TRUE(eventually([&] { return logs.count_containing("Live WebSocket send failed after bounded retries") == 1; }));
+  held->release();
+  ASSERT_TRUE(eventually([&] { return stopped.wait_for(0s) == std::future_status::ready; }))
+      << "the stop waits on a reader that reads a silent service";
+  auto text = stopped.get();
+  ASSERT_TRUE(text) << text.error().to_string();
+  EXPECT_EQ(*text, "kept partial");
+  silent.open();
+}
+
+// The sender ends early (an audio block that could not be sent while the reconnection was held), so no
+// "stop_recording" ever goes out, and the reconnection then reaches a silent service: the stop ends the reader
+// once its limit has passed and returns what had arrived.
+TEST_F(GladiaLiveSessionTest, TheStopEndsAReaderThatWouldReadOnForEver) {
+  auto& silent = gladia_.live_socket().make_gate();
+  std::atomic<int> connections{0};
+  gladia_.set_live_socket_script([&](WebSocketTestConnection& conn) {
+    if (++connections == 1) {
+      conn.send_text(transcript("kept partial", false));
+      conn.close(net::kCloseGoingAway);
+      return;
+    }
+    silent.wait();
+  });
+  net::NetworkIoThread io;
+  auto held = std::make_shared<HeldReconnections>(std::make_shared<net::BeastWebSocketConnector>(io));
+  auto created = GladiaEngine::create(
+      "live-key", {.language = "en"},
+      {.base_url = gladia_.base_url(),
+       .steady_clock = &steady_,
+       .web_sockets = held,
+       .live_tasks = {.spawn = [this](std::function<void()> loop) {
+                        std::lock_guard lock(threads_mu_);
+                        threads_.emplace_back(std::move(loop));
+                      },
+                      .shutdown = shutdown_.get_token()}});
+  ASSERT_TRUE(created);
+  engine_ = *created;
+  log::testing::LogCapture logs("orlix_stt");
+  auto session = engine_->start_live_session_with_vocabulary(std::nullopt);
+  ASSERT_TRUE(session) << session.error().to_string();
+  ASSERT_TRUE(eventually([&] { return logs.count_containing("Live WebSocket disconnected") == 1; }));
+  steady_.wait_for_sleepers(1);
+  steady_.advance(250ms);
+  held->wait_until_held();
+
+  steady_.set_auto_advance(true);  // the sender's retries pass at once
+  ASSERT_TRUE((*session)->send_audio({1}));
+  ASSERT_TRUE(eventually([&] { return logs.count_containing("Failed to send audio chunk #1") == 1; }));
+  steady_.set_auto_advance(false);
+  held->release();
+  ASSERT_TRUE(eventually([&] { return logs.count_containing("Live WebSocket reconnected") == 1; }));
+
+  const auto stopped_at = steady_.now();
+  auto stopped = std::async(std::launch::async, [&] { return (*session)->stop_and_get_final(); });
+  steady_.wait_for_sleepers(1);
+  steady_.advance(26499ms);
+  EXPECT_EQ(stopped.wait_for(50ms), std::future_status::timeout) << "ended before its limit";
+  steady_.advance(1ms);
+  ASSERT_TRUE(eventually([&] { return stopped.wait_for(0s) == std::future_status::ready; }))
+      << "the stop waits on a reader that reads a silent service";
+  auto text = stopped.get();
+  ASSERT_TRUE(text) << text.error().to_string();
+  EXPECT_EQ(*text, "kept partial");
+  EXPECT_EQ(steady_.now() - stopped_at, 26500ms);
+  EXPECT_EQ(logs.count_containing("The live reader did not finish within 26500ms of the stop; ending it"), 1u);
+  silent.open();
 }
 
 }  // namespace

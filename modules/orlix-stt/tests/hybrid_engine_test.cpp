@@ -147,14 +147,7 @@ TEST_F(HybridEngineTest, TwoLocalRunsAtOnceLoadTheModelOnce) {
     cv.notify_all();
     cv.wait(lock, [&] { return release; });
   });
-  std::vector<std::thread> pool;
-  std::mutex pool_mu;
-  HybridEngineDeps d = deps();
-  d.run_blocking = [&](std::function<void()> job) {
-    std::lock_guard lock(pool_mu);
-    pool.emplace_back(std::move(job));
-  };
-  auto e = *HybridEngine::whisper_only(model_, {}, d);
+  auto e = *HybridEngine::whisper_only(model_, {}, deps());
   const auto path = wav(500);
   auto first = std::async(std::launch::async, [&] { return e->transcribe(path); });
   {
@@ -172,7 +165,6 @@ TEST_F(HybridEngineTest, TwoLocalRunsAtOnceLoadTheModelOnce) {
   cv.notify_all();
   EXPECT_TRUE(first.get());
   EXPECT_TRUE(second.get());
-  for (auto& t : pool) t.join();
   EXPECT_EQ(runtime_->loads(), 1);
   EXPECT_EQ(inside, 2);
 }
@@ -188,17 +180,15 @@ TEST_F(HybridEngineTest, AFailedLoadIsRetriedByTheNextRun) {
   EXPECT_EQ(runtime_->loads(), 2);
 }
 
-TEST_F(HybridEngineTest, AJobDroppedByThePoolFailsAndFreesThePermit) {
-  HybridEngineDeps d = deps();
-  d.run_blocking = [](std::function<void()>) {};  // a pool shutting down drops the job unrun
-  auto dropped = *HybridEngine::whisper_only(model_, {}, d);
-  auto out = dropped->transcribe_file_local(wav(500));
+TEST_F(HybridEngineTest, ARecogniserThatThrowsFailsTheRunAndFreesThePermit) {
+  auto e = *HybridEngine::whisper_only(model_, {}, deps());
+  runtime_->set_on_recognize([] { throw std::runtime_error("worker crashed"); });
+  auto out = e->transcribe_file_local(wav(500));
   ASSERT_FALSE(out);
-  EXPECT_EQ(out.error().to_string().rfind("Audio error: Whisper worker stopped unexpectedly: ", 0), 0u)
-      << out.error().to_string();
-  // The permit went with the dropped job: the next run does not wait for it.
-  auto again = dropped->transcribe_file_local(wav(500));
-  EXPECT_FALSE(again);
+  EXPECT_EQ(out.error().to_string(), "Audio error: Whisper worker stopped unexpectedly: worker crashed");
+  // The permit came back: the next run is not left waiting for it.
+  runtime_->set_on_recognize(nullptr);
+  EXPECT_TRUE(e->transcribe_file_local(wav(500)));
 }
 
 TEST_F(HybridEngineTest, ForcedLocalNeverCallsTheCloud) {

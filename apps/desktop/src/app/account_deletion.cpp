@@ -55,6 +55,10 @@ Expected<DeleteAccountApiResponse, std::string> request_account_deletion(AppHand
   net::set_json_body(request, R"({"confirmation":"DELETE"})");
   auto response = cloud.send_authorized(std::move(request), *token, stop);
   if (!response) return "Account deletion request failed: " + response.error().detail();
+  if (response->status == 401) {
+    // A refused token can come back quoted in the body: the error names the status only.
+    return fmt::format("Account deletion failed ({})", net::status_text(response->status));
+  }
   if (response->status < 200 || response->status > 299) {
     return fmt::format("Account deletion failed ({}): {}", net::status_text(response->status), response->body);
   }

@@ -123,13 +123,14 @@ std::shared_ptr<cloud_live::CloudLiveTranscriptionManager> AppState::make_cloud_
     web_socket_io_ = std::make_unique<net::NetworkIoThread>();
     connector = std::make_shared<net::BeastWebSocketConnector>(*web_socket_io_);
   }
-  // The sessions' waits run on the runtime's clock and their tasks on its blocking pool, as the transcription
-  // engine's do; a state built without a runtime gives each task a thread of its own.
-  time::SteadyClock* clock = deps.transcription_engine.steady_clock ? deps.transcription_engine.steady_clock
-                             : deps.steady_clock                     ? deps.steady_clock
-                                                                     : &time::system_steady_clock();
-  live_transcript::BlockingSpawner spawn = deps.transcription_engine.run_blocking;
-  if (!spawn) spawn = [](std::function<void()> task) { std::thread(std::move(task)).detach(); };
+  // The sessions' waits run on the runtime's clock, as the transcription engine's do. Their tasks run on threads
+  // of their own, never on the blocking pool: the start waits for its provider task from a task of that pool,
+  // and a session's loops live as long as the capture. They end when the session is aborted, not when the
+  // runtime shuts down, so they are not joined with the runtime's threads.
+  time::SteadyClock* clock = transcription_engine_deps_.steady_clock ? transcription_engine_deps_.steady_clock
+                             : deps.steady_clock                      ? deps.steady_clock
+                                                                      : &time::system_steady_clock();
+  live_transcript::BlockingSpawner spawn = [](std::function<void()> task) { std::thread(std::move(task)).detach(); };
   return std::make_shared<cloud_live::CloudLiveTranscriptionManager>(
       cloud_live::CloudLiveDeps{.cloud = cloud, .connector = std::move(connector), .clock = *clock,
                                 .spawn = std::move(spawn)});

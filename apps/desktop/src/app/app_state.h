@@ -105,8 +105,7 @@ struct AppStateDeps {
   // The speech models' host; empty: ORLIX_MODEL_BASE_URL, else the build's default.
   std::string model_base_url;
   // What the transcription service's engine runs on: the recognition library (null in a build or test without
-  // it: local runs then fail to load the model), the blocking pool and the clocks. Its steady clock defaults to
-  // `steady_clock`.
+  // it: local runs then fail to load the model) and the clocks. Its steady clock defaults to `steady_clock`.
   stt::HybridEngineDeps transcription_engine;
 };
 

@@ -1,6 +1,7 @@
-// Waiting a bounded time for work that may take longer: the work runs on the blocking pool and the caller
-// waits on a steady clock (tests move it by hand), so a wait never outlives its limit while the work goes on
-// alone and its late result is dropped.
+// Waiting a bounded time for work that may take longer: the work runs on a thread of its own (the caller is
+// often a task of the blocking pool, which must not wait on its own pool) and the caller waits on a steady clock
+// (tests move it by hand), so a wait never outlives its limit while the work goes on alone and its late result
+// is dropped.
 //   auto result = run_within<Reply>(app.runtime, clock, std::chrono::seconds(4), [&] { return slow(); });
 //   if (!result) ...   // the limit passed, or the runtime is shutting down
 // Call from a thread that may block.
@@ -30,7 +31,7 @@ std::optional<T> run_within(app::Runtime& runtime, time::SteadyClock& clock, tim
     std::stop_source done;
   };
   auto shared = std::make_shared<Shared>();
-  runtime.run_blocking([shared, work = std::move(work)] {
+  runtime.spawn_dedicated([shared, work = std::move(work)] {
     T value = work();
     {
       std::lock_guard lock(shared->mu);

@@ -1,8 +1,22 @@
 #include "app/runtime.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "app/logging.h"
+#include "orlix/core/log.h"
 
 namespace orlix::app {
+namespace {
+
+// The runtime whose blocking pool owns the current thread; null on every other thread.
+thread_local const Runtime* blocking_pool_of_this_thread = nullptr;
+
+}  // namespace
 
 Runtime::Runtime(RuntimeOptions options)
     : max_blocking_threads_(std::max<std::size_t>(1, options.max_blocking_threads)) {
@@ -45,6 +59,47 @@ void Runtime::submit_blocking(Task task) {
   }
 }
 
+void Runtime::spawn_dedicated(Task task) {
+  std::vector<std::thread> finished;
+  {
+    std::lock_guard lock(mu_);
+    if (stopped_) return;
+    for (auto it = dedicated_threads_.begin(); it != dedicated_threads_.end();) {
+      if (!it->finished) {
+        ++it;
+        continue;
+      }
+      finished.push_back(std::move(it->thread));
+      it = dedicated_threads_.erase(it);
+    }
+    auto& slot = dedicated_threads_.emplace_back();
+    slot.thread = std::thread([this, &slot, task = std::move(task)]() mutable {
+      task();
+      task = nullptr;
+      std::lock_guard done(mu_);
+      slot.finished = true;
+    });
+  }
+  for (auto& t : finished) t.join();
+}
+
+bool Runtime::on_blocking_pool() const { return blocking_pool_of_this_thread == this; }
+
+void Runtime::check_wait_outside_blocking_pool(std::string_view what) const {
+#ifndef NDEBUG
+  if (!on_blocking_pool()) return;
+  const std::string report = fmt::format(
+      "{}: a task of the blocking pool waits on work queued to its own pool, which hangs once every thread of "
+      "the pool waits so",
+      what);
+  log::error(kAppTarget, "{}", report);
+  std::fprintf(stderr, "%s\n", report.c_str());  // the log may not reach a terminal before the abort
+  std::abort();
+#else
+  (void)what;
+#endif
+}
+
 void Runtime::worker_loop() {
   std::unique_lock lock(mu_);
   for (;;) {
@@ -60,6 +115,7 @@ void Runtime::worker_loop() {
 }
 
 void Runtime::blocking_loop() {
+  blocking_pool_of_this_thread = this;
   std::unique_lock lock(mu_);
   for (;;) {
     ++idle_blocking_threads_;
@@ -137,6 +193,13 @@ void Runtime::shutdown() {
       blocking.swap(blocking_threads_);
     }
     for (auto& t : blocking) t.join();
+    // No dedicated thread starts from here on (stopped_), and none is erased but by spawn_dedicated.
+    std::list<DedicatedThread> dedicated;
+    {
+      std::lock_guard lock(mu_);
+      dedicated.swap(dedicated_threads_);
+    }
+    for (auto& d : dedicated) d.thread.join();
   });
 }
 

@@ -4,10 +4,14 @@
 //   Runtime rt;
 //   rt.spawn([] { ... });                                        // detached; nobody waits for it
 //   rt.run_blocking([call] { call.answer(ask_user()); });          // answers from the blocking pool
-//   auto granted = rt.spawn_blocking([] { return ask_user(); });  // std::future<bool>, for start-up work
+//   auto granted = rt.spawn_blocking([] { return ask_user(); });  // PoolFuture<bool>, for start-up work
 //   rt.spawn_after(std::chrono::milliseconds(400), [] { ... });   // runs on the task pool when due
+//   rt.spawn_dedicated([] { ... });                               // a thread of its own, outside both pools
 // Tasks that block for long must go to the blocking pool, or they hold a worker of the task pool. Long-lived
 // loops wait through clock() and stop_token(), which end their waits when the runtime shuts down.
+// A task of the blocking pool never waits on work queued to that same pool: once every thread of the bounded
+// pool waits so, nothing is left to run the work and the pool hangs. Such a task runs the work itself, or hands
+// it to spawn_dedicated(); a debug build reports a PoolFuture waited on from the blocking pool and aborts.
 // All member functions are safe from any thread, tasks included. Work handed in after shutdown began, and
 // queued work that has not started by then, is dropped without running (a dropped spawn_blocking makes its
 // future fail with std::future_error, broken promise).
@@ -18,11 +22,13 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <list>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -35,6 +41,26 @@ namespace orlix::app {
 struct RuntimeOptions {
   std::size_t workers = 0;                // threads of the task pool; 0 means one per core, at least 2
   std::size_t max_blocking_threads = 64;  // the blocking pool grows on demand up to this many threads
+};
+
+class Runtime;
+
+// The result of work handed to the blocking pool: std::future's get(), wait() and wait_for(), which report (in
+// a debug build) a wait from a thread of that same pool.
+template <class R>
+class PoolFuture {
+ public:
+  PoolFuture(std::future<R> future, const Runtime& runtime) : future_(std::move(future)), runtime_(&runtime) {}
+
+  R get();
+  void wait() const;
+  template <class Rep, class Period>
+  std::future_status wait_for(const std::chrono::duration<Rep, Period>& limit) const;
+  bool valid() const { return future_.valid(); }
+
+ private:
+  std::future<R> future_;
+  const Runtime* runtime_;
 };
 
 class Runtime {
@@ -57,15 +83,26 @@ class Runtime {
   // call from there). Dropped unrun once shutdown has begun.
   void run_blocking(Task task) { submit_blocking(std::move(task)); }
 
-  // Runs `fn` on the blocking pool; the future carries its result or the exception it threw.
+  // Runs `fn` on the blocking pool; the future carries its result or the exception it threw. Never wait on it
+  // from a task of the blocking pool (see the top of this file).
   template <class F>
-  auto spawn_blocking(F&& fn) -> std::future<std::invoke_result_t<std::decay_t<F>>> {
+  auto spawn_blocking(F&& fn) -> PoolFuture<std::invoke_result_t<std::decay_t<F>>> {
     using R = std::invoke_result_t<std::decay_t<F>>;
     auto job = std::make_shared<std::packaged_task<R()>>(std::forward<F>(fn));
     auto future = job->get_future();
     submit_blocking([job] { (*job)(); });
-    return future;
+    return PoolFuture<R>(std::move(future), *this);
   }
+
+  // Runs `task` on a new thread of its own, outside both pools and their limits: for work that a task of a
+  // pool waits on. The thread is joined at shutdown; dropped unrun once shutdown has begun.
+  void spawn_dedicated(Task task);
+
+  // True on a thread of this runtime's blocking pool.
+  bool on_blocking_pool() const;
+  // In a debug build, reports and aborts when called on a thread of this runtime's blocking pool: the caller is
+  // about to wait on work queued to that pool. `what` names the wait. Does nothing in a release build.
+  void check_wait_outside_blocking_pool(std::string_view what) const;
 
   // The monotonic clock of the runtime; its sleeps return false as soon as shutdown begins.
   time::SteadyClock& clock() { return clock_; }
@@ -86,6 +123,11 @@ class Runtime {
 
    private:
     Runtime& rt_;
+  };
+
+  struct DedicatedThread {
+    std::thread thread;
+    bool finished = false;  // guarded by mu_
   };
 
   void submit_blocking(Task task);
@@ -110,8 +152,28 @@ class Runtime {
 
   std::vector<std::thread> workers_;
   std::vector<std::thread> blocking_threads_;  // guarded by mu_ while running; joined at shutdown
+  std::list<DedicatedThread> dedicated_threads_;  // guarded by mu_; finished ones are joined by the next spawn
   std::thread timer_thread_;
   std::once_flag shutdown_once_;
 };
+
+template <class R>
+R PoolFuture<R>::get() {
+  runtime_->check_wait_outside_blocking_pool("PoolFuture::get");
+  return future_.get();
+}
+
+template <class R>
+void PoolFuture<R>::wait() const {
+  runtime_->check_wait_outside_blocking_pool("PoolFuture::wait");
+  future_.wait();
+}
+
+template <class R>
+template <class Rep, class Period>
+std::future_status PoolFuture<R>::wait_for(const std::chrono::duration<Rep, Period>& limit) const {
+  runtime_->check_wait_outside_blocking_pool("PoolFuture::wait_for");
+  return future_.wait_for(limit);
+}
 
 }  // namespace orlix::app

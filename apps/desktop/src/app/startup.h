@@ -28,7 +28,7 @@ struct StartupOptions {
   NoteEmbeddingsHook ensure_note_embeddings;
   // The embedding of one enriched note; null: none.
   SingleNoteEmbeddingHook ensure_single_note_embedding;
-  // The recognition library, blocking pool and clocks of the transcription service's engine.
+  // The recognition library and clocks of the transcription service's engine.
   stt::HybridEngineDeps transcription_engine;
 };
 

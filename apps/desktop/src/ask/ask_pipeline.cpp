@@ -93,7 +93,6 @@ Outcome<AskResponse> prepare_answer(const AskServices& services, const AskAccoun
   NoteRetrieval retrieval;
   if (!task_focused) {
     const NoteRetrievalContext context{.db = account.db,
-                                       .runtime = services.runtime,
                                        .models = services.models,
                                        .owner_key = account.owner_key,
                                        .now = now};

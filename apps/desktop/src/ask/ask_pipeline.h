@@ -1,9 +1,9 @@
 // The whole of one Ask question: guards, follow-up rewrite and period, the exact answers of the fitness tables
 // and of stored facts, then note retrieval and the memory agent's answer over the memory snapshot. The cheapest
 // exact answer wins; the backend is called last. Every answer passes the account guard before it is returned.
-//   auto response = qa::ask_question({.runtime = rt, .state = *state, .models = models}, question, history, {});
-// Blocks on the database, the local models (on the runtime's blocking pool) and the backend: call it from a
-// task that may block. Nothing is written to the database.
+//   auto response = qa::ask_question({.state = *state, .models = models}, question, history, {});
+// Blocks on the database, the local models (run on the caller's thread) and the backend: call it from a task
+// that may block. Nothing is written to the database.
 #pragma once
 
 #include <optional>
@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/runtime.h"
 #include "records/outcome.h"
 #include "ask/ask_ranking_models.h"
 #include "ask/ask_records.h"
@@ -28,7 +27,6 @@ inline constexpr std::string_view kAskQuestionTooLongText = "Ask questions must 
 inline constexpr std::string_view kAskSignInText = "Sign in to use Ask.";
 
 struct AskServices {
-  app::Runtime& runtime;  // its blocking pool runs the models
   const app::AppState& state;
   const AskRankingModels& models;
   std::stop_token stop{};  // ends a backend call early

@@ -1,5 +1,5 @@
 // The two model calls of Ask's note ranking, as retrieval uses them: AskModels' in the application, fakes in
-// tests. Both block; retrieval runs them on the runtime's blocking pool.
+// tests. Both block; retrieval runs them on its own thread, a task of the blocking pool.
 //   AskRankingModels models = ask_ranking_models(shared_ask_models);
 #pragma once
 

@@ -1,8 +1,8 @@
-// Blocking work of Ask (model inference) run on the runtime's blocking pool while the caller waits, with what
-// went wrong as text when the task itself failed.
-//   auto hits = await_blocking(runtime, [&] { return models.score(question); });
-//   if (!hits) log(*hits.error());   // the task threw, or was dropped at shutdown
-// Safe from any thread but the blocking pool's own threads when the pool is at its limit.
+// Blocking work of Ask (model inference) run on the caller's thread, with what went wrong as text when the work
+// threw. Ask already runs on the blocking pool; handing the work to further tasks of that pool and waiting for
+// them would hang the pool once every thread of it waits so.
+//   auto hits = run_guarded([&] { return models.score(question); });
+//   if (!hits) log(hits.error());   // the work threw
 #pragma once
 
 #include <exception>
@@ -10,7 +10,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/runtime.h"
 #include "orlix/core/expected.h"
 
 namespace orlix::commands::qa {
@@ -18,13 +17,11 @@ namespace orlix::commands::qa {
 // The message of the exception `e` holds; "unknown failure" when it is not a std::exception.
 std::string exception_text(std::exception_ptr e);
 
-// Runs `fn` on the blocking pool and returns its result, or the text of the exception it threw (a task dropped
-// at shutdown reports a broken promise). `fn` may capture the caller's locals by reference: this call returns
-// only once the task has run or been dropped.
+// Runs `fn` here and returns its result, or the text of the exception it threw.
 template <class F>
-auto await_blocking(app::Runtime& runtime, F&& fn) -> Expected<std::invoke_result_t<std::decay_t<F>>, std::string> {
+auto run_guarded(F&& fn) -> Expected<std::invoke_result_t<std::decay_t<F>>, std::string> {
   try {
-    return runtime.spawn_blocking(std::forward<F>(fn)).get();
+    return std::forward<F>(fn)();
   } catch (...) {
     return exception_text(std::current_exception());
   }

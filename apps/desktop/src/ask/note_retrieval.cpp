@@ -97,7 +97,7 @@ TextOr<NoteRetrieval> search(const NoteRetrievalContext& context, std::string_vi
   Ids vector_ids;
   std::unordered_map<std::int64_t, float> similarity_by_note;
   if (!vectors.empty()) {
-    auto scored = await_blocking(context.runtime,
+    auto scored = run_guarded(
                                  [&] { return context.models.score_note_embeddings(question, vectors); });
     // Without vector hits the full-text hits alone rank the notes: nothing to report.
     if (scored && scored->has_value()) {
@@ -115,7 +115,7 @@ TextOr<NoteRetrieval> search(const NoteRetrievalContext& context, std::string_vi
     if (const auto at = document_at.find(id); at != document_at.end()) candidates.push_back(documents[at->second]);
   }
   RerankedCandidates reranked =
-      rerank_candidates_with_policy(context.runtime, context.models, question, std::move(candidates));
+      rerank_candidates_with_policy(context.models, question, std::move(candidates));
   const GroundingSignals grounding = retained_grounding_signals(tokens, lexical, similarity_by_note, reranked.kept);
 
   log::info(kQaTarget,

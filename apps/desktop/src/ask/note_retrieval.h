@@ -3,17 +3,16 @@
 //   - TimelineOverview: the newest notes of the period, or of the last seven days, or the newest at all;
 //   - SourceFollowup: the notes the previous answer cited, in its order.
 // Then drop_weak_note_candidates empties a Search result that looks unrelated to the question.
-//   auto notes = retrieve_notes({.db = *pool, .runtime = rt, .models = models, .owner_key = owner, .now = now},
+//   auto notes = retrieve_notes({.db = *pool, .models = models, .owner_key = owner, .now = now},
 //                               skill, rewritten_question, scope);
-// Blocks on the database and on the models (these on the runtime's blocking pool): call it from a task that
-// may block. Nothing here is shared between calls.
+// Blocks on the database and on the models, which run on the caller's thread: call it from a task that may
+// block. Nothing here is shared between calls.
 #pragma once
 
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "app/runtime.h"
 #include "ask/ask_ranking_models.h"
 #include "ask/memory_skill.h"
 #include "records/text_or.h"
@@ -44,7 +43,6 @@ struct NoteRetrieval {
 
 struct NoteRetrievalContext {
   db::ConnectionPool& db;
-  app::Runtime& runtime;  // its blocking pool runs the models
   const AskRankingModels& models;
   std::string_view owner_key;
   time::Timestamp now;  // the timeline's seven days end here

@@ -24,7 +24,7 @@ std::string rerank_passage(const db::NoteSearchDocument& candidate) {
   return std::string(text::utf8::first_chars(passage, kRerankPassageChars));
 }
 
-RerankedCandidates rerank_candidates_with_policy(app::Runtime& runtime, const AskRankingModels& models,
+RerankedCandidates rerank_candidates_with_policy(const AskRankingModels& models,
                                                  std::string_view question,
                                                  std::vector<db::NoteSearchDocument> candidates) {
   if (!local_ask_reranker_enabled() || candidates.empty()) return in_fusion_order(std::move(candidates));
@@ -32,7 +32,7 @@ RerankedCandidates rerank_candidates_with_policy(app::Runtime& runtime, const As
   passages.reserve(candidates.size());
   for (const db::NoteSearchDocument& candidate : candidates) passages.push_back(rerank_passage(candidate));
 
-  auto task = await_blocking(runtime, [&] { return models.rerank_ask_passages(question, passages); });
+  auto task = run_guarded([&] { return models.rerank_ask_passages(question, passages); });
   std::optional<std::string> failure;
   if (!task) {
     failure = "rerank task failed: " + task.error();

@@ -1,14 +1,13 @@
 // The optional local reranking of Ask's fused note candidates: off unless ORLIX_ENABLE_LOCAL_RERANKER says so;
 // a reranker that fails or finds nothing leaves the fusion order.
-//   RerankedCandidates r = rerank_candidates_with_policy(runtime, models, question, std::move(candidates));
-// Blocks while the reranker runs on the runtime's blocking pool. Never fails.
+//   RerankedCandidates r = rerank_candidates_with_policy(models, question, std::move(candidates));
+// Blocks while the reranker runs on the caller's thread. Never fails.
 #pragma once
 
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "app/runtime.h"
 #include "ask/ask_ranking_models.h"
 #include "orlix/db/repository/note_search.h"
 
@@ -29,7 +28,7 @@ std::string rerank_passage(const db::NoteSearchDocument& candidate);
 // With the switch on and candidates to rank: the candidates in the reranker's order (indices outside the list
 // skipped) and its first score. Otherwise, and when it fails (logged at warn) or returns nothing: the first
 // candidates in their order, without a score.
-RerankedCandidates rerank_candidates_with_policy(app::Runtime& runtime, const AskRankingModels& models,
+RerankedCandidates rerank_candidates_with_policy(const AskRankingModels& models,
                                                  std::string_view question,
                                                  std::vector<db::NoteSearchDocument> candidates);
 

@@ -51,7 +51,8 @@ LiveWaitResult wait_for_live_final(const TranscriptionEnv& env, const Transcript
                                    std::unique_ptr<app::LiveTranscriptionStop> live, std::chrono::seconds wait) {
   auto final = std::make_shared<LiveFinal>();
   std::shared_ptr<app::LiveTranscriptionStop> session(std::move(live));
-  env.runtime.run_blocking([final, session] {
+  // A thread of its own: this stop is itself a task of the blocking pool and waits for the final text.
+  env.runtime.spawn_dedicated([final, session] {
     auto text = session->stop_and_get_final();
     {
       std::lock_guard lock(final->mu);

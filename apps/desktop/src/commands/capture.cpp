@@ -144,7 +144,9 @@ void stop_recording_in_background(PendingCall call) {
     auto completion = std::make_shared<std::promise<Expected<CaptureResultResponse, std::string>>>();
     auto finished = completion->get_future();
     const app::AppHandle* app = &call.app();
-    app->runtime.run_blocking(
+    // A thread of its own: this task of the blocking pool waits for the note, and the stop's own work must
+    // never wait for a free thread of that pool.
+    app->runtime.spawn_dedicated(
         [app, type = *override_type, signal = std::make_shared<std::promise<std::int64_t>>(std::move(note_signal)),
          completion = std::move(completion)]() mutable {
           completion->set_value(stop_and_transcribe_owned_with_note_signal(*app, type, std::move(*signal)));

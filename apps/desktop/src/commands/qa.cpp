@@ -72,12 +72,12 @@ void ask_question(PendingCall call) {
   auto profile = optional_arg<qa::AskProfile>(call.call(), "profile");
   if (!profile) return call.answer(profile.error());
 
-  // Retrieval and the backend block; the models inside run on further tasks of the same pool.
+  // Retrieval, the models and the backend block this task of the blocking pool, and only this one.
   call.app().runtime.run_blocking(
       [call, question = std::move(*question), history = std::move(*history), profile = *profile] {
         app::AppHandle& app = call.app();
         auto answer = qa::ask_question(
-            {.runtime = app.runtime, .state = *app.state, .models = *app.ask_ranking_models, .stop = call.stop_token()},
+            {.state = *app.state, .models = *app.ask_ranking_models, .stop = call.stop_token()},
             question, history, profile);
         if (!answer) return call.answer(answer.error());
         call.answer(JsonText{json::to_text(*answer)});

@@ -113,9 +113,8 @@ void get_recording_waveform(PendingCall call) {
     if (text::is_blank(path) || !is_regular_file(path)) {
       return call.answer(CommandError("Recording audio is not available on this device"));
     }
-    auto task = call.app().runtime.spawn_blocking([path, buckets] { return compute_wav_waveform(path, buckets); });
     try {
-      auto values = task.get();
+      auto values = compute_wav_waveform(path, buckets);
       if (!values) return call.answer(CommandError(values.error()));
       call.answer(JsonText{waveform_json(*values)});
     } catch (const std::exception& e) {

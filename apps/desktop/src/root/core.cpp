@@ -28,7 +28,6 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServ
   startup.credentials = &platform.credentials;
   auto& engine = startup.transcription_engine;
   if (!engine.whisper_runtime) engine.whisper_runtime = whisper_runtime_;
-  if (!engine.run_blocking) engine.run_blocking = [this](std::function<void()> job) { runtime_.run_blocking(std::move(job)); };
   if (engine.steady_clock == nullptr) engine.steady_clock = &runtime_.clock();
   if (!startup.ensure_note_embeddings) {
     startup.ensure_note_embeddings = [models = ask_models_](db::ConnectionPool& db, const std::string& owner_key) {

@@ -31,7 +31,7 @@ TEST(Runtime, BlockingWorkGetsItsOwnThreadsAndKeepsThePoolFree) {
   auto released = release.get_future().share();
   // Three blocked jobs at once: each needs a thread of its own.
   std::latch all_started(3);
-  std::vector<std::future<int>> jobs;
+  std::vector<PoolFuture<int>> jobs;
   for (int i = 0; i < 3; ++i) {
     jobs.push_back(rt.spawn_blocking([&, i] {
       all_started.count_down();
@@ -90,6 +90,72 @@ TEST(Runtime, ShutdownDropsPendingWorkAndEndsSleeps) {
   rt->spawn([&] { ran_after_shutdown = true; });
   rt.reset();
   EXPECT_FALSE(ran_after_shutdown);
+}
+
+// Every thread of a pool of N waits on work of its own; one more such task waits in the queue. Work handed to
+// dedicated threads runs anyway, so all N + 1 finish.
+TEST(Runtime, TasksOfAFullBlockingPoolWaitOnDedicatedThreads) {
+  constexpr int kThreads = 3;
+  Runtime rt({.workers = 1, .max_blocking_threads = kThreads});
+  std::latch pool_full(kThreads);
+  std::vector<std::future<int>> answers;
+  std::vector<std::promise<int>> promises(kThreads + 1);
+  for (int i = 0; i <= kThreads; ++i) {
+    answers.push_back(promises[i].get_future());
+    rt.run_blocking([&, i] {
+      if (i < kThreads) pool_full.count_down();
+      pool_full.wait();
+      std::promise<int> inner;
+      auto result = inner.get_future();
+      rt.spawn_dedicated([&inner, i] { inner.set_value(i * 10); });
+      promises[i].set_value(result.get());
+    });
+  }
+  for (int i = 0; i <= kThreads; ++i) {
+    ASSERT_EQ(answers[i].wait_for(60s), std::future_status::ready) << "task " << i << " never answered";
+    EXPECT_EQ(answers[i].get(), i * 10);
+  }
+}
+
+TEST(Runtime, DedicatedWorkIsJoinedAtShutdownAndRefusedAfter) {
+  auto rt = std::make_unique<Runtime>(RuntimeOptions{.workers = 1});
+  std::promise<void> started;
+  std::atomic<bool> finished{false};
+  rt->spawn_dedicated([&, clock = &rt->clock()] {
+    started.set_value();
+    (void)clock->sleep_for(1h);  // ends when shutdown begins
+    finished = true;
+  });
+  started.get_future().wait();
+  rt->shutdown();
+  EXPECT_TRUE(finished) << "shutdown returned before the dedicated thread ended";
+  bool ran_after_shutdown = false;
+  rt->spawn_dedicated([&] { ran_after_shutdown = true; });
+  rt.reset();
+  EXPECT_FALSE(ran_after_shutdown);
+}
+
+#ifndef NDEBUG
+TEST(RuntimeDeathTest, ATaskWaitingOnItsOwnBlockingPoolIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        Runtime rt({.workers = 1, .max_blocking_threads = 2});
+        std::promise<void> done;
+        rt.run_blocking([&] {
+          (void)rt.spawn_blocking([] { return 1; }).get();
+          done.set_value();
+        });
+        done.get_future().wait();
+      },
+      "PoolFuture::get: a task of the blocking pool waits on work queued to its own pool");
+}
+#endif
+
+TEST(Runtime, WaitingOnThePoolFromOutsideItIsAllowed) {
+  Runtime rt({.workers = 1, .max_blocking_threads = 1});
+  EXPECT_FALSE(rt.on_blocking_pool());
+  EXPECT_EQ(rt.spawn_blocking([&] { return rt.on_blocking_pool(); }).get(), true);
 }
 
 TEST(Runtime, StopTokenIsRequestedAtShutdown) {

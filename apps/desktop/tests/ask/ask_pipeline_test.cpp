@@ -68,7 +68,7 @@ class AskPipelineTest : public ::testing::Test {
 
   commands::Outcome<AskResponse> ask(std::string_view question, std::optional<std::vector<QATurn>> history = {},
                                      std::optional<AskProfile> profile = {}) {
-    return commands::qa::ask_question({.runtime = app_.runtime, .state = *app_.handle.state, .models = models_},
+    return commands::qa::ask_question({.state = *app_.handle.state, .models = models_},
                                       question, history, profile);
   }
   static std::string shown(const commands::Outcome<AskResponse>& r) {

@@ -6,10 +6,13 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/runtime.h"
 #include "app/testing/log_capture.h"
 #include "ask/local_reranker_switch.h"
 #include "ask/rerank_policy.h"
@@ -82,7 +85,7 @@ class NoteRetrievalTest : public ::testing::Test {
 
   TextOr<NoteRetrieval> retrieve(const MemorySkill& skill, std::string_view question,
                                  const std::optional<temporal::TemporalScope>& scope = std::nullopt) {
-    return retrieve_notes({.db = *pool_, .runtime = runtime_, .models = models_, .owner_key = kOwner, .now = kNow},
+    return retrieve_notes({.db = *pool_, .models = models_, .owner_key = kOwner, .now = kNow},
                           skill, question, scope);
   }
   static Ids ids_of(const NoteRetrieval& retrieval) {
@@ -99,7 +102,6 @@ class NoteRetrievalTest : public ::testing::Test {
 
   orlix::testing::TempDir dir_;
   std::shared_ptr<db::ConnectionPool> pool_;
-  app::Runtime runtime_{{.workers = 1, .max_blocking_threads = 2}};
   LogCapture logs_{std::string(kQaTarget)};
 
   // The fakes: a similarity per note (notes without one are not similar), and the reranker's scripted answer.
@@ -156,6 +158,43 @@ TEST_F(NoteRetrievalTest, FusesFullTextAndVectorRankings) {
   // a: 1/61 + 1/62, c: 1/61, b: 1/62.
   EXPECT_EQ(ids_of(*retrieval), (Ids{a, c, b}));
   EXPECT_FLOAT_EQ(retrieval->best_similarity, 0.8f);
+}
+
+// Ask runs on the blocking pool. With every thread of a pool of N busy with a retrieval and one more retrieval
+// queued, the models' work must not need a further thread of that pool: all N + 1 finish.
+TEST_F(NoteRetrievalTest, RetrievalsFillingTheBlockingPoolAllFinish) {
+  constexpr int kThreads = 2;
+  const auto a = add({.title = "Budget plan", .with_vector = true});
+  ::setenv(kLocalRerankerVariable, "1", 1);
+  std::atomic<int> scored{0}, reranked{0};
+  const AskRankingModels models{
+      .score_note_embeddings = [&](std::string_view, std::span<const NoteVectorCandidate> candidates)
+          -> Expected<std::vector<SemanticHit>, std::string> {
+        ++scored;
+        return std::vector<SemanticHit>{{candidates.front().note_id, 0.9f}};
+      },
+      .rerank_ask_passages = [&](std::string_view, std::span<const std::string>)
+          -> Expected<std::vector<ai::RerankHit>, std::string> {
+        ++reranked;
+        return std::vector<ai::RerankHit>{{0, 0.7f}};
+      },
+  };
+  app::Runtime runtime({.workers = 1, .max_blocking_threads = kThreads});
+  std::vector<app::PoolFuture<TextOr<NoteRetrieval>>> retrievals;
+  for (int i = 0; i <= kThreads; ++i) {
+    retrievals.push_back(runtime.spawn_blocking([&] {
+      return retrieve_notes({.db = *pool_, .models = models, .owner_key = kOwner, .now = kNow}, {}, "budget plan",
+                            std::nullopt);
+    }));
+  }
+  for (auto& retrieval : retrievals) {
+    ASSERT_EQ(retrieval.wait_for(60s), std::future_status::ready) << "a retrieval never finished";
+    auto notes = retrieval.get();
+    ASSERT_TRUE(notes) << notes.error();
+    EXPECT_EQ(ids_of(*notes), (Ids{a}));
+  }
+  EXPECT_EQ(scored, kThreads + 1);
+  EXPECT_EQ(reranked, kThreads + 1);
 }
 
 TEST_F(NoteRetrievalTest, AScopeKeepsItsWindowOnly) {

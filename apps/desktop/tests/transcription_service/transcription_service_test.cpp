@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
+#include "app/runtime.h"
 #include "orlix/audio/testing/wav_file_builder.h"
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/core/testing/temp_dir.h"
@@ -124,6 +128,26 @@ TEST_F(TranscriptionServiceTest, AKeyWithoutAModelTranscribesWithTheCloudService
   EXPECT_NE(jobs[0].body.find(R"("diarization":true,"diarization_config":{"min_speakers":1,"max_speakers":10})"),
             std::string::npos) << jobs[0].body;
   EXPECT_EQ(runtime_->loads(), 0);
+}
+
+// Local runs are one at a time, and the callers of a busy pool wait for the permit. With every thread of a
+// pool of N transcribing and one more call queued, no run may need a further thread of that pool: all N + 1
+// answer.
+TEST_F(TranscriptionServiceTest, LocalTranscriptionsFillingTheBlockingPoolAllAnswer) {
+  constexpr int kThreads = 3;
+  auto service = TranscriptionService::try_new({.whisper_model_path = model_.string()}, deps());
+  ASSERT_NE(service, nullptr);
+  app::Runtime runtime({.workers = 1, .max_blocking_threads = kThreads});
+  std::vector<app::PoolFuture<Result<stt::TranscriptionOutput>>> calls;
+  for (int i = 0; i <= kThreads; ++i) {
+    calls.push_back(runtime.spawn_blocking([&] { return service->transcribe_file(wav_); }));
+  }
+  for (auto& call : calls) {
+    ASSERT_EQ(call.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "a transcription never answered";
+    auto out = call.get();
+    EXPECT_TRUE(out) << out.error().to_string();
+  }
+  EXPECT_EQ(runtime_->loads(), 1);
 }
 
 }  // namespace

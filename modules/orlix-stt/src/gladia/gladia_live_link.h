@@ -29,6 +29,11 @@ struct LiveSessionLink {
   static constexpr std::chrono::seconds kReconnectTimeout{4};
   // How long the reader waits, once "stop_recording" is out, for the post-final message or a close.
   static constexpr std::chrono::seconds kFinalWaitAfterStop{10};
+  // The longest the reader can take to hand its text over after the stop signal when it ends on its own: the
+  // send retries of "stop_recording", every reconnection's delay and time limit, then the post-final wait.
+  static constexpr std::chrono::milliseconds kReaderEndLimit =
+      kSendRetryDelay * (kMaxSendAttempts - 1) + kFirstReconnectDelay * ((1 << kMaxReconnects) - 1) +
+      kReconnectTimeout * kMaxReconnects + kFinalWaitAfterStop;
 
   LiveSessionLink(std::string session_id, std::string url, std::shared_ptr<net::WebSocketConnector> connector,
                   std::shared_ptr<net::WebSocket> socket, time::SteadyClock& clock, std::stop_token shutdown);

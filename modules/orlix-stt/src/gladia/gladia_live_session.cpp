@@ -66,6 +66,13 @@ Result<std::string> GladiaLiveSession::stop_and_get_final() {
   if (final_taken_) return Error::transcription("Session already stopped");
   final_taken_ = true;
 
+  const auto deadline = link_->clock.now() + detail::LiveSessionLink::kReaderEndLimit;
+  const auto handed_over = link_->reader_done.get_token();
+  if (link_->clock.sleep_until(deadline, handed_over) && !handed_over.stop_requested()) {
+    log::warn(kTarget, "[{}] The live reader did not finish within {}ms of the stop; ending it", log::untrusted(id),
+              detail::LiveSessionLink::kReaderEndLimit.count());
+    link_->reader_stop.request_stop();
+  }
   auto text = link_->final_text.receive();
   if (!text) {
     log::warn(kTarget, "[{}] Final transcript websocket channel closed; trying HTTP fallback", log::untrusted(id));

@@ -99,6 +99,13 @@ void live_sender_task(std::shared_ptr<LiveSessionLink> shared) {
     link.stop_sent.store(sent, std::memory_order_release);
     return sent;
   };
+  // Without "stop_recording" the service never sends its post-final message: the reader would read on, a
+  // reconnection that comes through late included, for as long as the service keeps the socket open.
+  const auto end_reader_now = [&] {
+    log::warn(kTarget, "[{}] stop_recording could not be sent; finishing with the text received so far",
+              log::untrusted(id));
+    link.reader_stop.request_stop();
+  };
   const auto await_reader = [&] {
     const auto deadline = link.clock.now() + LiveSessionLink::kFinalWaitAfterStop;
     if (link.clock.sleep_until(deadline, link.reader_done.get_token()) && !link.reader_done.stop_requested()) {
@@ -127,14 +134,22 @@ void live_sender_task(std::shared_ptr<LiveSessionLink> shared) {
       log::info(kTarget, "[{}] Sent stop_recording signal after {} chunks ({} bytes)", log::untrusted(id), chunks,
                 total_bytes);
       link.audio.close();
-      if (sent) await_reader();
+      if (sent) {
+        await_reader();
+      } else {
+        end_reader_now();
+      }
       return;
     }
     if (!block) {
       const bool sent = send_stop();
       log::info(kTarget, "[{}] Audio channel closed after {} chunks ({} bytes)", log::untrusted(id), chunks,
                 total_bytes);
-      if (sent) await_reader();
+      if (sent) {
+        await_reader();
+      } else {
+        end_reader_now();
+      }
       return;
     }
     if (!send_block(*block, true)) {

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <exception>
-#include <future>
 
 #include "orlix/core/log.h"
 #include "orlix/core/quoted.h"
@@ -19,7 +18,7 @@ using error::Error;
 constexpr std::string_view kTarget = "orlix_stt::hybrid";
 constexpr auto kCloudRetryWait = std::chrono::seconds(2);
 
-// Gives the local slot's permit back when the last holder lets go, on whatever thread that is.
+// Gives the local slot's permit back on every way out of a local run.
 class SlotPermit {
  public:
   explicit SlotPermit(std::binary_semaphore& permit) : permit_(permit) {}
@@ -147,32 +146,20 @@ Result<TranscriptionOutput> HybridEngine::transcribe_file_local(const std::files
 Result<TranscriptionOutput> HybridEngine::transcribe_with_whisper(const std::filesystem::path& audio_path) {
   if (!whisper_model_path_) return Error::service_unavailable("Local Whisper fallback is unavailable");
 
-  auto slot = local_whisper_slot_;
-  slot->permit.acquire();
-  auto permit = std::make_shared<SlotPermit>(slot->permit);
-  auto job = std::make_shared<std::packaged_task<Result<TranscriptionOutput>()>>(
-      [slot, permit, model_path = *whisper_model_path_, config = config_, audio_path, runtime = deps_.whisper_runtime,
-       clock = deps_.clock]() mutable -> Result<TranscriptionOutput> {
-        auto release = std::move(permit);
-        if (!slot->engine) {
-          log::info(kTarget, "Loading local Whisper model on demand: {}", text::quoted(model_path));
-          if (!runtime) return Error::audio("Failed to load Whisper model: no recognition library in this build");
-          auto engine = WhisperEngine::create(runtime, model_path, config, *clock);
-          if (!engine) return engine.error();
-          slot->engine = std::move(*engine);
-        }
-        return slot->engine->transcribe_file_blocking(audio_path);
-      });
-  permit.reset();
-  auto result = job->get_future();
-  if (deps_.run_blocking) {
-    deps_.run_blocking([job] { (*job)(); });
-  } else {
-    (*job)();
-  }
-  job.reset();
+  LocalWhisperSlot& slot = *local_whisper_slot_;
+  slot.permit.acquire();
+  SlotPermit release(slot.permit);
   try {
-    return result.get();
+    if (!slot.engine) {
+      log::info(kTarget, "Loading local Whisper model on demand: {}", text::quoted(*whisper_model_path_));
+      if (!deps_.whisper_runtime) {
+        return Error::audio("Failed to load Whisper model: no recognition library in this build");
+      }
+      auto engine = WhisperEngine::create(deps_.whisper_runtime, *whisper_model_path_, config_, *deps_.clock);
+      if (!engine) return engine.error();
+      slot.engine = std::move(*engine);
+    }
+    return slot.engine->transcribe_file_blocking(audio_path);
   } catch (const std::exception& e) {
     return Error::audio(fmt::format("Whisper worker stopped unexpectedly: {}", e.what()));
   }

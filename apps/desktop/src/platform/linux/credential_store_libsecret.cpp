@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <thread>
 
+#include "orlix/core/expected.h"
 #include "orlix/core/log.h"
 
 namespace orlix::platform::linux_desktop {
@@ -65,6 +66,30 @@ std::string take_message(GError* error, const TimeLimit& limit) {
   return message;
 }
 
+constexpr std::string_view kLockedText =
+    "the desktop keyring is locked: its item of this service and account can be neither read nor removed";
+
+// Whether the keyring holds an item of (service, account) in a locked collection. The lookup and the clear
+// pass over locked items without an error, exactly as over no item at all; a search of every item, which
+// unlocks nothing and prompts for nothing, tells the two apart. The error is the text of a failed search.
+Expected<bool, std::string> locked_item_exists(const std::string& service, const std::string& account,
+                                               std::chrono::milliseconds time_limit) {
+  TimeLimit limit(time_limit);
+  GError* error = nullptr;
+  GList* found = secret_password_search_sync(credential_schema(), SECRET_SEARCH_ALL, limit.get(), &error, "service",
+                                             service.c_str(), "account", account.c_str(), nullptr);
+  if (error != nullptr || limit.expired()) {
+    g_list_free_full(found, g_object_unref);
+    return take_message(error, limit);
+  }
+  bool locked = false;
+  for (GList* it = found; it != nullptr; it = it->next) {
+    if (SECRET_IS_ITEM(it->data) && secret_item_get_locked(SECRET_ITEM(it->data))) locked = true;
+  }
+  g_list_free_full(found, g_object_unref);
+  return locked;
+}
+
 }  // namespace
 
 void LibsecretCredentialStore::fall_back_to_memory(const std::string& reason) {
@@ -83,7 +108,12 @@ Result<std::optional<std::string>> LibsecretCredentialStore::load(std::string_vi
     gchar* secret = secret_password_lookup_sync(credential_schema(), limit.get(), &error, "service", s.c_str(),
                                                 "account", a.c_str(), nullptr);
     if (error == nullptr && !limit.expired()) {
-      if (secret == nullptr) return std::optional<std::string>();
+      if (secret == nullptr) {
+        auto locked = locked_item_exists(s, a, options_.call_time_limit);
+        if (!locked) return error::Error::service_unavailable(std::move(locked.error()));
+        if (*locked) return error::Error::service_unavailable(std::string(kLockedText));
+        return std::optional<std::string>();
+      }
       std::string value(secret);
       secret_password_free(secret);
       return std::optional<std::string>(std::move(value));
@@ -120,7 +150,13 @@ Result<bool> LibsecretCredentialStore::remove(std::string_view service, std::str
     GError* error = nullptr;
     const gboolean removed = secret_password_clear_sync(credential_schema(), limit.get(), &error, "service",
                                                         s.c_str(), "account", a.c_str(), nullptr);
-    if (error == nullptr && !limit.expired()) return removed != FALSE;
+    if (error == nullptr && !limit.expired()) {
+      if (removed != FALSE) return true;
+      auto locked = locked_item_exists(s, a, options_.call_time_limit);
+      if (!locked) return error::Error::service_unavailable(std::move(locked.error()));
+      if (*locked) return error::Error::service_unavailable(std::string(kLockedText));
+      return false;
+    }
     fall_back_to_memory(take_message(error, limit));
   }
   return memory_.erase({s, a}) > 0;

@@ -1,8 +1,10 @@
 // The CredentialStore on the desktop keyring through the Secret Service (libsecret): one item per (service,
 // account), found by those two attributes. No call waits on the user: each is cancelled after
 // `call_time_limit` (a locked keyring would otherwise wait on an unlock prompt). When the keyring cannot be
-// reached, stays locked or fails otherwise, the store logs one WARN and from then on keeps its secrets in this
-// process's memory only; they are never written to a file.
+// reached, does not answer in time or fails otherwise, the store logs one WARN and from then on keeps its
+// secrets in this process's memory only; they are never written to a file. An item that sits in a locked
+// collection is no missing item: load and remove fail with service not available "the desktop keyring is
+// locked: ..." every time, and nothing moves to memory, so the caller can say the item is still there.
 #pragma once
 
 #include <chrono>

@@ -65,8 +65,10 @@ class GladiaLiveSession {
   // Waits the stop grace (GLADIA_LIVE_STOP_GRACE_MS), sends the queued audio then "stop_recording", and waits
   // for the reader's final text; a missing or blank text is fetched from "/live/{id}" instead (polled every
   // 250 ms for at most 6 s). The reader gives up 10 s after "stop_recording" went out without a post-final
-  // message or a close, so this never waits on a silent service for ever. Transcription "Session already
-  // stopped" on a second call; the fallback's network, transcription and time-out errors otherwise.
+  // message or a close, and at once when "stop_recording" could not be sent; whatever else keeps it reading,
+  // the stop ends it once the post-final wait, the send retries and the reconnection budget (26.5 s in all)
+  // have passed, so this never waits on a silent service for ever. Transcription "Session already stopped" on
+  // a second call; the fallback's network, transcription and time-out errors otherwise.
   Result<std::string> stop_and_get_final();
 
  private:

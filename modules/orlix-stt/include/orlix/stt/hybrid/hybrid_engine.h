@@ -1,7 +1,8 @@
 // The one batch engine the transcription service holds: an optional cloud engine and an optional local model,
 // chosen per file by a HybridPolicy, with cloud retries and a fallback to the local model, which is loaded on
-// first use and kept. Local runs are strictly one at a time: the permit is taken before the model loads and
-// travels into the blocking job, so a caller that stops waiting does not free it early.
+// first use and kept. Local runs are strictly one at a time, each on its caller's thread while it holds the
+// permit: the caller is already a thread that may block, and handing the run to a pool the caller belongs to
+// would hang that pool once all its threads wait for their runs.
 //   auto engine = HybridEngine::whisper_only(models_dir / "ggml-base.bin", config, deps);
 //   Result<TranscriptionOutput> out = (*engine)->transcribe(wav_path);   // blocks; call from the blocking pool
 #pragma once
@@ -32,15 +33,12 @@ struct HybridPolicy {
   bool always_cloud = false;
 };
 
-// Runs a job on the blocking pool. A job that is dropped unrun (the pool is shutting down) must be destroyed.
-using BlockingRunner = std::function<void(std::function<void()>)>;
 // Builds the cloud engine for a non-empty key; null when it cannot be built.
 using CloudEngineFactory = std::function<std::shared_ptr<TranscriptionEngine>(const std::string& key,
                                                                               const TranscriptionConfig& config)>;
 
 struct HybridEngineDeps {
   std::shared_ptr<WhisperRuntime> whisper_runtime;  // loads the local model
-  BlockingRunner run_blocking;                      // null: local runs on the calling thread
   time::SteadyClock* steady_clock = nullptr;        // the waits between cloud attempts; null: the system clock
   const time::Clock* clock = &time::system_clock();
   CloudEngineFactory cloud_engine_factory;          // null: the Gladia engine on these clocks
