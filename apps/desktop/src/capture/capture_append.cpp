@@ -21,6 +21,7 @@
 #include "orlix/db/repository/notes.h"
 #include "orlix/db/repository/recordings.h"
 #include "orlix/db/repository/transcriptions.h"
+#include "records/capture_text.h"
 
 namespace orlix::commands {
 namespace {
@@ -190,7 +191,7 @@ AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_
       try_transcribe_stopped_recording(env, runtime, recording, owner.owner_key, std::move(live), local_only);
   if (!transcribed) {
     background_safe_reset_to_idle(app);
-    return transcribed.error();
+    return transcribed.error().text;
   }
   if (runtime.privacy_changed()) {
     background_safe_reset_to_idle(app);
