@@ -1,16 +1,9 @@
 #include "workouts/workout_csv_export.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <iterator>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <utility>
-
-#include <fmt/format.h>
 
 #include "records/csv_fields.h"
 #include "records/fitness_responses.h"
@@ -35,75 +28,8 @@ constexpr std::string_view kWorkoutHeader =
 constexpr std::string_view kRecordHeader =
     "id,exercise_id,record_type,value,reps,weight_kg,set_id,achieved_at,improvement_percent\n";
 
-// "{prefix}YYYYMMDD_HHMMSS.csv" in UTC.
-std::string export_file_name(std::string_view prefix, time::Timestamp now) {
-  const auto day = std::chrono::floor<std::chrono::days>(now);
-  const std::chrono::year_month_day date(day);
-  const std::chrono::hh_mm_ss time(std::chrono::floor<std::chrono::seconds>(now - day));
-  return fmt::format("{}{:04}{:02}{:02}_{:02}{:02}{:02}.csv", prefix, static_cast<int>(date.year()),
-                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), time.hours().count(),
-                     time.minutes().count(), time.seconds().count());
-}
-
-// Appends `v` in fixed notation: the shortest digits that read back as the same 32-bit value when `decimals`
-// is absent, else exactly that many decimals rounded from the exact value (ties to even).
-void append_fixed(std::string& out, float v, std::optional<int> decimals = std::nullopt) {
-  char buffer[128];
-  const auto written = decimals ? std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, *decimals)
-                                : std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
-  if (written.ec == std::errc()) out.append(buffer, written.ptr);
-}
-
-// One CSV line under construction: each call appends one field, separated by commas.
-class CsvLine {
- public:
-  explicit CsvLine(std::string& out) : out_(out) {}
-
-  void empty() { separate(); }
-  template <class Int>
-  void integer(std::optional<Int> v) {
-    separate();
-    if (v) fmt::format_to(std::back_inserter(out_), "{}", *v);
-  }
-  template <class Int>
-  void integer(Int v) {
-    integer(std::optional<Int>(v));
-  }
-  void decimal(std::optional<float> v, std::optional<int> decimals = std::nullopt) {
-    separate();
-    if (v) append_fixed(out_, *v, decimals);
-  }
-  void boolean(bool v) {
-    separate();
-    out_ += v ? "true" : "false";
-  }
-  void date(time::Date d) {
-    separate();
-    time::append_date(out_, d);
-  }
-  void instant(std::optional<time::Timestamp> ts) {
-    separate();
-    if (ts) time::append_timestamp(out_, *ts, time::UtcDesignator::PlusZero);
-  }
-  void word(std::string_view text) {
-    separate();
-    out_ += text;
-  }
-  // Free text, often dictated: kept from running as a spreadsheet formula, then quoted as needed.
-  void text(const std::optional<std::string>& v) {
-    separate();
-    if (v) out_ += exports::escape_csv_field(exports::formula_safe_text(*v));
-  }
-  void end() { out_ += '\n'; }
-
- private:
-  void separate() {
-    if (!first_) out_ += ',';
-    first_ = false;
-  }
-  std::string& out_;
-  bool first_ = true;
-};
+using exports::CsvLine;
+using exports::export_file_name;
 
 void append_session_columns(CsvLine& line, const fitness::workout_session::Model& s) {
   line.integer(s.id);
