@@ -4,9 +4,10 @@
 # includes a room above it, commands/, root/ or shell/. The build checks this on every change of a room's
 # files, so an include that runs the wrong way fails the build instead of waiting for a link error.
 #
-# orlix_room(<room> [ROOMS <rooms below>] [LIBS <other targets>])
-#   The library "orlix-<room>" from apps/desktop/src/<room>/**/*.cpp, linked to the libraries of <rooms below>
-#   and to <other targets>; <rooms below> must have been declared before.
+# orlix_room(<room> [TARGET <library>] [ROOMS <rooms below>] [LIBS <other targets>])
+#   The library "orlix-<room>" (or <library>, where a module already has that name) from
+#   apps/desktop/src/<room>/**/*.cpp, linked to the libraries of <rooms below> and to <other targets>;
+#   <rooms below> must have been declared before.
 # orlix_room_include_check(<room> FOLDER <dir> [ROOMS <rooms below>])
 #   Only the include check, for a room whose library is declared by hand.
 
@@ -30,16 +31,24 @@ function(orlix_room_include_check room)
 endfunction()
 
 function(orlix_room room)
-  cmake_parse_arguments(R "" "" "ROOMS;LIBS" ${ARGN})
+  cmake_parse_arguments(R "" "TARGET" "ROOMS;LIBS" ${ARGN})
+  if(NOT R_TARGET)
+    set(R_TARGET orlix-${room})
+  endif()
+  set_property(GLOBAL PROPERTY ORLIX_ROOM_TARGET_${room} ${R_TARGET})
   set(folder ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
-  add_library(orlix-${room} STATIC ${sources})
-  target_include_directories(orlix-${room} PUBLIC ${folder}/..)
+  add_library(${R_TARGET} STATIC ${sources})
+  target_include_directories(${R_TARGET} PUBLIC ${folder}/..)
   set(room_libs)
   foreach(below IN LISTS R_ROOMS)
-    list(APPEND room_libs orlix-${below})
+    get_property(below_target GLOBAL PROPERTY ORLIX_ROOM_TARGET_${below})
+    if(NOT below_target)
+      set(below_target orlix-${below})
+    endif()
+    list(APPEND room_libs ${below_target})
   endforeach()
-  target_link_libraries(orlix-${room} PUBLIC ${room_libs} ${R_LIBS})
+  target_link_libraries(${R_TARGET} PUBLIC ${room_libs} ${R_LIBS})
   orlix_room_include_check(${room} FOLDER ${folder} ROOMS ${R_ROOMS})
 endfunction()
 
@@ -67,6 +76,10 @@ function(orlix_room_include_checks)
       DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/CheckRoomIncludes.cmake
       COMMENT "Checking the includes of the ${room} room" VERBATIM)
     add_custom_target(orlix-${room}-include-check DEPENDS ${stamp})
-    add_dependencies(orlix-${room} orlix-${room}-include-check)
+    get_property(target GLOBAL PROPERTY ORLIX_ROOM_TARGET_${room})
+    if(NOT target)
+      set(target orlix-${room})
+    endif()
+    add_dependencies(${target} orlix-${room}-include-check)
   endforeach()
 endfunction()

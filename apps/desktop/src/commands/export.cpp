@@ -1,4 +1,4 @@
-// The export commands: the caller's workouts (one row per set) and personal records as CSV text with a
+// The export commands: the caller's tasks, workouts (one row per set) and personal records as CSV text with a
 // suggested file name. Nothing is written to disk; the front end decides where the text goes.
 #include <charconv>
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "commands/all.h"
+#include "commands/blocking_command.h"
 #include "records/command_replies.h"
 #include "records/csv_fields.h"
 #include "records/fitness_responses.h"
@@ -21,6 +22,9 @@
 #include "orlix/db/enum_texts.h"
 #include "orlix/fitness/repository/pr_repo.h"
 #include "orlix/fitness/repository/workout_repo.h"
+#include "orlix/tasks/repository/task_repo.h"
+#include "records/task_response.h"
+#include "tasks/task_scope.h"
 
 namespace orlix::commands {
 namespace {
@@ -34,6 +38,9 @@ constexpr std::string_view kWorkoutHeader =
     "tempo,duration_seconds,distance_meters,height_meters,pace_sec_per_km,speed_kmh,split_time_seconds,"
     "rest_seconds,heart_rate_avg,heart_rate_max,power_watts,calories,cadence_rpm,stroke_rate,stroke_count,swolf,"
     "rowing_spm,drag_factor,is_warmup,is_pr,is_failed,notes\n";
+
+constexpr std::string_view kTaskHeader =
+    "id,title,description,status,priority,assignee,due_date,due_time,created_at,completed_at\n";
 
 constexpr std::string_view kRecordHeader =
     "id,exercise_id,record_type,value,reps,weight_kg,set_id,achieved_at,improvement_percent\n";
@@ -80,9 +87,13 @@ class CsvLine {
     separate();
     out_ += v ? "true" : "false";
   }
-  void date(time::Date d) {
+  void date(std::optional<time::Date> d) {
     separate();
-    time::append_date(out_, d);
+    if (d) time::append_date(out_, *d);
+  }
+  void time_of_day(std::optional<time::TimeOfDay> t) {
+    separate();
+    if (t) time::append_time(out_, *t);
   }
   void instant(std::optional<time::Timestamp> ts) {
     separate();
@@ -156,6 +167,36 @@ void append_set_columns(CsvLine& line, const fitness::workout_set::Model& s) {
   line.text(s.notes);
 }
 
+void append_task_line(std::string& out, const tasks::task::Model& task) {
+  CsvLine line(out);
+  line.integer(task.id);
+  line.text(task.title);
+  line.text(task.description);
+  line.word(task_reply_text(task.status));
+  line.word(task_reply_text(task.priority));
+  line.text(task.assignee);
+  line.date(task.due_date);
+  line.time_of_day(task.due_time);
+  line.instant(task.created_at);
+  line.instant(task.completed_at);
+  line.end();
+}
+
+Reply export_tasks_csv(const CommandCall& call) {
+  const app::AppState& state = *call.app.state;
+  const tasks::TaskScope scope = tasks::task_scope_of(state);
+  auto conn = state.db()->acquire();
+  if (!conn) return CommandError(tasks::TaskError::database(conn.error()).to_string());
+  const tasks::TaskQuery mine{.user_id = scope.user_id, .owner_key = scope.owner_key};
+  auto page = tasks::TaskRepository(state.clock()).list_page(**conn, mine, 0, kMaxExportedRows);
+  if (!page) return CommandError(page.error().to_string());
+
+  CsvExportResponse reply{.csv = std::string(kTaskHeader), .row_count = page->rows.size()};
+  for (const auto& task : page->rows) append_task_line(reply.csv, task);
+  reply.filename = export_file_name("tasks_export_", state.clock().now());
+  return JsonText{reply_body(reply)};
+}
+
 Reply export_workouts_csv(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   const std::string owner_key = state.capture().current_capture_owner_context().owner_key;
@@ -217,6 +258,9 @@ Reply export_prs_csv(const CommandCall& call) {
 }  // namespace
 
 void register_export_commands(CommandRegistry& registry) {
+  // export_tasks_csv {} -> {csv, row_count, filename}: one row per live task of the caller, the first 10000
+  // in the task list's order; free text quoted and kept from running as a formula.
+  registry.add("export_tasks_csv", on_blocking_pool<export_tasks_csv>);
   // export_workouts_csv {} -> {csv, row_count, filename}: one row per set of the caller's 10000 latest
   // sessions (a session without sets gets one row); free text quoted and kept from running as a formula.
   registry.add("export_workouts_csv", export_workouts_csv);

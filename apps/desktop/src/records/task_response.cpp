@@ -2,18 +2,10 @@
 
 #include <utility>
 
-#include "orlix/core/ascii_case.h"
 #include "orlix/json/convert.h"
-#include "orlix/tasks/task_variant_names.h"
 
 namespace orlix::commands {
 namespace {
-
-// The reply text of an enumeration value: its variant name in lower case ("InProgress" -> "inprogress").
-template <class E>
-std::string reply_text(E value) {
-  return text::to_ascii_lowercase(tasks::variant_name(value));
-}
 
 template <class T, class Format>
 std::optional<std::string> format_optional(const std::optional<T>& value, Format format) {
@@ -29,8 +21,8 @@ TaskResponse task_response(tasks::task::Model row) {
       .id = row.id,
       .title = std::move(row.title),
       .description = std::move(row.description),
-      .status = reply_text(row.status),
-      .priority = reply_text(row.priority),
+      .status = task_reply_text(row.status),
+      .priority = task_reply_text(row.priority),
       .assignee = std::move(row.assignee),
       .due_date = format_optional(row.due_date, time::format_date),
       .due_time = format_optional(row.due_time, time::format_time),
@@ -38,8 +30,8 @@ TaskResponse task_response(tasks::task::Model row) {
       .project_id = row.project_id,
       .contact_id = row.contact_id,
       .next_action = std::move(row.next_action),
-      .review_status = reply_text(row.review_status),
-      .action_type = reply_text(row.action_type),
+      .review_status = task_reply_text(row.review_status),
+      .action_type = task_reply_text(row.action_type),
       .action_payload = std::move(row.action_payload),
       .scheduled_at = format_optional(row.scheduled_at, utc_text),
       .created_at = utc_text(row.created_at),

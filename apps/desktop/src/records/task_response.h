@@ -13,8 +13,11 @@
 #include <tuple>
 #include <vector>
 
+#include "orlix/core/ascii_case.h"
 #include "orlix/json/record.h"
+#include "orlix/tasks/service/task_service.h"
 #include "orlix/tasks/task.h"
+#include "orlix/tasks/task_variant_names.h"
 
 namespace orlix::commands {
 
@@ -40,6 +43,13 @@ struct TaskResponse {
 };
 
 TaskResponse task_response(tasks::task::Model row);
+
+// The reply text of a task enumeration value, as the replies and the task CSV write it: its variant name in
+// lower case ("InProgress" -> "inprogress").
+template <class E>
+std::string task_reply_text(E value) {
+  return text::to_ascii_lowercase(tasks::variant_name(value));
+}
 
 // The reply body of a command answering with several tasks: a JSON array of them in order ("[]" when empty).
 std::string task_list_ipc_body(const std::vector<TaskResponse>& tasks);
@@ -71,6 +81,18 @@ struct Record<commands::TaskResponse> {
       optional("scheduled_at", &T::scheduled_at),
       required("created_at", &T::created_at),
       optional("completed_at", &T::completed_at),
+  };
+};
+
+// The reply of get_task_stats: the five counts in this order.
+template <>
+struct Record<tasks::TaskStats> {
+  using T = tasks::TaskStats;
+  static constexpr std::string_view name = "TaskStats";
+  static constexpr auto fields = std::tuple{
+      required("pending", &T::pending),     required("in_progress", &T::in_progress),
+      required("done", &T::done),           required("cancelled", &T::cancelled),
+      required("overdue", &T::overdue),
   };
 };
 

@@ -1,6 +1,8 @@
 // The workout and personal-record CSV exports through the dispatcher, compared with whole golden texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "support/fitness_app_test.h"
@@ -124,6 +126,48 @@ TEST_F(ExportTest, OnlyTheTenThousandLatestSessions) {
   EXPECT_EQ(workouts.csv.find("\n1,,strength,"), std::string::npos) << "the oldest session is left out";
   EXPECT_NE(workouts.csv.find("\n2,,strength,"), std::string::npos);
   EXPECT_TRUE(workouts.csv.starts_with(std::string(kWorkoutHeader) + "10001,,strength,")) << workouts.csv.substr(0, 600);
+}
+
+constexpr std::string_view kTaskHeader =
+    "id,title,description,status,priority,assignee,due_date,due_time,created_at,completed_at\n";
+
+TEST_F(ExportTest, TasksOfAnOwnerWithoutTasksAreTheHeaderAlone) {
+  exec("INSERT INTO tasks (user_id, owner_key, title, created_at) VALUES"
+       " (1, 'auth:other', 'theirs', '2025-03-01T00:00:00+00:00'), (2, 'local:default', 'user 2', '2025-03-01T00:00:00+00:00'),"
+       " (1, 'local:default', 'deleted', '2025-03-01T00:00:00+00:00')");
+  exec("UPDATE tasks SET deleted_at = '2025-03-02T00:00:00+00:00' WHERE title = 'deleted'");
+  app.clock.set(*time::parse_rfc3339("2025-12-31T23:59:58.999Z"));
+  EXPECT_EQ(app.call("export_tasks_csv", "{}"),
+            R"(ok:{"csv":"id,title,description,status,priority,assignee,due_date,due_time,created_at,completed_at\n",)"
+            R"("row_count":0,"filename":"tasks_export_20251231_235958.csv"})");
+}
+
+TEST_F(ExportTest, TaskRowsGolden) {
+  exec("INSERT INTO tasks (id, user_id, owner_key, title, description, status, priority, assignee, due_date,"
+       " due_time, created_at, completed_at) VALUES"
+       " (1, 1, 'local:default', 'Call Ana, \"boss\"', 'line one' || char(10) || 'line two', 'in_progress', 'high',"
+       "  'Ana', '2025-03-10', '18:00:00', '2025-03-01T08:00:00.123456+00:00', NULL),"
+       " (2, 1, 'local:default', '  spaced' || char(13) || 'title', NULL, 'done', 'low', NULL, NULL, NULL,"
+       "  '2025-03-02T08:00:00+00:00', '2025-03-03T09:30:00.500+00:00'),"
+       " (3, 1, 'local:default', '=SUM(A1)', '+1 555', 'pending', 'medium', '@home', NULL, '07:30:00.25',"
+       "  '2025-03-04T08:00:00+00:00', NULL)");
+  const Export tasks = run("export_tasks_csv");
+  EXPECT_EQ(tasks.csv, std::string(kTaskHeader) +
+                           "3,'=SUM(A1),'+1 555,pending,medium,'@home,,07:30:00.250,2025-03-04T08:00:00+00:00,\n"
+                           "2,  spaced\rtitle,,done,low,,,,2025-03-02T08:00:00+00:00,2025-03-03T09:30:00.500+00:00\n"
+                           "1,\"Call Ana, \"\"boss\"\"\",\"line one\nline two\",inprogress,high,Ana,2025-03-10,"
+                           "18:00:00,2025-03-01T08:00:00.123456+00:00,\n");
+  EXPECT_EQ(tasks.row_count, 3u);
+  EXPECT_EQ(tasks.filename, "tasks_export_20250331_100000.csv");
+}
+
+TEST_F(ExportTest, OnlyTheFirstTenThousandTasks) {
+  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10001)"
+       " INSERT INTO tasks (user_id, owner_key, title, created_at) SELECT 1, 'local:default', 'task ' || i,"
+       " '2025-03-01T00:00:00+00:00' FROM n");
+  const Export tasks = run("export_tasks_csv");
+  EXPECT_EQ(tasks.row_count, 10000u);
+  EXPECT_EQ(std::count(tasks.csv.begin(), tasks.csv.end(), '\n'), 10001);
 }
 
 }  // namespace

@@ -1,17 +1,12 @@
-// The fitness command tests' application: a TestApp whose database the test also reaches directly, to put rows
-// in place and read what the commands stored. The caller of every command is user 1 with "local:default".
-//   exec("INSERT INTO workout_sessions ...");
+// The fitness command tests' application: the database test application with the exercises and sessions that
+// the fitness tests share.
+//   put_fitness_rows();
 //   EXPECT_EQ(text("SELECT COUNT(*) FROM workout_sets"), "3");
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <string>
 #include <string_view>
 
-#include "orlix/db/bound_query.h"
-#include "orlix/json/convert.h"
-#include "support/test_app.h"
+#include "support/app_database_test.h"
 
 namespace orlix::testing {
 
@@ -37,39 +32,9 @@ inline constexpr std::string_view kFitnessRowsSql = R"sql(
     (5, 1, NULL, NULL, 'mixed', '2025-03-01T08:00:00+00:00', '2025-03-01T08:00:00+00:00', NULL);
 )sql";
 
-class FitnessAppTest : public ::testing::Test {
+class FitnessAppTest : public AppDatabaseTest {
  protected:
   void put_fitness_rows() { exec(kFitnessRowsSql); }
-
-  db::Connection& conn() { return *lease_; }
-  void exec(std::string_view sql) {
-    auto done = conn().execute_script(sql);
-    ASSERT_TRUE(done.has_value()) << done.error().to_string();
-  }
-  // The first column of the first row as text; "NULL" for a null, "?" when there is no row.
-  std::string text(std::string_view sql) {
-    auto row = db::query_first_row(conn(), sql, {});
-    if (!row) return "error: " + row.error().to_string();
-    if (!*row) return "?";
-    const auto& v = (**row).values().at(0);
-    if (v.is_null()) return "NULL";
-    switch (v.storage_class()) {
-      case db::StorageClass::Integer: return std::to_string(v.as_integer());
-      case db::StorageClass::Real: return fmt::format("{}", v.as_real());
-      default: return v.as_text();
-    }
-  }
-  // The reply's JSON value; a failure of the call or of its parse is a test failure and gives null.
-  json::Value ok_value(std::string_view command, std::string_view args) {
-    const auto r = app.respond(command, args);
-    EXPECT_TRUE(r.ok) << command << ": " << r.body;
-    auto value = json::parse_value(r.body);
-    EXPECT_TRUE(value.has_value()) << r.body;
-    return value ? std::move(*value) : json::Value(nullptr);
-  }
-
-  TestApp app;
-  db::ConnectionPool::Lease lease_ = std::move(app.handle.state->db()->acquire()).value();
 };
 
 }  // namespace orlix::testing
