@@ -24,8 +24,16 @@ class ContactRepositoryTest : public ::testing::Test {
         "INSERT INTO contacts (id, user_id, owner_key, name) VALUES (5, 1, 'auth:https://issuer:user_1', 'Bob');");
   }
 
+  // The name of the contact found for `name`, or "none".
+  std::string found(std::string_view name, std::string_view owner = kOwner, std::int64_t user_id = 1) {
+    auto hit = contacts_.find_by_name(conn_, user_id, owner, name);
+    EXPECT_TRUE(hit) << outcome(hit);
+    return hit && *hit ? (*hit)->name : "none";
+  }
+
   Connection conn_ = testing::migrated_memory();
-  ContactRepository contacts_;
+  testing::ManualClock clock_{testing::at("2026-07-19T08:05:03.123+00:00")};
+  ContactRepository contacts_{clock_};
 };
 
 TEST_F(ContactRepositoryTest, ReadsOnlyTheUsersContactsUnderTheOwner) {
@@ -57,6 +65,40 @@ TEST_F(ContactRepositoryTest, AnUnknownChannelFailsTheWholeList) {
   EXPECT_EQ(outcome(contacts_.list(conn_, 1, kOwner)), kError);
   EXPECT_EQ(outcome(contacts_.get_by_id(conn_, 1, kOwner, 5)), kError);
   EXPECT_EQ(outcome(contacts_.get_by_id(conn_, 1, kOwner, 1)), "ok");
+}
+
+TEST_F(ContactRepositoryTest, CreateStoresTheContactUnderTheCaller) {
+  auto made = contacts_.create(conn_, 1, kOwner,
+                               {.name = "", .email = " ana@example.com ", .preferred_channel = PreferredChannel::None});
+  ASSERT_TRUE(made) << outcome(made);
+  EXPECT_EQ(*made, (contact::Model{.id = made->id, .user_id = 1, .owner_key = std::string(kOwner), .name = "",
+                                   .email = " ana@example.com ", .phone = std::nullopt,
+                                   .preferred_channel = PreferredChannel::None, .notes = std::nullopt,
+                                   .created_at = clock_.now(), .updated_at = clock_.now()}));
+  EXPECT_EQ(contacts_.get_by_id(conn_, 1, kOwner, made->id).value(), *made);
+  EXPECT_EQ(contacts_.get_by_id(conn_, 2, kOwner, made->id).value(), std::nullopt);
+}
+
+TEST_F(ContactRepositoryTest, FindByNameMatchesAFragmentLiterally) {
+  testing::exec(conn_,
+                "INSERT INTO contacts (user_id, owner_key, name) VALUES "
+                "(1, 'auth:https://issuer:user_1', 'ALICE'), (1, 'auth:https://issuer:user_1', '50% off_shop');");
+  struct Case {
+    std::string_view name;
+    std::string_view expect;
+  };
+  const Case kCases[] = {
+      {"LOVELACE", "Ada Lovelace"}, {"alice", "ALICE"},       {"a%e", "none"},  // no wildcard
+      {"0% o", "50% off_shop"},     {"_", "50% off_shop"},     {"f_s", "50% off_shop"},
+      {"\\", "none"},               {" ada", "none"},          {"", "none"},
+      {"other user", "none"},       {"other owner", "none"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(found(c.name), c.expect);
+  }
+  EXPECT_EQ(found("other owner", "local:default"), "Other owner");
+  EXPECT_EQ(found("other user", kOwner, 2), "Other user");
 }
 
 }  // namespace

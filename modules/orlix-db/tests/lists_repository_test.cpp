@@ -167,5 +167,41 @@ TEST_F(ListRepositoryTest, CompleteUncompleteDeleteAndClear) {
   EXPECT_EQ(testing::count_rows(conn_, "lists"), 4);
 }
 
+TEST_F(ListRepositoryTest, EditsAnItemsTextOrPositionAndNothingElse) {
+  const std::int64_t list_id = new_list("Chores");
+  const list_item::Model sweep = add(list_id, "sweep");
+  ASSERT_TRUE(lists_.complete_item(conn_, sweep.id));
+  const list_item::Model done = *lists_.get_item(conn_, sweep.id).value();
+
+  clock_.advance(1min);
+  auto renamed = lists_.update_item_text(conn_, sweep.id, "");
+  ASSERT_TRUE(renamed) << outcome(renamed);
+  list_item::Model expected = done;
+  expected.text = "";
+  EXPECT_EQ(*renamed, expected);
+  EXPECT_EQ(outcome(lists_.update_item_text(conn_, 999, "x")), "Not found: List item not found");
+
+  EXPECT_EQ(lists_.set_item_sort_order(conn_, sweep.id, -5).value(), true);
+  EXPECT_EQ(lists_.set_item_sort_order(conn_, 999, 1).value(), false);
+  expected.sort_order = -5;
+  EXPECT_EQ(lists_.get_item(conn_, sweep.id).value(), expected);
+  EXPECT_EQ(lists_.get_item(conn_, 999).value(), std::nullopt);
+}
+
+TEST_F(ListRepositoryTest, GetAndDeleteAListWithItsItems) {
+  const std::int64_t list_id = new_list("Chores");
+  add(list_id, "sweep");
+  add(list_id, "mop");
+  auto found = lists_.get_list(conn_, list_id);
+  ASSERT_TRUE(found && *found) << outcome(found);
+  EXPECT_EQ((*found)->name, "Chores");
+
+  EXPECT_EQ(outcome(lists_.delete_list(conn_, list_id)), "ok");
+  EXPECT_EQ(lists_.get_list(conn_, list_id).value(), std::nullopt);
+  EXPECT_EQ(testing::count_rows(conn_, "list_items"), 0);
+  EXPECT_EQ(outcome(lists_.delete_list(conn_, list_id)), "ok");  // already gone
+  EXPECT_EQ(testing::count_rows(conn_, "lists"), 3);
+}
+
 }  // namespace
 }  // namespace orlix::db

@@ -26,6 +26,9 @@ void register_all_commands(CommandRegistry& registry) {
   register_pending_transcription_commands(registry);
   register_keyboard_commands(registry);
   register_task_commands(registry);
+  register_list_commands(registry);
+  register_contact_commands(registry);
+  register_template_commands(registry);
 }
 
 }  // namespace orlix::commands

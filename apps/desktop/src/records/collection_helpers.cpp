@@ -1,6 +1,18 @@
 #include "records/collection_helpers.h"
 
 namespace orlix::commands {
+namespace {
+
+// `convert` of each row, in order.
+template <class Row, class Convert>
+auto convert_each(std::vector<Row> rows, Convert convert) {
+  std::vector<decltype(convert(std::move(rows.front())))> out;
+  out.reserve(rows.size());
+  for (Row& row : rows) out.push_back(convert(std::move(row)));
+  return out;
+}
+
+}  // namespace
 
 TextOr<std::vector<fitness::workout_set::Model>> take_inserted_workout_sets(
     const std::vector<std::int64_t>& ids, std::unordered_map<std::int64_t, fitness::workout_set::Model> rows) {
@@ -16,17 +28,15 @@ TextOr<std::vector<fitness::workout_set::Model>> take_inserted_workout_sets(
 }
 
 std::vector<ListResponse> list_models_to_responses(std::vector<db::list::Model> rows) {
-  std::vector<ListResponse> out;
-  out.reserve(rows.size());
-  for (db::list::Model& row : rows) out.push_back(list_response(std::move(row)));
-  return out;
+  return convert_each(std::move(rows), list_response);
+}
+
+std::vector<ListItemResponse> list_item_models_to_responses(std::vector<db::list_item::Model> rows) {
+  return convert_each(std::move(rows), lists::item_to_response);
 }
 
 std::vector<SetResponse> collect_set_responses(std::vector<fitness::workout_set::Model> rows) {
-  std::vector<SetResponse> out;
-  out.reserve(rows.size());
-  for (fitness::workout_set::Model& row : rows) out.push_back(set_response(std::move(row)));
-  return out;
+  return convert_each(std::move(rows), set_response);
 }
 
 namespace {

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "records/command_replies.h"
+#include "records/list_item_response.h"
 #include "records/list_response.h"
 #include "records/set_response.h"
 #include "records/text_or.h"
 #include "orlix/core/result.h"
 #include "orlix/db/entities/list.h"
+#include "orlix/db/entities/list_item.h"
 #include "orlix/db/entities/project.h"
 #include "orlix/db/entities/transcription.h"
 #include "orlix/fitness/workout_set.h"
@@ -46,6 +48,7 @@ std::vector<MemoryCapture> take_memory_captures(const std::vector<Hit>& hits, st
 }
 
 std::vector<ListResponse> list_models_to_responses(std::vector<db::list::Model> rows);
+std::vector<ListItemResponse> list_item_models_to_responses(std::vector<db::list_item::Model> rows);
 std::vector<SetResponse> collect_set_responses(std::vector<fitness::workout_set::Model> rows);
 
 // The pending note rows whose note could be claimed, each with its claim; rows whose note is claimed already

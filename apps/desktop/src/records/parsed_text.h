@@ -52,4 +52,9 @@ inline std::string utc_instant_text(time::Timestamp instant) {
   return time::format_timestamp(instant, time::UtcDesignator::PlusZero);
 }
 
+// The same text for an instant that may be absent; absent stays absent.
+inline std::optional<std::string> optional_utc_instant_text(const std::optional<time::Timestamp>& instant) {
+  return instant ? std::optional<std::string>(utc_instant_text(*instant)) : std::nullopt;
+}
+
 }  // namespace orlix::commands

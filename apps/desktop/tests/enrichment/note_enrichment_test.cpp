@@ -363,6 +363,24 @@ TEST_F(NoteEnrichmentTest, TagsFactsAndListOperationsNeedTheirConfidence) {
   EXPECT_EQ(gate->used_today(), 4u) << "each detection spends its unit whatever its confidence";
 }
 
+TEST_F(NoteEnrichmentTest, ASpokenListItemReachesTheListCommands) {
+  model.script({reply(analysis("task")),
+                reply({{"operations",
+                        {{{"action", "add_item"}, {"list", "groceries"}, {"item", "milk"}, {"list_type", "shopping"}}}},
+                       {"confidence", 0.9}})});
+  enrich_note_in_background(job(1, "add milk to my shopping list"));
+
+  const auto lists = json::Value::parse(app.respond("list_lists", "{}").body);
+  ASSERT_EQ(lists.size(), 3u);
+  EXPECT_EQ(lists[0]["list"]["name"], "groceries");
+  EXPECT_EQ(lists[0]["totalItems"], 1);
+  const auto groceries = json::Value::parse(app.respond("get_list", R"({"id":1})").body);
+  ASSERT_EQ(groceries["items"].size(), 1u);
+  EXPECT_EQ(groceries["items"][0]["text"], "milk");
+  EXPECT_EQ(groceries["items"][0]["noteId"], 1);
+  EXPECT_EQ(groceries["items"][0]["completed"], false);
+}
+
 TEST_F(NoteEnrichmentTest, AFailedStoreFailsTheNoteAndStillTellsTheWindow) {
   auto answer = analysis("workout");
   answer["workout_data"] = {{"exercises", json::Value::array()}, {"blocks", json::Value::array()}};

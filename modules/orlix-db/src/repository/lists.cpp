@@ -16,11 +16,14 @@ constexpr std::string_view kFindListByName = "SELECT * FROM lists WHERE name = ?
 constexpr std::string_view kInsertListUnlessNamed =
     "INSERT INTO lists (name, list_type, created_at) VALUES (?, ?, ?) ON CONFLICT (name) DO NOTHING";
 constexpr std::string_view kListAll = "SELECT * FROM lists ORDER BY name";
+constexpr std::string_view kGetList = "SELECT * FROM lists WHERE id = ? LIMIT 1";
+constexpr std::string_view kDeleteList = "DELETE FROM lists WHERE id = ?";
 constexpr std::string_view kListItems = "SELECT * FROM list_items WHERE list_id = ? ORDER BY sort_order";
 constexpr std::string_view kGetItem = "SELECT * FROM list_items WHERE id = ? LIMIT 1";
 constexpr std::string_view kAppendItem =
     "INSERT INTO list_items (list_id, text, completed, sort_order, note_id, created_at) "
     "SELECT ?1, ?2, 0, COALESCE(MAX(sort_order), 0) + 1, ?3, ?4 FROM list_items WHERE list_id = ?1";
+constexpr std::string_view kSetItemSortOrder = "UPDATE list_items SET sort_order = ? WHERE id = ?";
 constexpr std::string_view kDeleteItem = "DELETE FROM list_items WHERE id = ?";
 constexpr std::string_view kClearCompleted = "DELETE FROM list_items WHERE list_id = ? AND completed = 1";
 
@@ -79,6 +82,16 @@ Result<std::vector<list::Model>> ListRepository::list_all(Connection& conn) cons
   return read_all<list::Model>(list::kMapping, detail::query_all(conn, kListAll, {}));
 }
 
+Result<std::optional<list::Model>> ListRepository::get_list(Connection& conn, std::int64_t id) const {
+  return read_first<list::Model>(list::kMapping, detail::query_first(conn, kGetList, {id}));
+}
+
+Status ListRepository::delete_list(Connection& conn, std::int64_t id) const {
+  auto deleted = detail::execute(conn, kDeleteList, {id});
+  if (!deleted) return std::move(deleted).error();
+  return ok();
+}
+
 Result<std::vector<list_item::Model>> ListRepository::list_items(Connection& conn, std::int64_t list_id) const {
   return read_all<list_item::Model>(list_item::kMapping, detail::query_all(conn, kListItems, {list_id}));
 }
@@ -110,14 +123,38 @@ Result<std::optional<list_item::Model>> ListRepository::find_item_by_text(Connec
   return std::optional<list_item::Model>();
 }
 
-Result<list_item::Model> ListRepository::set_completed(Connection& conn, std::int64_t item_id, bool completed) const {
-  auto stored = read_first<list_item::Model>(list_item::kMapping, detail::query_first(conn, kGetItem, {item_id}));
+Result<std::optional<list_item::Model>> ListRepository::get_item(Connection& conn, std::int64_t item_id) const {
+  return read_first<list_item::Model>(list_item::kMapping, detail::query_first(conn, kGetItem, {item_id}));
+}
+
+Result<ChangeSet> ListRepository::stored_item_changes(Connection& conn, std::int64_t item_id) const {
+  auto stored = get_item(conn, item_id);
   if (!stored) return std::move(stored).error();
   if (!*stored) return error::Error::not_found("List item not found");
-  ChangeSet changes = list_item::kMapping.change_set_of(**stored);
-  changes.set("completed", completed);
-  changes.set_value("completed_at", completed ? encode_field(clock_->now()) : SqlValue());
-  return list_item::kMapping.update(conn, changes);
+  return list_item::kMapping.change_set_of(**stored);
+}
+
+Result<list_item::Model> ListRepository::set_completed(Connection& conn, std::int64_t item_id, bool completed) const {
+  auto changes = stored_item_changes(conn, item_id);
+  if (!changes) return std::move(changes).error();
+  changes->set("completed", completed);
+  changes->set_value("completed_at", completed ? encode_field(clock_->now()) : SqlValue());
+  return list_item::kMapping.update(conn, *changes);
+}
+
+Result<list_item::Model> ListRepository::update_item_text(Connection& conn, std::int64_t item_id,
+                                                          std::string_view text) const {
+  auto changes = stored_item_changes(conn, item_id);
+  if (!changes) return std::move(changes).error();
+  changes->set("text", text);
+  return list_item::kMapping.update(conn, *changes);
+}
+
+Result<bool> ListRepository::set_item_sort_order(Connection& conn, std::int64_t item_id,
+                                                 std::int32_t sort_order) const {
+  auto updated = detail::execute(conn, kSetItemSortOrder, {std::int64_t{sort_order}, item_id});
+  if (!updated) return std::move(updated).error();
+  return *updated > 0;
 }
 
 Result<list_item::Model> ListRepository::complete_item(Connection& conn, std::int64_t item_id) const {

@@ -5,7 +5,7 @@
 //   auto item = lists.add_item(conn, groceries->id, "oat milk", note_id);
 //   if (auto spoken = lists.find_item_by_text(conn, groceries->id, "OAT"); spoken && *spoken) ...
 // Holds no state but its clock and opens no transaction. Failures are the database variant of error::Error,
-// and NotFound "List item not found" for completing or uncompleting an absent item.
+// and NotFound "List item not found" for completing, uncompleting or editing the text of an absent item.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 
 #include "orlix/core/clock.h"
 #include "orlix/core/result.h"
+#include "orlix/db/change_set.h"
 #include "orlix/db/connection.h"
 #include "orlix/db/entities/list.h"
 #include "orlix/db/entities/list_item.h"
@@ -39,6 +40,12 @@ class ListRepository {
   // Every list, ordered by name.
   Result<std::vector<list::Model>> list_all(Connection& conn) const;
 
+  // The list `id`, or nullopt.
+  Result<std::optional<list::Model>> get_list(Connection& conn, std::int64_t id) const;
+
+  // Deletes the list and, through the cascading key, its items; an absent id changes nothing and succeeds.
+  Status delete_list(Connection& conn, std::int64_t id) const;
+
   // The list's items, completed or not, ordered by `sort_order`.
   Result<std::vector<list_item::Model>> list_items(Connection& conn, std::int64_t list_id) const;
 
@@ -47,6 +54,15 @@ class ListRepository {
   // share a position. A list id naming no list fails with the foreign-key error.
   Result<list_item::Model> add_item(Connection& conn, std::int64_t list_id, std::string_view text,
                                     std::optional<std::int64_t> note_id) const;
+
+  // The item `id`, or nullopt.
+  Result<std::optional<list_item::Model>> get_item(Connection& conn, std::int64_t item_id) const;
+
+  // Replaces the item's text (as given, empty allowed), keeping every other column; returns it as updated.
+  Result<list_item::Model> update_item_text(Connection& conn, std::int64_t item_id, std::string_view text) const;
+
+  // Moves the item to `sort_order`, any value, duplicates allowed; false when no item has that id.
+  Result<bool> set_item_sort_order(Connection& conn, std::int64_t item_id, std::int32_t sort_order) const;
 
   // The first item, by `sort_order`, whose lowercased text contains `text` trimmed and lowercased; nullopt
   // for a blank text, without a query.
@@ -66,6 +82,8 @@ class ListRepository {
 
  private:
   Result<list_item::Model> set_completed(Connection& conn, std::int64_t item_id, bool completed) const;
+  // The stored item as a change set, or NotFound "List item not found".
+  Result<ChangeSet> stored_item_changes(Connection& conn, std::int64_t item_id) const;
 
   const time::Clock* clock_;
 };
