@@ -14,7 +14,7 @@
 namespace orlix::sync {
 
 struct StoredDeviceIdentity {
-  std::uint32_t version = 0;  // 1
+  std::uint8_t version = 0;  // 1
   std::string device_id;
   std::string signing_key;  // the 32-byte seed, unpadded base64url (43 characters)
 };
