@@ -168,6 +168,23 @@ TEST_F(ReprocessingTest, LinkedClipsMakeTheWorkingText) {
   }
 }
 
+// A note made by a stop links its first clip to its own transcription row, which the merge writes the joined
+// text back into: the next run must not read that text as the first clip's words.
+TEST_F(ReprocessingTest, RepeatedRunsOverAFirstClipSharingTheNotesRowGiveTheSameText) {
+  seed_note(1, "first clip");
+  exec("INSERT INTO note_recordings (note_id, recording_id, transcription_id, created_at)"
+       " VALUES (1, 1, 1, '2025-03-30T09:01:00+00:00');");
+  link_clip(1, 101, "second clip", "2025-03-30T09:05:00+00:00");
+  link_clip(1, 102, "third clip", "2025-03-30T09:09:00+00:00");
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    const auto r = app().respond("reprocess_note", R"({"id":1})");
+    ASSERT_TRUE(r.ok) << r.body;
+    EXPECT_EQ(text("SELECT text FROM transcriptions WHERE id = 1"), "first clip\n\nsecond clip\n\nthird clip");
+    EXPECT_EQ(meta(1, "rawText"), "first clip\n\nsecond clip\n\nthird clip");
+  }
+}
+
 TEST_F(ReprocessingTest, SpeakerNamesAreAppliedExceptOnMeetings) {
   const std::string names = R"({"aiSpeakerNames":{"1":"Bot","2":"Bea"},"speakerNames":{"1":"Ana"}})";
   seed_note(1, "Speaker 1: hello\nSpeaker 2: hi", "voice", names);
