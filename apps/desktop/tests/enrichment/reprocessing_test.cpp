@@ -466,6 +466,17 @@ TEST_F(RetranscriptionTest, ClipsAreMergedInLinkOrderIntoOneJob) {
   EXPECT_EQ(phases[5], "note-ai-complete:1");
 }
 
+// A model can place segments past the audio; the stored time line ends with the merged recording (3.5 s here).
+TEST_F(RetranscriptionTest, SegmentsPastTheMergedAudioAreCutAtItsEnd) {
+  sign_in();
+  seed_clips(kThreeClips);
+  backend_.script("POST", "/api/cloud/transcribe", {{.body = transcript_event("all three", 21800)}});
+  script_enrichment();
+  const auto r = app().respond("retranscribe_note", R"({"id":1})");
+  ASSERT_TRUE(r.ok) << r.body;
+  EXPECT_EQ(text("SELECT json_extract(word_timestamps, '$[0].end_ms') FROM transcriptions WHERE id = 1"), "3500");
+}
+
 TEST_F(RetranscriptionTest, ClipsThatCannotBeMergedAreTranscribedOneByOneOnOneTimeLine) {
   const Clip odd_ones[] = {{"a", 0x0A0A, 2000, "2025-03-30T09:02:00+00:00", true, {.sample_rate_hz = 48000}},
                            {"a", 0x0A0A, 2000, "2025-03-30T09:02:00+00:00", true,
