@@ -163,6 +163,8 @@ struct detail::ParserPatterns {
   text::Regex warmup = compile_or_abort(R"((?i)\b(warmup|warm-up|warm up|échauffement)\b)");
   text::Regex personal_record = compile_or_abort(R"((?i)\b(pr|pb|personal\s*(?:record|best)|record\s*personnel)\b)");
   text::Regex duration = compile_or_abort(kDuration);
+  // Hours with their minutes written compactly, "1h30" or "1 h 30", which the unit words leave unread.
+  text::Regex hours_minutes = compile_or_abort(R"((?i)(\d+)\s*h\s*([0-5]\d)\b)");
   text::Regex clock = compile_or_abort(R"(\b(\d{1,2}):(\d{2})(?::(\d{2}))?\b)");
   text::Regex small_number = compile_or_abort(R"(\b(\d{1,2})\b)");
   text::Regex capitalised_name = compile_or_abort(R"(\b([A-Z][a-z]+(?:\s+[A-Z][a-z]+)?)\b)");
@@ -421,10 +423,18 @@ class Parse {
     }
   }
 
-  // Every "<n> <time word>" added up, or else the first clock form ("1:30", "1:45:00").
+  // Every "<n>h<mm>" and "<n> <time word>" added up, or else the first clock form ("1:30", "1:45:00").
   std::optional<std::int32_t> duration() const {
     std::int32_t total = 0;
-    for (const text::RegexMatch& m : p_.duration.find_all(text_)) {
+    for (const text::RegexMatch& m : p_.hours_minutes.find_all(text_)) {
+      const auto hours = read_int(m.group(1));
+      const auto minutes = read_int(m.group(2));
+      if (!hours || !minutes) return std::nullopt;
+      total = wrapping_add(total, wrapping_add(wrapping_mul(*hours, 3600), wrapping_mul(*minutes, 60)));
+    }
+    // The compact forms are taken out first, so that the "1 h" of "1 h 30" is not counted again.
+    const std::string rest = total != 0 ? p_.hours_minutes.replace_all(text_, " ") : std::string(text_);
+    for (const text::RegexMatch& m : p_.duration.find_all(rest)) {
       const auto n = read_int(m.group(1));
       if (!n) return std::nullopt;
       const std::string unit = text::to_lowercase(*m.group(2));

@@ -226,6 +226,9 @@ TEST(WorkoutParser, ReadsDurationsAndDistancesOnlyBeforeTheirUnitWords) {
       {"run 1 h", 3600, std::nullopt},
       {"run 2 heures", 7200, std::nullopt},
       {"run 1 hour 30 min", 5400, std::nullopt},   // every duration adds up
+      {"course 1h30 en endurance", 5400, std::nullopt},  // hours and minutes written compactly
+      {"run 1 h 30", 5400, std::nullopt},
+      {"run 2h05 then 10 min", 8100, std::nullopt},
       {"plank 0 s then 1:15", 75, std::nullopt},  // only zeros: the clock form
       {"bench 3 sets of 10", std::nullopt, std::nullopt},
       {"run 100m", std::nullopt, 100},
