@@ -193,6 +193,8 @@ struct detail::ParserPatterns {
   text::Regex warmup = compile_or_abort(R"((?i)\b(warmup|warm-up|warm up|échauffement)\b)");
   text::Regex personal_record = compile_or_abort(R"((?i)\b(pr|pb|personal\s*(?:record|best)|record\s*personnel)\b)");
   text::Regex duration = compile_or_abort(kDuration);
+  // The words that join the exercises of one session, one after the other.
+  text::Regex sequence = compile_or_abort(R"((?i)\s*(?:,\s*)?\b(?:and\s+then|then|et\s+puis|puis|ensuite)\b\s*)");
   // Hours with their minutes written compactly, "1h30" or "1 h 30", which the unit words leave unread.
   text::Regex hours_minutes = compile_or_abort(R"((?i)(\d+)\s*h\s*([0-5]\d)\b)");
   text::Regex clock = compile_or_abort(R"(\b(\d{1,2}):(\d{2})(?::(\d{2}))?\b)");
@@ -556,6 +558,31 @@ WorkoutParser& WorkoutParser::operator=(WorkoutParser&&) noexcept = default;
 WorkoutParser::~WorkoutParser() = default;
 
 std::vector<ParsedExercise> WorkoutParser::parse(std::string_view text) const {
+  // "4 sets of 10 push-ups then a 61 s plank" is two exercises, each with its own measurements: a text whose
+  // parts joined by "then" or "puis" each name one is parsed part by part; otherwise it is read as a whole.
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (const text::RegexMatch& m : patterns_->sequence.find_all(text)) {
+    parts.push_back(text.substr(start, m.begin() - start));
+    start = m.end();
+  }
+  parts.push_back(text.substr(start));
+  if (parts.size() > 1) {
+    std::vector<ParsedExercise> records;
+    bool every_part = true;
+    for (std::string_view part : parts) {
+      auto found = Parse(known_exercises_, *patterns_, part).run();
+      if (found.empty()) {
+        every_part = false;
+        break;
+      }
+      records.insert(records.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    }
+    if (every_part) {
+      if (records.size() > kMaxParsedRecords) records.resize(kMaxParsedRecords);
+      return records;
+    }
+  }
   return Parse(known_exercises_, *patterns_, text).run();
 }
 

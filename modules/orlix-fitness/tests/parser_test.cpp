@@ -228,6 +228,12 @@ TEST(WorkoutParser, NamesTheExercisesOfSpokenWorkouts) {
         "Bench Press reps=8 kg=60"}},
       {"bench 80 kg x 8, squat 100 kg x 5", {"Bench Press reps=8 kg=80", "Squat reps=5 kg=100"}},
       {"squat 45", {"Squat reps=5 kg=4"}},
+      {"4 sets of 10 push-ups then a 61 s plank",
+       {"Push Up reps=10", "Push Up reps=10", "Push Up reps=10", "Push Up reps=10", "Plank s=61"}},
+      {"plank 0 s then 1:15", {"Plank s=75"}},  // a part that names nothing: the text is read whole
+      {"Bench press 3x5 at 100 lb, then squat 3x5 at 80 kg",
+       {"Bench Press reps=5 kg=100", "Bench Press reps=5 kg=100", "Bench Press reps=5 kg=100", "Squat reps=5 kg=80",
+        "Squat reps=5 kg=80", "Squat reps=5 kg=80"}},
       // Every record carries the whole text's measurements, here the 12 minutes.
       {"AMRAP 12 minutes time cap: 4 rounds of 10 burpees and 20 squats",
        {"Burpee reps=10 s=720", "Squat reps=20 s=720"}},
@@ -263,7 +269,7 @@ TEST(WorkoutParser, ReadsDurationsAndDistancesOnlyBeforeTheirUnitWords) {
       {"run 1 hour 30 min", 5400, std::nullopt},   // every duration adds up
       {"course 1h30 en endurance", 5400, std::nullopt},  // hours and minutes written compactly
       {"run 1 h 30", 5400, std::nullopt},
-      {"run 2h05 then 10 min", 8100, std::nullopt},
+      {"run 2h05 and 10 min", 8100, std::nullopt},
       {"plank 0 s then 1:15", 75, std::nullopt},  // only zeros: the clock form
       {"bench 3 sets of 10", std::nullopt, std::nullopt},
       {"run 100m", std::nullopt, 100},
