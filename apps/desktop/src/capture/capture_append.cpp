@@ -80,6 +80,13 @@ void separate_clip_from_note_transcript(db::Connection& conn, const time::Clock&
   }
 }
 
+// Oldest link first; links stored in the same instant keep the order they were made in.
+void sort_in_link_order(std::vector<db::NoteRecordingWithData>& links) {
+  std::stable_sort(links.begin(), links.end(), [](const auto& a, const auto& b) {
+    return a.created_at != b.created_at ? a.created_at < b.created_at : a.id < b.id;
+  });
+}
+
 // The merged text on the note's own transcription row, with the clips' segments on the merged time line read
 // once each clip has a row of its own (see above), so that the timed transcript covers every clip as the text
 // does; without segments for every clip, none are stored and the text is laid out instead.
@@ -93,9 +100,7 @@ Status store_note_transcript(db::Connection& conn, const time::Clock& clock, std
     if (!updated) return updated.error();
     return ok();
   }
-  std::stable_sort(links->begin(), links->end(), [](const auto& a, const auto& b) {
-    return a.created_at != b.created_at ? a.created_at < b.created_at : a.id < b.id;
-  });
+  sort_in_link_order(*links);
   const auto& own = **row;
   auto updated = transcriptions.update_result(conn, owner_key, note.transcription_id,
                                               db::TranscriptionResult{.text = merged,
@@ -118,10 +123,7 @@ std::string rebuild_note_transcript(db::Connection& conn, const time::Clock& clo
     log::warn(app::kAppTarget, "Failed to read the recordings of note {}: {}", note.id, links.error().to_string());
     return merged;
   }
-  // Links stored in the same instant keep the order they were made in.
-  std::stable_sort(links->begin(), links->end(), [](const auto& a, const auto& b) {
-    return a.created_at != b.created_at ? a.created_at < b.created_at : a.id < b.id;
-  });
+  sort_in_link_order(*links);
   if (!links->empty()) {
     merged.clear();
     for (std::size_t i = 0; i < links->size(); ++i) {
