@@ -12,6 +12,7 @@
 #include <fmt/ranges.h>
 
 #include "auth_store/auth_store.h"
+#include "capture/stopped_capture.h"
 #include "records/capture_text.h"
 #include "enrichment/note_ai_progress.h"
 #include "enrichment/note_reprocessing.h"
@@ -118,6 +119,7 @@ class RetranscriptionRun {
       out.errors.push_back(message);
       return false;
     }
+    keep_inside_recording(result->segments, merged.duration_ms);
     out.add_fresh(*result);
     out.fresh_count = clips;
     out.texts = {result->text};
@@ -155,6 +157,7 @@ class RetranscriptionRun {
       out.keep_old_text(clip);
       return;
     }
+    keep_inside_recording(result->segments, duration);
     store_clip(clip, *result);
     out.add_fresh(*result);
     ++out.fresh_count;
