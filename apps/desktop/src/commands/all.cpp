@@ -25,6 +25,8 @@ void register_all_commands(CommandRegistry& registry) {
   register_capture_control_commands(registry);
   register_pending_transcription_commands(registry);
   register_keyboard_commands(registry);
+  register_hotkey_commands(registry);
+  register_keyboard_background_commands(registry);
 }
 
 }  // namespace orlix::commands

@@ -28,6 +28,8 @@ void register_qa_commands(CommandRegistry& registry);
 void register_capture_control_commands(CommandRegistry& registry);
 void register_pending_transcription_commands(CommandRegistry& registry);
 void register_keyboard_commands(CommandRegistry& registry);
+void register_hotkey_commands(CommandRegistry& registry);
+void register_keyboard_background_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 
