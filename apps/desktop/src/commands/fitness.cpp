@@ -1,5 +1,6 @@
-// The fitness commands: a note's workout saved from the editor, sets added in batches, the rounds of a block
-// rewritten, the workout listing, the personal-record lists and their rebuild, and the coaching line.
+// The fitness commands: workout sessions opened, read, ended and corrected, a note's workout saved from the
+// editor, sets added in batches, the rounds of a block rewritten, the workout listing, the personal-record
+// lists and their rebuild, and the coaching line.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "commands/all.h"
 #include "commands/args.h"
+#include "commands/blocking_command.h"
 #include "orlix/core/log.h"
 #include "orlix/fitness/repository/pr_repo.h"
 #include "orlix/fitness/repository/workout_repo.h"
@@ -18,12 +20,14 @@
 #include "records/collection_helpers.h"
 #include "records/fitness_responses.h"
 #include "records/reply_body.h"
+#include "records/start_session_input.h"
 #include "workouts/block_rounds_override.h"
 #include "workouts/coach_line.h"
 #include "workouts/fitness_caller.h"
 #include "workouts/note_workout_save.h"
 #include "workouts/personal_record_lists.h"
 #include "workouts/set_batch.h"
+#include "workouts/workout_sessions.h"
 
 namespace orlix::commands {
 namespace {
@@ -33,6 +37,77 @@ constexpr std::string_view kFitnessTarget = "orlix_desktop_lib::commands::fitnes
 
 constexpr std::uint64_t kDefaultListLimit = 10;
 constexpr std::uint64_t kMaxListLimit = 1000;
+
+Reply session_reply(TextOr<fitness::workout_session::Model> session) {
+  if (!session) return CommandError(session.error());
+  return JsonText{reply_body(session_response(std::move(*session)))};
+}
+
+Reply optional_session_reply(fitness::FitnessResult<std::optional<fitness::workout_session::Model>> session) {
+  if (!session) return fitness_failure(session.error());
+  if (!*session) return JsonText::null();
+  return JsonText{reply_body(session_response(std::move(**session)))};
+}
+
+Reply get_active_workout(const CommandCall& call) {
+  const app::AppState& state = *call.app.state;
+  const FitnessCaller caller = fitness_caller_of(state);
+  auto conn = state.db()->acquire();
+  if (!conn) return database_failure(conn.error());
+  return optional_session_reply(fitness::workout_repo::get_active_session(**conn, caller.user_id, caller.owner_key));
+}
+
+Reply start_workout(const CommandCall& call) {
+  auto input = require_arg<StartSessionInput>(call, "input");
+  if (!input) return input.error();
+  const app::AppState& state = *call.app.state;
+  auto conn = state.db()->acquire();
+  if (!conn) return database_failure(conn.error());
+  return session_reply(start_workout_session(**conn, fitness_caller_of(state), *input, state.clock()));
+}
+
+Reply get_workout_session(const CommandCall& call) {
+  auto session_id = require_arg<std::int64_t>(call, "sessionId");
+  if (!session_id) return session_id.error();
+  const app::AppState& state = *call.app.state;
+  const FitnessCaller caller = fitness_caller_of(state);
+  auto conn = state.db()->acquire();
+  if (!conn) return database_failure(conn.error());
+  return session_reply(fitness::session_or_error(**conn, caller.owner_key, caller.user_id, *session_id));
+}
+
+Reply get_workout_session_by_note(const CommandCall& call) {
+  auto note_id = require_arg<std::int64_t>(call, "noteId");
+  if (!note_id) return note_id.error();
+  const app::AppState& state = *call.app.state;
+  const FitnessCaller caller = fitness_caller_of(state);
+  auto conn = state.db()->acquire();
+  if (!conn) return database_failure(conn.error());
+  return optional_session_reply(
+      fitness::workout_repo::get_session_by_note(**conn, caller.user_id, caller.owner_key, *note_id));
+}
+
+Reply end_workout(const CommandCall& call) {
+  auto session_id = require_arg<std::int64_t>(call, "sessionId");
+  if (!session_id) return session_id.error();
+  const app::AppState& state = *call.app.state;
+  auto conn = state.db()->acquire();
+  if (!conn) return database_failure(conn.error());
+  return session_reply(end_workout_session(**conn, fitness_caller_of(state), *session_id, state.clock()));
+}
+
+Reply update_workout_sport(const CommandCall& call) {
+  auto session_id = require_arg<std::int64_t>(call, "sessionId");
+  if (!session_id) return session_id.error();
+  auto sport = require_string(call, "sportType");
+  if (!sport) return sport.error();
+  const app::AppState& state = *call.app.state;
+  auto conn = state.db()->acquire();
+  if (!conn) return database_failure(conn.error());
+  auto corrected = correct_workout_sport(**conn, fitness_caller_of(state), *session_id, *sport);
+  if (corrected) (void)call.app.platform.events.emit(kWorkoutsUpdatedEvent, json::Value(nullptr));
+  return session_reply(std::move(corrected));
+}
 
 std::string saved_workout_reply(PersistedWorkout saved) {
   std::string out;
@@ -173,6 +248,20 @@ Reply get_coach_motivation(const CommandCall& call) {
 }  // namespace
 
 void register_fitness_commands(CommandRegistry& registry) {
+  // get_active_workout {} -> the caller's open SessionResponse (the latest started), or null.
+  registry.add("get_active_workout", on_blocking_pool<get_active_workout>);
+  // start_workout {input: {name?, sport_type?}} -> the new SessionResponse; "Already have active session: {id}",
+  // "Unknown workout sport: {key}".
+  registry.add("start_workout", on_blocking_pool<start_workout>);
+  // get_workout_session {sessionId} -> SessionResponse; "Workout session not found" also for another owner's.
+  registry.add("get_workout_session", on_blocking_pool<get_workout_session>);
+  // get_workout_session_by_note {noteId} -> the caller's latest session of the note, or null.
+  registry.add("get_workout_session_by_note", on_blocking_pool<get_workout_session_by_note>);
+  // end_workout {sessionId} -> the ended SessionResponse; "Session already ended".
+  registry.add("end_workout", on_blocking_pool<end_workout>);
+  // update_workout_sport {sessionId, sportType} -> the corrected SessionResponse of an ended session; emits
+  // "workouts-updated".
+  registry.add("update_workout_sport", on_blocking_pool<update_workout_sport>);
   // save_note_workout {input: SaveNoteWorkoutInput} -> {"session","sets_created","record_sets"}; stores the
   // editor's workout in the note's metadata and replaces the note's workout session; emits "workouts-updated".
   registry.add("save_note_workout", save_note_workout);

@@ -24,8 +24,6 @@ namespace {
 
 using fitness::FitnessError;
 
-constexpr std::size_t kKeptSessionNameCharacters = 160;
-
 // One set to insert: the exercise it names and its column values (session and exercise ids come later).
 struct PendingWorkoutSet {
   std::string exercise_name;
