@@ -21,12 +21,14 @@
 #include "records/fitness_responses.h"
 #include "records/reply_body.h"
 #include "records/start_session_input.h"
+#include "records/update_set_input.h"
 #include "workouts/block_rounds_override.h"
 #include "workouts/coach_line.h"
 #include "workouts/fitness_caller.h"
 #include "workouts/note_workout_save.h"
 #include "workouts/personal_record_lists.h"
 #include "workouts/set_batch.h"
+#include "workouts/workout_set_edits.h"
 #include "workouts/workout_sessions.h"
 
 namespace orlix::commands {
@@ -107,6 +109,54 @@ Reply update_workout_sport(const CommandCall& call) {
   auto corrected = correct_workout_sport(**conn, fitness_caller_of(state), *session_id, *sport);
   if (corrected) (void)call.app.platform.events.emit(kWorkoutsUpdatedEvent, json::Value(nullptr));
   return session_reply(std::move(corrected));
+}
+
+Reply get_workout_sets(const CommandCall& call) {
+  auto session_id = require_arg<std::int64_t>(call, "sessionId");
+  if (!session_id) return session_id.error();
+  const app::AppState& state = *call.app.state;
+  const FitnessCaller caller = fitness_caller_of(state);
+  auto conn = state.db()->acquire();
+  if (!conn) return database_failure(conn.error());
+  if (auto owned = fitness::session_or_error(**conn, caller.owner_key, caller.user_id, *session_id); !owned) {
+    return CommandError(owned.error());
+  }
+  auto sets = fitness::workout_repo::list_sets(**conn, *session_id);
+  if (!sets) return fitness_failure(sets.error());
+  return JsonText{reply_body(collect_set_responses(std::move(*sets)))};
+}
+
+Reply add_set(const CommandCall& call) {
+  auto input = require_arg<AddSetInput>(call, "input");
+  if (!input) return input.error();
+  if (auto problem = input->validate()) return CommandError(*problem);
+  const app::AppState& state = *call.app.state;
+  auto conn = state.db()->acquire();
+  if (!conn) return database_failure(conn.error());
+  auto stored = add_set_batch(**conn, fitness_caller_of(state), input->session_id, {*input}, state.clock());
+  if (!stored) return stored.error();
+  if (stored->sets.empty()) return CommandError("Workout set was not created");
+  return JsonText{reply_body(set_response(std::move(stored->sets.front())))};
+}
+
+Reply update_set(const CommandCall& call) {
+  auto input = require_arg<UpdateSetInput>(call, "input");
+  if (!input) return input.error();
+  const app::AppState& state = *call.app.state;
+  auto conn = state.db()->acquire();
+  if (!conn) return database_failure(conn.error());
+  auto changed = update_workout_set(**conn, fitness_caller_of(state), *input, state.clock());
+  if (!changed) return CommandError(changed.error());
+  return JsonText{reply_body(set_response(std::move(*changed)))};
+}
+
+Reply delete_set(const CommandCall& call) {
+  auto set_id = require_arg<std::int64_t>(call, "setId");
+  if (!set_id) return set_id.error();
+  const app::AppState& state = *call.app.state;
+  auto conn = state.db()->acquire();
+  if (!conn) return database_failure(conn.error());
+  return session_reply(delete_workout_set(**conn, fitness_caller_of(state), *set_id, state.clock()));
 }
 
 std::string saved_workout_reply(PersistedWorkout saved) {
@@ -262,6 +312,15 @@ void register_fitness_commands(CommandRegistry& registry) {
   // update_workout_sport {sessionId, sportType} -> the corrected SessionResponse of an ended session; emits
   // "workouts-updated".
   registry.add("update_workout_sport", on_blocking_pool<update_workout_sport>);
+  // get_workout_sets {sessionId} -> [SetResponse] of the caller's session, oldest first.
+  registry.add("get_workout_sets", on_blocking_pool<get_workout_sets>);
+  // add_set {input: AddSetInput} -> the new SetResponse (its is_pr after the rebuild); the session must be open.
+  registry.add("add_set", on_blocking_pool<add_set>);
+  // update_set {input: {set_id, reps?, weight_kg?, rpe?, duration_seconds?, distance_meters?, is_warmup}} -> the
+  // changed SetResponse; absent measurements are cleared.
+  registry.add("update_set", on_blocking_pool<update_set>);
+  // delete_set {setId} -> the set's SessionResponse after the deletion; its records are rebuilt.
+  registry.add("delete_set", on_blocking_pool<delete_set>);
   // save_note_workout {input: SaveNoteWorkoutInput} -> {"session","sets_created","record_sets"}; stores the
   // editor's workout in the note's metadata and replaces the note's workout session; emits "workouts-updated".
   registry.add("save_note_workout", save_note_workout);
