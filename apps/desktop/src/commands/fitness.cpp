@@ -40,6 +40,16 @@ constexpr std::string_view kFitnessTarget = "orlix_desktop_lib::commands::fitnes
 constexpr std::uint64_t kDefaultListLimit = 10;
 constexpr std::uint64_t kMaxListLimit = 1000;
 
+// Runs `body(conn, caller)` on a pooled connection for the caller of the command; a connection that cannot be
+// had is the fitness database text.
+template <class Body>
+Reply with_fitness_connection(const CommandCall& call, Body body) {
+  const app::AppState& state = *call.app.state;
+  auto conn = state.db()->acquire();
+  if (!conn) return database_failure(conn.error());
+  return body(**conn, fitness_caller_of(state));
+}
+
 Reply session_reply(TextOr<fitness::workout_session::Model> session) {
   if (!session) return CommandError(session.error());
   return JsonText{reply_body(session_response(std::move(*session)))};
@@ -52,50 +62,42 @@ Reply optional_session_reply(fitness::FitnessResult<std::optional<fitness::worko
 }
 
 Reply get_active_workout(const CommandCall& call) {
-  const app::AppState& state = *call.app.state;
-  const FitnessCaller caller = fitness_caller_of(state);
-  auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
-  return optional_session_reply(fitness::workout_repo::get_active_session(**conn, caller.user_id, caller.owner_key));
+  return with_fitness_connection(call, [](db::Connection& conn, const FitnessCaller& caller) {
+    return optional_session_reply(fitness::workout_repo::get_active_session(conn, caller.user_id, caller.owner_key));
+  });
 }
 
 Reply start_workout(const CommandCall& call) {
   auto input = require_arg<StartSessionInput>(call, "input");
   if (!input) return input.error();
-  const app::AppState& state = *call.app.state;
-  auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
-  return session_reply(start_workout_session(**conn, fitness_caller_of(state), *input, state.clock()));
+  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) {
+    return session_reply(start_workout_session(conn, caller, *input, call.app.state->clock()));
+  });
 }
 
 Reply get_workout_session(const CommandCall& call) {
   auto session_id = require_arg<std::int64_t>(call, "sessionId");
   if (!session_id) return session_id.error();
-  const app::AppState& state = *call.app.state;
-  const FitnessCaller caller = fitness_caller_of(state);
-  auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
-  return session_reply(fitness::session_or_error(**conn, caller.owner_key, caller.user_id, *session_id));
+  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) {
+    return session_reply(fitness::session_or_error(conn, caller.owner_key, caller.user_id, *session_id));
+  });
 }
 
 Reply get_workout_session_by_note(const CommandCall& call) {
   auto note_id = require_arg<std::int64_t>(call, "noteId");
   if (!note_id) return note_id.error();
-  const app::AppState& state = *call.app.state;
-  const FitnessCaller caller = fitness_caller_of(state);
-  auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
-  return optional_session_reply(
-      fitness::workout_repo::get_session_by_note(**conn, caller.user_id, caller.owner_key, *note_id));
+  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) {
+    return optional_session_reply(
+        fitness::workout_repo::get_session_by_note(conn, caller.user_id, caller.owner_key, *note_id));
+  });
 }
 
 Reply end_workout(const CommandCall& call) {
   auto session_id = require_arg<std::int64_t>(call, "sessionId");
   if (!session_id) return session_id.error();
-  const app::AppState& state = *call.app.state;
-  auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
-  return session_reply(end_workout_session(**conn, fitness_caller_of(state), *session_id, state.clock()));
+  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) {
+    return session_reply(end_workout_session(conn, caller, *session_id, call.app.state->clock()));
+  });
 }
 
 Reply update_workout_sport(const CommandCall& call) {
@@ -103,60 +105,54 @@ Reply update_workout_sport(const CommandCall& call) {
   if (!session_id) return session_id.error();
   auto sport = require_string(call, "sportType");
   if (!sport) return sport.error();
-  const app::AppState& state = *call.app.state;
-  auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
-  auto corrected = correct_workout_sport(**conn, fitness_caller_of(state), *session_id, *sport);
-  if (corrected) (void)call.app.platform.events.emit(kWorkoutsUpdatedEvent, json::Value(nullptr));
-  return session_reply(std::move(corrected));
+  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) {
+    auto corrected = correct_workout_sport(conn, caller, *session_id, *sport);
+    if (corrected) (void)call.app.platform.events.emit(kWorkoutsUpdatedEvent, json::Value(nullptr));
+    return session_reply(std::move(corrected));
+  });
 }
 
 Reply get_workout_sets(const CommandCall& call) {
   auto session_id = require_arg<std::int64_t>(call, "sessionId");
   if (!session_id) return session_id.error();
-  const app::AppState& state = *call.app.state;
-  const FitnessCaller caller = fitness_caller_of(state);
-  auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
-  if (auto owned = fitness::session_or_error(**conn, caller.owner_key, caller.user_id, *session_id); !owned) {
-    return CommandError(owned.error());
-  }
-  auto sets = fitness::workout_repo::list_sets(**conn, *session_id);
-  if (!sets) return fitness_failure(sets.error());
-  return JsonText{reply_body(collect_set_responses(std::move(*sets)))};
+  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) -> Reply {
+    if (auto owned = fitness::session_or_error(conn, caller.owner_key, caller.user_id, *session_id); !owned) {
+      return CommandError(owned.error());
+    }
+    auto sets = fitness::workout_repo::list_sets(conn, *session_id);
+    if (!sets) return fitness_failure(sets.error());
+    return JsonText{reply_body(collect_set_responses(std::move(*sets)))};
+  });
 }
 
 Reply add_set(const CommandCall& call) {
   auto input = require_arg<AddSetInput>(call, "input");
   if (!input) return input.error();
   if (auto problem = input->validate()) return CommandError(*problem);
-  const app::AppState& state = *call.app.state;
-  auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
-  auto stored = add_set_batch(**conn, fitness_caller_of(state), input->session_id, {*input}, state.clock());
-  if (!stored) return stored.error();
-  if (stored->sets.empty()) return CommandError("Workout set was not created");
-  return JsonText{reply_body(set_response(std::move(stored->sets.front())))};
+  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) -> Reply {
+    auto stored = add_set_batch(conn, caller, input->session_id, {*input}, call.app.state->clock());
+    if (!stored) return stored.error();
+    if (stored->sets.empty()) return CommandError("Workout set was not created");
+    return JsonText{reply_body(set_response(std::move(stored->sets.front())))};
+  });
 }
 
 Reply update_set(const CommandCall& call) {
   auto input = require_arg<UpdateSetInput>(call, "input");
   if (!input) return input.error();
-  const app::AppState& state = *call.app.state;
-  auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
-  auto changed = update_workout_set(**conn, fitness_caller_of(state), *input, state.clock());
-  if (!changed) return CommandError(changed.error());
-  return JsonText{reply_body(set_response(std::move(*changed)))};
+  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) -> Reply {
+    auto changed = update_workout_set(conn, caller, *input, call.app.state->clock());
+    if (!changed) return CommandError(changed.error());
+    return JsonText{reply_body(set_response(std::move(*changed)))};
+  });
 }
 
 Reply delete_set(const CommandCall& call) {
   auto set_id = require_arg<std::int64_t>(call, "setId");
   if (!set_id) return set_id.error();
-  const app::AppState& state = *call.app.state;
-  auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
-  return session_reply(delete_workout_set(**conn, fitness_caller_of(state), *set_id, state.clock()));
+  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) {
+    return session_reply(delete_workout_set(conn, caller, *set_id, call.app.state->clock()));
+  });
 }
 
 std::string saved_workout_reply(PersistedWorkout saved) {
