@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "commands/all.h"
 #include "commands/args.h"
@@ -23,6 +24,7 @@
 #include "records/start_session_input.h"
 #include "records/update_set_input.h"
 #include "workouts/block_rounds_override.h"
+#include "workouts/block_sequence.h"
 #include "workouts/coach_line.h"
 #include "workouts/fitness_caller.h"
 #include "workouts/note_workout_save.h"
@@ -220,6 +222,30 @@ Reply override_block_rounds(const CommandCall& call) {
   return JsonText{reply_body(collect_set_responses(std::move(*sets)))};
 }
 
+Reply reorder_block_sequence(const CommandCall& call) {
+  auto session_id = require_arg<std::int64_t>(call, "sessionId");
+  if (!session_id) return session_id.error();
+  auto block_index = require_arg<std::int32_t>(call, "blockIndex");
+  if (!block_index) return block_index.error();
+  auto order = require_arg<std::vector<std::int32_t>>(call, "sequenceOrder");
+  if (!order) return order.error();
+  const app::AppState& state = *call.app.state;
+  auto sets = with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) -> Reply {
+    auto reordered = reorder_block_sequence_of(conn, caller, *session_id, *block_index, *order);
+    if (!reordered) return reordered.error();
+    return JsonText{reply_body(collect_set_responses(std::move(*reordered)))};
+  });
+  if (!sets) return sets;
+  // The correction is worth keeping in the interaction log, but the order is changed whether or not it is.
+  if (auto logs = state.agent().configured_lifecycle_manager()) {
+    const std::vector<std::string> actions{"reorder_sequence"};
+    (void)logs->log_interaction("workout-review",
+                                fmt::format("session_id={}, block_index={}", *session_id, *block_index),
+                                fmt::format("reorder_sequence=[{}]", fmt::join(*order, ", ")), actions);
+  }
+  return sets;
+}
+
 // The limit of a listing: 10 when absent, then within 1..1000.
 std::uint64_t effective_limit(std::optional<std::uint64_t> limit) {
   return std::clamp(limit.value_or(kDefaultListLimit), std::uint64_t{1}, kMaxListLimit);
@@ -326,6 +352,9 @@ void register_fitness_commands(CommandRegistry& registry) {
   // override_block_rounds {sessionId, blockIndex 1..1000, rounds 1..20} -> every set of the session; the
   // block becomes `rounds` copies of its first round; logged as a "workout-review" interaction.
   registry.add("override_block_rounds", override_block_rounds);
+  // reorder_block_sequence {sessionId, blockIndex 1..1000, sequenceOrder: the block's numbers in their new
+  // order, 1..120} -> the block's sets; every round follows the new order; logged as a "workout-review".
+  registry.add("reorder_block_sequence", on_blocking_pool<reorder_block_sequence>);
   // list_workouts {limit?=10, 1..1000} -> [SessionResponse], latest workout date first.
   registry.add("list_workouts", list_workouts);
   // get_current_prs {} -> [PRResponse]: the best record per exercise and kind, newest achievement first.

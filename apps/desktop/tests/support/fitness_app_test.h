@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -66,6 +69,19 @@ class FitnessAppTest : public ::testing::Test {
     auto value = json::parse_value(r.body);
     EXPECT_TRUE(value.has_value()) << r.body;
     return value ? std::move(*value) : json::Value(nullptr);
+  }
+
+  // Everything the interaction logs hold.
+  std::string interaction_logs() {
+    std::string all;
+    if (!std::filesystem::exists(app.layout().logs_dir)) return all;
+    for (const auto& entry : std::filesystem::directory_iterator(app.layout().logs_dir)) {
+      std::ifstream in(entry.path());
+      std::ostringstream text;
+      text << in.rdbuf();
+      all += text.str();
+    }
+    return all;
   }
 
   TestApp app;
