@@ -21,11 +21,13 @@
 #include "records/collection_helpers.h"
 #include "records/fitness_responses.h"
 #include "records/reply_body.h"
+#include "records/create_exercise_input.h"
 #include "records/start_session_input.h"
 #include "records/update_set_input.h"
 #include "workouts/block_rounds_override.h"
 #include "workouts/block_sequence.h"
 #include "workouts/coach_line.h"
+#include "workouts/exercise_list.h"
 #include "workouts/fitness_caller.h"
 #include "workouts/note_workout_save.h"
 #include "workouts/personal_record_lists.h"
@@ -111,6 +113,25 @@ Reply update_workout_sport(const CommandCall& call) {
     auto corrected = correct_workout_sport(conn, caller, *session_id, *sport);
     if (corrected) (void)call.app.platform.events.emit(kWorkoutsUpdatedEvent, json::Value(nullptr));
     return session_reply(std::move(corrected));
+  });
+}
+
+Reply create_exercise(const CommandCall& call) {
+  auto input = require_arg<CreateExerciseInput>(call, "input");
+  if (!input) return input.error();
+  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) -> Reply {
+    auto exercise = create_caller_exercise(conn, caller, *input, call.app.state->clock());
+    if (!exercise) return exercise.error();
+    return JsonText{reply_body(exercise_response(std::move(*exercise)))};
+  });
+}
+
+Reply list_exercises(const CommandCall& call) {
+  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) -> Reply {
+    auto listed = list_caller_exercises(conn, caller, call.app.state->clock());
+    if (!listed) return listed.error();
+    if (listed->folded > 0) (void)call.app.platform.events.emit(kWorkoutsUpdatedEvent, json::Value(nullptr));
+    return JsonText{reply_body(listed->exercises)};
   });
 }
 
@@ -334,6 +355,12 @@ void register_fitness_commands(CommandRegistry& registry) {
   // update_workout_sport {sessionId, sportType} -> the corrected SessionResponse of an ended session; emits
   // "workouts-updated".
   registry.add("update_workout_sport", on_blocking_pool<update_workout_sport>);
+  // create_exercise {input: {name, category?, equipment?}} -> the visible ExerciseResponse of that name (a
+  // catalogue alias gives the catalogue exercise), created when there is none.
+  registry.add("create_exercise", on_blocking_pool<create_exercise>);
+  // list_exercises {} -> [ExerciseResponse] with catalogue aliases; seeds the catalogue and folds custom
+  // exercises that are catalogue aliases (then emits "workouts-updated").
+  registry.add("list_exercises", on_blocking_pool<list_exercises>);
   // get_workout_sets {sessionId} -> [SetResponse] of the caller's session, oldest first.
   registry.add("get_workout_sets", on_blocking_pool<get_workout_sets>);
   // add_set {input: AddSetInput} -> the new SetResponse (its is_pr after the rebuild); the session must be open.
