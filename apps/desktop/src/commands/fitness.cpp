@@ -34,6 +34,7 @@
 #include "workouts/set_batch.h"
 #include "workouts/workout_set_edits.h"
 #include "workouts/workout_sessions.h"
+#include "workouts/workout_voice_parse.h"
 
 namespace orlix::commands {
 namespace {
@@ -133,6 +134,12 @@ Reply list_exercises(const CommandCall& call) {
     if (listed->folded > 0) (void)call.app.platform.events.emit(kWorkoutsUpdatedEvent, json::Value(nullptr));
     return JsonText{reply_body(listed->exercises)};
   });
+}
+
+Reply parse_workout_voice(const CommandCall& call) {
+  auto text = require_string(call, "text");
+  if (!text) return text.error();
+  return JsonText{reply_body(parse_workout_voice_sets(*call.app.state, *text, call.stop))};
 }
 
 Reply get_workout_sets(const CommandCall& call) {
@@ -361,6 +368,9 @@ void register_fitness_commands(CommandRegistry& registry) {
   // list_exercises {} -> [ExerciseResponse] with catalogue aliases; seeds the catalogue and folds custom
   // exercises that are catalogue aliases (then emits "workouts-updated").
   registry.add("list_exercises", on_blocking_pool<list_exercises>);
+  // parse_workout_voice {text} -> [ParsedSet]: the backend's extraction when signed in and allowed, else the
+  // local parser's sets; nothing is stored.
+  registry.add("parse_workout_voice", on_blocking_pool<parse_workout_voice>);
   // get_workout_sets {sessionId} -> [SetResponse] of the caller's session, oldest first.
   registry.add("get_workout_sets", on_blocking_pool<get_workout_sets>);
   // add_set {input: AddSetInput} -> the new SetResponse (its is_pr after the rebuild); the session must be open.
