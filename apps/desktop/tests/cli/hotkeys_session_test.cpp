@@ -9,69 +9,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include "interactive_cli_session.h"
 #include "orlix/core/testing/temp_dir.h"
-#include "orlix/json/convert.h"
-#include "orlix/json/writer.h"
 #include "shell/x_testing/x_client.h"
 #include "shell/x_testing/x_test_server.h"
-#include "support/line_process.h"
-#include "test_support.h"
 
 namespace orlix::testing {
 namespace {
-
-// One session under the private display, its answers and events read line by line.
-class HotkeySession {
- public:
-  HotkeySession(const std::filesystem::path& home, const std::string& display)
-      : environment_({{"HOME", home.string()},
-                      {"DISPLAY", display},
-                      {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
-                      {"XDG_RUNTIME_DIR", std::nullopt}}),
-        process_(ORLIX_CLI_PATH, {"session"}, environment_.envp()) {}
-
-  // Sends the call and returns its answer ("ok:<json>" or "err:<text>"); events met on the way are kept.
-  std::string call(const std::string& command, const std::string& args = "{}") {
-    if (!process_.write_line(R"({"cmd":")" + command + R"(","args":)" + args + "}")) return "(not sent)";
-    for (;;) {
-      auto line = read_one();
-      if (!line) return "(no answer)";
-      if (line->contains("ok")) return "ok:" + json::json_value_to_string((*line)["ok"]);
-      if (line->contains("err")) return "err:" + (*line)["err"].get<std::string>();
-    }
-  }
-
-  // Waits until `count` events have arrived; false when the session falls silent first.
-  bool wait_for_events(std::size_t count) {
-    while (events_.size() < count) {
-      if (!read_one()) return false;
-    }
-    return true;
-  }
-
-  // The events (name and payload) arrived so far, taken.
-  std::vector<std::pair<std::string, json::Value>> take_events() { return std::exchange(events_, {}); }
-
- private:
-  // The next line of output; an event is also kept. None after 20 s of silence or at the end.
-  std::optional<json::Value> read_one() {
-    auto line = process_.read_line(std::chrono::seconds(20));
-    if (!line) return std::nullopt;
-    auto value = json::parse_value(*line);
-    if (!value) {
-      ADD_FAILURE() << "not JSON: " << *line;
-      return json::Value::object();
-    }
-    if (value->contains("event")) events_.emplace_back((*value)["event"].get<std::string>(), (*value)["payload"]);
-    return std::move(*value);
-  }
-
-  ChildEnvironment environment_;
-  LineProcess process_;
-  std::vector<std::pair<std::string, json::Value>> events_;
-};
 
 class HotkeysSession : public ::testing::Test {
  protected:
@@ -83,7 +28,8 @@ class HotkeysSession : public ::testing::Test {
   void SetUp() override {
     if (!server_->ok()) GTEST_SKIP() << "no Xvfb or dbus-daemon on this machine";
     x_ = std::make_unique<shell::testing::XClient>(server_->display());
-    session_ = std::make_unique<HotkeySession>(home_.path(), server_->display());
+    session_ = std::make_unique<InteractiveCliSession>(
+        home_.path(), std::map<std::string, std::optional<std::string>>{{"DISPLAY", server_->display()}});
   }
 
   // Presses the modifiers and the key, `repeats` more presses of the key while it is held (what auto-repeat
@@ -105,7 +51,7 @@ class HotkeysSession : public ::testing::Test {
   static shell::testing::XTestServer* server_;
   TempDir home_;
   std::unique_ptr<shell::testing::XClient> x_;
-  std::unique_ptr<HotkeySession> session_;
+  std::unique_ptr<InteractiveCliSession> session_;
 };
 
 shell::testing::XTestServer* HotkeysSession::server_ = nullptr;
