@@ -1,4 +1,4 @@
-#include "shell/accelerator.h"
+#include "platform/accelerator.h"
 
 #include <array>
 #include <optional>
@@ -6,8 +6,9 @@
 #include <fmt/format.h>
 
 #include "orlix/core/ascii_case.h"
+#include "orlix/core/white_space.h"
 
-namespace orlix::shell {
+namespace orlix::platform {
 namespace {
 
 struct Name {
@@ -106,12 +107,15 @@ std::string Accelerator::display_text() const {
 Result<Accelerator> parse_accelerator(std::string_view text) {
   Accelerator accelerator;
   bool have_key = false;
+  // Saved hotkeys may carry spaces around their separators ("Ctrl + E"); a lone key is taken as it is.
+  const bool several_parts = text.find('+') != std::string_view::npos;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t plus = text.find('+', start);
     // A "+" right after a separator is the plus key itself ("Ctrl++"), which this syntax does not offer.
     if (plus == std::string_view::npos) plus = text.size();
-    const std::string_view token = text.substr(start, plus - start);
+    std::string_view token = text.substr(start, plus - start);
+    if (several_parts) token = text::trim_white_space(token);
     start = plus + 1;
     if (token.empty()) return invalid(text, "empty part");
     const std::string lowered = text::to_ascii_lowercase(token);
@@ -131,4 +135,4 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
   return accelerator;
 }
 
-}  // namespace orlix::shell
+}  // namespace orlix::platform

@@ -5,7 +5,8 @@
 // and handlers run on it.
 //   auto shortcuts = GlobalShortcutsX11::open();          // DISPLAY from the environment
 //   if (shortcuts) (*shortcuts)->register_shortcut("CommandOrControl+Shift+A", handler);
-// A key another client has grabbed is refused with the server's BadAccess as an External service error.
+// A key another client has grabbed is refused with the server's BadAccess as an External service error, and an
+// accelerator naming the same keys as one registered here (whatever its spelling) as already registered.
 #pragma once
 
 #include <memory>
@@ -14,7 +15,7 @@
 #include "orlix/core/result.h"
 #include "platform/global_shortcut_service.h"
 
-namespace orlix::shell {
+namespace orlix::platform::linux_desktop {
 
 class GlobalShortcutsX11 : public platform::GlobalShortcutService {
  public:
@@ -33,4 +34,12 @@ class GlobalShortcutsX11 : public platform::GlobalShortcutService {
   std::unique_ptr<State> state_;
 };
 
-}  // namespace orlix::shell
+// The service of this session: the grabs on $DISPLAY, or, when no display answers, a service that refuses
+// every registration with the reason (`grabs_keys` false), so that each shortcut logs its own failure.
+struct SessionShortcuts {
+  std::unique_ptr<GlobalShortcutService> service;
+  bool grabs_keys = false;
+};
+SessionShortcuts open_session_shortcuts();
+
+}  // namespace orlix::platform::linux_desktop

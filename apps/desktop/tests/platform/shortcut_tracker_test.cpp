@@ -1,13 +1,13 @@
-#include "shell/shortcut_tracker.h"
+#include "platform/linux/shortcut_tracker.h"
 
 #include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "shell/accelerator.h"
+#include "platform/accelerator.h"
 
-namespace orlix::shell {
+namespace orlix::platform::linux_desktop {
 namespace {
 
 using platform::ShortcutState;
@@ -84,4 +84,4 @@ TEST(ShortcutTrackerTest, RemovedShortcutsReportNothingMore) {
 }
 
 }  // namespace
-}  // namespace orlix::shell
+}  // namespace orlix::platform::linux_desktop

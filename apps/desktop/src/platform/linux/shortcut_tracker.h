@@ -13,7 +13,7 @@
 
 #include "platform/global_shortcut_service.h"
 
-namespace orlix::shell {
+namespace orlix::platform::linux_desktop {
 
 struct KeyEvent {
   std::uint32_t keycode = 0;
@@ -51,4 +51,4 @@ class ShortcutTracker {
   std::map<std::uint32_t, int> down_;  // keycode -> id of the shortcut it pressed
 };
 
-}  // namespace orlix::shell
+}  // namespace orlix::platform::linux_desktop

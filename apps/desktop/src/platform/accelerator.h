@@ -1,6 +1,6 @@
 // Keyboard accelerators written as texts: modifiers and one key joined by "+", e.g. "CommandOrControl+Shift+E",
 // "CommandOrControl+," or a bare "Escape". On Linux "CommandOrControl" is the Control key and "Command"/"Super"
-// the Super (logo) key. Letter case of the names does not matter.
+// the Super (logo) key. Letter case of the names does not matter, nor white space around the separators.
 //   auto a = parse_accelerator("CommandOrControl+Shift+E");  // Ctrl+Shift, key "e"
 //   a->gtk_text();                                            // "<Control><Shift>e"
 // Pure functions; safe on any thread.
@@ -12,7 +12,7 @@
 
 #include "orlix/core/result.h"
 
-namespace orlix::shell {
+namespace orlix::platform {
 
 enum Modifier : std::uint8_t { kControl = 1, kShift = 2, kAlt = 4, kSuper = 8 };
 
@@ -32,4 +32,4 @@ struct Accelerator {
 // a missing key, or a second key.
 Result<Accelerator> parse_accelerator(std::string_view text);
 
-}  // namespace orlix::shell
+}  // namespace orlix::platform

@@ -1,4 +1,4 @@
-#include "shell/global_shortcuts_x11.h"
+#include "platform/linux/global_shortcuts_x11.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -17,8 +17,9 @@
 
 #include <fmt/format.h>
 
-#include "shell/accelerator.h"
-#include "shell/shortcut_tracker.h"
+#include "platform/accelerator.h"
+#include "platform/linux/shortcut_tracker.h"
+#include "platform/unavailable_global_shortcuts.h"
 
 // Xlib last: it defines macros (Status, Bool, None) that would rewrite our own names.
 #include <X11/XKBlib.h>
@@ -29,7 +30,7 @@
 #undef Status
 #undef Bool
 
-namespace orlix::shell {
+namespace orlix::platform::linux_desktop {
 namespace {
 
 // Errors of the requests made on the service's own thread, caught per display through a private extension
@@ -293,4 +294,10 @@ bool GlobalShortcutsX11::is_registered(std::string_view accelerator) {
   return state_->call<bool>([this, key] { return state_->registrations.count(key) > 0; });
 }
 
-}  // namespace orlix::shell
+SessionShortcuts open_session_shortcuts() {
+  auto opened = GlobalShortcutsX11::open();
+  if (!opened) return {std::make_unique<UnavailableGlobalShortcuts>(opened.error()), false};
+  return {std::move(*opened), true};
+}
+
+}  // namespace orlix::platform::linux_desktop

@@ -1,8 +1,8 @@
-#include "shell/accelerator.h"
+#include "platform/accelerator.h"
 
 #include <gtest/gtest.h>
 
-namespace orlix::shell {
+namespace orlix::platform {
 namespace {
 
 struct ParseCase {
@@ -33,6 +33,8 @@ TEST(AcceleratorTest, ParsesTheShortcutsAndMenuAccelerators) {
       {"Ctrl+Shift+KeyQ", kControl | kShift, "q", "<Control><Shift>q", "Ctrl+Shift+Q"},
       {"Option+ArrowUp", kAlt, "Up", "<Alt>Up", "Alt+Up"},
       {"esc", 0, "Escape", "Escape", "Escape"},
+      // White space around the separators, as saved settings may carry.
+      {" Ctrl + Shift +E ", kControl | kShift, "e", "<Control><Shift>e", "Ctrl+Shift+E"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -60,6 +62,9 @@ TEST(AcceleratorTest, RefusesMalformedTexts) {
       {"Ctrl+Control+E", "Invalid accelerator \"Ctrl+Control+E\": repeated modifier \"Control\""},
       {"F0", "Invalid accelerator \"F0\": unknown key \"F0\""},
       {"F25", "Invalid accelerator \"F25\": unknown key \"F25\""},
+      {"Ctrl+ +E", "Invalid accelerator \"Ctrl+ +E\": empty part"},
+      // A lone key is taken as it is.
+      {" Escape", "Invalid accelerator \" Escape\": unknown key \" Escape\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -71,4 +76,4 @@ TEST(AcceleratorTest, RefusesMalformedTexts) {
 }
 
 }  // namespace
-}  // namespace orlix::shell
+}  // namespace orlix::platform

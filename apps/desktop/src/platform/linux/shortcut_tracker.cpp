@@ -1,6 +1,6 @@
-#include "shell/shortcut_tracker.h"
+#include "platform/linux/shortcut_tracker.h"
 
-namespace orlix::shell {
+namespace orlix::platform::linux_desktop {
 
 void ShortcutTracker::add(int id, std::uint32_t keycode, std::uint8_t modifiers) {
   bindings_[Binding{keycode, modifiers}] = id;
@@ -29,4 +29,4 @@ std::optional<ShortcutTransition> ShortcutTracker::feed(const KeyEvent& event, c
   return ShortcutTransition{id, platform::ShortcutState::Released};
 }
 
-}  // namespace orlix::shell
+}  // namespace orlix::platform::linux_desktop
