@@ -25,6 +25,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_capture_control_commands(registry);
   register_pending_transcription_commands(registry);
   register_keyboard_commands(registry);
+  register_dictation_commands(registry);
 }
 
 }  // namespace orlix::commands

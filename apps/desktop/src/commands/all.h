@@ -28,6 +28,7 @@ void register_qa_commands(CommandRegistry& registry);
 void register_capture_control_commands(CommandRegistry& registry);
 void register_pending_transcription_commands(CommandRegistry& registry);
 void register_keyboard_commands(CommandRegistry& registry);
+void register_dictation_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 
