@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/bounded_wait.h"
+#include "app/privacy_settings.h"
 #include "app/transcription_runtime.h"
 #include "auth_store/auth_store.h"
 #include "cloud/cloud_client.h"
@@ -143,7 +144,7 @@ class DictationFormatter {
     capture_scope();
     if (privacy_moved()) return privacy_failure();
     plan_ = plan_format(request_, load_dictation_cleanup_config(*state_.db()));
-    if (outbound_blocked()) return raw_result();
+    if (app::outbound_calls_blocked(state_)) return raw_result();
     if (auto processor = *state_.ai_processor()->read()) return format_locally(*processor);
     if (token_) {
       if (auto formatted = format_in_cloud()) return std::move(*formatted);
@@ -172,11 +173,6 @@ class DictationFormatter {
     }
     auto token = auth->get_access_token_for_generation(account.session_generation);
     if (token && !token->empty()) token_ = std::move(*token);
-  }
-
-  bool outbound_blocked() const {
-    const auto privacy = state_.agent().config().read()->privacy;
-    return privacy.offline_only || privacy.confirm_api_calls;
   }
 
   bool privacy_moved() const { return scope_.privacy_check().has_value(); }

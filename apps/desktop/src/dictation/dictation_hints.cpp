@@ -1,23 +1,12 @@
 #include "dictation/dictation_hints.h"
 
-#include <initializer_list>
-
+#include "dictation/substring_match.h"
 #include "dictation/target_channel.h"
 #include "enrichment/heuristic_extraction.h"
 #include "orlix/core/ascii_case.h"
 #include "orlix/core/white_space.h"
 
 namespace orlix::dictation {
-namespace {
-
-bool contains_any(std::string_view haystack, std::initializer_list<std::string_view> needles) {
-  for (const auto needle : needles) {
-    if (haystack.find(needle) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 std::optional<std::string> normalize_requested_dictation_mode(std::optional<std::string_view> mode) {
   if (!mode) return std::nullopt;

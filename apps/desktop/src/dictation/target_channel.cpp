@@ -3,6 +3,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "dictation/substring_match.h"
 #include "orlix/core/ascii_case.h"
 
 namespace orlix::dictation {
@@ -32,13 +33,8 @@ const std::array<ChannelGroup, 4> kChannelGroups{{
       "docs.google.com"}},
 }};
 
-bool contains(std::string_view haystack, std::string_view needle) { return haystack.find(needle) != std::string_view::npos; }
-
-bool contains_any(std::string_view haystack, std::initializer_list<std::string_view> needles) {
-  for (const auto needle : needles) {
-    if (contains(haystack, needle)) return true;
-  }
-  return false;
+bool contains(std::string_view haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string_view::npos;
 }
 
 }  // namespace

@@ -15,6 +15,10 @@
 
 namespace orlix::keyboard {
 
+// The control characters no context value keeps: below U+0020 except tab, line feed and carriage return, and
+// U+007F to U+009F.
+bool is_dropped_context_control(char32_t c);
+
 // `value` without control characters (below U+0020 except tab, line feed and carriage return, and U+007F to
 // U+009F), trimmed, its first `max_chars` characters, as a JSON string literal with its quotes.
 std::string sanitize_context_value(std::string_view value, std::size_t max_chars);

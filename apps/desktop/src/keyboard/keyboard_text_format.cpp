@@ -1,5 +1,6 @@
 #include "keyboard/keyboard_text_format.h"
 
+#include "app/privacy_settings.h"
 #include "keyboard/keyboard_context_block.h"
 #include "keyboard/keyboard_log.h"
 #include "keyboard/paste_transcription.h"
@@ -14,11 +15,6 @@ namespace {
 
 using commands::CommandError;
 using commands::KeyboardTextResult;
-
-bool outbound_blocked(const app::AppState& state) {
-  const auto privacy = state.agent().config().read()->privacy;
-  return privacy.offline_only || privacy.confirm_api_calls;
-}
 
 bool wants_polish(const KeyboardFormatArgs& args) {
   return args.polish && args.rules.empty() && (!args.custom_rules || text::is_blank(*args.custom_rules));
@@ -40,7 +36,7 @@ std::string polished(const ai::AiProcessor& processor, agent::ApiGate& gate, std
 
 commands::Outcome<KeyboardTextResult> format_keyboard_text(const app::AppHandle& app, const KeyboardFormatArgs& args) {
   const app::AppState& state = *app.state;
-  if (outbound_blocked(state)) return KeyboardTextResult{.content_type = "note", .formatted_text = args.text};
+  if (app::outbound_calls_blocked(state)) return KeyboardTextResult{.content_type = "note", .formatted_text = args.text};
   auto& gate = *state.agent().api_gate();
   if (auto admitted = gate.check(1); !admitted) return CommandError(admitted.error().to_string());
   const std::shared_ptr<const ai::AiProcessor> processor = *state.ai_processor()->read();
