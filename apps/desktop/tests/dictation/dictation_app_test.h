@@ -31,8 +31,9 @@ inline net::testing::TestHttpReply format_reply(std::string_view formatted, std:
                               confidence)};
 }
 
+// Public, so that the table cases of a derived fixture reach the helpers.
 class DictationAppTest : public CaptureAppTest {
- protected:
+ public:
   DictationAppTest() {
     with_model_ = false;
     with_live_transcription_ = false;
