@@ -34,6 +34,7 @@ void register_contact_commands(CommandRegistry& registry);
 void register_template_commands(CommandRegistry& registry);
 void register_hotkey_commands(CommandRegistry& registry);
 void register_keyboard_background_commands(CommandRegistry& registry);
+void register_dictation_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 

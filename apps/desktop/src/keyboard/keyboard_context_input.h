@@ -1,7 +1,7 @@
 // What the front end tells the keyboard formatting commands about the focused application (their argument
 // "context"): four optional texts, each absent or null when missing. A member given twice, or of another JSON
 // type than text or null, is an argument error; other keys are ignored.
-//   auto context = optional_arg<dictation::KeyboardContextInput>(call, "context");
+//   auto context = optional_arg<keyboard::KeyboardContextInput>(call, "context");
 #pragma once
 
 #include <optional>
@@ -10,7 +10,7 @@
 
 #include "orlix/json/record.h"
 
-namespace orlix::dictation {
+namespace orlix::keyboard {
 
 struct KeyboardContextInput {
   std::optional<std::string> app_name;
@@ -20,13 +20,13 @@ struct KeyboardContextInput {
   friend bool operator==(const KeyboardContextInput&, const KeyboardContextInput&) = default;
 };
 
-}  // namespace orlix::dictation
+}  // namespace orlix::keyboard
 
 namespace orlix::json {
 
 template <>
-struct Record<dictation::KeyboardContextInput> {
-  using T = dictation::KeyboardContextInput;
+struct Record<keyboard::KeyboardContextInput> {
+  using T = keyboard::KeyboardContextInput;
   static constexpr std::string_view name = "KeyboardContextInput";
   static constexpr auto fields = std::tuple{optional("appName", &T::app_name), optional("bundleId", &T::bundle_id),
                                             optional("clipboardText", &T::clipboard_text),
