@@ -129,7 +129,10 @@ TEST_F(SignedInApp, AKeyringThatCannotRemoveStillSignsOutAndSaysSo) {
   EXPECT_EQ(app().call("delete_orlix_account", R"({"confirmation":"DELETE","expectedAuthGeneration":1})"),
             R"(ok:{"deleted":true,"localDataRetained":false,"syncCredentialsRemoved":false})");
   EXPECT_EQ(logs.count_containing("Account deleted; local sync credential cleanup needs retry error=External service "
-                                   "error: keyring unavailable"),
+                                   "error: secure sync key storage failed"),
+            1u);
+  EXPECT_EQ(logs.count_containing("Sync key could not be removed from secure storage error=External service error: "
+                                   "keyring unavailable"),
             1u);
   EXPECT_EQ(store().clerk_session_generation(), 2u);
   EXPECT_EQ(events_named(app(), "clerk-transport-auth-cleared"), 1u);
