@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "orlix/net/cancellation.h"
+#include "orlix/net/connection_failure.h"
 #include "orlix/net/curl_http_client.h"
 #include "orlix/net/testing/http_test_server.h"
 #include "orlix/net/testing/refusing_port.h"
@@ -102,6 +103,35 @@ TEST_F(CurlHttpClientTest, FollowsRedirectsAndReturnsTheFinalResponse) {
   EXPECT_EQ(response->body, "moved here");
   EXPECT_EQ(find_header(response->headers, "X-Final"), "1");
   EXPECT_EQ(find_header(response->headers, "X-Hop"), std::nullopt);
+}
+
+TEST_F(CurlHttpClientTest, WithoutFollowingARedirectIsTheReply) {
+  server_.reply("GET", "/old", {.status = 302, .headers = {{"Location", "/new"}}});
+  server_.reply("GET", "/new", {.body = "moved here"});
+  auto response = client_.send({.url = server_.url("/old"), .follow_redirects = false});
+  ASSERT_TRUE(response) << response.error().to_string();
+  EXPECT_EQ(response->status, 302);
+  EXPECT_EQ(server_.requests().size(), 1u) << "the target is never requested";
+}
+
+// Failures to set up a connection are told apart from failures of a connection that was made.
+TEST_F(CurlHttpClientTest, ConnectionFailuresAreMarked) {
+  testing::RefusingPort closed;
+  auto refused = client_.send({.url = "http://127.0.0.1:" + std::to_string(closed.port()) + "/"});
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(is_connection_failure(refused.error())) << refused.error().to_string();
+  server_.reply("GET", "/", {.body = "plain"});
+  auto tls = client_.send({.url = "https://127.0.0.1:" + std::to_string(server_.port()) + "/"});
+  ASSERT_FALSE(tls);
+  EXPECT_TRUE(is_connection_failure(tls.error())) << tls.error().to_string();
+  server_.stream_sized("GET", "/short", {}, 100, [](const RecordedHttpRequest&, TestChunkWriter& out) {
+    out.write("half");
+    out.drop();
+  });
+  auto dropped = client_.send({.url = server_.url("/short")});
+  ASSERT_FALSE(dropped);
+  EXPECT_FALSE(is_connection_failure(dropped.error())) << dropped.error().to_string();
+  EXPECT_FALSE(is_connection_failure(cancelled_error()));
 }
 
 TEST_F(CurlHttpClientTest, ConnectionRefusedIsANetworkError) {

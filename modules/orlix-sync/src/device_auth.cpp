@@ -42,6 +42,13 @@ DeviceSigningKey::DeviceSigningKey(std::span<const std::uint8_t, 32> seed) {
   crypto_sign_ed25519_seed_keypair(public_key.data(), secret_.data(), seed.data());
 }
 
+DeviceSigningKey DeviceSigningKey::generate() {
+  ensure_sodium();
+  SecretBytes<32> seed;
+  randombytes_buf(seed.data(), seed.size());  // aborts the process when the random source fails
+  return DeviceSigningKey(seed.span());
+}
+
 DeviceSigningKey::PublicKey DeviceSigningKey::public_key() const {
   PublicKey out{};
   crypto_sign_ed25519_sk_to_pk(out.data(), secret_.data());

@@ -3,6 +3,7 @@
 #include "orlix/db/connection_pool.h"
 #include "orlix/db/repository/sync_local.h"
 #include "platform/credential_store.h"
+#include "sync/key_store.h"
 
 namespace orlix::app {
 namespace {
@@ -14,9 +15,11 @@ class LocalAccountSyncCleanup final : public AccountSyncCleanup {
 
   Status remove_account_sync_data(std::string_view account_scope) override {
     if (credentials_ != nullptr) {
-      for (auto service : {kSyncRootKeyService, kSyncStagedRootKeyService, kSyncDeviceAuthService}) {
-        auto removed = credentials_->remove(service, account_scope);
-        if (!removed) return removed.error();
+      using namespace sync::key_store;
+      for (auto service : {kRootKeyService, kStagedRootKeyService, kDeviceAuthService}) {
+        if (!delete_entry(*credentials_, account_scope, service)) {
+          return error::Error::external_service("secure sync key storage failed");
+        }
       }
     }
     if (!db_) return error::Error::database_message("database not initialized");

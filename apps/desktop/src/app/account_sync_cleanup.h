@@ -18,10 +18,6 @@ class ConnectionPool;
 
 namespace orlix::app {
 
-inline constexpr std::string_view kSyncRootKeyService = "com.orlix.sync.root-key.v1";
-inline constexpr std::string_view kSyncStagedRootKeyService = "com.orlix.sync.root-key.staged.v1";
-inline constexpr std::string_view kSyncDeviceAuthService = "com.orlix.sync.device-auth.v1";
-
 class AccountSyncCleanup {
  public:
   virtual ~AccountSyncCleanup() = default;
@@ -31,7 +27,7 @@ class AccountSyncCleanup {
 };
 
 // The cleanup of this build: the three keyring items (root key, then the staged copy, then the device
-// identity) through `credentials` (none: nothing is kept in a keyring, so nothing to remove), then the
+// identity) through the sync key store on `credentials` (none: nothing is kept in a keyring, so nothing to remove), then the
 // account's outbox, conflicts, entity links and state rows in `db`. The sync engine's lock file, run lock,
 // bootstrap spool and encrypted audio transfers do not exist in this build, so there is nothing of them to
 // remove.

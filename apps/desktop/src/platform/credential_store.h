@@ -23,6 +23,9 @@ class CredentialStore {
   virtual Status save(std::string_view service, std::string_view account, std::string_view secret) = 0;
   // Deletes the item: true when one was deleted, false when there was none.
   virtual Result<bool> remove(std::string_view service, std::string_view account) = 0;
+  // False once the store keeps its items in this process's memory only (the keyring could not be reached):
+  // what it holds then is gone at exit. Secrets that must survive a restart are not kept in such a store.
+  virtual bool persistent() const { return true; }
 };
 
 }  // namespace orlix::platform

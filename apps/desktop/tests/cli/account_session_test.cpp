@@ -1,5 +1,6 @@
 // delete_orlix_account end to end: orlix-cli sessions signed in as the main window, with the backend a loopback
-// fake that ORLIX_BACKEND_URL points at, and no session bus (the keyring falls back to memory).
+// fake that ORLIX_BACKEND_URL points at, and no session bus (the keyring falls back to memory, so the sync
+// credentials kept in the desktop keyring cannot be removed and the reply says so).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,7 +54,7 @@ TEST_F(AccountDeletionSession, TheConfirmationWordIsCheckedAfterTrimming) {
   EXPECT_EQ(lines, (std::vector<std::string>{
                        R"({"err":"confirmation_required"})", R"({"err":"confirmation_required"})",
                        R"({"err":"main_window_required"})", kSignedOut,
-                       R"({"ok":{"deleted":true,"localDataRetained":false,"syncCredentialsRemoved":true}})",
+                       R"({"ok":{"deleted":true,"localDataRetained":false,"syncCredentialsRemoved":false}})",
                        R"({"ok":2})"}))
       << err_;
   const auto deletions = backend_.requests("/api/account");
@@ -91,7 +92,7 @@ TEST_F(AccountDeletionSession, RepliesOfTheBackend) {
        {}},
       {"deleted false still cleans up and signs out",
        {.status = 200, .body = R"({"deleted":false,"local_data_retained":true,"extra":1})"},
-       {kSignedOut, R"({"ok":{"deleted":false,"localDataRetained":true,"syncCredentialsRemoved":true}})",
+       {kSignedOut, R"({"ok":{"deleted":false,"localDataRetained":true,"syncCredentialsRemoved":false}})",
         R"({"ok":2})"}},
   };
   for (const auto& c : cases) {

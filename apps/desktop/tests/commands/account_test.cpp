@@ -13,6 +13,7 @@
 #include "cloud_live/cloud_live_transcription_manager.h"
 #include "support/test_app.h"
 #include "support/fake_backend.h"
+#include "sync/key_store.h"
 
 namespace orlix::testing {
 namespace {
@@ -98,15 +99,22 @@ TEST_F(SignedInApp, SignOutAbortsEveryLiveSessionAndMovesTheGenerations) {
 TEST_F(SignedInApp, DeletionRemovesTheKeyringItemsAndAbortsLiveSessions) {
   sign_in();
   auto& keyring = app().fakes.credentials;
-  keyring.put(app::kSyncRootKeyService, kOwner, "root");
-  keyring.put(app::kSyncDeviceAuthService, kOwner, "device");
-  keyring.put(app::kSyncRootKeyService, "auth:other:user", "someone else's");
+  using namespace sync::key_store;
+  const std::string account = account_name(kOwner);
+  const std::string other = account_name("auth:other:user");
+  keyring.put(kRootKeyService, account, "root");
+  keyring.put(kStagedRootKeyService, account, "staged");
+  keyring.put(kDeviceAuthService, account, "device");
+  keyring.put(kRootKeyService, kOwner, "an item under the bare scope is not the key store's");
+  keyring.put(kRootKeyService, other, "someone else's");
   const auto capture_before = app().handle.state->capture().capture_generation();
   EXPECT_EQ(app().call("delete_orlix_account", R"({"confirmation":"DELETE","expectedAuthGeneration":1})"),
             R"(ok:{"deleted":true,"localDataRetained":false,"syncCredentialsRemoved":true})");
-  EXPECT_EQ(*keyring.load(app::kSyncRootKeyService, kOwner), std::nullopt);
-  EXPECT_EQ(*keyring.load(app::kSyncDeviceAuthService, kOwner), std::nullopt);
-  EXPECT_EQ(*keyring.load(app::kSyncRootKeyService, "auth:other:user"), "someone else's");
+  for (auto service : {kRootKeyService, kStagedRootKeyService, kDeviceAuthService}) {
+    EXPECT_EQ(*keyring.load(service, account), std::nullopt) << service;
+  }
+  EXPECT_TRUE(*keyring.load(kRootKeyService, kOwner));
+  EXPECT_EQ(*keyring.load(kRootKeyService, other), "someone else's");
   EXPECT_EQ(direct_->aborts, 1);
   EXPECT_EQ(relayed_->aborts, 1);
   EXPECT_EQ(app().handle.state->capture().capture_generation(), capture_before + 1);
@@ -121,7 +129,10 @@ TEST_F(SignedInApp, AKeyringThatCannotRemoveStillSignsOutAndSaysSo) {
   EXPECT_EQ(app().call("delete_orlix_account", R"({"confirmation":"DELETE","expectedAuthGeneration":1})"),
             R"(ok:{"deleted":true,"localDataRetained":false,"syncCredentialsRemoved":false})");
   EXPECT_EQ(logs.count_containing("Account deleted; local sync credential cleanup needs retry error=External service "
-                                   "error: keyring unavailable"),
+                                   "error: secure sync key storage failed"),
+            1u);
+  EXPECT_EQ(logs.count_containing("Sync key could not be removed from secure storage error=External service error: "
+                                   "keyring unavailable"),
             1u);
   EXPECT_EQ(store().clerk_session_generation(), 2u);
   EXPECT_EQ(events_named(app(), "clerk-transport-auth-cleared"), 1u);

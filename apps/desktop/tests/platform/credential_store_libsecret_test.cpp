@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,12 +15,15 @@
 #include "app/testing/log_capture.h"
 #include "auth_store/auth_log.h"
 #include "auth_store/clerk_transport_store.h"
+#include "sync/key_store.h"
+#include "sync/key_store_tasks.h"
 #include "test_support.h"
 
 namespace orlix::platform::linux_desktop {
 namespace {
 
 constexpr const char* kOnPrivateKeyringVariable = "ORLIX_TEST_ON_PRIVATE_KEYRING";
+constexpr const char* kWithoutBusVariable = "ORLIX_TEST_WITHOUT_BUS";
 constexpr std::string_view kAccount = "auth:https://clerk.example:user_1";
 
 bool on_private_keyring() { return std::getenv(kOnPrivateKeyringVariable) != nullptr; }
@@ -32,12 +36,37 @@ void lock_login_collection() {
             0);
 }
 
+// Run only as the child below, on the private bus, before the collection is locked.
+TEST(LibsecretOnPrivateKeyring, TheSyncKeyStoreKeepsARootKeyAndAnIdentity) {
+  if (!on_private_keyring()) GTEST_SKIP() << "runs in the child of KeyringProcess.LockedCollection";
+  LibsecretCredentialStore store({.call_time_limit = std::chrono::milliseconds(5'000)});
+  const std::string scope(kAccount);
+  const std::string device_id = "01953f10-2c4d-7e88-a1b2-c3d4e5f60718";
+  const sync::RootKey key = sync::RootKey::generate();
+  ASSERT_TRUE(sync::key_store::save_root_key(store, scope, sync::key_store::kRootKeyService, key));
+  auto created = sync::key_store::create_device_identity_task(store, scope, device_id);
+  ASSERT_TRUE(created);
+  EXPECT_TRUE(store.persistent());
+
+  auto loaded = sync::key_store::load_active_root_key_task(store, scope);
+  ASSERT_TRUE(loaded && *loaded);
+  EXPECT_TRUE(std::ranges::equal((*loaded)->bytes(), key.bytes()));
+  auto identity = sync::key_store::load_device_identity_task(store, scope);
+  ASSERT_TRUE(identity && *identity);
+  EXPECT_EQ((*identity)->device_id, device_id);
+  EXPECT_EQ((*identity)->signing_key.public_key(), created->public_key());
+  auto raw = store.load(sync::key_store::kRootKeyService, sync::key_store::account_name(scope));
+  ASSERT_TRUE(raw && *raw) << "the item sits under the digest of the scope";
+  EXPECT_FALSE(*store.load(sync::key_store::kRootKeyService, scope));
+}
+
 // Run only as the child below, on the private bus.
 TEST(LibsecretOnPrivateKeyring, AnItemOfALockedCollectionIsLockedNotMissing) {
   if (!on_private_keyring()) GTEST_SKIP() << "runs in the child of KeyringProcess.LockedCollection";
   LibsecretCredentialStore store({.call_time_limit = std::chrono::milliseconds(5'000)});
   ASSERT_TRUE(store.save(auth::kClerkTransportService, auth::kClerkTransportAccount, "Bearer kept"));
-  ASSERT_TRUE(store.save(app::kSyncRootKeyService, kAccount, "root key"));
+  const std::string key_account = sync::key_store::account_name(kAccount);
+  ASSERT_TRUE(store.save(sync::key_store::kRootKeyService, key_account, "root key"));
   auto loaded = store.load(auth::kClerkTransportService, auth::kClerkTransportAccount);
   ASSERT_TRUE(loaded && *loaded) << "the unlocked keyring answers";
   EXPECT_EQ(**loaded, "Bearer kept");
@@ -50,8 +79,8 @@ TEST(LibsecretOnPrivateKeyring, AnItemOfALockedCollectionIsLockedNotMissing) {
     bool present;
   } items[] = {
       {"the transport header", auth::kClerkTransportService, auth::kClerkTransportAccount, true},
-      {"the root key", app::kSyncRootKeyService, kAccount, true},
-      {"an item never stored", app::kSyncDeviceAuthService, kAccount, false},
+      {"the root key", sync::key_store::kRootKeyService, key_account, true},
+      {"an item never stored", sync::key_store::kDeviceAuthService, kAccount, false},
   };
   for (const auto& item : items) {
     SCOPED_TRACE(item.name);
@@ -107,8 +136,40 @@ TEST(KeyringProcess, LockedCollection) {
        {kOnPrivateKeyringVariable, "1"}},
       home.path());
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find("[  PASSED  ] 2 tests"), std::string::npos) << r.out << r.err;
   EXPECT_EQ(r.out.find("SKIPPED"), std::string::npos) << r.out;
+}
+
+// Run only as the child below, where no session bus can be reached: the store falls back to memory, and the
+// sync key store keeps nothing there.
+TEST(LibsecretWithoutBus, TheSyncKeyStoreRefusesTheMemoryFallback) {
+  if (std::getenv(kWithoutBusVariable) == nullptr) GTEST_SKIP() << "runs in the child of KeyringProcess.NoBus";
+  LibsecretCredentialStore store({.call_time_limit = std::chrono::milliseconds(2'000)});
+  const sync::RootKey key = sync::RootKey::generate();
+  auto saved = sync::key_store::save_root_key(store, kAccount, sync::key_store::kRootKeyService, key);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), sync::KeyStoreError::Storage);
+  EXPECT_FALSE(store.persistent());
+  auto loaded = sync::key_store::load_active_root_key_task(store, std::string(kAccount));
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error(), sync::KeyStoreError::Storage);
+}
+
+TEST(KeyringProcess, NoBus) {
+  if (std::getenv(kWithoutBusVariable) != nullptr || on_private_keyring()) GTEST_SKIP() << "the child itself";
+  orlix::testing::TempDir home;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe");
+  const auto r = orlix::testing::run_process(
+      self.string(), {"--gtest_filter=LibsecretWithoutBus.*"},
+      {{"HOME", home.path().string()},
+       {"XDG_DATA_HOME", (home.path() / "data").string()},
+       {"XDG_RUNTIME_DIR", std::nullopt},
+       {"DISPLAY", std::nullopt},
+       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
+       {kWithoutBusVariable, "1"}},
+      home.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
 }
 
 }  // namespace

@@ -20,6 +20,10 @@ constexpr std::string_view kSelectLinkByLocalId =
     "SELECT * FROM sync_entity_links WHERE account_scope = ? AND kind = ? AND local_id = ? LIMIT 1";
 constexpr std::string_view kSelectLinkByObjectId =
     "SELECT * FROM sync_entity_links WHERE account_scope = ? AND object_id = ? LIMIT 1";
+constexpr std::string_view kSelectLinkByObjectIdAndKind =
+    "SELECT * FROM sync_entity_links WHERE account_scope = ? AND object_id = ? AND kind = ? LIMIT 1";
+constexpr std::string_view kSelectLinksOfKind =
+    "SELECT * FROM sync_entity_links WHERE account_scope = ? AND kind = ? ORDER BY id";
 constexpr std::string_view kSelectState =
     "SELECT * FROM sync_local_state WHERE account_scope = ? AND state_key = ? LIMIT 1";
 
@@ -215,6 +219,56 @@ Result<std::optional<sync_entity_link::Model>> LocalSyncRepository::find_link_by
   return read_optional<sync_entity_link::Model>(
       sync_entity_link::kMapping,
       detail::query_first(conn, kSelectLinkByObjectId, {std::string(account_scope), std::string(object_id)}));
+}
+
+Result<std::optional<sync_entity_link::Model>> LocalSyncRepository::find_link_by_object_id_and_kind(
+    Connection& conn, std::string_view account_scope, std::string_view object_id, std::string_view kind) const {
+  return read_optional<sync_entity_link::Model>(
+      sync_entity_link::kMapping,
+      detail::query_first(conn, kSelectLinkByObjectIdAndKind,
+                          {std::string(account_scope), std::string(object_id), std::string(kind)}));
+}
+
+Result<std::vector<sync_entity_link::Model>> LocalSyncRepository::list_links_of_kind(Connection& conn,
+                                                                                     std::string_view account_scope,
+                                                                                     std::string_view kind) const {
+  auto rows = detail::query_all(conn, kSelectLinksOfKind, {std::string(account_scope), std::string(kind)});
+  if (!rows) return std::move(rows).error();
+  std::vector<sync_entity_link::Model> links;
+  links.reserve(rows->size());
+  for (const Row& row : *rows) {
+    auto link = sync_entity_link::kMapping.read(row);
+    if (!link) return std::move(link).error();
+    links.push_back(std::move(*link));
+  }
+  return links;
+}
+
+Status LocalSyncRepository::record_synced_link_on(Connection& conn,
+                                                  const std::optional<sync_entity_link::Model>& existing,
+                                                  std::string_view account_scope, std::string_view kind,
+                                                  std::int64_t local_id, std::string_view object_id,
+                                                  std::int64_t revision, std::string_view plaintext_sha256) const {
+  const time::Timestamp now = clock_->now();
+  ChangeSet changes =
+      existing ? sync_entity_link::kMapping.change_set_of(*existing) : sync_entity_link::kMapping.new_change_set();
+  if (!existing) {
+    changes.set("account_scope", account_scope);
+    changes.set("kind", kind);
+    changes.set("object_id", object_id);
+    changes.set("created_at", now);
+  }
+  changes.set("local_id", local_id);
+  changes.set("local_revision", revision);
+  changes.set("last_synced_revision", revision);
+  changes.set("last_plaintext_sha256", plaintext_sha256);
+  changes.set("updated_at", now);
+  auto written = existing ? sync_entity_link::kMapping.update(conn, changes)
+                          : sync_entity_link::kMapping.insert(conn, changes);
+  if (!written) return std::move(written).error();
+  auto cleared = detail::execute(conn, kDeleteOutboxOfObject, {std::string(account_scope), std::string(object_id)});
+  if (!cleared) return std::move(cleared).error();
+  return {};
 }
 
 Result<sync_entity_link::Model> LocalSyncRepository::insert_link(Connection& conn, std::string_view account_scope,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace orlix::net::testing {
@@ -40,8 +41,26 @@ class SinkChunkWriter final : public TestChunkWriter {
   bool dropped_ = false;
 };
 
+// Whether `path` matches `pattern` segment by segment, "*" standing for any one non-empty segment.
+bool matches_pattern(std::string_view pattern, std::string_view path) {
+  for (;;) {
+    const auto pattern_end = pattern.find('/', 1);
+    const auto path_end = path.find('/', 1);
+    const std::string_view pattern_segment = pattern.substr(0, pattern_end);
+    const std::string_view path_segment = path.substr(0, path_end);
+    const bool any = pattern_segment == "/*" && path_segment.size() > 1;
+    if (!any && pattern_segment != path_segment) return false;
+    if (pattern_end == std::string_view::npos || path_end == std::string_view::npos) {
+      return pattern_end == path_end;
+    }
+    pattern.remove_prefix(pattern_end);
+    path.remove_prefix(path_end);
+  }
+}
+
 RecordedHttpRequest record(const httplib::Request& request) {
-  RecordedHttpRequest out{.method = request.method, .path = request.path, .body = request.body};
+  RecordedHttpRequest out{.method = request.method, .path = request.path, .target = request.target,
+                          .body = request.body};
   const auto query = request.target.find('?');
   if (query != std::string::npos) out.query = request.target.substr(query + 1);
   for (const auto& [name, value] : request.headers) out.headers.push_back({name, value});
@@ -75,8 +94,18 @@ struct HttpTestServer::Impl {
   std::thread listener;
   mutable std::mutex mutex;
   std::map<std::pair<std::string, std::string>, Route> routes;
+  std::vector<std::tuple<std::string, std::string, Route>> pattern_routes;  // method, pattern, route
   std::vector<RecordedHttpRequest> requests;
   std::list<TestGate> gates;
+
+  // The exact route of the request, else the first matching pattern route. Called with `mutex` held.
+  const Route* find_route(const RecordedHttpRequest& request) const {
+    if (auto exact = routes.find({request.method, request.path}); exact != routes.end()) return &exact->second;
+    for (const auto& [method, pattern, route] : pattern_routes) {
+      if (method == request.method && matches_pattern(pattern, request.path)) return &route;
+    }
+    return nullptr;
+  }
 
   void handle(const httplib::Request& request, httplib::Response& response) {
     auto recorded = record(request);
@@ -84,13 +113,13 @@ struct HttpTestServer::Impl {
     {
       std::lock_guard lock(mutex);
       requests.push_back(recorded);
-      auto found = routes.find({recorded.method, recorded.path});
-      if (found == routes.end()) {
+      const Route* found = find_route(recorded);
+      if (found == nullptr) {
         response.status = 404;
         response.set_content("no route", kDefaultContentType);
         return;
       }
-      route = found->second;
+      route = *found;
     }
     if (route.handler) {
       const auto reply = route.handler(recorded);
@@ -159,6 +188,11 @@ std::string HttpTestServer::url(std::string_view path_and_query) const {
 void HttpTestServer::route(std::string method, std::string path, Handler handler) {
   std::lock_guard lock(impl_->mutex);
   impl_->routes[{std::move(method), std::move(path)}] = Route{.handler = std::move(handler)};
+}
+
+void HttpTestServer::route_pattern(std::string method, std::string pattern, Handler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->pattern_routes.emplace_back(std::move(method), std::move(pattern), Route{.handler = std::move(handler)});
 }
 
 void HttpTestServer::reply(std::string method, std::string path, TestHttpReply reply) {

@@ -92,6 +92,11 @@ Expected<bool, std::string> locked_item_exists(const std::string& service, const
 
 }  // namespace
 
+bool LibsecretCredentialStore::persistent() const {
+  std::lock_guard lock(mu_);
+  return !memory_only_;
+}
+
 void LibsecretCredentialStore::fall_back_to_memory(const std::string& reason) {
   memory_only_ = true;
   log::warn(kTarget,

@@ -28,13 +28,15 @@ class LibsecretCredentialStore final : public CredentialStore {
   Result<std::optional<std::string>> load(std::string_view service, std::string_view account) override;
   Status save(std::string_view service, std::string_view account, std::string_view secret) override;
   Result<bool> remove(std::string_view service, std::string_view account) override;
+  // False from the first fall-back to memory on.
+  bool persistent() const override;
 
  private:
   // Switches to memory for the rest of the process, logging why once.
   void fall_back_to_memory(const std::string& reason);
 
   LibsecretCredentialStoreOptions options_;
-  std::mutex mu_;  // one keyring call at a time; guards the members below
+  mutable std::mutex mu_;  // one keyring call at a time; guards the members below
   bool memory_only_ = false;
   std::map<std::pair<std::string, std::string>, std::string> memory_;
 };

@@ -24,7 +24,7 @@ class FakeCredentialStore : public CredentialStore {
   Status save(std::string_view service, std::string_view account, std::string_view secret) override {
     std::lock_guard lock(mu_);
     ++calls_;
-    if (failing_) return failure();
+    if (failing_ || failing_saves_) return failure();
     items_[key(service, account)] = std::string(secret);
     return ok();
   }
@@ -39,6 +39,20 @@ class FakeCredentialStore : public CredentialStore {
   void set_failing(bool failing) {
     std::lock_guard lock(mu_);
     failing_ = failing;
+  }
+  // While true saves fail as above; loads and removals still work.
+  void set_failing_saves(bool failing) {
+    std::lock_guard lock(mu_);
+    failing_saves_ = failing;
+  }
+  // Plays a keyring that fell back to process memory: persistent() answers false.
+  void set_persistent(bool persistent) {
+    std::lock_guard lock(mu_);
+    persistent_ = persistent;
+  }
+  bool persistent() const override {
+    std::lock_guard lock(mu_);
+    return persistent_;
   }
   void put(std::string_view service, std::string_view account, std::string secret) {
     std::lock_guard lock(mu_);
@@ -63,6 +77,8 @@ class FakeCredentialStore : public CredentialStore {
   mutable std::mutex mu_;
   std::map<std::pair<std::string, std::string>, std::string> items_;
   bool failing_ = false;
+  bool failing_saves_ = false;
+  bool persistent_ = true;
   int calls_ = 0;
 };
 

@@ -59,6 +59,7 @@ struct HttpRequest {
   std::chrono::milliseconds timeout{60'000};  // the whole exchange, body included; zero waits without limit
   std::chrono::seconds idle_timeout{0};       // fails when nothing arrives for this long; zero: no limit
   std::chrono::milliseconds connect_timeout{0};  // for the connection alone; zero: the client's own
+  bool follow_redirects = true;  // false: a 3xx reply is returned as it is, its target never requested
 };
 
 // Makes `json_text` the body, with "Content-Type: application/json" unless the request already has a type.

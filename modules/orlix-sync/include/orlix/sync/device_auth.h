@@ -28,9 +28,13 @@ class DeviceSigningKey {
 
   // The key of `seed` by the standard Ed25519 key expansion.
   explicit DeviceSigningKey(std::span<const std::uint8_t, 32> seed);
+  // A new key from 32 bytes of the operating system's random source; a failing source aborts the process.
+  static DeviceSigningKey generate();
 
   // The public key the sync service knows the device by.
   PublicKey public_key() const;
+  // The 32-byte seed the key was expanded from: its stored form, to be wiped by whoever copies it.
+  std::span<const std::uint8_t, 32> seed() const { return secret_.span().first<32>(); }
   // The 64-byte signature of `message`. Never fails.
   std::array<std::uint8_t, 64> sign(std::span<const std::uint8_t> message) const;
 

@@ -134,6 +134,14 @@ class LocalSyncRepository {
   Result<std::optional<sync_entity_link::Model>> find_link_by_object_id(Connection& conn,
                                                                         std::string_view account_scope,
                                                                         std::string_view object_id) const;
+  // The link of (scope, object id) when it also has `kind`; nullopt otherwise.
+  Result<std::optional<sync_entity_link::Model>> find_link_by_object_id_and_kind(Connection& conn,
+                                                                                 std::string_view account_scope,
+                                                                                 std::string_view object_id,
+                                                                                 std::string_view kind) const;
+  // Every link of (scope, kind), by ascending row id.
+  Result<std::vector<sync_entity_link::Model>> list_links_of_kind(Connection& conn, std::string_view account_scope,
+                                                                  std::string_view kind) const;
   // The link of (scope, kind, local id), created when missing with a new time-ordered object id, local
   // revision 1, synced revision 0 and no digest. Reads again inside its transaction before inserting, so two
   // callers racing end with one link.
@@ -149,6 +157,15 @@ class LocalSyncRepository {
   Result<RecordedRevision> record_local_revision(Connection& conn, std::string_view account_scope,
                                                  std::string_view kind, std::int64_t local_id,
                                                  std::string_view plaintext_sha256) const;
+
+  // After a received document was applied, on the caller's transaction: without `existing` inserts the link
+  // (scope, kind, local id, object id) at local and synced revision `revision` with `plaintext_sha256`; with it
+  // updates that link's local id, both revisions and digest (its other columns kept). Either way updated_at
+  // is now, and then every outbox row of (scope, object id) is deleted.
+  Status record_synced_link_on(Connection& conn, const std::optional<sync_entity_link::Model>& existing,
+                               std::string_view account_scope, std::string_view kind, std::int64_t local_id,
+                               std::string_view object_id, std::int64_t revision,
+                               std::string_view plaintext_sha256) const;
 
   // ---- The dirty journal, filled by triggers.
 

@@ -1,5 +1,5 @@
 // A real HTTP server on 127.0.0.1 at a port of the system's choosing, for tests and for the service fakes
-// built on it (one shared fake per service). Routes are exact method and path; the server records every
+// built on it (one shared fake per service). Routes are exact method and path, or a path pattern; the server records every
 // request it receives. Handlers run on the server's own threads, several at once.
 //   HttpTestServer server;
 //   server.reply("GET", "/feed.json", {.body = R"({"version":"1.0.0"})"});
@@ -37,6 +37,7 @@ struct RecordedHttpRequest {
   std::string method;  // "GET", "POST", ...
   std::string path;    // without the query
   std::string query;   // the raw text after '?', empty without one
+  std::string target;  // the request target exactly as sent, path still percent-encoded
   HttpHeaders headers;
   std::string body;    // empty for a multipart form, whose parts are in `form`
   std::vector<RecordedFormPart> form;  // by name (the server does not keep the order sent)
@@ -83,6 +84,9 @@ class HttpTestServer {
 
   // Adds or replaces the route for `method` and `path`. Safe while the server runs.
   void route(std::string method, std::string path, Handler handler);
+  // A route for every path that matches `pattern` segment by segment, a "*" segment matching any one
+  // non-empty segment ("/api/v1/sync/devices/*"); tried in the order added, after the exact routes.
+  void route_pattern(std::string method, std::string pattern, Handler handler);
   // A route that always gives `reply`.
   void reply(std::string method, std::string path, TestHttpReply reply);
   // A route whose reply has `status` and `headers` and a body written piece by piece by `handler`.

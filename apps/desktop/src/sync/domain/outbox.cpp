@@ -1,0 +1,136 @@
+#include "sync/domain/outbox.h"
+
+#include <array>
+#include <set>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "orlix/core/log.h"
+#include "orlix/db/repository/sync_local.h"
+#include "orlix/json/record.h"
+#include "sync/domain/composition_rows.h"
+#include "sync/domain/document_composers.h"
+
+namespace orlix::sync::domain {
+namespace {
+
+constexpr std::string_view kTarget = "orlix::sync::domain";
+constexpr std::array kKindOrder{SyncObjectKind::Project, SyncObjectKind::Note, SyncObjectKind::Task,
+                                SyncObjectKind::Exercise, SyncObjectKind::Workout};
+
+using Skipped = std::set<std::pair<std::string, std::int64_t>>;
+
+SyncDomainError database(error::Error e) { return SyncDomainError::database(std::move(e)); }
+
+// One run's shared state: the connection, the account, and the entities skipped so far.
+struct Run {
+  db::Connection& conn;
+  std::string_view scope;
+  std::int64_t user_id;
+  const OutboxPreparation& options;
+  db::LocalSyncRepository repository;
+  Skipped skipped;
+  std::uint64_t changed = 0;
+};
+
+// Composes the linked entity and records its revision. A document that cannot be composed skips the entity
+// (warned once, journal row kept); every other failure ends the run.
+DomainResult<void> record_entity(Run& run, db::sync_entity_link::Model link) {
+  const std::string kind = link.kind;
+  const std::int64_t local_id = link.local_id;
+  auto document = compose_document(run.conn, std::move(link), run.scope, run.user_id, *run.options.clock);
+  if (!document && document.error().kind() == SyncDomainError::Kind::InvalidRemoteObject) {
+    log::warn(kTarget, "Sync document could not be composed; entity skipped kind={} local_id={}", kind, local_id);
+    run.skipped.insert({kind, local_id});
+    return {};
+  }
+  if (!document) return std::move(document).error();
+  auto recorded = record_document_revision(run.conn, run.scope, *document, local_id);
+  if (!recorded) return std::move(recorded).error();
+  if (*recorded) ++run.changed;
+  return {};
+}
+
+DomainResult<void> clear_journal_row(Run& run, const db::DirtySyncEntity& row) {
+  if (run.skipped.contains({row.kind, row.local_id})) return {};
+  if (run.options.before_clearing_journal) run.options.before_clearing_journal();
+  auto cleared = run.repository.clear_dirty_entity(run.conn, row);
+  if (!cleared) return database(std::move(cleared).error());
+  return {};
+}
+
+// Every entity of the account, kind by kind: links first, then documents, then the deletions of linked
+// entities that no longer exist.
+DomainResult<void> full_scan(Run& run) {
+  std::vector<std::pair<SyncObjectKind, std::vector<std::int64_t>>> entities;
+  for (SyncObjectKind kind : kKindOrder) {
+    auto ids = rows::account_entity_ids(run.conn, kind, run.scope, run.user_id);
+    if (!ids) return database(std::move(ids).error());
+    for (std::int64_t id : *ids) {
+      auto link = run.repository.ensure_entity_link(run.conn, run.scope, json::enum_name(kind), id);
+      if (!link) return database(std::move(link).error());
+    }
+    entities.emplace_back(kind, std::move(*ids));
+  }
+  for (const auto& [kind, ids] : entities) {
+    for (std::int64_t id : ids) {
+      auto link = require_entity_link(run.conn, run.scope, json::enum_name(kind), id);
+      if (!link) return std::move(link).error();
+      if (auto recorded = record_entity(run, std::move(*link)); !recorded) return recorded;
+    }
+  }
+  for (auto& [kind, ids] : entities) {
+    auto swept = tombstone_missing_entities(run.conn, run.scope, json::enum_name(kind),
+                                            std::unordered_set<std::int64_t>(ids.begin(), ids.end()));
+    if (!swept) return std::move(swept).error();
+    run.changed += *swept;
+  }
+  if (Status marked = run.repository.set_state(run.conn, run.scope, kDomainScanStateKey, "true"); !marked) {
+    return database(std::move(marked).error());
+  }
+  return {};
+}
+
+// One journal row: an entity never linked is linked only when it is the account's, else its row just goes.
+DomainResult<void> journal_row(Run& run, const db::DirtySyncEntity& row) {
+  const auto kind = document_kind(row.kind);
+  if (!kind) return SyncDomainError(SyncDomainError::Kind::UnsupportedKind);
+  auto link = run.repository.find_link_by_local_id(run.conn, run.scope, row.kind, row.local_id);
+  if (!link) return database(std::move(link).error());
+  if (!*link) {
+    auto owned = entity_belongs(run.conn, *kind, row.local_id, run.scope, run.user_id);
+    if (!owned) return std::move(owned).error();
+    if (!*owned) return clear_journal_row(run, row);
+    auto created = run.repository.ensure_entity_link(run.conn, run.scope, row.kind, row.local_id);
+    if (!created) return database(std::move(created).error());
+    *link = std::move(*created);
+  }
+  if (auto recorded = record_entity(run, std::move(**link)); !recorded) return recorded;
+  return clear_journal_row(run, row);
+}
+
+}  // namespace
+
+DomainResult<std::uint64_t> prepare_outbox(db::Connection& conn, std::string_view account_scope, std::int64_t user_id,
+                                           const OutboxPreparation& options) {
+  Run run{conn, account_scope, user_id, options, db::LocalSyncRepository(*options.clock), {}, 0};
+  auto journal = run.repository.list_dirty_entities(conn, account_scope);
+  if (!journal) return database(std::move(journal).error());
+  auto scanned = run.repository.get_state(conn, account_scope, kDomainScanStateKey);
+  if (!scanned) return database(std::move(scanned).error());
+
+  if (*scanned != "true") {
+    if (auto done = full_scan(run); !done) return std::move(done).error();
+    for (const auto& row : *journal) {
+      if (auto cleared = clear_journal_row(run, row); !cleared) return std::move(cleared).error();
+    }
+    return run.changed;
+  }
+  for (const auto& row : *journal) {
+    if (auto handled = journal_row(run, row); !handled) return std::move(handled).error();
+  }
+  return run.changed;
+}
+
+}  // namespace orlix::sync::domain

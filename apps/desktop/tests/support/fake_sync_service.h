@@ -1,0 +1,121 @@
+// The encrypted-sync service as the tests meet it: a real HTTP server on 127.0.0.1 that speaks the sync
+// protocol under "/api/v1/sync" for any number of accounts, shared by every sync test and grown with the
+// protocol. Its rules:
+//   - The account is the "sub" claim of the bearer token, read without checking the signature; no token or
+//     no "sub" gives 401 {"error":"unauthorized"}. "X-Orlix-Sync-Protocol: 1" is required, else 400.
+//   - Every request but GET /status carries the four device headers of a registered device; the Ed25519
+//     signature is checked against the device's public key over the exact target and body received, the
+//     timestamp must be within 300 s of the clock the test gives, the nonce unused by that device. A failed
+//     check gives 403 {"error":"sync_signature_invalid"}, an unknown device 403 sync_device_unregistered, a
+//     revoked one 403 sync_device_revoked. GET /status checks a signature only when one is sent.
+//   - GET /status answers flags that pass the client's checks: the realm and its key epoch, the pending
+//     rotation and whether the asking device owns it, the device's registration, revocation and ack cursor.
+//   - GET /devices lists the account's devices, only for the signer itself (its id in "?deviceId=").
+//   - DELETE /devices/{id} revokes another device of the account to the epoch after the current one, when no
+//     rotation is pending, and starts a rotation owned by the signer; repeating the same request gets the
+//     same reply. Its own id, an unknown id, a wrong epoch or a pending rotation give 409 or 404.
+//   - DELETE /data erases the account's realm: devices, feed and key epoch.
+//   - POST /pull pages the account's feed after the cursor asked for.
+// Tests seed accounts and devices, script the next replies of a route (which then skip every check), hold a
+// route until a gate opens, drop a connection in the middle of a body, and read every request received.
+//   FakeSyncService sync(clock);
+//   sync.add_device("user_1", {.device_id = id, .public_key = key.public_key()});
+//   api::SyncApiClient client(sync.base_url(), token_for("user_1"), http, 5s, identity);
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orlix/core/clock.h"
+#include "orlix/core/timestamp.h"
+#include "orlix/net/testing/http_test_server.h"
+#include "orlix/sync/device_summary.h"
+#include "orlix/sync/pull_response.h"
+
+namespace orlix::testing {
+
+class FakeSyncService {
+ public:
+  struct Device {
+    std::string device_id;
+    std::array<std::uint8_t, 32> public_key{};
+    std::string display_name = "Test device";
+    sync::DevicePlatform platform = sync::DevicePlatform::Linux;
+    std::string app_version = "0.1.0";
+    std::optional<time::Timestamp> revoked_at;
+    std::int64_t ack_cursor = 0;
+  };
+
+  // `clock` is the service's "now" for signature timestamps and revocation times; it must outlive the fake.
+  explicit FakeSyncService(const time::Clock& clock);
+
+  // The backend base URL the sync client is built with ("http://127.0.0.1:<port>").
+  std::string base_url() const;
+  net::testing::HttpTestServer& server() { return server_; }
+
+  // Seeding. An account's realm exists once it has a key epoch above 0.
+  void add_device(const std::string& account, Device device);
+  void set_key_epoch(const std::string& account, std::uint32_t key_epoch);
+  void append_change(const std::string& account, sync::SyncEnvelope envelope);  // at the next cursor
+
+  // The next replies of `method` `path` (exact path, under "/api/v1/sync"), in order, before any check.
+  void script(const std::string& method, const std::string& path, net::testing::TestHttpReply reply);
+  // Requests of `method` `path` wait on the returned gate before they are answered.
+  net::testing::TestGate& hold(const std::string& method, const std::string& path);
+  // Requests of `method` `path` get a 200 that declares `declared` bytes and breaks off after half of them.
+  void drop_mid_body(const std::string& method, const std::string& path, std::uint64_t declared);
+
+  std::vector<net::testing::RecordedHttpRequest> requests() const { return server_.requests(); }
+  // True when no request received so far held any of `needles` in its target, headers or body.
+  bool plaintexts_never_seen(const std::vector<std::string>& needles) const;
+
+  // The account's state as the service holds it.
+  std::optional<Device> device(const std::string& account, const std::string& device_id) const;
+  std::uint32_t key_epoch(const std::string& account) const;
+  bool rotation_pending(const std::string& account) const;
+
+ private:
+  struct Realm {
+    std::uint32_t key_epoch = 0;
+    std::optional<std::string> rotation_owner;
+    std::map<std::string, Device> devices;
+    std::vector<sync::CursorEnvelope> feed;
+    std::map<std::string, std::set<std::string>> nonces;  // by device
+    std::map<std::string, std::pair<std::string, net::testing::TestHttpReply>> revocations;  // id -> body, reply
+  };
+  struct Signer {
+    std::string account;
+    std::string device_id;
+  };
+
+  net::testing::TestHttpReply handle(const net::testing::RecordedHttpRequest& request);
+  // The account and (when signed or required) the checked signer; a reply when the request is refused.
+  std::optional<net::testing::TestHttpReply> authenticate(const net::testing::RecordedHttpRequest& request,
+                                                          bool signature_required, std::string& account,
+                                                          std::optional<std::string>& signer);
+  net::testing::TestHttpReply status(const net::testing::RecordedHttpRequest& request, const std::string& account,
+                                     const std::optional<std::string>& signer);
+  net::testing::TestHttpReply devices(const net::testing::RecordedHttpRequest& request,
+                                      const std::string& account, const std::string& signer);
+  net::testing::TestHttpReply revoke(const net::testing::RecordedHttpRequest& request, const std::string& account,
+                                     const std::string& signer, const std::string& revoked_id);
+  net::testing::TestHttpReply pull(const net::testing::RecordedHttpRequest& request, const std::string& account);
+
+  const time::Clock& clock_;
+  mutable std::mutex mutex_;  // guards the three maps below
+  std::map<std::string, Realm> realms_;
+  std::map<std::pair<std::string, std::string>, std::deque<net::testing::TestHttpReply>> scripted_;
+  std::map<std::pair<std::string, std::string>, net::testing::TestGate*> holds_;
+  // Last, so that it goes first: its destructor waits for the handlers, which use the members above.
+  net::testing::HttpTestServer server_;
+};
+
+}  // namespace orlix::testing

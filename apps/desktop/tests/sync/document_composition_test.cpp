@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "orlix/core/testing/manual_clock.h"
+#include "orlix/sync/note_document.h"
+#include "orlix/sync/workout_document.h"
+#include "sync/domain/document_composers.h"
+#include "sync/sync_domain_fixture.h"
+
+namespace orlix::sync::domain {
+namespace {
+
+using sync::testing::kScope;
+using sync::testing::kT0;
+using sync::testing::kUser;
+using Kind = SyncDomainError::Kind;
+
+constexpr std::string_view kEmptyDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+class DocumentComposition : public sync::testing::SyncDomainTest {
+ protected:
+  DomainResult<ComposedDocument> compose(std::string_view kind, std::int64_t id) {
+    return compose_document(conn(), link(kind, id), kScope, kUser);
+  }
+  std::string sync_id(std::string_view kind, std::int64_t id) { return link(kind, id).object_id; }
+};
+
+TEST_F(DocumentComposition, KindsWithoutADocumentAreRefused) {
+  auto composed = compose("transcription", 1);
+  ASSERT_FALSE(composed);
+  EXPECT_EQ(composed.error().kind(), Kind::UnsupportedKind);
+}
+
+TEST_F(DocumentComposition, RowsThatAreNotTheAccountsAreDeletions) {
+  project(1, kUser + 1);
+  project(2, kUser, std::nullopt);
+  exercise(3, false, "orlix:sled-push");
+  const std::pair<const char*, std::int64_t> rows_elsewhere[] = {{"project", 1}, {"project", 2}, {"exercise", 3},
+                                                                 {"task", 99}};
+  for (auto [kind, id] : rows_elsewhere) {
+    SCOPED_TRACE(std::string(kind) + " " + std::to_string(id));
+    auto composed = compose(kind, id);
+    ASSERT_TRUE(composed) << composed.error().to_string();
+    EXPECT_TRUE(composed->deleted);
+    EXPECT_TRUE(composed->plaintext.empty());
+    EXPECT_EQ(composed->digest, kEmptyDigest);
+    EXPECT_EQ(composed->local_revision, 1);
+    EXPECT_EQ(composed->object_id, sync_id(kind, id));
+  }
+  auto row = rows::exercise(conn(), 3);
+  ASSERT_TRUE(row && *row);
+  auto direct = compose_exercise(**row, link("exercise", 3));
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(direct.error().kind(), Kind::InvalidRemoteObject);
+}
+
+TEST_F(DocumentComposition, SoftDeletedNoteIsDeletedAtItsOwnUpdateTime) {
+  note(1);
+  exec("UPDATE notes SET deleted_at = ?, updated_at = ? WHERE id = 1",
+       {sync::testing::at(kT0 + std::chrono::hours(1)), sync::testing::at(kT0 + std::chrono::hours(2))});
+  auto composed = compose("note", 1);
+  ASSERT_TRUE(composed) << composed.error().to_string();
+  EXPECT_TRUE(composed->deleted);
+  EXPECT_TRUE(composed->plaintext.empty());
+  EXPECT_EQ(composed->modified_at, kT0 + std::chrono::hours(2));
+}
+
+// What a note lists of its transcriptions and recordings, by the rows that name them.
+TEST_F(DocumentComposition, NoteMediaFollowTheirRows) {
+  note(1);                                        // primary transcription 201 with recording 101, named by no row
+  recording(102);
+  transcription(202, 102);
+  note_recording(1, 102, 202);
+  recording(103);
+  note_recording(1, 103, 202, kT0 + std::chrono::seconds(1));  // names 202 again: skipped with its recording
+  recording(104, sync::testing::kOtherScope);
+  transcription(204, 104);
+  note_recording(1, 104, 204, kT0 + std::chrono::seconds(2));  // a recording of another owner
+  recording(105, kScope, "01954b10-aaaa-7bbb-8ccc-ddddeeeeffff",
+            R"({"assetId":"01954b10-aaaa-7bbb-8ccc-ddddeeeeffff","formatVersion":1,"keyEpoch":2,"plaintextSize":10,)"
+            R"("encryptedSize":104,"chunkSize":65536,"chunkCount":1,"plaintextSha256":"p","ciphertextSha256":"c"})");
+  transcription(205, 105);
+  note_recording(1, 105, 205, kT0 + std::chrono::seconds(3));
+  recording(106, kScope, "a-6", std::nullopt, true);
+  transcription(206, 106);
+  note_recording(1, 106, 206, kT0 + std::chrono::seconds(4));
+
+  auto composed = compose("note", 1);
+  ASSERT_TRUE(composed) << composed.error().to_string();
+  auto document = json::from_text<NoteDocument>(composed->plaintext);
+  ASSERT_TRUE(document) << composed->plaintext;
+  std::vector<std::string> transcriptions;
+  for (const auto& t : document->transcriptions) transcriptions.push_back(t.sync_id);
+  std::vector<std::string> expected_transcriptions{sync_id("transcription", 201), sync_id("transcription", 202),
+                                                   sync_id("transcription", 204), sync_id("transcription", 205),
+                                                   sync_id("transcription", 206)};
+  std::sort(expected_transcriptions.begin(), expected_transcriptions.end());
+  EXPECT_EQ(transcriptions, expected_transcriptions);
+  std::map<std::string, std::pair<std::string, std::string>> recordings;  // sync id -> transcription, state
+  for (const auto& r : document->recordings) {
+    recordings[r.sync_id] = {r.transcription_sync_id, std::string(json::enum_name(r.asset_state))};
+  }
+  EXPECT_EQ(recordings, (std::map<std::string, std::pair<std::string, std::string>>{
+                            {sync_id("recording", 101), {sync_id("transcription", 201), "unavailable"}},
+                            {sync_id("recording", 102), {sync_id("transcription", 202), "unavailable"}},
+                            {sync_id("recording", 105), {sync_id("transcription", 205), "remote_encrypted"}},
+                            {sync_id("recording", 106), {sync_id("transcription", 206), "deleted"}},
+                        }));
+  EXPECT_EQ(document->primary_transcription_sync_id, sync_id("transcription", 201));
+  EXPECT_NE(composed->plaintext.find(R"("assetManifest":{"assetId":"01954b10-aaaa-7bbb-8ccc-ddddeeeeffff",)"
+                                     R"("formatVersion":1,)"),
+            std::string::npos)
+      << "the stored manifest is embedded as an object in its key order";
+
+  auto again = compose("note", 1);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->plaintext, composed->plaintext);
+  EXPECT_EQ(again->digest, composed->digest);
+}
+
+TEST_F(DocumentComposition, UnreadableStoredManifestIsAJsonFailure) {
+  recording(101, kScope, "a-1", "{not a manifest");
+  transcription(201, 101);
+  note(1, kScope, 201);
+  auto composed = compose("note", 1);
+  ASSERT_FALSE(composed);
+  EXPECT_EQ(composed.error().kind(), Kind::Json);
+}
+
+TEST_F(DocumentComposition, SetsInBlockOrderAndAMissingExerciseFails) {
+  exercise(1, false, "orlix:back-squat", "Back squat");
+  exercise(2, true);
+  workout(1);
+  set(11, 1, 1, 2);
+  set(12, 1, 2, std::nullopt);
+  set(13, 1, 1, 1);
+  auto composed = compose("workout", 1);
+  ASSERT_TRUE(composed) << composed.error().to_string();
+  auto document = json::from_text<WorkoutDocument>(composed->plaintext);
+  ASSERT_TRUE(document);
+  ASSERT_EQ(document->sets.size(), 3u);
+  EXPECT_EQ(document->sets[0].sync_id, sync_id("fitness_set", 13));
+  EXPECT_EQ(document->sets[1].sync_id, sync_id("fitness_set", 11));
+  EXPECT_EQ(document->sets[2].sync_id, sync_id("fitness_set", 12));
+  EXPECT_EQ(document->sets[0].exercise.catalog_id, "orlix:back-squat");
+  EXPECT_EQ(document->sets[2].exercise.custom_sync_id, sync_id("exercise", 2));
+  EXPECT_EQ(composed->modified_at, kT0);
+
+  exec("DELETE FROM exercises WHERE id = 2");
+  auto broken = compose("workout", 1);
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().kind(), Kind::InvalidRemoteObject);
+}
+
+TEST_F(DocumentComposition, ExerciseComposedTwiceKeepsItsDigestButNotItsTime) {
+  exercise(2, true);
+  time::testing::ManualClock clock(kT0);
+  auto first = compose_document(conn(), link("exercise", 2), kScope, kUser, clock);
+  clock.advance(std::chrono::seconds(5));
+  auto second = compose_document(conn(), link("exercise", 2), kScope, kUser, clock);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->digest, second->digest);
+  EXPECT_EQ(second->modified_at, kT0 + std::chrono::seconds(5));
+  EXPECT_EQ(first->plaintext, R"({"catalogId":null,"customSyncId":")" + sync_id("exercise", 2) +
+                                  R"(","name":"Sled push","category":"legs","equipment":null,"isCustom":true})");
+}
+
+TEST(SyncDomainHelpers, DigestAndTombstone) {
+  EXPECT_EQ(digest(""), kEmptyDigest);
+  EXPECT_EQ(digest("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  db::sync_entity_link::Model link{1, std::string(kScope), "task", 5, "01954a3c-0000-7000-8000-000000000001", 7, 3,
+                                   "ab", kT0, kT0 + std::chrono::minutes(1)};
+  const ComposedDocument t = tombstone(link, SyncObjectKind::Task);
+  EXPECT_EQ(t.object_id, link.object_id);
+  EXPECT_EQ(t.local_revision, 7);
+  EXPECT_TRUE(t.deleted);
+  EXPECT_TRUE(t.plaintext.empty());
+  EXPECT_EQ(t.digest, kEmptyDigest);
+  EXPECT_EQ(t.modified_at, kT0 + std::chrono::minutes(1));
+  EXPECT_EQ(t.kind, SyncObjectKind::Task);
+}
+
+TEST_F(DocumentComposition, SweepAndLookupsOfLinks) {
+  link("project", 1);
+  link("project", 2);
+  auto first = tombstone_missing_entities(conn(), kScope, "project", {1});
+  auto second = tombstone_missing_entities(conn(), kScope, "project", {1});
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, 1u);
+  EXPECT_EQ(*second, 0u);
+
+  const std::string object = sync_id("note", 4);
+  auto found = local_id_for_object(conn(), kScope, object, "note");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, 4);
+  EXPECT_FALSE(*local_id_for_object(conn(), kScope, object, "project"));
+  EXPECT_FALSE(*local_id_for_object(conn(), kScope, std::nullopt, "note"));
+  auto wrong_kind = find_link_for_object(conn(), kScope, object, "task");
+  ASSERT_FALSE(wrong_kind);
+  EXPECT_EQ(wrong_kind.error().kind(), Kind::InvalidRemoteObject);
+  auto missing = require_entity_link(conn(), kScope, "note", 77);
+  ASSERT_FALSE(missing);
+  ASSERT_NE(missing.error().database_error(), nullptr);
+  EXPECT_NE(missing.error().to_string().find("sync entity link"), std::string::npos);
+
+  ASSERT_TRUE(record_synced_link(conn(), std::nullopt, kScope, "task", 9, "01954a3c-0000-7000-8000-0000000000aa", 4,
+                                 std::string(kEmptyDigest)));
+  auto synced = db::LocalSyncRepository().find_link_by_local_id(conn(), kScope, "task", 9);
+  ASSERT_TRUE(synced && *synced);
+  EXPECT_EQ((*synced)->local_revision, 4);
+  EXPECT_EQ((*synced)->last_synced_revision, 4);
+}
+
+}  // namespace
+}  // namespace orlix::sync::domain

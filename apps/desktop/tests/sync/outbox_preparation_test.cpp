@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/testing/log_capture.h"
+#include "sync/domain/outbox.h"
+#include "sync/sync_domain_fixture.h"
+
+namespace orlix::sync::domain {
+namespace {
+
+using sync::testing::kScope;
+using sync::testing::kT0;
+using sync::testing::kUser;
+
+class OutboxPreparationTest : public sync::testing::SyncDomainTest {
+ protected:
+  std::uint64_t prepare(const OutboxPreparation& options = {}) {
+    auto changed = prepare_outbox(conn(), kScope, kUser, options);
+    EXPECT_TRUE(changed) << changed.error().to_string();
+    return changed ? *changed : 0;
+  }
+  std::string revision(std::string_view kind, std::int64_t id) {
+    return scalar("SELECT CAST(local_revision AS TEXT) AS v FROM sync_entity_links WHERE account_scope = ? AND "
+                  "kind = ? AND local_id = ?",
+                  {sync::testing::text(kScope), sync::testing::text(kind), db::SqlValue(id)});
+  }
+  std::string count(std::string_view table) {
+    return scalar("SELECT CAST(COUNT(*) AS TEXT) AS v FROM " + std::string(table));
+  }
+  std::string dirty(std::string_view kind, std::int64_t id) {
+    return scalar("SELECT CAST(generation AS TEXT) AS v FROM sync_dirty_entities WHERE kind = ? AND local_id = ?",
+                  {sync::testing::text(kind), db::SqlValue(id)});
+  }
+  void clear_journal() { exec("DELETE FROM sync_dirty_entities"); }
+};
+
+TEST_F(OutboxPreparationTest, FirstRunScansTheAccountThenOnlyTheJournal) {
+  note(1);
+  note(2);
+  task(3);
+  clear_journal();
+  EXPECT_EQ(prepare(), 3u);
+  EXPECT_EQ(revision("note", 1), "1");
+  EXPECT_EQ(revision("note", 2), "1");
+  EXPECT_EQ(revision("task", 3), "1");
+  EXPECT_EQ(count("sync_outbox"), "3");
+  EXPECT_EQ(scalar("SELECT state_value AS v FROM sync_local_state WHERE state_key = 'domain_scan_initialized_v1'"),
+            "true");
+  EXPECT_EQ(prepare(), 0u);
+  EXPECT_EQ(count("sync_outbox"), "3");
+}
+
+TEST_F(OutboxPreparationTest, EditsRaiseRevisionsOnlyWhenTheDocumentChanges) {
+  note(1);
+  task(2);
+  prepare();
+  exec("UPDATE notes SET title = 'Renamed' WHERE id = 1");
+  exec("UPDATE notes SET title = title WHERE id = 1");  // two journal bumps, one change
+  EXPECT_EQ(prepare(), 1u);
+  EXPECT_EQ(revision("note", 1), "2");
+  exec("UPDATE notes SET title = title WHERE id = 1");
+  EXPECT_EQ(prepare(), 0u) << "a byte-identical document records nothing";
+  EXPECT_EQ(dirty("note", 1), "<none>") << "and its journal row is cleared";
+
+  exec("INSERT INTO tags (id, name) VALUES (1, 'atlas')");
+  exec("INSERT INTO note_tags (note_id, tag_id) VALUES (1, 1)");
+  EXPECT_EQ(prepare(), 1u) << "a tag marks its note";
+  EXPECT_EQ(revision("note", 1), "3");
+
+  exec("DELETE FROM tasks WHERE id = 2");
+  EXPECT_EQ(prepare(), 1u);
+  EXPECT_EQ(revision("task", 2), "2");
+  EXPECT_EQ(scalar("SELECT last_plaintext_sha256 AS v FROM sync_entity_links WHERE kind = 'task'"),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST_F(OutboxPreparationTest, JournalRowsWithoutADocument) {
+  prepare();
+  note(1);
+  exec("DELETE FROM notes WHERE id = 1");
+  EXPECT_EQ(prepare(), 0u);
+  EXPECT_EQ(dirty("note", 1), "<none>");
+  EXPECT_EQ(count("sync_outbox"), "0") << "a note gone before it was linked sends nothing";
+
+  exec("INSERT INTO sync_dirty_entities (account_scope, kind, local_id, generation) VALUES (?, 'template', 1, 1)",
+       {sync::testing::text(kScope)});
+  auto refused = prepare_outbox(conn(), kScope, kUser);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), SyncDomainError::Kind::UnsupportedKind);
+  EXPECT_EQ(dirty("template", 1), "1") << "the row stays";
+}
+
+TEST_F(OutboxPreparationTest, FiveHundredRowsARun) {
+  prepare();
+  for (int id = 1; id <= 501; ++id) note(id);
+  EXPECT_EQ(prepare(), 500u);
+  EXPECT_EQ(revision("note", 501), "<none>");
+  EXPECT_EQ(prepare(), 1u);
+  EXPECT_EQ(revision("note", 501), "1");
+}
+
+TEST_F(OutboxPreparationTest, ARowEditedDuringTheRunStaysForTheNext) {
+  note(1);
+  prepare();
+  exec("UPDATE notes SET title = 'A' WHERE id = 1");
+  bool edited = false;
+  OutboxPreparation options{.before_clearing_journal = [&] {
+    if (!std::exchange(edited, true)) exec("UPDATE notes SET title = 'B' WHERE id = 1");
+  }};
+  EXPECT_EQ(prepare(options), 1u);
+  EXPECT_EQ(dirty("note", 1), "2");
+  EXPECT_EQ(prepare(), 1u);
+  EXPECT_EQ(revision("note", 1), "3");
+}
+
+TEST_F(OutboxPreparationTest, ACustomExerciseEditMarksItsWorkouts) {
+  exercise(5, true);
+  workout(1);
+  set(11, 1, 5, 1);
+  prepare();
+  exec("UPDATE exercises SET name = 'Sled pull' WHERE id = 5");
+  EXPECT_EQ(dirty("exercise", 5), "1");
+  EXPECT_EQ(dirty("workout", 1), "1");
+  EXPECT_EQ(prepare(), 2u);
+  EXPECT_EQ(revision("exercise", 5), "2");
+  EXPECT_EQ(revision("workout", 1), "2");
+}
+
+TEST_F(OutboxPreparationTest, ScanGivesVanishedLinkedEntitiesTheirDeletion) {
+  link("project", 9);
+  EXPECT_EQ(prepare(), 1u);
+  EXPECT_EQ(revision("project", 9), "1") << "a link without digest takes the deletion at its own revision";
+  EXPECT_EQ(count("sync_outbox"), "1");
+}
+
+// One workout whose set lost its exercise must not stop the rest of the account.
+TEST_F(OutboxPreparationTest, AnEntityThatCannotBeComposedIsSkipped) {
+  exercise(5, true);
+  workout(1);
+  set(11, 1, 5, 1);
+  note(1);
+  prepare();
+  exec("DELETE FROM exercises WHERE id = 5");
+  exec("UPDATE workout_sessions SET name = 'Legs' WHERE id = 1");
+  exec("UPDATE notes SET title = 'Renamed' WHERE id = 1");
+  app::testing::LogCapture logs("orlix::sync::domain");
+  EXPECT_EQ(prepare(), 2u) << "the note and the deleted exercise";
+  EXPECT_EQ(revision("note", 1), "2");
+  EXPECT_EQ(revision("workout", 1), "1");
+  EXPECT_NE(dirty("workout", 1), "<none>") << "the workout's journal row stays";
+  ASSERT_EQ(logs.messages().size(), 1u);
+  EXPECT_EQ(logs.messages()[0], "Sync document could not be composed; entity skipped kind=workout local_id=1");
+}
+
+}  // namespace
+}  // namespace orlix::sync::domain
