@@ -26,6 +26,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_pending_transcription_commands(registry);
   register_keyboard_commands(registry);
   register_task_commands(registry);
+  register_agent_action_commands(registry);
 }
 
 }  // namespace orlix::commands

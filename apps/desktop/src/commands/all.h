@@ -29,6 +29,7 @@ void register_capture_control_commands(CommandRegistry& registry);
 void register_pending_transcription_commands(CommandRegistry& registry);
 void register_keyboard_commands(CommandRegistry& registry);
 void register_task_commands(CommandRegistry& registry);
+void register_agent_action_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 
