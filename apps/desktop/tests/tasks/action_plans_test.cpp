@@ -228,6 +228,16 @@ TEST_F(ActionPlansTest, BackendFailuresInTheRequestsLanguage) {
     reply_with(R"({"error":"boom"})", c.status);
     EXPECT_EQ(propose_error("Marque la tâche rapport comme terminée"), std::string("err:") + c.french);
   }
+  // A busy backend is asked six times, then given up on.
+  const std::vector<net::testing::TestHttpReply> busy(6, {.status = 503, .body = "busy"});
+  backend_.script("POST", "/api/cloud/ask", busy);
+  EXPECT_EQ(propose_error("mark the rapport task as done"),
+            "err:Ask is temporarily unavailable. No change was applied. Try again shortly.");
+  backend_.script("POST", "/api/cloud/ask", busy);
+  EXPECT_EQ(propose_error("Marque la tâche rapport comme terminée"),
+            "err:Ask est temporairement indisponible. Aucun changement n’a été appliqué. Réessaie dans un instant.");
+  EXPECT_EQ(app_.handle.state->action_plans().stored_plan_count(), 0u);
+
   reply_with(R"({"answer":"  I cannot do that.  ","profile":"fast","fallback_used":false,"prompt_version":"v1"})");
   const auto answer = propose("mark the rapport task as done");
   EXPECT_EQ(answer["summary"], "I cannot do that.");
