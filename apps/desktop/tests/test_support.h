@@ -90,9 +90,9 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 // Runs `program` with `args`. The child sees this process's environment without HOME, XDG_DATA_HOME and
 // SPDLOG_LEVEL, plus `env` (a nullopt value leaves the variable unset). Output is captured through files
 // in `scratch`.
-inline ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
-                                 const std::map<std::string, std::optional<std::string>>& env,
-                                 const std::filesystem::path& scratch) {
+// The environment of a child: this process's without HOME, XDG_DATA_HOME and SPDLOG_LEVEL, plus `env` (a
+// nullopt value leaves the variable unset), as "NAME=value" texts.
+inline std::vector<std::string> child_environment(const std::map<std::string, std::optional<std::string>>& env) {
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -103,6 +103,13 @@ inline ProcessResult run_process(const std::string& program, const std::vector<s
   for (const auto& [name, value] : env) {
     if (value) env_strings.push_back(name + "=" + *value);
   }
+  return env_strings;
+}
+
+inline ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                                 const std::map<std::string, std::optional<std::string>>& env,
+                                 const std::filesystem::path& scratch) {
+  std::vector<std::string> env_strings = child_environment(env);
   std::vector<char*> envp;
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
