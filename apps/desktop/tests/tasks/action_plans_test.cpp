@@ -228,6 +228,12 @@ TEST_F(ActionPlansTest, BackendFailuresInTheRequestsLanguage) {
     reply_with(R"({"error":"boom"})", c.status);
     EXPECT_EQ(propose_error("Marque la tâche rapport comme terminée"), std::string("err:") + c.french);
   }
+  reply_with(R"({"error":"expired"})", 401);
+  EXPECT_EQ(propose_error("mark the rapport task as done"), "err:Sign in again to prepare this action.");
+  reply_with(R"({"error":"expired"})", 401);
+  EXPECT_EQ(propose_error("Marque la tâche rapport comme terminée"),
+            "err:Reconnecte-toi pour préparer cette action.");
+
   // A busy backend is asked six times, then given up on.
   const std::vector<net::testing::TestHttpReply> busy(6, {.status = 503, .body = "busy"});
   backend_.script("POST", "/api/cloud/ask", busy);
