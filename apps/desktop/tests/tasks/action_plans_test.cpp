@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -333,6 +335,28 @@ TEST_F(ActionPlansTest, ALongTitleIsCutInTheCandidatesAndInTheLabel) {
   const auto candidates = json::Value::parse(sent["notes_context"].get<std::string>());
   EXPECT_EQ(candidates["tasks"][0]["title"], std::string(200, 'y'));
   EXPECT_EQ(candidates["tasks"][0]["status"], "inprogress");
+}
+
+TEST_F(ActionPlansTest, AnAccountChangeWaitsForARunningApply) {
+  const auto id = task("Rapport");
+  reply_with(plan_reply("Done.", fmt::format(R"([{{"kind":"complete_task","task_id":{},"reason":"r"}}])", id)));
+  const auto plan = propose("mark the rapport task as done");
+  ASSERT_EQ(plan["actions"].size(), 1u) << plan;
+  // A sign-in, sign-out or account deletion takes the transition lock exclusively: it cannot while the apply
+  // announces its changes, the last step it takes under the lock.
+  std::optional<bool> exclusive_possible;
+  app_.events.on_emit([&](std::string_view) {
+    std::thread([&] {
+      auto& lock = *app_.handle.state->auth_store()->session_transition_lock();
+      exclusive_possible = lock.try_lock();
+      if (*exclusive_possible) lock.unlock();
+    }).join();
+  });
+  EXPECT_EQ(apply(plan)[0]["ok"], true);
+  EXPECT_EQ(exclusive_possible, false);
+  app_.events.on_emit(nullptr);
+  EXPECT_TRUE(app_.handle.state->auth_store()->session_transition_lock()->try_lock()) << "released at the end";
+  app_.handle.state->auth_store()->session_transition_lock()->unlock();
 }
 
 }  // namespace
