@@ -36,7 +36,59 @@ void put_big_endian(std::array<std::uint8_t, 16>& bytes, std::size_t at, std::ui
   for (std::size_t i = 0; i < count; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * (count - 1 - i)));
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The 32 digits of `t` read into `out`; false when some character is not a hexadecimal digit.
+bool read_hex_digits(std::string_view t, UuidBytes& out) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const int high = hex_value(t[2 * i]);
+    const int low = hex_value(t[2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    out[i] = static_cast<std::uint8_t>(high << 4 | low);
+  }
+  return true;
+}
+
+// The 8-4-4-4-12 form: hyphens in their four places, hexadecimal digits everywhere else.
+std::optional<UuidBytes> parse_hyphenated(std::string_view t) {
+  if (t.size() != 36 || t[8] != '-' || t[13] != '-' || t[18] != '-' || t[23] != '-') return std::nullopt;
+  std::string digits;
+  digits.reserve(32);
+  for (std::string_view group : {t.substr(0, 8), t.substr(9, 4), t.substr(14, 4), t.substr(19, 4), t.substr(24)}) {
+    digits += group;
+  }
+  UuidBytes bytes{};
+  if (!read_hex_digits(digits, bytes)) return std::nullopt;
+  return bytes;
+}
+
+std::optional<UuidBytes> parse_simple(std::string_view t) {
+  UuidBytes bytes{};
+  if (t.size() != 32 || !read_hex_digits(t, bytes)) return std::nullopt;
+  return bytes;
+}
+
 }  // namespace
+
+std::optional<UuidBytes> parse_uuid_bytes(std::string_view t) {
+  if (t.size() >= 2 && t.front() == '{' && t.back() == '}') {
+    t = t.substr(1, t.size() - 2);
+    if (auto bytes = parse_hyphenated(t)) return bytes;
+    return parse_simple(t);
+  }
+  if (t.starts_with("urn:uuid:")) return parse_hyphenated(t.substr(9));
+  if (auto bytes = parse_hyphenated(t)) return bytes;
+  return parse_simple(t);
+}
+
+bool is_uuid_text(std::string_view t) { return parse_uuid_bytes(t).has_value(); }
+
+std::string format_uuid(const UuidBytes& bytes) { return format(bytes); }
 
 std::string new_v4() {
   std::array<std::uint8_t, 16> bytes{};

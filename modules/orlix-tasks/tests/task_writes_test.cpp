@@ -5,6 +5,7 @@
 #include <string>
 
 #include "orlix/core/testing/log_capture.h"
+#include "orlix/db/bound_query.h"
 #include "orlix/tasks/repository/task_repo.h"
 #include "task_db_fixture.h"
 
@@ -254,6 +255,29 @@ TEST_F(TaskWritesTest, DeletingTwiceFailsTheSecondTime) {
   auto found = repo_.find_by_id(conn(), kOwner, kUser, row.id);
   ASSERT_TRUE(found);
   EXPECT_FALSE(*found);
+}
+
+TEST_F(TaskWritesTest, DeleteManyScopedTouchesOnlyLiveRowsOfTheScope) {
+  const task::Model a = create();
+  const task::Model b = create();
+  const task::Model gone = create();
+  const task::Model theirs = create();
+  ASSERT_TRUE(repo_.delete_scoped(conn(), kOwner, kUser, gone.id));
+  auto moved = db::execute_bound(conn(), "UPDATE tasks SET owner_key = 'auth:other' WHERE id = ?",
+                                 {db::SqlValue(theirs.id)});
+  ASSERT_TRUE(moved);
+  const auto gone_at = raw_row(gone.id)->deleted_at;
+  clock_.advance(1h);
+  const std::int64_t ids[] = {a.id, b.id, gone.id, theirs.id, 999};
+  auto deleted = repo_.delete_many_scoped(conn(), kOwner, kUser, ids);
+  ASSERT_TRUE(deleted) << deleted.error().to_string();
+  EXPECT_EQ(*deleted, 2u);
+  EXPECT_EQ(raw_row(a.id)->deleted_at, clock_.now());
+  EXPECT_EQ(raw_row(b.id)->updated_at, clock_.now());
+  EXPECT_EQ(raw_row(gone.id)->deleted_at, gone_at);
+  EXPECT_FALSE(raw_row(theirs.id)->deleted_at);
+  EXPECT_EQ(logs_.count("Tasks soft deleted rows=2"), 1u);
+  EXPECT_EQ(outcome(repo_.delete_many_scoped(conn(), kOwner, kUser, {})), "ok");
 }
 
 TEST_F(TaskWritesTest, ATaskWithoutOwnerKeyIsOutOfEveryScopedReach) {

@@ -33,6 +33,7 @@
 #include "orlix/db/connection_pool.h"
 #include "orlix/stt/hybrid/hybrid_engine.h"
 #include "orlix/stt/whisper/whisper_model_download.h"
+#include "orlix/tasks/action_plan_registry.h"
 #include "platform/credential_store.h"
 #include "transcription_service/transcription_service.h"
 
@@ -124,6 +125,8 @@ class AppState {
   // The monotonic clock of the state's waits (capture watchdogs, live-text and token waits); tests move it.
   time::SteadyClock& steady_clock() const { return *steady_clock_; }
   const std::shared_ptr<db::ConnectionPool>& db() const { return db_; }
+  // The action plans prepared for the user's confirmation, on the state's steady clock.
+  tasks::ActionPlanRegistry& action_plans() const { return *action_plans_; }
   const std::filesystem::path& recordings_dir() const { return recordings_dir_; }
   AudioInput& audio_input() const { return *audio_input_; }
   CaptureCoordinator& capture() const { return *capture_; }
@@ -164,6 +167,7 @@ class AppState {
   SessionUser user_;
   const time::Clock* clock_;
   time::SteadyClock* steady_clock_;
+  std::unique_ptr<tasks::ActionPlanRegistry> action_plans_;
   std::shared_ptr<db::ConnectionPool> db_;
   std::filesystem::path recordings_dir_;
   std::shared_ptr<auth::AuthStore> auth_store_;

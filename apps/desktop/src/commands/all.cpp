@@ -32,6 +32,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_hotkey_commands(registry);
   register_keyboard_background_commands(registry);
   register_dictation_commands(registry);
+  register_agent_action_commands(registry);
 }
 
 }  // namespace orlix::commands

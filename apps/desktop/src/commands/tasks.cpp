@@ -38,7 +38,7 @@ Outcome<std::int64_t> task_id_arg(const CommandCall& call) { return require_arg<
 Reply list_tasks(const CommandCall& call) {
   auto filters = optional_arg<TaskFilterInput>(call, "filters");
   if (!filters) return filters.error();
-  return in_task_scope(call, [&](db::Connection& conn, const time::Clock& clock, const tasks::TaskScope& scope) -> Reply {
+  return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) -> Reply {
     auto rows = tasks::list_tasks(conn, clock, scope, *filters);
     if (!rows) return rows.error();
     std::vector<TaskResponse> listed;
@@ -51,7 +51,7 @@ Reply list_tasks(const CommandCall& call) {
 Reply create_task(const CommandCall& call) {
   auto input = require_arg<CreateTaskInput>(call, "input");
   if (!input) return input.error();
-  return in_task_scope(call, [&](db::Connection& conn, const time::Clock& clock, const tasks::TaskScope& scope) {
+  return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) {
     return task_reply(tasks::create_task(conn, clock, scope, *input));
   });
 }
@@ -61,7 +61,7 @@ Reply update_task(const CommandCall& call) {
   if (!id) return id.error();
   auto input = require_arg<UpdateTaskInput>(call, "input");
   if (!input) return input.error();
-  return in_task_scope(call, [&](db::Connection& conn, const time::Clock& clock, const tasks::TaskScope& scope) {
+  return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) {
     return task_reply(tasks::update_task(conn, clock, scope, *id, *input));
   });
 }
@@ -69,7 +69,7 @@ Reply update_task(const CommandCall& call) {
 Reply complete_task(const CommandCall& call) {
   auto id = task_id_arg(call);
   if (!id) return id.error();
-  return in_task_scope(call, [&](db::Connection& conn, const time::Clock& clock, const tasks::TaskScope& scope) {
+  return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) {
     return task_reply(tasks::complete_task(conn, clock, scope, *id));
   });
 }
@@ -77,7 +77,7 @@ Reply complete_task(const CommandCall& call) {
 Reply reopen_task(const CommandCall& call) {
   auto id = task_id_arg(call);
   if (!id) return id.error();
-  return in_task_scope(call, [&](db::Connection& conn, const time::Clock& clock, const tasks::TaskScope& scope) {
+  return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) {
     return task_reply(tasks::reopen_task(conn, clock, scope, *id));
   });
 }
@@ -85,14 +85,14 @@ Reply reopen_task(const CommandCall& call) {
 Reply delete_task(const CommandCall& call) {
   auto id = task_id_arg(call);
   if (!id) return id.error();
-  return in_task_scope(call, [&](db::Connection& conn, const time::Clock& clock, const tasks::TaskScope& scope) -> Reply {
+  return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) -> Reply {
     if (auto deleted = tasks::delete_task(conn, clock, scope, *id); !deleted) return deleted.error();
     return JsonText::null();
   });
 }
 
 Reply get_task_stats(const CommandCall& call) {
-  return in_task_scope(call, [](db::Connection& conn, const time::Clock& clock, const tasks::TaskScope& scope) -> Reply {
+  return in_task_scope(call, [](auto& conn, const auto& clock, const auto& scope) -> Reply {
     auto stats = tasks::task_stats(conn, clock, scope);
     if (!stats) return stats.error();
     return JsonText{json::to_text(*stats)};

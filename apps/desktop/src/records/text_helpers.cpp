@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "orlix/core/ascii_case.h"
+#include "orlix/core/utf8.h"
 #include "orlix/core/white_space.h"
 #include "orlix/core/words.h"
 
@@ -105,8 +106,9 @@ std::vector<std::string> bullet_lines(const std::vector<std::string>& texts) {
   return out;
 }
 
-bool text_mentions_number(std::string_view text) {
+std::vector<double> numbers_mentioned(std::string_view text) {
   const auto is_number_char = [](char c) { return (c >= '0' && c <= '9') || c == ',' || c == '.'; };
+  std::vector<double> numbers;
   std::size_t i = 0;
   while (i < text.size()) {
     if (!is_number_char(text[i])) {
@@ -128,10 +130,17 @@ bool text_mentions_number(std::string_view text) {
     }
     // Digits with at most one point, which after the stripping sits between digits: plain decimal syntax.
     if (points > 1) continue;
-    if (std::isfinite(std::strtod(number.c_str(), nullptr))) return true;
+    const double value = std::strtod(number.c_str(), nullptr);
+    if (std::isfinite(value)) numbers.push_back(value);
   }
-  return false;
+  return numbers;
 }
+
+std::string leading_chars(std::string_view text, std::size_t count) {
+  return std::string(text::utf8::first_chars(text, count));
+}
+
+bool text_mentions_number(std::string_view text) { return !numbers_mentioned(text).empty(); }
 
 bool differs_ignore_ascii_case(const std::optional<std::string>& a, std::string_view b) {
   return a && !text::equals_ignoring_ascii_case(*a, b);

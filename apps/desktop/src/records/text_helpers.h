@@ -29,6 +29,9 @@ std::vector<std::string> punctuation_trimmed_words(std::string_view text);
 // Maximal runs of letters and numbers (Unicode Alphabetic and Numeric); everything else separates.
 std::vector<std::string_view> alphanumeric_tokens(std::string_view text);
 
+// The first `count` characters (code points) of `text`, cut without an ellipsis.
+std::string leading_chars(std::string_view text, std::size_t count);
+
 // Words between runs of white space.
 std::vector<std::string_view> whitespace_words(std::string_view text);
 std::vector<std::string> whitespace_words_owned(std::string_view text);
@@ -42,6 +45,8 @@ std::vector<std::string> bullet_lines(const std::vector<std::string>& texts);
 // Whether the text mentions a finite number: some run of digits, ',' and '.' that, stripped of ',' and '.' at
 // both ends and with ',' read as a decimal point, is a plain decimal number ("2,5", "3"; not "1.2.3").
 bool text_mentions_number(std::string_view text);
+// Every such number, in order of appearance ("12,5 kg" -> 12.5, "3." -> 3, "1.000,5" -> none).
+std::vector<double> numbers_mentioned(std::string_view text);
 
 // False when `a` is absent; otherwise whether the texts differ once A-Z are lower-cased.
 bool differs_ignore_ascii_case(const std::optional<std::string>& a, std::string_view b);

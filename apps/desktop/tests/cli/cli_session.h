@@ -5,11 +5,13 @@
 //   for (const json::Value& line : json_lines_of(r.out)) ...;   // replies and events
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,6 +35,106 @@ inline ProcessResult run_cli_session(const std::filesystem::path& home, const st
   // run_process hands the child our own standard input; the session reads the file instead.
   return run_process("/bin/sh", {"-c", "exec \"$0\" session < \"$ORLIX_TEST_STDIN\"", ORLIX_CLI_PATH}, env, home);
 }
+
+// An `orlix-cli session` spoken to one line at a time, for a test whose next command depends on a reply (an id
+// the session made). The same environment as run_cli_session; standard error goes to `home`/cli.stderr.
+//   LiveCliSession cli(home, env);
+//   json::Value plan = cli.call(R"({"cmd":"propose_task_actions","args":{...}})");   // {"ok":...} or {"err":...}
+//   EXPECT_EQ(cli.finish(), 0);
+class LiveCliSession {
+ public:
+  LiveCliSession(const std::filesystem::path& home, std::map<std::string, std::optional<std::string>> env = {}) {
+    env.insert({{"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+                {"DISPLAY", std::nullopt},
+                {"XDG_RUNTIME_DIR", std::nullopt},
+                {"XDG_DATA_HOME", std::nullopt},
+                {"HOME", home.string()}});
+    const ChildEnvironment environment(env);
+    std::string program = ORLIX_CLI_PATH, command = "session";
+    char* argv[] = {program.data(), command.data(), nullptr};
+    int to_child[2], from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0) {
+      ADD_FAILURE() << "no pipe";
+      return;
+    }
+    const std::string err_path = (home / "cli.stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) {
+      posix_spawn_file_actions_addclose(&actions, fd);
+    }
+    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environment.envp());
+    posix_spawn_file_actions_destroy(&actions);
+    close(to_child[0]);
+    close(from_child[1]);
+    to_child_ = to_child[1];
+    from_child_ = fdopen(from_child[0], "r");
+    if (rc != 0) ADD_FAILURE() << "cannot start orlix-cli: " << std::strerror(rc);
+  }
+  LiveCliSession(const LiveCliSession&) = delete;
+  LiveCliSession& operator=(const LiveCliSession&) = delete;
+  ~LiveCliSession() { finish(); }
+
+  // Sends one command line and returns its answer: the next output line that is not an event.
+  json::Value call(const std::string& line) {
+    const std::string sent = line + "\n";
+    if (write(to_child_, sent.data(), sent.size()) != static_cast<ssize_t>(sent.size())) {
+      ADD_FAILURE() << "the session stopped reading";
+      return {};
+    }
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    json::Value answer;
+    for (ssize_t n; (n = getline(&buffer, &size, from_child_)) > 0;) {
+      std::string_view text(buffer, static_cast<std::size_t>(n));
+      if (text.ends_with('\n')) text.remove_suffix(1);
+      auto value = json::parse_value(text);
+      if (!value) {
+        ADD_FAILURE() << "not JSON: " << buffer;
+        break;
+      }
+      if (value->contains("event")) {
+        events_.push_back(std::move(*value));
+        continue;
+      }
+      answer = std::move(*value);
+      break;
+    }
+    free(buffer);
+    return answer;
+  }
+
+  // The event lines read so far.
+  const std::vector<json::Value>& events() const { return events_; }
+
+  // Ends the session (its input closed) and returns its exit code; -1 when it did not exit normally.
+  int finish() {
+    if (pid_ <= 0) return exit_code_;
+    close(to_child_);
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    while (getline(&buffer, &size, from_child_) > 0) {
+    }
+    free(buffer);
+    fclose(from_child_);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = 0;
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exit_code_;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int to_child_ = -1;
+  FILE* from_child_ = nullptr;
+  int exit_code_ = -1;
+  std::vector<json::Value> events_;
+};
 
 // Every output line read as JSON; a line that is not JSON fails the test and is left out.
 inline std::vector<json::Value> json_lines_of(const std::string& out) {

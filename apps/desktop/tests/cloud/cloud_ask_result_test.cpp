@@ -118,7 +118,8 @@ const ReadCase kPlanCases[] = {
      R"(err:invalid type: floating point `3.5`, expected i64 at line 1 column 71)"},
     {"action_with_negative_reps", read_bytes<Plan>,
      R"({"summary":"s","actions":[{"kind":"log_set","reason":"r","reps":-2}]})",
-     R"(err:invalid value: integer `-2`, expected u32 at line 1 column 66)"},
+     R"(ok:{"summary":"s","actions":[{"kind":"log_set","reason":"r","task_id":null,"title":null,"project_id":null,)"
+     R"("set_id":null,"due_date":null,"reps":-2,"status":null,"weight_kg":null,"priority":null}]})"},
     {"action_unknown_keys_ignored", read_bytes<Plan>,
      R"({"summary":"s","actions":[{"kind":"create","reason":"r","title":"Appeler Léa","priority":"high","confidence":0.9}]})",
      R"(ok:{"summary":"s","actions":[{"kind":"create","reason":"r","task_id":null,"title":"Appeler Léa","project_id":null,"set_id":null,"due_date":null,"reps":null,"status":null,"weight_kg":null,"priority":"high"}]})"},

@@ -2,6 +2,7 @@
 #include "orlix/tasks/repository/task_repo.h"
 
 #include <string>
+#include <vector>
 
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
@@ -166,6 +167,26 @@ TaskResult<std::monostate> TaskRepository::delete_scoped(db::Connection& conn, s
   if (*changed == 0) return TaskError::not_found(task_id);
   log::info(kTaskRepoTarget, "Task soft deleted task_id={}", task_id);
   return std::monostate{};
+}
+
+TaskResult<std::uint64_t> TaskRepository::delete_many_scoped(db::Connection& conn, std::string_view owner_key,
+                                                             std::int64_t user_id,
+                                                             std::span<const std::int64_t> task_ids) const {
+  if (task_ids.empty()) return std::uint64_t{0};
+  const auto now = db::encode_field(clock_->now());
+  std::string sql = "UPDATE tasks SET deleted_at = ?, updated_at = ? WHERE user_id = ? AND owner_key = ? AND"
+                    " deleted_at IS NULL AND id IN (";
+  std::vector<db::SqlValue> params{now, now, db::SqlValue(user_id), db::SqlValue(std::string(owner_key))};
+  for (std::size_t i = 0; i < task_ids.size(); ++i) {
+    sql += i == 0 ? "?" : ", ?";
+    params.emplace_back(task_ids[i]);
+  }
+  sql += ")";
+  auto changed = db::execute_bound(conn, sql, params);
+  if (!changed) return TaskError::database(std::move(changed).error());
+  const auto rows = static_cast<std::uint64_t>(*changed);
+  if (rows != 0) log::info(kTaskRepoTarget, "Tasks soft deleted rows={}", rows);
+  return rows;
 }
 
 TaskResult<std::uint64_t> TaskRepository::delete_by_note_id_on(db::Connection& conn, std::int64_t note_id,

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,6 +26,12 @@ struct RecordedEvent {
 class RecordingEventSink : public EventSink {
  public:
   Status emit(std::string_view event, const json::Value& payload) override {
+    std::function<void(std::string_view)> hook;
+    {
+      std::lock_guard lock(mu_);
+      hook = on_emit_;
+    }
+    if (hook) hook(event);
     std::lock_guard lock(mu_);
     ++attempts_;
     if (failing_) {
@@ -57,6 +64,13 @@ class RecordingEventSink : public EventSink {
     });
   }
 
+  // Runs `hook` with the event's name at each later emit, on the emitting thread and before it is recorded:
+  // the test looks at the world while the emitter is in the middle of its work.
+  void on_emit(std::function<void(std::string_view)> hook) {
+    std::lock_guard lock(mu_);
+    on_emit_ = std::move(hook);
+  }
+
   // Every later emit fails (and is not recorded) while `failing` is true; attempts are still counted.
   void set_failing(bool failing) {
     std::lock_guard lock(mu_);
@@ -78,6 +92,7 @@ class RecordingEventSink : public EventSink {
  private:
   mutable std::mutex mu_;
   std::condition_variable arrived_;
+  std::function<void(std::string_view)> on_emit_;
   std::vector<RecordedEvent> events_;
   std::size_t attempts_ = 0;
   bool failing_ = false;

@@ -6,9 +6,12 @@
 // The free functions and the generators are safe to call from any thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "orlix/core/clock.h"
 
@@ -19,6 +22,17 @@ std::string new_v4();
 
 // A fresh time-ordered UUID from the process-wide generator on the system clock.
 std::string new_v7();
+
+// The 16 bytes of a UUID in standard (big-endian) order.
+using UuidBytes = std::array<std::uint8_t, 16>;
+
+// Whether `text` reads as a UUID: 36 characters with hyphens, 32 hexadecimal digits, either of those between
+// braces, or the hyphenated form after "urn:uuid:"; digits in either case.
+bool is_uuid_text(std::string_view text);
+// The bytes of a UUID text; none when is_uuid_text(text) is false.
+std::optional<UuidBytes> parse_uuid_bytes(std::string_view text);
+// The hyphenated lower-case text of 16 UUID bytes, 36 characters.
+std::string format_uuid(const UuidBytes& bytes);
 
 // Makes version 7 UUIDs in strictly increasing order. Within one millisecond, and when the clock reads
 // earlier than the last id, the 74 bits after the time act as a counter from the last id; a new millisecond

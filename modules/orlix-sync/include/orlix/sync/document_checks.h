@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "orlix/core/result.h"
+#include "orlix/core/uuid.h"
 
 namespace orlix::sync {
 
@@ -44,14 +45,11 @@ bool has_string_outside_set(const std::unordered_set<std::string>& a, const std:
 // of a catalogue exercise id). An empty text holds none.
 bool catalog_id_has_invalid_char(std::string_view text);
 
-// Whether `text` reads as a UUID: 36 characters with hyphens, 32 hexadecimal digits, either of those between
-// braces, or the hyphenated form after "urn:uuid:"; digits in either case.
-bool is_uuid_text(std::string_view text);
-// The 16 bytes of a UUID text in standard (big-endian) order; none when is_uuid_text(text) is false.
-using UuidBytes = std::array<std::uint8_t, 16>;
-std::optional<UuidBytes> parse_uuid_bytes(std::string_view text);
-// The hyphenated lower-case text of 16 UUID bytes, 36 characters.
-std::string format_uuid(const UuidBytes& bytes);
+// The UUID text forms of the core, shared with the sync checks.
+using uuid::format_uuid;
+using uuid::is_uuid_text;
+using uuid::parse_uuid_bytes;
+using uuid::UuidBytes;
 // Whether some present id of `ids` is not a UUID; absent ids are not checked.
 bool has_invalid_uuid_reference(const std::vector<std::optional<std::string>>& ids);
 

@@ -20,9 +20,9 @@ struct CloudProposedAction {
   std::optional<std::int64_t> project_id;
   std::optional<std::int64_t> set_id;  // a workout set
   std::optional<std::string> due_date;
-  std::optional<std::uint32_t> reps;
+  std::optional<std::int64_t> reps;
   std::optional<std::string> status;
-  std::optional<float> weight_kg;
+  std::optional<double> weight_kg;
   std::optional<std::string> priority;
 };
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -63,6 +64,12 @@ class TaskRepository {
   // "Task soft deleted".
   TaskResult<std::monostate> delete_scoped(db::Connection& conn, std::string_view owner_key, std::int64_t user_id,
                                            std::int64_t task_id) const;
+
+  // Sets `deleted_at` and `updated_at` = now on the live rows among `task_ids` of `user_id` under `owner_key`, in
+  // one UPDATE on `conn` (the caller's transaction); returns the number of rows changed (0 without a statement
+  // for no id). Logs "Tasks soft deleted" when it is not 0.
+  TaskResult<std::uint64_t> delete_many_scoped(db::Connection& conn, std::string_view owner_key, std::int64_t user_id,
+                                               std::span<const std::int64_t> task_ids) const;
 
   // Sets `deleted_at` = now on every live task of `user_id` made from `note_id`, whatever its owner key, in
   // one UPDATE on `conn` (the caller's transaction when it deletes the note); tasks deleted earlier keep
