@@ -9,16 +9,12 @@
 
 #include <fmt/format.h>
 
-#include "app/agent_services.h"
-#include "app/outbound_privacy.h"
 #include "auth_store/auth_store.h"
-#include "cloud/cloud_client.h"
-#include "cloud/cloud_extract_result.h"
-#include "orlix/core/local_time.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
 #include "orlix/db/repository/projects.h"
 #include "projects/project_voice_commands.h"
+#include "tasks/spoken_request_extraction.h"
 #include "tasks/task_scope.h"
 
 namespace orlix::commands {
@@ -43,23 +39,16 @@ struct FoundCommands {
 // The backend's command lines for the request; none when it cannot be asked or the call fails.
 std::optional<std::vector<ProjectVoiceCommand>> cloud_commands(const app::AppState& state, std::string_view text,
                                                                std::stop_token stop) {
-  const auto privacy = state.agent().config_copy().privacy;
-  if (!app::allows_outbound_text(privacy)) return std::nullopt;
-  const auto token = state.auth_store()->get_access_token();
-  if (!token) return std::nullopt;
-  const cloud::CloudExtractRequest request{.text = std::string(text),
-                                           .mode = "project_voice",
-                                           .reference_date = time::format_date(time::local_today(state.clock()))};
-  auto reply = state.cloud_client().extract_with_mode_at_date_validated(
-      *token, request, [] { return std::optional<cloud::CloudError>(); }, stop);
-  if (!reply) {
+  auto asked = tasks::extract_spoken_request(state, text, "project_voice", stop);
+  if (!asked) return std::nullopt;
+  if (!*asked) {
     log::warn(kProjectsTarget,
               "Cloud project voice extraction failed; trying heuristic fallback source=cloud_project_voice error={}",
-              log::untrusted(reply.error().to_string()));
+              log::untrusted(asked->error().to_string()));
     return std::nullopt;
   }
   std::vector<ProjectVoiceCommand> commands;
-  for (const ai::ActionItem& item : reply->action_items) {
+  for (const ai::ActionItem& item : (*asked)->action_items) {
     if (auto command = projects::parse_project_voice_command(item.text)) commands.push_back(std::move(*command));
   }
   return commands;

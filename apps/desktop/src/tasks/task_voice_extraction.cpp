@@ -4,16 +4,11 @@
 #include <string>
 #include <utility>
 
-#include "app/agent_services.h"
-#include "app/outbound_privacy.h"
-#include "auth_store/auth_store.h"
-#include "cloud/cloud_client.h"
-#include "cloud/cloud_extract_result.h"
 #include "orlix/ai/task_extractor.h"
-#include "orlix/core/local_time.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
 #include "orlix/json/record.h"
+#include "tasks/spoken_request_extraction.h"
 
 namespace orlix::tasks {
 namespace {
@@ -23,21 +18,15 @@ constexpr std::string_view kTasksTarget = "orlix_desktop_lib::commands::tasks";
 // The backend's reply to the request; none when it may not be asked or the call fails.
 std::optional<cloud::CloudExtractResult> cloud_extraction(const app::AppState& state, std::string_view text,
                                                           std::stop_token stop) {
-  if (!app::allows_outbound_text(state.agent().config_copy().privacy)) return std::nullopt;
-  const auto token = state.auth_store()->get_access_token();
-  if (!token) return std::nullopt;
-  const cloud::CloudExtractRequest request{.text = std::string(text),
-                                           .mode = "task_voice",
-                                           .reference_date = time::format_date(time::local_today(state.clock()))};
-  auto reply = state.cloud_client().extract_with_mode_at_date_validated(
-      *token, request, [] { return std::optional<cloud::CloudError>(); }, stop);
-  if (!reply) {
+  auto asked = extract_spoken_request(state, text, "task_voice", stop);
+  if (!asked) return std::nullopt;
+  if (!*asked) {
     log::warn(kTasksTarget, "Cloud task voice extraction failed; using fallback extractor source=cloud_task_voice "
                             "error={}",
-              log::untrusted(reply.error().to_string()));
+              log::untrusted(asked->error().to_string()));
     return std::nullopt;
   }
-  return std::move(*reply);
+  return std::move(**asked);
 }
 
 }  // namespace
