@@ -24,6 +24,7 @@ function(orlix_tests name)
   target_include_directories(${name}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${name}-tests PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   orlix_test_precompiled_headers(${name}-tests)
+  orlix_unoptimised_test_code(${name}-tests)
   gtest_discover_tests(${name}-tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${name})
 endfunction()
 
@@ -32,4 +33,13 @@ endfunction()
 function(orlix_test_precompiled_headers target)
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp> <fmt/format.h>
     <string> <vector> <optional> <map> <memory> <functional> <filesystem> <chrono>)
+endfunction()
+
+# orlix_unoptimised_test_code(<target>): in the sanitized build the product's code keeps -O1, which the sanitizers
+# need to run at a usable speed, while the tests, fakes and test servers compile at -O0: optimising sanitized
+# test code costs about a third of its compile time and saves the run almost nothing. Every check stays on.
+function(orlix_unoptimised_test_code target)
+  if(ORLIX_SANITIZE)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  endif()
 endfunction()

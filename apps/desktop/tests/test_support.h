@@ -87,25 +87,37 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// Runs `program` with `args`. The child sees this process's environment without HOME, XDG_DATA_HOME and
-// SPDLOG_LEVEL, plus `env` (a nullopt value leaves the variable unset). Output is captured through files
-// in `scratch`.
+// A child's environment: this process's without HOME, XDG_DATA_HOME and SPDLOG_LEVEL, plus `env` (a nullopt
+// value leaves the variable unset). envp() is valid while the object lives.
+class ChildEnvironment {
+ public:
+  explicit ChildEnvironment(const std::map<std::string, std::optional<std::string>>& env) {
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name == "HOME" || name == "XDG_DATA_HOME" || name == "SPDLOG_LEVEL" || env.count(name)) continue;
+      strings_.push_back(entry);
+    }
+    for (const auto& [name, value] : env) {
+      if (value) strings_.push_back(name + "=" + *value);
+    }
+    for (auto& s : strings_) pointers_.push_back(s.data());
+    pointers_.push_back(nullptr);
+  }
+  ChildEnvironment(const ChildEnvironment&) = delete;
+  ChildEnvironment& operator=(const ChildEnvironment&) = delete;
+  char* const* envp() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<char*> pointers_;
+};
+
+// Runs `program` with `args` in the ChildEnvironment of `env`. Output is captured through files in `scratch`.
 inline ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                                  const std::map<std::string, std::optional<std::string>>& env,
                                  const std::filesystem::path& scratch) {
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    if (name == "HOME" || name == "XDG_DATA_HOME" || name == "SPDLOG_LEVEL" || env.count(name)) continue;
-    env_strings.push_back(entry);
-  }
-  for (const auto& [name, value] : env) {
-    if (value) env_strings.push_back(name + "=" + *value);
-  }
-  std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
+  const ChildEnvironment environment(env);
 
   std::vector<std::string> arg_strings{program};
   arg_strings.insert(arg_strings.end(), args.begin(), args.end());
@@ -122,7 +134,7 @@ inline ProcessResult run_process(const std::string& program, const std::vector<s
 
   ProcessResult result;
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.envp());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(rc);

@@ -18,7 +18,8 @@
 // commands the runner has one diagnostic: cli_wait {ms} answers {"waited":ms} after that time without holding
 // a worker, or "Command cancelled" when its call is cancelled first.
 // invoke and session first run the window-less start-up (storage layout, folders, database and migrations)
-// under HOME and XDG_DATA_HOME like the application. Log lines go to the application's log file and, from
+// under HOME and XDG_DATA_HOME like the application; with a display ($DISPLAY) they then register the user's
+// saved hotkeys, whose presses arrive as events. Log lines go to the application's log file and, from
 // ERROR up unless SPDLOG_LEVEL says otherwise, to stderr. Exit status 2 is a usage error.
 #include <chrono>
 #include <condition_variable>
@@ -41,6 +42,7 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/registry.h"
+#include "keyboard/shortcut_settings_sync.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
 #include "orlix/json/convert.h"
@@ -301,13 +303,16 @@ int run(int argc, char** argv) {
   LineEventSink events(invoke ? stderr_lines : stdout_lines);
   platform::HeadlessWindowShell window_shell;
   platform::linux_desktop::LinuxServices linux_services;
+  auto shortcuts = platform::linux_desktop::open_session_shortcuts();
   // Declared after what the platform refers to, so that it ends (its tasks first) before those go.
   app::Core core(options);
-  if (auto started = core.start(linux_services.platform(events, window_shell), audio_service::pulse_service_factory_or_none());
+  if (auto started = core.start(linux_services.platform(events, window_shell, *shortcuts.service),
+                                audio_service::pulse_service_factory_or_none());
       !started) {
     std::fprintf(stderr, "%s\n", started.error().to_string().c_str());
     return 1;
   }
+  if (shortcuts.grabs_keys) keyboard::sync_shortcut_settings_at_startup(*core.app());
 
   int status = 0;
   if (invoke) {

@@ -12,6 +12,7 @@ extern const std::string_view keyboard_format_prompt;
 extern const std::string_view list_operations_prompt;
 extern const std::string_view project_operations_prompt;
 extern const std::string_view ask_mode_prompt;
+extern const std::string_view keyboard_polish_prompt;
 extern const std::string_view meeting_generic;
 extern const std::string_view meeting_one_on_one;
 extern const std::string_view meeting_standup;

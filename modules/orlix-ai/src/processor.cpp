@@ -215,7 +215,7 @@ Result<DebriefResult> AiProcessor::generate_debrief(std::string_view transcripti
                                            .max_output_tokens = client_->max_output_tokens(),
                                            .response_schema = gemini::default_object_schema()}));
   if (!parsed) {
-    log::warn(kTarget, "Debrief generation failed, using fallback: {}", log::untrusted(parsed.error().to_string()));
+    log::warn(kTarget, "Debrief generation failed: {}", log::untrusted(parsed.error().to_string()));
     return parsed.error();
   }
   return std::move(*parsed);

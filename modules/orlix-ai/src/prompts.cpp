@@ -13,6 +13,7 @@ namespace orlix::ai::prompts {
 const std::string_view& EXTRACT_PROMPT = embedded::extract_prompt;
 const std::string_view& EXTRACT_RESPONSE_SCHEMA = embedded::extract_response_schema;
 const std::string_view& ASK_MODE_PROMPT = embedded::ask_mode_prompt;
+const std::string_view& KEYBOARD_POLISH_PROMPT = embedded::keyboard_polish_prompt;
 
 namespace {
 
@@ -166,6 +167,10 @@ json::Value ask_mode_json_schema() {
            {"action_applied", {{"type", "string"}}},
        }},
   };
+}
+
+std::string format_keyboard_polish(std::string_view text) {
+  return replace_placeholder(KEYBOARD_POLISH_PROMPT, "{text}", text);
 }
 
 }  // namespace orlix::ai::prompts

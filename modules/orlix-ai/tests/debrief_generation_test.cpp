@@ -65,12 +65,12 @@ TEST_F(DebriefGenerationTest, AnswersThatReadAndFailuresThatAreReported) {
        FakeLanguageModelServer::text_reply(R"({"changes": [], "actions": [], "risks": [], "project_hint": null})"),
        ""},
       {"fenced", FakeLanguageModelServer::text_reply("```json\n{\"changes\":[]}\n```"),
-       "Debrief generation failed, using fallback: gemini provider error (Ambiguous): Failed to parse structured "
+       "Debrief generation failed: gemini provider error (Ambiguous): Failed to parse structured "
        "response: expected value at line 1 column 1; response_chars=26"},
       {"action_without_text", FakeLanguageModelServer::text_reply(R"({"actions":[{"assignee":"Ana"}]})"),
-       "Debrief generation failed, using fallback: gemini provider error (Ambiguous): Failed to parse structured "
+       "Debrief generation failed: gemini provider error (Ambiguous): Failed to parse structured "
        "response: missing field `text`"},
-      {"service_down", {.status = 503, .body = "unavailable"}, "Debrief generation failed, using fallback: "},
+      {"service_down", {.status = 503, .body = "unavailable"}, "Debrief generation failed: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,7 +88,7 @@ TEST_F(DebriefGenerationTest, AnswersThatReadAndFailuresThatAreReported) {
     ASSERT_FALSE(debrief);
     ASSERT_EQ(warned.size(), 1u);
     EXPECT_TRUE(warned[0].starts_with(c.warning_start)) << warned[0];
-    EXPECT_EQ("Debrief generation failed, using fallback: " + debrief.error().to_string(), warned[0]);
+    EXPECT_EQ("Debrief generation failed: " + debrief.error().to_string(), warned[0]);
   }
 }
 

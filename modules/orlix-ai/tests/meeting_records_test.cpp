@@ -132,8 +132,9 @@ TEST(ActionItemConversions, KeepOrderAndLowerCasePriorities) {
             R"([{"text":"Call Ada","assignee":"Nora","dueDate":"lundi","priority":"medium","confidence":0.88,"source":"cloud-task-voice"},)"
             R"({"text":"  Send plan \n","assignee":null,"dueDate":null,"priority":"high","confidence":0.88,"source":"cloud-task-voice"}])");
 
-  const std::vector<MeetingActionItem> summary = {{"Nora", "Plan", std::nullopt, ActionItemPriority::Medium},
-                                                  {"Yann", "Book", "mardi", ActionItemPriority::Low}};
+  const std::vector<MeetingActionItem> summary = {
+      {.task = "Plan", .owner = "Nora", .due_date = std::nullopt, .priority = ActionItemPriority::Medium},
+      {.task = "Book", .owner = "Yann", .due_date = "mardi", .priority = ActionItemPriority::Low}};
   EXPECT_EQ(json::to_text(action_items_to_meeting_action_items(summary)),
             R"([{"owner":"Nora","task":"Plan","dueDate":null,"priority":"medium"},)"
             R"({"owner":"Yann","task":"Book","dueDate":"mardi","priority":"low"}])");

@@ -50,7 +50,7 @@ TEST_F(MeetingSummaryGenerationTest, RepliesThatReadAndRepliesThatFallBack) {
       {"valid", std::string(kValidSummary), "Daily standup"},
       {"without_date_duration_and_next_meeting", without_optionals, "Daily standup"},
       {"array_form",
-       R"(["Array standup", ["Engineering"], null, [], ["Nora"], [], "S", null, [], "neutral", null])",
+       R"(["Array standup", null, null, ["Nora"], "S", [], [], [], null, "neutral", ["Engineering"]])",
        "Array standup"},
       {"fenced", "```json\n" + std::string(kValidSummary) + "\n```", ""},
       {"capitalised_sentiment", capitalised, ""},

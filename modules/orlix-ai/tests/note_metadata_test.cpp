@@ -133,6 +133,11 @@ const ReadCase kFailureCases[] = {
     {"unknown_perceived_effort", read, R"({"workout":{"exercises":[],"perceived_effort":"brutal"}})",
      "err:unknown variant `brutal`, expected one of `easy`, `moderate`, `hard`, `max` at line 1 column 54"},
     {"text_after_the_object", read, R"({} x)", "err:trailing characters at line 1 column 4"},
+    {"array_of_37_elements", read,  // lists and maps as empty values, the rest null
+     "[null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,[],n"
+     "ull,[],[],null,null,null,null,null,null,[],null,null,[],[],{},[],[],null,[],{},null]",
+     "err:trailing characters at line 1 column 160"},
+    {"array_then_a_second_value", read, "[] []", "err:trailing characters at line 1 column 4"},
 };
 INSTANTIATE_TEST_SUITE_P(Stored, NoteMetadataReadFailure, ::testing::ValuesIn(kFailureCases),
                          json::testing::case_name);
@@ -156,6 +161,9 @@ TEST(NoteMetadataRead, AcceptedTexts) {
        [] { return NoteMetadata{}; }},
       {"array_form_may_stop_early", R"([true,"meeting"])",
        [] { NoteMetadata m; m.explicit_capture = true; m.template_name = "meeting"; return m; }},
+      {"empty_array_is_the_empty_record", "[]", [] { return NoteMetadata{}; }},
+      {"three_elements_set_the_first_three_fields", R"([false,"meeting","Body"])",
+       [] { NoteMetadata m; m.explicit_capture = false; m.template_name = "meeting"; m.formatted_text = "Body"; return m; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -187,6 +187,15 @@ TEST(AskModePrompt, HoldsTheUntrustedSelectionAndTheInstructionLast) {
                                                  "</SELECTED_TEXT>\n\n## Voice Instruction\n{instruction}"));
 }
 
+TEST(KeyboardPolishPrompt, IsTheEditingBriefWithTheTextLast) {
+  EXPECT_EQ(prompts::KEYBOARD_POLISH_PROMPT.size(), 410u);
+  EXPECT_TRUE(prompts::KEYBOARD_POLISH_PROMPT.starts_with(
+      "You are a post-dictation editor. Improve readability without changing meaning.\n\nRules:\n"));
+  EXPECT_EQ(prompts::format_keyboard_polish("um so {text} here"),
+            std::string(prompts::KEYBOARD_POLISH_PROMPT.substr(0, 404)) + "um so {text} here")
+      << "the text goes in once, and a placeholder inside it is not filled again";
+}
+
 TEST(AskModeSchema, RequiresTheThreeFieldsAndNothingElse) {
   EXPECT_EQ(json::json_value_to_string(prompts::ask_mode_json_schema()),
             R"({"additionalProperties":false,"properties":{"action_applied":{"type":"string"},)"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "jaro_winkler.h"
@@ -114,6 +115,32 @@ std::string title_case_words(std::string_view s) {
   return out;
 }
 
+// Words that name no exercise: connectors, units and counting words ("3 rounds of", "5 km en").
+constexpr std::string_view kConnectorWords[] = {"of",  "and", "then", "with", "at", "for", "to", "the", "a",
+                                                "en",  "de",  "et",   "puis", "avec", "à"};
+constexpr std::string_view kUnitAndCountWords[] = {
+    "km",     "m",      "mi",     "mile",    "miles",   "meter",   "meters",  "metre",  "metres", "mètres",
+    "min",    "mins",   "minute", "minutes", "s",       "sec",     "secs",    "second", "seconds", "secondes",
+    "h",      "hour",   "hours",  "heure",   "heures",  "kg",      "kilo",    "kilos",  "lb",     "lbs",
+    "pound",  "pounds", "round",  "rounds",  "tour",    "tours",   "set",     "sets",   "série",  "séries",
+    "serie",  "series", "rep",    "reps",    "x",       "fois",    "times",   "amrap",  "emom",   "cap"};
+
+bool is_one_of(std::string_view word, std::span<const std::string_view> words) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+bool is_connector(std::string_view lower_word) { return is_one_of(lower_word, kConnectorWords); }
+bool is_filler(std::string_view lower_word) {
+  return is_connector(lower_word) || is_one_of(lower_word, kUnitAndCountWords);
+}
+
+// Whether a phrase's candidate name can name an exercise: not when every word is a filler word, nor when it
+// ends with a connector, whose following number starts the next phrase ("push-ups and 15 squats").
+bool can_name_exercise(std::string_view lower_candidate) {
+  const std::vector<std::string_view> words = text::split_white_space(lower_candidate);
+  if (words.empty() || is_connector(words.back())) return false;
+  return !std::all_of(words.begin(), words.end(), is_filler);
+}
+
 struct WeightRange {
   float min = 0;
   float max = 0;
@@ -138,7 +165,10 @@ struct detail::ParserPatterns {
       R"((?i)(\d+(?:\.\d+)?)\s*(km|kilometers?|kilometres?|kilomètres?|m|meters?|metres?|mètres?|mi|miles?)\b)";
 
   text::Regex exercise_weight_reps = compile_or_abort(
-      R"((?i)(?P<exercise>\w+(?:\s+\w+)?)\s+(?:for\s+)?(?P<weight>\d+(?:\.\d+)?)\s*(?P<unit>kg|lbs?|kilos?|pounds?)?\s*(?:for|x|×)?\s*(?P<reps>\d+)(?:\s*reps?)?)");
+      R"((?i)(?P<exercise>\w+(?:-\w+)*(?:\s+\w+(?:-\w+)*)?)\s+(?:for\s+)?(?P<weight>\d+(?:\.\d+)?)\s*(?P<unit>kg|lbs?|kilos?|pounds?)?\s*(?:for|x|×)?\s*(?P<reps>\d+)(?:\s*reps?)?)");
+  // A count before a name, "10 push-ups and 15 squats"; names are letters, possibly hyphenated.
+  text::Regex reps_then_name = compile_or_abort(
+      R"((?i)(?P<reps>\d+)\s*(?P<exercise>[^\W\d_]+(?:-[^\W\d_]+)*(?:\s+[^\W\d_]+(?:-[^\W\d_]+)*)?)\b)");
   text::Regex sets_reps = compile_or_abort(
       R"((?i)(?P<sets>\d+)\s*(?:sets?|séries?|series?|fois|x|×)\s*(?:de|of)?\s*(?P<reps>\d+)(?:\s*(?:reps?|rép(?:étitions?)?))?(?:\s*(?:at|@|with|à|a)\s*(?P<weight>\d+(?:\.\d+)?))?(?:\s*(?P<unit>kg|lbs?|kilos?|pounds?))?)");
   text::Regex reps_sets = compile_or_abort(
@@ -163,6 +193,10 @@ struct detail::ParserPatterns {
   text::Regex warmup = compile_or_abort(R"((?i)\b(warmup|warm-up|warm up|échauffement)\b)");
   text::Regex personal_record = compile_or_abort(R"((?i)\b(pr|pb|personal\s*(?:record|best)|record\s*personnel)\b)");
   text::Regex duration = compile_or_abort(kDuration);
+  // The words that join the exercises of one session, one after the other.
+  text::Regex sequence = compile_or_abort(R"((?i)\s*(?:,\s*)?\b(?:and\s+then|then|et\s+puis|puis|ensuite)\b\s*)");
+  // Hours with their minutes written compactly, "1h30" or "1 h 30", which the unit words leave unread.
+  text::Regex hours_minutes = compile_or_abort(R"((?i)(\d+)\s*h\s*([0-5]\d)\b)");
   text::Regex clock = compile_or_abort(R"(\b(\d{1,2}):(\d{2})(?::(\d{2}))?\b)");
   text::Regex small_number = compile_or_abort(R"(\b(\d{1,2})\b)");
   text::Regex capitalised_name = compile_or_abort(R"(\b([A-Z][a-z]+(?:\s+[A-Z][a-z]+)?)\b)");
@@ -188,6 +222,7 @@ class Parse {
     if (auto records = sets_first(p_.sets_reps, kSetsFirstConfidence); !records.empty()) return records;
     if (auto records = sets_first(p_.reps_sets, kRepsFirstConfidence); !records.empty()) return records;
     if (auto records = one_per_phrase(); !records.empty()) return records;
+    if (auto records = counted_phrases(); !records.empty()) return records;
     if (auto record = measured()) return {std::move(*record)};
     if (auto record = last_resort()) return {std::move(*record)};
     return {};
@@ -250,22 +285,46 @@ class Parse {
       if (out.size() == kMaxParsedRecords) break;
       const std::string_view ex = *m.group("exercise");
       const std::string lower_ex = text::to_lowercase(ex);
-      std::string name;
-      ExerciseCategory category = ExerciseCategory::Other;
-      if (const SeedExercise* entry = entry_for_phrase(lower_ex)) {
-        name = entry->name;
-        category = entry->category;
-      } else {
-        name = title_case_words(ex);
-        category = exercise_category_from_name(name);
-      }
-      ParsedExercise r = record(std::move(name), category, kPhraseConfidence);
+      if (!can_name_exercise(lower_ex)) continue;
+      ParsedExercise r = phrase_record(ex);
       r.weight = read_decimal(m.group("weight"));
       r.weight_in_pounds = is_pound_unit(m.group("unit"));
       r.reps = read_int(m.group("reps"));
       out.push_back(std::move(r));
     }
     return out;
+  }
+
+  // Strategy 3 read the other way: "10 push-ups and 15 squats", one record per count followed by a name. A
+  // count followed by a filler word ("3 rounds", "5 km", "25 min") is a measurement, not repetitions; a
+  // trailing connector is left out of the name.
+  std::vector<ParsedExercise> counted_phrases() const {
+    std::vector<ParsedExercise> out;
+    for (const text::RegexMatch& m : p_.reps_then_name.find_all(text_)) {
+      if (out.size() == kMaxParsedRecords) break;
+      std::vector<std::string_view> words = text::split_white_space(*m.group("exercise"));
+      if (is_filler(text::to_lowercase(words.front()))) continue;
+      if (words.size() > 1 && is_connector(text::to_lowercase(words.back()))) words.pop_back();
+      std::string ex;
+      for (std::string_view word : words) {
+        if (!ex.empty()) ex += ' ';
+        ex.append(word);
+      }
+      ParsedExercise r = phrase_record(ex);
+      r.reps = read_int(m.group("reps"));
+      out.push_back(std::move(r));
+    }
+    return out;
+  }
+
+  // The record of a phrase's exercise: the curated entry it names, else its own words title-cased.
+  ParsedExercise phrase_record(std::string_view ex) const {
+    if (const SeedExercise* entry = entry_for_phrase(text::to_lowercase(ex))) {
+      return record(entry->name, entry->category, kPhraseConfidence);
+    }
+    std::string name = title_case_words(ex);
+    const ExerciseCategory category = exercise_category_from_name(name);
+    return record(std::move(name), category, kPhraseConfidence);
   }
 
   // Strategy 4: a named exercise with a duration or a distance ("Running 5 km", "plank 1:30").
@@ -421,10 +480,18 @@ class Parse {
     }
   }
 
-  // Every "<n> <time word>" added up, or else the first clock form ("1:30", "1:45:00").
+  // Every "<n>h<mm>" and "<n> <time word>" added up, or else the first clock form ("1:30", "1:45:00").
   std::optional<std::int32_t> duration() const {
     std::int32_t total = 0;
-    for (const text::RegexMatch& m : p_.duration.find_all(text_)) {
+    for (const text::RegexMatch& m : p_.hours_minutes.find_all(text_)) {
+      const auto hours = read_int(m.group(1));
+      const auto minutes = read_int(m.group(2));
+      if (!hours || !minutes) return std::nullopt;
+      total = wrapping_add(total, wrapping_add(wrapping_mul(*hours, 3600), wrapping_mul(*minutes, 60)));
+    }
+    // The compact forms are taken out first, so that the "1 h" of "1 h 30" is not counted again.
+    const std::string rest = total != 0 ? p_.hours_minutes.replace_all(text_, " ") : std::string(text_);
+    for (const text::RegexMatch& m : p_.duration.find_all(rest)) {
       const auto n = read_int(m.group(1));
       if (!n) return std::nullopt;
       const std::string unit = text::to_lowercase(*m.group(2));
@@ -491,6 +558,31 @@ WorkoutParser& WorkoutParser::operator=(WorkoutParser&&) noexcept = default;
 WorkoutParser::~WorkoutParser() = default;
 
 std::vector<ParsedExercise> WorkoutParser::parse(std::string_view text) const {
+  // "4 sets of 10 push-ups then a 61 s plank" is two exercises, each with its own measurements: a text whose
+  // parts joined by "then" or "puis" each name one is parsed part by part; otherwise it is read as a whole.
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (const text::RegexMatch& m : patterns_->sequence.find_all(text)) {
+    parts.push_back(text.substr(start, m.begin() - start));
+    start = m.end();
+  }
+  parts.push_back(text.substr(start));
+  if (parts.size() > 1) {
+    std::vector<ParsedExercise> records;
+    bool every_part = true;
+    for (std::string_view part : parts) {
+      auto found = Parse(known_exercises_, *patterns_, part).run();
+      if (found.empty()) {
+        every_part = false;
+        break;
+      }
+      records.insert(records.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    }
+    if (every_part) {
+      if (records.size() > kMaxParsedRecords) records.resize(kMaxParsedRecords);
+      return records;
+    }
+  }
   return Parse(known_exercises_, *patterns_, text).run();
 }
 

@@ -212,6 +212,47 @@ TEST(WorkoutParser, ReadsEveryMeasurementFromTheWholeText) {
   EXPECT_EQ(mph.front().heart_rate, 160);
 }
 
+// Spoken workouts with several exercises or a measurement between the words: the records name what was done,
+// never the filler words around the numbers ("Rounds Of", "Ups And", "Km En").
+TEST(WorkoutParser, NamesTheExercisesOfSpokenWorkouts) {
+  const struct {
+    std::string_view text;
+    std::vector<std::string> records;  // "name reps=… kg=… s=… m=…" with the fields that are set
+  } kCases[] = {
+      {"3 rounds of 10 push-ups and 15 squats", {"Push Up reps=10", "Squat reps=15"}},
+      {"Running 5 km en 25 min", {"Running s=1500 m=5000"}},
+      {"footing 1h30", {"Running s=5400"}},
+      {"push-ups 20 kg for 8", {"Push Up reps=8 kg=20"}},  // a hyphenated name stays whole
+      {"Développé couché 4 séries de 8 à 60 kg",
+       {"Bench Press reps=8 kg=60", "Bench Press reps=8 kg=60", "Bench Press reps=8 kg=60",
+        "Bench Press reps=8 kg=60"}},
+      {"bench 80 kg x 8, squat 100 kg x 5", {"Bench Press reps=8 kg=80", "Squat reps=5 kg=100"}},
+      {"squat 45", {"Squat reps=5 kg=4"}},
+      {"4 sets of 10 push-ups then a 61 s plank",
+       {"Push Up reps=10", "Push Up reps=10", "Push Up reps=10", "Push Up reps=10", "Plank s=61"}},
+      {"plank 0 s then 1:15", {"Plank s=75"}},  // a part that names nothing: the text is read whole
+      {"Bench press 3x5 at 100 lb, then squat 3x5 at 80 kg",
+       {"Bench Press reps=5 kg=100", "Bench Press reps=5 kg=100", "Bench Press reps=5 kg=100", "Squat reps=5 kg=80",
+        "Squat reps=5 kg=80", "Squat reps=5 kg=80"}},
+      // Every record carries the whole text's measurements, here the 12 minutes.
+      {"AMRAP 12 minutes time cap: 4 rounds of 10 burpees and 20 squats",
+       {"Burpee reps=10 s=720", "Squat reps=20 s=720"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> got;
+    for (const ParsedExercise& r : parser().parse(c.text)) {
+      std::string line = r.exercise_name;
+      if (r.reps) line += " reps=" + std::to_string(*r.reps);
+      if (r.weight) line += " kg=" + std::to_string(static_cast<int>(*r.weight));
+      if (r.duration_seconds) line += " s=" + std::to_string(*r.duration_seconds);
+      if (r.distance_meters) line += " m=" + std::to_string(static_cast<int>(*r.distance_meters));
+      got.push_back(std::move(line));
+    }
+    EXPECT_EQ(got, c.records);
+  }
+}
+
 TEST(WorkoutParser, ReadsDurationsAndDistancesOnlyBeforeTheirUnitWords) {
   struct Case {
     std::string_view text;
@@ -226,6 +267,9 @@ TEST(WorkoutParser, ReadsDurationsAndDistancesOnlyBeforeTheirUnitWords) {
       {"run 1 h", 3600, std::nullopt},
       {"run 2 heures", 7200, std::nullopt},
       {"run 1 hour 30 min", 5400, std::nullopt},   // every duration adds up
+      {"course 1h30 en endurance", 5400, std::nullopt},  // hours and minutes written compactly
+      {"run 1 h 30", 5400, std::nullopt},
+      {"run 2h05 and 10 min", 8100, std::nullopt},
       {"plank 0 s then 1:15", 75, std::nullopt},  // only zeros: the clock form
       {"bench 3 sets of 10", std::nullopt, std::nullopt},
       {"run 100m", std::nullopt, 100},

@@ -109,6 +109,9 @@ class GladiaLiveSessionTest : public ::testing::Test {
   }
 
   FakeGladia gladia_;
+  // For the tests that hold reconnections: the session's threads hold its sockets until the destructor joins
+  // them, so the network thread those sockets post to must outlive that join.
+  net::NetworkIoThread io_;
   time::testing::ManualSteadyClock steady_;
   std::stop_source shutdown_;
   std::mutex threads_mu_;
@@ -287,7 +290,7 @@ TEST_F(GladiaLiveSessionTest, AServerSilentAfterStopNoLongerHangsTheStop) {
   ASSERT_TRUE(session);
   auto stopped = std::async(std::launch::async, [&] { return session->stop_and_get_final(); });
   ASSERT_TRUE(eventually([&] { return !received_texts().empty() && received_texts().back() == kStopRecording; }));
-  steady_.wait_for_sleepers(1);
+  steady_.wait_for_sleepers(2);  // the sender's wait for the reader, and the stop's own bound on it
   steady_.advance(10s);
   auto text = stopped.get();
   ASSERT_TRUE(text) << text.error().to_string();
@@ -504,8 +507,7 @@ TEST_F(GladiaLiveSessionTest, AStopThatCouldNotBeSentEndsWithTheTextReceived) {
     }
     silent.wait();
   });
-  net::NetworkIoThread io;
-  auto held = std::make_shared<HeldReconnections>(std::make_shared<net::BeastWebSocketConnector>(io));
+  auto held = std::make_shared<HeldReconnections>(std::make_shared<net::BeastWebSocketConnector>(io_));
   auto created = GladiaEngine::create(
       "live-key", {.language = "en"},
       {.base_url = gladia_.base_url(),
@@ -552,8 +554,7 @@ TEST_F(GladiaLiveSessionTest, TheStopEndsAReaderThatWouldReadOnForEver) {
     }
     silent.wait();
   });
-  net::NetworkIoThread io;
-  auto held = std::make_shared<HeldReconnections>(std::make_shared<net::BeastWebSocketConnector>(io));
+  auto held = std::make_shared<HeldReconnections>(std::make_shared<net::BeastWebSocketConnector>(io_));
   auto created = GladiaEngine::create(
       "live-key", {.language = "en"},
       {.base_url = gladia_.base_url(),

@@ -46,4 +46,36 @@ std::optional<T> run_within(app::Runtime& runtime, time::SteadyClock& clock, tim
   return std::move(shared->result);
 }
 
+// The same for work that can be stopped: `work` is handed a stop token, which is requested when `limit` passes
+// first or when `stop` is requested, so the work is abandoned rather than left running. Its late result is
+// dropped.
+template <class T>
+std::optional<T> run_within_or_stop(app::Runtime& runtime, time::SteadyClock& clock,
+                                    time::SteadyClock::duration limit, std::stop_token stop,
+                                    std::function<T(std::stop_token)> work) {
+  struct Shared {
+    std::mutex mu;
+    std::optional<T> result;  // guarded by mu
+    std::stop_source done;
+    std::stop_source abandon;
+  };
+  auto shared = std::make_shared<Shared>();
+  runtime.spawn_dedicated([shared, work = std::move(work)] {
+    T value = work(shared->abandon.get_token());
+    {
+      std::lock_guard lock(shared->mu);
+      shared->result.emplace(std::move(value));
+    }
+    shared->done.request_stop();
+  });
+  const auto deadline = clock.now() + limit;
+  std::stop_source wake;
+  std::stop_callback on_done(shared->done.get_token(), [&wake] { wake.request_stop(); });
+  std::stop_callback on_stop(stop, [&wake] { wake.request_stop(); });
+  (void)clock.sleep_until(deadline, wake.get_token());
+  std::lock_guard lock(shared->mu);
+  if (!shared->result) shared->abandon.request_stop();
+  return std::move(shared->result);
+}
+
 }  // namespace orlix::commands

@@ -78,11 +78,14 @@ std::optional<RecordingSession> CaptureCoordinator::end_recording_session() {
     MutexLock lock(mu_);
     session = std::exchange(recording_session_, std::nullopt);
   }
-  if (!session) return session;
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(clock_.now() - session->started_at).count();
-  log::info(kAppTarget, "Ended recording session ({} mode, {} seconds)", display_name(session->mode), seconds);
-  notify_running();
+  if (session) report_ended_session(*session);
   return session;
+}
+
+void CaptureCoordinator::report_ended_session(const RecordingSession& session) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(clock_.now() - session.started_at).count();
+  log::info(kAppTarget, "Ended recording session ({} mode, {} seconds)", display_name(session.mode), seconds);
+  notify_running();
 }
 
 std::optional<RecordingSession> CaptureCoordinator::recording_session() const {

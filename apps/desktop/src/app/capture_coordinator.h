@@ -25,10 +25,16 @@
 
 #include "app/account_session.h"
 #include "app/cursor_context.h"
+#include "app/dictation_lifecycle.h"
 #include "app/rw_lock.h"
 #include "orlix/core/clock.h"
 #include "orlix/core/mutex.h"
+#include "orlix/core/uuid.h"
 #include "orlix/db/entities/note.h"
+
+namespace orlix::platform {
+class EventSink;
+}
 
 namespace orlix::app {
 
@@ -119,6 +125,29 @@ class CaptureCoordinator {
   // changes nothing. True when it attached. Checked and written under one lock.
   bool attach_startup_cursor_context(std::uint64_t capture_generation, const CursorContext& context);
 
+  // --- dictation lifecycle ---
+  // Each operation checks and changes the dictation operations under the coordinator's lock and emits
+  // "dictation-lifecycle" under it, so the events of one operation leave in the order of its changes.
+  // A new operation of `generation` in PreparingAudio, with a fresh capture id and then a fresh operation id
+  // (time-ordered, 32 lower-case hexadecimal digits). Neither logs nor emits: the start emits the snapshot.
+  DictationLifecycleSnapshot begin_dictation_operation(std::uint64_t generation, std::string owner_key,
+                                                       std::uint64_t privacy_generation);
+  // Moves the operation to `phase`: logs "Dictation lifecycle transitioned (...)" and emits the snapshot. A
+  // refusal logs "Dictation lifecycle transition rejected (...)" with the reason, emits nothing and gives none.
+  std::optional<DictationLifecycleSnapshot> transition_dictation_lifecycle(platform::EventSink& events,
+                                                                           std::string_view operation_id,
+                                                                           DictationPhase phase);
+  // Binds `provider` to the operation and emits the snapshot; a refusal logs "Could not bind dictation
+  // provider (...)" with the reason and emits nothing.
+  void set_dictation_lifecycle_provider(platform::EventSink& events, std::string_view operation_id,
+                                        std::string provider);
+  // While a dictation's session exists, its operation for the current dictation generation; otherwise, or
+  // when it has none, the latest operation; none before any dictation.
+  std::optional<DictationLifecycleSnapshot> current_dictation_lifecycle() const;
+  // Ends the recording session only when it is a dictation's and the dictation generation is still
+  // `generation`; true when it did.
+  bool end_dictation_session_if_generation(std::uint64_t generation);
+
   // --- transcription claims ---
   // A claim on `note_id`, or nothing while another claim on it is alive.
   std::optional<ActiveTranscriptionClaim> claim_note_transcription(std::int64_t note_id) const;
@@ -156,6 +185,8 @@ class CaptureCoordinator {
   bool running_locked() const ORLIX_REQUIRES(mu_) { return capture_owner_.has_value() || recording_session_.has_value(); }
   // Tells the listener whether a capture runs now. Call without mu_ held.
   void notify_running() ORLIX_EXCLUDES(mu_);
+  // The log line and listener call of a session that has just ended. Call without mu_ held.
+  void report_ended_session(const RecordingSession& session) ORLIX_EXCLUDES(mu_);
 
   const std::shared_ptr<const AccountSession> account_;
   const time::Clock& clock_;
@@ -164,6 +195,8 @@ class CaptureCoordinator {
   std::optional<RecordingSession> recording_session_ ORLIX_GUARDED_BY(mu_);
   std::optional<CaptureOwnerContext> capture_owner_ ORLIX_GUARDED_BY(mu_);
   std::optional<CaptureNoteContext> capture_note_ ORLIX_GUARDED_BY(mu_);
+  DictationLifecycle dictation_lifecycle_ ORLIX_GUARDED_BY(mu_){clock_};
+  uuid::V7Generator operation_ids_{clock_};
 
   Mutex listener_mu_;
   std::shared_ptr<const std::function<void()>> listener_ ORLIX_GUARDED_BY(listener_mu_);

@@ -32,6 +32,9 @@ struct PrivacySettingsChange {
 
 PrivacySettings privacy_settings_of(const agent::AgentConfig& config);
 
+// True while offline-only or confirm-each-call is on: no call may send the user's words out in clear.
+bool outbound_calls_blocked(const AppState& state);
+
 // The settings after the change, saved to the configuration file. On a failed save the settings stay as they
 // were and the error is "Failed to save config: …".
 Expected<PrivacySettings, std::string> change_privacy_settings(const AppState& state,

@@ -21,6 +21,8 @@
 #include "orlix/db/repository/notes.h"
 #include "orlix/db/repository/recordings.h"
 #include "orlix/db/repository/transcriptions.h"
+#include "capture/merged_note_segments.h"
+#include "records/capture_text.h"
 
 namespace orlix::commands {
 namespace {
@@ -78,6 +80,39 @@ void separate_clip_from_note_transcript(db::Connection& conn, const time::Clock&
   }
 }
 
+// Oldest link first; links stored in the same instant keep the order they were made in.
+void sort_in_link_order(std::vector<db::NoteRecordingWithData>& links) {
+  std::stable_sort(links.begin(), links.end(), [](const auto& a, const auto& b) {
+    return a.created_at != b.created_at ? a.created_at < b.created_at : a.id < b.id;
+  });
+}
+
+// The merged text on the note's own transcription row, with the clips' segments on the merged time line read
+// once each clip has a row of its own (see above), so that the timed transcript covers every clip as the text
+// does; without segments for every clip, none are stored and the text is laid out instead.
+Status store_note_transcript(db::Connection& conn, const time::Clock& clock, std::string_view owner_key,
+                             const db::note::Model& note, const std::string& merged) {
+  const db::TranscriptionRepository transcriptions(clock);
+  auto links = db::NoteRecordingRepository(clock).list_with_data(conn, note.id);
+  auto row = transcriptions.get_by_id(conn, owner_key, note.transcription_id);
+  if (!links || !row || !*row) {
+    auto updated = transcriptions.update_text(conn, owner_key, note.transcription_id, merged);
+    if (!updated) return updated.error();
+    return ok();
+  }
+  sort_in_link_order(*links);
+  const auto& own = **row;
+  auto updated = transcriptions.update_result(conn, owner_key, note.transcription_id,
+                                              db::TranscriptionResult{.text = merged,
+                                                                      .language = own.language,
+                                                                      .provider = own.provider,
+                                                                      .word_timestamps =
+                                                                          merged_note_segments(conn, owner_key, *links),
+                                                                      .confidence = own.confidence});
+  if (!updated) return updated.error();
+  return ok();
+}
+
 // The note's transcript from the transcripts of all its recordings, oldest link first, a blank line between two;
 // stored on the note's own transcription row. `merged` (the new capture's stored text) stays the answer when the
 // links cannot be read.
@@ -88,10 +123,7 @@ std::string rebuild_note_transcript(db::Connection& conn, const time::Clock& clo
     log::warn(app::kAppTarget, "Failed to read the recordings of note {}: {}", note.id, links.error().to_string());
     return merged;
   }
-  // Links stored in the same instant keep the order they were made in.
-  std::stable_sort(links->begin(), links->end(), [](const auto& a, const auto& b) {
-    return a.created_at != b.created_at ? a.created_at < b.created_at : a.id < b.id;
-  });
+  sort_in_link_order(*links);
   if (!links->empty()) {
     merged.clear();
     for (std::size_t i = 0; i < links->size(); ++i) {
@@ -100,8 +132,7 @@ std::string rebuild_note_transcript(db::Connection& conn, const time::Clock& clo
     }
   }
   separate_clip_from_note_transcript(conn, clock, owner_key, note, *links);
-  if (auto updated = db::TranscriptionRepository(clock).update_text(conn, owner_key, note.transcription_id, merged);
-      !updated) {
+  if (auto updated = store_note_transcript(conn, clock, owner_key, note, merged); !updated) {
     log::warn(app::kAppTarget, "Failed to store the merged transcript of note {}: {}", note.id,
               updated.error().to_string());
   }
@@ -190,7 +221,7 @@ AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_
       try_transcribe_stopped_recording(env, runtime, recording, owner.owner_key, std::move(live), local_only);
   if (!transcribed) {
     background_safe_reset_to_idle(app);
-    return transcribed.error();
+    return transcribed.error().text;
   }
   if (runtime.privacy_changed()) {
     background_safe_reset_to_idle(app);

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/app_handle.h"
-#include "capture/capture_stop.h"
+#include "capture/stopped_capture.h"
 #include "orlix/core/expected.h"
 
 namespace orlix::commands {

@@ -1,37 +1,33 @@
 #include "capture/capture_stop.h"
 
-#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
-
-#include "app/logging.h"
-#include "auth_store/auth_store.h"
-#include "capture/audio_liveness.h"
 #include "app/capture_delivery_fence.h"
-#include "enrichment/capture_enrichment.h"
-#include "enrichment/capture_memory_context.h"
 #include "app/capture_status.h"
-#include "notes/note_lookups.h"
-#include "notes/owner_scope.h"
+#include "app/logging.h"
+#include "app/pooled_write.h"
+#include "app/transcription_runtime.h"
+#include "auth_store/auth_store.h"
 #include "capture/stopped_recording_transcription.h"
 #include "capture/transcript_segments.h"
-#include "app/transcription_runtime.h"
+#include "enrichment/capture_enrichment.h"
+#include "enrichment/capture_memory_context.h"
+#include "notes/note_lookups.h"
+#include "notes/owner_scope.h"
 #include "orlix/ai/processor.h"
 #include "orlix/core/local_time.h"
 #include "orlix/core/log.h"
-#include "orlix/core/utf8.h"
 #include "orlix/core/white_space.h"
 #include "orlix/db/repository/agent_tasks.h"
 #include "orlix/db/repository/note_recordings.h"
 #include "orlix/db/repository/notes.h"
 #include "orlix/db/repository/transcriptions.h"
-#include <nlohmann/json.hpp>
-
 #include "orlix/json/value.h"
 #include "orlix/json/writer.h"
 
@@ -39,6 +35,7 @@ namespace orlix::commands {
 namespace {
 
 using CaptureReply = Expected<CaptureResultResponse, std::string>;
+using Transcribed = Expected<StoppedRecordingTranscription, TranscriptionFailure>;
 
 // What the stop holds for its whole run, read once before the audio stops.
 struct CaptureSnapshot {
@@ -68,6 +65,89 @@ CaptureSnapshot take_snapshot(const app::AppState& state, std::optional<db::Note
 
 std::string metadata_text(const json::Value& metadata) { return json::json_value_to_string(metadata); }
 
+std::int64_t file_size_or_zero(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : static_cast<std::int64_t>(size);
+}
+
+// Why the stop cannot begin, before anything is stopped: the owner's rows could not be claimed for the capture's
+// own account, or local-only mode has no local model to transcribe with.
+std::optional<std::string> stop_refusal(const app::AppState& state, const CaptureSnapshot& snapshot) {
+  if (state.capture().capture_owner_is_current(snapshot.owner)) {
+    const auto aliases = state.auth_store()->local_owner_aliases();
+    if (auto claimed = ensure_local_owner_scope(*state.db(), snapshot.owner.owner_key, aliases); !claimed) {
+      return claimed.error().to_string();
+    }
+  }
+  if (snapshot.local_only && state.transcription_service() && !state.transcription_service()->has_local_model()) {
+    return std::string("Offline-only mode requires a local Whisper model path.");
+  }
+  return std::nullopt;
+}
+
+// The stored rows of a stopped capture, and the claim that keeps the retry queue off its note while this stop
+// transcribes it (released when the stop returns).
+struct StoredCapture {
+  db::PendingCaptureRows rows;
+  std::unique_ptr<app::ActiveTranscriptionClaim> claim;
+};
+
+// Stores the recording, a placeholder transcription and note and their link in one transaction under the
+// queue's lock, removes the recovery sidecar, and claims the note's transcription. When the store fails the
+// WAV and its sidecar stay: the next start queues the capture again.
+Expected<StoredCapture, std::string> store_pending_capture(const app::AppState& state, const CaptureSnapshot& snapshot,
+                                                           const audio::RecordingResultDto& stopped) {
+  auto& capture = state.capture();
+  std::lock_guard persisting(*capture.transcription_queue_lock());
+  json::Value metadata{{"pendingTranscription", true},
+                       {"explicitCapture", snapshot.note_type == db::NoteType::Meeting}};
+  db::PendingCaptureInput input{.owner_key = snapshot.owner.owner_key,
+                                .file_path = stopped.wav_path,
+                                .meeting_template = snapshot.meeting_template,
+                                .metadata = metadata_text(metadata),
+                                .duration_ms = static_cast<std::int64_t>(stopped.duration_ms),
+                                .file_size_bytes = file_size_or_zero(stopped.wav_path),
+                                .captured_at = stopped.captured_at,
+                                .note_type = snapshot.note_type};
+  auto conn = state.db()->acquire();
+  Result<db::PendingCaptureRows> stored =
+      conn ? db::NoteRecordingRepository(state.clock()).create_pending_capture(**conn, input)
+           : Result<db::PendingCaptureRows>(conn.error());
+  if (!stored) return "Failed to save durable recording chain: " + stored.error().to_string();
+  acknowledge_stored_capture(stopped);
+  auto claimed = capture.claim_note_transcription(stored->note.id);
+  if (!claimed) return std::string("Pending note transcription ownership was already claimed");
+  return StoredCapture{.rows = std::move(*stored),
+                       .claim = std::make_unique<app::ActiveTranscriptionClaim>(std::move(*claimed))};
+}
+
+// "note-created" and the early reply's note id, for the window of the capture's own account only; the signal
+// is dropped without a value otherwise.
+void announce_note_created(const app::AppHandle& app, const CaptureSnapshot& snapshot, std::int64_t note_id,
+                           std::optional<std::promise<std::int64_t>> note_signal) {
+  if (app.state->capture().capture_owner_is_current(snapshot.owner)) {
+    (void)app.platform.events.emit("note-created", json::Value(note_id));
+    if (note_signal) note_signal->set_value(note_id);
+    return;
+  }
+  log::info(app::kAppTarget, "Capture persisted without cross-account UI delivery note_id={} owner_key={}", note_id,
+            snapshot.owner.owner_key);
+}
+
+Transcribed transcribe_stopped_capture(const app::AppHandle& app, const TranscriptionRuntime& runtime,
+                                       const CaptureSnapshot& snapshot, StoppedCaptureAudio& stopped) {
+  const app::AppState& state = *app.state;
+  const TranscriptionEnv env{.clock = state.steady_clock(),
+                             .wall_clock = state.clock(),
+                             .runtime = app.runtime,
+                             .stop = app.runtime.stop_token()};
+  const StoppedRecording recording{.wav_path = stopped.recording.wav_path,
+                                   .duration_ms = stopped.recording.duration_ms};
+  return try_transcribe_stopped_recording(env, runtime, recording, snapshot.owner.owner_key, std::move(stopped.live),
+                                          snapshot.local_only);
+}
+
 // The reply of the outcomes that store no transcript.
 CaptureResultResponse untranscribed_reply(const audio::RecordingResultDto& recording, std::int64_t note_id,
                                           std::string_view provider) {
@@ -84,21 +164,20 @@ CaptureResultResponse untranscribed_reply(const audio::RecordingResultDto& recor
   };
 }
 
-std::vector<types::SegmentResponse> segment_responses(const std::vector<stt::TranscriptionSegment>& segments) {
-  std::vector<types::SegmentResponse> out;
-  out.reserve(segments.size());
-  for (const auto& s : segments) {
-    out.push_back({.start_ms = s.start_ms, .end_ms = s.end_ms, .text = s.text, .speaker = s.speaker,
-                   .confidence = s.confidence});
-  }
-  return out;
-}
+// How a stored capture ends, in the order finish() decides it.
+enum class CaptureEnding {
+  Transcribed,      // the transcript is stored and the note handed to enrichment
+  Silent,           // no speech: the rows and the audio are removed
+  TooLongForLocal,  // local-only and longer than the local engine takes: kept, out of automatic retries
+  KeptAfterCancel,  // processing was cancelled or the privacy settings moved: kept pending for a retry
+  KeptPending,      // the transcription or its storing failed: kept pending for the retry queue
+};
 
 // The second half of a stop: the stored capture, its transcription's answer, and the note it becomes.
 class CaptureOutcome {
  public:
   CaptureOutcome(const app::AppHandle& app, CaptureSnapshot snapshot, audio::RecordingResultDto recording,
-                 db::PendingCaptureRows rows, TranscriptionRuntime runtime)
+                 const db::PendingCaptureRows& rows, TranscriptionRuntime runtime)
       : app_(app),
         state_(*app.state),
         snapshot_(std::move(snapshot)),
@@ -108,23 +187,132 @@ class CaptureOutcome {
         runtime_(std::move(runtime)),
         fence_(snapshot_.owner, app.state, app.platform.events) {}
 
-  CaptureReply finish(Expected<StoppedRecordingTranscription, std::string> transcribed,
-                      time::SteadyClock::time_point started) {
-    if (!transcribed) return failed(transcribed.error());
-    return succeeded(std::move(*transcribed), started);
+  CaptureReply finish(Transcribed transcribed, time::SteadyClock::time_point started) {
+    return end(transcribed ? store_transcript(std::move(*transcribed), started) : ending_of(transcribed.error()));
   }
 
  private:
   const std::string& owner_key() const { return snapshot_.owner.owner_key; }
 
+  // --- the decision ---
+
+  CaptureEnding ending_of(const TranscriptionFailure& failure) {
+    switch (failure.reason) {
+      case TranscriptionFailureReason::NoSpeech:
+        log::info(app::kAppTarget, "Transcription found no speech; removing placeholder note {} from the retry queue",
+                  ids_.note_id);
+        return CaptureEnding::Silent;
+      case TranscriptionFailureReason::LocalDurationLimit:
+        if (!snapshot_.local_only) break;
+        log::info(app::kAppTarget,
+                  "Offline recording exceeds the bounded local Whisper window; keeping audio without automatic "
+                  "retries note_id={} duration_ms={}",
+                  ids_.note_id, recording_.duration_ms);
+        failure_text_ = failure.text;
+        return CaptureEnding::TooLongForLocal;
+      case TranscriptionFailureReason::PrivacyChanged:
+      case TranscriptionFailureReason::AccountChanged:
+      case TranscriptionFailureReason::Failed:
+        break;
+    }
+    return pending_after(failure.text);
+  }
+
+  CaptureEnding pending_after(std::string error) {
+    log::warn(app::kAppTarget, "Transcription failed, note {} saved as pending: {}", ids_.note_id,
+              log::untrusted(error));
+    failure_text_ = std::move(error);
+    return CaptureEnding::KeptPending;
+  }
+
+  // Stores the transcript and hands the note to enrichment, unless processing was cancelled, the privacy
+  // settings moved, or the text is blank.
+  CaptureEnding store_transcript(StoppedRecordingTranscription transcribed, time::SteadyClock::time_point started) {
+    cancelled_ = state_.capture().processing_generation()->load(std::memory_order_acquire) !=
+                 snapshot_.processing_generation;
+    privacy_moved_ = runtime_.privacy_changed();
+    if (cancelled_ || privacy_moved_) {
+      log::info(app::kAppTarget,
+                "Processing or privacy policy changed during transcription for note {}; keeping audio for retry",
+                ids_.note_id);
+      return CaptureEnding::KeptAfterCancel;
+    }
+    auto& out = transcribed.transcription;
+    if (text::trim_white_space(out.text).empty()) return CaptureEnding::Silent;
+    keep_inside_recording(out.segments, recording_.duration_ms);
+
+    const bool redact = snapshot_.config.privacy.redact_mode;
+    const std::string provider = transcription_provider_name(transcribed);
+    const std::string stored_text = redact_if_needed(out.text, redact);
+    const auto elapsed = std::chrono::duration<double>(state_.steady_clock().now() - started);
+    log::info(app::kAppTarget, "Transcription complete: {} chars, language: {}, provider: {}, has_summary: {}, elapsed: {:.3f}s",
+              out.text.size(), log::untrusted(out.language), provider, out.summary.has_value(), elapsed.count());
+
+    // Without its transcript the note would be completed empty and leave the retry queue: it stays pending.
+    if (auto stored = write_transcription(transcribed, provider, stored_text, redact); !stored) {
+      return pending_after("Failed to store transcript: " + stored.error().to_string());
+    }
+    write_title_and_clear_metadata(out);
+    log::info(app::kAppTarget, "Note {} updated with transcription, status=Pending, has_summary={}", ids_.note_id,
+              out.summary.has_value());
+
+    hand_off(out.text, stored_text);
+    announce_processed();
+    reply_ = transcribed_capture_reply(recording_, transcribed, ids_.note_id);
+    return CaptureEnding::Transcribed;
+  }
+
+  // --- the endings ---
+
+  // Every way a stored capture ends. All but a transcribed capture end the note's pipeline here; the
+  // enrichment that a transcript is handed to ends it otherwise.
+  CaptureReply end(CaptureEnding ending) {
+    switch (ending) {
+      case CaptureEnding::Transcribed:
+        return deliver(std::move(*reply_));
+      case CaptureEnding::Silent:
+        discard_terminal_silence_chain(*state_.db(), state_.clock(), owner_key(), recording_.wav_path, ids_);
+        close_pipeline();
+        return std::string(kNoSpeechDetected);
+      case CaptureEnding::TooLongForLocal:
+        mark_too_long();
+        close_pipeline();
+        return deliver(untranscribed_reply(recording_, ids_.note_id, "local_duration_limit"));
+      case CaptureEnding::KeptAfterCancel:
+        return keep_pending(json::Value{{"pendingTranscription", true},
+                                        {"cancelled", cancelled_},
+                                        {"privacyPolicyChanged", privacy_moved_}},
+                            "cancelled");
+      case CaptureEnding::KeptPending:
+        return keep_pending(json::Value{{"pendingTranscription", true}, {"transcriptionError", failure_text_}},
+                            "pending");
+    }
+    return std::string(kNoSpeechDetected);  // unreachable: every ending is listed
+  }
+
+  CaptureReply deliver(CaptureResultResponse reply) {
+    return deliver_capture_result(state_, snapshot_.owner, std::move(reply));
+  }
+
+  void close_pipeline() {
+    fence_.emit_body("note-ai-complete", ids_.note_id);
+    (void)background_safe_reset_note_to_idle(app_, ids_.note_id);
+  }
+
+  // Left pending for the retry queue, with what the queue and the window need to know.
+  CaptureReply keep_pending(const json::Value& metadata, std::string_view provider) {
+    replace_metadata(metadata);
+    fence_.emit_body("transcription-pending", ids_.note_id);
+    close_pipeline();
+    return deliver(untranscribed_reply(recording_, ids_.note_id, provider));
+  }
+
+  // --- the writes ---
+
   template <class Write>
   void write_note(std::string_view what, Write&& write) {
-    auto conn = state_.db()->acquire();
-    Status written = conn ? Status(write(**conn)) : Status(conn.error());
-    if (!written) {
-      log::warn(app::kAppTarget, "Failed to store {} of captured note note_id={} error={}", what, ids_.note_id,
-                written.error().to_string());
-    }
+    app::write_logging_failure(*state_.db(), {.what = what, .note = "captured note", .note_id = ids_.note_id},
+                               std::forward<Write>(write));
   }
 
   void replace_metadata(const json::Value& metadata) {
@@ -136,108 +324,40 @@ class CaptureOutcome {
     });
   }
 
-  void end_pipeline() { (void)background_safe_reset_note_to_idle(app_, ids_.note_id); }
-
-  CaptureReply deliver(CaptureResultResponse reply) {
-    return deliver_capture_result(state_, snapshot_.owner, std::move(reply));
-  }
-
-  CaptureReply discard_silence() {
-    discard_terminal_silence_chain(*state_.db(), state_.clock(), owner_key(), recording_.wav_path, ids_);
-    fence_.emit_body("note-ai-complete", ids_.note_id);
-    end_pipeline();
-    return std::string(kNoSpeechDetected);
-  }
-
-  // Left pending for the retry queue, with what the queue and the window need to know.
-  CaptureReply keep_pending(const json::Value& metadata, std::string_view provider) {
-    replace_metadata(metadata);
-    fence_.emit_body("transcription-pending", ids_.note_id);
-    fence_.emit_body("note-ai-complete", ids_.note_id);
-    end_pipeline();
-    return deliver(untranscribed_reply(recording_, ids_.note_id, provider));
-  }
-
-  CaptureReply transcription_error(const std::string& error) {
-    log::warn(app::kAppTarget, "Transcription failed, note {} saved as pending: {}", ids_.note_id,
-              log::untrusted(error));
-    return keep_pending(json::Value{{"pendingTranscription", true}, {"transcriptionError", error}}, "pending");
-  }
-
-  CaptureReply failed(const std::string& error) {
-    if (is_terminal_no_speech_error(error)) {
-      log::info(app::kAppTarget, "Transcription found no speech; removing placeholder note {} from the retry queue",
-                ids_.note_id);
-      return discard_silence();
+  // The note of audio too long for the local engine, kept for the user to transcribe by hand.
+  void mark_too_long() {
+    db::NoteRepository notes(state_.clock());
+    if (auto conn = state_.db()->acquire()) {
+      (void)notes.update_title_summary(**conn, owner_key(), ids_.note_id, "Long recording", std::nullopt);
+      (void)notes.replace_metadata(**conn, owner_key(), ids_.note_id,
+                                   metadata_text(json::Value{{"pendingTranscription", false},
+                                                             {"audioSavedLocally", true},
+                                                             {"transcriptionError", failure_text_}}));
+      (void)notes.update_processing_status(**conn, owner_key(), ids_.note_id, db::ProcessingStatus::Failed,
+                                           failure_text_);
     }
-    if (snapshot_.local_only && is_local_whisper_duration_limit_error(error)) {
-      log::info(app::kAppTarget,
-                "Offline recording exceeds the bounded local Whisper window; keeping audio without automatic "
-                "retries note_id={} duration_ms={}",
-                ids_.note_id, recording_.duration_ms);
-      db::NoteRepository notes(state_.clock());
-      if (auto conn = state_.db()->acquire()) {
-        (void)notes.update_title_summary(**conn, owner_key(), ids_.note_id, "Long recording", std::nullopt);
-        (void)notes.replace_metadata(
-            **conn, owner_key(), ids_.note_id,
-            metadata_text(json::Value{
-                {"pendingTranscription", false}, {"audioSavedLocally", true}, {"transcriptionError", error}}));
-        (void)notes.update_processing_status(**conn, owner_key(), ids_.note_id, db::ProcessingStatus::Failed, error);
-      }
-      fence_.emit_body("note-ai-complete", ids_.note_id);
-      end_pipeline();
-      return deliver(untranscribed_reply(recording_, ids_.note_id, "local_duration_limit"));
-    }
-    return transcription_error(error);
   }
 
-  CaptureReply succeeded(StoppedRecordingTranscription transcribed, time::SteadyClock::time_point started) {
-    const bool cancelled = state_.capture().processing_generation()->load(std::memory_order_acquire) !=
-                           snapshot_.processing_generation;
-    const bool privacy_moved = runtime_.privacy_changed();
-    if (cancelled || privacy_moved) {
-      log::info(app::kAppTarget,
-                "Processing or privacy policy changed during transcription for note {}; keeping audio for retry",
-                ids_.note_id);
-      return keep_pending(json::Value{{"pendingTranscription", true},
-                                      {"cancelled", cancelled},
-                                      {"privacyPolicyChanged", privacy_moved}},
-                          "cancelled");
-    }
-    auto& out = transcribed.transcription;
-    if (text::trim_white_space(out.text).empty()) return discard_silence();
-    keep_inside_recording(out.segments, recording_.duration_ms);
-
-    const bool redact = snapshot_.config.privacy.redact_mode;
-    const std::string provider = transcription_provider_name(transcribed);
-    const std::string stored_text = redact_if_needed(out.text, redact);
-    // Segments carry the words themselves: redact mode stores none, as it stores no text.
+  // Segments carry the words themselves: redact mode stores none, as it stores no text.
+  Status write_transcription(const StoppedRecordingTranscription& transcribed, const std::string& provider,
+                             const std::string& stored_text, bool redact) {
+    const auto& out = transcribed.transcription;
     std::optional<std::string> segments_json;
     if (!transcribed.from_live && !redact) segments_json = serialize_segments_for_storage(out.segments);
-    const bool has_summary = out.summary.has_value();
-    const auto elapsed = std::chrono::duration<double>(state_.steady_clock().now() - started);
-    log::info(app::kAppTarget, "Transcription complete: {} chars, language: {}, provider: {}, has_summary: {}, elapsed: {:.3f}s",
-              out.text.size(), log::untrusted(out.language), provider, has_summary, elapsed.count());
+    auto conn = state_.db()->acquire();
+    if (!conn) return conn.error();
+    auto updated = db::TranscriptionRepository(state_.clock())
+                       .update_result(**conn, owner_key(), ids_.transcription_id,
+                                      db::TranscriptionResult{.text = stored_text,
+                                                              .language = out.language,
+                                                              .provider = provider,
+                                                              .word_timestamps = segments_json,
+                                                              .confidence = out.confidence});
+    if (!updated) return updated.error();
+    return ok();
+  }
 
-    // Without its transcript the note would be completed empty and leave the retry queue: it stays pending.
-    Status stored = ok();
-    {
-      auto conn = state_.db()->acquire();
-      if (!conn) {
-        stored = conn.error();
-      } else {
-        auto updated = db::TranscriptionRepository(state_.clock())
-                           .update_result(**conn, owner_key(), ids_.transcription_id,
-                                          db::TranscriptionResult{.text = stored_text,
-                                                                  .language = out.language,
-                                                                  .provider = provider,
-                                                                  .word_timestamps = segments_json,
-                                                                  .confidence = out.confidence});
-        if (!updated) stored = updated.error();
-      }
-    }
-    if (!stored) return transcription_error("Failed to store transcript: " + stored.error().to_string());
-
+  void write_title_and_clear_metadata(const stt::TranscriptionOutput& out) {
     const std::string title = capture_title(out.text);
     write_note("title", [&](db::Connection& c) -> Status {
       auto r = db::NoteRepository(state_.clock())
@@ -251,14 +371,9 @@ class CaptureOutcome {
       if (!r) return r.error();
       return ok();
     });
-    log::info(app::kAppTarget, "Note {} updated with transcription, status=Pending, has_summary={}", ids_.note_id,
-              has_summary);
-
-    hand_off(out.text, stored_text);
-    announce_processed();
-
-    return deliver(transcribed_capture_reply(recording_, transcribed, ids_.note_id));
   }
+
+  // --- after a stored transcript ---
 
   void hand_off(const std::string& transcript, const std::string& stored_text) {
     auto memory = build_capture_memory_context(state_, owner_key(), snapshot_.config);
@@ -328,204 +443,39 @@ class CaptureOutcome {
   time::Date note_date_;
   TranscriptionRuntime runtime_;
   CaptureDeliveryFence fence_;
+  // What the decision found, for the ending it chose.
+  std::string failure_text_;
+  bool cancelled_ = false;
+  bool privacy_moved_ = false;
+  std::optional<CaptureResultResponse> reply_;
 };
 
-std::int64_t file_size_or_zero(const std::string& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  return ec ? 0 : static_cast<std::int64_t>(size);
-}
-
 }  // namespace
-
-void acknowledge_stored_capture(const audio::RecordingResultDto& recording) {
-  if (auto acknowledged = recording.acknowledge_persisted(); !acknowledged) {
-    log::warn(app::kAppTarget, "{}", acknowledged.error().to_string());
-  }
-}
-
-Expected<audio::RecordingResultDto, std::string> stop_audio_only(app::AudioService& service) {
-  auto stopped = service.stop();
-  if (!stopped) return stopped.error().to_string();
-  log::info(app::kAppTarget, "Recording stopped: {}", log::untrusted(stopped->wav_path));
-  return std::move(*stopped);
-}
-
-// A model's timestamps can run past the audio (a damaged or untrained model guesses them); the stored and
-// shown segments stay inside the recording.
-void keep_inside_recording(std::vector<stt::TranscriptionSegment>& segments, std::uint64_t duration_ms) {
-  if (duration_ms == 0) return;
-  for (auto& s : segments) {
-    s.start_ms = std::min(s.start_ms, duration_ms);
-    s.end_ms = std::min(s.end_ms, duration_ms);
-  }
-}
-
-std::string transcription_provider_name(const StoppedRecordingTranscription& transcribed) {
-  if (transcribed.from_live) return "Gladia-Live";
-  return transcribed.transcription.from_cloud ? "Gladia" : "WhisperLocal";
-}
-
-CaptureResultResponse transcribed_capture_reply(const audio::RecordingResultDto& recording,
-                                                const StoppedRecordingTranscription& transcribed,
-                                                std::int64_t note_id) {
-  const auto& out = transcribed.transcription;
-  return CaptureResultResponse{
-      .file_path = recording.wav_path,
-      .duration_ms = recording.duration_ms,
-      .transcription = types::TranscriptResponse{.text = out.text,
-                                                 .language = out.language,
-                                                 .confidence = out.confidence,
-                                                 .duration_ms = recording.duration_ms,
-                                                 .segments = transcribed.from_live
-                                                                 ? std::vector<types::SegmentResponse>{}
-                                                                 : segment_responses(out.segments),
-                                                 .provider = transcription_provider_name(transcribed)},
-      .note_id = note_id,
-  };
-}
-
-std::string capture_result_to_json(const CaptureResultResponse& result) {
-  std::string out;
-  json::ObjectWriter object(out);
-  object.field_str("filePath", result.file_path);
-  object.field_u64("durationMs", result.duration_ms);
-  types::json_write_transcript_response(object.key("transcription"), result.transcription);
-  object.field_i64("noteId", result.note_id);
-  object.close();
-  return out;
-}
-
-std::optional<std::string> reject_empty_stopped_capture(const audio::RecordingResultDto& recording) {
-  std::error_code size_error;
-  const auto size = std::filesystem::file_size(recording.wav_path, size_error);
-  const bool size_known = !size_error;
-  const bool empty = recording.duration_ms < 1 || recording.samples_written == 0 || (size_known && size < 45);
-  if (!empty) return std::nullopt;
-  log::warn(app::kAppTarget,
-            "Recording contained no audio samples; skipping persistence and cloud retries duration_ms={} "
-            "sample_count={} file_size={}",
-            recording.duration_ms, recording.samples_written,
-            size_known ? std::to_string(size) : std::string("absent"));
-  std::error_code removed;
-  if (!std::filesystem::remove(recording.wav_path, removed) && removed &&
-      removed != std::errc::no_such_file_or_directory) {
-    log::warn(app::kAppTarget, "Failed to remove empty recording path={} error={}",
-              log::untrusted(recording.wav_path), removed.message());
-  }
-  acknowledge_stored_capture(recording);
-  return std::string(kNoSpeechDetected);
-}
-
-Expected<StoppedCaptureAudio, std::string> stop_capture_audio(const app::AppHandle& app, std::string_view tooltip,
-                                                              void (*reset_state)(const app::AppHandle&)) {
-  const app::AppState& state = *app.state;
-  auto& capture = state.capture();
-  const auto service = state.audio_input().service();
-  if (!service) return std::string("Audio not available");
-  auto claim = service->begin_recording_operation("stop");
-  if (!claim) return claim.error().to_string();
-
-  capture.advance_capture_generation();
-  show_capture_transcribing(app, tooltip);
-
-  auto stopped = stop_audio_only(*service);
-  std::unique_ptr<app::LiveTranscriptionStop> live;
-  if (const auto& direct = state.agent().live_transcription()) live = direct->take_active_after_grace();
-  capture.clear_capture_owner_context();
-  claim->reset();
-
-  if (!stopped) {
-    reset_state(app);
-    return stopped.error();
-  }
-  report_audio_integrity(app, *stopped);
-  if (auto rejected = reject_empty_stopped_capture(*stopped)) {
-    reset_state(app);
-    return *rejected;
-  }
-  return StoppedCaptureAudio{.recording = std::move(*stopped), .live = std::move(live)};
-}
 
 Expected<CaptureResultResponse, std::string> stop_and_transcribe_owned_with_note_signal(
     const app::AppHandle& app, std::optional<db::NoteType> note_type_override,
     std::optional<std::promise<std::int64_t>> note_signal) {
   const app::AppState& state = *app.state;
   const auto started = state.steady_clock().now();
-  auto& capture = state.capture();
   CaptureSnapshot snapshot = take_snapshot(state, note_type_override);
-  const std::string owner_key = snapshot.owner.owner_key;
-  if (capture.capture_owner_is_current(snapshot.owner)) {
-    const auto aliases = state.auth_store()->local_owner_aliases();
-    if (auto claimed = ensure_local_owner_scope(*state.db(), owner_key, aliases); !claimed) {
-      return claimed.error().to_string();
-    }
-  }
-  if (snapshot.local_only && state.transcription_service() && !state.transcription_service()->has_local_model()) {
-    return std::string("Offline-only mode requires a local Whisper model path.");
-  }
+  if (auto refused = stop_refusal(state, snapshot)) return *refused;
 
-  auto stopped_audio = stop_capture_audio(app, kTooltipTranscribing, reset_to_idle);
-  if (!stopped_audio) return stopped_audio.error();
-  const audio::RecordingResultDto* stopped = &stopped_audio->recording;
-  std::unique_ptr<app::LiveTranscriptionStop> live = std::move(stopped_audio->live);
+  auto stopped = stop_capture_audio(app, kTooltipTranscribing, reset_to_idle);
+  if (!stopped) return stopped.error();
+  ResetStateOnExit idle_unless_stored(app, reset_to_idle);
+  auto stored = store_pending_capture(state, snapshot, stopped->recording);
+  if (!stored) return stored.error();
+  idle_unless_stored.keep();
 
-  std::optional<db::PendingCaptureRows> rows;
-  std::unique_ptr<app::ActiveTranscriptionClaim> note_claim;
-  {
-    std::lock_guard persisting(*capture.transcription_queue_lock());
-    json::Value metadata{{"pendingTranscription", true},
-                         {"explicitCapture", snapshot.note_type == db::NoteType::Meeting}};
-    db::PendingCaptureInput input{.owner_key = owner_key,
-                                  .file_path = stopped->wav_path,
-                                  .meeting_template = snapshot.meeting_template,
-                                  .metadata = metadata_text(metadata),
-                                  .duration_ms = static_cast<std::int64_t>(stopped->duration_ms),
-                                  .file_size_bytes = file_size_or_zero(stopped->wav_path),
-                                  .captured_at = stopped->captured_at,
-                                  .note_type = snapshot.note_type};
-    auto conn = state.db()->acquire();
-    Result<db::PendingCaptureRows> stored =
-        conn ? db::NoteRecordingRepository(state.clock()).create_pending_capture(**conn, input)
-             : Result<db::PendingCaptureRows>(conn.error());
-    if (!stored) {
-      // The WAV and its recovery sidecar stay: the next start queues the capture again.
-      reset_to_idle(app);
-      return "Failed to save durable recording chain: " + stored.error().to_string();
-    }
-    acknowledge_stored_capture(*stopped);
-    rows = std::move(*stored);
-    auto claimed = capture.claim_note_transcription(rows->note.id);
-    if (claimed) note_claim = std::make_unique<app::ActiveTranscriptionClaim>(std::move(*claimed));
-    if (!note_claim) {
-      reset_to_idle(app);
-      return std::string("Pending note transcription ownership was already claimed");
-    }
-  }
-
-  const std::int64_t note_id = rows->note.id;
-  if (capture.capture_owner_is_current(snapshot.owner)) {
-    (void)app.platform.events.emit("note-created", json::Value(note_id));
-    if (note_signal) note_signal->set_value(note_id);
-  } else {
-    log::info(app::kAppTarget, "Capture persisted without cross-account UI delivery note_id={} owner_key={}", note_id,
-              owner_key);
-  }
-  note_signal.reset();
-
+  const std::int64_t note_id = stored->rows.note.id;
+  announce_note_created(app, snapshot, note_id, std::move(note_signal));
   background_safe_set_processing(app, note_id);
-  log::info(app::kAppTarget, "Recording saved to DB (id={}) with placeholder note (id={})", rows->recording.id, note_id);
+  log::info(app::kAppTarget, "Recording saved to DB (id={}) with placeholder note (id={})", stored->rows.recording.id,
+            note_id);
+
   auto runtime = TranscriptionRuntime::snapshot_for_capture(state, snapshot.owner);
-
-  const TranscriptionEnv env{.clock = state.steady_clock(),
-                             .wall_clock = state.clock(),
-                             .runtime = app.runtime,
-                             .stop = app.runtime.stop_token()};
-  const StoppedRecording recording{.wav_path = stopped->wav_path, .duration_ms = stopped->duration_ms};
-  const bool local_only = snapshot.local_only;
-  auto transcribed = try_transcribe_stopped_recording(env, runtime, recording, owner_key, std::move(live), local_only);
-
-  CaptureOutcome outcome(app, std::move(snapshot), std::move(*stopped), std::move(*rows), std::move(runtime));
+  auto transcribed = transcribe_stopped_capture(app, runtime, snapshot, *stopped);
+  CaptureOutcome outcome(app, std::move(snapshot), std::move(stopped->recording), stored->rows, std::move(runtime));
   return outcome.finish(std::move(transcribed), started);
 }
 

@@ -12,7 +12,8 @@
 #include <fmt/ranges.h>
 
 #include "auth_store/auth_store.h"
-#include "capture/capture_stop.h"
+#include "capture/stopped_capture.h"
+#include "records/capture_text.h"
 #include "enrichment/note_ai_progress.h"
 #include "enrichment/note_reprocessing.h"
 #include "notes/owner_scope.h"
@@ -113,11 +114,12 @@ class RetranscriptionRun {
                                                 offline_only_);
     if (!result) {
       const std::string message =
-          fmt::format("Failed to re-transcribe merged note audio for note {}: {}", note_id_, result.error());
+          fmt::format("Failed to re-transcribe merged note audio for note {}: {}", note_id_, result.error().text);
       log::warn(kRetranscribeTarget, "{}", log::untrusted(message));
       out.errors.push_back(message);
       return false;
     }
+    keep_inside_recording(result->segments, merged.duration_ms);
     out.add_fresh(*result);
     out.fresh_count = clips;
     out.texts = {result->text};
@@ -149,12 +151,13 @@ class RetranscriptionRun {
     auto result = transcribe_batch_with_runtime(env_, runtime_, {clip.file_path, duration}, owner_key_, offline_only_);
     if (!result) {
       const std::string message = fmt::format("Failed to re-transcribe recording {} ({}): {}", clip.recording_id,
-                                              clip.file_path, result.error());
+                                              clip.file_path, result.error().text);
       log::warn(kRetranscribeTarget, "{}", log::untrusted(message));
       out.errors.push_back(message);
       out.keep_old_text(clip);
       return;
     }
+    keep_inside_recording(result->segments, duration);
     store_clip(clip, *result);
     out.add_fresh(*result);
     ++out.fresh_count;

@@ -10,7 +10,7 @@
 #include "app/app_state.h"
 #include "app/logging.h"
 #include "auth_store/auth_store.h"
-#include "capture/capture_stop.h"
+#include "records/capture_text.h"
 #include "notes/owner_scope.h"
 #include "records/collection_helpers.h"
 #include "enrichment/retried_note_enrichment.h"
@@ -159,16 +159,7 @@ class PendingQueuePass {
     auto transcribed = transcribe_batch_with_runtime(
         env, pass_.runtime, {.wav_path = recording.file_path, .duration_ms = duration_ms}, owner_key(),
         pass_.local_only);
-    if (!transcribed) {
-      const std::string& error = transcribed.error();
-      if (pass_.local_only && is_local_whisper_duration_limit_error(error)) return keep_overlong(note, recording, error);
-      if (is_terminal_no_speech_error(error)) {
-        log::info(app::kAppTarget, "Removing terminal no-speech note {} from the offline retry queue", note.id);
-        return discard(note.id, recording);
-      }
-      log::warn(app::kAppTarget, "Retry transcription failed for note {}: {}", note.id, log::untrusted(error));
-      return;
-    }
+    if (!transcribed) return retry_failed(note, recording, transcribed.error());
     const std::string transcript(text::trim_white_space(transcribed->text));
     if (transcript.empty()) {
       log::info(app::kAppTarget, "Retry for note {} returned no speech; removing it from the queue", note.id);
@@ -211,6 +202,25 @@ class PendingQueuePass {
       return false;
     }
     return true;
+  }
+
+  // A failed retry: audio too long for the local engine is marked and kept (local-only passes), audio without
+  // speech is removed, and anything else stays queued for the next pass.
+  void retry_failed(const db::note::Model& note, const db::NoteRecordingWithData& recording,
+                    const TranscriptionFailure& failure) {
+    switch (failure.reason) {
+      case TranscriptionFailureReason::LocalDurationLimit:
+        if (pass_.local_only) return keep_overlong(note, recording, failure.text);
+        break;
+      case TranscriptionFailureReason::NoSpeech:
+        log::info(app::kAppTarget, "Removing terminal no-speech note {} from the offline retry queue", note.id);
+        return discard(note.id, recording);
+      case TranscriptionFailureReason::PrivacyChanged:
+      case TranscriptionFailureReason::AccountChanged:
+      case TranscriptionFailureReason::Failed:
+        break;
+    }
+    log::warn(app::kAppTarget, "Retry transcription failed for note {}: {}", note.id, log::untrusted(failure.text));
   }
 
   // Audio too long for the local engine in a local-only pass: kept, out of automatic retries.

@@ -24,12 +24,18 @@
 namespace orlix::commands {
 namespace {
 
-using Transcript = Expected<stt::TranscriptionOutput, std::string>;
+using Transcript = Expected<stt::TranscriptionOutput, TranscriptionFailure>;
+using Reason = TranscriptionFailureReason;
 
-std::string privacy_text() { return std::string(kPrivacyChangedWhileProcessing); }
+TranscriptionFailure privacy_changed() {
+  return {Reason::PrivacyChanged, std::string(kPrivacyChangedWhileProcessing)};
+}
+TranscriptionFailure no_speech() { return {Reason::NoSpeech, std::string(kNoSpeechDetected)}; }
+TranscriptionFailure failed(std::string text) { return {Reason::Failed, std::move(text)}; }
 
-bool is_guard_text(std::string_view error) {
-  return error == kPrivacyChangedWhileProcessing || error == kAccountChangedWhileProcessing;
+// A failure that keeps the audio for its own account or a later retry rather than trying another engine.
+bool is_guard_failure(const TranscriptionFailure& failure) {
+  return failure.reason == Reason::PrivacyChanged || failure.reason == Reason::AccountChanged;
 }
 
 // The live session's final text, taken on the blocking pool so that the wait below keeps its own deadline
@@ -101,16 +107,16 @@ stt::TranscriptionOutput cloud_output(const TranscriptionEnv& env, std::string t
 Transcript transcribe_cloud_chunks(const TranscriptionEnv& env, const TranscriptionRuntime& runtime,
                                    const StoppedRecording& recording, std::string& token) {
   auto chunks = prepare_cloud_audio_chunks(recording.wav_path, recording.duration_ms);
-  if (!chunks) return "Cloud audio preparation worker failed: " + chunks.error();
-  if (runtime.privacy_changed()) return privacy_text();
+  if (!chunks) return transcription_failure_of("Cloud audio preparation worker failed: " + chunks.error());
+  if (runtime.privacy_changed()) return privacy_changed();
   const std::string file = recording.wav_path.string();
   if (chunks->size() == 1) {
     const auto& chunk = chunks->front();
     auto reply = transcribe_cloud_with_runtime(runtime, token, chunk.path, chunk.duration_ms, std::nullopt,
                                                std::nullopt, env.stop);
-    if (!reply) return reply.error();
+    if (!reply) return transcription_failure_of(reply.error());
     std::string trimmed(text::trim_white_space(reply->text));
-    if (trimmed.empty()) return std::string(kNoSpeechDetected);
+    if (trimmed.empty()) return no_speech();
     return cloud_output(env, std::move(trimmed), reply->language, std::move(reply->segments), reply->confidence,
                         recording.duration_ms);
   }
@@ -132,7 +138,7 @@ Transcript transcribe_cloud_chunks(const TranscriptionEnv& env, const Transcript
               log::untrusted(file), i + 1, chunks->size(), chunk.duration_ms, log::untrusted(chunk.path.string()));
     auto reply = transcribe_cloud_with_runtime(runtime, token, chunk.path, chunk.duration_ms, std::nullopt,
                                                std::nullopt, env.stop);
-    if (!reply) return reply.error();
+    if (!reply) return transcription_failure_of(reply.error());
     const std::uint64_t chunk_offset = offset_ms;
     offset_ms = chunk.duration_ms > UINT64_MAX - offset_ms ? UINT64_MAX : offset_ms + chunk.duration_ms;
     std::string trimmed(text::trim_white_space(reply->text));
@@ -143,7 +149,7 @@ Transcript transcribe_cloud_chunks(const TranscriptionEnv& env, const Transcript
     auto shifted = shift_segments(reply->segments, chunk_offset);
     segments.insert(segments.end(), shifted.begin(), shifted.end());
   }
-  if (texts.empty()) return std::string(kNoSpeechDetected);
+  if (texts.empty()) return no_speech();
   std::string joined;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (i != 0) joined += "\n\n";
@@ -158,20 +164,20 @@ Transcript transcribe_local(const TranscriptionRuntime& runtime, const StoppedRe
                             bool offline_only) {
   const auto& service = runtime.transcription_service;
   if (!service) {
-    return std::string(offline_only ? "Offline-only mode requires a local Whisper model path in Settings."
-                                    : "Transcription unavailable. Sign in to ORLIX Cloud or install a Whisper model.");
+    return failed(offline_only ? "Offline-only mode requires a local Whisper model path in Settings."
+                               : "Transcription unavailable. Sign in to ORLIX Cloud or install a Whisper model.");
   }
-  if (runtime.privacy_changed()) return privacy_text();
+  if (runtime.privacy_changed()) return privacy_changed();
   if (offline_only && !service->has_local_model()) {
-    return std::string("Offline-only mode requires a local Whisper model path.");
+    return failed("Offline-only mode requires a local Whisper model path.");
   }
   const auto held = runtime.acquire_privacy_lock();
-  if (runtime.privacy_changed()) return privacy_text();
+  if (runtime.privacy_changed()) return privacy_changed();
   auto out = offline_only ? service->transcribe_recording_local(recording.wav_path)
                           : service->transcribe_file(recording.wav_path);
-  if (runtime.privacy_changed()) return privacy_text();
-  if (!out) return out.error().to_string();
-  if (text::trim_white_space(out->text).empty()) return std::string(kNoSpeechDetected);
+  if (runtime.privacy_changed()) return privacy_changed();
+  if (!out) return transcription_failure_of(out.error().to_string());
+  if (text::trim_white_space(out->text).empty()) return no_speech();
   return std::move(*out);
 }
 
@@ -218,19 +224,33 @@ bool is_local_whisper_duration_limit_error(std::string_view error) {
   return error.find("Local Whisper is limited to") != std::string_view::npos;
 }
 
-Expected<StoppedRecordingTranscription, std::string> try_transcribe_stopped_recording(
+TranscriptionFailure transcription_failure_of(std::string text) {
+  Reason reason = Reason::Failed;
+  if (text == kPrivacyChangedWhileProcessing) {
+    reason = Reason::PrivacyChanged;
+  } else if (text == kAccountChangedWhileProcessing) {
+    reason = Reason::AccountChanged;
+  } else if (is_terminal_no_speech_error(text)) {
+    reason = Reason::NoSpeech;
+  } else if (is_local_whisper_duration_limit_error(text)) {
+    reason = Reason::LocalDurationLimit;
+  }
+  return {reason, std::move(text)};
+}
+
+Expected<StoppedRecordingTranscription, TranscriptionFailure> try_transcribe_stopped_recording(
     const TranscriptionEnv& env, const TranscriptionRuntime& runtime, const StoppedRecording& recording,
     std::string_view owner_key, std::unique_ptr<app::LiveTranscriptionStop> live, bool offline_only) {
   const auto started = env.clock.now();
-  if (runtime.privacy_changed()) return privacy_text();
+  if (runtime.privacy_changed()) return privacy_changed();
   if (offline_only) live.reset();
   if (live) {
     const auto held = runtime.acquire_privacy_lock();
-    if (runtime.privacy_changed()) return privacy_text();
+    if (runtime.privacy_changed()) return privacy_changed();
     const auto wait = live_final_wait(recording.duration_ms);
     auto result = wait_for_live_final(env, runtime, std::move(live), wait);
     switch (result.outcome) {
-      case LiveOutcome::PrivacyChanged: return privacy_text();
+      case LiveOutcome::PrivacyChanged: return privacy_changed();
       case LiveOutcome::Text: {
         const auto elapsed = std::chrono::duration<double>(env.clock.now() - started);
         log::info(app::kAppTarget, "Live transcription complete in {:.3f}s: {} chars", elapsed.count(),
@@ -267,16 +287,16 @@ Expected<StoppedRecordingTranscription, std::string> try_transcribe_stopped_reco
   return StoppedRecordingTranscription{std::move(*batch), false};
 }
 
-Expected<stt::TranscriptionOutput, std::string> transcribe_batch_with_runtime(const TranscriptionEnv& env,
-                                                                             const TranscriptionRuntime& runtime,
-                                                                             const StoppedRecording& recording,
-                                                                             std::string_view owner_key,
-                                                                             bool offline_only) {
-  if (runtime.privacy_changed()) return privacy_text();
+Expected<stt::TranscriptionOutput, TranscriptionFailure> transcribe_batch_with_runtime(
+    const TranscriptionEnv& env, const TranscriptionRuntime& runtime, const StoppedRecording& recording,
+    std::string_view owner_key, bool offline_only) {
+  if (runtime.privacy_changed()) return privacy_changed();
   if (offline_only) return transcribe_local(runtime, recording, true);
-  if (auto changed = ensure_runtime_auth_owner_unchanged(runtime, owner_key)) return *changed;
+  if (auto changed = ensure_runtime_auth_owner_unchanged(runtime, owner_key)) {
+    return TranscriptionFailure{Reason::AccountChanged, std::move(*changed)};
+  }
   auto token = cloud_token(runtime, recording, env.stop);
-  if (!token) return token.error();
+  if (!token) return transcription_failure_of(token.error());
   if (!*token) {
     log::warn(app::kAppTarget,
               "Cloud transcription skipped: no authenticated token available after refresh attempt, using local "
@@ -284,14 +304,17 @@ Expected<stt::TranscriptionOutput, std::string> transcribe_batch_with_runtime(co
               log::untrusted(recording.wav_path.string()), recording.duration_ms);
     return transcribe_local(runtime, recording, false);
   }
-  if (auto changed = ensure_runtime_auth_owner_unchanged(runtime, owner_key)) return *changed;
-  if (runtime.privacy_changed()) return privacy_text();
+  if (auto changed = ensure_runtime_auth_owner_unchanged(runtime, owner_key)) {
+    return TranscriptionFailure{Reason::AccountChanged, std::move(*changed)};
+  }
+  if (runtime.privacy_changed()) return privacy_changed();
   auto cloud = transcribe_cloud_chunks(env, runtime, recording, **token);
   if (cloud) return cloud;
-  if (runtime.privacy_changed()) return privacy_text();
+  if (runtime.privacy_changed()) return privacy_changed();
   // The account guard of the upload itself keeps its text: the audio stays queued for its own account.
-  if (is_guard_text(cloud.error())) return cloud;
-  log::warn(app::kAppTarget, "Cloud transcription failed, falling back to local: {}", log::untrusted(cloud.error()));
+  if (is_guard_failure(cloud.error())) return cloud;
+  log::warn(app::kAppTarget, "Cloud transcription failed, falling back to local: {}",
+            log::untrusted(cloud.error().text));
   return transcribe_local(runtime, recording, false);
 }
 

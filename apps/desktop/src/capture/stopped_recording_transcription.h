@@ -2,10 +2,10 @@
 // capture when it answers in time, otherwise one batch run over the WAV, through the backend (signed in,
 // external processing allowed) or with the local model. Every step first checks that the capture's account and
 // privacy settings still hold, so no audio goes out and no result comes back once they changed; the caller
-// then keeps the audio queued. Also: the two errors the callers treat specially, and the removal of a capture
-// that turned out to hold no speech.
+// then keeps the audio queued. A failure carries its reason beside its text, and the callers decide the
+// recording's fate on the reason alone. Also: the removal of a capture that turned out to hold no speech.
 //   auto text = try_transcribe_stopped_recording(env, runtime, {wav, 9000}, owner_key, std::move(live), false);
-//   if (!text && is_terminal_no_speech_error(text.error())) discard_terminal_silence_chain(...);
+//   if (!text && text.error().reason == TranscriptionFailureReason::NoSpeech) discard_terminal_silence_chain(...);
 // Blocks (uploads, model runs, waits): call from the blocking pool.
 #pragma once
 
@@ -60,20 +60,37 @@ bool is_terminal_no_speech_error(std::string_view error);
 // True when `error` contains "Local Whisper is limited to" (case-sensitive).
 bool is_local_whisper_duration_limit_error(std::string_view error);
 
+// Why a stopped recording got no transcript.
+enum class TranscriptionFailureReason {
+  NoSpeech,            // the audio held no speech: the capture can be discarded
+  LocalDurationLimit,  // longer than the local engine takes: kept for the user, without automatic retries
+  PrivacyChanged,      // the privacy settings moved during the run: kept for a retry
+  AccountChanged,      // the signed-in account changed during the run: kept for its own account
+  Failed,              // anything else: kept for the retry queue
+};
+
+// A failed transcription: the reason the callers decide on, and the system's own text to show and store.
+struct TranscriptionFailure {
+  TranscriptionFailureReason reason = TranscriptionFailureReason::Failed;
+  std::string text;
+};
+
+// The failure of a text that a lower layer (the local engine, the backend, the token's resolution) reports
+// with no reason of its own: the two guard texts of the transcription runtime, then the two tests above.
+TranscriptionFailure transcription_failure_of(std::string text);
+
 // The live session's text when it answers non-blank within live_final_wait, otherwise a batch run. With
 // `offline_only` the live session is dropped (aborted) and only the local model runs. The live handle is
 // always consumed. Errors are the user-facing texts of the batch run, or the privacy text.
-Expected<StoppedRecordingTranscription, std::string> try_transcribe_stopped_recording(
+Expected<StoppedRecordingTranscription, TranscriptionFailure> try_transcribe_stopped_recording(
     const TranscriptionEnv& env, const TranscriptionRuntime& runtime, const StoppedRecording& recording,
     std::string_view owner_key, std::unique_ptr<app::LiveTranscriptionStop> live, bool offline_only);
 
 // One batch run: the backend when a token is at hand (a cloud failure falls back to the local model), else
 // the local model. Blank text is kNoSpeechDetected.
-Expected<stt::TranscriptionOutput, std::string> transcribe_batch_with_runtime(const TranscriptionEnv& env,
-                                                                             const TranscriptionRuntime& runtime,
-                                                                             const StoppedRecording& recording,
-                                                                             std::string_view owner_key,
-                                                                             bool offline_only);
+Expected<stt::TranscriptionOutput, TranscriptionFailure> transcribe_batch_with_runtime(
+    const TranscriptionEnv& env, const TranscriptionRuntime& runtime, const StoppedRecording& recording,
+    std::string_view owner_key, bool offline_only);
 
 // The stored rows of a pending capture.
 struct PendingCaptureIds {

@@ -1,14 +1,18 @@
 // The keyboard commands of the desktop input: paste into the focused application, the clipboard's text, the
-// input-event permission, the focused application and the context snapshot. Every one waits on the display
-// (and the paste on its short delays), so each runs on the blocking pool.
+// input-event permission, the focused application, the context snapshot, and formatting a text for the
+// focused application. Every one waits on the display or the model (and the paste on its short delays), so
+// each runs on the blocking pool.
 #include <string>
+#include <vector>
 
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
+#include "keyboard/ask_mode_transform.h"
 #include "keyboard/clipboard_text.h"
 #include "keyboard/context_snapshot.h"
 #include "keyboard/frontmost_app.h"
+#include "keyboard/keyboard_text_format.h"
 #include "keyboard/paste_transcription.h"
 #include "orlix/json/convert.h"
 
@@ -51,6 +55,51 @@ Reply get_context_snapshot(const CommandCall& call) {
   return JsonText{json::to_text(*snapshot)};
 }
 
+Outcome<keyboard::KeyboardFormatArgs> read_format_args(const CommandCall& call) {
+  auto text = require_string(call, "text");
+  if (!text) return text.error();
+  auto polish = optional_arg<bool>(call, "polish");
+  if (!polish) return polish.error();
+  auto rules = optional_arg<std::vector<std::string>>(call, "rules");
+  if (!rules) return rules.error();
+  auto tone = optional_arg<std::string>(call, "tone");
+  if (!tone) return tone.error();
+  auto custom_rules = optional_arg<std::string>(call, "customRules");
+  if (!custom_rules) return custom_rules.error();
+  auto context = optional_arg<keyboard::KeyboardContextInput>(call, "context");
+  if (!context) return context.error();
+  return keyboard::KeyboardFormatArgs{.text = std::move(*text),
+                                      .polish = polish->value_or(false),
+                                      .rules = std::move(rules)->value_or(std::vector<std::string>{}),
+                                      .tone = std::move(*tone),
+                                      .custom_rules = std::move(*custom_rules),
+                                      .context = std::move(*context)};
+}
+
+Reply format_keyboard_text(const CommandCall& call) {
+  auto args = read_format_args(call);
+  if (!args) return args.error();
+  auto result = keyboard::format_keyboard_text(call.app, *args);
+  if (!result) return result.error();
+  return JsonText{json::to_text(*result)};
+}
+
+Reply format_and_paste(const CommandCall& call) {
+  auto args = read_format_args(call);
+  if (!args) return args.error();
+  auto result = keyboard::format_and_paste(call.app, *args);
+  if (!result) return result.error();
+  return JsonText{json::to_text(*result)};
+}
+
+// The instruction is read, as the front end sends one, though no transform uses it in this build.
+Reply ask_mode_transform(const CommandCall& call) {
+  auto instruction = require_string(call, "instruction");
+  if (!instruction) return instruction.error();
+  if (auto done = keyboard::ask_mode_transform(call.app); !done) return done.error();
+  return JsonText::null();
+}
+
 }  // namespace
 
 void register_keyboard_commands(CommandRegistry& registry) {
@@ -66,6 +115,12 @@ void register_keyboard_commands(CommandRegistry& registry) {
   registry.add("get_frontmost_app", on_blocking_pool<get_frontmost_app>);
   // get_context_snapshot {includeClipboard, includeSelection} -> {frontmostApp, clipboardText, selectionText}.
   registry.add("get_context_snapshot", on_blocking_pool<get_context_snapshot>);
+  // format_keyboard_text {text, polish?, rules?, tone?, customRules?, context?} -> {contentType, formattedText, ...}.
+  registry.add("format_keyboard_text", on_blocking_pool<format_keyboard_text>);
+  // format_and_paste {same} -> the result of the text that was pasted; the paste's error otherwise.
+  registry.add("format_and_paste", on_blocking_pool<format_and_paste>);
+  // ask_mode_transform {instruction} -> always an error: no selection, or "GEMINI_API_KEY not configured".
+  registry.add("ask_mode_transform", on_blocking_pool<ask_mode_transform>);
 }
 
 }  // namespace orlix::commands

@@ -1,11 +1,10 @@
 // The meeting commands of the front end: the catalogue of meeting templates, a transcript summarised on demand
 // with one of them, a meeting summary saved onto its note, and display names given to the numbered speakers of a
 // note's transcript.
-#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "commands/all.h"
@@ -13,28 +12,15 @@
 #include "commands/blocking_command.h"
 #include "records/no_ai_processor.h"
 #include "commands/note_id_arg.h"
-#include "enrichment/speaker_names.h"
+#include "enrichment/meeting_note_edits.h"
 #include "orlix/ai/action_item_conversions.h"
 #include "orlix/ai/meeting_template.h"
 #include "orlix/ai/processor.h"
-#include "orlix/ai/stored_meeting_metadata.h"
-#include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
-#include "orlix/db/repository/notes.h"
 #include "orlix/json/writer.h"
 
 namespace orlix::commands {
 namespace {
-
-constexpr std::string_view kMeetingTarget = "orlix_desktop::commands::meeting";
-
-std::string owner_key_of(const app::AppState& state) {
-  return state.capture().current_capture_owner_context().owner_key;
-}
-
-std::string debug_form(const std::optional<std::string>& value) {
-  return value ? fmt::format("Some(\"{}\")", log::escape_untrusted(*value)) : "None";
-}
 
 // The summary as the meeting page reads it: camel-case keys in this order, absent values as null, priorities and
 // the sentiment as their lower-case names.
@@ -97,31 +83,12 @@ Reply save_meeting_to_db(const CommandCall& call) {
   auto meeting_template = optional_arg<std::string>(call, "meetingTemplate");
   if (!meeting_template) return meeting_template.error();
 
-  metadata->explicit_capture = true;
-  const std::string metadata_text = json::to_text(*metadata);
-
-  const app::AppState& state = *call.app.state;
-  const std::string owner_key = owner_key_of(state);
-  auto conn = state.db()->acquire();
-  if (!conn) return CommandError("Failed to save meeting: " + conn.error().to_string());
-  const db::NoteRepository notes;
-  {
-    std::lock_guard note_content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
-    auto saved = notes.save_meeting(**conn, owner_key, *note_id, *title, *summary, metadata_text);
-    if (!saved) return CommandError("Failed to save meeting: " + saved.error().to_string());
-  }
-  // Confined to the owner's notes like the save itself; an absent note or a failed read is passed over.
-  if (*meeting_template) {
-    auto note = notes.get_by_id(**conn, owner_key, *note_id);
-    if (note && *note) {
-      if (auto set = notes.set_meeting_template(**conn, owner_key, *note_id, **meeting_template); !set) {
-        log::warn(kMeetingTarget, "Failed to save meeting_template for note {}: {}", *note_id,
-                  set.error().to_string());
-      }
-    }
-  }
-  log::info(kMeetingTarget, "Meeting note {} saved to database (template={})", *note_id,
-            debug_form(*meeting_template));
+  auto saved = save_meeting_note(*call.app.state, {.note_id = *note_id,
+                                                   .title = std::move(*title),
+                                                   .summary = std::move(*summary),
+                                                   .metadata = std::move(*metadata),
+                                                   .meeting_template = std::move(*meeting_template)});
+  if (!saved) return saved.error();
   return JsonText::null();
 }
 
@@ -134,23 +101,7 @@ Reply rename_note_speaker(const CommandCall& call) {
   auto name = require_string(call, "name");
   if (!name) return name.error();
 
-  auto id = checked_speaker_id(*speaker_id);
-  if (!id) return CommandError(id.error());
-  auto display_name = checked_speaker_name(*name);
-  if (!display_name) return CommandError(display_name.error());
-
-  const app::AppState& state = *call.app.state;
-  const std::string owner_key = owner_key_of(state);
-  auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
-  const db::NoteRepository notes;
-  std::lock_guard note_content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
-  auto note = notes.get_by_id(**conn, owner_key, *note_id);
-  if (!note) return note.error();
-  if (!*note) return CommandError("Note not found");
-  auto metadata = with_speaker_name((*note)->metadata, *id, *display_name);
-  if (!metadata) return CommandError(metadata.error());
-  if (auto stored = notes.update_metadata(**conn, owner_key, *note_id, *metadata); !stored) return stored.error();
+  if (auto set = set_note_speaker_name(*call.app.state, *note_id, *speaker_id, *name); !set) return set.error();
   return JsonText::null();
 }
 

@@ -16,6 +16,8 @@
 #include "commands/args.h"
 #include "commands/blocking_command.h"
 #include "notes/note_commands.h"
+#include "notes/note_deletion.h"
+#include "notes/note_pages.h"
 #include "notes/note_lookups.h"
 #include "notes/owner_scope.h"
 #include "capture/note_segments.h"
@@ -25,11 +27,7 @@
 #include "orlix/core/white_space.h"
 #include "orlix/db/enum_texts.h"
 #include "orlix/db/repository/transcriptions.h"
-#include "orlix/db/transaction.h"
-#include "orlix/fitness/repository/pr_repo.h"
-#include "orlix/fitness/repository/workout_repo.h"
 #include "orlix/json/writer.h"
-#include "orlix/tasks/repository/task_repo.h"
 
 namespace orlix::commands {
 
@@ -49,51 +47,9 @@ Outcome<std::optional<db::NoteType>> parse_note_type_filter(const std::optional<
   return std::optional<db::NoteType>(*type);
 }
 
-// The database layer's own text of a failure (without the shared error's "Database error: " prefix).
-std::string database_text(const error::Error& e) {
-  if (const auto* db = e.database_error()) return db->to_string();
-  return e.message().empty() ? e.to_string() : e.message();
-}
-
-// SQLite binds counts as signed 64-bit values; larger ones stand for "all" (a limit) or "past the end" (an
-// offset), never for a wrapped negative number.
-std::int64_t sql_count(std::uint64_t count) {
-  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  return static_cast<std::int64_t>(std::min(count, kMax));
-}
-
 std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
   std::uint64_t product = 0;
   return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<std::uint64_t>::max() : product;
-}
-
-// The search path: the page of full-text hits, each read with its data; a hit without data is left out.
-Outcome<std::vector<db::NoteWithData>> search_page(const app::AppState& state, const std::string& owner_key,
-                                                   std::string_view query, std::uint64_t limit,
-                                                   std::uint64_t offset, std::optional<db::NoteType> filter) {
-  auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
-  const db::NoteRepository notes;
-  auto hits = notes.search(**conn, owner_key, query, filter, sql_count(limit), sql_count(offset));
-  if (!hits) return hits.error();
-  std::vector<db::NoteWithData> found;
-  for (const auto& [hit, score] : *hits) {
-    auto data = notes.get_with_data(**conn, owner_key, hit.id);
-    if (!data) return data.error();
-    if (*data) found.push_back(std::move(**data));
-  }
-  return found;
-}
-
-// The list path: one query of the owner's notes that have a transcription and a recording.
-Outcome<std::vector<db::NoteWithData>> list_page(const app::AppState& state, const std::string& owner_key,
-                                                 std::uint64_t limit, std::uint64_t offset,
-                                                 std::optional<db::NoteType> filter) {
-  auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
-  auto notes = db::NoteRepository().list_recent_with_data(**conn, owner_key, limit, offset, filter);
-  if (!notes) return CommandError("Database error: " + database_text(notes.error()));
-  return std::move(*notes);
 }
 
 Reply get_notes(const CommandCall& call) {
@@ -115,8 +71,7 @@ Reply get_notes(const CommandCall& call) {
   const std::uint64_t offset = saturating_product(page->value_or(0), page_size);
 
   const std::string_view trimmed = *query ? text::trim_white_space(**query) : std::string_view();
-  auto found = trimmed.empty() ? list_page(state, *owner_key, page_size, offset, *filter)
-                               : search_page(state, *owner_key, trimmed, page_size, offset, *filter);
+  auto found = note_page(state, *owner_key, {.query = trimmed, .limit = page_size, .offset = offset, .type = *filter});
   if (!found) return found.error();
   auto responses = note_responses(state, std::move(*found));
   if (!responses) return responses.error();
@@ -250,38 +205,13 @@ Reply update_note_type(const CommandCall& call) {
   return note_reply(state, *owner_key, *id);
 }
 
-// The note, its tasks and its workouts go in one transaction with the rebuild of the owner's personal
-// records, so that a failure at any step leaves all of them as they were and announces nothing.
 Reply delete_note(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   const app::AppState& state = *call.app.state;
   auto owner_key = claim_owner_scope(state);
   if (!owner_key) return owner_key.error();
-  const std::int64_t user_id = state.user().id;
-
-  std::lock_guard records(fitness::pr_repo::PR_MUTATION_LOCK);
-  auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
-  auto tx = db::Transaction::begin(**conn);
-  if (!tx) return CommandError(database_text(tx.error()));
-  if (auto deleted = db::NoteRepository(state.clock()).soft_delete_in_txn(**conn, *owner_key, *id); !deleted) {
-    return deleted.error();
-  }
-  if (auto tasks = tasks::TaskRepository(state.clock()).delete_by_note_id_on(**conn, *id, user_id); !tasks) {
-    return CommandError("Failed to delete note tasks: " + tasks.error().to_string());
-  }
-  if (auto workouts = fitness::workout_repo::delete_sessions_for_note(**conn, user_id, *owner_key, *id); !workouts) {
-    return CommandError("Failed to delete note workout: " + workouts.error().to_string());
-  }
-  if (auto rebuilt = fitness::pr_repo::recalculate_records(**conn, user_id, std::string_view(*owner_key),
-                                                           std::nullopt, state.clock());
-      !rebuilt) {
-    return CommandError("Failed to rebuild personal records: " + rebuilt.error().to_string());
-  }
-  if (auto committed = tx->commit(); !committed) {
-    return CommandError("Failed to commit note deletion: " + database_text(committed.error()));
-  }
+  if (auto deleted = delete_note_with_derived(state, *owner_key, *id); !deleted) return deleted.error();
   (void)call.app.platform.events.emit("tasks-updated", json::Value(nullptr));
   (void)call.app.platform.events.emit("workouts-updated", json::Value(nullptr));
   return JsonText::null();

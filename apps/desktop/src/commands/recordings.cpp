@@ -3,7 +3,6 @@
 // user picked. Only the purge writes (recording rows it marks as pruned, files inside the recordings folder).
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -16,12 +15,12 @@
 #include "commands/args.h"
 #include "commands/blocking_command.h"
 #include "notes/note_commands.h"
+#include "capture/playable_path.h"
 #include "capture/recording_audio_purge.h"
-#include "capture/wav_waveform.h"
+#include "capture/recording_waveform.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
 #include "orlix/db/repository/note_recordings.h"
-#include "orlix/db/repository/recordings.h"
 #include "orlix/db/repository/transcriptions.h"
 #include "orlix/json/writer.h"
 
@@ -34,17 +33,6 @@ constexpr std::string_view kRecordingsTarget = "orlix_desktop_lib::commands";
 constexpr std::uint16_t kDefaultBuckets = 72;
 constexpr std::uint16_t kMinBuckets = 24;
 constexpr std::uint16_t kMaxBuckets = 160;
-
-bool is_regular_file(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
-
-// The stored path when it names a regular file on this device; the empty text otherwise.
-std::string playable_path(const std::string& stored) {
-  if (text::is_blank(stored) || !is_regular_file(stored)) return {};
-  return stored;
-}
 
 Reply get_note_recordings(const CommandCall& call) {
   auto note_id = require_arg<std::int64_t>(call, "noteId");
@@ -89,8 +77,7 @@ std::string waveform_json(const std::vector<float>& values) {
   return out;
 }
 
-// The lookup runs on the blocking pool; the decoding is a task of its own there, so that whatever escapes it
-// is reported as the task's failure.
+// The lookup and the decoding run on the blocking pool.
 void get_recording_waveform(PendingCall call) {
   auto recording_id = require_arg<std::int64_t>(call.call(), "recordingId");
   if (!recording_id) return call.answer(recording_id.error());
@@ -99,27 +86,9 @@ void get_recording_waveform(PendingCall call) {
   const std::size_t buckets = *requested ? std::clamp(**requested, kMinBuckets, kMaxBuckets) : kDefaultBuckets;
 
   call.app().runtime.run_blocking([call, id = *recording_id, buckets] {
-    const app::AppState& state = *call.app().state;
-    std::string path;
-    {
-      const std::string owner_key = state.auth_store()->local_owner_key();
-      auto conn = state.db()->acquire();
-      if (!conn) return call.answer(CommandError(conn.error()));
-      auto recording = db::RecordingRepository().get_by_id(**conn, id, owner_key);
-      if (!recording) return call.answer(CommandError(recording.error()));
-      if (!*recording) return call.answer(CommandError("Recording not found"));
-      path = (*recording)->file_path;
-    }
-    if (text::is_blank(path) || !is_regular_file(path)) {
-      return call.answer(CommandError("Recording audio is not available on this device"));
-    }
-    try {
-      auto values = compute_wav_waveform(path, buckets);
-      if (!values) return call.answer(CommandError(values.error()));
-      call.answer(JsonText{waveform_json(*values)});
-    } catch (const std::exception& e) {
-      call.answer(CommandError(std::string("Waveform task failed: ") + e.what()));
-    }
+    auto values = recording_waveform(*call.app().state, id, buckets);
+    if (!values) return call.answer(values.error());
+    call.answer(JsonText{waveform_json(*values)});
   });
 }
 

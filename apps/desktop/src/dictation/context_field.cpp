@@ -1,18 +1,11 @@
 #include "dictation/context_field.h"
 
+#include "keyboard/keyboard_context_block.h"
 #include "orlix/core/utf8.h"
 #include "orlix/core/white_space.h"
 #include "orlix/json/writer.h"
 
 namespace orlix::dictation {
-namespace {
-
-bool is_dropped_control(char32_t c) {
-  if (c == U'\t' || c == U'\n' || c == U'\r') return false;
-  return c < 32 || (c >= 127 && c <= 159);
-}
-
-}  // namespace
 
 std::optional<std::string> sanitize_context_field(std::string_view value, std::size_t max_chars) {
   std::string kept;
@@ -21,7 +14,7 @@ std::optional<std::string> sanitize_context_field(std::string_view value, std::s
   for (std::size_t pos = 0; pos < value.size() && count < max_chars;) {
     const std::size_t start = pos;
     const char32_t c = text::utf8::next(value, pos);
-    if (c != text::utf8::kInvalid && is_dropped_control(c)) continue;
+    if (c != text::utf8::kInvalid && keyboard::is_dropped_context_control(c)) continue;
     kept.append(value.substr(start, pos - start));
     ++count;
   }

@@ -1,5 +1,6 @@
 #include "dictation/cursor_context_checks.h"
 
+#include "dictation/target_channel.h"
 #include "orlix/core/ascii_case.h"
 #include "orlix/core/white_space.h"
 
@@ -27,6 +28,7 @@ bool is_usable_cursor_context(const app::CursorContext& context) {
 
 std::string describe_cursor_context_for_logs(const app::CursorContext& context) {
   std::string line = "bundle=" + context.bundle_id;
+  if (auto hint = target_channel_hint(context)) line += " | hint=" + *hint;
   if (present_and_not_blank(context.active_url)) line += " | has_web_context=true";
   if (present_and_not_blank(context.window_title)) line += " | has_window_title=true";
   return line;

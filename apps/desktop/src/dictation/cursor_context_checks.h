@@ -20,9 +20,10 @@ bool is_orlix_bundle(std::string_view bundle_id);
 // letter case) and the application is not this one.
 bool is_usable_cursor_context(const app::CursorContext& context);
 
-// "bundle=<id>", then " | has_web_context=true" when a page address is present and not blank, then
-// " | has_window_title=true" likewise for the title. No name, title or address text reaches the line; the
-// identifier is another application's text, so callers log the line through log::untrusted().
+// "bundle=<id>", then " | hint=<target channel>" when the context has one, then " | has_web_context=true" when
+// a page address is present and not blank, then " | has_window_title=true" likewise for the title. No name,
+// title or address text reaches the line; the identifier is another application's text, so callers log the
+// line through log::untrusted().
 std::string describe_cursor_context_for_logs(const app::CursorContext& context);
 
 }  // namespace orlix::dictation

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dictation/context_field.h"
+#include "dictation/target_channel.h"
 
 namespace orlix::dictation {
 namespace {
@@ -26,7 +27,9 @@ std::optional<std::string> build_dictation_context_block(const std::optional<app
     add_value_line(lines, "Window title (data): ", context->window_title);
     add_value_line(lines, "Active URL (data): ", context->active_url);
   }
-  if (target_hint) lines.push_back("Target hint: " + *target_hint);
+  auto hint = target_hint;
+  if (!hint && context) hint = target_channel_hint(*context);
+  if (hint) lines.push_back("Target hint: " + *hint);
   if (lines.empty()) return std::nullopt;
   std::string block = lines.front();
   for (std::size_t i = 1; i < lines.size(); ++i) block += "\n" + lines[i];

@@ -22,8 +22,9 @@ inline constexpr std::string_view kUntrustedContextHeader =
 
 // With a context: the header line, then "Active app (data): ", "Bundle ID (data): ", "Window title (data): "
 // and "Active URL (data): " each followed by its value sanitised (180 characters) and JSON-quoted, a line only
-// for a value that is left after sanitising. Then "Target hint: <hint>" (unquoted) when a hint is given; without
-// a context that line is the whole block. Lines are joined with a line feed; none when there is no line.
+// for a value that is left after sanitising. Then "Target hint: <hint>" (unquoted) with the given hint, else the
+// context's target channel when it has one; without a context that line is the whole block. Lines are joined
+// with a line feed; none when there is no line.
 std::optional<std::string> build_dictation_context_block(const std::optional<app::CursorContext>& context,
                                                          const std::optional<std::string>& target_hint);
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/logging.h"
+#include "app/pooled_write.h"
 #include "enrichment/ai_note_persistence.h"
 #include "enrichment/capture_classifiers.h"
 #include "app/capture_delivery_fence.h"
@@ -126,12 +127,8 @@ class AppendAiRun {
   // Runs one repository write; a failure is only logged.
   template <class Write>
   void write(std::string_view what, Write&& body) {
-    auto conn = state_.db()->acquire();
-    Status written = conn ? body(**conn) : Status(conn.error());
-    if (!written) {
-      log::warn(app::kAppTarget, "Failed to store {} of appended note note_id={} error={}", what, task_.note_id,
-                written.error().to_string());
-    }
+    app::write_logging_failure(*state_.db(), {.what = what, .note = "appended note", .note_id = task_.note_id},
+                               std::forward<Write>(body));
   }
 
   void set_status(db::ProcessingStatus status, std::optional<std::string_view> error) {

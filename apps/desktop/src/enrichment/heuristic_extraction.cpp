@@ -138,6 +138,36 @@ const fitness::WorkoutParser& seed_parser() {
   return parser;
 }
 
+// The curated exercises' names and aliases as token runs, split as a transcript is ("développé couché" is
+// two tokens), for the detector's exercise test.
+const std::vector<std::vector<std::string>>& curated_exercise_names() {
+  static const auto names = [] {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& exercise : fitness::seed::get_exercises()) {
+      std::vector<std::string> spellings = exercise.aliases;
+      spellings.push_back(exercise.name);
+      for (const auto& spelling : spellings) {
+        const std::string lowered = text::to_lowercase(spelling);
+        std::vector<std::string> tokens;
+        for (std::string_view token : text::split_words(lowered)) tokens.emplace_back(token);
+        if (!tokens.empty()) out.push_back(std::move(tokens));
+      }
+    }
+    return out;
+  }();
+  return names;
+}
+
+// Whether the tokens name a curated exercise by its name or an alias, word for word.
+bool names_curated_exercise(const std::vector<std::string_view>& tokens) {
+  for (const auto& name : curated_exercise_names()) {
+    for (std::size_t start = 0; start + name.size() <= tokens.size(); ++start) {
+      if (std::equal(name.begin(), name.end(), tokens.begin() + static_cast<std::ptrdiff_t>(start))) return true;
+    }
+  }
+  return false;
+}
+
 bool carries_measurement(const fitness::ParsedExercise& e) {
   return e.reps || e.weight || e.rpe || e.rir || e.duration_seconds || e.distance_meters || e.pace_sec_per_km ||
          e.speed_kmh || e.heart_rate || e.power_watts || e.calories || e.laps || e.rounds || e.time_cap_seconds;
@@ -293,7 +323,9 @@ bool looks_like_workout_log(std::string_view transcript) {
   const std::string lowered = text::to_lowercase(transcript);
   const std::vector<std::string_view> tokens = text::split_words(lowered);
   if (tokens.empty()) return false;
-  const bool exercise = has_token_in(tokens, kExerciseWords);
+  // The exercise words are English and French gym words; the curated list's names and aliases add the
+  // exercises they leave out ("développé couché" is the bench press).
+  const bool exercise = has_token_in(tokens, kExerciseWords) || names_curated_exercise(tokens);
   return (exercise && has_set_notation(tokens)) || (exercise && has_token_in(tokens, kStrengthWords)) ||
          (has_token_in(tokens, kCardioWords) && has_token_in(tokens, kUnitWords)) ||
          contains_any(lowered, kWorkoutLogPhrases);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/pooled_write.h"
 #include "enrichment/ai_note_tags.h"
 #include "enrichment/capture_classifiers.h"
 #include "workouts/capture_workout.h"
@@ -75,49 +76,54 @@ std::string rfc3339(time::Timestamp at) { return time::format_timestamp(at, time
 // still gets the remaining steps); failed; skipped as stale; stopped by a privacy change.
 enum class Stored { Yes, NotAttempted, Failed, Skipped, Stopped };
 
+// How the task ends, in the order run() can reach them.
+enum class Ending {
+  NotMarked,        // the note could not be set to processing
+  BudgetRefused,    // the daily budget or rate limit refused the analysis: the note fails
+  Stopped,          // the privacy settings moved or processing was cancelled: the note completes as it is
+  NoProcessor,      // nothing to analyse with: the note completes as it is
+  AnalysisFailed,   // the model failed: the note fails
+  StoreFailed,      // the result could not be stored: the note failed in the store step
+  StoreSkipped,     // the store found the note stale, or a privacy change stopped it: the note completes
+  Enriched,         // stored, with the steps that follow a stored result
+  EnrichedUnstored, // a meeting whose summary was not attempted, with the steps that follow
+};
+
 class NoteEnrichment {
  public:
   explicit NoteEnrichment(NoteEnrichmentJob job)
       : job_(std::move(job)), timer_(agent::LatencyTimer::start(*job_.steady_clock)) {}
 
-  void run() {
+  void run() { end(enrich()); }
+
+ private:
+  Ending enrich() {
     mark_agent_task_running();
     if (auto marked = set_processing(); !marked) {
       log::warn(kTarget, "Failed to set note {} to processing: {}", job_.note_id, marked.error().to_string());
-      zero_record();
-      notify();
-      return;
+      return Ending::NotMarked;
     }
     if (auto admitted = job_.api_gate->check(1); !admitted) {
-      const std::string refusal = admitted.error().to_string();
-      log::warn(kTarget, "AI budget/rate limit blocked note {}: {}", job_.note_id, refusal);
-      fail_note(refusal);
-      zero_record();
-      notify_after_failure();
-      return;
+      failure_text_ = admitted.error().to_string();
+      log::warn(kTarget, "AI budget/rate limit blocked note {}: {}", job_.note_id, failure_text_);
+      return Ending::BudgetRefused;
     }
     log::info(kTarget, "Background Gemini processing started for note {}", job_.note_id);
-    if (!privacy_unchanged()) return complete_and_notify(true);
+    if (!privacy_unchanged()) return Ending::Stopped;
     if (!job_.ai_processor) {
       log::info(kTarget, "No AI processor available, marking note {} as completed", job_.note_id);
-      std::move(timer_).record(*job_.metrics, true);
-      reset_to_idle();
-      complete_note();
-      job_.delivery_fence.emit_body("note-ai-complete", job_.note_id);
-      return;
+      return Ending::NoProcessor;
     }
 
     auto analysed = analyse();
     if (!analysed) {
-      std::move(timer_).record(*job_.metrics, false);
-      fail_note(analysed.error().to_string());
-      notify_after_failure();
-      return;
+      failure_text_ = analysed.error().to_string();
+      return Ending::AnalysisFailed;
     }
     const ai::ProcessingResult& result = *analysed;
     if (cancelled() || !privacy_unchanged()) {
       log::info(kTarget, "Processing cancelled during AI enrichment for note {}; skipping persist", job_.note_id);
-      return complete_and_notify(true);
+      return Ending::Stopped;
     }
 
     ai::NoteMetadata metadata = base_metadata(result);
@@ -125,17 +131,68 @@ class NoteEnrichment {
     if (note_type == db::NoteType::Note) format_for_reading(metadata);
     if (!privacy_unchanged()) {
       log::info(kTarget, "Privacy policy changed during AI enrichment; skipping persist note_id={}", job_.note_id);
-      return complete_and_notify(true);
+      return Ending::Stopped;
     }
 
     const Stored stored = note_type == db::NoteType::Meeting ? store_meeting(result)
                                                               : store_plain(result, metadata, note_type);
-    if (stored == Stored::Failed) {
-      notify();
-      return;
-    }
-    if (stored == Stored::Skipped || stored == Stored::Stopped) return complete_and_notify(false);
+    if (stored == Stored::Failed) return Ending::StoreFailed;
+    if (stored == Stored::Skipped || stored == Stored::Stopped) return Ending::StoreSkipped;
+    follow_up(result);
+    return stored == Stored::NotAttempted ? Ending::EnrichedUnstored : Ending::Enriched;
+  }
 
+  // Every way out of the task: the metrics, the note's status, "note-ai-complete" and the idle reset, in the
+  // order each ending has always had.
+  void end(Ending ending) {
+    switch (ending) {
+      case Ending::NotMarked:
+        zero_record();
+        notify();
+        return;
+      case Ending::BudgetRefused:
+        fail_note(failure_text_);
+        zero_record();
+        notify_after_failure();
+        return;
+      case Ending::Stopped:
+        complete_note();
+        zero_record();
+        notify();
+        return;
+      case Ending::NoProcessor:
+        std::move(timer_).record(*job_.metrics, true);
+        reset_to_idle();
+        complete_note();
+        job_.delivery_fence.emit_body("note-ai-complete", job_.note_id);
+        return;
+      case Ending::AnalysisFailed:
+        std::move(timer_).record(*job_.metrics, false);
+        fail_note(failure_text_);
+        notify_after_failure();
+        return;
+      case Ending::StoreFailed:
+        notify();
+        return;
+      case Ending::StoreSkipped:
+        complete_note();
+        notify();
+        return;
+      case Ending::Enriched:
+        std::move(timer_).record(*job_.metrics, true);
+        notify();
+        return;
+      case Ending::EnrichedUnstored:
+        // Nothing else would end the processing status the task set: the transcript stays the note's content.
+        std::move(timer_).record(*job_.metrics, true);
+        complete_note();
+        notify();
+        return;
+    }
+  }
+
+  // What follows a stored (or, for meetings, unstored) result.
+  void follow_up(const ai::ProcessingResult& result) {
     link_project(result);
     store_facts(result);
     apply_list_operations_of_transcript();
@@ -143,13 +200,8 @@ class NoteEnrichment {
     attach_tags(result);
     log_interaction(result);
     complete_agent_task(result);
-    std::move(timer_).record(*job_.metrics, true);
-    // Nothing else would end the processing status the task set: the transcript stays the note's content.
-    if (stored == Stored::NotAttempted) complete_note();
-    notify();
   }
 
- private:
   // --- shared steps ---
 
   bool privacy_unchanged() const {
@@ -185,10 +237,13 @@ class NoteEnrichment {
 
   // Runs `write` on a pooled connection; a connection that cannot be had is the write's error.
   template <class Write>
-  auto with_connection(Write write) -> decltype(write(std::declval<db::Connection&>())) {
-    auto lease = job_.db->acquire();
-    if (!lease) return lease.error();
-    return write(**lease);
+  auto with_connection(Write&& write) {
+    return app::on_pooled_connection(*job_.db, std::forward<Write>(write));
+  }
+  // The steps' own writes: a failure leaves the note as it was and the task goes on.
+  template <class Write>
+  void write_ignoring_failure(Write&& write) {
+    app::write_ignoring_failure(*job_.db, std::forward<Write>(write));
   }
 
   Result<db::note::Model> set_processing() {
@@ -198,27 +253,22 @@ class NoteEnrichment {
     });
   }
   void complete_note() {
-    (void)with_connection([&](db::Connection& c) {
+    write_ignoring_failure([&](db::Connection& c) {
       return notes().update_processing_status(c, job_.owner_key, job_.note_id, db::ProcessingStatus::Completed,
                                               std::nullopt);
     });
   }
   void fail_note(const std::string& text) {
-    (void)with_connection([&](db::Connection& c) {
+    write_ignoring_failure([&](db::Connection& c) {
       return notes().update_processing_status(c, job_.owner_key, job_.note_id, db::ProcessingStatus::Failed, text);
     });
     if (!job_.agent_task_id) return;
-    (void)with_connection([&](db::Connection& c) { return agent_tasks().fail(c, *job_.agent_task_id, text); });
-  }
-  void complete_and_notify(bool record_zero) {
-    complete_note();
-    if (record_zero) zero_record();
-    notify();
+    write_ignoring_failure([&](db::Connection& c) { return agent_tasks().fail(c, *job_.agent_task_id, text); });
   }
 
   void mark_agent_task_running() {
     if (!job_.agent_task_id) return;
-    (void)with_connection([&](db::Connection& c) { return agent_tasks().mark_running(c, *job_.agent_task_id); });
+    write_ignoring_failure([&](db::Connection& c) { return agent_tasks().mark_running(c, *job_.agent_task_id); });
   }
 
   db::NoteRepository notes() const { return db::NoteRepository(*job_.clock); }
@@ -391,7 +441,7 @@ class NoteEnrichment {
 
   void link_project(const ai::ProcessingResult& result) {
     if (!result.project_hint) return;
-    (void)with_connection([&](db::Connection& c) -> Status {
+    write_ignoring_failure([&](db::Connection& c) -> Status {
       auto found = db::ProjectRepository(*job_.clock).find_by_name(c, job_.user_id, job_.owner_key, *result.project_hint);
       if (!found) {
         log::warn(kTarget, "Project lookup failed: {}", found.error().to_string());
@@ -404,7 +454,7 @@ class NoteEnrichment {
 
   void store_facts(const ai::ProcessingResult& result) {
     if (result.facts.empty()) return;
-    (void)with_connection([&](db::Connection& c) -> Status {
+    write_ignoring_failure([&](db::Connection& c) -> Status {
       store_note_facts(c, db::FactRepository(*job_.clock), job_.user_id, job_.note_id, result.facts);
       return ok();
     });
@@ -413,7 +463,7 @@ class NoteEnrichment {
   void apply_list_operations_of_transcript() {
     if (!looks_like_list_command(job_.transcript) || !job_.api_gate->check(1) || !privacy_unchanged()) return;
     std::vector<std::string> list_names;
-    (void)with_connection([&](db::Connection& c) -> Status {
+    write_ignoring_failure([&](db::Connection& c) -> Status {
       if (auto lists = db::ListRepository(*job_.clock).list_all(c)) {
         for (auto& list : *lists) list_names.push_back(std::move(list.name));
       }
@@ -425,14 +475,14 @@ class NoteEnrichment {
     if (!privacy_unchanged() || detected.confidence < kListOperationMinConfidence || detected.operations.empty()) {
       return;
     }
-    (void)with_connection([&](db::Connection& c) -> Status {
+    write_ignoring_failure([&](db::Connection& c) -> Status {
       (void)apply_list_operations(c, job_.note_id, std::move(detected.operations), job_.default_list);
       return ok();
     });
   }
 
   void mine_project_operations_of_transcript() {
-    (void)with_connection([&](db::Connection& c) -> Status {
+    write_ignoring_failure([&](db::Connection& c) -> Status {
       mine_project_operations({.conn = c,
                                .owner_key = job_.owner_key,
                                .user_id = job_.user_id,
@@ -450,7 +500,7 @@ class NoteEnrichment {
   // Confident tags are added under their names as given; links the note already has stay.
   void attach_tags(const ai::ProcessingResult& result) {
     std::size_t saved = 0;
-    (void)with_connection([&](db::Connection& c) -> Status {
+    write_ignoring_failure([&](db::Connection& c) -> Status {
       const db::TagRepository tags(*job_.clock);
       for (const ai::Tag& tag : result.tags) {
         if (tag.confidence < kMinTagConfidence) continue;
@@ -485,7 +535,7 @@ class NoteEnrichment {
         json::to_text(ai::NoteProcessingTaskInput{.note_id = job_.note_id, .metadata = std::move(metadata)});
     const auto cost = static_cast<std::int32_t>(std::min<std::uint32_t>(std::max<std::uint32_t>(units_used_, 1),
                                                                         std::numeric_limits<std::int32_t>::max()));
-    (void)with_connection(
+    write_ignoring_failure(
         [&](db::Connection& c) { return agent_tasks().complete(c, *job_.agent_task_id, output, cost); });
   }
 
@@ -495,6 +545,7 @@ class NoteEnrichment {
   time::Timestamp processing_completed_at_{};
   std::uint64_t duration_ms_ = 0;
   std::optional<ai::WorkoutData> workout_;  // the analysis' workout, with derived blocks when it had none
+  std::string failure_text_;                // the refusal or the analysis' failure, for the note's status
 };
 
 }  // namespace

@@ -73,6 +73,21 @@ void set_status(const app::AppState& state, const std::string& owner_key, std::i
   (void)db::NoteRepository(state.clock()).update_processing_status(**conn, owner_key, note_id, status, error);
 }
 
+// The words of clip `shared` of `texts` (in link order) when its link still shares the note's own transcription
+// row: that row holds the merged text once a merge wrote it back, the other clips' texts around the clip's own,
+// and reading it whole would repeat them at every run.
+std::string own_clip_text(const std::vector<std::string>& texts, std::size_t shared) {
+  std::string before;
+  for (std::size_t i = 0; i < shared; ++i) before += texts[i] + "\n\n";
+  std::string after;
+  for (std::size_t i = shared + 1; i < texts.size(); ++i) after += "\n\n" + texts[i];
+  const std::string_view merged = texts[shared];
+  if (merged.size() < before.size() + after.size() || !merged.starts_with(before) || !merged.ends_with(after)) {
+    return texts[shared];
+  }
+  return std::string(merged.substr(before.size(), merged.size() - before.size() - after.size()));
+}
+
 // The texts of the note's clips joined by blank lines, oldest link first, when any holds more than white space:
 // then written back as the main transcription's text. Otherwise nothing, and the note's own text stands.
 std::optional<std::pair<std::string, std::size_t>> merged_clip_text(db::Connection& conn, const std::string& owner_key,
@@ -85,10 +100,16 @@ std::optional<std::pair<std::string, std::size_t>> merged_clip_text(db::Connecti
   }
   std::stable_sort(clips->begin(), clips->end(),
                    [](const auto& a, const auto& b) { return a.created_at < b.created_at; });
-  std::string joined;
+  std::vector<std::string> texts;
+  texts.reserve(clips->size());
+  for (const auto& clip : *clips) texts.push_back(clip.transcription_text);
   for (std::size_t i = 0; i < clips->size(); ++i) {
+    if ((*clips)[i].transcription_id == note.transcription_id) texts[i] = own_clip_text(texts, i);
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
     if (i > 0) joined += "\n\n";
-    joined += (*clips)[i].transcription_text;
+    joined += texts[i];
   }
   if (text::is_blank(joined)) return std::nullopt;
   if (auto written = db::TranscriptionRepository().update_text(conn, owner_key, note.transcription_id, joined);
@@ -283,18 +304,6 @@ Expected<types::NoteResponse, std::string> reprocess_note_scoped(const app::AppH
     if (!*with_data || !*row) return std::string("Note not found");
     loaded = std::move(**with_data);
     note = std::move(**row);
-
-    text = loaded->transcription_text;
-    if (source == ReprocessText::FromClips) {
-      if (auto merged = merged_clip_text(**conn, owner.owner_key, *note)) std::tie(text, clips) = std::move(*merged);
-    }
-    if (text.empty()) return std::string("Note has no transcription text to process");
-    if (note->note_type != db::NoteType::Meeting) text = meeting::apply_speaker_names(text, speaker_name_map(note->metadata));
-
-    auto main = db::TranscriptionRepository().get_by_id(**conn, owner.owner_key, note->transcription_id);
-    if (!main) return main.error().to_string();
-    if (!*main) return std::string("Main transcription not found");
-    main_transcription = std::move(**main);
   }
 
   const std::optional<ai::NoteMetadata> stored = ai::parse_note_metadata_opt(note->metadata);
@@ -306,12 +315,29 @@ Expected<types::NoteResponse, std::string> reprocess_note_scoped(const app::AppH
   ProcessingScope scope = ProcessingScope::from_runtime(runtime);
   scope.privacy_generation_at_start = scope.privacy_generation->load(std::memory_order_acquire);
   Run run(app, runtime, std::move(scope), note_id, stop);
+  // Resolved before the clips' merge writes anything back, so a token failure leaves the note as it was.
   const auto privacy = state.agent().config_copy().privacy;
   if (!privacy.offline_only && !privacy.confirm_api_calls) {
     run.processor = processor_slot->get();
     auto token = runtime.resolve_access_token(stop);
     if (!token) return token.error();
     run.token = std::move(*token);
+  }
+
+  {
+    auto conn = state.db()->acquire();
+    if (!conn) return conn.error().to_string();
+    text = loaded->transcription_text;
+    if (source == ReprocessText::FromClips) {
+      if (auto merged = merged_clip_text(**conn, owner.owner_key, *note)) std::tie(text, clips) = std::move(*merged);
+    }
+    if (text.empty()) return std::string("Note has no transcription text to process");
+    if (note->note_type != db::NoteType::Meeting) text = meeting::apply_speaker_names(text, speaker_name_map(note->metadata));
+
+    auto main = db::TranscriptionRepository().get_by_id(**conn, owner.owner_key, note->transcription_id);
+    if (!main) return main.error().to_string();
+    if (!*main) return std::string("Main transcription not found");
+    main_transcription = std::move(**main);
   }
 
   log::info(kReprocessTarget, "Reprocessing note {} with merged transcript: clips={}, chars={}", note_id, clips,

@@ -117,12 +117,31 @@ class RetriedNote {
     ai::ProcessingResult& result = *processed;
     const db::NoteType detected = note_type_for_content(result.content_type);
     log_type_ = detected;
+    const std::vector<ai::Tag> tags = named_tags(result);
+    ai::NoteMetadata metadata = retry_metadata(result, tags);
+    // Meetings and workouts keep their own layout; everything else gets the formatted text.
+    const auto laid_out = [](db::NoteType type) { return type == db::NoteType::Meeting || type == db::NoteType::Workout; };
+    if (!laid_out(note_.note_type) && !laid_out(detected)) {
+      format_for_reading(*processor, metadata);
+      if (pass_.runtime.privacy_changed()) return close_after_privacy_change();
+    }
+    return store_retry_result(result, detected, ai::note_metadata_to_json(metadata), tags);
+  }
+
+  // The analysis' tags with their names trimmed; blank names are left out.
+  static std::vector<ai::Tag> named_tags(const ai::ProcessingResult& result) {
     std::vector<ai::Tag> tags;
     for (const auto& tag : result.tags) {
       const std::string_view name = text::trim_white_space(tag.name);
       if (!name.empty()) tags.push_back({std::string(name), tag.confidence, tag.category});
     }
+    return tags;
+  }
 
+  // The retry's metadata: its pipeline and times, the raw text (not in redact mode), the action items as
+  // unconfirmed proposals, the workout (with blocks derived from the transcript when the analysis had none,
+  // which `result` then carries too), and what was detected.
+  ai::NoteMetadata retry_metadata(ai::ProcessingResult& result, const std::vector<ai::Tag>& tags) const {
     ai::NoteMetadata metadata;
     metadata.pipeline_version = std::string(kRetryPipelineVersion);
     const auto completed_at = state_.clock().now();
@@ -147,23 +166,22 @@ class RetriedNote {
     }
     metadata.detected_content_type = std::string(json::enum_name(result.content_type));
     for (const auto& tag : tags) metadata.detected_tags.push_back(tag.name);
+    return metadata;
+  }
 
-    // Meetings and workouts keep their own layout; everything else gets the formatted text.
-    const auto laid_out = [](db::NoteType type) { return type == db::NoteType::Meeting || type == db::NoteType::Workout; };
-    if (!laid_out(note_.note_type) && !laid_out(detected)) {
-      const ai::KeyboardFormatResult formatted =
-          processor->format_for_keyboard_with_context_and_cleanup(transcript_, std::nullopt, std::nullopt,
-                                                                  std::nullopt, std::nullopt, {});
-      metadata.template_name = std::string(json::enum_name(formatted.content_type));
-      metadata.formatted_text = formatted.formatted_text;
-      metadata.template_confidence = formatted.confidence;
-      if (pass_.runtime.privacy_changed()) return close_after_privacy_change();
-    }
-    const std::string metadata_text = ai::note_metadata_to_json(metadata);
+  void format_for_reading(const ai::AiProcessor& processor, ai::NoteMetadata& metadata) const {
+    const ai::KeyboardFormatResult formatted = processor.format_for_keyboard_with_context_and_cleanup(
+        transcript_, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
+    metadata.template_name = std::string(json::enum_name(formatted.content_type));
+    metadata.formatted_text = formatted.formatted_text;
+    metadata.template_confidence = formatted.confidence;
+  }
+
+  // The result stored with its workout change and tags. The privacy check and the write run under the
+  // configuration's read side: a privacy change, which takes the write side, cannot come between them.
+  bool store_retry_result(ai::ProcessingResult& result, db::NoteType detected, const std::string& metadata_text,
+                          const std::vector<ai::Tag>& tags) {
     const bool stored_workout = stored_metadata_has_workout();
-
-    // The privacy check and the write under the configuration's read side: a privacy change, which takes the
-    // write side, cannot come between them.
     const auto config = state_.agent().config().read();
     if (pass_.runtime.privacy_changed()) return close_after_privacy_change();
     auto conn = state_.db()->acquire();

@@ -41,6 +41,8 @@ TextOr<std::string> with_speaker_name(const std::optional<std::string>& metadata
   json::Value object = json::Value::object();
   if (metadata) {
     auto parsed = json::parse_value(*metadata);
+    // A key written twice is still JSON, whose last value counts: the note's other keys must stay.
+    if (!parsed) parsed = json::parse_value_keeping_last(*metadata);
     if (parsed) {
       if (!parsed->is_object()) return failure("Note metadata is not an object");
       object = std::move(*parsed);

@@ -26,8 +26,9 @@ TextOr<std::string> checked_speaker_id(std::string_view id);
 // or one holding a control character (U+0000..U+001F, U+007F..U+009F).
 TextOr<std::string> checked_speaker_name(std::string_view name);
 
-// The metadata text with "speakerNames"[id] set to `name`, or the id removed when `name` is empty. Absent or
-// unreadable metadata starts from an empty object (so it ends holding only "speakerNames"); a JSON value that
+// The metadata text with "speakerNames"[id] set to `name`, or the id removed when `name` is empty. A key held
+// twice counts with its last value. Absent metadata, or a text that is not JSON, starts from an empty object
+// (so it ends holding only "speakerNames"); a JSON value that
 // is not an object, or a "speakerNames" that is not one, is refused, and so is a 65th id (checked before a
 // removal, so removing an absent id from a full map fails too). The result is compact JSON.
 TextOr<std::string> with_speaker_name(const std::optional<std::string>& metadata, const std::string& id,

@@ -1,8 +1,9 @@
 // System-wide keyboard shortcuts: a handler runs when its accelerator is pressed and when it is released,
-// whichever application has the focus. The desktop shell implements it with X11 key grabs
-// (shell/global_shortcuts_x11.h); testing/fake_global_shortcut_service.h lets a test fire shortcuts.
+// whichever application has the focus. On Linux, X11 key grabs implement it (linux/global_shortcuts_x11.h);
+// unavailable_global_shortcuts.h stands in without a display; testing/fake_global_shortcut_service.h lets a
+// test fire shortcuts.
 //   service.register_shortcut("CommandOrControl+Shift+A", [](ShortcutState s) { ... });
-// Accelerators are texts such as "CommandOrControl+Shift+E" or "Escape" (see shell/accelerator.h).
+// Accelerators are texts such as "CommandOrControl+Shift+E" or "Escape" (see accelerator.h).
 // Registration is safe from any thread except a handler's own; handlers run on the service's thread, one at a
 // time, and must not block.
 #pragma once

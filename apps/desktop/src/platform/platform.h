@@ -7,6 +7,7 @@
 #include "platform/credential_store.h"
 #include "platform/desktop_input.h"
 #include "platform/event_sink.h"
+#include "platform/global_shortcut_service.h"
 #include "platform/notifier.h"
 #include "platform/permissions.h"
 #include "platform/recording_indicators.h"
@@ -26,6 +27,7 @@ struct Platform {
   Notifier& notifier;
   RecordingIndicators& indicators;
   DesktopInput& desktop_input;
+  GlobalShortcutService& global_shortcuts;
 };
 
 }  // namespace orlix::platform

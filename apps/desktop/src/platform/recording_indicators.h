@@ -19,6 +19,9 @@ class RecordingIndicators {
   // Updates "menu-recording", "menu-pause" and "menu-stop" for the state word "recording", "paused" or any
   // other (idle); see recording_menu_items().
   virtual void set_menu_recording_label(std::string_view state) = 0;
+  // Shows `accelerator` (an accelerator text, accelerator.h) as the keyboard shortcut of "menu-recording";
+  // a text that does not parse leaves the item as it is.
+  virtual void set_menu_recording_accelerator(std::string_view accelerator) = 0;
 };
 
 // The state of one recording menu item for a state word.
@@ -41,6 +44,7 @@ class HeadlessRecordingIndicators final : public RecordingIndicators {
  public:
   void set_tray_tooltip(std::string_view) override {}
   void set_menu_recording_label(std::string_view) override {}
+  void set_menu_recording_accelerator(std::string_view) override {}
 };
 
 }  // namespace orlix::platform

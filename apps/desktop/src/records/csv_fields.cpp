@@ -1,5 +1,9 @@
 #include "records/csv_fields.h"
 
+#include <charconv>
+#include <chrono>
+#include <system_error>
+
 namespace orlix::commands::exports {
 
 std::string escape_csv_field(std::string_view text) {
@@ -24,6 +28,22 @@ std::string formula_safe_text(std::string_view text) {
   out += '\'';
   out += text;
   return out;
+}
+
+std::string export_file_name(std::string_view prefix, time::Timestamp now) {
+  const auto day = std::chrono::floor<std::chrono::days>(now);
+  const std::chrono::year_month_day date(day);
+  const std::chrono::hh_mm_ss time(std::chrono::floor<std::chrono::seconds>(now - day));
+  return fmt::format("{}{:04}{:02}{:02}_{:02}{:02}{:02}.csv", prefix, static_cast<int>(date.year()),
+                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), time.hours().count(),
+                     time.minutes().count(), time.seconds().count());
+}
+
+void append_fixed(std::string& out, float v, std::optional<int> decimals) {
+  char buffer[128];
+  const auto written = decimals ? std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, *decimals)
+                                : std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
+  if (written.ec == std::errc()) out.append(buffer, written.ptr);
 }
 
 }  // namespace orlix::commands::exports

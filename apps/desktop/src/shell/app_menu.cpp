@@ -4,7 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "shell/accelerator.h"
+#include "platform/accelerator.h"
 #include "shell/menu_model.h"
 
 namespace orlix::shell {
@@ -20,6 +20,9 @@ namespace {
 
 constexpr const char* kItemIdKey = "orlix-menu-id";
 constexpr const char* kStandardKey = "orlix-standard-item";
+// The key and modifiers of the accelerator an item carries, so that it can be replaced.
+constexpr const char* kAccelKeyKey = "orlix-accel-key";
+constexpr const char* kAccelModsKey = "orlix-accel-mods";
 
 struct StandardLook {
   StandardItem item;
@@ -48,14 +51,26 @@ const StandardLook* look_of(StandardItem item) {
   return nullptr;
 }
 
-void add_accelerator(GtkWidget* widget, GtkAccelGroup* group, std::string_view text) {
-  if (text.empty()) return;
-  auto parsed = parse_accelerator(text);
-  if (!parsed) return;
+bool add_accelerator(GtkWidget* widget, GtkAccelGroup* group, std::string_view text) {
+  if (text.empty()) return false;
+  auto parsed = platform::parse_accelerator(text);
+  if (!parsed) return false;
   guint key = 0;
   GdkModifierType mods{};
   gtk_accelerator_parse(parsed->gtk_text().c_str(), &key, &mods);
-  if (key != 0) gtk_widget_add_accelerator(widget, "activate", group, key, mods, GTK_ACCEL_VISIBLE);
+  if (key == 0) return false;
+  gtk_widget_add_accelerator(widget, "activate", group, key, mods, GTK_ACCEL_VISIBLE);
+  g_object_set_data(G_OBJECT(widget), kAccelKeyKey, GUINT_TO_POINTER(key));
+  g_object_set_data(G_OBJECT(widget), kAccelModsKey, GUINT_TO_POINTER(static_cast<guint>(mods)));
+  return true;
+}
+
+void remove_accelerator(GtkWidget* widget, GtkAccelGroup* group) {
+  const guint key = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(widget), kAccelKeyKey));
+  if (key == 0) return;
+  const auto mods = static_cast<GdkModifierType>(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(widget), kAccelModsKey)));
+  gtk_widget_remove_accelerator(widget, group, key, mods);
+  g_object_set_data(G_OBJECT(widget), kAccelKeyKey, nullptr);
 }
 
 void run_editing_command(GtkWindow* window, StandardItem item) {
@@ -205,6 +220,13 @@ bool AppMenu::set_item_enabled(std::string_view id, bool enabled) {
   if (widget == nullptr) return false;
   gtk_widget_set_sensitive(widget, enabled);
   return true;
+}
+
+bool AppMenu::set_item_accelerator(std::string_view id, std::string_view accelerator) {
+  GtkWidget* widget = item(id);
+  if (widget == nullptr || !platform::parse_accelerator(accelerator)) return false;
+  remove_accelerator(widget, context_->accel_group);
+  return add_accelerator(widget, context_->accel_group, accelerator);
 }
 
 }  // namespace orlix::shell

@@ -43,6 +43,9 @@ class AppMenu {
   GtkWidget* item(std::string_view id) const;
   bool set_item_label(std::string_view id, std::string_view label);
   bool set_item_enabled(std::string_view id, bool enabled);
+  // Replaces the item's keyboard accelerator with `accelerator` (accelerator.h); false, and the item left as
+  // it is, when there is no such item or the text does not parse.
+  bool set_item_accelerator(std::string_view id, std::string_view accelerator);
 
   struct Context;
 

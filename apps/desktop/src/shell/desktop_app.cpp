@@ -17,6 +17,7 @@
 #include "orlix/core/log.h"
 #include "orlix/net/curl_http_client.h"
 #include "platform/headless_window_shell.h"
+#include "platform/unavailable_global_shortcuts.h"
 #include "platform/linux/linux_services.h"
 #include "orlix/ai/onnx/onnx_model_runner.h"
 #include "orlix/stt/whisper/whisper_library_runtime.h"
@@ -231,9 +232,13 @@ class DesktopApp {
     window_shell_ = hooks_.make_window_shell ? hooks_.make_window_shell(*context_)
                                              : std::make_unique<platform::HeadlessWindowShell>();
 
+    platform::GlobalShortcutService* shortcuts = hooks_.open_global_shortcuts ? hooks_.open_global_shortcuts() : nullptr;
+    if (shortcuts == nullptr) shortcuts = &no_shortcuts_;
+
     DesktopSurfaces surfaces(hooks_, *context_);
-    auto started = setup_app(core_, linux_services_.platform(*events_, *window_shell_, hooks_.recording_indicators), surfaces,
-                             audio_service::pulse_service_factory_or_none());
+    auto started = setup_app(core_,
+                             linux_services_.platform(*events_, *window_shell_, *shortcuts, hooks_.recording_indicators),
+                             surfaces, audio_service::pulse_service_factory_or_none());
     if (!started) {
       std::fprintf(stderr, "Orlix could not start: %s\n", setup_failure_text(started.error()).c_str());
       quit(1);
@@ -267,6 +272,7 @@ class DesktopApp {
   Updater updater_;
   std::unique_ptr<KeyValueStore> stores_;
   platform::linux_desktop::LinuxServices linux_services_;
+  platform::UnavailableGlobalShortcuts no_shortcuts_{error::Error::external_service("no global shortcuts in this build")};
 
   GtkApplication* app_ = nullptr;
   std::unique_ptr<CommandBridge> bridge_;

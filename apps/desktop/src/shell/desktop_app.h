@@ -17,6 +17,7 @@
 #include "app/app_handle.h"
 #include "orlix/core/result.h"
 #include "platform/event_sink.h"
+#include "platform/global_shortcut_service.h"
 #include "platform/window_shell.h"
 #include "shell/web_view_host.h"
 
@@ -38,6 +39,9 @@ struct DesktopHooks {
   std::function<std::unique_ptr<platform::WindowShell>(ShellContext&)> make_window_shell;
   // The application menu; called once after the main window exists.
   std::function<void(ShellContext&)> build_app_menu;
+  // The system-wide shortcut service, opened once before the start-up sequence; it must live until the main
+  // loop ends. Empty, or null: this build has none (every registration fails).
+  std::function<platform::GlobalShortcutService*()> open_global_shortcuts;
   // Start-up step: registers the global shortcuts; logs its own failures.
   std::function<void(ShellContext&, app::AppHandle&)> register_global_shortcuts;
   // Start-up step: the tray icon, its menu and its click listener. An error is logged and start-up goes on.

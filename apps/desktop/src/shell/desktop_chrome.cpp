@@ -3,27 +3,14 @@
 #include "app/logging.h"
 #include "orlix/core/log.h"
 #include "shell/app_menu.h"
+#include "platform/linux/global_shortcuts_x11.h"
 #include "shell/global_shortcuts.h"
-#include "shell/global_shortcuts_x11.h"
 #include "shell/gtk_window_shell.h"
 #include "shell/menu_model.h"
 #include "shell/tray_indicator.h"
 
 namespace orlix::shell {
 namespace {
-
-// Stands in when the X display cannot be reached for grabs: every registration fails with the reason, so
-// each shortcut logs its own failure line and start-up goes on.
-class UnavailableShortcuts : public platform::GlobalShortcutService {
- public:
-  explicit UnavailableShortcuts(error::Error reason) : reason_(std::move(reason)) {}
-  Status register_shortcut(std::string_view, platform::ShortcutHandler) override { return reason_; }
-  Status unregister_shortcut(std::string_view) override { return reason_; }
-  bool is_registered(std::string_view) override { return false; }
-
- private:
-  error::Error reason_;
-};
 
 // The main window holds its web view directly; the menu bar goes above it in a vertical box.
 void pack_menu_bar(GtkWindow* window, GtkWidget* menu_bar) {
@@ -78,13 +65,14 @@ DesktopHooks DesktopChrome::hooks() {
     menu_ = std::move(*menu);
     pack_menu_bar(context.main_window, menu_->menu_bar());
   };
+  // Without a display to grab keys on, every shortcut logs its own failure line and start-up goes on.
+  hooks.open_global_shortcuts = [this] {
+    if (shortcut_service_ == nullptr) shortcut_service_ = platform::linux_desktop::open_session_shortcuts().service;
+    return shortcut_service_.get();
+  };
   hooks.register_global_shortcuts = [this](ShellContext& context, app::AppHandle& app) {
-    if (auto opened = GlobalShortcutsX11::open()) {
-      shortcut_service_ = std::move(*opened);
-    } else {
-      shortcut_service_ = std::make_unique<UnavailableShortcuts>(opened.error());
-    }
-    shortcuts_ = std::make_unique<GlobalShortcuts>(*shortcut_service_, context.events, keyboard::current_hotkey());
+    shortcuts_ = std::make_unique<GlobalShortcuts>(app.platform.global_shortcuts, context.events,
+                                                   keyboard::current_hotkey());
     shortcuts_->register_all();
     hold_cancel_while_capturing(*shortcuts_, app.state->capture());
   };

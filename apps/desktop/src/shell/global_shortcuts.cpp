@@ -7,16 +7,7 @@
 
 #include "app/logging.h"
 #include "orlix/core/log.h"
-#include "shell/accelerator.h"
-
-namespace orlix::keyboard {
-
-HotkeySlot& current_hotkey() {
-  static HotkeySlot slot;
-  return slot;
-}
-
-}  // namespace orlix::keyboard
+#include "platform/accelerator.h"
 
 namespace orlix::shell {
 namespace {
@@ -60,24 +51,9 @@ platform::ShortcutHandler shortcut_handler(const ShortcutRow& row, platform::Eve
   };
 }
 
-platform::ShortcutHandler recording_handler(std::string accelerator, platform::EventSink& events) {
-  return [accelerator = std::move(accelerator), &events](platform::ShortcutState state) {
-    if (state != platform::ShortcutState::Pressed) return;
-    log::info(app::kAppTarget, "Global shortcut: Toggle recording ({})", accelerator);
-    (void)events.emit("global-shortcut-recording", json::Value(nullptr));
-  };
-}
-
-platform::ShortcutHandler language_handler(std::string language, platform::EventSink& events) {
-  return [language = std::move(language), &events](platform::ShortcutState state) {
-    if (state != platform::ShortcutState::Pressed) return;
-    (void)events.emit("global-shortcut-language", json::Value(language));
-  };
-}
-
 bool GlobalShortcuts::register_row(const ShortcutRow& row) {
   // The accelerators are constants: one that does not parse is a broken build, not a runtime condition.
-  if (!parse_accelerator(row.accelerator)) {
+  if (!platform::parse_accelerator(row.accelerator)) {
     log::error(app::kAppTarget, "{}", row.invalid_text);
     std::abort();
   }

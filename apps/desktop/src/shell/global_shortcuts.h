@@ -17,32 +17,9 @@
 #include <string_view>
 
 #include "app/capture_coordinator.h"
+#include "keyboard/hotkey_tables.h"
 #include "platform/event_sink.h"
 #include "platform/global_shortcut_service.h"
-
-namespace orlix::keyboard {
-
-// The accelerator text registered for the recording role, which the keyboard settings release and replace.
-class HotkeySlot {
- public:
-  void set(std::string accelerator) {
-    std::lock_guard lock(mu_);
-    value_ = std::move(accelerator);
-  }
-  std::optional<std::string> get() const {
-    std::lock_guard lock(mu_);
-    return value_;
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::optional<std::string> value_;
-};
-
-// The process-wide slot; empty until the recording shortcut is first registered.
-HotkeySlot& current_hotkey();
-
-}  // namespace orlix::keyboard
 
 namespace orlix::shell {
 
@@ -63,10 +40,6 @@ inline constexpr std::string_view kCancelAccelerator = "Escape";
 
 // The handler of one row: logs its lines and emits its events on `events`, ignoring emit errors.
 platform::ShortcutHandler shortcut_handler(const ShortcutRow& row, platform::EventSink& events);
-// The handler of a user-chosen recording accelerator: like the recording row, with `accelerator` in its line.
-platform::ShortcutHandler recording_handler(std::string accelerator, platform::EventSink& events);
-// The handler of a language hotkey: a press emits "global-shortcut-language" with `language` as a JSON string.
-platform::ShortcutHandler language_handler(std::string language, platform::EventSink& events);
 
 class GlobalShortcuts {
  public:

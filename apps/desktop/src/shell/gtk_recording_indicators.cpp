@@ -26,4 +26,10 @@ void GtkRecordingIndicators::set_menu_recording_label(std::string_view state) {
   });
 }
 
+void GtkRecordingIndicators::set_menu_recording_accelerator(std::string_view accelerator) {
+  run_on_gtk_thread([this, accelerator = std::string(accelerator)] {
+    if (AppMenu* menu = menu_()) menu->set_item_accelerator("menu-recording", accelerator);
+  });
+}
+
 }  // namespace orlix::shell

@@ -22,6 +22,7 @@ class GtkRecordingIndicators final : public platform::RecordingIndicators {
 
   void set_tray_tooltip(std::string_view text) override;
   void set_menu_recording_label(std::string_view state) override;
+  void set_menu_recording_accelerator(std::string_view accelerator) override;
 
  private:
   std::function<TrayIndicator*()> tray_;

@@ -6,6 +6,7 @@
 #include "app/env_flag.h"
 #include "app/logging.h"
 #include "cloud_live/cloud_live_transcription_manager.h"
+#include "keyboard/shortcut_settings_sync.h"
 #include "notifications/notification_scheduler.h"
 #include "orlix/core/log.h"
 
@@ -43,6 +44,7 @@ Status setup_app(app::Core& core, const platform::Platform& platform, StartupSur
   runtime.spawn([&shell = app.platform.window_shell] { app::prewarm_recording_overlay(shell); });
   notifications::spawn_notification_scheduler(app);
   surfaces.register_global_shortcuts(app);
+  keyboard::sync_shortcut_settings_at_startup(app);
   runtime.run_blocking([&permissions = app.platform.permissions, state = app.state, &runtime] {
     app::prewarm_audio_input(permissions, state, runtime.clock());
   });

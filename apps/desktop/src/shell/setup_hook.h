@@ -1,6 +1,7 @@
 // The start-up sequence that runs once the event loop is ready: the core's window-less start-up through the
 // composition root (storage layout, folders, database, application state, the saved microphone), then the
-// desktop's own steps (overlay and microphone prewarms, global shortcuts, the tray). The storage layout, the
+// desktop's own steps (overlay and microphone prewarms, global shortcuts and the user's saved hotkeys, the
+// tray). The storage layout, the
 // application-data folder, the recordings folder and the database are fatal: their ERROR line is logged and
 // the error is returned. Every later step logs a WARN line when it fails and start-up goes on.
 //   DesktopSurfaces surfaces(...);

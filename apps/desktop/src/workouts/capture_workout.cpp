@@ -52,7 +52,9 @@ std::optional<std::vector<ai::WorkoutBlock>> derive_workout_blocks_from_transcri
   }
   if (names.size() < 2) return std::nullopt;
 
-  ai::WorkoutBlock block{.label = "Circuit", .rounds = static_cast<std::uint32_t>(*rounds)};
+  // A time cap is what the parser marks an AMRAP with: as many rounds as fit in it.
+  const bool capped = std::any_of(parsed.begin(), parsed.end(), [](const auto& item) { return item.time_cap_seconds; });
+  ai::WorkoutBlock block{.label = capped ? "AMRAP" : "Circuit", .rounds = static_cast<std::uint32_t>(*rounds)};
   for (const auto& item : parsed) {
     std::optional<float> weight_kg = item.weight;
     if (weight_kg && item.weight_in_pounds) *weight_kg *= kKilogramsPerPound;

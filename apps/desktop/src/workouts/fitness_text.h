@@ -12,6 +12,9 @@
 
 namespace orlix::commands {
 
+// How much of a workout session's name is kept, in characters.
+inline constexpr std::size_t kKeptSessionNameCharacters = 160;
+
 // The first `count` code points of valid UTF-8 `text` (all of it when shorter).
 inline std::string first_characters(std::string_view text, std::size_t count) {
   std::size_t pos = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/local_zone_name.h"
+#include "workouts/exercise_resolution.h"
 #include "workouts/fitness_text.h"
 #include "orlix/core/local_time.h"
 #include "orlix/core/lowercase.h"
@@ -23,8 +24,6 @@ namespace orlix::commands {
 namespace {
 
 using fitness::FitnessError;
-
-constexpr std::size_t kKeptSessionNameCharacters = 160;
 
 // One set to insert: the exercise it names and its column values (session and exercise ids come later).
 struct PendingWorkoutSet {
@@ -100,61 +99,6 @@ std::vector<PendingWorkoutSet> expand(const ai::WorkoutData& workout, bool keep_
   return pending;
 }
 
-struct ResolvedExercise {
-  std::int64_t id = 0;
-  fitness::ExerciseCategory category = fitness::ExerciseCategory::Other;
-};
-
-// The visible exercise named `name` (or linked to its catalogue entry), preferring the account's own row;
-// created when there is none: a shared row for a catalogue entry, else the account's custom exercise.
-fitness::FitnessResult<ResolvedExercise> resolve_exercise(db::Connection& conn, std::string_view name,
-                                                          std::int64_t user_id, std::string_view owner_key,
-                                                          time::Timestamp now) {
-  const auto canonical = fitness::catalog::canonical_exercise_name(name);
-  const std::string stored_name(text::trim_white_space(canonical ? *canonical : name));
-  const std::string lookup = text::to_lowercase(stored_name);
-  const fitness::CatalogExercise* entry = nullptr;
-  if (canonical) {
-    const auto& catalog = fitness::catalog_exercises();
-    const auto it = std::find_if(catalog.begin(), catalog.end(), [&](const auto& e) { return e.name == *canonical; });
-    if (it != catalog.end()) entry = &*it;
-  }
-
-  const db::Condition visible = fitness::exercise_repo::visibility_condition(user_id, owner_key);
-  std::string sql = "SELECT * FROM exercises WHERE (LOWER(name) = ?";
-  std::vector<db::SqlValue> params{db::SqlValue(lookup)};
-  if (entry != nullptr) {
-    sql += " OR catalog_id = ?";
-    params.emplace_back(entry->id);
-  }
-  sql += ") AND " + visible.sql + " ORDER BY user_id DESC LIMIT 1";
-  params.insert(params.end(), visible.params.begin(), visible.params.end());
-  auto row = db::query_first_row(conn, sql, params);
-  if (!row) return FitnessError::database(row.error());
-  if (*row) {
-    auto found = fitness::exercise::kMapping.read(**row);
-    if (!found) return FitnessError::database(found.error());
-    return ResolvedExercise{found->id, found->category};
-  }
-
-  fitness::exercise::Model created{.name = stored_name, .created_at = now};
-  if (entry != nullptr) {
-    created.category = entry->category;
-    created.equipment = entry->equipment;
-    created.catalog_id = entry->id;
-  } else {
-    created.category = fitness::exercise_category_from_name(stored_name);
-    created.is_custom = true;
-    created.user_id = user_id;
-    created.owner_key = std::string(owner_key);
-  }
-  auto changes = fitness::exercise::kMapping.change_set_of(created);
-  changes.take("id");
-  auto stored = fitness::exercise::kMapping.insert(conn, changes);
-  if (!stored) return FitnessError::database(stored.error());
-  return ResolvedExercise{stored->id, stored->category};
-}
-
 std::optional<time::Date> parse_workout_date(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   auto date = time::parse_date(*text);
@@ -181,7 +125,7 @@ TextOr<PersistedWorkout> persist_note_workout(db::Connection& conn, std::string_
   for (const auto& set : pending) {
     std::string key = text::to_lowercase(set.exercise_name);
     if (exercise_ids.contains(key)) continue;
-    auto resolved = resolve_exercise(conn, set.exercise_name, user_id, owner_key, clock.now());
+    auto resolved = resolve_exercise(conn, set.exercise_name, {user_id, std::string(owner_key)}, clock.now());
     if (!resolved) {
       return FailureText{fmt::format("Failed to resolve exercise '{}': {}", set.exercise_name,
                                      resolved.error().to_string())};

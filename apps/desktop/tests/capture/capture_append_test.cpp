@@ -147,6 +147,42 @@ TEST_F(AppendTest, EachAppendRebuildsTheTranscriptFromTheClipsAsTheyWereSpoken) 
       << "each recording keeps its own words";
 }
 
+// The timed transcript follows the text: every clip's segments, cut at its end (each capture here lasts one
+// second) and moved by the clips before it.
+TEST_F(AppendTest, TheNotesSegmentsCoverEveryClipOnOneTimeLine) {
+  const auto id = seed_note("alpha");
+  exec(fmt::format(R"(UPDATE transcriptions SET word_timestamps = '[{{"start_ms":0,"end_ms":800,"text":"alpha",)"
+                   R"("speaker":null,"confidence":0.9}}]' WHERE id = (SELECT transcription_id FROM notes WHERE id = {}))",
+                   id));
+  start_capture("beta");
+  ASSERT_TRUE(append(id).starts_with("ok:"));
+  start_capture("gamma");
+  ASSERT_TRUE(append(id).starts_with("ok:"));
+  const auto segments = ok_value("get_note_segments", fmt::format(R"({{"noteId":{}}})", id));
+  std::vector<std::string> placed;
+  for (const auto& segment : segments) {
+    placed.push_back(fmt::format("{}-{}:{}", segment["startMs"].get<std::uint64_t>(),
+                                 segment["endMs"].get<std::uint64_t>(), segment["text"].get<std::string>()));
+  }
+  EXPECT_EQ(placed, (std::vector<std::string>{"0-800:alpha", "1000-2000:beta", "2000-3000:gamma"}));
+}
+
+TEST_F(AppendTest, AClipWithoutSegmentsLaysTheWholeTextOut) {
+  const auto id = seed_note("alpha");  // stored without segments
+  start_capture("beta");
+  ASSERT_TRUE(append(id).starts_with("ok:"));
+  EXPECT_EQ(text(fmt::format("SELECT COALESCE(word_timestamps, 'NULL') FROM transcriptions WHERE id = (SELECT "
+                             "transcription_id FROM notes WHERE id = {})",
+                             id)),
+            "NULL");
+  std::string words;
+  for (const auto& segment : ok_value("get_note_segments", fmt::format(R"({{"noteId":{}}})", id))) {
+    words += segment["text"].get<std::string>() + " ";
+  }
+  EXPECT_NE(words.find("alpha"), std::string::npos) << words;
+  EXPECT_NE(words.find("beta"), std::string::npos) << words;
+}
+
 TEST_F(AppendTest, RefusalsBeforeTheStopLeaveTheRecordingRunning) {
   const auto mine = seed_note("alpha");
   const auto foreign = seed_note("other", db::NoteType::Voice, "auth:https://clerk.example:someone_else");

@@ -199,9 +199,14 @@ TEST(SegmentReaders, ReadStoredAndProviderShapes) {
 
 TEST(SegmentReaders, DisplayFormHasTheWindowsKeys) {
   std::string out;
-  types::json_write_segment_list(out, {{0, 800, "a", std::nullopt, std::nanf("")}, {800, 1500, "b", "S", 0.5f}});
+  types::json_write_segment_list(out, {{0, 800, "a", std::nullopt, std::nanf("")}, {800, 1500, "b", "S", 0.5f},
+                                       {1500, 1600, "c", std::nullopt, 1.0f}});
   EXPECT_EQ(out, R"([{"startMs":0,"endMs":800,"text":"a","speaker":null,"confidence":null},)"
-                 R"({"startMs":800,"endMs":1500,"text":"b","speaker":"S","confidence":0.5}])");
+                 R"({"startMs":800,"endMs":1500,"text":"b","speaker":"S","confidence":0.5},)"
+                 R"({"startMs":1500,"endMs":1600,"text":"c","speaker":null,"confidence":1.0}])");
+  std::string none;
+  types::json_write_segment_list(none, {});
+  EXPECT_EQ(none, "[]");
 }
 
 struct FallbackCase {

@@ -116,19 +116,6 @@ class BlockRoundsTest : public orlix::testing::FitnessAppTest {
     return app.call("override_block_rounds", fmt::format(R"({{"sessionId":{},"blockIndex":{},"rounds":{}}})",
                                                          session_id, block_index, rounds));
   }
-
-  // Everything the interaction logs hold.
-  std::string logs() {
-    std::string all;
-    if (!std::filesystem::exists(app.layout().logs_dir)) return all;
-    for (const auto& entry : std::filesystem::directory_iterator(app.layout().logs_dir)) {
-      std::ifstream in(entry.path());
-      std::ostringstream text;
-      text << in.rdbuf();
-      all += text.str();
-    }
-    return all;
-  }
 };
 
 TEST_F(BlockRoundsTest, RewritesTheBlockFromItsFirstRound) {
@@ -225,7 +212,7 @@ TEST_F(BlockRoundsTest, RefusesOutOfRangeArgumentsAndForeignOrEmptyBlocks) {
             "required key rounds");
   EXPECT_EQ(block(), "1/1/1 1001");
   EXPECT_EQ(block(4), "1/1/1 1001");
-  EXPECT_EQ(logs().find("workout-review"), std::string::npos) << "nothing is logged for a refused call";
+  EXPECT_EQ(interaction_logs().find("workout-review"), std::string::npos) << "nothing is logged for a refused call";
 }
 
 TEST_F(BlockRoundsTest, WorksOnEndedSessionsRebuildsRecordsAndLogsTheCorrection) {
@@ -244,7 +231,7 @@ TEST_F(BlockRoundsTest, WorksOnEndedSessionsRebuildsRecordsAndLogsTheCorrection)
   EXPECT_EQ(text("SELECT MAX(value) FROM personal_records WHERE record_type = 'weight'"), "100");
   EXPECT_NE(text("SELECT COUNT(*) FROM workout_sets WHERE session_id = 2 AND is_pr = 1"), "0");
 
-  const std::string logged = logs();
+  const std::string logged = interaction_logs();
   EXPECT_NE(logged.find("- workout-review\n**Input:** session_id=2, block_index=1\n**Output:** override_rounds=2\n"
                         "**Actions:** [\"override_rounds\"]"),
             std::string::npos)

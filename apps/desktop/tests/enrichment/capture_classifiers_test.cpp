@@ -97,6 +97,23 @@ TEST(WorkoutBlocksFromTranscript, NeedTwoExercisesAndTwoRounds) {
   EXPECT_FALSE(derive_workout_blocks_from_transcript("   "));
 }
 
+TEST(WorkoutBlocksFromTranscript, ATimeCapMakesTheBlockAnAmrap) {
+  const struct {
+    const char* transcript;
+    const char* label;
+  } cases[] = {
+      {"12 min cap, 3 rounds of 10 push-ups and 15 squats", "AMRAP"},
+      {"AMRAP 12 minutes time cap: 4 rounds of 10 burpees and 20 squats", "AMRAP"},
+      {"3 rounds of 10 push-ups and 15 squats", "Circuit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.transcript);
+    const auto blocks = derive_workout_blocks_from_transcript(c.transcript);
+    ASSERT_TRUE(blocks);
+    EXPECT_EQ(blocks->front().label, c.label);
+  }
+}
+
 TEST(WorkoutBlocksFromTranscript, PoundsBecomeKilograms) {
   const auto blocks = derive_workout_blocks_from_transcript("3 rounds of squat 100 lb x 10, push-ups x 15");
   ASSERT_TRUE(blocks);

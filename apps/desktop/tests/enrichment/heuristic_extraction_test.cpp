@@ -45,6 +45,8 @@ TEST(WorkoutLogDetector, NeedsTwoKindsOfEvidence) {
       {"Séance de sport : rien de spécial", true},  // a workout-log phrase
       {"SÉANCE DE SPORT", true},                    // full Unicode lower-casing
       {"bench 99999999999x10", false},              // a number must fit 32 bits
+      {"Développé couché 4 séries de 8 à 60 kg", true},  // a curated exercise's alias and a strength word
+      {"three sets of keys by tomorrow", false},     // an alias ("row") counts as whole words only
       {"", false},
       {"!!! ...", false},
   };
@@ -73,6 +75,16 @@ TEST_F(HeuristicExtractionTest, WorkoutFromTheParserMergesNamesAndConvertsPounds
   EXPECT_GE(*merged->exercises[0].sets, 2u);
 
   EXPECT_FALSE(build_workout_data_from_parser("I need to buy milk", clock).has_value());  // not a log
+}
+
+TEST_F(HeuristicExtractionTest, AFrenchLogNamingACuratedExerciseIsAWorkout) {
+  auto w = build_workout_data_from_parser("Développé couché 4 séries de 8 à 60 kg", clock);
+  ASSERT_TRUE(w.has_value());
+  ASSERT_EQ(w->exercises.size(), 1u);
+  EXPECT_EQ(w->exercises[0].name, "Bench Press");
+  EXPECT_EQ(w->exercises[0].sets, 4u);
+  EXPECT_EQ(w->exercises[0].reps, 8u);
+  EXPECT_EQ(w->exercises[0].weight_kg, 60.0F);
 }
 
 TEST_F(HeuristicExtractionTest, WorkoutDurationIsRoundedUpFromAMinute) {

@@ -168,6 +168,23 @@ TEST_F(ReprocessingTest, LinkedClipsMakeTheWorkingText) {
   }
 }
 
+// A note made by a stop links its first clip to its own transcription row, which the merge writes the joined
+// text back into: the next run must not read that text as the first clip's words.
+TEST_F(ReprocessingTest, RepeatedRunsOverAFirstClipSharingTheNotesRowGiveTheSameText) {
+  seed_note(1, "first clip");
+  exec("INSERT INTO note_recordings (note_id, recording_id, transcription_id, created_at)"
+       " VALUES (1, 1, 1, '2025-03-30T09:01:00+00:00');");
+  link_clip(1, 101, "second clip", "2025-03-30T09:05:00+00:00");
+  link_clip(1, 102, "third clip", "2025-03-30T09:09:00+00:00");
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    const auto r = app().respond("reprocess_note", R"({"id":1})");
+    ASSERT_TRUE(r.ok) << r.body;
+    EXPECT_EQ(text("SELECT text FROM transcriptions WHERE id = 1"), "first clip\n\nsecond clip\n\nthird clip");
+    EXPECT_EQ(meta(1, "rawText"), "first clip\n\nsecond clip\n\nthird clip");
+  }
+}
+
 TEST_F(ReprocessingTest, SpeakerNamesAreAppliedExceptOnMeetings) {
   const std::string names = R"({"aiSpeakerNames":{"1":"Bot","2":"Bea"},"speakerNames":{"1":"Ana"}})";
   seed_note(1, "Speaker 1: hello\nSpeaker 2: hi", "voice", names);
@@ -447,6 +464,17 @@ TEST_F(RetranscriptionTest, ClipsAreMergedInLinkOrderIntoOneJob) {
   EXPECT_NE(phases[3].find("Extracting summary, tags, and actions"), std::string::npos);
   EXPECT_NE(phases[4].find(R"("phase":"completed")"), std::string::npos);
   EXPECT_EQ(phases[5], "note-ai-complete:1");
+}
+
+// A model can place segments past the audio; the stored time line ends with the merged recording (3.5 s here).
+TEST_F(RetranscriptionTest, SegmentsPastTheMergedAudioAreCutAtItsEnd) {
+  sign_in();
+  seed_clips(kThreeClips);
+  backend_.script("POST", "/api/cloud/transcribe", {{.body = transcript_event("all three", 21800)}});
+  script_enrichment();
+  const auto r = app().respond("retranscribe_note", R"({"id":1})");
+  ASSERT_TRUE(r.ok) << r.body;
+  EXPECT_EQ(text("SELECT json_extract(word_timestamps, '$[0].end_ms') FROM transcriptions WHERE id = 1"), "3500");
 }
 
 TEST_F(RetranscriptionTest, ClipsThatCannotBeMergedAreTranscribedOneByOneOnOneTimeLine) {

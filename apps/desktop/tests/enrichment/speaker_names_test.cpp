@@ -69,6 +69,12 @@ TEST(SpeakerNamesInMetadata, SetRemoveAndRefuse) {
       {"removing an absent id creates the map", R"({"x":true})", "3", "", R"(ok:{"speakerNames":{},"x":true})"},
       {"no metadata", std::nullopt, "1", "A", R"(ok:{"speakerNames":{"1":"A"}})"},
       {"unreadable metadata is replaced", "not json", "1", "A", R"(ok:{"speakerNames":{"1":"A"}})"},
+      {"a repeated key keeps the other keys, its last value counting", R"({"title":"x","tone":"a","tone":"b"})", "1",
+       "A", R"(ok:{"speakerNames":{"1":"A"},"title":"x","tone":"b"})"},
+      {"a repeated speaker keeps the other names", R"({"speakerNames":{"1":"A","1":"B","2":"C"},"z":0})", "3", "D",
+       R"(ok:{"speakerNames":{"1":"B","2":"C","3":"D"},"z":0})"},
+      {"a repeated key in a value that is not an object", R"([{"a":1,"a":2}])", "1", "A",
+       "err:Note metadata is not an object"},
       {"not an object", "[1]", "1", "A", "err:Note metadata is not an object"},
       {"speakerNames not an object", R"({"speakerNames":[]})", "1", "A", "err:speakerNames metadata is not an object"},
   };

@@ -126,6 +126,33 @@ TEST_F(SchedulerTest, DeliversDueRowsOfTheAccountOldestFirstAndMarksThem) {
   EXPECT_EQ(titles().size(), 3u);
 }
 
+// A scheduled time is an instant whichever accepted form stores it; compared as text, "2025-03-31 23:59:00" came
+// before "2025-03-31T10:00:00..." and fired in the morning.
+TEST_F(SchedulerTest, AScheduledTimeIsDueByItsInstantInEveryStoredForm) {
+  settings(R"({"weeklyReview":false})");
+  const struct {
+    const char* stored;
+    bool due;  // at 10:00 UTC
+  } cases[] = {
+      {"'2025-03-31 23:59:00'", false},        {"'2025-03-31 09:59:00'", true},
+      {"'2025-03-31T23:59:00+00:00'", false},  {"'2025-03-31T09:59:00+00:00'", true},
+      {"'2025-03-31T12:30:00+02:00'", false},  {"'2025-03-31T11:59:00+02:00'", true},
+      {"'2025-03-31 10:00:00.5'", false},      {"'2025-03-31T10:00:00.000000000+00:00'", true},
+  };
+  std::string script;
+  std::vector<std::string> expected;
+  int id = 1;
+  for (const auto& c : cases) {
+    script += row(id, "task_reminder", "2025-03-30T10:00:0" + std::to_string(id) + "+00:00", c.stored);
+    expected.push_back(std::to_string(id) + ":task_reminder:" + (c.due ? "1" : "0"));
+    ++id;
+  }
+  sql(script);
+  const Status ticked = tick();
+  ASSERT_TRUE(ticked) << ticked.error().to_string();
+  EXPECT_EQ(rows(), expected);
+}
+
 TEST_F(SchedulerTest, ASwitchedOffKindStaysPendingUntilSwitchedOn) {
   settings(R"({"weeklyReview":false,"deadlineAlerts":false})");
   sql(row(1, "deadline_alert", "2025-03-30T10:00:00+00:00"));

@@ -87,7 +87,8 @@ struct X11App {
     fakes.permissions.set_input_events(true);
     auto fake = fakes.platform();
     const Platform platform{fake.events, fake.window_shell, fake.permissions, fake.settings_launcher,
-                            fake.system_audio, fake.credentials, fake.notifier, fake.indicators, input};
+                            fake.system_audio, fake.credentials, fake.notifier, fake.indicators, input,
+                            fake.global_shortcuts};
     app::AppStateDeps deps{.db = orlix::testing::open_migrated_database(dir.path() / "orlix.db"),
                            .recordings_dir = dir.path() / "audio",
                            .audio_factory = &audio,

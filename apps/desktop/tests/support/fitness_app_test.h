@@ -4,6 +4,10 @@
 //   EXPECT_EQ(text("SELECT COUNT(*) FROM workout_sets"), "3");
 #pragma once
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <string_view>
 
 #include "support/app_database_test.h"
@@ -35,6 +39,19 @@ inline constexpr std::string_view kFitnessRowsSql = R"sql(
 class FitnessAppTest : public AppDatabaseTest {
  protected:
   void put_fitness_rows() { exec(kFitnessRowsSql); }
+
+  // Everything the interaction logs hold.
+  std::string interaction_logs() {
+    std::string all;
+    if (!std::filesystem::exists(app.layout().logs_dir)) return all;
+    for (const auto& entry : std::filesystem::directory_iterator(app.layout().logs_dir)) {
+      std::ifstream in(entry.path());
+      std::ostringstream text;
+      text << in.rdbuf();
+      all += text.str();
+    }
+    return all;
+  }
 };
 
 }  // namespace orlix::testing

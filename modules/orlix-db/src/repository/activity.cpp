@@ -17,9 +17,10 @@ constexpr std::string_view kListDailyStats =
     "SELECT * FROM daily_stats WHERE user_id = ? AND owner_key = ? AND date >= ? AND date <= ? ORDER BY date";
 constexpr std::string_view kGetNotification =
     "SELECT * FROM notifications WHERE id = ? AND user_id = ? AND owner_key = ? LIMIT 1";
-constexpr std::string_view kListDueNotifications =
-    "SELECT * FROM notifications WHERE user_id = ? AND owner_key = ? AND sent_at IS NULL"
-    " AND (scheduled_at IS NULL OR scheduled_at <= ?) ORDER BY created_at";
+// Whether a pending row is due is decided on its decoded time, not in SQL: a time stored in another accepted
+// form ("YYYY-MM-DD HH:MM:SS", Unix seconds, a Julian day) does not compare with ours as text.
+constexpr std::string_view kListPendingNotifications =
+    "SELECT * FROM notifications WHERE user_id = ? AND owner_key = ? AND sent_at IS NULL ORDER BY created_at";
 constexpr std::string_view kFindPendingNotification =
     "SELECT * FROM notifications WHERE user_id = ? AND owner_key = ? AND type = ? AND sent_at IS NULL"
     " AND created_at >= ? AND created_at < ? ORDER BY created_at LIMIT 1";
@@ -78,13 +79,13 @@ Status ActivityRepository::mark_notification_sent(Connection& conn, std::int64_t
 
 Result<std::vector<activity::notification::Model>> ActivityRepository::list_due_notifications(
     Connection& conn, std::int64_t user_id, std::string_view owner_key, time::Timestamp now) const {
-  auto rows = detail::query_all(conn, kListDueNotifications, {user_id, std::string(owner_key), encode_field(now)});
+  auto rows = detail::query_all(conn, kListPendingNotifications, {user_id, std::string(owner_key)});
   if (!rows) return std::move(rows).error();
   std::vector<activity::notification::Model> due;
-  due.reserve(rows->size());
   for (const Row& row : *rows) {
     auto notification = activity::notification::kMapping.read(row);
     if (!notification) return std::move(notification).error();
+    if (notification->scheduled_at && *notification->scheduled_at > now) continue;
     due.push_back(std::move(*notification));
   }
   return due;

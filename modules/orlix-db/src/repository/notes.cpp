@@ -235,11 +235,11 @@ Result<note::Model> NoteRepository::load_for_update(Connection& conn, std::strin
 
 template <class Change>
 Result<note::Model> NoteRepository::write(Connection& conn, std::string_view owner_key, const note::Model& stored,
-                                          bool touch, Change change) const {
+                                          Stamp stamp, Change change) const {
   ChangeSet changes = note::kMapping.change_set_of(stored);
   change(changes);
   changes.set("owner_key", owner_key);
-  if (touch) changes.set("updated_at", clock_->now());
+  if (stamp == Stamp::UpdatedAt) changes.set("updated_at", clock_->now());
   return note::kMapping.update(conn, changes);
 }
 
@@ -247,7 +247,7 @@ Result<note::Model> NoteRepository::set_project(Connection& conn, std::string_vi
                                                 std::optional<std::int64_t> project_id) const {
   auto stored = load_for_update(conn, owner_key, id);
   if (!stored) return stored;
-  return write(conn, owner_key, *stored, true, [&](ChangeSet& c) { c.set("project_id", project_id); });
+  return write(conn, owner_key, *stored, Stamp::UpdatedAt, [&](ChangeSet& c) { c.set("project_id", project_id); });
 }
 
 Result<note::Model> NoteRepository::update_title_summary(Connection& conn, std::string_view owner_key,
@@ -255,7 +255,7 @@ Result<note::Model> NoteRepository::update_title_summary(Connection& conn, std::
                                                          std::optional<std::string_view> summary) const {
   auto stored = load_for_update(conn, owner_key, id);
   if (!stored) return stored;
-  return write(conn, owner_key, *stored, true, [&](ChangeSet& c) {
+  return write(conn, owner_key, *stored, Stamp::UpdatedAt, [&](ChangeSet& c) {
     if (title) c.set("title", *title);
     if (summary) c.set("summary", *summary);
   });
@@ -268,7 +268,7 @@ Result<note::Model> NoteRepository::update_processing_status(Connection& conn, s
   if (!stored) return stored;
   // A meeting's status is owned by the meeting flow; background steps must not move it anywhere but done.
   if (stored->note_type == NoteType::Meeting && status != ProcessingStatus::Completed) return stored;
-  return write(conn, owner_key, *stored, true, [&](ChangeSet& c) {
+  return write(conn, owner_key, *stored, Stamp::UpdatedAt, [&](ChangeSet& c) {
     c.set("processing_status", status);
     c.set("processing_error", owned(processing_error));
   });
@@ -279,14 +279,15 @@ Result<note::Model> NoteRepository::replace_metadata(Connection& conn, std::stri
                                                      std::optional<std::string_view> metadata) const {
   auto stored = load_for_update(conn, owner_key, id);
   if (!stored) return stored;
-  return write(conn, owner_key, *stored, true, [&](ChangeSet& c) { c.set("metadata", owned(metadata)); });
+  return write(conn, owner_key, *stored, Stamp::UpdatedAt,
+               [&](ChangeSet& c) { c.set("metadata", owned(metadata)); });
 }
 
 Result<note::Model> NoteRepository::update_metadata(Connection& conn, std::string_view owner_key, std::int64_t id,
                                                     std::optional<std::string_view> metadata) const {
   auto stored = load_for_update(conn, owner_key, id);
   if (!stored) return stored;
-  return write(conn, owner_key, *stored, true, [&](ChangeSet& c) {
+  return write(conn, owner_key, *stored, Stamp::UpdatedAt, [&](ChangeSet& c) {
     c.set("metadata", owned(metadata));
     c.set("content_revision", next_revision(stored->content_revision));
   });
@@ -296,7 +297,7 @@ Result<note::Model> NoteRepository::set_note_type(Connection& conn, std::string_
                                                   NoteType note_type) const {
   auto stored = load_for_update(conn, owner_key, id);
   if (!stored) return stored;
-  return write(conn, owner_key, *stored, true, [&](ChangeSet& c) {
+  return write(conn, owner_key, *stored, Stamp::UpdatedAt, [&](ChangeSet& c) {
     c.set("note_type", note_type);
     c.set("content_revision", next_revision(stored->content_revision));
   });
@@ -307,7 +308,7 @@ Result<note::Model> NoteRepository::save_meeting(Connection& conn, std::string_v
                                                  std::string_view metadata) const {
   auto stored = load_for_update(conn, owner_key, id);
   if (!stored) return stored;
-  return write(conn, owner_key, *stored, true, [&](ChangeSet& c) {
+  return write(conn, owner_key, *stored, Stamp::UpdatedAt, [&](ChangeSet& c) {
     c.set("title", title);
     c.set("summary", summary);
     c.set("note_type", NoteType::Meeting);
@@ -322,7 +323,8 @@ Result<note::Model> NoteRepository::set_meeting_template(Connection& conn, std::
                                                          std::int64_t id, std::string_view meeting_template) const {
   auto stored = load_for_update(conn, owner_key, id);
   if (!stored) return stored;
-  return write(conn, owner_key, *stored, false, [&](ChangeSet& c) { c.set("meeting_template", meeting_template); });
+  return write(conn, owner_key, *stored, Stamp::Unchanged,
+               [&](ChangeSet& c) { c.set("meeting_template", meeting_template); });
 }
 
 Result<note::Model> NoteRepository::apply_ai_result_on(Connection& txn_conn, std::string_view owner_key,
@@ -331,7 +333,7 @@ Result<note::Model> NoteRepository::apply_ai_result_on(Connection& txn_conn, std
   if (!stored) return std::move(stored).error();
   if (!*stored) return error::Error::not_found("Note not found");
   const bool meeting = (*stored)->note_type == NoteType::Meeting;
-  return write(txn_conn, owner_key, **stored, true, [&](ChangeSet& c) {
+  return write(txn_conn, owner_key, **stored, Stamp::UpdatedAt, [&](ChangeSet& c) {
     // A meeting's title, summary, type and metadata come from the meeting flow, not from the AI result.
     if (!meeting) {
       if (result.title) c.set("title", *result.title);
@@ -348,7 +350,8 @@ Result<note::Model> NoteRepository::apply_ai_result_on(Connection& txn_conn, std
 Status NoteRepository::soft_delete(Connection& conn, std::string_view owner_key, std::int64_t id) const {
   auto stored = load_for_update(conn, owner_key, id);
   if (!stored) return std::move(stored).error();
-  auto deleted = write(conn, owner_key, *stored, false, [&](ChangeSet& c) { c.set("deleted_at", clock_->now()); });
+  auto deleted = write(conn, owner_key, *stored, Stamp::Unchanged,
+                       [&](ChangeSet& c) { c.set("deleted_at", clock_->now()); });
   if (!deleted) return std::move(deleted).error();
   return ok();
 }

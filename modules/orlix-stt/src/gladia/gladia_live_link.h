@@ -66,8 +66,10 @@ struct LiveSessionLink {
 };
 
 // Sends `text` as one text frame, retrying every 250 ms (at most 12 attempts) while the reader replaces a
-// broken connection. False after the last failed attempt or when shutdown stops the waits.
-bool send_live_ws_text_with_retry(LiveSessionLink& link, std::string_view text, std::string_view frame_kind);
+// broken connection. False after the last failed attempt or when shutdown stops the waits. `marked_on_send`, when
+// given, is set while the socket's lock is still held after the frame went out.
+bool send_live_ws_text_with_retry(LiveSessionLink& link, std::string_view text, std::string_view frame_kind,
+                                  std::atomic<bool>* marked_on_send = nullptr);
 
 void live_sender_task(std::shared_ptr<LiveSessionLink> link);
 void live_reader_task(std::shared_ptr<LiveSessionLink> link);

@@ -52,11 +52,14 @@ LiveSessionLink::LiveSessionLink(std::string session_id, std::string url,
         reader_stop.request_stop();
       }) {}
 
-bool send_live_ws_text_with_retry(LiveSessionLink& link, std::string_view text, std::string_view frame_kind) {
+bool send_live_ws_text_with_retry(LiveSessionLink& link, std::string_view text, std::string_view frame_kind,
+                                  std::atomic<bool>* marked_on_send) {
   for (int attempt = 1;; ++attempt) {
     Status sent = [&] {
       std::lock_guard lock(link.socket_mu);
-      return link.socket->send_text(text);
+      Status s = link.socket->send_text(text);
+      if (s && marked_on_send) marked_on_send->store(true, std::memory_order_release);
+      return s;
     }();
     if (sent) return true;
     if (attempt == LiveSessionLink::kMaxSendAttempts) {
@@ -95,8 +98,8 @@ void live_sender_task(std::shared_ptr<LiveSessionLink> shared) {
   // Sets both flags around "stop_recording"; then gives the reader 10 s for the post-final message or a close.
   const auto send_stop = [&] {
     link.stopping.store(true, std::memory_order_release);
-    const bool sent = send_live_ws_text_with_retry(link, json::live_type_message_to_json(kStopRecording), kStopRecording);
-    link.stop_sent.store(sent, std::memory_order_release);
+    const bool sent = send_live_ws_text_with_retry(link, json::live_type_message_to_json(kStopRecording), kStopRecording,
+                                                   &link.stop_sent);
     return sent;
   };
   // Without "stop_recording" the service never sends its post-final message: the reader would read on, a
@@ -224,11 +227,18 @@ bool read_text_frame(LiveSessionLink& link, ReaderState& state, const std::strin
   return post_final;
 }
 
+// Whether "stop_recording" went out. Read under the socket's lock, which its send holds until the flag is set:
+// the service may close the socket before that send returns, and that close is the session's end, not a drop.
+bool stop_was_sent(LiveSessionLink& link) {
+  std::lock_guard lock(link.socket_mu);
+  return link.stop_sent.load(std::memory_order_acquire);
+}
+
 // After a connection ended: false to finish, true to read on (from a new connection, or the old broken one,
 // which then reports its end at once and leads back here).
 bool reconnect(LiveSessionLink& link, ReaderState& state, std::shared_ptr<net::WebSocket>& socket) {
   const auto& id = link.session_id;
-  if (link.stop_sent.load(std::memory_order_acquire)) return false;
+  if (stop_was_sent(link)) return false;
   if (state.reconnects >= LiveSessionLink::kMaxReconnects) {
     log::warn(kTarget,
               "Live WebSocket reconnect budget exhausted; finalization will use HTTP fallback session_id={} "
@@ -244,7 +254,7 @@ bool reconnect(LiveSessionLink& link, ReaderState& state, std::shared_ptr<net::W
             log::untrusted(id), state.reconnects, LiveSessionLink::kMaxReconnects, delay.count());
   const auto stop = link.reader_stop.get_token();
   if (!link.clock.sleep_until(link.clock.now() + delay, stop) || stop.stop_requested()) return false;
-  if (link.stop_sent.load(std::memory_order_acquire)) return false;
+  if (stop_was_sent(link)) return false;
   auto fresh = link.connector->connect(
       {.url = link.url, .timeout = std::chrono::duration_cast<std::chrono::milliseconds>(LiveSessionLink::kReconnectTimeout)},
       stop);

@@ -1,4 +1,5 @@
-// Recording indicators that remember every change, in order, as "tooltip:<text>" and "menu:<state>".
+// Recording indicators that remember every change, in order, as "tooltip:<text>", "menu:<state>" and
+// "accelerator:<text>".
 //   EXPECT_EQ(indicators.calls().back(), "menu:idle");
 #pragma once
 
@@ -15,6 +16,9 @@ class FakeRecordingIndicators final : public RecordingIndicators {
  public:
   void set_tray_tooltip(std::string_view text) override { record("tooltip:" + std::string(text)); }
   void set_menu_recording_label(std::string_view state) override { record("menu:" + std::string(state)); }
+  void set_menu_recording_accelerator(std::string_view accelerator) override {
+    record("accelerator:" + std::string(accelerator));
+  }
 
   std::vector<std::string> calls() const {
     std::lock_guard lock(mu_);

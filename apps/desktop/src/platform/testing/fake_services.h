@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/testing/fake_credential_store.h"
 #include "platform/testing/fake_desktop_input.h"
+#include "platform/testing/fake_global_shortcut_service.h"
 #include "platform/testing/fake_notifier.h"
 #include "platform/testing/fake_permissions.h"
 #include "platform/testing/fake_recording_indicators.h"
@@ -27,10 +28,11 @@ struct FakeServices {
   FakeNotifier notifier;
   FakeRecordingIndicators indicators;
   FakeDesktopInput desktop_input;
+  FakeGlobalShortcutService global_shortcuts;
 
   Platform platform() {
     return Platform{events,      window_shell, permissions, settings_launcher, system_audio,
-                    credentials, notifier,     indicators,   desktop_input};
+                    credentials, notifier,     indicators,   desktop_input, global_shortcuts};
   }
 };
 

@@ -123,5 +123,16 @@ TEST_F(AppMenuTest, RecordingItemsCanBeRelabelledAndDisabledById) {
   EXPECT_EQ(menu_->item("menu-unknown"), nullptr);
 }
 
+TEST_F(AppMenuTest, TheRecordingItemTakesTheUsersHotkey) {
+  EXPECT_TRUE(menu_->set_item_accelerator("menu-recording", "Alt+R"));
+  EXPECT_FALSE(press("<Control><Shift>e")) << "the old accelerator is gone";
+  EXPECT_TRUE(press("<Alt>r"));
+  EXPECT_EQ(events_.events(), (std::vector<RecordedEvent>{{"menu-recording", json::Value(nullptr)}}));
+
+  EXPECT_FALSE(menu_->set_item_accelerator("menu-recording", "Shift+R+Alt"));
+  EXPECT_TRUE(press("<Alt>r")) << "a text that does not parse leaves the item as it was";
+  EXPECT_FALSE(menu_->set_item_accelerator("menu-unknown", "Alt+R"));
+}
+
 }  // namespace
 }  // namespace orlix::shell

@@ -1,4 +1,4 @@
-#include "shell/global_shortcuts_x11.h"
+#include "platform/linux/global_shortcuts_x11.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -20,6 +20,7 @@ namespace {
 
 using platform::ShortcutState;
 using XClient = testing::SessionClient;
+using platform::linux_desktop::GlobalShortcutsX11;
 
 // What a handler saw, waited for from the test thread.
 class StateLog {

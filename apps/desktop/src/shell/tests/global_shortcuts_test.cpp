@@ -5,7 +5,7 @@
 #include "app/testing/log_capture.h"
 #include "platform/testing/fake_global_shortcut_service.h"
 #include "platform/testing/recording_event_sink.h"
-#include "shell/accelerator.h"
+#include "platform/accelerator.h"
 
 namespace orlix::shell {
 namespace {
@@ -21,7 +21,7 @@ const json::Value kNull(nullptr);
 TEST(GlobalShortcutsTest, EveryAcceleratorParses) {
   for (const auto& row : shortcut_rows()) {
     SCOPED_TRACE(std::string(row.accelerator));
-    EXPECT_TRUE(parse_accelerator(row.accelerator));
+    EXPECT_TRUE(platform::parse_accelerator(row.accelerator));
   }
 }
 
@@ -163,18 +163,6 @@ TEST(GlobalShortcutsTest, ARefusedEscapeIsTriedAgainAtTheNextCapture) {
   EXPECT_EQ(logs.messages(),
             (std::vector<std::string>{"Failed to register cancel shortcut: the key is held by another application",
                                       "Registered shortcut: Escape (cancel recording)"}));
-}
-
-TEST(GlobalShortcutsTest, RecordingAndLanguageHandlers) {
-  RecordingEventSink events;
-  LogCapture logs;
-  recording_handler("Alt+R", events)(ShortcutState::Pressed);
-  recording_handler("Alt+R", events)(ShortcutState::Released);
-  language_handler("de", events)(ShortcutState::Pressed);
-  language_handler("de", events)(ShortcutState::Released);
-  EXPECT_EQ(events.events(), (std::vector<RecordedEvent>{{"global-shortcut-recording", kNull},
-                                                         {"global-shortcut-language", json::Value("de")}}));
-  EXPECT_EQ(logs.messages(), (std::vector<std::string>{"Global shortcut: Toggle recording (Alt+R)"}));
 }
 
 TEST(GlobalShortcutsTest, AnEventThatCannotBeDeliveredIsDropped) {

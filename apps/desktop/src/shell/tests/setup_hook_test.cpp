@@ -10,6 +10,8 @@
 
 #include "app/testing/fake_audio_service.h"
 #include "app/testing/log_capture.h"
+#include "keyboard/clear_hotkey_tables.h"
+#include "keyboard/hotkey_tables.h"
 #include "orlix/db/repository/settings.h"
 #include "platform/testing/fake_services.h"
 #include "test_support.h"
@@ -41,7 +43,11 @@ class SetupHookTest : public ::testing::Test {
   SetupHookTest()
       : home_env_("HOME", home_.path().string()),
         data_env_("XDG_DATA_HOME", (home_.path() / "data").string()),
-        tray_env_("ORLIX_DISABLE_TRAY", std::nullopt) {}
+        tray_env_("ORLIX_DISABLE_TRAY", std::nullopt) {
+    // The hotkey tables are the process's; each start-up here begins with none registered.
+    keyboard::testing::clear_hotkey_tables();
+  }
+  ~SetupHookTest() override { keyboard::testing::clear_hotkey_tables(); }
 
   std::filesystem::path app_data() const { return home_.path() / "data" / "com.orlix.desktop"; }
 
@@ -96,8 +102,21 @@ TEST_F(SetupHookTest, CleanStartRunsEveryStepWithoutWarnings) {
   EXPECT_EQ(warnings_beyond_a_fresh_install(), std::vector<std::string>{});
   const auto info = lines_at_least(Level::Info);
   EXPECT_NE(std::find(info.begin(), info.end(), "Database initialized successfully"), info.end());
-  // Nothing reads saved shortcut settings yet, so nothing may claim they were synced.
-  for (const auto& line : info) EXPECT_EQ(line.find("Shortcut settings"), std::string::npos) << line;
+  EXPECT_NE(std::find(info.begin(), info.end(), "Shortcut settings synced from persisted configuration"), info.end());
+}
+
+TEST_F(SetupHookTest, TheSavedHotkeysAreAppliedAfterTheFixedShortcuts) {
+  ASSERT_TRUE(run_setup());
+  EXPECT_TRUE(fakes_.global_shortcuts.is_registered("CommandOrControl+Shift+D")) << "the default push-to-talk";
+  {
+    auto conn = core_->app()->state->db()->acquire();
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(db::SettingsRepository().set(**conn, "dictationPushToTalkHotkey", "Alt+D"));
+  }
+  ASSERT_TRUE(run_setup());
+  EXPECT_EQ(keyboard::current_ptt_hotkey().get(), "Alt+D");
+  EXPECT_TRUE(fakes_.global_shortcuts.is_registered("Alt+D"));
+  EXPECT_FALSE(fakes_.global_shortcuts.is_registered("CommandOrControl+Shift+D"));
 }
 
 TEST_F(SetupHookTest, TheSavedMicrophoneIsAppliedAtStart) {

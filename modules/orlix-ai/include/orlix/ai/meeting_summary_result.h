@@ -19,25 +19,27 @@ namespace orlix::ai {
 
 enum class MeetingSentiment { Positive, Neutral, Negative, Mixed };
 
+// The fields in the order the answer's array form lists them.
 struct MeetingActionItem {
-  std::string owner;
   std::string task;
+  std::string owner;
   std::optional<std::string> due_date;
   ActionItemPriority priority = ActionItemPriority::Medium;
 };
 
+// The fields in the order the answer's array form lists them, the order the prompt's schema shows.
 struct MeetingSummaryResult {
   std::string title;
-  std::vector<std::string> topics;
   std::optional<std::string> date;
-  std::vector<std::string> key_points;
-  std::vector<std::string> participants;
-  std::vector<std::string> decisions;
-  std::string summary;
   std::optional<std::uint32_t> duration_minutes;
+  std::vector<std::string> participants;
+  std::string summary;
+  std::vector<std::string> key_points;
+  std::vector<std::string> decisions;
   std::vector<MeetingActionItem> action_items;
-  MeetingSentiment sentiment = MeetingSentiment::Neutral;
   std::optional<std::string> next_meeting;
+  MeetingSentiment sentiment = MeetingSentiment::Neutral;
+  std::vector<std::string> topics;
 };
 
 // Reads the language model's summary answer (one JSON text); fails with the first reading failure.
@@ -57,8 +59,8 @@ struct Record<ai::MeetingActionItem> {
   using T = ai::MeetingActionItem;
   static constexpr std::string_view name = "MeetingActionItem";
   static constexpr auto fields = std::tuple{
-      required("owner", &T::owner),
       required("task", &T::task),
+      required("owner", &T::owner),
       optional("due_date", &T::due_date),
       required("priority", &T::priority),
   };
@@ -70,16 +72,16 @@ struct Record<ai::MeetingSummaryResult> {
   static constexpr std::string_view name = "MeetingSummaryResult";
   static constexpr auto fields = std::tuple{
       required("title", &T::title),
-      required("topics", &T::topics),
       optional("date", &T::date),
-      required("key_points", &T::key_points),
-      required("participants", &T::participants),
-      required("decisions", &T::decisions),
-      required("summary", &T::summary),
       optional("duration_minutes", &T::duration_minutes),
+      required("participants", &T::participants),
+      required("summary", &T::summary),
+      required("key_points", &T::key_points),
+      required("decisions", &T::decisions),
       required("action_items", &T::action_items),
-      required("sentiment", &T::sentiment),
       optional("next_meeting", &T::next_meeting),
+      required("sentiment", &T::sentiment),
+      required("topics", &T::topics),
   };
 };
 

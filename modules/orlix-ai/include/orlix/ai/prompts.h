@@ -58,6 +58,11 @@ std::string format_project_operations(std::string_view transcript, std::span<con
 // The selection-transform prompt, with "{selected_text}" (inside <SELECTED_TEXT> tags, marked untrusted) and
 // then "{instruction}", so an instruction placeholder inside the selection is filled too.
 extern const std::string_view& ASK_MODE_PROMPT;
+
+// The polish pass of the keyboard formatting: a short editing brief with "{text}" alone on its last line.
+extern const std::string_view& KEYBOARD_POLISH_PROMPT;
+// KEYBOARD_POLISH_PROMPT with `text` in place of "{text}".
+std::string format_keyboard_polish(std::string_view text);
 // The reply schema of the selection transform: transformed_text (non-empty), confidence (0.0 to 1.0) and
 // action_applied, all required, nothing else allowed.
 json::Value ask_mode_json_schema();

@@ -1,9 +1,12 @@
-// The sync service's reply to a pull: the changes after the caller's cursor, each an envelope with its position
-// in the change feed. A reply that fails to read anywhere is an invalid reply as a whole; no change of it is used.
-//   Result<PullResponse> r = json::from_bytes<PullResponse>(body);
+// The change feed: the pull request and the sync service's reply, the changes after the caller's cursor, each an
+// envelope with its position in the feed; and the acknowledgement of the position this device has applied up to.
+// A reply that fails to read anywhere is an invalid reply as a whole; no change of it is used.
+//   std::string body = json::to_text(PullRequest{1, device_id, cursor, 100});
+//   Result<PullResponse> r = json::from_bytes<PullResponse>(reply_body);
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -11,6 +14,14 @@
 #include "orlix/sync/protocol.h"
 
 namespace orlix::sync {
+
+// POST …/pull: up to `limit` changes strictly after `after_cursor`.
+struct PullRequest {
+  std::uint16_t protocol_version = 0;
+  std::string device_id;
+  std::int64_t after_cursor = 0;
+  std::uint16_t limit = 0;
+};
 
 struct CursorEnvelope {
   std::int64_t cursor = 0;
@@ -24,9 +35,33 @@ struct PullResponse {
   bool has_more = false;
 };
 
+// POST …/ack: this device has applied every change up to `cursor`.
+struct SyncAckRequest {
+  std::uint16_t protocol_version = 0;
+  std::string device_id;
+  std::int64_t cursor = 0;
+};
+
+struct SyncAckResponse {
+  std::uint16_t protocol_version = 0;
+  std::int64_t ack_cursor = 0;
+};
+
 }  // namespace orlix::sync
 
 namespace orlix::json {
+
+template <>
+struct Record<sync::PullRequest> {
+  using T = sync::PullRequest;
+  static constexpr std::string_view name = "PullRequest";
+  static constexpr auto fields = std::tuple{
+      required("protocolVersion", &T::protocol_version),
+      required("deviceId", &T::device_id),
+      required("afterCursor", &T::after_cursor),
+      required("limit", &T::limit),
+  };
+};
 
 template <>
 struct Record<sync::CursorEnvelope> {
@@ -45,6 +80,25 @@ struct Record<sync::PullResponse> {
       required("nextCursor", &T::next_cursor),
       required("hasMore", &T::has_more),
   };
+};
+
+template <>
+struct Record<sync::SyncAckRequest> {
+  using T = sync::SyncAckRequest;
+  static constexpr std::string_view name = "SyncAckRequest";
+  static constexpr auto fields = std::tuple{
+      required("protocolVersion", &T::protocol_version),
+      required("deviceId", &T::device_id),
+      required("cursor", &T::cursor),
+  };
+};
+
+template <>
+struct Record<sync::SyncAckResponse> {
+  using T = sync::SyncAckResponse;
+  static constexpr std::string_view name = "SyncAckResponse";
+  static constexpr auto fields =
+      std::tuple{required("protocolVersion", &T::protocol_version), required("ackCursor", &T::ack_cursor)};
 };
 
 }  // namespace orlix::json

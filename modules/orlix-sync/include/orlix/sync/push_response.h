@@ -1,7 +1,8 @@
-// The sync service's reply to a push: one result per pushed envelope, each a choice written as an object whose
-// single key names it ({"applied": {...}}, {"conflict": [...]}); the record of a choice may be in object or
-// array form. Unlike every other key of the sync replies, the keys inside a result use underscores.
-//   Result<PushResponse> r = json::from_bytes<PushResponse>(body);
+// A push of sealed envelopes and the sync service's reply: one result per pushed envelope, each a choice
+// written as an object whose single key names it ({"applied": {...}}, {"conflict": [...]}); the record of a
+// choice may be in object or array form. Unlike every other key of the sync replies, the keys inside a result use underscores.
+//   std::string body = json::to_text(PushRequest{1, device_id, uuid::new_v7(), envelopes});
+//   Result<PushResponse> r = json::from_bytes<PushResponse>(reply_body);
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,18 @@
 #include <vector>
 
 #include "orlix/json/record.h"
+#include "orlix/sync/protocol.h"
 
 namespace orlix::sync {
+
+// POST …/push. The idempotency key is new for every request, so the service can tell a resent request from a
+// new one.
+struct PushRequest {
+  std::uint16_t protocol_version = 0;
+  std::string device_id;
+  std::string idempotency_key;
+  std::vector<SyncEnvelope> items;
+};
 
 // The service stored the envelope at `cursor`.
 struct PushApplied {
@@ -44,6 +55,18 @@ struct PushResponse {
 }  // namespace orlix::sync
 
 namespace orlix::json {
+
+template <>
+struct Record<sync::PushRequest> {
+  using T = sync::PushRequest;
+  static constexpr std::string_view name = "PushRequest";
+  static constexpr auto fields = std::tuple{
+      required("protocolVersion", &T::protocol_version),
+      required("deviceId", &T::device_id),
+      required("idempotencyKey", &T::idempotency_key),
+      required("items", &T::items),
+  };
+};
 
 template <>
 struct Record<sync::PushApplied> {

@@ -45,6 +45,9 @@ struct AssetStorageStatusResponse {
   std::uint64_t used_bytes = 0;
   std::uint64_t reserved_bytes = 0;
   std::uint64_t limit_bytes = 0;
+
+  // Appends the status as an object, or null when none is known.
+  static void serialize(std::string& out, const std::optional<AssetStorageStatusResponse>& status);
 };
 
 // One open conflict as listed; the documents are loaded only when one conflict is opened.

@@ -219,10 +219,12 @@ class NoteRepository {
  private:
   // The live note of the owner, or NotFound "Note not found".
   Result<note::Model> load_for_update(Connection& conn, std::string_view owner_key, std::int64_t id) const;
+  // Whether a write moves the note's `updated_at` to now (a user-visible edit) or leaves it as stored.
+  enum class Stamp { UpdatedAt, Unchanged };
   // Starts from `stored` with every column unchanged, lets `change` set columns, stamps the owner key (and
-  // `updated_at` when `touch`) and writes one UPDATE by id.
+  // `updated_at` for Stamp::UpdatedAt) and writes one UPDATE by id.
   template <class Change>
-  Result<note::Model> write(Connection& conn, std::string_view owner_key, const note::Model& stored, bool touch,
+  Result<note::Model> write(Connection& conn, std::string_view owner_key, const note::Model& stored, Stamp stamp,
                             Change change) const;
 
   const time::Clock* clock_;

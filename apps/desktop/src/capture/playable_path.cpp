@@ -1,0 +1,16 @@
+#include "capture/playable_path.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "orlix/core/white_space.h"
+
+namespace orlix::commands {
+
+std::string playable_path(const std::string& stored) {
+  std::error_code ec;
+  if (text::is_blank(stored) || !std::filesystem::is_regular_file(stored, ec)) return {};
+  return stored;
+}
+
+}  // namespace orlix::commands

@@ -1,0 +1,21 @@
+// The amplitude strip of one of the owner's recordings, read from its audio on this device. Blocks on the
+// database and the file: call it from the blocking pool.
+//   auto values = recording_waveform(state, recording_id, 72);
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "app/app_state.h"
+#include "records/outcome.h"
+
+namespace orlix::commands {
+
+// compute_wav_waveform over the recording's file. "Recording not found" for a recording the local owner does
+// not have, "Recording audio is not available on this device" when its path names no regular file, the
+// decoder's message when the audio cannot be read, and "Waveform task failed: …" when the decoding throws.
+Outcome<std::vector<float>> recording_waveform(const app::AppState& state, std::int64_t recording_id,
+                                               std::size_t buckets);
+
+}  // namespace orlix::commands

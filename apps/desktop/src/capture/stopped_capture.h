@@ -1,0 +1,80 @@
+// The pieces of a capture's stop that every stop that keeps its audio shares: ending the running capture and
+// taking its audio, the sidecar's removal once the rows are stored, and the reply describing the capture and
+// its transcription.
+//   auto stopped = stop_capture_audio(app, kTooltipTranscribing, reset_to_idle);
+//   if (!stopped) return stopped.error();
+// Blocks on the audio thread: run it on the blocking pool.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_handle.h"
+#include "capture/stopped_recording_transcription.h"
+#include "notes/note_response.h"
+#include "orlix/audio/recording_result.h"
+#include "orlix/core/expected.h"
+
+namespace orlix::commands {
+
+// The reply of a stop: JSON keys "filePath", "durationMs", "transcription", "noteId", in that order.
+struct CaptureResultResponse {
+  std::string file_path;
+  std::uint64_t duration_ms = 0;
+  types::TranscriptResponse transcription;
+  std::int64_t note_id = 0;
+};
+std::string capture_result_to_json(const CaptureResultResponse& result);
+
+// The audio of a stopped capture and the live transcript taken over from it, if one ran.
+struct StoppedCaptureAudio {
+  audio::RecordingResultDto recording;
+  std::unique_ptr<app::LiveTranscriptionStop> live;
+};
+
+// Resets the capture's state with `reset_state` when the scope ends, unless keep() was called first: the one
+// way out of a stop's steps that leaves the state as it found it.
+class ResetStateOnExit {
+ public:
+  ResetStateOnExit(const app::AppHandle& app, void (*reset_state)(const app::AppHandle&))
+      : app_(app), reset_state_(reset_state) {}
+  ResetStateOnExit(const ResetStateOnExit&) = delete;
+  ResetStateOnExit& operator=(const ResetStateOnExit&) = delete;
+  ~ResetStateOnExit() {
+    if (reset_state_) reset_state_(app_);
+  }
+  void keep() { reset_state_ = nullptr; }
+
+ private:
+  const app::AppHandle& app_;
+  void (*reset_state_)(const app::AppHandle&);
+};
+
+// Ends the running capture for a stop that keeps its audio: claims the stop slot, shows the transcribing state
+// with `tooltip`, stops the audio (logging "Recording stopped: {path}"), takes the live transcript over,
+// reports the audio's integrity and refuses an empty capture (duration below 1 ms, no samples, or a readable
+// file of at most 44 bytes, whose WAV and recovery sidecar are removed: kNoSpeechDetected). Once the audio
+// stopped, every failure resets the state with `reset_state` and answers its text.
+Expected<StoppedCaptureAudio, std::string> stop_capture_audio(const app::AppHandle& app, std::string_view tooltip,
+                                                              void (*reset_state)(const app::AppHandle&));
+
+// Removes the capture's recovery sidecar once its rows are stored, so the next start does not queue it again;
+// a failure is logged.
+void acknowledge_stored_capture(const audio::RecordingResultDto& recording);
+
+// Cuts segment times that a model placed past the end of the recording back to its end.
+void keep_inside_recording(std::vector<stt::TranscriptionSegment>& segments, std::uint64_t duration_ms);
+
+// The provider a transcription is stored and shown under: "Gladia-Live", "Gladia" or "WhisperLocal".
+std::string transcription_provider_name(const StoppedRecordingTranscription& transcribed);
+
+// The reply describing `recording` and its transcription as transcribed (never the redacted text); the live
+// session's text carries no segments.
+CaptureResultResponse transcribed_capture_reply(const audio::RecordingResultDto& recording,
+                                                const StoppedRecordingTranscription& transcribed,
+                                                std::int64_t note_id);
+
+}  // namespace orlix::commands

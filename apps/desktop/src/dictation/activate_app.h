@@ -1,0 +1,14 @@
+// Brings a dictation's target window back to the front before its text is pasted, by the X window the cursor
+// context kept. Nothing of the other application's identifier is interpreted. Blocking (a display round trip).
+#pragma once
+
+#include "app/cursor_context.h"
+#include "keyboard/key_chords.h"
+#include "platform/desktop_input.h"
+
+namespace orlix::dictation {
+
+// Errors: "Failed to activate app: {}" with the display's reason (a context without a window included).
+keyboard::Done activate_app(platform::DesktopInput& input, const app::CursorContext& context);
+
+}  // namespace orlix::dictation

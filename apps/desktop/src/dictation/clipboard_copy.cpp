@@ -1,0 +1,17 @@
+#include "dictation/clipboard_copy.h"
+
+#include "keyboard/desktop_error.h"
+
+namespace orlix::dictation {
+
+keyboard::Done copy_to_clipboard(platform::DesktopInput& input, std::string_view text) {
+  auto written = input.set_clipboard_text(text);
+  if (written) return std::monostate{};
+  const auto reason = keyboard::desktop_error_text(written.error());
+  if (written.error().kind() == error::ErrorKind::ServiceUnavailable) {
+    return commands::CommandError("Clipboard error: " + reason);
+  }
+  return commands::CommandError("Failed to copy to clipboard: " + reason);
+}
+
+}  // namespace orlix::dictation

@@ -1,0 +1,17 @@
+// The spoken transform of the focused application's selection. No transform provider is configured in this
+// build, so once a selection is found the call ends with "GEMINI_API_KEY not configured", the text callers
+// match to tell the user. Blocking (the selection capture): run it on the blocking pool.
+#pragma once
+
+#include <variant>
+
+#include "app/app_handle.h"
+#include "records/outcome.h"
+
+namespace orlix::keyboard {
+
+// Errors, in the order they are tried: "Failed to capture selection: {}", "No text selected. Select text in
+// any app first.", "GEMINI_API_KEY not configured".
+commands::Outcome<std::monostate> ask_mode_transform(app::AppHandle& app);
+
+}  // namespace orlix::keyboard

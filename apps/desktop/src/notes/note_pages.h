@@ -1,0 +1,33 @@
+// One page of the owner's notes for the note list: either the recent notes that have a transcription and a
+// recording, or the full-text hits of a query, each read with its data.
+//   auto page = note_page(state, owner, {.query = "budget", .limit = 50, .offset = 0});
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_state.h"
+#include "records/outcome.h"
+#include "orlix/db/repository/notes.h"
+
+namespace orlix::commands {
+
+struct NotePageRequest {
+  std::string_view query;  // trimmed; empty lists the recent notes
+  std::uint64_t limit = 0;
+  std::uint64_t offset = 0;
+  std::optional<db::NoteType> type;
+};
+
+// The page, newest first without a query, best match first with one; a hit without data is left out. A failed
+// list read is "Database error: " and the database layer's own text.
+Outcome<std::vector<db::NoteWithData>> note_page(const app::AppState& state, const std::string& owner_key,
+                                                 const NotePageRequest& request);
+
+// The database layer's own text of a failure (without the shared error's "Database error: " prefix).
+std::string database_text(const error::Error& e);
+
+}  // namespace orlix::commands

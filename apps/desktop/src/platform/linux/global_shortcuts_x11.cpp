@@ -1,0 +1,303 @@
+#include "platform/linux/global_shortcuts_x11.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/accelerator.h"
+#include "platform/linux/shortcut_tracker.h"
+#include "platform/unavailable_global_shortcuts.h"
+
+// Xlib last: it defines macros (Status, Bool, None) that would rewrite our own names.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#include <X11/Xproto.h>
+#include <X11/Xutil.h>
+#undef Status
+#undef Bool
+
+namespace orlix::platform::linux_desktop {
+namespace {
+
+// Errors of the requests made on the service's own thread, caught per display through a private extension
+// entry rather than XSetErrorHandler: that handler is process-wide and the toolkit swaps it in and out.
+struct CaughtError {
+  unsigned long serial;
+  int code;
+};
+thread_local std::vector<CaughtError>* t_caught_errors = nullptr;
+
+int catch_error(Display*, xError* error, XExtCodes*, int* return_code) {
+  if (t_caught_errors == nullptr) return 0;  // not ours to judge: let Xlib report it as usual
+  t_caught_errors->push_back({error->sequenceNumber, error->errorCode});
+  *return_code = 0;
+  return 1;
+}
+
+std::uint8_t modifiers_of(unsigned int state) {
+  std::uint8_t out = 0;
+  if (state & ControlMask) out |= kControl;
+  if (state & ShiftMask) out |= kShift;
+  if (state & Mod1Mask) out |= kAlt;
+  if (state & Mod4Mask) out |= kSuper;
+  return out;
+}
+
+unsigned int x_modifiers(std::uint8_t modifiers) {
+  unsigned int out = 0;
+  if (modifiers & kControl) out |= ControlMask;
+  if (modifiers & kShift) out |= ShiftMask;
+  if (modifiers & kAlt) out |= Mod1Mask;
+  if (modifiers & kSuper) out |= Mod4Mask;
+  return out;
+}
+
+KeyEvent key_event_of(const XEvent& event) {
+  return KeyEvent{event.xkey.keycode, modifiers_of(event.xkey.state), event.type == KeyPress,
+                  static_cast<std::uint64_t>(event.xkey.time)};
+}
+
+}  // namespace
+
+struct GlobalShortcutsX11::State {
+  struct Registration {
+    int id;
+    KeyCode keycode;
+    unsigned int modifiers;  // X modifier mask without the lock variants
+    platform::ShortcutHandler handler;
+  };
+
+  Display* display = nullptr;
+  Window root = 0;
+  int wake_fd = -1;
+  unsigned int num_lock_mask = 0;
+  std::thread thread;
+  std::thread::id thread_id;
+
+  std::mutex mu;  // guards tasks and stopping
+  std::deque<std::function<void()>> tasks;
+  bool stopping = false;
+
+  // Owned by the service thread.
+  std::vector<CaughtError> caught_errors;
+  std::map<std::string, Registration> registrations;  // keyed by the accelerator's canonical form
+  ShortcutTracker tracker;
+  int next_id = 1;
+
+  ~State() {
+    if (wake_fd >= 0) ::close(wake_fd);
+    if (display != nullptr) XCloseDisplay(display);
+  }
+
+  std::array<unsigned int, 4> lock_variants() const {
+    return {0u, static_cast<unsigned int>(LockMask), num_lock_mask, num_lock_mask | LockMask};
+  }
+
+  void wake() {
+    const std::uint64_t one = 1;
+    (void)!::write(wake_fd, &one, sizeof one);
+  }
+
+  // Runs `task` on the service thread and waits for it; inline when already there (a handler registering).
+  template <class T>
+  T call(std::function<T()> task) {
+    if (std::this_thread::get_id() == thread_id) return task();
+    auto promise = std::make_shared<std::promise<T>>();
+    auto future = promise->get_future();
+    {
+      std::lock_guard lock(mu);
+      tasks.push_back([task = std::move(task), promise] { promise->set_value(task()); });
+    }
+    wake();
+    return future.get();
+  }
+
+  void ungrab(const Registration& r) {
+    for (unsigned int variant : lock_variants()) XUngrabKey(display, r.keycode, r.modifiers | variant, root);
+  }
+
+  Status grab(const std::string& text, const Accelerator& accelerator, platform::ShortcutHandler handler) {
+    const std::string key = accelerator.gtk_text();
+    if (registrations.count(key) > 0) {
+      return error::Error::external_service(fmt::format("{} is already registered", text));
+    }
+    const KeySym keysym = XStringToKeysym(accelerator.key.c_str());
+    const KeyCode keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
+    if (keycode == 0) {
+      return error::Error::external_service(fmt::format("no key on this keyboard for {}", text));
+    }
+    Registration r{next_id++, keycode, x_modifiers(accelerator.modifiers), std::move(handler)};
+    const unsigned long first_serial = NextRequest(display);
+    caught_errors.clear();
+    for (unsigned int variant : lock_variants()) {
+      XGrabKey(display, keycode, r.modifiers | variant, root, False, GrabModeAsync, GrabModeAsync);
+    }
+    XSync(display, False);
+    bool refused = false;
+    for (const auto& e : caught_errors) refused |= e.serial >= first_serial && e.code == BadAccess;
+    if (refused) {
+      // Some variants may have been granted before one was refused: give those back too.
+      ungrab(r);
+      XSync(display, False);
+      caught_errors.clear();
+      return error::Error::external_service(
+          fmt::format("{} is grabbed by another application (BadAccess)", accelerator.display_text()));
+    }
+    tracker.add(r.id, keycode, accelerator.modifiers);
+    registrations.emplace(key, std::move(r));
+    return ok();
+  }
+
+  void deliver(const XEvent& event) {
+    const KeyEvent current = key_event_of(event);
+    std::optional<KeyEvent> next;
+    if (!current.press && XEventsQueued(display, QueuedAfterReading) > 0) {
+      XEvent peeked;
+      XPeekEvent(display, &peeked);
+      if (peeked.type == KeyPress || peeked.type == KeyRelease) next = key_event_of(peeked);
+    }
+    auto transition = tracker.feed(current, next ? &*next : nullptr);
+    if (!transition) return;
+    for (auto& [key, r] : registrations) {
+      if (r.id != transition->id) continue;
+      auto handler = r.handler;  // the handler may unregister itself
+      handler(transition->state);
+      return;
+    }
+  }
+
+  void run() {
+    t_caught_errors = &caught_errors;
+    const int x_fd = ConnectionNumber(display);
+    for (;;) {
+      std::deque<std::function<void()>> batch;
+      {
+        std::lock_guard lock(mu);
+        if (stopping) break;
+        batch.swap(tasks);
+      }
+      for (auto& task : batch) task();
+      while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == KeyPress || event.type == KeyRelease) deliver(event);
+      }
+      pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+      if (fds[1].revents & POLLIN) {
+        std::uint64_t count = 0;
+        (void)!::read(wake_fd, &count, sizeof count);
+      }
+    }
+    for (const auto& [key, r] : registrations) ungrab(r);
+    registrations.clear();
+    XSync(display, False);
+    t_caught_errors = nullptr;
+  }
+};
+
+Result<std::unique_ptr<GlobalShortcutsX11>> GlobalShortcutsX11::open(const std::string& display_name) {
+  auto state = std::make_unique<State>();
+  state->display = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
+  if (state->display == nullptr) {
+    return error::Error::external_service(
+        fmt::format("cannot open the X display {}", display_name.empty() ? "$DISPLAY" : display_name));
+  }
+  state->root = DefaultRootWindow(state->display);
+  state->wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (state->wake_fd < 0) return error::Error::external_service(fmt::format("eventfd: {}", std::strerror(errno)));
+
+  XExtCodes* codes = XAddExtension(state->display);
+  if (codes == nullptr) return error::Error::external_service("cannot watch the X display's errors");
+  XESetError(state->display, codes->extension, catch_error);
+
+  // Without detectable auto-repeat a held key arrives as release/press pairs; the tracker filters both forms.
+  int supported = False;
+  XkbSetDetectableAutoRepeat(state->display, True, &supported);
+
+  // Num Lock sits on whichever modifier the keyboard map gives it; grabs must cover it being on.
+  if (XModifierKeymap* map = XGetModifierMapping(state->display)) {
+    const KeyCode num_lock = XKeysymToKeycode(state->display, XK_Num_Lock);
+    for (int mod = 0; mod < 8 && num_lock != 0; ++mod) {
+      for (int k = 0; k < map->max_keypermod; ++k) {
+        if (map->modifiermap[mod * map->max_keypermod + k] == num_lock) state->num_lock_mask = 1u << mod;
+      }
+    }
+    XFreeModifiermap(map);
+  }
+
+  State* raw = state.get();
+  std::promise<void> started;
+  raw->thread = std::thread([raw, &started] {
+    raw->thread_id = std::this_thread::get_id();
+    started.set_value();
+    raw->run();
+  });
+  started.get_future().wait();
+  return std::unique_ptr<GlobalShortcutsX11>(new GlobalShortcutsX11(std::move(state)));
+}
+
+GlobalShortcutsX11::GlobalShortcutsX11(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+GlobalShortcutsX11::~GlobalShortcutsX11() {
+  {
+    std::lock_guard lock(state_->mu);
+    state_->stopping = true;
+  }
+  state_->wake();
+  if (state_->thread.joinable()) state_->thread.join();
+}
+
+Status GlobalShortcutsX11::register_shortcut(std::string_view accelerator, platform::ShortcutHandler handler) {
+  auto parsed = parse_accelerator(accelerator);
+  if (!parsed) return parsed.error();
+  std::string text(accelerator);
+  return state_->call<Status>([this, text, accelerator = *parsed, handler = std::move(handler)]() mutable {
+    return state_->grab(text, accelerator, std::move(handler));
+  });
+}
+
+Status GlobalShortcutsX11::unregister_shortcut(std::string_view accelerator) {
+  auto parsed = parse_accelerator(accelerator);
+  if (!parsed) return parsed.error();
+  const std::string key = parsed->gtk_text();
+  const std::string text(accelerator);
+  return state_->call<Status>([this, key, text]() -> Status {
+    auto it = state_->registrations.find(key);
+    if (it == state_->registrations.end()) return error::Error::not_found(fmt::format("{} is not registered", text));
+    state_->ungrab(it->second);
+    XSync(state_->display, False);
+    state_->tracker.remove(it->second.id);
+    state_->registrations.erase(it);
+    return ok();
+  });
+}
+
+bool GlobalShortcutsX11::is_registered(std::string_view accelerator) {
+  auto parsed = parse_accelerator(accelerator);
+  if (!parsed) return false;
+  const std::string key = parsed->gtk_text();
+  return state_->call<bool>([this, key] { return state_->registrations.count(key) > 0; });
+}
+
+SessionShortcuts open_session_shortcuts() {
+  auto opened = GlobalShortcutsX11::open();
+  if (!opened) return {std::make_unique<UnavailableGlobalShortcuts>(opened.error()), false};
+  return {std::move(*opened), true};
+}
+
+}  // namespace orlix::platform::linux_desktop

@@ -1,0 +1,26 @@
+#include "sync/domain/sync_domain_error.h"
+
+#include <utility>
+
+namespace orlix::sync::domain {
+
+SyncDomainError SyncDomainError::database(error::Error e) {
+  SyncDomainError out(Kind::Database);
+  out.database_ = std::move(e);
+  return out;
+}
+
+std::string SyncDomainError::to_string() const {
+  switch (kind_) {
+    case Kind::Database: return "sync database error: " + database_->to_string();
+    case Kind::Json: return "invalid sync document JSON";
+    case Kind::UnsupportedKind: return "unsupported sync object kind";
+    case Kind::InvalidRemoteObject: return "invalid sync object";
+    case Kind::RejectedEnvelope: return "rejected sync envelope";
+    case Kind::LocalStateChanged: return "local sync state changed";
+    case Kind::FitnessRecalculation: return "fitness recalculation failed";
+  }
+  return "sync error";
+}
+
+}  // namespace orlix::sync::domain

@@ -1,0 +1,82 @@
+// One `orlix-cli session` spoken to line by line, for end-to-end tests whose next call needs an earlier answer
+// (an id) or that act on the desktop between calls: under `home` (HOME; the data folder follows it), with no
+// session bus or runtime folder reachable, and `env` on top (DISPLAY, service addresses). Events met while
+// waiting for an answer are kept.
+//   InteractiveCliSession session(home_.path(), {});
+//   auto id = session.call("start_workout", R"({"input":{}})");   // "ok:{...}" or "err:..."
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "orlix/json/convert.h"
+#include "orlix/json/writer.h"
+#include "support/line_process.h"
+#include "test_support.h"
+
+namespace orlix::testing {
+
+class InteractiveCliSession {
+ public:
+  InteractiveCliSession(const std::filesystem::path& home, std::map<std::string, std::optional<std::string>> env)
+      : environment_(with_defaults(home, std::move(env))), process_(ORLIX_CLI_PATH, {"session"}, environment_.envp()) {}
+
+  // Sends the call and returns its answer ("ok:<json>" or "err:<text>"); events met on the way are kept.
+  std::string call(const std::string& command, const std::string& args = "{}") {
+    if (!process_.write_line(R"({"cmd":")" + command + R"(","args":)" + args + "}")) return "(not sent)";
+    for (;;) {
+      auto line = read_one();
+      if (!line) return "(no answer)";
+      if (line->contains("ok")) return "ok:" + json::json_value_to_string((*line)["ok"]);
+      if (line->contains("err")) return "err:" + (*line)["err"].get<std::string>();
+    }
+  }
+
+  // Waits until `count` events have arrived; false when the session falls silent first.
+  bool wait_for_events(std::size_t count) {
+    while (events_.size() < count) {
+      if (!read_one()) return false;
+    }
+    return true;
+  }
+
+  // The events (name and payload) arrived so far, taken.
+  std::vector<std::pair<std::string, json::Value>> take_events() { return std::exchange(events_, {}); }
+
+ private:
+  // The next line of output; an event is also kept. None after 20 s of silence or at the end.
+  std::optional<json::Value> read_one() {
+    auto line = process_.read_line(std::chrono::seconds(20));
+    if (!line) return std::nullopt;
+    auto value = json::parse_value(*line);
+    if (!value) {
+      ADD_FAILURE() << "not JSON: " << *line;
+      return json::Value::object();
+    }
+    if (value->contains("event")) events_.emplace_back((*value)["event"].get<std::string>(), (*value)["payload"]);
+    return std::move(*value);
+  }
+
+  static std::map<std::string, std::optional<std::string>> with_defaults(
+      const std::filesystem::path& home, std::map<std::string, std::optional<std::string>> env) {
+    env.insert({{"HOME", home.string()},
+                {"DISPLAY", std::nullopt},
+                {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+                {"XDG_RUNTIME_DIR", std::nullopt}});
+    return env;
+  }
+
+  ChildEnvironment environment_;
+  LineProcess process_;
+  std::vector<std::pair<std::string, json::Value>> events_;
+};
+
+}  // namespace orlix::testing
