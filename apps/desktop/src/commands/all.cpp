@@ -29,6 +29,8 @@ void register_all_commands(CommandRegistry& registry) {
   register_list_commands(registry);
   register_contact_commands(registry);
   register_template_commands(registry);
+  register_project_commands(registry);
+  register_action_commands(registry);
   register_hotkey_commands(registry);
   register_keyboard_background_commands(registry);
   register_dictation_commands(registry);

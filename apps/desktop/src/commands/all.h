@@ -32,6 +32,8 @@ void register_task_commands(CommandRegistry& registry);
 void register_list_commands(CommandRegistry& registry);
 void register_contact_commands(CommandRegistry& registry);
 void register_template_commands(CommandRegistry& registry);
+void register_project_commands(CommandRegistry& registry);
+void register_action_commands(CommandRegistry& registry);
 void register_hotkey_commands(CommandRegistry& registry);
 void register_keyboard_background_commands(CommandRegistry& registry);
 void register_dictation_commands(CommandRegistry& registry);

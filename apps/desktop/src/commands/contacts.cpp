@@ -6,26 +6,16 @@
 #include <utility>
 #include <vector>
 
-#include "auth_store/auth_store.h"
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
 #include "orlix/db/repository/contacts.h"
 #include "records/contact_records.h"
 #include "records/reply_body.h"
+#include "tasks/task_scope.h"
 
 namespace orlix::commands {
 namespace {
-
-// The session user and the current owner key; a contact belongs to both.
-struct ContactOwner {
-  std::int64_t user_id = 0;
-  std::string owner_key;
-};
-
-ContactOwner contact_owner_of(const app::AppState& state) {
-  return {state.user().id, state.auth_store()->local_owner_key()};
-}
 
 Reply contact_reply(std::optional<db::contact::Model> contact) {
   if (!contact) return JsonText::null();
@@ -34,7 +24,7 @@ Reply contact_reply(std::optional<db::contact::Model> contact) {
 
 Reply list_contacts(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
-  const ContactOwner owner = contact_owner_of(state);
+  const tasks::TaskScope owner = tasks::task_scope_of(state);
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
   auto rows = db::ContactRepository(state.clock()).list(**conn, owner.user_id, owner.owner_key);
@@ -49,7 +39,7 @@ Reply create_contact(const CommandCall& call) {
   auto input = require_arg<CreateContactInput>(call, "input");
   if (!input) return input.error();
   const app::AppState& state = *call.app.state;
-  const ContactOwner owner = contact_owner_of(state);
+  const tasks::TaskScope owner = tasks::task_scope_of(state);
   const db::NewContact contact{
       .name = std::move(input->name),
       .email = std::move(input->email),
@@ -71,7 +61,7 @@ Reply resolve_contact(const CommandCall& call) {
   const std::string_view name = contacts::mentioned_name(*name_or_mention);
   if (name.empty()) return JsonText::null();
   const app::AppState& state = *call.app.state;
-  const ContactOwner owner = contact_owner_of(state);
+  const tasks::TaskScope owner = tasks::task_scope_of(state);
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
   auto found = db::ContactRepository(state.clock()).find_by_name(**conn, owner.user_id, owner.owner_key, name);

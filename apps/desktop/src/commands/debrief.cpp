@@ -10,7 +10,7 @@
 #include "auth_store/auth_store.h"
 #include "commands/all.h"
 #include "commands/blocking_command.h"
-#include "enrichment/no_ai_processor.h"
+#include "records/no_ai_processor.h"
 #include "commands/note_id_arg.h"
 #include "orlix/ai/debrief.h"
 #include "orlix/ai/processor.h"

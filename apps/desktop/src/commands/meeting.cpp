@@ -10,7 +10,7 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
-#include "enrichment/no_ai_processor.h"
+#include "records/no_ai_processor.h"
 #include "commands/note_id_arg.h"
 #include "enrichment/meeting_note_edits.h"
 #include "orlix/ai/action_item_conversions.h"

@@ -10,10 +10,15 @@
 #include "commands/args.h"
 #include "commands/blocking_command.h"
 #include "orlix/json/convert.h"
+#include "orlix/core/log.h"
+#include "records/reply_body.h"
 #include "records/task_inputs.h"
+#include "records/task_proposal_input.h"
 #include "records/task_response.h"
 #include "tasks/task_edits.h"
+#include "tasks/task_proposal_approval.h"
 #include "tasks/task_scope.h"
+#include "tasks/task_voice_extraction.h"
 
 namespace orlix::commands {
 namespace {
@@ -28,9 +33,19 @@ Reply in_task_scope(const CommandCall& call, Work work) {
   return work(**conn, state.clock(), scope);
 }
 
+constexpr std::string_view kTasksTarget = "orlix_desktop_lib::commands::tasks";
+constexpr std::string_view kTasksUpdatedEvent = "tasks-updated";
+
 Reply task_reply(const Outcome<tasks::task::Model>& task) {
   if (!task) return task.error();
   return JsonText{json::to_text(task_response(*task))};
+}
+
+Reply task_list_reply(std::vector<tasks::task::Model> rows) {
+  std::vector<TaskResponse> replies;
+  replies.reserve(rows.size());
+  for (auto& row : rows) replies.push_back(task_response(std::move(row)));
+  return JsonText{task_list_ipc_body(replies)};
 }
 
 Outcome<std::int64_t> task_id_arg(const CommandCall& call) { return require_arg<std::int64_t>(call, "id"); }
@@ -41,10 +56,7 @@ Reply list_tasks(const CommandCall& call) {
   return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) -> Reply {
     auto rows = tasks::list_tasks(conn, clock, scope, *filters);
     if (!rows) return rows.error();
-    std::vector<TaskResponse> listed;
-    listed.reserve(rows->size());
-    for (auto& row : *rows) listed.push_back(task_response(std::move(row)));
-    return JsonText{task_list_ipc_body(listed)};
+    return task_list_reply(std::move(*rows));
   });
 }
 
@@ -99,6 +111,30 @@ Reply get_task_stats(const CommandCall& call) {
   });
 }
 
+Reply extract_tasks(const CommandCall& call) {
+  auto text = require_string(call, "text");
+  if (!text) return text.error();
+  return JsonText{reply_body(tasks::extract_task_proposals(*call.app.state, *text, call.stop))};
+}
+
+Reply approve_task_proposals(const CommandCall& call) {
+  auto note_id = require_arg<std::int64_t>(call, "noteId");
+  if (!note_id) return note_id.error();
+  auto proposals = require_arg<std::vector<TaskProposalInput>>(call, "proposals");
+  if (!proposals) return proposals.error();
+  auto project_id = optional_arg<std::int64_t>(call, "projectId");
+  if (!project_id) return project_id.error();
+  const tasks::ProposalApproval approval{.note_id = *note_id, .proposals = std::move(*proposals), .project_id = *project_id};
+  return in_task_scope(call, [&](db::Connection& conn, const time::Clock& clock, const tasks::TaskScope& scope) -> Reply {
+    auto created = tasks::approve_task_proposals(conn, clock, scope, approval);
+    if (!created) return created.error();
+    if (auto sent = call.app.platform.events.emit(kTasksUpdatedEvent, json::Value(nullptr)); !sent) {
+      log::warn(kTasksTarget, "Could not announce approved tasks: {}", sent.error().to_string());
+    }
+    return task_list_reply(std::move(*created));
+  });
+}
+
 }  // namespace
 
 void register_task_commands(CommandRegistry& registry) {
@@ -119,6 +155,12 @@ void register_task_commands(CommandRegistry& registry) {
   registry.add("delete_task", on_blocking_pool<delete_task>);
   // get_task_stats {} -> {pending, in_progress, done, cancelled, overdue}.
   registry.add("get_task_stats", on_blocking_pool<get_task_stats>);
+  // extract_tasks {text} -> [TaskVoiceProposal] from the backend's task extraction or the local extractor;
+  // stores nothing.
+  registry.add("extract_tasks", on_blocking_pool<extract_tasks>);
+  // approve_task_proposals {noteId, proposals: [TaskProposalInput], projectId?} -> [TaskResponse]; all or none
+  // of the tasks are created; the note's "taskProposals" are cleared and "tasks-updated" is emitted.
+  registry.add("approve_task_proposals", on_blocking_pool<approve_task_proposals>);
 }
 
 }  // namespace orlix::commands

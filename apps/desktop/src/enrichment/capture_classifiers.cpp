@@ -45,24 +45,4 @@ db::ListType parse_list_type(const std::optional<std::string>& word) {
   return db::ListType::General;
 }
 
-namespace projects {
-
-std::optional<db::ProjectHealth> parse_health(std::string_view word) {
-  const std::string lower = text::to_lowercase(word);
-  if (lower == "green") return db::ProjectHealth::Green;
-  if (lower == "yellow") return db::ProjectHealth::Yellow;
-  if (lower == "red") return db::ProjectHealth::Red;
-  return std::nullopt;
-}
-
-std::optional<db::ProjectStatus> parse_status(std::string_view word) {
-  const std::string lower = text::to_lowercase(word);
-  if (lower == "active") return db::ProjectStatus::Active;
-  if (lower == "on_hold") return db::ProjectStatus::OnHold;
-  if (lower == "completed") return db::ProjectStatus::Completed;
-  if (lower == "archived") return db::ProjectStatus::Archived;
-  return std::nullopt;
-}
-
-}  // namespace projects
 }  // namespace orlix::commands

@@ -1,9 +1,9 @@
 // Keyword tests and word parsers of the capture pipeline: does a transcript ask for a list or a project
-// operation, and which list type, project health or project status does a word name. Words are compared on
-// the fully lower-cased text; "contains" is a plain substring test ("add" is found in "address"), "equals"
-// compares the whole lower-cased text without trimming.
+// operation, and which list type does a word name (project status and health words are read as the project
+// commands read them, records/project_records.h). Words are compared on the fully lower-cased text;
+// "contains" is a plain substring test ("add" is found in "address"), "equals" compares the whole lower-cased
+// text without trimming.
 //   if (looks_like_list_command(transcript)) ... parse_list_type(args.list_type) ...
-//   auto status = projects::parse_status("ON_HOLD");   // ProjectStatus::OnHold
 // Pure; safe on any thread.
 #pragma once
 
@@ -13,6 +13,7 @@
 
 #include "orlix/db/entities/list.h"
 #include "orlix/db/entities/project.h"
+#include "records/project_records.h"
 
 namespace orlix::commands {
 
@@ -22,13 +23,4 @@ bool looks_like_list_command(std::string_view transcript);
 bool looks_like_project_command(std::string_view transcript);
 // Shopping, reading, exercises or ideas when the word equals one of theirs; general otherwise (absent too).
 db::ListType parse_list_type(const std::optional<std::string>& word);
-
-namespace projects {
-
-// "green", "yellow" or "red", in any case; nothing otherwise.
-std::optional<db::ProjectHealth> parse_health(std::string_view word);
-// "active", "on_hold", "completed" or "archived", in any case; nothing otherwise ("on hold", "done").
-std::optional<db::ProjectStatus> parse_status(std::string_view word);
-
-}  // namespace projects
 }  // namespace orlix::commands

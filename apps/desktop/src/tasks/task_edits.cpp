@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "orlix/db/repository/activity.h"
-#include "orlix/db/transaction.h"
 #include "orlix/tasks/repository/task_repo.h"
+#include "tasks/in_one_transaction.h"
 #include "tasks/task_references.h"
 
 namespace orlix::tasks {
@@ -16,18 +16,6 @@ using commands::Outcome;
 constexpr std::uint64_t kListedTasks = 100;
 
 CommandError task_failure(const TaskError& e) { return CommandError(e.to_string()); }
-
-// Runs `steps` inside one transaction on `conn` and commits only when they succeed; a failure rolls every
-// write of the steps back.
-template <class Steps>
-auto in_one_transaction(db::Connection& conn, Steps steps) -> decltype(steps()) {
-  auto tx = db::Transaction::begin(conn);
-  if (!tx) return tx.error();
-  auto result = steps();
-  if (!result) return result;
-  if (auto committed = tx->commit(); !committed) return committed.error();
-  return result;
-}
 
 Outcome<std::monostate> ensure_references(db::Connection& conn, const TaskScope& scope,
                                           std::optional<std::int64_t> project_id,

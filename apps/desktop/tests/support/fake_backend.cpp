@@ -182,4 +182,12 @@ std::string FakeBackend::transcript_stream(std::string_view text) {
          "\",\"language\":\"en\",\"confidence\":0.8,\"segments\":[]}\n\n";
 }
 
+net::testing::TestHttpReply FakeBackend::extraction_reply(std::string_view content_type,
+                                                         std::string_view action_items) {
+  const nlohmann::json body{{"title", "Cloud title"},    {"summary", "Cloud summary"},
+                            {"content_type", content_type}, {"prompt_version", "cloud-v7"},
+                            {"action_items", nlohmann::json::parse(action_items)}};
+  return {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = body.dump()};
+}
+
 }  // namespace orlix::testing

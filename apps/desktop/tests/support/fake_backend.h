@@ -76,6 +76,9 @@ class FakeBackend {
 
   // An event-stream body with one final transcript event of `text`.
   static std::string transcript_stream(std::string_view text);
+  // A 200 reply of the extraction route classing the text as `content_type` ("task", "idea", ...) and holding
+  // `action_items`, a JSON array text of {"text", "priority", "due_date"?, "assignee"?} objects.
+  static net::testing::TestHttpReply extraction_reply(std::string_view content_type, std::string_view action_items);
 
   net::testing::HttpTestServer& server() { return server_; }
 

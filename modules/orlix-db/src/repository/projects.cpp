@@ -12,6 +12,9 @@ constexpr std::string_view kList = "SELECT * FROM projects WHERE user_id = ? AND
 constexpr std::string_view kGetById = "SELECT * FROM projects WHERE user_id = ? AND owner_key = ? AND id = ? LIMIT 1";
 constexpr std::string_view kFindByName =
     "SELECT * FROM projects WHERE user_id = ? AND owner_key = ? AND name LIKE ? ESCAPE '\\' LIMIT 1";
+constexpr std::string_view kRecentNotes =
+    "SELECT * FROM notes WHERE deleted_at IS NULL AND owner_key = ? AND project_id = ? "
+    "ORDER BY created_at DESC LIMIT ?";
 
 Result<std::optional<project::Model>> first_project(Connection& conn, std::string_view sql,
                                                     const std::vector<SqlValue>& params) {
@@ -82,6 +85,20 @@ Result<project::Model> ProjectRepository::update(Connection& conn, std::int64_t 
   if (changes.health) update.set("health", *changes.health);
   update.set("updated_at", clock_->now());
   return project::kMapping.update(conn, update);
+}
+
+Result<std::vector<note::Model>> ProjectRepository::recent_notes(Connection& conn, std::string_view owner_key,
+                                                                std::int64_t project_id, std::uint64_t limit) const {
+  auto rows = detail::query_all(conn, kRecentNotes, {std::string(owner_key), project_id, detail::sql_count(limit)});
+  if (!rows) return std::move(rows).error();
+  std::vector<note::Model> notes;
+  notes.reserve(rows->size());
+  for (const Row& row : *rows) {
+    auto note = note::kMapping.read(row);
+    if (!note) return std::move(note).error();
+    notes.push_back(std::move(*note));
+  }
+  return notes;
 }
 
 }  // namespace orlix::db

@@ -17,6 +17,7 @@
 #include "orlix/core/clock.h"
 #include "orlix/core/result.h"
 #include "orlix/db/connection.h"
+#include "orlix/db/entities/note.h"
 #include "orlix/db/entities/project.h"
 
 namespace orlix::db {
@@ -69,6 +70,11 @@ class ProjectRepository {
   // Fails with NotFound "Project not found" when get_by_id finds nothing.
   Result<project::Model> update(Connection& conn, std::int64_t user_id, std::string_view owner_key, std::int64_t id,
                                 const ProjectChanges& changes) const;
+
+  // The live notes of the owner linked to the project, newest `created_at` first, at most `limit`. Notes are
+  // scoped by owner key only, not by user id.
+  Result<std::vector<note::Model>> recent_notes(Connection& conn, std::string_view owner_key, std::int64_t project_id,
+                                                std::uint64_t limit) const;
 
  private:
   const time::Clock* clock_;
