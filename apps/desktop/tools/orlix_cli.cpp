@@ -79,11 +79,11 @@ class LineWriter {
 class LineEventSink : public platform::EventSink {
  public:
   explicit LineEventSink(LineWriter& out) : out_(out) {}
-  Status emit(std::string_view event, const json::Value& payload) override {
+  Status emit_json(std::string_view event, std::string_view payload_json) override {
     std::string line = "{\"event\":";
     json::write_string(line, event);
     line += ",\"payload\":";
-    json::json_value_write_compact(line, payload);
+    line += payload_json;
     line += '}';
     out_.write(line);
     return ok();

@@ -316,8 +316,7 @@ class CaptureOutcome {
       if (auto found = tags->find(ids_.note_id); found != tags->end()) note_tags = std::move(found->second);
     }
     const auto response = types::note_with_data_to_response(std::move(*note), std::move(note_tags), 0, 1);
-    auto payload = json::parse_value(types::note_response_to_json(response));
-    if (payload) fence_.emit("processing-complete", *payload);
+    fence_.emit_json("processing-complete", types::note_response_to_json(response));
   }
 
   const app::AppHandle& app_;

@@ -218,6 +218,14 @@ TEST_F(CaptureTest, AStoppedCaptureIsStoredAnnouncedAndTranscribedLocally) {
                                       R"(agent-state:"idle")", R"(recording-state:"idle")",
                                       "note-ai-complete:" + std::to_string(note_id)}));
   EXPECT_EQ(event_names().back(), "processing-complete");
+  // The note reaches the window with its keys in the record's order, as the replies do.
+  const auto note = nlohmann::ordered_json::parse(app().events.events().back().payload_json);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : note.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "title", "summary", "transcriptionText", "tags", "createdAt",
+                                            "durationMs", "provider", "audioPath", "actionItemCount",
+                                            "recordingCount", "noteType", "metadata", "projectId",
+                                            "processingStatus", "processingError"}));
   EXPECT_EQ(app().fakes.indicators.calls(),
             (std::vector<std::string>{"tooltip:ORLIX \u2014 Transcribing", "menu:processing", "tooltip:ORLIX",
                                       "menu:idle"}));
