@@ -117,6 +117,9 @@ TEST_F(WhisperSession, FailedDownloadsLeaveNeitherTheModelNorItsTemporaryFile) {
        "Network error: Download incomplete: 1000000 of " + std::to_string(model_bytes_.size()) + " bytes"},
       {"random bytes", [&](auto& h) { h.serve("ggml-base.bin", random); },
        "Audio error: Failed to load Whisper model: InitError"},
+      {"a model cut after its vocabulary",
+       [&](auto& h) { h.serve("ggml-base.bin", read_file(ORLIX_TEST_WHISPER_HEADER_ONLY_MODEL_PATH)); },
+       "Audio error: Failed to load Whisper model: the model file holds no weights"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
