@@ -136,7 +136,7 @@ void transcribe_file(PendingCall call) {
   auto service = state.transcription_service();
   if (!service) return call.answer(CommandError("Transcription not available. Set GLADIA_API_KEY."));
   const auto privacy = state.agent().config().read()->privacy;
-  const bool local_only = privacy.offline_only || privacy.confirm_api_calls;
+  const bool local_only = !privacy.allows_cloud_calls();
 
   call.app().runtime.run_blocking([call, service, local_only, path = std::move(*file_path)] {
     auto out = local_only ? service->transcribe_recording_local(path) : service->transcribe_file(path);
