@@ -237,6 +237,26 @@ TEST_F(NotesSession, TranscribeFileUsesTheLocalModelAndStoresNothing) {
   EXPECT_EQ(count("notes") + "/" + count("recordings") + "/" + count("transcriptions"), rows);
 }
 
+// A note whose metadata column holds a BLOB (another writer's, a damaged sync) reads with no metadata; it hides
+// neither itself nor the other notes from the lists and the search.
+TEST_F(NotesSession, ABlobInAMetadataColumnHidesNoNote) {
+  {
+    auto conn = db::Connection::open(database().string());
+    ASSERT_TRUE(conn.has_value());
+    ASSERT_TRUE(conn->execute_script("UPDATE notes SET metadata = X'00FF7B' WHERE id = 2;"));
+  }
+  const auto a = answers({cmd("get_notes", "{}"), cmd("get_notes", R"({"query":"budget"})"),
+                          cmd("search_notes", R"({"query":"budget"})")});
+  using Ids = std::vector<std::int64_t>;
+  EXPECT_EQ(ids_of(a[0]["ok"]), (Ids{1, 2, 3, 6})) << a[0];
+  auto found = ids_of(a[1]["ok"]);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (Ids{1, 2, 3})) << a[1];
+  ASSERT_TRUE(a[2].contains("ok")) << a[2];
+  EXPECT_FALSE(a[2]["ok"].empty()) << a[2];
+  EXPECT_NE(err_.find("holds BLOB where a JSON document is expected"), std::string::npos) << err_;
+}
+
 // More concurrent local transcriptions than the blocking pool has threads (64): every one answers.
 TEST_F(NotesSession, SeventyConcurrentTranscriptionsAllAnswer) {
   fs::create_directories(home_.path() / ".orlix/models");
