@@ -143,7 +143,8 @@ class CaptureOutcome {
   }
 
   CaptureReply discard_silence() {
-    discard_terminal_silence_chain(*state_.db(), state_.clock(), owner_key(), recording_.wav_path, ids_);
+    discard_terminal_silence_chain(*state_.db(), state_.clock(), owner_key(), recording_.wav_path,
+                                   state_.recordings_dir(), ids_);
     fence_.emit_body("note-ai-complete", ids_.note_id);
     end_pipeline();
     return std::string(kNoSpeechDetected);

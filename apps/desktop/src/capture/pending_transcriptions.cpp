@@ -242,7 +242,7 @@ class PendingQueuePass {
 
   void discard(std::int64_t note_id, const db::NoteRecordingWithData& recording) {
     discard_terminal_silence_chain(*state_.db(), state_.clock(), owner_key(), recording.file_path,
-                                   {note_id, recording.recording_id, recording.transcription_id});
+                                   state_.recordings_dir(), {note_id, recording.recording_id, recording.transcription_id});
     announce_resolved(note_id);
   }
 

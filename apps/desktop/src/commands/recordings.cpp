@@ -17,6 +17,7 @@
 #include "commands/blocking_command.h"
 #include "notes/note_commands.h"
 #include "capture/recording_audio_purge.h"
+#include "capture/recording_file_removal.h"
 #include "capture/wav_waveform.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
@@ -40,9 +41,10 @@ bool is_regular_file(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
-// The stored path when it names a regular file on this device; the empty text otherwise.
-std::string playable_path(const std::string& stored) {
-  if (text::is_blank(stored) || !is_regular_file(stored)) return {};
+// The stored path when it names a regular file of the recordings folder on this device; the empty text
+// otherwise: a file elsewhere is not the application's to hand out.
+std::string playable_path(const std::string& stored, const fs::path& recordings_dir) {
+  if (text::is_blank(stored) || !is_regular_file(stored) || !inside_recordings_folder(stored, recordings_dir)) return {};
   return stored;
 }
 
@@ -67,7 +69,7 @@ Reply get_note_recordings(const CommandCall& call) {
     row.field_i64("id", link.id);
     row.field_i64("recordingId", link.recording_id);
     row.field_i64("transcriptionId", link.transcription_id);
-    row.field_str("filePath", playable_path(link.file_path));
+    row.field_str("filePath", playable_path(link.file_path, state.recordings_dir()));
     row.field_i64("durationMs", link.duration_ms);
     row.field_str("transcriptionText", link.transcription_text);
     row.field_str("syncAssetState", link.sync_asset_state);

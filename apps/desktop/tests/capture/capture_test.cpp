@@ -341,6 +341,7 @@ TEST_F(CaptureTest, SilenceWhoseRowIsAlreadyGoneHidesTheNoteAndKeepsTheAudio) {
   ASSERT_TRUE(rows);
   exec(fmt::format("UPDATE transcriptions SET owner_key = 'auth:other' WHERE id = {}", rows->transcription.id));
   commands::discard_terminal_silence_chain(*state().db(), state().clock(), "local:default", wav,
+                                           state().recordings_dir(),
                                            {rows->note.id, rows->recording.id, rows->transcription.id});
   EXPECT_EQ(text("SELECT deleted_at IS NOT NULL FROM notes"), "1");
   EXPECT_EQ(text("SELECT deleted_at IS NULL FROM recordings"), "1");

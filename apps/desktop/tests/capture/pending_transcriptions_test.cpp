@@ -22,6 +22,7 @@
 #include "orlix/ai/testing/fake_language_model_server.h"
 #include "orlix/ai/testing/language_model_test_client.h"
 #include "orlix/ai/testing/fake_model_runner.h"
+#include "orlix/core/testing/temp_dir.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/repository/note_recordings.h"
 #include "orlix/db/repository/notes.h"
@@ -153,6 +154,35 @@ const QueueCase kQueueCases[] = {
        EXPECT_EQ(t.logged_count("Offline queue pass capped"), 0u);
        EXPECT_EQ(t.logged_count("Removing terminal no-speech note from the offline retry queue"), 1u)
            << "only the header is removed without a transcription";
+     }},
+    {"a_no_speech_row_never_removes_a_file_outside_the_recordings_folder",
+     [](PendingQueueTest& t) {
+       // Rows arrive through sync: a path out of the folder, a ".." path and a link out of it name files that
+       // are not ours. Each is kept with its row's path; the file inside the folder is still removed.
+       orlix::testing::TempDir elsewhere;
+       const auto outside = elsewhere.path() / "outside.wav";
+       const auto climbed = elsewhere.path() / "climbed.wav";
+       const auto linked = elsewhere.path() / "linked.wav";
+       for (const auto& f : {outside, climbed, linked}) app::testing::write_test_wav(f, {});
+       const auto link = t.wav_path("link.wav");
+       std::filesystem::create_symlink(linked, link);
+       std::filesystem::path dotted = t.wav_path("");
+       for (int i = 0; i < 32; ++i) dotted /= "..";  // past the root, which ".." never leaves
+       dotted /= climbed.relative_path();
+       const auto inside = t.sized_file("inside.wav", 44);
+       std::vector<PendingNote> kept;
+       for (const auto& path : {outside, dotted, link}) kept.push_back(t.pending(path));
+       const auto removed = t.pending(inside);
+       EXPECT_EQ(t.pass(), "ok:4");
+       for (const auto& f : {outside, climbed, linked}) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+       EXPECT_TRUE(std::filesystem::is_symlink(link));
+       for (const auto& n : kept) {
+         EXPECT_EQ(t.text(fmt::format("SELECT file_path FROM recordings WHERE id = {}", n.recording_id)),
+                   n.wav.string());
+       }
+       EXPECT_EQ(t.logged_count("Refused to delete recording file outside the recordings folder"), 3u);
+       EXPECT_FALSE(std::filesystem::exists(inside));
+       EXPECT_EQ(t.text(fmt::format("SELECT file_path FROM recordings WHERE id = {}", removed.recording_id)), "");
      }},
     {"a_stored_no_speech_error_removes_even_long_audio",
      [](PendingQueueTest& t) {
