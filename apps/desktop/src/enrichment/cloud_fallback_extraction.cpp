@@ -80,7 +80,10 @@ db::ProcessingStatus extract_and_store(CloudFallbackJob& job) {
        .note_id = job.note_id,
        .extraction = *record,
        .scope = job.scope,
-       .cloud = CloudExtractionContext{.cloud = job.cloud, .access_token = job.access_token, .transcript = job.transcript},
+       .cloud = CloudExtractionContext{.cloud = job.cloud,
+                                       .access_token = job.access_token,
+                                       .transcript = job.transcript,
+                                       .redact_mode = job.redact_mode},
        .events = {.fence = &job.fence},
        .start_embedding = job.start_embedding});
   if (failed) return persist_failed(*failed);

@@ -133,7 +133,7 @@ std::optional<std::string> persist_core_extraction(const CoreExtractionWrite& wr
   if (write.cloud && !is_meeting_or_workout(note.note_type) && !is_meeting_or_workout(detected)) {
     if (auto formatted = format_pass(*write.cloud, write.scope)) {
       update.template_name = formatted->detected_mode;
-      update.formatted_text = formatted->formatted;
+      if (!write.cloud->redact_mode) update.formatted_text = formatted->formatted;
       update.template_confidence = formatted->confidence;
       update.format_provider = "cloud_proxy";
       update.format_model = "cloud-proxy";

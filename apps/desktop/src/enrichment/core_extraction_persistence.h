@@ -36,6 +36,7 @@ struct CloudExtractionContext {
   const cloud::CloudClient& cloud;
   std::string access_token;
   std::string transcript;
+  bool redact_mode = false;  // the format pass's text, the whole transcript, stays out of the metadata
 };
 
 // Where "workouts-updated" goes: through the capture's fence when one is given (dropped after an account

@@ -583,6 +583,29 @@ TEST_F(CloudCaptureTest, SignedInTheBackendExtractsAndFormatsTheNoteInTheBackgro
   EXPECT_EQ(events_of({"note-ai-complete"}).size(), 1u);
 }
 
+// In redact mode the backend's formatted text, which is the whole transcript again, stays out of the note too.
+TEST_F(CloudCaptureTest, RedactModeKeepsTheFormattedTranscriptOutOfTheNote) {
+  ASSERT_EQ(call("update_privacy_config", R"({"input":{"redactMode":true}})").substr(0, 3), "ok:");
+  sign_in();
+  backend_.script("POST", "/api/cloud/transcribe", {{.body = FakeBackend::transcript_stream(kShoppingAndTasks)}});
+  backend_.script("POST", "/api/cloud/extract",
+                  {json_reply(R"({"title":"Errands","summary":"Groceries and calls","content_type":"task",)"
+                              R"("prompt_version":"cloud-v7"})")});
+  backend_.script("POST", "/api/cloud/format",
+                  {json_reply(R"({"formatted":"- call the plumber by friday","detected_mode":"notes",)"
+                              R"("confidence":0.8})")});
+  start_capture();
+  const auto id = ok_value("stop_and_transcribe")["noteId"].get<std::int64_t>();
+  ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
+  ASSERT_EQ(backend_.requests("/api/cloud/format").size(), 1u);
+  EXPECT_EQ(meta(id, "formatProvider"), "cloud_proxy");
+  EXPECT_EQ(meta(id, "formattedText"), "NULL");
+  EXPECT_EQ(text("SELECT COUNT(*) FROM notes WHERE COALESCE(title, '') || COALESCE(summary, '') || "
+                 "COALESCE(metadata, '') LIKE '%plumber%'"),
+            "0");
+  EXPECT_EQ(text("SELECT COUNT(*) FROM transcriptions WHERE text LIKE '%plumber%'"), "0");
+}
+
 TEST_F(CloudCaptureTest, APrivacyChangeDuringTheBackendCallLeavesTheTranscriptTitle) {
   sign_in();
   backend_.script("POST", "/api/cloud/extract",
