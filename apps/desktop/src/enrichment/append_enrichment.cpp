@@ -104,6 +104,7 @@ CloudFallbackJob cloud_fallback_job(const app::AppHandle& app, AppendEnrichmentJ
       .reset_note_to_idle = [handle](std::int64_t note_id) { (void)background_safe_reset_note_to_idle(*handle, note_id); },
       .caller = CloudFallbackCaller::Append,
       .redact_mode = job.config.privacy.redact_mode,
+      .stop = app.runtime.stop_token(),
   };
 }
 

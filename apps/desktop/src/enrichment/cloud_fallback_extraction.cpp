@@ -26,7 +26,8 @@ db::ProcessingStatus extract_and_store(CloudFallbackJob& job) {
                                                          .meeting_template = job.meeting_template,
                                                          .reference_date = job.capture_date,
                                                          .content_type_hint = content_hint_for(job.note_type),
-                                                         .clock = *job.clock});
+                                                         .clock = *job.clock},
+                                                        job.stop);
   const bool appended = job.caller == CloudFallbackCaller::Append;
   if (!record) {
     if (appended) {

@@ -55,6 +55,7 @@ struct CloudFallbackJob {
   std::function<void(std::int64_t note_id)> reset_note_to_idle;
   CloudFallbackCaller caller = CloudFallbackCaller::Capture;
   bool redact_mode = false;  // the note's metadata keeps none of its words: no formatted transcript
+  std::stop_token stop;      // the runtime's: a quit ends the backend calls and their retry waits
 };
 
 // The content hint of a capture's note type: meeting, task and workout; none for the others.
