@@ -84,7 +84,8 @@ db::ProcessingStatus extract_and_store(CloudFallbackJob& job) {
        .cloud = CloudExtractionContext{.cloud = job.cloud,
                                        .access_token = job.access_token,
                                        .transcript = job.transcript,
-                                       .redact_mode = job.redact_mode},
+                                       .redact_mode = job.redact_mode,
+                                       .stop = job.stop},
        .events = {.fence = &job.fence},
        .start_embedding = job.start_embedding});
   if (failed) return persist_failed(*failed);

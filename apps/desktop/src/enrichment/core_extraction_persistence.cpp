@@ -77,7 +77,7 @@ Expected<cloud::CloudFormatResult, cloud::CloudError> format_pass(const CloudExt
   const auto lock = extraction::read_privacy_lock(scope);
   if (auto stopped = scope.check()) return *stopped;
   return cloud.cloud.format_with_validator(cloud::CloudFormatRequest{.text = cloud.transcript}, cloud.access_token,
-                                           scope.validator());
+                                           scope.validator(), cloud.stop);
 }
 
 void add_tags(db::Connection& conn, std::int64_t note_id, const std::vector<ai::Tag>& tags) {
