@@ -17,6 +17,7 @@
 #include "app/app_state.h"
 #include "capture/capture_app_test.h"
 #include "capture/pending_transcriptions.h"
+#include "enrichment/interrupted_enrichment.h"
 #include "enrichment/retried_note_enrichment.h"
 #include "orlix/ai/processor.h"
 #include "orlix/ai/testing/fake_language_model_server.h"
@@ -303,6 +304,34 @@ TEST_F(PendingQueueTest, AStoredTranscriptCompletesTheNoteWithTheRulesWhenNoProc
   EXPECT_EQ(events_of("note-ai-complete"), (std::vector<std::string>{std::to_string(n.note_id)}));
   EXPECT_EQ(logged_count(fmt::format("Successfully retried note {} (chars=12, ai_applied=true", n.note_id)), 1u);
   EXPECT_EQ(pass(), "ok:0") << "a stored transcript leaves the queue";
+}
+
+// A quit right after a stop drops the queued enrichment: the note is left pending with its transcript and no
+// queue flag. The next start finds it and enriches it; a note still queued for transcription, and a redacted
+// transcript, are left alone.
+TEST_F(PendingQueueTest, ANoteWhoseEnrichmentAQuitCutShortIsEnrichedAtTheNextStart) {
+  const auto interrupted = pending(speech_wav("stopped.wav"), {.metadata = "null"});
+  exec(fmt::format("UPDATE transcriptions SET text = 'todo: call the bank' WHERE id = {}", interrupted.transcription_id));
+  exec(fmt::format("UPDATE notes SET metadata = NULL WHERE id = {}", interrupted.note_id));
+  const auto redacted = pending(speech_wav("redacted.wav"));
+  exec(fmt::format("UPDATE transcriptions SET text = '[REDACTED]' WHERE id = {}", redacted.transcription_id));
+  exec(fmt::format("UPDATE notes SET metadata = NULL WHERE id = {}", redacted.note_id));
+  const auto queued = pending(speech_wav("queued.wav"));
+  const auto cut_short = pending(speech_wav("cut.wav"));
+  exec(fmt::format("UPDATE transcriptions SET text = 'Shopping list: milk' WHERE id = {}", cut_short.transcription_id));
+  exec(fmt::format("UPDATE notes SET metadata = NULL, processing_status = 'processing' WHERE id = {}",
+                   cut_short.note_id));
+
+  commands::resume_interrupted_enrichments(app().handle);
+  EXPECT_EQ(text(fmt::format("SELECT processing_status FROM notes WHERE id = {}", cut_short.note_id)), "completed");
+  EXPECT_EQ(note_row(interrupted.note_id), "Tasks - todo: call the bank|completed");
+  EXPECT_EQ(meta(interrupted.note_id, "analysisProvider"), "heuristic");
+  EXPECT_EQ(events_of("note-ai-complete"), (std::vector<std::string>{std::to_string(interrupted.note_id),
+                                                                      std::to_string(cut_short.note_id)}));
+  EXPECT_EQ(note_row(redacted.note_id), "Pending transcription...|pending");
+  EXPECT_EQ(note_row(queued.note_id), "Pending transcription...|pending");
+  EXPECT_TRUE(whisper_->requests().empty()) << "nothing is transcribed again";
+  EXPECT_TRUE(claimable(interrupted.note_id)) << "the claim is released";
 }
 
 TEST_F(PendingQueueTest, RedactModeStoresNeitherTheWordsNorTheirSegments) {
