@@ -81,11 +81,11 @@ class LineWriter {
 class LineEventSink : public platform::EventSink {
  public:
   explicit LineEventSink(LineWriter& out) : out_(out) {}
-  Status emit(std::string_view event, const json::Value& payload) override {
+  Status emit_json(std::string_view event, std::string_view payload_json) override {
     std::string line = "{\"event\":";
     json::write_string(line, event);
     line += ",\"payload\":";
-    json::json_value_write_compact(line, payload);
+    line += payload_json;
     line += '}';
     out_.write(line);
     return ok();
@@ -185,6 +185,14 @@ std::string id_text(const json::Value& id) {
   return text;
 }
 
+// The id of a request line as its answers carry it, when the line has a usable one (a text or a number).
+std::optional<std::string> readable_id(const json::Value& request) {
+  if (!request.is_object()) return std::nullopt;
+  const auto id = request.find("id");
+  if (id == request.end() || (!id->is_string() && !id->is_number())) return std::nullopt;
+  return id_text(*id);
+}
+
 // One request line; returns the problem text of an invalid one, or nothing.
 std::optional<std::string> handle_request(const json::Value& request, commands::Dispatcher& dispatcher,
                                           LineWriter& out, CallsInFlight& calls) {
@@ -237,7 +245,9 @@ int run_session(commands::Dispatcher& dispatcher, LineWriter& out) {
     std::optional<std::string> problem =
         request ? handle_request(*request, dispatcher, out, calls) : std::optional(request.error().to_string());
     if (!problem) continue;
-    std::string reply = "{\"err\":";
+    // A client waits for the answer to its id, so a refused line with a readable id is answered with it.
+    const auto id = request ? readable_id(*request) : std::nullopt;
+    std::string reply = id ? "{\"id\":" + *id + ",\"err\":" : "{\"err\":";
     json::write_string(reply, "invalid request: " + *problem);
     out.write(reply + "}");
   }

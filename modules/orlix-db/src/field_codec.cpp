@@ -4,8 +4,12 @@
 
 #include <limits>
 
+#include "orlix/core/log.h"
+
 namespace orlix::db {
 namespace {
+
+constexpr std::string_view kTarget = "orlix_db";
 
 error::Error query_error(std::string detail) {
   return error::Error::database(error::DbError::query(std::move(detail)));
@@ -31,6 +35,17 @@ error::Error null_value_error(std::string_view column) {
 
 error::Error refused_class_error(std::string_view column, StorageClass stored, std::string_view accepted) {
   return query_error(fmt::format("column \"{}\" holds {} where {} is expected", column, to_string(stored), accepted));
+}
+
+Result<std::optional<std::string>> read_document_field(const Row& row, std::string_view prefix,
+                                                       std::string_view column) {
+  const std::string name = std::string(prefix) + std::string(column);
+  const SqlValue* value = row.find(name);
+  if (value == nullptr || value->is_null()) return std::optional<std::string>();  // as every optional field
+  if (is(*value, StorageClass::Text)) return std::optional<std::string>(value->as_text());
+  log::warn(kTarget, "Column \"{}\" holds {} where a JSON document is expected; it reads as absent", name,
+            to_string(value->storage_class()));
+  return std::optional<std::string>();
 }
 
 Result<std::int64_t> FieldCodec<std::int64_t>::decode(const SqlValue& value, std::string_view column) {

@@ -123,6 +123,14 @@ TEST_F(EntityReadTest, RequiredFieldsNeedAValueOptionalOnesMayBeNullOrMissing) {
        "SELECT id, transcription_id, title, processing_status, note_type, content_revision, created_at,"
        " updated_at FROM notes",
        "ok"},
+      {"a note whose metadata is a BLOB reads with no metadata", reader(note::kMapping),
+       "SELECT id, transcription_id, title, processing_status, note_type, X'00FF7B' AS metadata, content_revision,"
+       " created_at, updated_at FROM notes",
+       "ok"},
+      {"a note whose title is a BLOB still fails", reader(note::kMapping),
+       "SELECT id, transcription_id, X'00' AS title, processing_status, note_type, content_revision, created_at,"
+       " updated_at FROM notes",
+       "Database error: Query Error: column \"title\" holds BLOB where TEXT is expected"},
       {"a note selected without its revision", reader(note::kMapping),
        "SELECT id, transcription_id, title, processing_status, note_type, created_at, updated_at FROM notes",
        "Database error: Query Error: no column named \"content_revision\" in the result"},

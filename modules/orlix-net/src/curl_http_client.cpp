@@ -177,6 +177,9 @@ Result<HttpResponse> CurlHttpClient::send_streamed(const HttpRequest& request, c
   std::unique_ptr<curl_mime, MimeDeleter> mime;
   char error_buffer[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+  // An address on this machine never goes through a proxy named by http_proxy and the like: the proxy would be
+  // the real peer of a plain-http exchange, credentials included.
+  if (is_loopback_url(request.url)) curl_easy_setopt(e, CURLOPT_PROXY, "");
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -11,7 +11,9 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <openssl/evp.h>
 
+#include "orlix/core/ascii_case.h"
 #include "orlix/core/log.h"
 #include "orlix/core/quoted.h"
 #include "orlix/net/cancellation.h"
@@ -106,6 +108,49 @@ class TemporaryFile {
   bool kept_ = false;
 };
 
+// The SHA-256 of a body as it streams past, as 64 lower-case hexadecimal digits.
+class BodyDigest {
+ public:
+  BodyDigest() : context_(EVP_MD_CTX_new()) {
+    if (context_ != nullptr && EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) reset();
+  }
+  ~BodyDigest() { reset(); }
+  BodyDigest(const BodyDigest&) = delete;
+  BodyDigest& operator=(const BodyDigest&) = delete;
+
+  void update(std::string_view chunk) {
+    if (context_ != nullptr && EVP_DigestUpdate(context_, chunk.data(), chunk.size()) != 1) reset();
+  }
+  // Empty when the library failed on the way: such a body matches no pin.
+  std::string finish_hex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (context_ == nullptr || EVP_DigestFinal_ex(context_, digest, &length) != 1) return {};
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
+    return hex;
+  }
+
+ private:
+  void reset() {
+    if (context_ != nullptr) EVP_MD_CTX_free(std::exchange(context_, nullptr));
+  }
+  EVP_MD_CTX* context_;
+};
+
+Status check_pin(const FileDownload& download, std::uint64_t written, BodyDigest& digest) {
+  const FilePin& pin = *download.pin;
+  if (written != pin.size) {
+    return error::Error::network(
+        fmt::format("Downloaded {} is {} bytes, not its pinned {}", download.what, written, pin.size));
+  }
+  const std::string body_digest = digest.finish_hex();
+  if (body_digest.empty() || !text::equals_ignoring_ascii_case(body_digest, pin.sha256)) {
+    return error::Error::network(fmt::format("Downloaded {} does not match its pinned SHA-256", download.what));
+  }
+  return ok();
+}
+
 // One log line for the first chunk and for each chunk after which the whole percentage is a multiple of ten.
 void log_progress(std::uint64_t written, std::uint64_t chunk, std::uint64_t total) {
   const std::uint64_t percent = total == 0 ? 100 : written * 100 / total;
@@ -166,6 +211,7 @@ Result<DownloadOutcome> FileDownloader::download_alone(const FileDownload& downl
   std::uint64_t total = download.expected_size;
   std::uint64_t written = 0;
   bool head_seen = false;
+  BodyDigest digest;
 
   // Aborting from a callback goes through this source; the caller's stop is forwarded to it.
   std::stop_source abort;
@@ -186,6 +232,7 @@ Result<DownloadOutcome> FileDownloader::download_alone(const FileDownload& downl
   auto on_chunk = [&](std::string_view chunk) {
     if (failure || !file.is_open()) return;
     if (auto stored = file.write(chunk); !stored) return fail(stored.error());
+    if (download.pin) digest.update(chunk);
     written += chunk.size();
     if (download.on_progress) download.on_progress(written, total);
     log_progress(written, chunk.size(), total);
@@ -214,6 +261,9 @@ Result<DownloadOutcome> FileDownloader::download_alone(const FileDownload& downl
     return error::Error::network(fmt::format("Download incomplete: {} of {} bytes", written, *declared_length));
   }
   if (auto finished = file.finish(); !finished) return finished.error();
+  if (download.pin) {
+    if (auto pinned = check_pin(download, written, digest); !pinned) return pinned.error();
+  }
   if (download.validate) {
     if (auto valid = download.validate(file.path()); !valid) return valid.error();
   }

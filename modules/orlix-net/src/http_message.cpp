@@ -180,12 +180,16 @@ void set_json_body(HttpRequest& request, std::string json_text) {
 
 std::string status_text(int status) { return fmt::format("{} {}", status, reason_phrase(status)); }
 
+bool is_loopback_url(std::string_view url) {
+  if (url.find("://") == std::string_view::npos) return false;
+  const std::string host = text::to_ascii_lowercase(url_host(url));
+  return host == "localhost" || host == "localhost." || host == "::1" || is_ipv4_loopback(host);
+}
+
 bool may_send_credentials(std::string_view url) {
   const std::string scheme = text::to_ascii_lowercase(url.substr(0, url.find("://")));
   if (scheme == "https" && url.find("://") != std::string_view::npos) return true;
-  if (scheme != "http" || url.find("://") == std::string_view::npos) return false;
-  const std::string host = text::to_ascii_lowercase(url_host(url));
-  return host == "localhost" || host == "localhost." || host == "::1" || is_ipv4_loopback(host);
+  return scheme == "http" && is_loopback_url(url);
 }
 
 bool same_origin(std::string_view a, std::string_view b) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "orlix/net/cancellation.h"
@@ -132,6 +133,27 @@ TEST_F(CurlHttpClientTest, ConnectionFailuresAreMarked) {
   ASSERT_FALSE(dropped);
   EXPECT_FALSE(is_connection_failure(dropped.error())) << dropped.error().to_string();
   EXPECT_FALSE(is_connection_failure(cancelled_error()));
+}
+
+// With a proxy named in the environment, an address on this machine is still reached directly: the proxy would
+// otherwise be the real peer of a plain-http exchange and read its bearer token.
+TEST_F(CurlHttpClientTest, ALoopbackAddressNeverGoesThroughAProxy) {
+  HttpTestServer proxy("127.0.0.2");
+  server_.route("GET", "/v1/me", [](const RecordedHttpRequest&) { return TestHttpReply{.body = "direct"}; });
+  struct ProxyEnvironment {
+    explicit ProxyEnvironment(const std::string& proxy) {
+      for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::setenv(name, proxy.c_str(), 1);
+      for (const char* name : {"no_proxy", "NO_PROXY"}) ::unsetenv(name);
+    }
+    ~ProxyEnvironment() {
+      for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+    }
+  } environment(proxy.url(""));
+  auto response = client_.send({.url = server_.url("/v1/me"), .headers = {{"Authorization", "Bearer t0k"}}});
+  ASSERT_TRUE(response) << response.error().to_string();
+  EXPECT_EQ(response->body, "direct");
+  EXPECT_TRUE(proxy.requests().empty()) << "the proxy saw the exchange";
+  EXPECT_EQ(server_.requests().size(), 1u);
 }
 
 TEST_F(CurlHttpClientTest, ConnectionRefusedIsANetworkError) {

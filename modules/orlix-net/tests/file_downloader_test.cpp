@@ -170,6 +170,47 @@ TEST_F(FileDownloaderTest, EveryFailureLeavesNeitherTheFileNorTheTemporaryFile) 
   }
 }
 
+// A pinned file must arrive exactly: its size and digest are checked before the validation and the rename.
+TEST_F(FileDownloaderTest, APinnedFileMustMatchItsSizeAndDigest) {
+  const std::string body(100'000, 'm');
+  const std::string digest = "f45333393d79f473d706f3b1d97ee05244ac4636f2a209bad56588294b5854e4";  // sha256sum
+  const struct Case {
+    const char* name;
+    FilePin pin;
+    std::string expect;  // "" for success
+  } cases[] = {
+      {"the pinned file", {100'000, digest}, ""},
+      {"the digest in upper case", {100'000, "F45333393D79F473D706F3B1D97EE05244AC4636F2A209BAD56588294B5854E4"}, ""},
+      {"another size", {200'000, digest}, "Network error: Downloaded model is 100000 bytes, not its pinned 200000"},
+      {"another digest", {100'000, std::string(64, '0')},
+       "Network error: Downloaded model does not match its pinned SHA-256"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(destination("f.bin"));
+    host_.serve("f.bin", body);
+    auto r = request("f.bin");
+    r.pin = c.pin;
+    bool validated = false;
+    r.validate = [&](const std::filesystem::path&) -> Status {
+      validated = true;
+      return ok();
+    };
+    auto got = downloader_.download(r);
+    EXPECT_FALSE(std::filesystem::exists(destination("f.tmp")));
+    if (c.expect.empty()) {
+      ASSERT_TRUE(got) << got.error().to_string();
+      EXPECT_EQ(read_all(destination("f.bin")), body);
+      EXPECT_TRUE(validated);
+      continue;
+    }
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().to_string(), c.expect);
+    EXPECT_FALSE(validated) << "a file that is not the pinned one is never validated";
+    EXPECT_FALSE(std::filesystem::exists(destination("f.bin")));
+  }
+}
+
 TEST_F(FileDownloaderTest, NoReplyNamesWhatWasDownloaded) {
   testing::RefusingPort refusing;
   auto r = request("f.bin");

@@ -75,6 +75,24 @@ TEST_F(WhisperModelDownloadTest, AFileThatDoesNotLoadIsRemoved) {
   }
 }
 
+// A pinned model that arrives as other bytes never loads and never takes its name; its pin lets the right bytes in.
+TEST_F(WhisperModelDownloadTest, APinnedModelMustBeThePinnedFile) {
+  host_.serve("ggml-base.bin", "model bytes");
+  const net::FilePin pin{.size = 11, .sha256 = "9cb7487000bc86ac36ce83c4acfabe8878552be99572a6770f65ab1d048a5c48"};
+  auto refused = WhisperModelDownloader(files_, host_.base_url(), runtime_,
+                                        {{WhisperModel::Base, {.size = 11, .sha256 = std::string(64, 'a')}}})
+                     .download(WhisperModel::Base, models(), nullptr);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().to_string(), "Network error: Downloaded model does not match its pinned SHA-256");
+  EXPECT_FALSE(std::filesystem::exists(models() / "ggml-base.bin"));
+  EXPECT_EQ(runtime_->loads(), 0);
+
+  auto got = WhisperModelDownloader(files_, host_.base_url(), runtime_, {{WhisperModel::Base, pin}})
+                 .download(WhisperModel::Base, models(), nullptr);
+  ASSERT_TRUE(got) << got.error().to_string();
+  EXPECT_EQ(runtime_->loads(), 1);
+}
+
 TEST(WhisperModelUrl, TheFileNameFollowsTheBaseWithOneSlash) {
   auto files = std::make_shared<net::FileDownloader>(nullptr);
   for (const char* base : {"https://models.example/whisper", "https://models.example/whisper/"}) {

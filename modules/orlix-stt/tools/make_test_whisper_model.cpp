@@ -1,8 +1,10 @@
 // Writes a speech model in the recognition library's ggml file format with tiny dimensions and random weights
 // (a fixed seed, so every run writes the same bytes): a multilingual vocabulary, one encoder and one decoder
 // layer, 16-bit weights, about 7 MB. It loads and runs like a real model, quickly, and recognises nothing in
-// particular: the tests use it to drive the library end to end without downloading a real model.
-//   make_test_whisper_model <output path>
+// particular: the tests use it to drive the library end to end without downloading a real model. With
+// --header-only it writes the same file cut after its vocabulary, with no weights: a model that the library
+// would load and then crash on.
+//   make_test_whisper_model <output path> [--header-only]
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -79,8 +81,9 @@ std::string token_text(std::int32_t id) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <output path>\n", argv[0]);
+  const bool header_only = argc == 3 && std::string(argv[2]) == "--header-only";
+  if (argc != 2 && !header_only) {
+    std::fprintf(stderr, "usage: %s <output path> [--header-only]\n", argv[0]);
     return 2;
   }
   ModelWriter w(argv[1]);
@@ -109,6 +112,8 @@ int main(int argc, char** argv) {
     w.i32(static_cast<std::int32_t>(text.size()));
     w.bytes(text);
   }
+
+  if (header_only) return w.ok() ? 0 : 1;
 
   const std::int32_t s = kState;
   w.tensor("encoder.positional_embedding", {s, kAudioCtx}, kTypeF32, random);

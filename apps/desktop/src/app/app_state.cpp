@@ -1,7 +1,6 @@
 #include "app/app_state.h"
 
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "app/logging.h"
@@ -131,10 +130,9 @@ std::shared_ptr<cloud_live::CloudLiveTranscriptionManager> AppState::make_cloud_
   time::SteadyClock* clock = transcription_engine_deps_.steady_clock ? transcription_engine_deps_.steady_clock
                              : deps.steady_clock                      ? deps.steady_clock
                                                                       : &time::system_steady_clock();
-  live_transcript::BlockingSpawner spawn = [](std::function<void()> task) { std::thread(std::move(task)).detach(); };
   return std::make_shared<cloud_live::CloudLiveTranscriptionManager>(
       cloud_live::CloudLiveDeps{.cloud = cloud, .connector = std::move(connector), .clock = *clock,
-                                .spawn = std::move(spawn)});
+                                .spawn = live_transcript::detached_thread_spawner()});
 }
 
 std::shared_ptr<const transcription::TranscriptionService> AppState::transcription_service() const {

@@ -34,6 +34,8 @@ class CaptureDeliveryFence {
   // Emits `event` with `payload` (any JSON) while the fence is current; otherwise logs "Suppressed capture event
   // after account switch" and sends nothing. A failed emission is dropped.
   void emit(std::string_view event, const json::Value& payload) const;
+  // The same with a payload already written as compact JSON (a record, keys in their declared order).
+  void emit_json(std::string_view event, std::string_view payload_json) const;
   // The same with a null payload.
   void emit(std::string_view event) const;
   // The same with the note id as a JSON number.

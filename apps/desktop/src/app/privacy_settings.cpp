@@ -53,8 +53,7 @@ void stop_live_sessions(const AgentServices& agent) {
 }  // namespace
 
 bool outbound_calls_blocked(const AppState& state) {
-  const auto privacy = state.agent().config().read()->privacy;
-  return privacy.offline_only || privacy.confirm_api_calls;
+  return !state.agent().config().read()->privacy.allows_cloud_calls();
 }
 
 PrivacySettings privacy_settings_of(const agent::AgentConfig& config) {

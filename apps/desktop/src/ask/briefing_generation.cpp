@@ -5,10 +5,12 @@
 
 #include <fmt/format.h>
 
+#include "app/logging.h"
 #include "ask/dashboard_account.h"
 #include "ask/recent_briefing.h"
 #include "auth_store/auth_store.h"
 #include "cloud/cloud_client.h"
+#include "orlix/core/log.h"
 
 namespace orlix::commands {
 namespace {
@@ -51,6 +53,10 @@ Outcome<RecentBriefingResponse> synthesise_recent_briefing(const app::AppState& 
                                                   before.user_id, days);
   if (!evidence) return evidence.error();
   if (evidence->sources.empty()) return local_recent_briefing_response(*evidence);
+  if (!state.agent().config_copy().privacy.allows_cloud_calls()) {
+    log::info(app::kAppTarget, "Recent briefing synthesised locally: cloud processing is turned off");
+    return local_recent_briefing_response(*evidence);
+  }
   if (!token) {
     return CommandError("Sign in to generate a sourced AI briefing. The local preview stays available.");
   }

@@ -40,6 +40,11 @@ std::string not_found_text(bool is_french) {
   return is_french ? "Je n'ai pas trouvé ça dans tes notes." : "I couldn't find that in your notes.";
 }
 
+std::string cloud_off_text(bool is_french) {
+  return is_french ? "Le traitement en ligne est désactivé dans les réglages de confidentialité."
+                   : "Cloud processing is turned off in the privacy settings.";
+}
+
 bool is_explicit(const std::optional<ResolvedTemporalScope>& scope) {
   return scope && scope->origin == ScopeOrigin::Explicit;
 }
@@ -201,6 +206,10 @@ Outcome<AskResponse> answer_from_memory(const AskAccount& account, const AskTurn
   if (snapshot.open_tasks.empty() && snapshot.recent_captures.empty() && snapshot.scoped_captures.empty() &&
       snapshot.search_results.empty()) {
     return AskResponse{.answer = not_found_text(turn.is_french), .source = MemorySource{}, .confidence = 0.0F};
+  }
+  if (!account.state.agent().config_copy().privacy.allows_cloud_calls()) {
+    log::info(kQaTarget, "Ask answered locally: cloud processing is turned off in the privacy settings");
+    return AskResponse{.answer = cloud_off_text(turn.is_french), .source = MemorySource{}, .confidence = 0.0F};
   }
 
   const std::size_t task_count = snapshot.open_tasks.size();

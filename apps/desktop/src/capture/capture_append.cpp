@@ -197,7 +197,7 @@ AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_
     (void)ensure_local_owner_scope(*state.db(), owner.owner_key, state.auth_store()->local_owner_aliases());
   }
   const agent::AgentConfig config = state.agent().config_copy();
-  const bool local_only = config.privacy.offline_only || config.privacy.confirm_api_calls;
+  const bool local_only = !config.privacy.allows_cloud_calls();
   if (local_only && state.transcription_service() && !state.transcription_service()->has_local_model()) {
     return std::string(kOfflineNeedsLocalModel);
   }

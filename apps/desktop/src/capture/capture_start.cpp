@@ -47,7 +47,7 @@ void prepare_agent_state(const app::AppState& state) {
 void start_live_transcript(const app::AppHandle& app, app::AudioService& service, const std::string& owner_key,
                            std::uint64_t generation) {
   const auto privacy = app.state->agent().config_copy().privacy;
-  if (privacy.offline_only || privacy.confirm_api_calls) {
+  if (!privacy.allows_cloud_calls()) {
     log::info(app::kAppTarget, "Skipping live transcription because external processing is not allowed");
     return;
   }

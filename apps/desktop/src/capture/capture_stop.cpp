@@ -58,7 +58,7 @@ CaptureSnapshot take_snapshot(const app::AppState& state, std::optional<db::Note
         note_context && note_context->meeting_template ? *note_context->meeting_template : std::string("generic");
   }
   snapshot.config = state.agent().config_copy();
-  snapshot.local_only = snapshot.config.privacy.offline_only || snapshot.config.privacy.confirm_api_calls;
+  snapshot.local_only = !snapshot.config.privacy.allows_cloud_calls();
   snapshot.processing_generation = capture.processing_generation()->load(std::memory_order_acquire);
   return snapshot;
 }
@@ -271,7 +271,8 @@ class CaptureOutcome {
       case CaptureEnding::Transcribed:
         return deliver(std::move(*reply_));
       case CaptureEnding::Silent:
-        discard_terminal_silence_chain(*state_.db(), state_.clock(), owner_key(), recording_.wav_path, ids_);
+        discard_terminal_silence_chain(*state_.db(), state_.clock(), owner_key(), recording_.wav_path,
+                                       state_.recordings_dir(), ids_);
         close_pipeline();
         return std::string(kNoSpeechDetected);
       case CaptureEnding::TooLongForLocal:
@@ -431,8 +432,7 @@ class CaptureOutcome {
       if (auto found = tags->find(ids_.note_id); found != tags->end()) note_tags = std::move(found->second);
     }
     const auto response = types::note_with_data_to_response(std::move(*note), std::move(note_tags), 0, 1);
-    auto payload = json::parse_value(types::note_response_to_json(response));
-    if (payload) fence_.emit("processing-complete", *payload);
+    fence_.emit_json("processing-complete", types::note_response_to_json(response));
   }
 
   const app::AppHandle& app_;

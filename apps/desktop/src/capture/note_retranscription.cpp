@@ -271,7 +271,7 @@ Expected<types::NoteResponse, std::string> retranscribe_note(const app::AppHandl
   const app::CaptureOwnerContext owner{store.local_owner_key(), store.clerk_session_generation()};
   const TranscriptionRuntime runtime = TranscriptionRuntime::snapshot_for_capture(state, owner);
   const auto privacy = state.agent().config_copy().privacy;
-  const bool offline_only = privacy.offline_only || privacy.confirm_api_calls;
+  const bool offline_only = !privacy.allows_cloud_calls();
   const bool redact = privacy.redact_mode;
   (void)ensure_local_owner_scope(*state.db(), owner.owner_key, store.local_owner_aliases());
 

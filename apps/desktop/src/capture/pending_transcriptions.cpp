@@ -252,7 +252,7 @@ class PendingQueuePass {
 
   void discard(std::int64_t note_id, const db::NoteRecordingWithData& recording) {
     discard_terminal_silence_chain(*state_.db(), state_.clock(), owner_key(), recording.file_path,
-                                   {note_id, recording.recording_id, recording.transcription_id});
+                                   state_.recordings_dir(), {note_id, recording.recording_id, recording.transcription_id});
     announce_resolved(note_id);
   }
 
@@ -279,16 +279,7 @@ Expected<std::uint32_t, std::string> retry_pending_transcriptions_pass(const app
     return adopted.error().to_string();
   }
 
-  const agent::PrivacyConfig privacy = state.agent().config_copy().privacy;
-  const bool local_only = privacy.offline_only || privacy.confirm_api_calls;
-  auto runtime = TranscriptionRuntime::snapshot_for_capture(state, capture.current_capture_owner_context());
-  auto scope = ProcessingScope::from_runtime(runtime);
-  RetryPass pass{.owner_key = owner_key,
-                 .privacy = privacy,
-                 .local_only = local_only,
-                 .use_ai_processor = !local_only && static_cast<bool>(*state.ai_processor()->read()),
-                 .runtime = std::move(runtime),
-                 .scope = std::move(scope)};
+  RetryPass pass = current_retry_pass(state, owner_key);
 
   // Selected and claimed while no stop is storing a new pending capture.
   auto claimed = [&]() -> Expected<std::vector<std::pair<db::note::Model, app::ActiveTranscriptionClaim>>, std::string> {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <system_error>
 
+#include "capture/recording_file_removal.h"
 #include "notes/note_commands.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
@@ -17,24 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kRecordingsTarget = "orlix_desktop_lib::commands";
-
-// Whether `path`, with every link resolved, lies inside `folder` (also resolved). Rows arrive through sync as
-// well, so a stored path is never trusted to name one of our recordings: only files under the recordings
-// folder are ever removed, and a link that leads out of it does not count as inside.
-bool inside_folder(const fs::path& path, const fs::path& folder) {
-  std::error_code ec;
-  const fs::path resolved = fs::weakly_canonical(path, ec);
-  if (ec || !resolved.is_absolute()) return false;
-  const fs::path root = fs::weakly_canonical(folder, ec);
-  if (ec || root.empty()) return false;
-  auto r = root.begin();
-  auto p = resolved.begin();
-  for (; r != root.end(); ++r, ++p) {
-    if (r->empty()) continue;  // the empty last element of a folder written with a trailing slash
-    if (p == resolved.end() || *p != *r) return false;
-  }
-  return p != resolved.end();
-}
 
 // The disk size of the file, or the stored size (0 when negative) when the file system cannot tell.
 std::uint64_t recording_size(const fs::path& path, std::int64_t stored) {
@@ -87,22 +70,19 @@ Outcome<PurgeAudioSummary> purge_transcribed_recording_audio(const app::AppState
     }
     const std::string path(text::trim_white_space(recording.file_path));
     if (!path.empty()) {
-      if (!inside_folder(path, state.recordings_dir())) {
+      const std::uint64_t size = recording_size(path, recording.file_size_bytes);
+      const RecordingRemoval removal = remove_recording_file(path, state.recordings_dir());
+      if (removal.outcome == RecordingRemoval::Outcome::Outside) {
         ++summary.failed;
-        log::warn(kRecordingsTarget, "Refused to delete recording file outside the recordings folder for id={} path='{}'",
-                  recording.id, log::untrusted(path));
         continue;
       }
-      const std::uint64_t size = recording_size(path, recording.file_size_bytes);
-      std::error_code ec;
-      const bool removed = fs::remove(path, ec);
-      if (ec) {
+      if (removal.outcome == RecordingRemoval::Outcome::Failed) {
         ++summary.failed;
         log::warn(kRecordingsTarget, "Failed to delete recording file for id={} path='{}': {}", recording.id,
-                  log::untrusted(path), ec.message());
+                  log::untrusted(path), removal.error.message());
         continue;
       }
-      if (removed) ++summary.files_deleted;
+      if (removal.outcome == RecordingRemoval::Outcome::Removed) ++summary.files_deleted;
       summary.add_bytes(size);
     }
     if (auto marked = recordings.mark_pruned(**conn, recording.id, *owner_key); !marked) {

@@ -13,6 +13,7 @@
 #include "auth_store/auth_store.h"
 #include "capture/cloud_audio_chunks.h"
 #include "capture/cloud_transcription.h"
+#include "capture/recording_file_removal.h"
 #include "capture/transcript_segments.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
@@ -319,7 +320,8 @@ Expected<stt::TranscriptionOutput, TranscriptionFailure> transcribe_batch_with_r
 }
 
 void discard_terminal_silence_chain(db::ConnectionPool& db, const time::Clock& clock, std::string_view owner_key,
-                                    const std::filesystem::path& wav_path, const PendingCaptureIds& ids) {
+                                    const std::filesystem::path& wav_path, const std::filesystem::path& recordings_dir,
+                                    const PendingCaptureIds& ids) {
   auto conn = db.acquire();
   if (!conn) {
     log::warn(app::kAppTarget,
@@ -345,18 +347,19 @@ void discard_terminal_silence_chain(db::ConnectionPool& db, const time::Clock& c
     (void)db::NoteRepository(clock).soft_delete(**conn, owner_key, ids.note_id);
     return;
   }
+  // A path outside the recordings folder is not ours to remove: the file and the row's path both stay.
+  const RecordingRemoval removal = remove_recording_file(wav_path, recordings_dir);
+  if (removal.outcome == RecordingRemoval::Outcome::Outside) return;
+  if (removal.outcome == RecordingRemoval::Outcome::Removed) {
+    log::debug(app::kAppTarget, "Deleted terminal-silence WAV note_id={}", ids.note_id);
+  } else if (removal.outcome == RecordingRemoval::Outcome::Failed) {
+    log::warn(app::kAppTarget, "Failed to delete terminal-silence WAV note_id={} path={} error={}", ids.note_id,
+              log::untrusted(wav_path.string()), removal.error.message());
+  }
   if (auto pruned = db::RecordingRepository(clock).mark_pruned(**conn, ids.recording_id, owner_key); !pruned) {
     log::warn(app::kAppTarget,
               "Terminal-silence note was removed but recording could not be pruned note_id={} recording_id={} error={}",
               ids.note_id, ids.recording_id, pruned.error().to_string());
-    return;
-  }
-  std::error_code ec;
-  if (std::filesystem::remove(wav_path, ec)) {
-    log::debug(app::kAppTarget, "Deleted terminal-silence WAV note_id={}", ids.note_id);
-  } else if (ec && ec != std::errc::no_such_file_or_directory) {
-    log::warn(app::kAppTarget, "Failed to delete terminal-silence WAV note_id={} path={} error={}", ids.note_id,
-              log::untrusted(wav_path.string()), ec.message());
   }
 }
 

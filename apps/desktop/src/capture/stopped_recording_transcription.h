@@ -100,9 +100,11 @@ struct PendingCaptureIds {
 };
 
 // Removes a capture that held no speech: its placeholder transcription (and with it the note and the link),
-// the recording's row (marked pruned) and the WAV. When the transcription row cannot be removed the note is
-// hidden instead and the recording and its audio are kept. Every failure is logged; nothing is returned.
+// the WAV and the recording's row (marked pruned). When the transcription row cannot be removed the note is
+// hidden instead and the recording and its audio are kept; a WAV outside `recordings_dir` is never removed,
+// and its row keeps its path. Every failure is logged; nothing is returned.
 void discard_terminal_silence_chain(db::ConnectionPool& db, const time::Clock& clock, std::string_view owner_key,
-                                    const std::filesystem::path& wav_path, const PendingCaptureIds& ids);
+                                    const std::filesystem::path& wav_path, const std::filesystem::path& recordings_dir,
+                                    const PendingCaptureIds& ids);
 
 }  // namespace orlix::commands

@@ -86,7 +86,7 @@ void refresh_transcription_services(const app::AppState& state, const SettingsMa
   std::shared_ptr<const transcription::TranscriptionService> service =
       transcription::TranscriptionService::try_new(config, state.transcription_engine_deps());
   const auto privacy = state.agent().config_copy().privacy;
-  if ((privacy.offline_only || privacy.confirm_api_calls) && service && service->has_local_model()) {
+  if (!privacy.allows_cloud_calls() && service && service->has_local_model()) {
     // Local-only: nothing of the cloud route, only the local model at its fastest.
     service = transcription::TranscriptionService::try_new({.whisper_model_path = config.whisper_model_path},
                                                            state.transcription_engine_deps());

@@ -81,11 +81,11 @@ Expected<CloudAskResult, CloudError> CloudClient::send_ask_request(const CloudAs
         continue;
       }
       if (status == 409 || status == 503) {
-        remembered = CloudError::service_unavailable(std::move(response->body));
+        remembered = CloudError::service_unavailable(reply_body_excerpt(response->body));
         retry = true;
         break;
       }
-      return CloudError::server(fmt::format("HTTP {}: {}", status, response->body));
+      return CloudError::server(fmt::format("HTTP {}: {}", status, reply_body_excerpt(response->body)));
     }
     if (!retry || attempt + 1 >= kMaxAskAttempts) break;
     if (!wait_before_retry(*clock_, std::chrono::milliseconds(500 * (attempt + 1)), stop)) return cancelled_call();

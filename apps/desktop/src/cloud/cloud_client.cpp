@@ -113,9 +113,9 @@ Expected<MintTokenResponse, CloudError> CloudClient::mint_token(std::string_view
       }
       return CloudError::session_expired();
     case 503:
-      return CloudError::service_unavailable(std::move(response->body));
+      return CloudError::service_unavailable(reply_body_excerpt(response->body));
     default:
-      return CloudError::server(fmt::format("HTTP {}: {}", response->status, response->body));
+      return CloudError::server(fmt::format("HTTP {}: {}", response->status, reply_body_excerpt(response->body)));
   }
 }
 

@@ -62,8 +62,10 @@ Expected<CloudExtractResult, CloudError> CloudClient::extract_with_mode_at_date_
       continue;
     }
     if (status == 409) return CloudError::service_unavailable("Extraction request is already processing.");
-    if (is_transient_upstream_status(status)) return CloudError::service_unavailable(std::move(response->body));
-    return CloudError::server(fmt::format("HTTP {}: {}", status, response->body));
+    if (is_transient_upstream_status(status)) {
+      return CloudError::service_unavailable(reply_body_excerpt(response->body));
+    }
+    return CloudError::server(fmt::format("HTTP {}: {}", status, reply_body_excerpt(response->body)));
   }
   return CloudError::server("Cloud extraction endpoint is unavailable; deploy the current backend.");
 }

@@ -1,5 +1,7 @@
 #include "cloud/cloud_request_support.h"
 
+#include "orlix/core/quoted.h"
+#include "orlix/core/utf8.h"
 #include "orlix/core/uuid.h"
 #include "orlix/net/cancellation.h"
 #include "orlix/net/http_client.h"
@@ -19,6 +21,14 @@ bool wait_before_retry(time::SteadyClock& clock, std::chrono::milliseconds delay
 
 bool is_transient_upstream_status(int status) {
   return status == 500 || status == 502 || status == 503 || status == 504 || (status >= 520 && status <= 524);
+}
+
+std::string reply_body_excerpt(std::string_view body) {
+  constexpr std::size_t kExcerptChars = 200;
+  const std::string_view kept = text::utf8::first_chars(body, kExcerptChars);
+  std::string excerpt = text::escape_controls(text::utf8::replace_invalid(kept), text::QuoteEscapes::Bare);
+  if (kept.size() < body.size()) excerpt += "\u2026";
+  return excerpt;
 }
 
 bool body_mentions(std::string_view body, std::initializer_list<std::string_view> phrases) {

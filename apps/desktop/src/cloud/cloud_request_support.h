@@ -32,6 +32,10 @@ bool wait_before_retry(time::SteadyClock& clock, std::chrono::milliseconds delay
 // 500, 502, 503, 504 and 520 to 524: an upstream that may answer on the next attempt.
 bool is_transient_upstream_status(int status);
 
+// What of a refused reply's body goes into an error or a log line: its first 200 characters with control
+// characters escaped, followed by "…" when it was longer. A whole body could be large or echo what was sent.
+std::string reply_body_excerpt(std::string_view body);
+
 // True when `body`, ASCII-lowercased, contains any of `phrases`.
 bool body_mentions(std::string_view body, std::initializer_list<std::string_view> phrases);
 

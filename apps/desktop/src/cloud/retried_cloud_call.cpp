@@ -42,23 +42,24 @@ std::optional<CloudError> RetriedCloudCall::refused_reply(int status, const std:
     }
     return CloudError::session_expired();
   }
-  if (status == 409) return CloudError::server("Duplicate request conflict: " + body);
+  if (status == 409) return CloudError::server("Duplicate request conflict: " + reply_body_excerpt(body));
   if (status == 503 && policy_.is_duplicate_in_progress(body)) {
     duplicates_ = saturating_increment(duplicates_);
     if (duplicates_ > policy_.max_duplicate_retries) {
       return CloudError::service_unavailable(fmt::format("{} still processing after {} retries: {}",
                                                          policy_.duplicate_request, policy_.max_duplicate_retries,
-                                                         body));
+                                                         reply_body_excerpt(body)));
     }
     attempt_ = saturating_increment(attempt_);
     duplicate_retry_ = true;
     return std::nullopt;
   }
-  if (status == 503) return retry_or_fail(CloudError::service_unavailable(body));
+  if (status == 503) return retry_or_fail(CloudError::service_unavailable(reply_body_excerpt(body)));
   if (is_transient_upstream_status(status)) {
-    return retry_or_fail(CloudError::service_unavailable(fmt::format("Transient upstream HTTP {}: {}", status, body)));
+    return retry_or_fail(
+        CloudError::service_unavailable(fmt::format("Transient upstream HTTP {}: {}", status, reply_body_excerpt(body))));
   }
-  return retry_or_fail(CloudError::server(fmt::format("HTTP {}: {}", status, body)));
+  return retry_or_fail(CloudError::server(fmt::format("HTTP {}: {}", status, reply_body_excerpt(body))));
 }
 
 }  // namespace orlix::cloud

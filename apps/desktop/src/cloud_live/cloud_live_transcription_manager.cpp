@@ -114,8 +114,9 @@ Result<std::uint64_t> CloudLiveTranscriptionManager::start_with_vocabulary_owned
     auto [outcome_tx, outcome_rx] = reader_outcome_channel();
     auto preview = slot_.preview();
     time::SteadyClock& clock = deps_.clock;
-    LiveTask writer = LiveTask::spawn(deps_.spawn, [commands, socket](std::stop_token stop) {
-      run_relay_writer(*commands, *socket, stop);
+    auto stopping = std::make_shared<std::atomic<bool>>(false);
+    LiveTask writer = LiveTask::spawn(deps_.spawn, [commands, socket, stopping](std::stop_token stop) {
+      run_relay_writer(*commands, *socket, *stopping, stop);
     });
     LiveTask keepalive = LiveTask::spawn(deps_.spawn, [commands, &clock](std::stop_token stop) {
       run_relay_keepalive(*commands, clock, stop);
@@ -129,9 +130,10 @@ Result<std::uint64_t> CloudLiveTranscriptionManager::start_with_vocabulary_owned
                                               });
         });
     auto sender = std::make_shared<ReaderOutcomeSender>(std::move(outcome_tx));
-    LiveTask reader = LiveTask::spawn(deps_.spawn, [socket, sender, preview, sequence](std::stop_token stop) {
-      run_relay_reader(*socket, std::move(*sender), *preview, sequence, stop);
-    });
+    LiveTask reader =
+        LiveTask::spawn(deps_.spawn, [socket, sender, preview, sequence, stopping](std::stop_token stop) {
+          run_relay_reader(*socket, std::move(*sender), *preview, sequence, *stopping, stop);
+        });
     return ActiveCloudLiveSession(commands, std::move(outcome_rx), std::move(forwarder), std::move(writer),
                                   std::move(keepalive), std::move(reader));
   });

@@ -128,4 +128,11 @@ Status handle_live_provider_message(const json& message, live_transcript::LivePr
   return {};
 }
 
+bool is_closing_provider_message(const json& message) {
+  if (!message.is_object()) return false;
+  const auto type = message.find("type");
+  return type != message.end() && type->is_string() &&
+         (*type == "final" || *type == "post_final_transcript");
+}
+
 }  // namespace orlix::cloud_live

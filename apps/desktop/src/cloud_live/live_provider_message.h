@@ -32,4 +32,7 @@ struct LiveReaderResult {
 Status handle_live_provider_message(const nlohmann::json& message, live_transcript::LivePreview& preview,
                                     std::uint64_t sequence, LiveReaderResult& result);
 
+// Whether `message` closes the session's text: a "final" or a "post_final_transcript" message.
+bool is_closing_provider_message(const nlohmann::json& message);
+
 }  // namespace orlix::cloud_live

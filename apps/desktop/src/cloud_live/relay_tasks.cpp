@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orlix/net/http_client.h"
+#include "cloud_live/live_provider_message.h"
 #include "cloud_live/relay_messages.h"
 #include "orlix/core/log.h"
 
@@ -13,13 +14,17 @@ constexpr std::string_view kTarget = "orlix_desktop::cloud_live";
 
 }  // namespace
 
-void run_relay_writer(app::Channel<RelayCommand>& commands, net::WebSocket& socket, std::stop_token stop) {
+void run_relay_writer(app::Channel<RelayCommand>& commands, net::WebSocket& socket, std::atomic<bool>& stopping,
+                      std::stop_token stop) {
   while (auto command = commands.receive(stop)) {
     Status sent;
     switch (command->kind) {
       case RelayCommand::Kind::Audio: sent = socket.send_text(relay_audio_message(command->samples)); break;
       case RelayCommand::Kind::Keepalive: sent = socket.send_ping(); break;
-      case RelayCommand::Kind::Stop: sent = socket.send_text(relay_stop_message()); break;
+      case RelayCommand::Kind::Stop:
+        stopping = true;
+        sent = socket.send_text(relay_stop_message());
+        break;
       case RelayCommand::Kind::Abort:
         if (socket.send_text(relay_abort_message())) (void)socket.close(net::kCloseNoStatus);
         commands.close();
@@ -39,7 +44,7 @@ void run_relay_keepalive(app::Channel<RelayCommand>& commands, time::SteadyClock
 }
 
 void run_relay_reader(net::WebSocket& socket, ReaderOutcomeSender outcome, live_transcript::LivePreview& preview,
-                      std::uint64_t sequence, std::stop_token stop) {
+                      std::uint64_t sequence, const std::atomic<bool>& stopping, std::stop_token stop) {
   LiveReaderResult result;
   for (;;) {
     auto message = socket.receive(stop);
@@ -62,6 +67,7 @@ void run_relay_reader(net::WebSocket& socket, ReaderOutcomeSender outcome, live_
       outcome.send(handled.error());
       return;
     }
+    if (stopping && is_closing_provider_message(parsed)) break;
   }
   outcome.send(std::move(result));
 }

@@ -55,7 +55,7 @@ Reply get_note_recordings(const CommandCall& call) {
     row.field_i64("id", link.id);
     row.field_i64("recordingId", link.recording_id);
     row.field_i64("transcriptionId", link.transcription_id);
-    row.field_str("filePath", playable_path(link.file_path));
+    row.field_str("filePath", playable_path(link.file_path, state.recordings_dir()));
     row.field_i64("durationMs", link.duration_ms);
     row.field_str("transcriptionText", link.transcription_text);
     row.field_str("syncAssetState", link.sync_asset_state);
@@ -105,7 +105,7 @@ void transcribe_file(PendingCall call) {
   auto service = state.transcription_service();
   if (!service) return call.answer(CommandError("Transcription not available. Set GLADIA_API_KEY."));
   const auto privacy = state.agent().config().read()->privacy;
-  const bool local_only = privacy.offline_only || privacy.confirm_api_calls;
+  const bool local_only = !privacy.allows_cloud_calls();
 
   call.app().runtime.run_blocking([call, service, local_only, path = std::move(*file_path)] {
     auto out = local_only ? service->transcribe_recording_local(path) : service->transcribe_file(path);

@@ -33,7 +33,7 @@ Outcome<std::vector<db::note::Model>> degraded_notes(const app::AppState& state)
   const std::string owner_key = store.local_owner_key();
   (void)ensure_local_owner_scope(*state.db(), owner_key, store.local_owner_aliases());
   const auto privacy = state.agent().config_copy().privacy;
-  if (privacy.offline_only || privacy.confirm_api_calls) return std::vector<db::note::Model>();
+  if (!privacy.allows_cloud_calls()) return std::vector<db::note::Model>();
   const bool ai_path = store.has_cached_access_token() || store.get_access_token() || *processor;
   if (!ai_path) return std::vector<db::note::Model>();
   auto conn = state.db()->acquire();

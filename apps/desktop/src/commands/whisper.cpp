@@ -66,17 +66,19 @@ void download_whisper_model(PendingCall call) {
     auto& events = call.app().platform.events;
     const std::string id(stt::model_entry(model).id);
     auto progress = [&events, &id](std::uint64_t written, std::uint64_t total) {
-      json::Value payload = json::Value::object();
-      payload["model"] = id;
-      payload["downloaded"] = written;
-      payload["total"] = total;
-      (void)events.emit(kDownloadProgressEvent, payload);
+      std::string payload;
+      json::ObjectWriter object(payload);
+      object.field_str("model", id);
+      object.field_u64("downloaded", written);
+      object.field_u64("total", total);
+      object.close();
+      (void)events.emit_json(kDownloadProgressEvent, payload);
     };
     auto path = call.app().state->whisper_model_downloader().download(model, models_dir, progress,
                                                                        call.stop_token());
     if (!path) return call.answer(CommandError(path.error()));
     std::string info = model_info_json(model, models_dir);
-    if (auto payload = json::parse_value(info)) (void)events.emit(kDownloadCompleteEvent, *payload);
+    (void)events.emit_json(kDownloadCompleteEvent, info);
     call.answer(JsonText{std::move(info)});
   });
 }

@@ -103,6 +103,8 @@ CloudFallbackJob cloud_fallback_job(const app::AppHandle& app, AppendEnrichmentJ
       .start_embedding = single_note_embedding(app),
       .reset_note_to_idle = [handle](std::int64_t note_id) { (void)background_safe_reset_note_to_idle(*handle, note_id); },
       .caller = CloudFallbackCaller::Append,
+      .redact_mode = job.config.privacy.redact_mode,
+      .stop = app.runtime.stop_token(),
   };
 }
 
@@ -111,7 +113,7 @@ CloudFallbackJob cloud_fallback_job(const app::AppHandle& app, AppendEnrichmentJ
 void hand_off_append_enrichment(const app::AppHandle& app, AppendEnrichmentJob job) {
   const app::AppState& state = *app.state;
   const auto& privacy = job.config.privacy;
-  const bool local_only = privacy.offline_only || privacy.confirm_api_calls;
+  const bool local_only = !privacy.allows_cloud_calls();
   auto memory = build_capture_memory_context(state, job.owner.owner_key, job.config);
   const std::shared_ptr<const ai::AiProcessor> processor = *state.ai_processor()->read();
   const std::string ai_text = redact_if_needed(job.merged_text, privacy.redact_mode);

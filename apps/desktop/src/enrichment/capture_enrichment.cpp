@@ -87,6 +87,8 @@ CloudFallbackJob cloud_fallback_job(const app::AppHandle& app, CaptureEnrichment
       .clock = &state.clock(),
       .start_embedding = single_note_embedding(app),
       .reset_note_to_idle = [handle](std::int64_t note_id) { (void)background_safe_reset_note_to_idle(*handle, note_id); },
+      .redact_mode = job.config.privacy.redact_mode,
+      .stop = app.runtime.stop_token(),
   };
 }
 

@@ -26,7 +26,8 @@ db::ProcessingStatus extract_and_store(CloudFallbackJob& job) {
                                                          .meeting_template = job.meeting_template,
                                                          .reference_date = job.capture_date,
                                                          .content_type_hint = content_hint_for(job.note_type),
-                                                         .clock = *job.clock});
+                                                         .clock = *job.clock},
+                                                        job.stop);
   const bool appended = job.caller == CloudFallbackCaller::Append;
   if (!record) {
     if (appended) {
@@ -80,7 +81,11 @@ db::ProcessingStatus extract_and_store(CloudFallbackJob& job) {
        .note_id = job.note_id,
        .extraction = *record,
        .scope = job.scope,
-       .cloud = CloudExtractionContext{.cloud = job.cloud, .access_token = job.access_token, .transcript = job.transcript},
+       .cloud = CloudExtractionContext{.cloud = job.cloud,
+                                       .access_token = job.access_token,
+                                       .transcript = job.transcript,
+                                       .redact_mode = job.redact_mode,
+                                       .stop = job.stop},
        .events = {.fence = &job.fence},
        .start_embedding = job.start_embedding});
   if (failed) return persist_failed(*failed);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "cloud/cloud_client.h"
@@ -53,6 +54,8 @@ struct CloudFallbackJob {
   // Sets the capture's agent state back to idle unless another capture owns it; called on every path.
   std::function<void(std::int64_t note_id)> reset_note_to_idle;
   CloudFallbackCaller caller = CloudFallbackCaller::Capture;
+  bool redact_mode = false;  // the note's metadata keeps none of its words: no formatted transcript
+  std::stop_token stop;      // the runtime's: a quit ends the backend calls and their retry waits
 };
 
 // The content hint of a capture's note type: meeting, task and workout; none for the others.

@@ -77,7 +77,7 @@ Expected<cloud::CloudFormatResult, cloud::CloudError> format_pass(const CloudExt
   const auto lock = extraction::read_privacy_lock(scope);
   if (auto stopped = scope.check()) return *stopped;
   return cloud.cloud.format_with_validator(cloud::CloudFormatRequest{.text = cloud.transcript}, cloud.access_token,
-                                           scope.validator());
+                                           scope.validator(), cloud.stop);
 }
 
 void add_tags(db::Connection& conn, std::int64_t note_id, const std::vector<ai::Tag>& tags) {
@@ -133,7 +133,7 @@ std::optional<std::string> persist_core_extraction(const CoreExtractionWrite& wr
   if (write.cloud && !is_meeting_or_workout(note.note_type) && !is_meeting_or_workout(detected)) {
     if (auto formatted = format_pass(*write.cloud, write.scope)) {
       update.template_name = formatted->detected_mode;
-      update.formatted_text = formatted->formatted;
+      if (!write.cloud->redact_mode) update.formatted_text = formatted->formatted;
       update.template_confidence = formatted->confidence;
       update.format_provider = "cloud_proxy";
       update.format_model = "cloud-proxy";

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "cloud/cloud_client.h"
@@ -36,6 +37,8 @@ struct CloudExtractionContext {
   const cloud::CloudClient& cloud;
   std::string access_token;
   std::string transcript;
+  bool redact_mode = false;  // the format pass's text, the whole transcript, stays out of the metadata
+  std::stop_token stop;      // ends the format pass's attempts and its waits between them
 };
 
 // Where "workouts-updated" goes: through the capture's fence when one is given (dropped after an account

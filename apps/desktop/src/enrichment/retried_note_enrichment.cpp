@@ -333,4 +333,17 @@ void enrich_retried_note(const app::AppHandle& app, const RetryPass& pass, const
   ++counters.succeeded;
 }
 
+RetryPass current_retry_pass(const app::AppState& state, std::string owner_key) {
+  const agent::PrivacyConfig privacy = state.agent().config_copy().privacy;
+  const bool local_only = !privacy.allows_cloud_calls();
+  auto runtime = TranscriptionRuntime::snapshot_for_capture(state, state.capture().current_capture_owner_context());
+  auto scope = ProcessingScope::from_runtime(runtime);
+  return RetryPass{.owner_key = std::move(owner_key),
+                   .privacy = privacy,
+                   .local_only = local_only,
+                   .use_ai_processor = !local_only && static_cast<bool>(*state.ai_processor()->read()),
+                   .runtime = std::move(runtime),
+                   .scope = std::move(scope)};
+}
+
 }  // namespace orlix::commands

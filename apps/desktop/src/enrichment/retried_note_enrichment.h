@@ -33,6 +33,10 @@ struct RetryPass {
   ProcessingScope scope;          // the same handles, for the extraction cascade
 };
 
+// A pass for `owner_key` as things stand now: the privacy settings, the capture's transcription runtime and
+// its processing scope, and whether the AI processor may be used.
+RetryPass current_retry_pass(const app::AppState& state, std::string owner_key);
+
 struct RetryPassCounters {
   std::uint32_t resolved = 0;   // notes that left the queue: one "note-ai-complete" each
   std::uint32_t succeeded = 0;  // notes whose retry ran to its end here

@@ -16,6 +16,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "orlix/core/error.h"
@@ -25,8 +26,15 @@
 
 namespace orlix::live_transcript {
 
-// Runs a task on a thread that may block for long (the runtime's blocking pool in the application).
+// Runs a task on a thread that may block for long.
 using BlockingSpawner = std::function<void(std::function<void()>)>;
+
+// Runs each task on a new detached thread. The application's live sessions use it: their start is waited on
+// from a task of the blocking pool, so their tasks must never need a thread of that pool, and their loops end
+// when the session is aborted, not when the runtime shuts down.
+inline BlockingSpawner detached_thread_spawner() {
+  return [](std::function<void()> task) { std::thread(std::move(task)).detach(); };
+}
 
 inline constexpr std::chrono::milliseconds kStartCheckInterval{25};
 inline constexpr std::chrono::seconds kLiveStartTimeout{12};

@@ -6,6 +6,7 @@
 #include "ask/ask_ranking_models.h"
 #include "ask/note_embeddings.h"
 #include "capture/transcription_settings.h"
+#include "enrichment/interrupted_enrichment.h"
 #include "orlix/core/log.h"
 
 namespace orlix::app {
@@ -48,6 +49,8 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServ
   }
   commands::refresh_transcription_services_from_store(**state);
   start_with_state(platform, std::move(*state));
+  // Notes whose enrichment a quit cut short are enriched now, in the background.
+  runtime_.run_blocking([handle = handle_.get()] { commands::resume_interrupted_enrichments(*handle); });
   return ok();
 }
 

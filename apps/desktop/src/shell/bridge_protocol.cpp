@@ -72,11 +72,11 @@ std::string bridge_reply_script(std::uint64_t id, const commands::Response& resp
   return script;
 }
 
-std::string bridge_event_script(std::string_view event, const json::Value& payload) {
+std::string bridge_event_script(std::string_view event, std::string_view payload_json) {
   std::string script = "window.__ORLIX_BRIDGE__&&window.__ORLIX_BRIDGE__.emit(";
   json::write_string(script, event);
   script += ',';
-  json::json_value_write_compact(script, payload);
+  script += payload_json;
   script += ");";
   return script;
 }

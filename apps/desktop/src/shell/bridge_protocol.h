@@ -43,7 +43,8 @@ std::optional<std::uint64_t> bridge_request_id(std::string_view text);
 // The script that settles call `id` with `response`.
 std::string bridge_reply_script(std::uint64_t id, const commands::Response& response);
 
-// The script that hands `event` with `payload` to the page's listeners.
-std::string bridge_event_script(std::string_view event, const json::Value& payload);
+// The script that hands `event` with `payload_json` (one compact JSON value, written as it comes) to the page's
+// listeners.
+std::string bridge_event_script(std::string_view event, std::string_view payload_json);
 
 }  // namespace orlix::shell

@@ -5,8 +5,8 @@
 
 namespace orlix::shell {
 
-Status WebViewEventSink::emit(std::string_view event, const json::Value& payload) {
-  run_on_gtk_thread([this, script = bridge_event_script(event, payload)] { host_.run_script_everywhere(script); });
+Status WebViewEventSink::emit_json(std::string_view event, std::string_view payload_json) {
+  run_on_gtk_thread([this, script = bridge_event_script(event, payload_json)] { host_.run_script_everywhere(script); });
   return ok();
 }
 

@@ -14,7 +14,7 @@ class WebViewEventSink : public platform::EventSink {
  public:
   explicit WebViewEventSink(WebViewHost& host) : host_(host) {}
   // Always succeeds: a page that is not listening simply has no handler for the event.
-  Status emit(std::string_view event, const json::Value& payload) override;
+  Status emit_json(std::string_view event, std::string_view payload_json) override;
 
  private:
   WebViewHost& host_;

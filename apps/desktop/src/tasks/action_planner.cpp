@@ -126,7 +126,7 @@ bool asks_for_an_action(const ActionRequestCapability& c) {
 
 bool cloud_processing_off(const app::AppState& state) {
   const auto config = state.agent().config().read();
-  return config->privacy.offline_only || config->privacy.confirm_api_calls;
+  return !config->privacy.allows_cloud_calls();
 }
 
 // The accepted proposals of the reply (its first 20), each target once; the others' texts in `rejected`.

@@ -42,7 +42,7 @@ std::vector<ParsedSetResponse> parser_sets(std::string_view text) {
 // `confirm_api_calls` set.
 std::optional<std::string> cloud_token(const app::AppState& state) {
   const auto privacy = state.agent().config_copy().privacy;
-  if (privacy.offline_only || privacy.confirm_api_calls) return std::nullopt;
+  if (!privacy.allows_cloud_calls()) return std::nullopt;
   return state.auth_store()->get_access_token();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/privacy_settings.h"
 #include "auth_store/auth_store.h"
 #include "ask/ask_account_guard.h"
 #include "ask/memory_answer.h"
@@ -266,6 +267,30 @@ TEST_F(AskPipelineTest, ExactAnswersComeBeforeTheNotes) {
             R"(ok:{"answer":"100 kg","source":{"type":"fact","factId":9},"confidence":0.6})");
   EXPECT_TRUE(asks().empty());
   EXPECT_TRUE(backend_.requests("/api/cloud/token").empty());
+}
+
+// Either privacy switch keeps the notes on the machine: Ask answers what it can answer locally and says why it
+// answers nothing else, in the question's language.
+TEST_F(AskPipelineTest, WithCloudProcessingOffOnlyLocalAnswersAreGiven) {
+  sign_in();
+  note(1, "Réunion marketing", "On a fixé le budget marketing à vingt mille euros.", "2025-03-30T08:00:00+00:00");
+  sql("INSERT INTO facts (id, user_id, subject, predicate, value, confidence, source_note_id, valid_from, created_at)"
+      " VALUES (9, " + user() + ", 'squat pr', 'is', '100 kg', 0.6, 1, '2025-01-01T00:00:00+00:00',"
+      " '2025-01-01T00:00:00+00:00');");
+  for (const app::PrivacySettingsChange change : {app::PrivacySettingsChange{.offline_only = true},
+                                                  app::PrivacySettingsChange{.confirm_api_calls = true}}) {
+    ASSERT_TRUE(app::change_privacy_settings(*app_.handle.state, {.confirm_api_calls = false, .offline_only = false}));
+    ASSERT_TRUE(app::change_privacy_settings(*app_.handle.state, change));
+    EXPECT_EQ(shown(ask("What is my PR at squat?")),
+              R"(ok:{"answer":"100 kg","source":{"type":"fact","factId":9},"confidence":0.6})");
+    EXPECT_EQ(shown(ask("Quel est le budget marketing ?")),
+              "ok:" R"({"answer":"Le traitement en ligne est désactivé dans les réglages de confidentialité.",)"
+              R"("source":{"type":"memory","noteIds":[],"taskIds":[]},"confidence":0.0})");
+    EXPECT_EQ(shown(ask("What did we decide about the marketing budget?")),
+              "ok:" R"({"answer":"Cloud processing is turned off in the privacy settings.",)"
+              R"("source":{"type":"memory","noteIds":[],"taskIds":[]},"confidence":0.0})");
+  }
+  EXPECT_TRUE(backend_.requests().empty()) << "no request at all, not even for a token";
 }
 
 TEST_F(AskPipelineTest, GuardsComeFirst) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/privacy_settings.h"
 #include "auth_store/auth_store.h"
 #include "support/test_app.h"
 #include "orlix/core/testing/zone_scope.h"
@@ -198,6 +199,21 @@ TEST_F(BriefingTest, GeneratedBriefingNeedsASignInOnlyWithSources) {
   EXPECT_EQ(app_.call("generate_recent_briefing", "{}"),
             "err:Sign in to generate a sourced AI briefing. The local preview stays available.");
   EXPECT_TRUE(backend_.requests("/api/cloud/ask").empty());
+}
+
+// Either privacy switch keeps the evidence on the machine: the briefing is synthesised locally.
+TEST_F(BriefingTest, WithCloudProcessingOffTheGeneratedBriefingIsLocal) {
+  sql(note(1, "Plan", "'Launch plan'", "t", "2025-03-30T08:00:00+00:00"));
+  sign_in();
+  for (const app::PrivacySettingsChange change : {app::PrivacySettingsChange{.offline_only = true},
+                                                  app::PrivacySettingsChange{.confirm_api_calls = true}}) {
+    ASSERT_TRUE(app::change_privacy_settings(*app_.handle.state, {.confirm_api_calls = false, .offline_only = false}));
+    ASSERT_TRUE(app::change_privacy_settings(*app_.handle.state, change));
+    const auto generated = briefing("generate_recent_briefing");
+    EXPECT_EQ(generated["synthesis"], "local");
+    EXPECT_EQ(generated["overviewNoteIds"].dump(), "[1]");
+  }
+  EXPECT_TRUE(backend_.requests().empty()) << "no request at all, not even for a token";
 }
 
 TEST_F(BriefingTest, GeneratedBriefingMergesTheCloudSynthesis) {

@@ -218,6 +218,14 @@ TEST_F(CaptureTest, AStoppedCaptureIsStoredAnnouncedAndTranscribedLocally) {
                                       R"(agent-state:"idle")", R"(recording-state:"idle")",
                                       "note-ai-complete:" + std::to_string(note_id)}));
   EXPECT_EQ(event_names().back(), "processing-complete");
+  // The note reaches the window with its keys in the record's order, as the replies do.
+  const auto note = nlohmann::ordered_json::parse(app().events.events().back().payload_json);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : note.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "title", "summary", "transcriptionText", "tags", "createdAt",
+                                            "durationMs", "provider", "audioPath", "actionItemCount",
+                                            "recordingCount", "noteType", "metadata", "projectId",
+                                            "processingStatus", "processingError"}));
   EXPECT_EQ(app().fakes.indicators.calls(),
             (std::vector<std::string>{"tooltip:ORLIX \u2014 Transcribing", "menu:processing", "tooltip:ORLIX",
                                       "menu:idle"}));
@@ -333,6 +341,7 @@ TEST_F(CaptureTest, SilenceWhoseRowIsAlreadyGoneHidesTheNoteAndKeepsTheAudio) {
   ASSERT_TRUE(rows);
   exec(fmt::format("UPDATE transcriptions SET owner_key = 'auth:other' WHERE id = {}", rows->transcription.id));
   commands::discard_terminal_silence_chain(*state().db(), state().clock(), "local:default", wav,
+                                           state().recordings_dir(),
                                            {rows->note.id, rows->recording.id, rows->transcription.id});
   EXPECT_EQ(text("SELECT deleted_at IS NOT NULL FROM notes"), "1");
   EXPECT_EQ(text("SELECT deleted_at IS NULL FROM recordings"), "1");
@@ -572,6 +581,29 @@ TEST_F(CloudCaptureTest, SignedInTheBackendExtractsAndFormatsTheNoteInTheBackgro
   EXPECT_TRUE(!body.contains("content_type_hint") || body["content_type_hint"].is_null())
       << "a voice capture sends no hint";
   EXPECT_EQ(events_of({"note-ai-complete"}).size(), 1u);
+}
+
+// In redact mode the backend's formatted text, which is the whole transcript again, stays out of the note too.
+TEST_F(CloudCaptureTest, RedactModeKeepsTheFormattedTranscriptOutOfTheNote) {
+  ASSERT_EQ(call("update_privacy_config", R"({"input":{"redactMode":true}})").substr(0, 3), "ok:");
+  sign_in();
+  backend_.script("POST", "/api/cloud/transcribe", {{.body = FakeBackend::transcript_stream(kShoppingAndTasks)}});
+  backend_.script("POST", "/api/cloud/extract",
+                  {json_reply(R"({"title":"Errands","summary":"Groceries and calls","content_type":"task",)"
+                              R"("prompt_version":"cloud-v7"})")});
+  backend_.script("POST", "/api/cloud/format",
+                  {json_reply(R"({"formatted":"- call the plumber by friday","detected_mode":"notes",)"
+                              R"("confidence":0.8})")});
+  start_capture();
+  const auto id = ok_value("stop_and_transcribe")["noteId"].get<std::int64_t>();
+  ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
+  ASSERT_EQ(backend_.requests("/api/cloud/format").size(), 1u);
+  EXPECT_EQ(meta(id, "formatProvider"), "cloud_proxy");
+  EXPECT_EQ(meta(id, "formattedText"), "NULL");
+  EXPECT_EQ(text("SELECT COUNT(*) FROM notes WHERE COALESCE(title, '') || COALESCE(summary, '') || "
+                 "COALESCE(metadata, '') LIKE '%plumber%'"),
+            "0");
+  EXPECT_EQ(text("SELECT COUNT(*) FROM transcriptions WHERE text LIKE '%plumber%'"), "0");
 }
 
 TEST_F(CloudCaptureTest, APrivacyChangeDuringTheBackendCallLeavesTheTranscriptTitle) {

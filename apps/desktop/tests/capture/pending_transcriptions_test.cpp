@@ -17,11 +17,13 @@
 #include "app/app_state.h"
 #include "capture/capture_app_test.h"
 #include "capture/pending_transcriptions.h"
+#include "enrichment/interrupted_enrichment.h"
 #include "enrichment/retried_note_enrichment.h"
 #include "orlix/ai/processor.h"
 #include "orlix/ai/testing/fake_language_model_server.h"
 #include "orlix/ai/testing/language_model_test_client.h"
 #include "orlix/ai/testing/fake_model_runner.h"
+#include "orlix/core/testing/temp_dir.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/repository/note_recordings.h"
 #include "orlix/db/repository/notes.h"
@@ -154,6 +156,35 @@ const QueueCase kQueueCases[] = {
        EXPECT_EQ(t.logged_count("Removing terminal no-speech note from the offline retry queue"), 1u)
            << "only the header is removed without a transcription";
      }},
+    {"a_no_speech_row_never_removes_a_file_outside_the_recordings_folder",
+     [](PendingQueueTest& t) {
+       // Rows arrive through sync: a path out of the folder, a ".." path and a link out of it name files that
+       // are not ours. Each is kept with its row's path; the file inside the folder is still removed.
+       orlix::testing::TempDir elsewhere;
+       const auto outside = elsewhere.path() / "outside.wav";
+       const auto climbed = elsewhere.path() / "climbed.wav";
+       const auto linked = elsewhere.path() / "linked.wav";
+       for (const auto& f : {outside, climbed, linked}) app::testing::write_test_wav(f, {});
+       const auto link = t.wav_path("link.wav");
+       std::filesystem::create_symlink(linked, link);
+       std::filesystem::path dotted = t.wav_path("");
+       for (int i = 0; i < 32; ++i) dotted /= "..";  // past the root, which ".." never leaves
+       dotted /= climbed.relative_path();
+       const auto inside = t.sized_file("inside.wav", 44);
+       std::vector<PendingNote> kept;
+       for (const auto& path : {outside, dotted, link}) kept.push_back(t.pending(path));
+       const auto removed = t.pending(inside);
+       EXPECT_EQ(t.pass(), "ok:4");
+       for (const auto& f : {outside, climbed, linked}) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+       EXPECT_TRUE(std::filesystem::is_symlink(link));
+       for (const auto& n : kept) {
+         EXPECT_EQ(t.text(fmt::format("SELECT file_path FROM recordings WHERE id = {}", n.recording_id)),
+                   n.wav.string());
+       }
+       EXPECT_EQ(t.logged_count("Refused to delete recording file outside the recordings folder"), 3u);
+       EXPECT_FALSE(std::filesystem::exists(inside));
+       EXPECT_EQ(t.text(fmt::format("SELECT file_path FROM recordings WHERE id = {}", removed.recording_id)), "");
+     }},
     {"a_stored_no_speech_error_removes_even_long_audio",
      [](PendingQueueTest& t) {
        const auto n = t.pending(t.speech_wav("long.wav", 5.0),
@@ -273,6 +304,34 @@ TEST_F(PendingQueueTest, AStoredTranscriptCompletesTheNoteWithTheRulesWhenNoProc
   EXPECT_EQ(events_of("note-ai-complete"), (std::vector<std::string>{std::to_string(n.note_id)}));
   EXPECT_EQ(logged_count(fmt::format("Successfully retried note {} (chars=12, ai_applied=true", n.note_id)), 1u);
   EXPECT_EQ(pass(), "ok:0") << "a stored transcript leaves the queue";
+}
+
+// A quit right after a stop drops the queued enrichment: the note is left pending with its transcript and no
+// queue flag. The next start finds it and enriches it; a note still queued for transcription, and a redacted
+// transcript, are left alone.
+TEST_F(PendingQueueTest, ANoteWhoseEnrichmentAQuitCutShortIsEnrichedAtTheNextStart) {
+  const auto interrupted = pending(speech_wav("stopped.wav"), {.metadata = "null"});
+  exec(fmt::format("UPDATE transcriptions SET text = 'todo: call the bank' WHERE id = {}", interrupted.transcription_id));
+  exec(fmt::format("UPDATE notes SET metadata = NULL WHERE id = {}", interrupted.note_id));
+  const auto redacted = pending(speech_wav("redacted.wav"));
+  exec(fmt::format("UPDATE transcriptions SET text = '[REDACTED]' WHERE id = {}", redacted.transcription_id));
+  exec(fmt::format("UPDATE notes SET metadata = NULL WHERE id = {}", redacted.note_id));
+  const auto queued = pending(speech_wav("queued.wav"));
+  const auto cut_short = pending(speech_wav("cut.wav"));
+  exec(fmt::format("UPDATE transcriptions SET text = 'Shopping list: milk' WHERE id = {}", cut_short.transcription_id));
+  exec(fmt::format("UPDATE notes SET metadata = NULL, processing_status = 'processing' WHERE id = {}",
+                   cut_short.note_id));
+
+  commands::resume_interrupted_enrichments(app().handle);
+  EXPECT_EQ(text(fmt::format("SELECT processing_status FROM notes WHERE id = {}", cut_short.note_id)), "completed");
+  EXPECT_EQ(note_row(interrupted.note_id), "Tasks - todo: call the bank|completed");
+  EXPECT_EQ(meta(interrupted.note_id, "analysisProvider"), "heuristic");
+  EXPECT_EQ(events_of("note-ai-complete"), (std::vector<std::string>{std::to_string(interrupted.note_id),
+                                                                      std::to_string(cut_short.note_id)}));
+  EXPECT_EQ(note_row(redacted.note_id), "Pending transcription...|pending");
+  EXPECT_EQ(note_row(queued.note_id), "Pending transcription...|pending");
+  EXPECT_TRUE(whisper_->requests().empty()) << "nothing is transcribed again";
+  EXPECT_TRUE(claimable(interrupted.note_id)) << "the claim is released";
 }
 
 TEST_F(PendingQueueTest, RedactModeStoresNeitherTheWordsNorTheirSegments) {

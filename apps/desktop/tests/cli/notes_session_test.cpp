@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -234,6 +235,62 @@ TEST_F(NotesSession, TranscribeFileUsesTheLocalModelAndStoresNothing) {
   ASSERT_TRUE(a[1].contains("err")) << a[1];
   EXPECT_NE(a[1]["err"].get<std::string>().find("missing.wav"), std::string::npos) << a[1];
   EXPECT_EQ(count("notes") + "/" + count("recordings") + "/" + count("transcriptions"), rows);
+}
+
+// A note whose metadata column holds a BLOB (another writer's, a damaged sync) reads with no metadata; it hides
+// neither itself nor the other notes from the lists and the search.
+TEST_F(NotesSession, ABlobInAMetadataColumnHidesNoNote) {
+  {
+    auto conn = db::Connection::open(database().string());
+    ASSERT_TRUE(conn.has_value());
+    ASSERT_TRUE(conn->execute_script("UPDATE notes SET metadata = X'00FF7B' WHERE id = 2;"));
+  }
+  const auto a = answers({cmd("get_notes", "{}"), cmd("get_notes", R"({"query":"budget"})"),
+                          cmd("search_notes", R"({"query":"budget"})")});
+  using Ids = std::vector<std::int64_t>;
+  EXPECT_EQ(ids_of(a[0]["ok"]), (Ids{1, 2, 3, 6})) << a[0];
+  auto found = ids_of(a[1]["ok"]);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (Ids{1, 2, 3})) << a[1];
+  ASSERT_TRUE(a[2].contains("ok")) << a[2];
+  EXPECT_FALSE(a[2]["ok"].empty()) << a[2];
+  EXPECT_NE(err_.find("holds BLOB where a JSON document is expected"), std::string::npos) << err_;
+}
+
+// More concurrent local transcriptions than the blocking pool has threads (64): every one answers.
+TEST_F(NotesSession, SeventyConcurrentTranscriptionsAllAnswer) {
+  fs::create_directories(home_.path() / ".orlix/models");
+  fs::copy_file(ORLIX_TEST_WHISPER_MODEL_PATH, home_.path() / ".orlix/models/ggml-base.bin");
+  constexpr int kCalls = 70;
+  std::vector<std::string> lines;
+  for (int i = 0; i < kCalls; ++i) {
+    lines.push_back(R"({"id":)" + std::to_string(i) + R"(,"cmd":"transcribe_file","args":{"filePath":")" +
+                    (audio() / "one.wav").string() + R"("}})");
+  }
+  const auto a = answers(lines);
+  std::set<std::int64_t> answered;
+  for (const auto& answer : a) {
+    EXPECT_EQ(answer["ok"]["provider"], "WhisperLocal") << answer;
+    if (answer.contains("id")) answered.insert(answer["id"].get<std::int64_t>());
+  }
+  EXPECT_EQ(answered.size(), static_cast<std::size_t>(kCalls));
+}
+
+// A model file cut after its vocabulary would crash the library in its first run: it is refused at start, the
+// transcription answers an error and the session goes on.
+TEST_F(NotesSession, AModelWithoutWeightsIsRefusedAndTheSessionLives) {
+  fs::create_directories(home_.path() / ".orlix/models");
+  fs::copy_file(ORLIX_TEST_WHISPER_HEADER_ONLY_MODEL_PATH, home_.path() / ".orlix/models/ggml-base.bin");
+  const auto a = answers({
+      cmd("transcribe_file", R"({"filePath":")" + (audio() / "one.wav").string() + R"("})"),
+      cmd("transcribe_file", R"({"filePath":")" + (audio() / "one.wav").string() + R"("})"),
+      cmd("get_notes", R"({"page":1,"limit":1})"),
+  });
+  const json::Value refused = json::Value::parse(
+      R"({"err":"Audio error: Failed to load Whisper model: the model file holds no weights"})");
+  EXPECT_EQ(a[0], refused);
+  EXPECT_EQ(a[1], refused);
+  EXPECT_TRUE(a[2].contains("ok")) << a[2];
 }
 
 TEST_F(NotesSession, WithoutAModelTranscribeFileIsUnavailable) {

@@ -371,6 +371,34 @@ TEST(OrlixCli, SessionAnswersAFastCallWhileSlowOnesWaitAndCancelsThem) {
                                       R"({"id":4,"ok":{"waited":1}})"}));
 }
 
+// A client waits for the answer to its id: a line refused for its arguments, its window or an id still in use is
+// answered with that id.
+TEST(OrlixCli, SessionRefusalsOfALineWithAnIdCarryTheId) {
+  TempDir home;
+  const std::string input =
+      R"({"id":1,"cmd":"cli_wait","args":{"ms":60000}})"
+      "\n"
+      R"({"id":2,"cmd":"get_settings","args":[1]})"
+      "\n"
+      R"({"id":"w","cmd":"get_settings","window":7})"
+      "\n"
+      R"({"id":1,"cmd":"get_settings"})"
+      "\n"
+      R"({"id":{"no":"id"},"cmd":"get_settings","args":[1]})"
+      "\n"
+      R"({"cancel":1})"
+      "\n";
+  const auto r = run_cli(home.path(), {"session"}, input);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 5u) << r.out;
+  EXPECT_EQ(lines[0], R"({"id":2,"err":"invalid request: \"args\" must be a JSON object"})");
+  EXPECT_EQ(lines[1], R"({"id":"w","err":"invalid request: \"window\" must be a text"})");
+  EXPECT_EQ(lines[2], R"({"id":1,"err":"invalid request: a call 1 is still running"})");
+  EXPECT_EQ(lines[3], R"({"err":"invalid request: \"args\" must be a JSON object"})") << "no readable id";
+  EXPECT_TRUE(lines[4].starts_with(R"({"id":1,"err":)")) << lines[4] << ": the cancelled call answers once, with its id";
+}
+
 TEST(OrlixCli, WorkersOptionIsChecked) {
   TempDir home;
   for (const auto& args : std::vector<std::vector<std::string>>{

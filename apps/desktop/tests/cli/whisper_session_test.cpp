@@ -74,10 +74,14 @@ TEST_F(WhisperSession, BaseStreamsProgressThenCompletesAndIsListedAsDownloaded) 
   }
   EXPECT_GT(i, 1u);
   EXPECT_EQ(previous, model_bytes_.size());
+  // The events keep their records' key order, as the replies do.
+  const std::string size = std::to_string(model_bytes_.size());
+  EXPECT_EQ(lines[i - 1], R"({"event":"whisper-model-download-progress","payload":{"model":"base","downloaded":)" +
+                              size + R"(,"total":)" + size + "}}");
   ASSERT_EQ(lines.size(), i + 3) << err_;
   const std::string record = R"({"id":"base","filename":"ggml-base.bin","sizeBytes":77594624,"speedFactor":16.0,)"
                              R"("downloaded":true,"path":")" + (models() / "ggml-base.bin").string() + R"("})";
-  EXPECT_EQ(parsed(lines[i]), json::Value::parse(R"({"event":"whisper-model-download-complete","payload":)" + record + "}"));
+  EXPECT_EQ(lines[i], R"({"event":"whisper-model-download-complete","payload":)" + record + "}");
   EXPECT_EQ(lines[i + 1], R"({"ok":)" + record + "}");
   const auto listed = parsed(lines[i + 2])["ok"];
   ASSERT_EQ(listed.size(), 4u);
@@ -113,6 +117,9 @@ TEST_F(WhisperSession, FailedDownloadsLeaveNeitherTheModelNorItsTemporaryFile) {
        "Network error: Download incomplete: 1000000 of " + std::to_string(model_bytes_.size()) + " bytes"},
       {"random bytes", [&](auto& h) { h.serve("ggml-base.bin", random); },
        "Audio error: Failed to load Whisper model: InitError"},
+      {"a model cut after its vocabulary",
+       [&](auto& h) { h.serve("ggml-base.bin", read_file(ORLIX_TEST_WHISPER_HEADER_ONLY_MODEL_PATH)); },
+       "Audio error: Failed to load Whisper model: the model file holds no weights"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -107,6 +107,11 @@ TEST_F(MintTokenTest, RepliesBecomeCloudErrors) {
       {"201 is not success", {.status = 201, .body = R"({"token":"t","expires_at":1})"},
        R"(Server error: HTTP 201: {"token":"t","expires_at":1})"},
       {"500", {.status = 500, .body = "boom"}, "Server error: HTTP 500: boom"},
+      // A long body keeps its first 200 characters, its control characters escaped.
+      {"500 with a long body", {.status = 500, .body = "line\n\x1b[2J" + std::string(300, 'x')},
+       "Server error: HTTP 500: line\\n\\u{1b}[2J" + std::string(191, 'x') + "\u2026"},
+      {"503 with a long body", {.status = 503, .body = std::string(250, 'y')},
+       "Service unavailable: " + std::string(200, 'y') + "\u2026"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -183,6 +183,8 @@ TEST_F(ExtractTest, RepliesAreNeverRetried) {
   } cases[] = {
       {"409", {{.status = 409, .body = "dup"}}, {}, "Service unavailable: Extraction request is already processing."},
       {"501", {{.status = 501, .body = "nope"}}, {}, "Server error: HTTP 501: nope"},
+      {"501 with a long body", {{.status = 501, .body = std::string(500, 'n')}}, {},
+       "Server error: HTTP 501: " + std::string(200, 'n') + "\u2026"},
       {"522", {{.status = 522, .body = "origin down"}}, {}, "Service unavailable: origin down"},
       {"404 on both", {}, {}, "Server error: Cloud extraction endpoint is unavailable; deploy the current backend."},
       {"404 then 500 on v1", {}, {{.status = 500, .body = "boom"}}, "Service unavailable: boom"},

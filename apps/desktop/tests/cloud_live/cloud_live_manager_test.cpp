@@ -2,12 +2,15 @@
 // hand-made sessions where a queue or a reader must misbehave.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "app/runtime.h"
 #include "cloud_live/cloud_live_transcription_manager.h"
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/core/testing/manual_steady_clock.h"
@@ -120,6 +123,59 @@ TEST_F(CloudLiveManagerTest, StreamsAudioAndStopsWithTheFinalTranscript) {
   EXPECT_FALSE(manager->take_active());
 }
 
+// A backend that keeps the socket open once it has answered the stop: the stop ends with the final message, not
+// after its 16 s bound (the clock never moves here).
+TEST_F(CloudLiveManagerTest, TheStopEndsWithTheFinalMessageWhenTheBackendStaysOpen) {
+  backend.script_relay({.close_after_stop = false});
+  ASSERT_TRUE(start().has_value());
+  frames.send(audio::CaptureChunk{.samples = {1, -1}, .level = 0.5f, .is_speech = true});
+  backend.wait_for_relay_received(2);
+  auto stop = manager->take_active();
+  ASSERT_TRUE(stop);
+  auto final_text = std::async(std::launch::async, [&] { return std::move(*stop).stop_and_get_final(); });
+  ASSERT_EQ(final_text.wait_for(30s), std::future_status::ready) << "the stop waited past the final message";
+  auto text = final_text.get();
+  ASSERT_TRUE(text) << text.error().to_string();
+  EXPECT_EQ(*text, testing::FakeBackend::kDefaultRelayTranscript);
+}
+
+// Before the stop, a "final" message is only text: the session goes on reading.
+TEST(RelayReader, AFinalMessageBeforeTheStopDoesNotEndTheSession) {
+  net::testing::WebSocketTestServer relay([](net::testing::WebSocketTestConnection& c) {
+    c.send_text(R"({"type":"final","text":"first"})");
+    c.send_text(R"({"type":"final","text":"first and second"})");
+    c.close(1000);
+  });
+  net::NetworkIoThread io;
+  net::BeastWebSocketConnector connector(io);
+  auto socket = connector.connect({.url = relay.url("/api/cloud/transcribe/live")});
+  ASSERT_TRUE(socket);
+  auto [tx, rx] = reader_outcome_channel();
+  live_transcript::LivePreview preview;
+  std::atomic<bool> stopping{false};
+  run_relay_reader(**socket, std::move(tx), preview, 0, stopping, {});
+  ManualSteadyClock clock;
+  std::optional<ReaderOutcome> outcome;
+  ASSERT_EQ(rx.wait_until(clock, clock.now(), &outcome), ReaderOutcomeReceiver::Wait::Received);
+  EXPECT_EQ(std::get<LiveReaderResult>(*outcome).final_transcript, "first and second");
+}
+
+// Starts run on the blocking pool and wait for their provider task. With more starts than the pool has threads,
+// every start still answers: the provider tasks never need a thread of that pool.
+TEST_F(CloudLiveManagerTest, MoreStartsThanTheBlockingPoolHasThreadsAllAnswer) {
+  constexpr int kThreads = 2;
+  app::Runtime runtime({.workers = 1, .max_blocking_threads = kThreads});
+  std::vector<app::PoolFuture<Result<std::uint64_t>>> starts;
+  for (int i = 0; i <= kThreads; ++i) starts.push_back(runtime.spawn_blocking([&] { return start(); }));
+  int started = 0;
+  for (auto& s : starts) {
+    ASSERT_EQ(s.wait_for(30s), std::future_status::ready) << "a start never answered";
+    if (s.get()) ++started;
+  }
+  EXPECT_GE(started, 1);
+  manager->abort_active();
+}
+
 TEST_F(CloudLiveManagerTest, StartMessageWithoutValuesAndFirstPingAtTwelveSeconds) {
   ASSERT_TRUE(start().has_value());
   backend.wait_for_relay_received(1);
@@ -175,7 +231,8 @@ TEST(RelayWriter, SendsCommandsInOrder) {
   commands.try_send(RelayCommand::audio({}));
   commands.try_send(RelayCommand::abort());
   commands.try_send(RelayCommand::stop());  // after the abort: never sent
-  run_relay_writer(commands, **socket, {});
+  std::atomic<bool> stopping{false};
+  run_relay_writer(commands, **socket, stopping, {});
   relay.wait_for_received(6);
   const std::vector<WebSocketMessage> expected = {
       text(R"({"data":"AQD//w==","type":"audio_chunk"})"),

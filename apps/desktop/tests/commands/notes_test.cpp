@@ -233,6 +233,19 @@ TEST_F(NoteCommandsTest, APurgedRecordingHasNoWaveformButStaysListedWithAnEmptyP
   EXPECT_EQ(links[1]["filePath"], "");
 }
 
+// A stored path to a file outside the recordings folder (a synced row) is not the application's to hand out.
+TEST_F(NoteCommandsTest, ARecordingOutsideTheRecordingsFolderIsListedWithAnEmptyPath) {
+  TempDir outside;
+  const auto foreign = outside.path() / "foreign.wav";
+  write_wav_file(foreign, {}, pcm16_bytes(std::vector<std::int16_t>(10, 1)));
+  sql("UPDATE recordings SET file_path = '" + foreign.string() + "' WHERE id = 1");
+  const auto links = ok("get_note_recordings", R"({"noteId":1})");
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[1]["recordingId"], 1);
+  EXPECT_EQ(links[1]["filePath"], "");
+  EXPECT_NE(links[0]["filePath"], "") << "a recording inside the folder is still handed out";
+}
+
 std::vector<std::uint8_t> repeated(std::vector<std::uint8_t> sample, std::size_t times) {
   std::vector<std::uint8_t> out;
   for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), sample.begin(), sample.end());

@@ -78,10 +78,10 @@ TEST_F(WhisperCommandsTest, ADownloadReportsProgressThenCompletesWithTheRecord) 
     EXPECT_EQ(events[i].payload["model"], "tiny");
     EXPECT_EQ(events[i].payload["total"], 100'000);
   }
-  EXPECT_EQ(events[events.size() - 2].payload["downloaded"], 100'000);
+  // Both payloads keep their records' key order.
+  EXPECT_EQ(events[events.size() - 2].payload_json, R"({"model":"tiny","downloaded":100000,"total":100000})");
   EXPECT_EQ(events.back().name, "whisper-model-download-complete");
-  EXPECT_EQ(events.back().payload["id"], "tiny");
-  EXPECT_EQ(events.back().payload["downloaded"], true);
+  EXPECT_EQ(events.back().payload_json, record("tiny", "ggml-tiny.bin", "40894464", "32.0", true, models_dir()));
   EXPECT_EQ(runtime_->loads(), 1);
 }
 

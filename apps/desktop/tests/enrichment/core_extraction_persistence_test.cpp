@@ -289,6 +289,24 @@ TEST_F(CloudFallbackTest, AFailedStoreEndsTheNoteFailed) {
   expect_finished(1);
 }
 
+// A quit during the wait before the format pass's next attempt ends the pass there: no further attempt and no
+// further wait, and the note still ends with the backend's record.
+TEST_F(CloudFallbackTest, AQuitDuringARetryWaitEndsTheBackendCalls) {
+  backend.script("POST", "/api/cloud/extract",
+                 {json_reply(R"({"title":"Bank","summary":"Call it","content_type":"task","prompt_version":"v"})")});
+  const net::testing::TestHttpReply busy{.status = 503, .body = "busy"};
+  backend.script("POST", "/api/cloud/format", {busy, busy, busy, busy, busy});
+  std::stop_source quit;
+  waits.on_sleep = [&] { quit.request_stop(); };
+  auto task = job(1);
+  task.stop = quit.get_token();
+  run_cloud_fallback_extraction(std::move(task));
+  EXPECT_EQ(backend.requests("/api/cloud/format").size(), 1u);
+  EXPECT_EQ(waits.sleeps_ms().size(), 1u);
+  EXPECT_EQ(row(1), "Bank|completed");
+  expect_finished(1);
+}
+
 TEST_F(CloudFallbackTest, StoppedOrCancelledWorkStoresNothingAndCompletes) {
   account->switch_to("acct-b");  // the scope's account moved before the task ran
   run_cloud_fallback_extraction(job(1));

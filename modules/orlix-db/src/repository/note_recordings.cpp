@@ -127,6 +127,31 @@ Result<std::vector<note::Model>> NoteRecordingRepository::list_pending_transcrip
   return pending;
 }
 
+Result<std::vector<NoteRecordingRepository::TranscribedPendingNote>>
+NoteRecordingRepository::list_transcribed_pending_notes(Connection& conn, std::string_view owner_key) const {
+  const Condition owner = notes::owner_scope_filter(owner_key);
+  auto rows = detail::query_all(
+      conn,
+      "SELECT notes.*, transcriptions.text AS transcript_text FROM notes INNER JOIN transcriptions ON "
+      "notes.transcription_id = transcriptions.id WHERE notes.deleted_at IS NULL AND " +
+          owner.sql +
+          " AND notes.processing_status IN ('pending', 'processing') AND transcriptions.text <> '' AND "
+          "notes.metadata IS NULL "
+          "ORDER BY notes.id",
+      owner.params);
+  if (!rows) return std::move(rows).error();
+  std::vector<TranscribedPendingNote> found;
+  found.reserve(rows->size());
+  for (const Row& row : *rows) {
+    auto note = note::kMapping.read(row);
+    if (!note) return std::move(note).error();
+    auto transcript = read_field<std::string>(row, {}, "transcript_text");
+    if (!transcript) return std::move(transcript).error();
+    found.push_back({std::move(*note), std::move(*transcript)});
+  }
+  return found;
+}
+
 Result<PendingCaptureRows> NoteRecordingRepository::create_pending_capture(Connection& conn,
                                                                            const PendingCaptureInput& input) const {
   if (auto valid = validate(input); !valid) return std::move(valid).error();

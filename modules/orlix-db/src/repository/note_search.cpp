@@ -22,7 +22,7 @@ Result<NoteSearchRow> NoteSearchRow::read(const Row& row) {
   r.read("processing_status", n.processing_status);
   r.read("processing_error", n.processing_error);
   r.read("note_type", n.note_type);
-  r.read("metadata", n.metadata);
+  r.read_document("metadata", n.metadata);
   r.read("project_id", n.project_id);
   r.read("owner_key", n.owner_key);
   r.read("content_revision", n.content_revision);
@@ -43,7 +43,7 @@ Result<SearchDocumentRow> SearchDocumentRow::read(const Row& row) {
   r.read("transcription_text", d.transcription_text);
   r.read("embedding", d.embedding);
   r.read("note_type", d.note_type);
-  r.read("metadata", d.metadata);
+  r.read_document("metadata", d.metadata);
   r.read("created_at", d.created_at);
   if (auto s = r.status(); !s) return std::move(s).error();
   return d;

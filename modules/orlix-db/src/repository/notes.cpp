@@ -23,7 +23,7 @@ Result<NoteJoined> NoteJoined::read(const Row& row) {
   r.read("processing_status", n.processing_status);
   r.read("processing_error", n.processing_error);
   r.read("note_type", n.note_type);
-  r.read("metadata", n.metadata);
+  r.read_document("metadata", n.metadata);
   r.read("project_id", n.project_id);
   r.read("owner_key", n.owner_key);
   r.read("content_revision", n.content_revision);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -32,6 +33,17 @@ class RowReader {
       }
     }
     auto value = read_field<T>(row_, {}, column);
+    if (!value) {
+      fatal_ = std::move(value).error();
+      return;
+    }
+    out = std::move(*value);
+  }
+
+  // An optional JSON document kept as text (read_document_field): a value that is not text reads as absent.
+  void read_document(std::string_view column, std::optional<std::string>& out) {
+    if (fatal_) return;
+    auto value = read_document_field(row_, {}, column);
     if (!value) {
       fatal_ = std::move(value).error();
       return;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "model_file_weights.h"
 #include "orlix/core/log.h"
 #include "whisper/whisper_abi.h"
 
@@ -78,6 +79,7 @@ class LibraryRuntime final : public WhisperRuntime {
   Expected<std::shared_ptr<WhisperModelHandle>, std::string> load_model(
       const std::filesystem::path& model_path) override {
     if (auto missing = ensure_backends()) return *missing;
+    if (auto refused = missing_weights(model_path)) return *refused;
     whisper_context_params params = whisper_context_default_params();
     params.use_gpu = false;
     params.flash_attn = false;

@@ -107,6 +107,29 @@ TEST_F(WhisperLibraryRun, AFileThatIsNoModelFailsToLoad) {
   EXPECT_EQ(e.error().to_string(), "Audio error: Failed to load Whisper model: InitError");
 }
 
+// The library would take a file that ends after its vocabulary for an empty model and crash in its first run.
+TEST_F(WhisperLibraryRun, AModelFileThatEndsBeforeItsWeightsIsRefused) {
+  const std::string header = orlix::testing::read_file(ORLIX_TEST_WHISPER_HEADER_ONLY_MODEL_PATH);
+  const std::string whole = orlix::testing::read_file(kModel);
+  ASSERT_EQ(whole.substr(0, header.size()), header);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"the header alone", header},
+      {"the header and part of a weight's head", whole.substr(0, header.size() + 10)},
+      {"a cut inside the vocabulary", header.substr(0, header.size() / 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir_.path() / "ggml-base.bin";
+    orlix::testing::write_file(path, c.bytes);
+    auto e = engine({}, path);
+    ASSERT_FALSE(e);
+    EXPECT_EQ(e.error().to_string(), "Audio error: Failed to load Whisper model: the model file holds no weights");
+  }
+}
+
 TEST_F(WhisperLibraryRun, AnEmptyWavHasNoSamples) {
   const auto empty = dir_.path() / "empty.wav";
   audio::testing::write_wav_file(empty, {.sample_rate_hz = 16000}, {});

@@ -1,10 +1,10 @@
 #include "orlix/stt/whisper/whisper_model_download.h"
 
+#include <optional>
 #include <utility>
 
 #include "orlix/core/log.h"
 #include "orlix/core/quoted.h"
-#include "orlix/net/file_downloader.h"
 
 namespace orlix::stt {
 namespace {
@@ -14,8 +14,8 @@ constexpr std::string_view kTarget = "orlix_stt::whisper";
 }  // namespace
 
 WhisperModelDownloader::WhisperModelDownloader(std::shared_ptr<net::FileDownloader> files, std::string base_url,
-                                               std::shared_ptr<WhisperRuntime> runtime)
-    : files_(std::move(files)), base_url_(std::move(base_url)), runtime_(std::move(runtime)) {
+                                               std::shared_ptr<WhisperRuntime> runtime, WhisperModelPins pins)
+    : files_(std::move(files)), base_url_(std::move(base_url)), runtime_(std::move(runtime)), pins_(std::move(pins)) {
   if (!base_url_.empty() && !base_url_.ends_with('/')) base_url_ += '/';
 }
 
@@ -30,6 +30,7 @@ Result<std::filesystem::path> WhisperModelDownloader::download(WhisperModel mode
   const auto& entry = model_entry(model);
   const auto url = url_of(model);
   const auto destination = models_dir / entry.file_name;
+  const auto pin = pins_.find(model);
   auto outcome = files_->download(
       {.url = url,
        .destination = destination,
@@ -38,6 +39,7 @@ Result<std::filesystem::path> WhisperModelDownloader::download(WhisperModel mode
        .on_wait = [&] { log::info(kTarget, "Waiting for the download of {} in progress", text::quoted(destination)); },
        .on_start = [&] { log::info(kTarget, "Downloading Whisper model: {} -> {}", url, text::quoted(destination)); },
        .on_progress = progress,
+       .pin = pin != pins_.end() ? std::optional<net::FilePin>(pin->second) : std::nullopt,
        // The file must load before it may be found as a model: a page of HTML or a cut file never takes its name.
        .validate = [this](const std::filesystem::path& temporary) -> Status {
          if (!runtime_) return error::Error::audio("Failed to load Whisper model: no recognition library in this build");

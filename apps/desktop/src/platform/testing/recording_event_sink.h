@@ -20,12 +20,15 @@ namespace orlix::platform::testing {
 struct RecordedEvent {
   std::string name;
   json::Value payload;
-  friend bool operator==(const RecordedEvent&, const RecordedEvent&) = default;
+  std::string payload_json;  // the payload as it was written, keys in their order
+  friend bool operator==(const RecordedEvent& a, const RecordedEvent& b) {
+    return a.name == b.name && a.payload == b.payload;
+  }
 };
 
 class RecordingEventSink : public EventSink {
  public:
-  Status emit(std::string_view event, const json::Value& payload) override {
+  Status emit_json(std::string_view event, std::string_view payload_json) override {
     std::function<void(std::string_view)> hook;
     {
       std::lock_guard lock(mu_);
@@ -38,7 +41,7 @@ class RecordingEventSink : public EventSink {
       arrived_.notify_all();
       return error::Error::external_service("event delivery refused");
     }
-    events_.push_back({std::string(event), payload});
+    events_.push_back({std::string(event), json::Value::parse(payload_json, nullptr, false), std::string(payload_json)});
     arrived_.notify_all();
     return ok();
   }

@@ -81,9 +81,9 @@ TEST(BridgeProtocol, EncodesReplies) {
 }
 
 TEST(BridgeProtocol, EncodesEvents) {
-  EXPECT_EQ(bridge_event_script("menu-stop", nullptr),
+  EXPECT_EQ(bridge_event_script("menu-stop", "null"),
             "window.__ORLIX_BRIDGE__&&window.__ORLIX_BRIDGE__.emit(\"menu-stop\",null);");
-  EXPECT_EQ(bridge_event_script("transcription-snapshot", json::Value("he said \"hi\"")),
+  EXPECT_EQ(bridge_event_script("transcription-snapshot", R"("he said \"hi\"")"),
             R"(window.__ORLIX_BRIDGE__&&window.__ORLIX_BRIDGE__.emit("transcription-snapshot","he said \"hi\"");)");
 }
 

@@ -59,6 +59,9 @@ struct PrivacyConfig {
   bool disable_memory = false;     // no AI memory context at all
   bool confirm_api_calls = false;  // with offline_only: cloud-calling steps make no call
   bool offline_only = false;
+  // The one check before every step that would send the user's words to a cloud service (transcription,
+  // enrichment, Ask, the briefing, formatting): false while offline_only or confirm_api_calls is on.
+  bool allows_cloud_calls() const { return !offline_only && !confirm_api_calls; }
   friend bool operator==(const PrivacyConfig&, const PrivacyConfig&) = default;
 };
 

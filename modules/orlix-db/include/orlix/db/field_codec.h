@@ -90,6 +90,13 @@ SqlValue encode_field(const T& value) {
   }
 }
 
+// Reads a JSON document kept as text (a note's metadata) from the column `prefix` + `column`: NULL (or no such
+// column, as for every optional field) is absent, TEXT is the document. A value of any other class (a BLOB from
+// another writer) cannot be a document: it reads as absent, with one warn line, rather than failing the row and
+// with it every list that holds the row. Never fails.
+Result<std::optional<std::string>> read_document_field(const Row& row, std::string_view prefix,
+                                                       std::string_view column);
+
 // Reads the column named `prefix` immediately followed by `column` ("t_" and "id" look up "t_id").
 template <class T>
 Result<T> read_field(const Row& row, std::string_view prefix, std::string_view column) {

@@ -12,7 +12,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <tuple>
 #include <utility>
 
@@ -29,11 +31,19 @@ struct FieldMap {
   std::string_view column;
   T Record::*member;
   bool primary_key = false;
+  bool document = false;  // a JSON document kept as text: read with read_document_field
 };
 
 template <class Record, class T>
 constexpr FieldMap<Record, T> field(std::string_view column, T Record::*member) {
   return {column, member, false};
+}
+
+// An optional JSON document kept as text; a stored value that is not text reads as absent (read_document_field).
+template <class Record>
+constexpr FieldMap<Record, std::optional<std::string>> document_field(std::string_view column,
+                                                                      std::optional<std::string> Record::*member) {
+  return {column, member, false, true};
 }
 
 template <class Record, class T>
@@ -57,7 +67,12 @@ class Mapping {
     std::optional<error::Error> failure;
     auto read_one = [&](const auto& f) {
       using Field = std::remove_reference_t<decltype(record.*(f.member))>;
-      auto value = read_field<Field>(row, prefix, f.column);
+      auto value = [&] {
+        if constexpr (std::is_same_v<Field, std::optional<std::string>>) {
+          if (f.document) return read_document_field(row, prefix, f.column);
+        }
+        return read_field<Field>(row, prefix, f.column);
+      }();
       if (!value) {
         failure = std::move(value).error();
         return false;

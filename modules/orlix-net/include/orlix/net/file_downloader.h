@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -32,6 +33,12 @@ struct FileDownloaderOptions {
   std::chrono::seconds stall_timeout{60};  // a body that sends no byte for this long fails
 };
 
+// The one file a download must deliver: its exact size and its SHA-256 as 64 hexadecimal digits.
+struct FilePin {
+  std::uint64_t size = 0;
+  std::string sha256;
+};
+
 struct FileDownload {
   std::string url;
   std::filesystem::path destination;
@@ -43,6 +50,8 @@ struct FileDownload {
   std::function<void()> on_start;
   // Runs after every chunk is written, with the bytes written so far and the total.
   std::function<void(std::uint64_t written, std::uint64_t total)> on_progress;
+  // When set, the complete body must have exactly this size and digest, checked before `validate`.
+  std::optional<FilePin> pin;
   // Checks the complete temporary file before the rename; its error fails the download. Null: no check.
   std::function<Status(const std::filesystem::path& temporary)> validate;
 };
@@ -65,6 +74,8 @@ class FileDownloader {
   //   network "Failed to download chunk: {}"       the body broke off or stalled
   //   network "Download incomplete: {} of {} bytes" the body ended before its Content-Length
   //   IO "Failed to write chunk: {}"               a write to the temporary file failed
+  //   network "Downloaded {what} is {} bytes, not its pinned {}"    the body's size differs from the pin's
+  //   network "Downloaded {what} does not match its pinned SHA-256" the body's digest differs from the pin's
   //   the validation's own error
   //   IO "Failed to rename downloaded file: {}"
   //   cancelled_error() when `stop` fires, also while waiting for another download of the destination.

@@ -69,8 +69,13 @@ void set_json_body(HttpRequest& request, std::string json_text);
 // "599 <unknown status code>".
 std::string status_text(int status);
 
+// True when the host of `url` is this machine: 127.0.0.0/8, [::1] or localhost. Such an address is always
+// reached directly, never through a proxy.
+bool is_loopback_url(std::string_view url);
+
 // True when a credential (a bearer token, an API key) may go to `url`: an https address, or a plain http one
-// whose host is on this machine (127.0.0.0/8, [::1], localhost). Anything else could be read on the way.
+// whose host is on this machine (is_loopback_url, and so reached without a proxy). Anything else could be read
+// on the way.
 bool may_send_credentials(std::string_view url);
 
 // True when `a` and `b` are http(s) addresses of one origin: the same scheme, host and port, compared without

@@ -67,7 +67,7 @@ inline constexpr Mapping kMapping{
     field("processing_status", &Model::processing_status),
     field("processing_error", &Model::processing_error),
     field("note_type", &Model::note_type),
-    field("metadata", &Model::metadata),
+    document_field("metadata", &Model::metadata),
     field("project_id", &Model::project_id),
     field("meeting_template", &Model::meeting_template),
     field("owner_key", &Model::owner_key),

@@ -106,6 +106,20 @@ class NoteRecordingRepository {
   Result<std::vector<note::Model>> list_pending_transcription_notes(Connection& conn,
                                                                     std::string_view owner_key) const;
 
+  // A note whose capture stored its transcript but whose enrichment never finished (the application quit with
+  // the enrichment queued or running), with that transcript.
+  struct TranscribedPendingNote {
+    note::Model note;
+    std::string transcript;
+  };
+
+  // The owner's notes left so: live notes of exactly `owner_key` with status pending (the enrichment never
+  // began) or processing (it was cut short) whose own transcription holds text and whose metadata is still none
+  // (the stop clears it when it stores the transcript, the enrichment writes it, a queued capture has
+  // "pendingTranscription"), oldest id first. Call it at start, when no enrichment is running.
+  Result<std::vector<TranscribedPendingNote>> list_transcribed_pending_notes(Connection& conn,
+                                                                             std::string_view owner_key) const;
+
   // Validates the input (in order: "Pending capture owner cannot be empty", "Pending capture file path cannot
   // be empty" after trimming Unicode white space, "Pending capture sizes cannot be negative"), then inserts in
   // one transaction, all stamped with one time T (`captured_at` or now): the recording (16000 Hz, 1 channel),

@@ -12,8 +12,9 @@
 namespace orlix::stt {
 
 // The process-wide runtime. Its first load_model() loads the compute backends found beside libwhisper.so and
-// refuses every load with "no compute backend in {folder}" when there is none (the library would abort).
-// Safe from any thread.
+// refuses every load with "no compute backend in {folder}" when there is none (the library would abort). A
+// model file that ends before its weights is refused with "the model file holds no weights": the library would
+// load it and crash in its first recognition. Safe from any thread.
 std::shared_ptr<WhisperRuntime> whisper_library_runtime();
 
 // A runtime that loads the compute backends from `backend_folder` instead of the library's own folder, for

@@ -1,0 +1,41 @@
+#include "enrichment/interrupted_enrichment.h"
+
+#include <string>
+
+#include "app/app_state.h"
+#include "app/logging.h"
+#include "auth_store/auth_store.h"
+#include "enrichment/retried_note_enrichment.h"
+#include "orlix/core/log.h"
+#include "orlix/db/repository/note_recordings.h"
+#include "records/capture_text.h"
+
+namespace orlix::commands {
+
+void resume_interrupted_enrichments(const app::AppHandle& app) {
+  const app::AppState& state = *app.state;
+  if (!state.db()) return;
+  const std::string owner_key = state.auth_store()->local_owner_key();
+  auto listed = [&]() -> Result<std::vector<db::NoteRecordingRepository::TranscribedPendingNote>> {
+    auto conn = state.db()->acquire();
+    if (!conn) return conn.error();
+    return db::NoteRecordingRepository(state.clock()).list_transcribed_pending_notes(**conn, owner_key);
+  }();
+  if (!listed) {
+    log::warn(app::kAppTarget, "Interrupted enrichments could not be listed: {}", listed.error().to_string());
+    return;
+  }
+  if (listed->empty()) return;
+  log::info(app::kAppTarget, "Resuming the enrichment of {} notes that a quit interrupted", listed->size());
+  const RetryPass pass = current_retry_pass(state, owner_key);
+  RetryPassCounters counters;
+  for (const auto& pending : *listed) {
+    // A redacted transcript no longer holds the words an enrichment needs.
+    if (pending.transcript == kRedactedText) continue;
+    auto claim = state.capture().claim_note_transcription(pending.note.id);
+    if (!claim) continue;  // another pass holds it
+    enrich_retried_note(app, pass, pending.note, pending.transcript, counters);
+  }
+}
+
+}  // namespace orlix::commands
