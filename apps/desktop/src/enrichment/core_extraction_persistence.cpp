@@ -121,7 +121,7 @@ std::optional<std::string> persist_core_extraction(const CoreExtractionWrite& wr
   const db::NoteRepository notes;
   auto loaded = notes.get_by_id(write.db, write.owner_key, write.note_id);
   if (!loaded) return loaded.error().to_string();
-  if (!*loaded) return error::Error::not_found("Note not found").to_string();
+  if (!*loaded) return std::string("Note not found");
   const db::note::Model& note = **loaded;
 
   const ai::NoteMetadata existing = ai::parse_note_metadata_opt(note.metadata).value_or(ai::NoteMetadata{});

@@ -62,7 +62,7 @@ struct CoreExtractionWrite {
 };
 
 // Nothing when stored, and also when the note changed since it was read (the result is dropped then, without
-// tags or event); else the failure text: "Not found: Note not found", a database error's text, or the
+// tags or event); else the failure text: "Note not found", a database error's text, or the
 // persistence's own. A failed format pass only logs "Cloud format pass failed; keeping raw"; a tag that cannot
 // be created logs "Failed to create/get tag '{}': {}" and the others are still added. Tags below confidence 0.5
 // are left out; tags the note already has are never removed.

@@ -202,7 +202,7 @@ TEST_F(CoreExtractionPersistenceTest, TagsFromHalfConfidenceUpAreAddedAndNoneRem
 }
 
 TEST_F(CoreExtractionPersistenceTest, AMissingOrChangedNoteIsNotWritten) {
-  EXPECT_EQ(persist(99, record(CoreExtractionSource::Heuristic), false), "Not found: Note not found");
+  EXPECT_EQ(persist(99, record(CoreExtractionSource::Heuristic), false), "Note not found");
   auto r = record(CoreExtractionSource::Heuristic);
   r.tags = {{.name = "late", .confidence = 0.9F}};
   backend.script("POST", "/api/cloud/format", {format_reply()});
