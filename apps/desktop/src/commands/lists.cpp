@@ -3,79 +3,47 @@
 // none emits an event.
 #include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
+#include <variant>
 
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
-#include "orlix/db/repository/lists.h"
+#include "lists/list_edits.h"
 #include "records/list_inputs.h"
-#include "records/list_item_response.h"
 #include "records/reply_body.h"
 
 namespace orlix::commands {
 namespace {
 
-// `work(conn, repo)` on a pooled connection, with the repository on the state's clock.
-template <class Work>
-Reply with_list_repository(const CommandCall& call, Work work) {
-  auto conn = call.app.state->db()->acquire();
-  if (!conn) return conn.error();
-  return work(**conn, db::ListRepository(call.app.state->clock()));
+template <class T>
+Reply reply_of(const Outcome<T>& done) {
+  if (!done) return done.error();
+  return JsonText{reply_body(*done)};
 }
 
-Reply item_reply(Result<db::list_item::Model> item) {
-  if (!item) return item.error();
-  return JsonText{reply_body(lists::item_to_response(std::move(*item)))};
+Reply null_reply_of(const Outcome<std::monostate>& done) {
+  if (!done) return done.error();
+  return JsonText::null();
 }
 
-Reply list_lists(const CommandCall& call) {
-  return with_list_repository(call, [](db::Connection& conn, const db::ListRepository& repo) -> Reply {
-    auto rows = repo.list_all(conn);
-    if (!rows) return rows.error();
-    std::vector<ListWithItemsResponse> out;
-    out.reserve(rows->size());
-    for (db::list::Model& row : *rows) {
-      auto items = repo.list_items(conn, row.id);
-      if (!items) return items.error();
-      out.push_back(lists::with_items(std::move(row), std::move(*items)));
-    }
-    return JsonText{reply_body(out)};
-  });
-}
+Reply list_lists(const CommandCall& call) { return reply_of(lists::all_with_items(*call.app.state)); }
 
 Reply create_list(const CommandCall& call) {
   auto input = require_arg<CreateListInput>(call, "input");
   if (!input) return input.error();
-  const db::ListType type = input->list_type ? lists::parse_list_type(*input->list_type) : db::ListType::General;
-  return with_list_repository(call, [&](db::Connection& conn, const db::ListRepository& repo) -> Reply {
-    auto created = repo.create(conn, input->name, type, input->description, input->icon_emoji);
-    if (!created) return created.error();
-    return JsonText{reply_body(list_response(std::move(*created)))};
-  });
+  return reply_of(lists::create(*call.app.state, *input));
 }
 
 Reply get_list(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
-  return with_list_repository(call, [&](db::Connection& conn, const db::ListRepository& repo) -> Reply {
-    auto list = repo.get_list(conn, *id);
-    if (!list) return list.error();
-    if (!*list) return CommandError("List not found");
-    auto items = repo.list_items(conn, *id);
-    if (!items) return items.error();
-    return JsonText{reply_body(lists::with_items(std::move(**list), std::move(*items)))};
-  });
+  return reply_of(lists::find_with_items(*call.app.state, *id));
 }
 
 Reply delete_list(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
-  return with_list_repository(call, [&](db::Connection& conn, const db::ListRepository& repo) -> Reply {
-    if (auto deleted = repo.delete_list(conn, *id); !deleted) return deleted.error();
-    return JsonText::null();
-  });
+  return null_reply_of(lists::remove(*call.app.state, *id));
 }
 
 Reply add_list_item(const CommandCall& call) {
@@ -83,9 +51,7 @@ Reply add_list_item(const CommandCall& call) {
   if (!list_id) return list_id.error();
   auto input = require_arg<AddItemInput>(call, "input");
   if (!input) return input.error();
-  return with_list_repository(call, [&](db::Connection& conn, const db::ListRepository& repo) {
-    return item_reply(repo.add_item(conn, *list_id, input->text, input->note_id));
-  });
+  return reply_of(lists::add_item(*call.app.state, *list_id, *input));
 }
 
 Reply update_list_item(const CommandCall& call) {
@@ -93,50 +59,34 @@ Reply update_list_item(const CommandCall& call) {
   if (!item_id) return item_id.error();
   auto text = require_string(call, "text");
   if (!text) return text.error();
-  return with_list_repository(call, [&](db::Connection& conn, const db::ListRepository& repo) {
-    return item_reply(repo.update_item_text(conn, *item_id, *text));
-  });
+  return reply_of(lists::edit_item_text(*call.app.state, *item_id, *text));
 }
 
-template <Result<db::list_item::Model> (db::ListRepository::*Tick)(db::Connection&, std::int64_t) const>
+template <bool Completed>
 Reply tick_list_item(const CommandCall& call) {
   auto item_id = require_arg<std::int64_t>(call, "itemId");
   if (!item_id) return item_id.error();
-  return with_list_repository(call, [&](db::Connection& conn, const db::ListRepository& repo) {
-    return item_reply((repo.*Tick)(conn, *item_id));
-  });
+  return reply_of(lists::tick_item(*call.app.state, *item_id, Completed));
 }
 
 Reply delete_list_item(const CommandCall& call) {
   auto item_id = require_arg<std::int64_t>(call, "itemId");
   if (!item_id) return item_id.error();
-  return with_list_repository(call, [&](db::Connection& conn, const db::ListRepository& repo) -> Reply {
-    if (auto deleted = repo.delete_item(conn, *item_id); !deleted) return deleted.error();
-    return JsonText::null();
-  });
+  return null_reply_of(lists::remove_item(*call.app.state, *item_id));
 }
 
-// Pair by pair, without a transaction: an id of no item is passed over, and a failure keeps the pairs
-// applied before it.
 Reply reorder_list_items(const CommandCall& call) {
   auto input = require_arg<ReorderItemsInput>(call, "input");
   if (!input) return input.error();
-  return with_list_repository(call, [&](db::Connection& conn, const db::ListRepository& repo) -> Reply {
-    for (const auto& [item_id, sort_order] : input->orders) {
-      if (auto moved = repo.set_item_sort_order(conn, item_id, sort_order); !moved) return moved.error();
-    }
-    return JsonText::null();
-  });
+  return null_reply_of(lists::reorder_items(*call.app.state, *input));
 }
 
 Reply clear_completed_items(const CommandCall& call) {
   auto list_id = require_arg<std::int64_t>(call, "listId");
   if (!list_id) return list_id.error();
-  return with_list_repository(call, [&](db::Connection& conn, const db::ListRepository& repo) -> Reply {
-    auto cleared = repo.clear_completed(conn, *list_id);
-    if (!cleared) return cleared.error();
-    return JsonText{std::to_string(*cleared)};
-  });
+  auto cleared = lists::clear_completed(*call.app.state, *list_id);
+  if (!cleared) return cleared.error();
+  return JsonText{std::to_string(*cleared)};
 }
 
 }  // namespace
@@ -155,9 +105,9 @@ void register_list_commands(CommandRegistry& registry) {
   // update_list_item {itemId, text} -> ListItemResponse with only its text replaced.
   registry.add("update_list_item", on_blocking_pool<update_list_item>);
   // complete_list_item {itemId} -> ListItemResponse, completed now (again when it already was).
-  registry.add("complete_list_item", on_blocking_pool<tick_list_item<&db::ListRepository::complete_item>>);
+  registry.add("complete_list_item", on_blocking_pool<tick_list_item<true>>);
   // uncomplete_list_item {itemId} -> ListItemResponse, open without a completion time.
-  registry.add("uncomplete_list_item", on_blocking_pool<tick_list_item<&db::ListRepository::uncomplete_item>>);
+  registry.add("uncomplete_list_item", on_blocking_pool<tick_list_item<false>>);
   // delete_list_item {itemId} -> null; an absent item is no error.
   registry.add("delete_list_item", on_blocking_pool<delete_list_item>);
   // reorder_list_items {input: {orders: [[itemId, sortOrder]]}} -> null; unknown items are passed over.
