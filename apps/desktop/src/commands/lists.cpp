@@ -15,12 +15,6 @@
 namespace orlix::commands {
 namespace {
 
-template <class T>
-Reply reply_of(const Outcome<T>& done) {
-  if (!done) return done.error();
-  return JsonText{reply_body(*done)};
-}
-
 Reply null_reply_of(const Outcome<std::monostate>& done) {
   if (!done) return done.error();
   return JsonText::null();

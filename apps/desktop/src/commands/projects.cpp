@@ -10,7 +10,7 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
-#include "orlix/db/repository/projects.h"
+#include "projects/project_edits.h"
 #include "projects/project_status.h"
 #include "projects/project_voice.h"
 #include "records/project_records.h"
@@ -20,58 +20,20 @@
 namespace orlix::commands {
 namespace {
 
-// The columns a create or update input names: its texts as given, its status and health words read (a word
-// that is not recognised counts as absent).
-template <class Columns, class Input>
-Columns project_columns(Input& input) {
-  return Columns{.name = std::move(input.name),
-                 .description = std::move(input.description),
-                 .icon_emoji = std::move(input.icon_emoji),
-                 .status = input.status ? projects::parse_status(*input.status) : std::nullopt,
-                 .health = input.health ? projects::parse_health(*input.health) : std::nullopt};
-}
+Reply list_projects_command(const CommandCall& call) { return reply_of(list_projects(*call.app.state)); }
 
-Reply project_reply(Result<db::project::Model> row) {
-  if (!row) return row.error();
-  return JsonText{reply_body(projects::project_to_response(std::move(*row)))};
-}
-
-Reply list_projects(const CommandCall& call) {
-  const app::AppState& state = *call.app.state;
-  const tasks::TaskScope owner = tasks::task_scope_of(state);
-  auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
-  auto rows = db::ProjectRepository(state.clock()).list(**conn, owner.user_id, owner.owner_key);
-  if (!rows) return rows.error();
-  std::vector<ProjectResponse> out;
-  out.reserve(rows->size());
-  for (db::project::Model& row : *rows) out.push_back(projects::project_to_response(std::move(row)));
-  return JsonText{reply_body(out)};
-}
-
-Reply create_project(const CommandCall& call) {
+Reply create_project_command(const CommandCall& call) {
   auto input = require_arg<CreateProjectInput>(call, "input");
   if (!input) return input.error();
-  const app::AppState& state = *call.app.state;
-  const tasks::TaskScope owner = tasks::task_scope_of(state);
-  const auto project = project_columns<db::NewProject>(*input);
-  auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
-  return project_reply(db::ProjectRepository(state.clock()).create(**conn, owner.user_id, owner.owner_key, project));
+  return reply_of(create_project(*call.app.state, std::move(*input)));
 }
 
-Reply update_project(const CommandCall& call) {
+Reply update_project_command(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   auto input = require_arg<UpdateProjectInput>(call, "input");
   if (!input) return input.error();
-  const app::AppState& state = *call.app.state;
-  const tasks::TaskScope owner = tasks::task_scope_of(state);
-  const auto changes = project_columns<db::ProjectChanges>(*input);
-  auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
-  return project_reply(
-      db::ProjectRepository(state.clock()).update(**conn, owner.user_id, owner.owner_key, *id, changes));
+  return reply_of(update_project(*call.app.state, *id, std::move(*input)));
 }
 
 Reply get_project_status(const CommandCall& call) {
@@ -97,11 +59,11 @@ Reply apply_project_voice(const CommandCall& call) {
 
 void register_project_commands(CommandRegistry& registry) {
   // list_projects {} -> [ProjectResponse] of the session user and owner key, in the database's order.
-  registry.add("list_projects", on_blocking_pool<list_projects>);
+  registry.add("list_projects", on_blocking_pool<list_projects_command>);
   // create_project {input: CreateProjectInput} -> ProjectResponse; active and green unless told otherwise.
-  registry.add("create_project", on_blocking_pool<create_project>);
+  registry.add("create_project", on_blocking_pool<create_project_command>);
   // update_project {id, input: UpdateProjectInput} -> ProjectResponse; "Not found: Project not found".
-  registry.add("update_project", on_blocking_pool<update_project>);
+  registry.add("update_project", on_blocking_pool<update_project_command>);
   // get_project_status {id} -> ProjectStatusResponse; "Project not found".
   registry.add("get_project_status", on_blocking_pool<get_project_status>);
   // apply_project_voice_text {text} -> ProjectVoiceResult; the commands of a spoken request, applied at once.
