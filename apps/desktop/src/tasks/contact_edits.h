@@ -1,0 +1,24 @@
+// The account's contacts listed, created, and found from a typed name or "@" mention: the session user's and
+// the current owner key's, read once per call. Errors are a database error's display text. Block on the
+// database.
+//   auto found = resolve_contact(state, "@ana");  // none: no contact matches, or nothing is left of the text
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "app/app_state.h"
+#include "records/contact_records.h"
+#include "records/outcome.h"
+
+namespace orlix::commands {
+
+// In the database's order.
+Outcome<std::vector<ContactResponse>> list_contacts(const app::AppState& state);
+// An unknown channel word stores e-mail.
+Outcome<ContactResponse> create_contact(const app::AppState& state, CreateContactInput input);
+// The first contact whose name contains the text (leading "@"s dropped, ASCII case ignored, "%" and "_" literal).
+Outcome<std::optional<ContactResponse>> resolve_contact(const app::AppState& state, std::string_view name_or_mention);
+
+}  // namespace orlix::commands
