@@ -1,25 +1,20 @@
 #include "platform/linux/clipboard_x11.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <functional>
-#include <future>
 #include <map>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "orlix/core/error.h"
 #include "platform/linux/x11_connection.h"
+#include "platform/linux/x11_event_thread.h"
 
 // Xlib last: it defines macros (Status, Bool, None) that would rewrite our own names.
 #include <X11/Xatom.h>
@@ -90,13 +85,6 @@ struct X11Clipboard::State {
   int xfixes_event_base = 0;
   Atom clipboard = 0, targets = 0, timestamp = 0, incr = 0, multiple = 0, transfer_property = 0;
   std::size_t incr_threshold = kIncrChunkBytes;
-  int wake_fd = -1;
-  std::thread thread;
-  std::thread::id thread_id;
-
-  std::mutex mu;  // guards tasks and stopping
-  std::deque<std::function<void()>> tasks;
-  bool stopping = false;
 
   // Owned by the clipboard thread.
   bool owned = false;
@@ -111,26 +99,12 @@ struct X11Clipboard::State {
   };
   std::map<std::pair<Window, Atom>, Transfer> transfers;  // INCR sends in progress
 
-  ~State() {
-    if (wake_fd >= 0) ::close(wake_fd);
-  }
-
-  void wake() {
-    const std::uint64_t one = 1;
-    (void)!::write(wake_fd, &one, sizeof one);
-  }
+  // Declared last: stopped and joined before the members its loop reads are destroyed.
+  std::unique_ptr<X11EventThread> thread;
 
   template <class T>
   T call(std::function<T()> task) {
-    if (std::this_thread::get_id() == thread_id) return task();
-    auto promise = std::make_shared<std::promise<T>>();
-    auto future = promise->get_future();
-    {
-      std::lock_guard lock(mu);
-      tasks.push_back([task = std::move(task), promise] { promise->set_value(task()); });
-    }
-    wake();
-    return future.get();
+    return thread->call<T>(std::move(task));
   }
 
   Display* display() const { return x->display(); }
@@ -421,26 +395,8 @@ struct X11Clipboard::State {
     return out;
   }
 
-  void run() {
-    const int x_fd = ConnectionNumber(display());
-    for (;;) {
-      std::deque<std::function<void()>> batch;
-      {
-        std::lock_guard lock(mu);
-        if (stopping) break;
-        batch.swap(tasks);
-      }
-      for (auto& task : batch) task();
-      drain();
-      drop_stalled_transfers();
-      pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
-      const int timeout_ms = transfers.empty() ? -1 : 1000;
-      if (::poll(fds, 2, timeout_ms) < 0 && errno != EINTR) break;
-      if (fds[1].revents & POLLIN) {
-        std::uint64_t count = 0;
-        (void)!::read(wake_fd, &count, sizeof count);
-      }
-    }
+  // What the thread does once asked to stop: give the selection back and remove the window.
+  void release() {
     if (owned) XSetSelectionOwner(display(), clipboard, 0, owned_since);
     XDestroyWindow(display(), window);
     XSync(display(), False);
@@ -473,30 +429,24 @@ Result<std::unique_ptr<X11Clipboard>> X11Clipboard::open(const std::string& disp
   state->incr_threshold = std::min<std::size_t>(static_cast<std::size_t>(max_request) * 4 / 2, 256 * 1024);
   XSync(d, False);
 
-  state->wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (state->wake_fd < 0) return error::Error::service_unavailable(std::string("eventfd: ") + std::strerror(errno));
-
   State* raw = state.get();
-  std::promise<void> started;
-  raw->thread = std::thread([raw, &started] {
-    raw->thread_id = std::this_thread::get_id();
-    started.set_value();
-    raw->run();
+  auto thread = X11EventThread::start(ConnectionNumber(d), {
+      .drain = [raw] {
+        raw->drain();
+        raw->drop_stalled_transfers();
+      },
+      // An unfinished incremental transfer is checked every second for a stalled reader.
+      .poll_timeout_ms = [raw] { return raw->transfers.empty() ? -1 : 1000; },
+      .on_stop = [raw] { raw->release(); },
   });
-  started.get_future().wait();
+  if (!thread) return thread.error();
+  state->thread = std::move(*thread);
   return std::unique_ptr<X11Clipboard>(new X11Clipboard(std::move(state)));
 }
 
 X11Clipboard::X11Clipboard(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-X11Clipboard::~X11Clipboard() {
-  {
-    std::lock_guard lock(state_->mu);
-    state_->stopping = true;
-  }
-  state_->wake();
-  state_->thread.join();
-}
+X11Clipboard::~X11Clipboard() { state_->thread->stop(); }
 
 Result<std::string> X11Clipboard::text() {
   return state_->call<Result<std::string>>([this] { return state_->text(); });

@@ -1,24 +1,15 @@
 #include "platform/linux/global_shortcuts_x11.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <deque>
 #include <functional>
-#include <future>
 #include <map>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "platform/accelerator.h"
 #include "platform/linux/shortcut_tracker.h"
+#include "platform/linux/x11_event_thread.h"
 #include "platform/unavailable_global_shortcuts.h"
 
 // Xlib last: it defines macros (Status, Bool, None) that would rewrite our own names.
@@ -83,14 +74,7 @@ struct GlobalShortcutsX11::State {
 
   Display* display = nullptr;
   Window root = 0;
-  int wake_fd = -1;
   unsigned int num_lock_mask = 0;
-  std::thread thread;
-  std::thread::id thread_id;
-
-  std::mutex mu;  // guards tasks and stopping
-  std::deque<std::function<void()>> tasks;
-  bool stopping = false;
 
   // Owned by the service thread.
   std::vector<CaughtError> caught_errors;
@@ -99,7 +83,7 @@ struct GlobalShortcutsX11::State {
   int next_id = 1;
 
   ~State() {
-    if (wake_fd >= 0) ::close(wake_fd);
+    thread.reset();  // the loop reads the display to the end
     if (display != nullptr) XCloseDisplay(display);
   }
 
@@ -107,23 +91,10 @@ struct GlobalShortcutsX11::State {
     return {0u, static_cast<unsigned int>(LockMask), num_lock_mask, num_lock_mask | LockMask};
   }
 
-  void wake() {
-    const std::uint64_t one = 1;
-    (void)!::write(wake_fd, &one, sizeof one);
-  }
-
   // Runs `task` on the service thread and waits for it; inline when already there (a handler registering).
   template <class T>
   T call(std::function<T()> task) {
-    if (std::this_thread::get_id() == thread_id) return task();
-    auto promise = std::make_shared<std::promise<T>>();
-    auto future = promise->get_future();
-    {
-      std::lock_guard lock(mu);
-      tasks.push_back([task = std::move(task), promise] { promise->set_value(task()); });
-    }
-    wake();
-    return future.get();
+    return thread->call<T>(std::move(task));
   }
 
   void ungrab(const Registration& r) {
@@ -180,34 +151,23 @@ struct GlobalShortcutsX11::State {
     }
   }
 
-  void run() {
-    t_caught_errors = &caught_errors;
-    const int x_fd = ConnectionNumber(display);
-    for (;;) {
-      std::deque<std::function<void()>> batch;
-      {
-        std::lock_guard lock(mu);
-        if (stopping) break;
-        batch.swap(tasks);
-      }
-      for (auto& task : batch) task();
-      while (XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == KeyPress || event.type == KeyRelease) deliver(event);
-      }
-      pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
-      if (fds[1].revents & POLLIN) {
-        std::uint64_t count = 0;
-        (void)!::read(wake_fd, &count, sizeof count);
-      }
+  void drain() {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == KeyPress || event.type == KeyRelease) deliver(event);
     }
+  }
+
+  // What the thread does once asked to stop: give every grab back.
+  void release() {
     for (const auto& [key, r] : registrations) ungrab(r);
     registrations.clear();
     XSync(display, False);
     t_caught_errors = nullptr;
   }
+
+  std::unique_ptr<X11EventThread> thread;
 };
 
 Result<std::unique_ptr<GlobalShortcutsX11>> GlobalShortcutsX11::open(const std::string& display_name) {
@@ -218,8 +178,6 @@ Result<std::unique_ptr<GlobalShortcutsX11>> GlobalShortcutsX11::open(const std::
         fmt::format("cannot open the X display {}", display_name.empty() ? "$DISPLAY" : display_name));
   }
   state->root = DefaultRootWindow(state->display);
-  state->wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (state->wake_fd < 0) return error::Error::external_service(fmt::format("eventfd: {}", std::strerror(errno)));
 
   XExtCodes* codes = XAddExtension(state->display);
   if (codes == nullptr) return error::Error::external_service("cannot watch the X display's errors");
@@ -241,26 +199,19 @@ Result<std::unique_ptr<GlobalShortcutsX11>> GlobalShortcutsX11::open(const std::
   }
 
   State* raw = state.get();
-  std::promise<void> started;
-  raw->thread = std::thread([raw, &started] {
-    raw->thread_id = std::this_thread::get_id();
-    started.set_value();
-    raw->run();
+  auto thread = X11EventThread::start(ConnectionNumber(state->display), {
+      .on_start = [raw] { t_caught_errors = &raw->caught_errors; },
+      .drain = [raw] { raw->drain(); },
+      .on_stop = [raw] { raw->release(); },
   });
-  started.get_future().wait();
+  if (!thread) return thread.error();
+  state->thread = std::move(*thread);
   return std::unique_ptr<GlobalShortcutsX11>(new GlobalShortcutsX11(std::move(state)));
 }
 
 GlobalShortcutsX11::GlobalShortcutsX11(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-GlobalShortcutsX11::~GlobalShortcutsX11() {
-  {
-    std::lock_guard lock(state_->mu);
-    state_->stopping = true;
-  }
-  state_->wake();
-  if (state_->thread.joinable()) state_->thread.join();
-}
+GlobalShortcutsX11::~GlobalShortcutsX11() { state_->thread->stop(); }
 
 Status GlobalShortcutsX11::register_shortcut(std::string_view accelerator, platform::ShortcutHandler handler) {
   auto parsed = parse_accelerator(accelerator);
