@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -347,8 +348,13 @@ Result<ChildProcess> PrivatePulseServer::start_playing_into_sink(std::span<const
               static_cast<std::streamsize>(samples.size() * sizeof(std::int16_t)));
     if (!out) return io_failure(fmt::format("cannot write {}", file.string()));
   }
-  // A short buffer so that the call returns soon after the sound has played.
-  return spawn({"pacat", "--playback", "--device=" + std::string(kSinkName), "--latency-msec=50", "--format=s16le",
+  // The server buffers the whole clip (up to four seconds) before it plays: with a short buffer a loaded machine
+  // starves the sink mid-clip and the sink plays silence into the middle of the sound.
+  const std::uint64_t frames = channels == 0 ? 0 : samples.size() / channels;
+  const std::uint64_t clip_ms = sample_rate == 0 ? 0 : frames * 1000 / sample_rate;
+  const std::uint64_t latency_ms = std::clamp<std::uint64_t>(clip_ms + 50, 50, 4000);
+  return spawn({"pacat", "--playback", "--device=" + std::string(kSinkName),
+                fmt::format("--latency-msec={}", latency_ms), "--format=s16le",
                 fmt::format("--rate={}", sample_rate), fmt::format("--channels={}", channels), "--raw",
                 file.string()});
 }
