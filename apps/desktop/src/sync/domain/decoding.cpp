@@ -40,7 +40,6 @@ bool outside_finite(const std::optional<float>& value, float min, float max) {
   return value && (!std::isfinite(*value) || *value < min || *value > max);
 }
 bool not_finite(const std::optional<float>& value) { return value && !std::isfinite(*value); }
-bool not_uuid(const std::optional<std::string>& id) { return id && !is_uuid_text(*id); }
 
 // Whether an enumerated text was refused.
 template <class E>
@@ -98,7 +97,7 @@ Checked check_note(const NoteDocument& n) {
   if (n.transcriptions.empty() || n.transcriptions.size() > 100) return invalid();
   if (n.recordings.size() > 100 || n.tags.size() > 100) return invalid();
   if (longer_than(n.title, 10000)) return invalid();
-  if (not_uuid(n.project_sync_id)) return invalid();
+  if (has_invalid_uuid_reference({n.project_sync_id})) return invalid();
   if (refused(parse_note_type(n.note_type))) return invalid();
   if (auto checked = check_transcriptions(n); !checked) return checked;
   return check_recordings(n);
@@ -107,7 +106,7 @@ Checked check_note(const NoteDocument& n) {
 Checked check_task(const TaskDocument& t) {
   if (blank_or_longer_than(t.title, 10000)) return invalid();
   if (not_finite(t.confidence)) return invalid();
-  if (not_uuid(t.note_sync_id) || not_uuid(t.project_sync_id)) return invalid();
+  if (has_invalid_uuid_reference({t.note_sync_id, t.project_sync_id})) return invalid();
   if (refused(parse_task_status(t.status)) || refused(parse_task_priority(t.priority)) ||
       refused(parse_task_review_status(t.review_status)) || refused(parse_task_action_type(t.action_type))) {
     return invalid();
@@ -142,7 +141,7 @@ Checked check_sets(const WorkoutDocument& w) {
 Checked check_workout(const WorkoutDocument& w) {
   if (!is_uuid_text(w.sync_id)) return invalid();
   if (w.sets.size() > 2000) return invalid();
-  if (not_uuid(w.note_sync_id)) return invalid();
+  if (has_invalid_uuid_reference({w.note_sync_id})) return invalid();
   if (present_and_longer_than(w.name, 160)) return invalid();
   if (w.sport_type && !fitness::sport_type_from_key(*w.sport_type)) return invalid();
   if (present_and_longer_than(w.notes, 10000)) return invalid();
