@@ -47,7 +47,8 @@ bool refused(const Expected<E, SyncDomainError>& parsed) {
   return !parsed.has_value();
 }
 
-// Reads `plaintext` as one JSON object of the document type T; any reader failure is Json.
+// Reads `plaintext` as one JSON object of the document type T; any reader failure is Json. The object form
+// is checked here because the exercise record also reads the array form, which only sets may use.
 template <class T>
 Expected<T, SyncDomainError> read_document(std::string_view plaintext) {
   const auto first = plaintext.find_first_not_of(" \t\n\r");
