@@ -113,5 +113,30 @@ TEST_F(SyncRoundTrip, ReceiverComposesTheSameBytesAndSendsNothingBack) {
   EXPECT_EQ(repeated->conflicts, 0u);
 }
 
+TEST_F(SyncRoundTrip, ALaterRevisionOfAReceivedNoteIsAppliedNotAConflict) {
+  seed_sender();
+  auto project = compose_document(conn(), link("project", 1), kScope, kUser);
+  auto first = compose_document(conn(), link("note", 1), kScope, kUser);
+  ASSERT_TRUE(project && first);
+  ::orlix::testing::SyncPageBuilder page;
+  page.add(header_for(SyncObjectKind::Note, first->object_id, 1), first->plaintext, 1);
+  page.add(header_for(SyncObjectKind::Project, project->object_id, 1), project->plaintext, 2);
+  ASSERT_TRUE(apply_remote_envelope(receiver(), kScope, kUser, page.changes(), page.root_key(), false));
+
+  // The receiver's own writes left the note in its journal; its content is still what was received.
+  exec("UPDATE notes SET title = 'Weekly sync, revised' WHERE id = 1");
+  auto second = compose_document(conn(), link("note", 1), kScope, kUser);
+  ASSERT_TRUE(second);
+  ::orlix::testing::SyncPageBuilder next;
+  next.add(header_for(SyncObjectKind::Note, second->object_id, 2), second->plaintext, 3);
+  auto outcome = apply_remote_envelope(receiver(), kScope, kUser, next.changes(), next.root_key(), false);
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  EXPECT_EQ(outcome->applied, 1u);
+  EXPECT_EQ(outcome->conflicts, 0u);
+  auto again = compose_document(receiver(), *received_link(second->object_id), kScope, kUser);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->plaintext, second->plaintext);
+}
+
 }  // namespace
 }  // namespace orlix::sync::domain
