@@ -218,8 +218,8 @@ TEST(DocumentDecodingText, DeletionsAndKindsAndTrailingValues) {
   EXPECT_TRUE(decode_remote_plaintext(header_for(SyncObjectKind::Project, kProjectId), project + " \r\n\t"));
 
   // Only the object form is a document, also for the exercise record that sets carry in either form.
-  auto as_array = decode_remote_plaintext(header_for(SyncObjectKind::Exercise, kCustomExerciseId),
-                                          R"([null,")" + std::string(kCustomExerciseId) + R"(","Sled","legs",null,true])");
+  const std::string array_form = R"([null,")" + std::string(kCustomExerciseId) + R"(","Sled","legs",null,true])";
+  auto as_array = decode_remote_plaintext(header_for(SyncObjectKind::Exercise, kCustomExerciseId), array_form);
   ASSERT_FALSE(as_array);
   EXPECT_EQ(as_array.error().kind(), Kind::Json);
 

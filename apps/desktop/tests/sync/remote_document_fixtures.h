@@ -69,7 +69,8 @@ inline NoteDocument note_document() {
 
 inline TaskDocument task_document() {
   return {std::string(kTaskId), std::string(kNoteId), std::string(kProjectId), "Call Lea", "About the lease",
-          "in_progress", "medium", "Lea", time::Date{std::chrono::year(2026), std::chrono::month(1), std::chrono::day(9)},
+          "in_progress", "medium", "Lea",
+          time::Date{std::chrono::year(2026), std::chrono::month(1), std::chrono::day(9)},
           std::nullopt, "Find the number", "auto", "task", std::nullopt, std::nullopt, "call Lea", 0.5f, kSent, kSent,
           std::nullopt, std::nullopt};
 }

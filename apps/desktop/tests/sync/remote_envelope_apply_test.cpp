@@ -34,8 +34,9 @@ class RemoteEnvelopeApply : public RemoteApplyTest {
   ComposedDocument local_note() {
     note(1);
     EXPECT_TRUE(prepare_outbox(conn(), kScope, kUser));
-    auto composed = compose_document(conn(), *db::LocalSyncRepository().find_link_by_local_id(conn(), kScope, "note", 1).value(),
-                                     kScope, kUser);
+    auto link = db::LocalSyncRepository().find_link_by_local_id(conn(), kScope, "note", 1);
+    EXPECT_TRUE(link && *link);
+    auto composed = compose_document(conn(), **link, kScope, kUser);
     EXPECT_TRUE(composed);
     return *composed;
   }

@@ -1,6 +1,7 @@
 // Conflicts found while a received page is applied: the object changed on this device as well, and the two
 // versions differ. The decision compares digests only; the record keeps both documents as text for the user.
-//   if (is_conflict(local, remote_digest, link)) return record_conflict(conn, scope, header, link, local.plaintext, remote);
+//   if (is_conflict(local, remote_digest, link))
+//     return record_conflict(conn, scope, header, link, local.plaintext, remote_plaintext);
 // Runs on the sync run's thread; `conn` must not be inside a transaction.
 #pragma once
 

@@ -45,8 +45,6 @@ bool audio_file_present(const std::string& path) {
   return std::filesystem::exists(std::filesystem::path(path), ec) && !ec;
 }
 
-
-
 // Where a recording that exists here stands: its own audio wins over the received state.
 std::string existing_asset_state(const db::recording::Model& stored, const RecordingDocument& doc) {
   if (audio_file_present(stored.file_path)) return doc.remote_asset_id ? "local_and_remote" : "local_only";
