@@ -447,6 +447,76 @@ TEST_F(SyncConflictTest, KeepLocalNeedsAnOpenConflictAndItsLink) {
             "Database error: RecordNotFound Error: open sync conflict");
 }
 
+TEST_F(SyncConflictTest, RecordingAConflictWithdrawsTheOutboxAndRefreshesOnlyForNewerRevisions) {
+  const sync_entity_link::Model made = link("note", 1);
+  ASSERT_TRUE(sync_.record_local_revision(conn_, kScope, "note", 1, digest('a')));
+  ASSERT_EQ(outbox().size(), 1u);
+  auto conflict = [&](std::int64_t remote_revision, std::string_view remote_document) {
+    sync_conflict::Model c;
+    c.account_scope = std::string(kScope);
+    c.object_id = made.object_id;
+    c.kind = "note";
+    c.remote_revision = remote_revision;
+    c.local_document_json = "{\"local\":1}";
+    c.remote_document_json = std::string(remote_document);
+    c.remote_header_json = "{}";
+    c.status = "resolved_remote";  // recorded as open whatever the caller says
+    return c;
+  };
+  const std::string rows_of_conflicts =
+      "SELECT status || '|' || local_revision || '|' || remote_revision || '|' || remote_document_json || '|' || "
+      "created_at FROM sync_conflicts";
+
+  ASSERT_EQ(outcome(sync_.record_open_conflict(conn_, conflict(3, "first"), 1)), "ok");
+  EXPECT_TRUE(outbox().empty());
+  const std::string created = format_stored_date_time(clock_.now());
+  EXPECT_EQ(value(conn_, rows_of_conflicts), "open|1|3|first|" + created);
+  clock_.advance(1s);
+  ASSERT_EQ(outcome(sync_.record_open_conflict(conn_, conflict(3, "same revision"), 1)), "ok");
+  EXPECT_EQ(value(conn_, rows_of_conflicts), "open|1|3|first|" + created);
+  ASSERT_EQ(outcome(sync_.record_open_conflict(conn_, conflict(4, "newer"), 1)), "ok");
+  EXPECT_EQ(value(conn_, rows_of_conflicts), "open|1|4|newer|" + created);
+  EXPECT_EQ(count_rows(conn_, "sync_conflicts"), 1);
+
+  EXPECT_EQ(outcome(sync_.record_open_conflict(conn_, conflict(5, "moved"), 2)),
+            "Database error: Custom Error: local sync revision changed while recording conflict");
+  sync_conflict::Model unknown = conflict(5, "unknown");
+  unknown.object_id = "no-such-object";
+  EXPECT_EQ(outcome(sync_.record_open_conflict(conn_, unknown, 1)),
+            "Database error: RecordNotFound Error: sync entity link");
+  EXPECT_EQ(value(conn_, rows_of_conflicts), "open|1|4|newer|" + created);
+}
+
+TEST_F(SyncConflictTest, ClosingOnlyTouchesAnOpenConflictOfTheScope) {
+  const std::int64_t open = add_conflict(kScope, "object-1", 2, clock_.now());
+  const std::int64_t foreign = add_conflict(kOtherScope, "object-2", 2, clock_.now());
+  clock_.advance(5s);
+  EXPECT_EQ(*sync_.close_conflict_on(conn_, kScope, foreign, "resolved_remote", clock_.now()), false);
+  EXPECT_EQ(*sync_.close_conflict_on(conn_, kScope, open, "resolved_remote", clock_.now()), true);
+  EXPECT_EQ(*sync_.close_conflict_on(conn_, kScope, open, "resolved_remote", clock_.now()), false);
+  EXPECT_EQ(value(conn_, fmt::format("SELECT status || ' ' || resolved_at || ' ' || remote_revision FROM "
+                                     "sync_conflicts WHERE id = {}",
+                                     open)),
+            "resolved_remote " + format_stored_date_time(clock_.now()) + " 2");
+  EXPECT_EQ(value(conn_, fmt::format("SELECT status FROM sync_conflicts WHERE id = {}", foreign)), "open");
+}
+
+TEST_F(LocalSyncRepositoryTest, StaleLinksOfLocalIdsAreDeletedUnlessKept) {
+  const sync_entity_link::Model kept = link("fitness_set", 1);
+  link("fitness_set", 2);
+  link("fitness_set", 3);
+  link("fitness_set", 2, kOtherScope);
+  link("note", 2);
+  const std::vector<std::int64_t> ids{1, 2};
+  auto deleted = sync_.delete_links_of_local_ids_on(conn_, kScope, "fitness_set", ids, {kept.object_id});
+  ASSERT_TRUE(deleted) << outcome(deleted);
+  EXPECT_EQ(*deleted, 1u);
+  EXPECT_EQ(value(conn_, "SELECT group_concat(kind || ':' || local_id) FROM (SELECT kind, local_id FROM "
+                         "sync_entity_links ORDER BY id)"),
+            "fitness_set:1,fitness_set:3,fitness_set:2,note:2");
+  EXPECT_EQ(*sync_.delete_links_of_local_ids_on(conn_, kScope, "fitness_set", {}, {}), 0u);
+}
+
 TEST_F(SyncConflictTest, ClearingAScopeKeepsOtherScopesAndTheJournal) {
   for (std::string_view scope : {kScope, kOtherScope}) {
     ASSERT_TRUE(sync_.record_local_revision(conn_, scope, "note", 1, digest('a')));

@@ -5,6 +5,7 @@
 
 #include "orlix/core/uuid.h"
 #include "orlix/core/white_space.h"
+#include "orlix/db/bound_query.h"
 #include "orlix/db/entities/sync_outbox_item.h"
 #include "orlix/db/stored_date_time.h"
 #include "orlix/db/transaction.h"
@@ -22,6 +23,7 @@ constexpr std::string_view kSelectLinkByObjectId =
     "SELECT * FROM sync_entity_links WHERE account_scope = ? AND object_id = ? LIMIT 1";
 constexpr std::string_view kSelectLinkByObjectIdAndKind =
     "SELECT * FROM sync_entity_links WHERE account_scope = ? AND object_id = ? AND kind = ? LIMIT 1";
+constexpr std::string_view kDeleteLink = "DELETE FROM sync_entity_links WHERE id = ?";
 constexpr std::string_view kSelectLinksOfKind =
     "SELECT * FROM sync_entity_links WHERE account_scope = ? AND kind = ? ORDER BY id";
 constexpr std::string_view kSelectState =
@@ -60,6 +62,8 @@ constexpr std::string_view kEnqueueRotatedLinks =
     "SELECT account_scope, object_id, kind, local_revision, NULL, NULL, 0, ?, NULL, ?, ? FROM sync_entity_links "
     "WHERE account_scope = ? AND kind IN ('project','note','task','exercise','workout')";
 
+constexpr std::string_view kSelectOpenConflictOfObject =
+    "SELECT * FROM sync_conflicts WHERE account_scope = ? AND object_id = ? AND status = 'open' ORDER BY id LIMIT 1";
 constexpr std::string_view kSelectOpenConflict =
     "SELECT * FROM sync_conflicts WHERE account_scope = ? AND status = 'open' AND id = ? LIMIT 1";
 constexpr std::string_view kListOpenConflicts =
@@ -227,6 +231,28 @@ Result<std::optional<sync_entity_link::Model>> LocalSyncRepository::find_link_by
       sync_entity_link::kMapping,
       detail::query_first(conn, kSelectLinkByObjectIdAndKind,
                           {std::string(account_scope), std::string(object_id), std::string(kind)}));
+}
+
+Result<std::uint64_t> LocalSyncRepository::delete_links_of_local_ids_on(
+    Connection& conn, std::string_view account_scope, std::string_view kind, std::span<const std::int64_t> local_ids,
+    const std::set<std::string>& kept_object_ids) const {
+  if (local_ids.empty()) return std::uint64_t{0};
+  std::vector<SqlValue> params{std::string(account_scope), std::string(kind)};
+  for (std::int64_t id : local_ids) params.emplace_back(id);
+  const std::string sql = "SELECT * FROM sync_entity_links WHERE account_scope = ? AND kind = ? AND local_id IN (" +
+                          sql_placeholders(local_ids.size()) + ")";
+  auto rows = detail::query_all(conn, sql, params);
+  if (!rows) return std::move(rows).error();
+  std::uint64_t deleted = 0;
+  for (const Row& row : *rows) {
+    auto link = sync_entity_link::kMapping.read(row);
+    if (!link) return std::move(link).error();
+    if (kept_object_ids.contains(link->object_id)) continue;
+    auto removed = detail::execute(conn, kDeleteLink, {link->id});
+    if (!removed) return std::move(removed).error();
+    deleted += static_cast<std::uint64_t>(*removed);
+  }
+  return deleted;
 }
 
 Result<std::vector<sync_entity_link::Model>> LocalSyncRepository::list_links_of_kind(Connection& conn,
@@ -546,6 +572,60 @@ Status LocalSyncRepository::resolve_conflict_keep_local(Connection& conn, std::s
   auto resolved = sync_conflict::kMapping.update(conn, conflict_changes);
   if (!resolved) return std::move(resolved).error();
   return tx->commit();
+}
+
+Status LocalSyncRepository::record_open_conflict(Connection& conn, sync_conflict::Model conflict,
+                                                 std::int64_t expected_local_revision) const {
+  auto tx = Transaction::begin(conn);
+  if (!tx) return std::move(tx).error();
+  auto link = find_link_by_object_id(conn, conflict.account_scope, conflict.object_id);
+  if (!link) return std::move(link).error();
+  if (!*link) return not_found("sync entity link");
+  if ((*link)->local_revision != expected_local_revision) {
+    return custom("local sync revision changed while recording conflict");
+  }
+  auto cleared = detail::execute(conn, kDeleteOutboxOfObject, {conflict.account_scope, conflict.object_id});
+  if (!cleared) return std::move(cleared).error();
+
+  auto open = read_optional<sync_conflict::Model>(
+      sync_conflict::kMapping,
+      detail::query_first(conn, kSelectOpenConflictOfObject, {conflict.account_scope, conflict.object_id}));
+  if (!open) return std::move(open).error();
+  conflict.local_revision = (*link)->local_revision;
+  if (!*open) {
+    ChangeSet insert = sync_conflict::kMapping.change_set_of(conflict);
+    insert.take("id");
+    insert.set("status", std::string_view("open"));
+    insert.set("created_at", clock_->now());
+    insert.set("resolved_at", std::optional<time::Timestamp>());
+    auto inserted = sync_conflict::kMapping.insert(conn, insert);
+    if (!inserted) return std::move(inserted).error();
+  } else if ((*open)->remote_revision < conflict.remote_revision) {
+    ChangeSet refresh = sync_conflict::kMapping.change_set_of(**open);
+    refresh.set("kind", std::string_view(conflict.kind));
+    refresh.set("local_revision", conflict.local_revision);
+    refresh.set("remote_revision", conflict.remote_revision);
+    refresh.set("local_document_json", std::string_view(conflict.local_document_json));
+    refresh.set("remote_document_json", std::string_view(conflict.remote_document_json));
+    refresh.set("remote_header_json", std::string_view(conflict.remote_header_json));
+    auto refreshed = sync_conflict::kMapping.update(conn, refresh);
+    if (!refreshed) return std::move(refreshed).error();
+  }
+  return tx->commit();
+}
+
+Result<bool> LocalSyncRepository::close_conflict_on(Connection& conn, std::string_view account_scope,
+                                                   std::int64_t conflict_id, std::string_view status,
+                                                   time::Timestamp at) const {
+  auto conflict = get_open_conflict(conn, account_scope, conflict_id);
+  if (!conflict) return std::move(conflict).error();
+  if (!*conflict) return false;
+  ChangeSet changes = sync_conflict::kMapping.change_set_of(**conflict);
+  changes.set("status", status);
+  changes.set("resolved_at", at);
+  auto closed = sync_conflict::kMapping.update(conn, changes);
+  if (!closed) return std::move(closed).error();
+  return true;
 }
 
 Status LocalSyncRepository::clear_account_scope(Connection& conn, std::string_view account_scope) const {

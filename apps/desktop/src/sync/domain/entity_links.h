@@ -48,6 +48,14 @@ DomainResult<std::optional<std::int64_t>> local_id_for_object(db::Connection& co
                                                               const std::optional<std::string>& object_id,
                                                               std::string_view kind);
 
+// A sync id named inside a received document as the local id of its row of `kind`: none without an id or when
+// no link of that kind and scope knows it (a reference to an object not received yet).
+inline DomainResult<std::optional<std::int64_t>> resolve_local_id(db::Connection& conn, std::string_view account_scope,
+                                                                  std::string_view kind,
+                                                                  const std::optional<std::string>& sync_id) {
+  return local_id_for_object(conn, account_scope, sync_id, kind);
+}
+
 // The (scope, object id) link, or none; a link of another kind is InvalidRemoteObject.
 DomainResult<std::optional<db::sync_entity_link::Model>> find_link_for_object(db::Connection& conn,
                                                                               std::string_view account_scope,

@@ -1,10 +1,11 @@
 #include "sync/domain/note_type.h"
 
+#include "sync/domain/document_enums.h"
+
 namespace orlix::sync::domain {
 
 Expected<db::NoteType, SyncDomainError> parse_note_type(std::string_view text) {
-  if (auto type = db::kNoteTypeTexts.find(text)) return *type;
-  return SyncDomainError(SyncDomainError::Kind::InvalidRemoteObject);
+  return parse_document_enum<db::NoteType>(text);
 }
 
 }  // namespace orlix::sync::domain

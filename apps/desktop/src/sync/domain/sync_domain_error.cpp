@@ -6,13 +6,19 @@ namespace orlix::sync::domain {
 
 SyncDomainError SyncDomainError::database(error::Error e) {
   SyncDomainError out(Kind::Database);
-  out.database_ = std::move(e);
+  out.cause_ = std::move(e);
+  return out;
+}
+
+SyncDomainError SyncDomainError::json(error::Error reader_error) {
+  SyncDomainError out(Kind::Json);
+  out.cause_ = std::move(reader_error);
   return out;
 }
 
 std::string SyncDomainError::to_string() const {
   switch (kind_) {
-    case Kind::Database: return "sync database error: " + database_->to_string();
+    case Kind::Database: return "sync database error: " + cause_->to_string();
     case Kind::Json: return "invalid sync document JSON";
     case Kind::UnsupportedKind: return "unsupported sync object kind";
     case Kind::InvalidRemoteObject: return "invalid sync object";

@@ -30,16 +30,20 @@ class SyncDomainError {
 
   explicit SyncDomainError(Kind kind) : kind_(kind) {}
   static SyncDomainError database(error::Error e);
+  // A plaintext that did not read as its document; keeps the reader's error, whose text may quote the document.
+  static SyncDomainError json(error::Error reader_error);
 
   Kind kind() const { return kind_; }
   // The database layer's error of a Database failure; null for every other kind.
-  const error::Error* database_error() const { return database_ ? &*database_ : nullptr; }
+  const error::Error* database_error() const { return kind_ == Kind::Database ? &*cause_ : nullptr; }
+  // The JSON reader's error of a Json failure made by json(); null otherwise. Never part of to_string().
+  const error::Error* json_error() const { return kind_ == Kind::Json && cause_ ? &*cause_ : nullptr; }
   // "sync database error: " and the database error's text, or the kind's fixed text.
   std::string to_string() const;
 
  private:
   Kind kind_;
-  std::optional<error::Error> database_;
+  std::optional<error::Error> cause_;
 };
 
 }  // namespace orlix::sync::domain

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -167,6 +168,13 @@ class LocalSyncRepository {
                                std::string_view object_id, std::int64_t revision,
                                std::string_view plaintext_sha256) const;
 
+  // On the caller's transaction: deletes the (scope, kind) links whose local id is in `local_ids` and whose
+  // object id is not in `kept_object_ids`, such as the links of sets a received workout no longer has.
+  // Returns how many were deleted.
+  Result<std::uint64_t> delete_links_of_local_ids_on(Connection& conn, std::string_view account_scope,
+                                                     std::string_view kind, std::span<const std::int64_t> local_ids,
+                                                     const std::set<std::string>& kept_object_ids) const;
+
   // ---- The dirty journal, filled by triggers.
 
   // Up to 500 rows of the scope: projects, notes, tasks, exercises, workouts, then other kinds, each by
@@ -203,6 +211,19 @@ class LocalSyncRepository {
   // The open conflict `conflict_id` of the scope, or nullopt (also when it is resolved).
   Result<std::optional<sync_conflict::Model>> get_open_conflict(Connection& conn, std::string_view account_scope,
                                                                 std::int64_t conflict_id) const;
+  // Records that the object changed on both sides, in one transaction: re-reads the (scope, object id) link
+  // (none: the not-found error "sync entity link"; a local revision other than `expected_local_revision`:
+  // "local sync revision changed while recording conflict"), withdraws the object's outbox rows, and inserts
+  // the open conflict, or refreshes the open one (kind, revisions and the three documents; status and times
+  // kept) only when `conflict.remote_revision` is higher than its own. `conflict` gives account scope, object
+  // id, kind, remote revision and the documents; its local revision is the re-read link's, its status "open"
+  // and its creation time now.
+  Status record_open_conflict(Connection& conn, sync_conflict::Model conflict,
+                              std::int64_t expected_local_revision) const;
+  // On the caller's transaction: the open conflict `conflict_id` of the scope gets `status` and resolved_at =
+  // `at`, nothing else. False, writing nothing, when there is no such open conflict.
+  Result<bool> close_conflict_on(Connection& conn, std::string_view account_scope, std::int64_t conflict_id,
+                                 std::string_view status, time::Timestamp at) const;
   // The 100 newest open conflicts of the scope, newest first.
   Result<std::vector<OpenSyncConflictSummary>> list_open_conflicts(Connection& conn,
                                                                    std::string_view account_scope) const;

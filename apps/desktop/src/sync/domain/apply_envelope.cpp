@@ -1,0 +1,154 @@
+#include "sync/domain/apply_envelope.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "orlix/db/repository/sync_local.h"
+#include "sync/domain/apply.h"
+#include "sync/domain/conflicts.h"
+#include "sync/domain/decoding.h"
+#include "sync/domain/document_composers.h"
+#include "sync/domain/fitness_derivations.h"
+#include "sync/domain/received_values.h"
+
+namespace orlix::sync::domain {
+namespace {
+
+SyncDomainError database(error::Error e) { return SyncDomainError::database(std::move(e)); }
+SyncDomainError rejected() { return SyncDomainError(SyncDomainError::Kind::RejectedEnvelope); }
+
+// One envelope of the page once opened and decoded.
+struct DecodedRecord {
+  SyncHeader header;
+  std::int64_t cursor = 0;
+  std::string plaintext;
+  RemoteDocument document;
+};
+
+// Referenced objects first: a task names its project and note, a set its exercise.
+int apply_rank(SyncObjectKind kind) {
+  switch (kind) {
+    case SyncObjectKind::Project: return 0;
+    case SyncObjectKind::Note: return 1;
+    case SyncObjectKind::Task: return 2;
+    case SyncObjectKind::Exercise: return 3;
+    case SyncObjectKind::Workout: return 4;
+    default: return 5;
+  }
+}
+
+void add_saturating(std::uint64_t& counter) {
+  if (counter != std::numeric_limits<std::uint64_t>::max()) ++counter;
+}
+
+DomainResult<DecodedRecord> open_record(const CursorEnvelope& item, const RootKey& root_key) {
+  const SyncEnvelope& envelope = item.envelope;
+  if (item.cursor < 1 || envelope.header.schema_version != 1 || !envelope.validate()) return rejected();
+  auto opened = root_key.decrypt(envelope.header, envelope.payload);
+  if (!opened) return rejected();
+  std::string plaintext(opened->begin(), opened->end());
+  auto document = decode_remote_plaintext(envelope.header, plaintext);
+  if (!document) return std::move(document).error();
+  return DecodedRecord{envelope.header, item.cursor, std::move(plaintext), std::move(*document)};
+}
+
+DomainResult<std::vector<DecodedRecord>> open_page(std::span<const CursorEnvelope> page, const RootKey& root_key) {
+  std::vector<DecodedRecord> records;
+  records.reserve(page.size());
+  for (const CursorEnvelope& item : page) {
+    auto record = open_record(item, root_key);
+    if (!record) return std::move(record).error();
+    records.push_back(std::move(*record));
+  }
+  std::stable_sort(records.begin(), records.end(), [](const DecodedRecord& a, const DecodedRecord& b) {
+    return std::pair(apply_rank(a.header.kind), a.cursor) < std::pair(apply_rank(b.header.kind), b.cursor);
+  });
+  return records;
+}
+
+enum class RecordOutcome { Skipped, Conflict, Applied };
+
+// Decides about one record and carries the decision out: already known, a conflict, or applied.
+DomainResult<RecordOutcome> apply_record(db::Connection& conn, std::string_view scope, std::int64_t user_id,
+                                         DecodedRecord& record, const BeforeApplyHook& before_apply,
+                                         const time::Clock& clock) {
+  auto revision = signed_revision(record.header);
+  if (!revision) return std::move(revision).error();
+  const std::string remote_digest = digest(record.plaintext);
+  const db::LocalSyncRepository repository(clock);
+  auto link = repository.find_link_by_object_id(conn, scope, record.header.object_id);
+  if (!link) return database(std::move(link).error());
+  std::optional<std::int64_t> generation;
+  if (*link) {
+    const db::sync_entity_link::Model& known = **link;
+    if (known.kind != json::enum_name(record.header.kind)) {
+      return SyncDomainError(SyncDomainError::Kind::InvalidRemoteObject);
+    }
+    auto read = repository.dirty_generation(conn, scope, known.kind, known.local_id);
+    if (!read) return database(std::move(read).error());
+    generation = *read;
+    if (*revision <= known.last_synced_revision) return RecordOutcome::Skipped;
+    if (known.local_revision > known.last_synced_revision || generation) {
+      auto local = compose_document(conn, known, scope, user_id, clock);
+      if (!local) return std::move(local).error();
+      if (is_conflict(*local, remote_digest, known)) {
+        if (auto recorded = record_conflict(conn, scope, record.header, known, local->plaintext, record.plaintext);
+            !recorded) {
+          return std::move(recorded).error();
+        }
+        return RecordOutcome::Conflict;
+      }
+    }
+  }
+  if (before_apply) before_apply(record.header);
+  if (auto applied = apply_remote_document(generation, *link, std::move(record.document), conn, scope,
+                                           record.header, remote_digest, user_id, std::nullopt,
+                                           PersonalRecords::Leave, clock);
+      !applied) {
+    return std::move(applied).error();
+  }
+  return RecordOutcome::Applied;
+}
+
+}  // namespace
+
+DomainResult<RemoteApplyOutcome> apply_remote_envelope(db::Connection& conn, std::string_view account_scope,
+                                                       std::int64_t user_id, std::span<const CursorEnvelope> page,
+                                                       const RootKey& root_key, bool rebuild_now,
+                                                       const BeforeApplyHook& before_apply,
+                                                       const time::Clock& clock) {
+  RemoteApplyOutcome outcome;
+  if (page.empty()) return outcome;
+  auto records = open_page(page, root_key);
+  if (!records) return std::move(records).error();
+
+  const bool has_workout = std::any_of(records->begin(), records->end(), [](const DecodedRecord& r) {
+    return r.header.kind == SyncObjectKind::Workout;
+  });
+  if (has_workout) {
+    if (Status marked = db::LocalSyncRepository(clock).set_state(conn, account_scope, kFitnessDerivationsDirtyKey,
+                                                                 "true");
+        !marked) {
+      return database(std::move(marked).error());
+    }
+  }
+  for (DecodedRecord& record : *records) {
+    auto result = apply_record(conn, account_scope, user_id, record, before_apply, clock);
+    if (!result) return std::move(result).error();
+    if (*result == RecordOutcome::Conflict) add_saturating(outcome.conflicts);
+    if (*result != RecordOutcome::Applied) continue;
+    add_saturating(outcome.applied);
+    if (record.header.kind == SyncObjectKind::Workout) outcome.fitness_changed = true;
+  }
+  if (outcome.fitness_changed && rebuild_now) {
+    if (auto rebuilt = rebuild_fitness_derivations(conn, account_scope, user_id, clock); !rebuilt) {
+      return std::move(rebuilt).error();
+    }
+  }
+  return outcome;
+}
+
+}  // namespace orlix::sync::domain

@@ -1,0 +1,48 @@
+// The inbound end of the encrypted sync: one pulled page of envelopes becomes changes of the local tables.
+// Every envelope is checked, opened and decoded before anything is written, so one that fails rejects the
+// whole page and the caller's cursor cannot move past it. The records are then applied in dependency order
+// (projects, notes, tasks, exercises, workouts; by cursor within a kind): a revision already synced is
+// skipped, an object changed here too in a different way becomes an open conflict, anything else goes through
+// apply_remote_document.
+//   auto outcome = domain::apply_remote_envelope(conn, scope, user_id, page.changes, root_key, false);
+// Calls for one account do not overlap (the sync run holds the account's lock). Never talks to the network.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "orlix/core/clock.h"
+#include "orlix/db/connection.h"
+#include "orlix/sync/pull_response.h"
+#include "orlix/sync/root_key.h"
+#include "sync/domain/entity_links.h"
+
+namespace orlix::sync::domain {
+
+struct RemoteApplyOutcome {
+  std::uint64_t applied = 0;    // documents apply_remote_document accepted (saturating)
+  std::uint64_t conflicts = 0;  // objects whose conflict was recorded or kept (saturating)
+  bool fitness_changed = false;  // a workout was applied
+};
+
+// Called after a record's local state was read and before it is applied; lets tests change the local
+// state in between, as a concurrent edit would.
+using BeforeApplyHook = std::function<void(const SyncHeader&)>;
+
+// Errors: RejectedEnvelope for a cursor below 1, a header that fails its checks (schema version 1, kinds with
+// a document, revisions, key epoch, UUIDs), a payload of the wrong text forms or one that does not open;
+// the decoder's error for a plaintext that is not a valid document; then, stopping at the record where it
+// happens with the records before it kept: InvalidRemoteObject for a revision beyond the signed 64-bit range
+// or a local link of another kind; Database; LocalStateChanged; the appliers' errors. A page holding a
+// workout first sets the mark "fitness_derivations_dirty_v1" to "true"; with `rebuild_now`, personal records
+// are rebuilt at the end when a workout was applied (fitness_derivations.h). `user_id` is the account's local
+// user.
+DomainResult<RemoteApplyOutcome> apply_remote_envelope(db::Connection& conn, std::string_view account_scope,
+                                                       std::int64_t user_id, std::span<const CursorEnvelope> page,
+                                                       const RootKey& root_key, bool rebuild_now,
+                                                       const BeforeApplyHook& before_apply = {},
+                                                       const time::Clock& clock = time::system_clock());
+
+}  // namespace orlix::sync::domain

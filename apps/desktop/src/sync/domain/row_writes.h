@@ -1,0 +1,37 @@
+// Whole-row writes of the records a received document becomes: every column from the record, through its
+// mapping, with bound values only. Runs on the caller's connection (inside its transaction); a failure is the
+// database's error.
+//   auto stored = domain::write_row(conn, tasks::task::kMapping, task, RowWrite::Update);
+#pragma once
+
+#include <utility>
+
+#include "orlix/core/result.h"
+#include "orlix/db/change_set.h"
+#include "orlix/db/connection.h"
+
+namespace orlix::sync::domain {
+
+enum class RowWrite {
+  Insert,  // a new row; the record's id is ignored and SQLite assigns one
+  Update,  // the row with the record's id gets every other column of the record
+};
+
+// Writes `record` and returns it as stored.
+template <class Record, class Mapping>
+Result<Record> write_row(db::Connection& conn, const Mapping& mapping, const Record& record, RowWrite how) {
+  const db::ChangeSet values = mapping.change_set_of(record);
+  db::ChangeSet changes = mapping.new_change_set();
+  const auto& columns = values.table().columns;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const db::SqlValue& value = values.entries()[i].value;
+    if (!columns[i].primary_key) {
+      changes.set_value(columns[i].name, value);
+    } else if (how == RowWrite::Update) {
+      changes.set_unchanged(columns[i].name, value);
+    }
+  }
+  return how == RowWrite::Insert ? mapping.insert(conn, changes) : mapping.update(conn, changes);
+}
+
+}  // namespace orlix::sync::domain

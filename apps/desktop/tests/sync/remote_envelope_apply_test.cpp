@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "orlix/json/convert.h"
+#include "sync/domain/apply_envelope.h"
+#include "sync/domain/document_composers.h"
+#include "sync/domain/outbox.h"
+#include "sync/remote_apply_fixture.h"
+#include "sync/remote_document_fixtures.h"
+#include "support/sync_page_builder.h"
+
+namespace orlix::sync::domain {
+namespace {
+
+using namespace sync::testing;
+using Kind = SyncDomainError::Kind;
+using ::orlix::testing::SyncPageBuilder;
+
+constexpr std::string_view kSecondNote = "0190a0b0-0000-7000-8000-0000000000f2";
+
+class RemoteEnvelopeApply : public RemoteApplyTest {
+ protected:
+  DomainResult<RemoteApplyOutcome> apply(const SyncPageBuilder& page, bool rebuild_now = false,
+                                         const BeforeApplyHook& hook = {}) {
+    return apply_remote_envelope(conn(), kScope, kUser, page.changes(), page.root_key(), rebuild_now, hook);
+  }
+  std::string mark() {
+    auto state = db::LocalSyncRepository().get_state(conn(), kScope, "fitness_derivations_dirty_v1");
+    return state && *state ? **state : "<none>";
+  }
+  // A note made on this device and queued by the outbox: linked at local revision 1, never synced, dirty.
+  ComposedDocument local_note() {
+    note(1);
+    EXPECT_TRUE(prepare_outbox(conn(), kScope, kUser));
+    auto link = db::LocalSyncRepository().find_link_by_local_id(conn(), kScope, "note", 1);
+    EXPECT_TRUE(link && *link);
+    auto composed = compose_document(conn(), **link, kScope, kUser);
+    EXPECT_TRUE(composed);
+    return *composed;
+  }
+  static std::string with_title(std::string plaintext, std::string_view title) {
+    auto doc = json::from_text<NoteDocument>(plaintext);
+    EXPECT_TRUE(doc);
+    doc->title = std::string(title);
+    return json::to_text(*doc);
+  }
+};
+
+TEST_F(RemoteEnvelopeApply, OneBadEnvelopeRejectsThePageBeforeAnyWrite) {
+  struct Case {
+    std::string_view name;
+    std::function<void(CursorEnvelope&)> spoil;
+  };
+  const Case cases[] = {
+      {"cursor 0", [](CursorEnvelope& e) { e.cursor = 0; }},
+      {"schema version 2", [](CursorEnvelope& e) { e.envelope.header.schema_version = 2; }},
+      {"65-character nonce", [](CursorEnvelope& e) { e.envelope.payload.nonce = std::string(65, 'A'); }},
+      {"63-character digest", [](CursorEnvelope& e) { e.envelope.payload.ciphertext_sha256.pop_back(); }},
+      {"upper-case digest", [](CursorEnvelope& e) {
+         for (char& c : e.envelope.payload.ciphertext_sha256) c = static_cast<char>(std::toupper(c));
+       }},
+      {"another header than sealed", [](CursorEnvelope& e) { e.envelope.header.revision = 9; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncPageBuilder page;
+    page.add(header_for(SyncObjectKind::Project, kProjectId), json::to_text(project_document()), 1);
+    page.add(header_for(SyncObjectKind::Task, kTaskId), json::to_text(task_document()), 2);
+    c.spoil(page.add(header_for(SyncObjectKind::Note, kNoteId), json::to_text(note_document()), 3));
+    auto applied = apply(page);
+    ASSERT_FALSE(applied);
+    EXPECT_EQ(applied.error().kind(), Kind::RejectedEnvelope);
+    EXPECT_EQ(count("projects") + count("tasks") + count("sync_entity_links"), "000");
+  }
+
+  SyncPageBuilder invalid;
+  TaskDocument done = task_document();
+  done.status = "Done";
+  invalid.add(header_for(SyncObjectKind::Project, kProjectId), json::to_text(project_document()), 1);
+  invalid.add(header_for(SyncObjectKind::Task, kTaskId), json::to_text(done), 2);
+  auto refused = apply(invalid);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), Kind::InvalidRemoteObject);
+  EXPECT_EQ(count("projects"), "0");
+}
+
+TEST_F(RemoteEnvelopeApply, ReferencedKindsAndEarlierCursorsGoFirst) {
+  NoteDocument later = note_document();
+  later.sync_id = std::string(kSecondNote);
+  later.title = "Cursor nine";
+  later.transcriptions[0].sync_id = "0190a0b0-0000-7000-8000-0000000000f3";
+  later.recordings[0].sync_id = "0190a0b0-0000-7000-8000-0000000000f4";
+  later.recordings[0].transcription_sync_id = later.transcriptions[0].sync_id;
+  later.primary_transcription_sync_id = later.transcriptions[0].sync_id;
+  SyncPageBuilder page;
+  page.add(header_for(SyncObjectKind::Task, kTaskId), json::to_text(task_document()), 1);
+  page.add(header_for(SyncObjectKind::Note, kSecondNote), json::to_text(later), 9);
+  page.add(header_for(SyncObjectKind::Note, kNoteId), json::to_text(note_document()), 4);
+  page.add(header_for(SyncObjectKind::Project, kProjectId), json::to_text(project_document()), 7);
+  auto applied = apply(page);
+  ASSERT_TRUE(applied) << applied.error().to_string();
+  EXPECT_EQ(applied->applied, 4u);
+  EXPECT_FALSE(applied->fitness_changed);
+  EXPECT_EQ(value("SELECT group_concat(title) AS v FROM (SELECT title FROM notes ORDER BY id)"),
+            "Weekly sync,Cursor nine");
+  EXPECT_EQ(value("SELECT (project_id IS NOT NULL) || (note_id IS NOT NULL) AS v FROM tasks"), "11");
+  EXPECT_EQ(mark(), "<none>");
+}
+
+TEST_F(RemoteEnvelopeApply, KnownRevisionsAreSkipped) {
+  SyncPageBuilder page;
+  page.add(header_for(SyncObjectKind::Project, kProjectId, 3), json::to_text(project_document()), 1);
+  ASSERT_TRUE(apply(page));
+  ProjectDocument renamed = project_document();
+  renamed.name = "Renamed";
+  SyncPageBuilder again;
+  again.add(header_for(SyncObjectKind::Project, kProjectId, 3), json::to_text(renamed), 2);
+  auto skipped = apply(again);
+  ASSERT_TRUE(skipped);
+  EXPECT_EQ(skipped->applied, 0u);
+  EXPECT_EQ(skipped->conflicts, 0u);
+  EXPECT_EQ(value("SELECT name AS v FROM projects"), "Atlas");
+}
+
+TEST_F(RemoteEnvelopeApply, LocalEditsBecomeConflictsOnlyWhenTheContentDiffers) {
+  const ComposedDocument local = local_note();
+  const std::string object_id = local.object_id;
+  EXPECT_EQ(*db::LocalSyncRepository().count_outbox(conn(), kScope), 1u);
+
+  SyncPageBuilder different;
+  different.add(header_for(SyncObjectKind::Note, object_id, 2), with_title(local.plaintext, "Theirs"), 1);
+  auto first = apply(different);
+  ASSERT_TRUE(first) << first.error().to_string();
+  EXPECT_EQ(first->conflicts, 1u);
+  EXPECT_EQ(first->applied, 0u);
+  EXPECT_EQ(*db::LocalSyncRepository().count_outbox(conn(), kScope), 0u);
+  EXPECT_EQ(value("SELECT status || '/' || kind || '/' || local_revision || '/' || remote_revision AS v FROM "
+                  "sync_conflicts"),
+            "open/note/1/2");
+  EXPECT_EQ(value("SELECT local_document_json AS v FROM sync_conflicts"), local.plaintext);
+  auto header = json::from_text<SyncHeader>(value("SELECT remote_header_json AS v FROM sync_conflicts"));
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->revision, 2u);
+  EXPECT_EQ(value("SELECT title AS v FROM notes"), "Note 1");
+
+  SyncPageBuilder same_revision;
+  same_revision.add(header_for(SyncObjectKind::Note, object_id, 2), with_title(local.plaintext, "Other"), 2);
+  auto kept = apply(same_revision);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->conflicts, 1u);
+  EXPECT_NE(value("SELECT remote_document_json AS v FROM sync_conflicts").find("Theirs"), std::string::npos);
+
+  SyncPageBuilder higher;
+  higher.add(header_for(SyncObjectKind::Note, object_id, 5), with_title(local.plaintext, "Newest"), 3);
+  ASSERT_TRUE(apply(higher));
+  EXPECT_EQ(count("sync_conflicts"), "1");
+  EXPECT_EQ(value("SELECT remote_revision AS v FROM sync_conflicts"), "5");
+  EXPECT_NE(value("SELECT remote_document_json AS v FROM sync_conflicts").find("Newest"), std::string::npos);
+}
+
+TEST_F(RemoteEnvelopeApply, IdenticalRemoteContentIsAppliedWithoutConflict) {
+  const ComposedDocument local = local_note();
+  SyncPageBuilder same;
+  same.add(header_for(SyncObjectKind::Note, local.object_id, 2), local.plaintext, 1);
+  auto applied = apply(same);
+  ASSERT_TRUE(applied) << applied.error().to_string();
+  EXPECT_EQ(applied->applied, 1u);
+  EXPECT_EQ(applied->conflicts, 0u);
+  EXPECT_EQ(link_of(local.object_id)->last_synced_revision, 2);
+}
+
+TEST_F(RemoteEnvelopeApply, DeletionOfWhatIsGoneHereIsNoConflict) {
+  const ComposedDocument local = local_note();
+  exec("DELETE FROM notes");
+  SyncPageBuilder deletion;
+  deletion.add(header_for(SyncObjectKind::Note, local.object_id, 2, true), "", 1);
+  auto applied = apply(deletion);
+  ASSERT_TRUE(applied) << applied.error().to_string();
+  EXPECT_EQ(applied->applied, 1u);
+  EXPECT_EQ(applied->conflicts, 0u);
+}
+
+TEST_F(RemoteEnvelopeApply, ConcurrentEditBetweenReadAndApplyStopsThePage) {
+  const ComposedDocument local = local_note();
+  SyncPageBuilder page;
+  page.add(header_for(SyncObjectKind::Project, kProjectId), json::to_text(project_document()), 1);
+  page.add(header_for(SyncObjectKind::Note, local.object_id, 2), local.plaintext, 2);
+  auto stopped = apply(page, false, [&](const SyncHeader& header) {
+    if (header.kind == SyncObjectKind::Note) exec("UPDATE notes SET title = 'Edited here'");
+  });
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind(), Kind::LocalStateChanged);
+  EXPECT_EQ(count("projects"), "1");
+  EXPECT_EQ(link_of(local.object_id)->last_synced_revision, 0);
+  EXPECT_EQ(value("SELECT title AS v FROM notes"), "Edited here");
+}
+
+TEST_F(RemoteEnvelopeApply, WorkoutsMarkAndRebuildPersonalRecords) {
+  exercise(50, false, std::string(kCatalogBench), "Bench Press");
+  WorkoutDocument doc = workout_document();
+  doc.sets.pop_back();
+  SyncPageBuilder page;
+  page.add(header_for(SyncObjectKind::Workout, kWorkoutId, 2), json::to_text(doc), 1);
+  auto applied = apply(page, true);
+  ASSERT_TRUE(applied) << applied.error().to_string();
+  EXPECT_TRUE(applied->fitness_changed);
+  EXPECT_EQ(mark(), "false");
+  EXPECT_NE(count("personal_records"), "0");
+
+  auto known = apply(page, true);
+  ASSERT_TRUE(known);
+  EXPECT_FALSE(known->fitness_changed);
+  EXPECT_EQ(mark(), "true");
+}
+
+}  // namespace
+}  // namespace orlix::sync::domain
