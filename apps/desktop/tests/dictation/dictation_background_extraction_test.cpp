@@ -83,6 +83,14 @@ TEST_F(DictationExtractionTest, ABlankTranscriptCompletesAtOnceWithoutExtraction
   EXPECT_TRUE(backend_.requests("/api/cloud/extract").empty());
 }
 
+TEST_F(DictationExtractionTest, AStartedRunEndsOnTheBlockingPool) {
+  const auto id = make_note("call the dentist");
+  dictation::start_dictation_background_extraction(app().handle, job(id, "call the dentist"));
+  ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
+  EXPECT_EQ(note(id, "processing_status || '|' || json_extract(metadata, '$.extractionSource')"),
+            "completed|heuristic");
+}
+
 TEST_F(DictationExtractionTest, AFullRunWritesTheNoteTagsAndTheMetadataBlock) {
   sign_in();
   const auto id = make_note("remember the roadmap idea");
