@@ -17,6 +17,7 @@
 #include "enrichment/ai_note_persistence.h"
 #include "enrichment/ai_note_tags.h"
 #include "enrichment/extraction_cascade.h"
+#include "orlix/core/expected.h"
 #include "orlix/core/local_time.h"
 #include "orlix/core/log.h"
 #include "orlix/core/timestamp.h"
@@ -229,12 +230,9 @@ StatusAtEnd write_note(db::Connection& conn, const RunSnapshot& snap, const Dict
   return kCompleted;
 }
 
-std::optional<StatusAtEnd> extract_and_store(const app::AppHandle& app, const RunSnapshot& snap,
-                                             const DictationExtractionJob& job, std::stop_token stop) {
-  if (text::is_blank(job.transcript)) return kCompleted;
-
-  const time::Timestamp started = snap.clock->now();
-  const std::optional<std::int64_t> revision_at_start = mark_processing(*snap.db, job);
+// The cascade's record, or none when the privacy settings or the account moved while it ran.
+std::optional<CoreExtraction> run_cascade(const RunSnapshot& snap, const DictationExtractionJob& job,
+                                          std::stop_token stop) {
   auto extracted = commands::extraction::run_core_extraction_cascade(
       {.text = job.transcript,
        .cloud = *snap.cloud,
@@ -247,76 +245,112 @@ std::optional<StatusAtEnd> extract_and_store(const app::AppHandle& app, const Ru
   if (!extracted) {
     log::info(kDictationTarget, "Dictation background extraction stopped after a privacy-policy change note_id={} "
                                 "error={}", job.note_id, extracted.error().to_string());
-    return kCompleted;
+    return std::nullopt;
   }
-  if (snap.scope.privacy_check()) return kCompleted;
-  const CoreExtraction& extraction = *extracted;
+  if (snap.scope.privacy_check()) return std::nullopt;
   log::info(kDictationTarget, "Dictation background extraction produced payload note_id={} source={} "
                               "detected_content_type={} action_items={} tags={} has_workout={}",
-            job.note_id, commands::source_label(extraction.source), json::enum_name(extraction.content_type),
-            extraction.action_items.size(), extraction.tags.size(), extraction.workout_data.has_value());
-  const ExtractionTimes times{.started = started, .completed = snap.clock->now()};
+            job.note_id, commands::source_label(extracted->source), json::enum_name(extracted->content_type),
+            extracted->action_items.size(), extracted->tags.size(), extracted->workout_data.has_value());
+  return std::move(*extracted);
+}
 
-  auto lease = snap.db->acquire();
-  if (!lease) return StatusAtEnd{db::ProcessingStatus::Failed, "Failed to fetch note before AI update: " +
-                                                                     lease.error().to_string()};
-  db::Connection& conn = **lease;
-  auto stored_note = db::NoteRepository(*snap.clock).get_with_data(conn, job.owner_key, job.note_id);
-  if (!stored_note) {
-    return StatusAtEnd{db::ProcessingStatus::Failed,
-                       "Failed to fetch note before AI update: " + stored_note.error().to_string()};
-  }
-  if (!*stored_note) return std::nullopt;
-  const NoteAtRead read{.content_revision = revision_at_start.value_or((*stored_note)->content_revision),
-                        .duration_ms = (*stored_note)->duration_ms,
-                        .project_id = (*stored_note)->project_id,
-                        .note_type = (*stored_note)->note_type,
-                        .metadata = (*stored_note)->metadata};
+// The note after the cascade; none when it was deleted meanwhile; the failure text when it cannot be read.
+Expected<std::optional<NoteAtRead>, std::string> read_note(db::Connection& conn, const RunSnapshot& snap,
+                                                           const DictationExtractionJob& job,
+                                                           std::optional<std::int64_t> revision_at_start) {
+  auto stored = db::NoteRepository(*snap.clock).get_with_data(conn, job.owner_key, job.note_id);
+  if (!stored) return "Failed to fetch note before AI update: " + stored.error().to_string();
+  if (!*stored) return std::optional<NoteAtRead>();
+  return std::optional<NoteAtRead>(NoteAtRead{
+      .content_revision = revision_at_start.value_or((*stored)->content_revision),
+      .duration_ms = (*stored)->duration_ms,
+      .project_id = (*stored)->project_id,
+      .note_type = (*stored)->note_type,
+      .metadata = (*stored)->metadata});
+}
 
+// What the workout, tag and task steps made of the record; they write their rows before the note itself.
+struct DerivedParts {
+  ReconciledWorkout workout;
+  commands::TagSyncCounts tags;
+  DictationTaskOutcome tasks;
+};
+
+DerivedParts derive_note_parts(db::Connection& conn, const RunSnapshot& snap, const DictationExtractionJob& job,
+                               const CoreExtraction& extraction, const NoteAtRead& read) {
   ReconciledWorkout workout = reconcile_dictation_workout(job.transcript, job.note_id, extraction, *snap.clock);
   if (workout_session_sync_applies(workout) &&
-      sync_dictation_workout_session(conn,
-                                     {.note_id = job.note_id,
-                                      .owner_key = job.owner_key,
-                                      .user_id = snap.user_id,
-                                      .session_name = extraction.title},
-                                     workout, *snap.clock)) {
+      sync_dictation_workout_session(
+          conn,
+          {.note_id = job.note_id,
+           .owner_key = job.owner_key,
+           .user_id = snap.user_id,
+           .session_name = extraction.title},
+          workout, *snap.clock)) {
     job.fence.emit("workouts-updated");
   }
-  const commands::TagSyncCounts tag_counts =
+  const commands::TagSyncCounts tags =
       commands::sync_ai_note_tags(conn, db::TagRepository(*snap.clock), job.note_id, workout.tags);
-  const DictationTaskOutcome tasks = apply_dictation_task_proposals(conn,
-                                                                    {.transcript = job.transcript,
-                                                                     .note_id = job.note_id,
-                                                                     .owner_key = job.owner_key,
-                                                                     .user_id = snap.user_id,
-                                                                     .current_project_id = read.project_id,
-                                                                     .recording_duration_ms = read.duration_ms,
-                                                                     .content_type = workout.content_type,
-                                                                     .action_items = extraction.action_items,
-                                                                     .project_hint = extraction.project_hint},
-                                                                    *snap.clock);
+  DictationTaskOutcome tasks = apply_dictation_task_proposals(conn,
+                                                              {.transcript = job.transcript,
+                                                               .note_id = job.note_id,
+                                                               .owner_key = job.owner_key,
+                                                               .user_id = snap.user_id,
+                                                               .current_project_id = read.project_id,
+                                                               .recording_duration_ms = read.duration_ms,
+                                                               .content_type = workout.content_type,
+                                                               .action_items = extraction.action_items,
+                                                               .project_hint = extraction.project_hint},
+                                                              *snap.clock);
   if (tasks.synced_count > 0) job.fence.emit("tasks-updated");
+  return {std::move(workout), tags, std::move(tasks)};
+}
 
-  const std::optional<db::NoteType> type_update =
-      note_type_update(read.note_type, workout.content_type, workout.structured);
-  db::NoteAiResult full{.title = extraction.title,
-                        .summary = extraction.summary,
-                        .note_type = type_update,
-                        .metadata = metadata_text(read.metadata, job, extraction, workout, tasks, times,
-                                                  read.duration_ms),
-                        .embedding = extraction.embedding};
-  bool written = false;
-  const StatusAtEnd end = write_note(conn, snap, job, read, std::move(full), written);
-  if (!written) return end;
+void log_completion(const DictationExtractionJob& job, const CoreExtraction& extraction, const DerivedParts& parts,
+                    std::optional<db::NoteType> type_update) {
   log::info(kDictationTarget,
             "Dictation background extraction complete for note {} (source={}, chars={}, detected_content_type={}, "
             "note_type_update={}, tags_added={}, tags_removed={}, workout_sets_synced={}, "
             "workout_parser_fallback_used={})",
             job.note_id, commands::source_label(extraction.source), char_count(job.transcript),
-            json::enum_name(workout.content_type), type_update ? db::enum_text(*type_update) : "none",
-            tag_counts.linked, tag_counts.removed, workout.sets_written, workout.parser_fallback);
-  if (!extraction.embedding) {
+            json::enum_name(parts.workout.content_type), type_update ? db::enum_text(*type_update) : "none",
+            parts.tags.linked, parts.tags.removed, parts.workout.sets_written, parts.workout.parser_fallback);
+}
+
+std::optional<StatusAtEnd> extract_and_store(const app::AppHandle& app, const RunSnapshot& snap,
+                                             const DictationExtractionJob& job, std::stop_token stop) {
+  if (text::is_blank(job.transcript)) return kCompleted;
+  const time::Timestamp started = snap.clock->now();
+  const std::optional<std::int64_t> revision_at_start = mark_processing(*snap.db, job);
+  const std::optional<CoreExtraction> extraction = run_cascade(snap, job, stop);
+  if (!extraction) return kCompleted;
+  const ExtractionTimes times{.started = started, .completed = snap.clock->now()};
+
+  auto lease = snap.db->acquire();
+  if (!lease) {
+    return StatusAtEnd{db::ProcessingStatus::Failed,
+                       "Failed to fetch note before AI update: " + lease.error().to_string()};
+  }
+  db::Connection& conn = **lease;
+  auto read = read_note(conn, snap, job, revision_at_start);
+  if (!read) return StatusAtEnd{db::ProcessingStatus::Failed, read.error()};
+  if (!*read) return std::nullopt;
+
+  const DerivedParts parts = derive_note_parts(conn, snap, job, *extraction, **read);
+  const std::optional<db::NoteType> type_update =
+      note_type_update((*read)->note_type, parts.workout.content_type, parts.workout.structured);
+  db::NoteAiResult full{.title = extraction->title,
+                        .summary = extraction->summary,
+                        .note_type = type_update,
+                        .metadata = metadata_text((*read)->metadata, job, *extraction, parts.workout, parts.tasks,
+                                                  times, (*read)->duration_ms),
+                        .embedding = extraction->embedding};
+  bool written = false;
+  const StatusAtEnd end = write_note(conn, snap, job, **read, std::move(full), written);
+  if (!written) return end;
+  log_completion(job, *extraction, parts, type_update);
+  if (!extraction->embedding) {
     if (auto start_embedding = commands::single_note_embedding(app)) start_embedding(job.owner_key, job.note_id);
   }
   return end;

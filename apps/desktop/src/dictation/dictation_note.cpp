@@ -133,7 +133,9 @@ Expected<std::int64_t, std::string> save_dictation_note(const app::AppState& sta
   auto link = db::NoteRecordingRepository(clock).create(conn, note->id, recording->id, transcription->id,
                                                         clock.now());
   if (!link) return failed("Failed to link dictation audio to note: ", link.error());
-  if (auto committed = tx->commit(); !committed) return failed("Failed to link dictation audio to note: ", committed.error());
+  if (auto committed = tx->commit(); !committed) {
+    return failed("Failed to link dictation audio to note: ", committed.error());
+  }
 
   if (auto acknowledged = input.recording.acknowledge_persisted(); !acknowledged) {
     log::warn(kDictationTarget, "Failed to acknowledge persisted dictation recording: {}",

@@ -32,7 +32,8 @@ bool above_zero(const std::optional<T>& value) {
 bool named(std::string_view name) { return !text::is_blank(name); }
 
 bool has_tag_named(const std::vector<ai::Tag>& tags, std::string_view name) {
-  return std::any_of(tags.begin(), tags.end(), [&](const ai::Tag& tag) { return text::equals_ignoring_ascii_case(tag.name, name); });
+  return std::any_of(tags.begin(), tags.end(),
+                     [&](const ai::Tag& tag) { return text::equals_ignoring_ascii_case(tag.name, name); });
 }
 
 void promote_to_workout(ReconciledWorkout& out, std::int64_t note_id) {

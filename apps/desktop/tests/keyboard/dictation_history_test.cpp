@@ -129,7 +129,8 @@ TEST_F(DictationHistoryTest, SaveDictationStoresTheArgumentsWithTheFocusedApplic
   // The key order of the reply itself is the record's.
   const auto reply = call("list_dictations");
   EXPECT_TRUE(reply.starts_with(R"(ok:[{"id":)")) << reply;
-  EXPECT_NE(reply.find(R"("sourceBundleId":"org.gnome.gedit","pipelineVersion":"v1","rulesApplied":"[\"a\",\"b\"]","model":null})"),
+  EXPECT_NE(reply.find(R"("sourceBundleId":"org.gnome.gedit","pipelineVersion":"v1",)"
+                       R"("rulesApplied":"[\"a\",\"b\"]","model":null})"),
             std::string::npos)
       << reply;
 }
