@@ -109,6 +109,93 @@ TEST_F(DictationRepositoryTest, ContentTypeNamesAreParsedLeniently) {
   }
 }
 
+// Saves a dictation of `owner` with these texts at the clock's time, then moves the clock one second on.
+class DictationHistoryTest : public DictationRepositoryTest {
+ protected:
+  std::int64_t add(std::string_view owner, std::string raw, std::string formatted = "x",
+                   std::optional<std::string> app = std::nullopt) {
+    NewDictation d{.raw_text = std::move(raw), .formatted_text = std::move(formatted), .content_type = "note"};
+    d.source_app = std::move(app);
+    auto saved = repo_.save(conn_, owner, d);
+    EXPECT_TRUE(saved) << outcome(saved);
+    clock_.advance(1s);
+    return saved ? saved->id : 0;
+  }
+  std::vector<std::int64_t> ids(const Result<std::vector<dictation::Model>>& rows) {
+    EXPECT_TRUE(rows) << outcome(rows);
+    std::vector<std::int64_t> out;
+    if (rows) {
+      for (const auto& r : *rows) out.push_back(r.id);
+    }
+    return out;
+  }
+};
+
+TEST_F(DictationHistoryTest, ListsAreTheOwnersNewestFirstWithLikeMatching) {
+  const std::int64_t abc = add(kAlice, "abc");
+  const std::int64_t upper = add(kAlice, "other", "ABC in capitals");
+  const std::int64_t axc = add(kAlice, "axc");
+  const std::int64_t percent = add(kAlice, "50% done");
+  add(std::string("auth:issuer:bob"), "abc");
+  using Ids = std::vector<std::int64_t>;
+  struct Case {
+    const char* name;
+    std::optional<std::string_view> fragment;
+    std::uint64_t limit, offset;
+    Ids expected;
+  };
+  const Case kCases[] = {
+      {"everything of the owner", std::nullopt, 20, 0, {percent, axc, upper, abc}},
+      {"paged", std::nullopt, 2, 1, {axc, upper}},
+      {"counts past the signed range", std::nullopt, UINT64_MAX, 0, {percent, axc, upper, abc}},
+      {"offset past the end", std::nullopt, 5, UINT64_MAX, {}},
+      {"either text, either case", "abc", 20, 0, {upper, abc}},
+      {"underscore is any one character", "a_c", 20, 0, {axc, upper, abc}},
+      {"percent is any run", "5%e", 20, 0, {percent}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ids(repo_.list(conn_, kAlice, c.fragment, c.limit, c.offset)), c.expected);
+  }
+}
+
+TEST_F(DictationHistoryTest, SourceAppRowsAreTheOwnersNewestNamedOnes) {
+  const std::int64_t mail = add(kAlice, "a", "x", "Mail");
+  add(kAlice, "b");
+  const std::int64_t slack = add(kAlice, "c", "x", "Slack");
+  add(std::string("auth:issuer:bob"), "d", "x", "Mail");
+  EXPECT_EQ(ids(repo_.list_with_source_app(conn_, kAlice, 200)), (std::vector<std::int64_t>{slack, mail}));
+  EXPECT_EQ(ids(repo_.list_with_source_app(conn_, kAlice, 1)), (std::vector<std::int64_t>{slack}));
+}
+
+TEST_F(DictationHistoryTest, DeletesTouchOnlyTheOwnersRows) {
+  const std::int64_t first = add(kAlice, "a");
+  const std::int64_t bobs = add(std::string("auth:issuer:bob"), "b");
+  const time::Timestamp second_at = clock_.now();
+  add(kAlice, "c");
+  const std::int64_t last = add(kAlice, "d");
+
+  auto other = repo_.delete_by_id(conn_, kAlice, bobs);
+  ASSERT_TRUE(other) << outcome(other);
+  EXPECT_FALSE(*other);
+  auto own = repo_.delete_by_id(conn_, kAlice, first);
+  ASSERT_TRUE(own) << outcome(own);
+  EXPECT_TRUE(*own);
+  auto again = repo_.delete_by_id(conn_, kAlice, first);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(*again);
+
+  // Strictly before: the row created at the cut-off stays.
+  auto cleared = repo_.delete_created_before(conn_, kAlice, second_at);
+  ASSERT_TRUE(cleared) << outcome(cleared);
+  EXPECT_EQ(*cleared, 0U);
+  cleared = repo_.delete_created_before(conn_, kAlice, second_at + 1ms);
+  ASSERT_TRUE(cleared) << outcome(cleared);
+  EXPECT_EQ(*cleared, 1U);
+  EXPECT_EQ(ids(repo_.list(conn_, kAlice, std::nullopt, 20, 0)), (std::vector<std::int64_t>{last}));
+  EXPECT_EQ(count_rows(conn_, "dictations"), 2) << "Bob's row stays";
+}
+
 TEST_F(DictationRepositoryTest, FailuresAreTheDatabaseErrorItself) {
   testing::exec(conn_, "DROP TABLE dictations");
   auto saved = repo_.save(conn_, kAlice, dictation());

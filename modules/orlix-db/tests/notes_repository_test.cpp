@@ -76,6 +76,34 @@ TEST_F(NotesRepositoryTest, ReadsSeeOnlyTheOwnersLiveNotes) {
   }
 }
 
+TEST_F(NotesRepositoryTest, CreateStoresTheGivenColumnsAndTheDefaults) {
+  const std::int64_t capture = add_note(kAlice);
+  const std::string transcription = note_column(capture, "transcription_id");
+  auto created = notes_.create(conn_, {.transcription_id = std::stoll(transcription),
+                                       .title = "Call Ana",
+                                       .note_type = NoteType::Keyboard,
+                                       .processing_status = ProcessingStatus::Pending,
+                                       .metadata = R"({"pipelineVersion":"v1"})",
+                                       .owner_key = std::string(kAlice)});
+  ASSERT_TRUE(created) << outcome(created);
+  auto read = notes_.get_by_id(conn_, kAlice, created->id);
+  ASSERT_TRUE(read && *read);
+  EXPECT_EQ(**read, *created);
+  EXPECT_EQ(created->title, "Call Ana");
+  EXPECT_EQ(created->note_type, NoteType::Keyboard);
+  EXPECT_EQ(created->processing_status, ProcessingStatus::Pending);
+  EXPECT_EQ(created->metadata, R"({"pipelineVersion":"v1"})");
+  EXPECT_EQ(created->created_at, at(kCreated));
+  EXPECT_EQ(created->updated_at, at(kCreated));
+  EXPECT_EQ(created->content_revision, 0);
+  EXPECT_EQ(created->summary, std::nullopt);
+  EXPECT_EQ(created->project_id, std::nullopt);
+  EXPECT_EQ(note_column(created->id, "embedding IS NULL"), "1");
+
+  auto orphan = notes_.create(conn_, {.transcription_id = 999999, .title = "x", .owner_key = std::string(kAlice)});
+  EXPECT_FALSE(orphan) << "the transcription must exist";
+}
+
 TEST_F(NotesRepositoryTest, UpdatesOfAnAbsentNoteFailAndWriteNothing) {
   const std::int64_t bob = add_note(kBob);
   const std::int64_t deleted = add_note(kAlice);

@@ -67,6 +67,14 @@ TEST_F(TaskListsTest, OpenTasksDatedFirstThenPriorityStatusAndNewest) {
   EXPECT_EQ(ids(tasks.list_open(*conn_, 1, "o", 2)), (std::vector<std::int64_t>{5, 4}));
 }
 
+TEST_F(TaskListsTest, ANotesTasksAreItsLiveOnesOfTheUserAndOwnerWhateverTheirStatus) {
+  exec(*conn_, "UPDATE tasks SET note_id = 77 WHERE id IN (1, 8, 10, 11, 12, 13); UPDATE tasks SET note_id = 78 "
+               "WHERE id = 2;");
+  TaskRepository repo(clock_);
+  EXPECT_EQ(ids(repo.list_for_note(*conn_, "o", 1, 77)), (std::vector<std::int64_t>{1, 8, 13}));
+  EXPECT_EQ(ids(repo.list_for_note(*conn_, "o", 1, 79)), (std::vector<std::int64_t>{}));
+}
+
 TEST_F(TaskListsTest, OverdueUsesTheLocalDateAndSkipsClosedDeletedAndForeignTasks) {
   EXPECT_EQ(ids(TaskRepository(clock_).list_overdue(*conn_, "o", 1)), (std::vector<std::int64_t>{5}));
   clock_.set(*time::parse_rfc3339("2025-03-31T22:30:00Z"));  // 1 April in Paris

@@ -1,7 +1,8 @@
 // The keyboard commands of the desktop input: paste into the focused application, the clipboard's text, the
 // input-event permission, the focused application, the context snapshot, and formatting a text for the
-// focused application. Every one waits on the display or the model (and the paste on its short delays), so
-// each runs on the blocking pool.
+// focused application, and the dictation history. Every one waits on the display, the model or the database
+// (and the paste on its short delays), so each runs on the blocking pool.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,11 @@
 #include "keyboard/ask_mode_transform.h"
 #include "keyboard/clipboard_text.h"
 #include "keyboard/context_snapshot.h"
+#include "keyboard/dictation_history_commands.h"
 #include "keyboard/frontmost_app.h"
 #include "keyboard/keyboard_text_format.h"
 #include "keyboard/paste_transcription.h"
+#include "records/reply_body.h"
 #include "orlix/json/convert.h"
 
 namespace orlix::commands {
@@ -100,6 +103,62 @@ Reply ask_mode_transform(const CommandCall& call) {
   return JsonText::null();
 }
 
+Reply save_dictation(const CommandCall& call) {
+  auto raw_text = require_string(call, "rawText");
+  if (!raw_text) return raw_text.error();
+  auto formatted_text = require_string(call, "formattedText");
+  if (!formatted_text) return formatted_text.error();
+  auto content_type = require_string(call, "contentType");
+  if (!content_type) return content_type.error();
+  auto confidence = require_arg<float>(call, "confidence");
+  if (!confidence) return confidence.error();
+  auto recipient = optional_arg<std::string>(call, "recipient");
+  if (!recipient) return recipient.error();
+  auto subject = optional_arg<std::string>(call, "subject");
+  if (!subject) return subject.error();
+  auto language = optional_arg<std::string>(call, "language");
+  if (!language) return language.error();
+  auto rules_applied = optional_arg<std::vector<std::string>>(call, "rulesApplied");
+  if (!rules_applied) return rules_applied.error();
+  return reply_of(keyboard::save_dictation(call.app, {.raw_text = std::move(*raw_text),
+                                                      .formatted_text = std::move(*formatted_text),
+                                                      .content_type = std::move(*content_type),
+                                                      .confidence = *confidence,
+                                                      .recipient = std::move(*recipient),
+                                                      .subject = std::move(*subject),
+                                                      .language = std::move(*language),
+                                                      .rules_applied = std::move(*rules_applied)}));
+}
+
+Reply list_dictations(const CommandCall& call) {
+  auto limit = optional_arg<std::uint64_t>(call, "limit");
+  if (!limit) return limit.error();
+  auto offset = optional_arg<std::uint64_t>(call, "offset");
+  if (!offset) return offset.error();
+  auto query = optional_arg<std::string>(call, "query");
+  if (!query) return query.error();
+  return reply_of(keyboard::list_dictations(
+      *call.app.state, {.limit = *limit, .offset = *offset, .query = std::move(*query)}));
+}
+
+Reply clear_old_dictations(const CommandCall& call) {
+  auto days = require_arg<std::int64_t>(call, "days");
+  if (!days) return days.error();
+  return reply_of(keyboard::clear_old_dictations(*call.app.state, *days));
+}
+
+Reply delete_dictation(const CommandCall& call) {
+  auto id = require_arg<std::int64_t>(call, "id");
+  if (!id) return id.error();
+  return reply_of(keyboard::delete_dictation(*call.app.state, *id));
+}
+
+Reply list_dictation_apps(const CommandCall& call) {
+  auto limit = optional_arg<std::uint64_t>(call, "limit");
+  if (!limit) return limit.error();
+  return reply_of(keyboard::list_dictation_apps(*call.app.state, *limit));
+}
+
 }  // namespace
 
 void register_keyboard_commands(CommandRegistry& registry) {
@@ -121,6 +180,17 @@ void register_keyboard_commands(CommandRegistry& registry) {
   registry.add("format_and_paste", on_blocking_pool<format_and_paste>);
   // ask_mode_transform {instruction} -> always an error: no selection, or "GEMINI_API_KEY not configured".
   registry.add("ask_mode_transform", on_blocking_pool<ask_mode_transform>);
+  // save_dictation {rawText, formattedText, contentType, confidence, recipient?, subject?, language?,
+  // rulesApplied?} -> DictationEntry; the same dictation again within 90 s gives the earlier row.
+  registry.add("save_dictation", on_blocking_pool<save_dictation>);
+  // list_dictations {limit? = 20, offset? = 0, query?} -> [DictationEntry], the owner's, newest first.
+  registry.add("list_dictations", on_blocking_pool<list_dictations>);
+  // clear_old_dictations {days} -> how many of the owner's rows older than `days` days were deleted.
+  registry.add("clear_old_dictations", on_blocking_pool<clear_old_dictations>);
+  // delete_dictation {id} -> whether the owner had that row.
+  registry.add("delete_dictation", on_blocking_pool<delete_dictation>);
+  // list_dictation_apps {limit? = 200} -> [{name, bundleId, count}], most dictated into first.
+  registry.add("list_dictation_apps", on_blocking_pool<list_dictation_apps>);
 }
 
 }  // namespace orlix::commands

@@ -11,6 +11,30 @@ namespace {
 constexpr std::string_view kFindRecentRepeat =
     "SELECT dictations.* FROM dictations WHERE dictations.owner_key = ? AND dictations.content_hash = ? "
     "AND dictations.created_at >= ? LIMIT 1";
+constexpr std::string_view kListPage =
+    "SELECT dictations.* FROM dictations WHERE dictations.owner_key = ? "
+    "ORDER BY dictations.created_at DESC, dictations.id DESC LIMIT ? OFFSET ?";
+constexpr std::string_view kListMatchingPage =
+    "SELECT dictations.* FROM dictations WHERE dictations.owner_key = ? "
+    "AND (dictations.raw_text LIKE ? OR dictations.formatted_text LIKE ?) "
+    "ORDER BY dictations.created_at DESC, dictations.id DESC LIMIT ? OFFSET ?";
+constexpr std::string_view kListWithSourceApp =
+    "SELECT dictations.* FROM dictations WHERE dictations.owner_key = ? AND dictations.source_app IS NOT NULL "
+    "ORDER BY dictations.created_at DESC, dictations.id DESC LIMIT ?";
+constexpr std::string_view kDeleteById = "DELETE FROM dictations WHERE id = ? AND owner_key = ?";
+constexpr std::string_view kDeleteCreatedBefore = "DELETE FROM dictations WHERE owner_key = ? AND created_at < ?";
+
+Result<std::vector<dictation::Model>> read_all(Result<std::vector<Row>> rows) {
+  if (!rows) return std::move(rows).error();
+  std::vector<dictation::Model> out;
+  out.reserve(rows->size());
+  for (const Row& row : *rows) {
+    auto model = dictation::kMapping.read(row);
+    if (!model) return std::move(model).error();
+    out.push_back(std::move(*model));
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -40,6 +64,39 @@ Result<dictation::Model> DictationRepository::save(Connection& conn, std::string
   changes.set("owner_key", owner_key);
   changes.set("created_at", clock_->now());
   return dictation::kMapping.insert(conn, changes);
+}
+
+Result<std::vector<dictation::Model>> DictationRepository::list(Connection& conn, std::string_view owner_key,
+                                                                std::optional<std::string_view> fragment,
+                                                                std::uint64_t limit, std::uint64_t offset) const {
+  if (!fragment) {
+    return read_all(detail::query_all(
+        conn, kListPage, {std::string(owner_key), detail::sql_count(limit), detail::sql_count(offset)}));
+  }
+  const std::string pattern = "%" + std::string(*fragment) + "%";
+  return read_all(detail::query_all(
+      conn, kListMatchingPage,
+      {std::string(owner_key), pattern, pattern, detail::sql_count(limit), detail::sql_count(offset)}));
+}
+
+Result<std::vector<dictation::Model>> DictationRepository::list_with_source_app(Connection& conn,
+                                                                                std::string_view owner_key,
+                                                                                std::uint64_t limit) const {
+  return read_all(detail::query_all(conn, kListWithSourceApp, {std::string(owner_key), detail::sql_count(limit)}));
+}
+
+Result<bool> DictationRepository::delete_by_id(Connection& conn, std::string_view owner_key, std::int64_t id) const {
+  auto deleted = detail::execute(conn, kDeleteById, {id, std::string(owner_key)});
+  if (!deleted) return std::move(deleted).error();
+  return *deleted > 0;
+}
+
+Result<std::uint64_t> DictationRepository::delete_created_before(Connection& conn, std::string_view owner_key,
+                                                                 time::Timestamp cutoff) const {
+  auto deleted =
+      detail::execute(conn, kDeleteCreatedBefore, {std::string(owner_key), format_stored_date_time(cutoff)});
+  if (!deleted) return std::move(deleted).error();
+  return static_cast<std::uint64_t>(*deleted);
 }
 
 }  // namespace orlix::db

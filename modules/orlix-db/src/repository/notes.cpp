@@ -243,6 +243,23 @@ Result<note::Model> NoteRepository::write(Connection& conn, std::string_view own
   return note::kMapping.update(conn, changes);
 }
 
+Result<note::Model> NoteRepository::create(Connection& conn, const NewNote& note) const {
+  const time::Timestamp now = clock_->now();
+  ChangeSet changes = note::kMapping.new_change_set();
+  changes.set("transcription_id", note.transcription_id);
+  changes.set("title", note.title);
+  changes.set_value("summary", SqlValue());
+  changes.set_value("embedding", SqlValue());
+  changes.set("processing_status", note.processing_status);
+  changes.set_value("processing_error", SqlValue());
+  changes.set("note_type", note.note_type);
+  changes.set("metadata", note.metadata);
+  changes.set("owner_key", note.owner_key);
+  changes.set("created_at", now);
+  changes.set("updated_at", now);
+  return note::kMapping.insert(conn, changes);
+}
+
 Result<note::Model> NoteRepository::set_project(Connection& conn, std::string_view owner_key, std::int64_t id,
                                                 std::optional<std::int64_t> project_id) const {
   auto stored = load_for_update(conn, owner_key, id);

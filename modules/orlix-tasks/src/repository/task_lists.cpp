@@ -19,6 +19,8 @@ constexpr std::string_view kListOpen =
     " ORDER BY due_date IS NULL, due_date,"
     " CASE priority WHEN 'high' THEN 0 WHEN 'medium' THEN 1 ELSE 2 END,"
     " CASE status WHEN 'in_progress' THEN 0 ELSE 1 END, created_at DESC LIMIT ?";
+constexpr std::string_view kListForNote =
+    "SELECT * FROM tasks WHERE user_id = ? AND owner_key = ? AND note_id = ? AND deleted_at IS NULL ORDER BY id";
 constexpr std::string_view kListOverdue =
     "SELECT * FROM tasks WHERE user_id = ? AND owner_key = ? AND deleted_at IS NULL"
     " AND status NOT IN ('done', 'cancelled') AND due_date < ? ORDER BY due_date";
@@ -102,6 +104,12 @@ TaskResult<std::vector<task::Model>> TaskRepository::list_open(db::Connection& c
                                                                std::uint64_t limit) const {
   return read_tasks(conn, kListOpen, {db::SqlValue(user_id), db::SqlValue(std::string(owner_key)),
                                       db::sql_row_limit(limit)});
+}
+
+TaskResult<std::vector<task::Model>> TaskRepository::list_for_note(db::Connection& conn, std::string_view owner_key,
+                                                                   std::int64_t user_id, std::int64_t note_id) const {
+  return read_tasks(conn, kListForNote,
+                    {db::SqlValue(user_id), db::SqlValue(std::string(owner_key)), db::SqlValue(note_id)});
 }
 
 TaskResult<std::vector<task::Model>> TaskRepository::list_overdue(db::Connection& conn, std::string_view owner_key,

@@ -4,15 +4,18 @@
 //   DictationRepository dictations;
 //   auto row = dictations.save(conn, owner_key, {.raw_text = raw, .formatted_text = text,
 //                                                 .content_type = "email", .content_hash = hash});
+//   auto page = dictations.list(conn, owner_key, "a_c", 20, 0);   // "%" and "_" of the fragment are wildcards
 // Holds no state but its clock. The lookup and the insert are separate statements, so two saves racing in the
 // same instant can both insert. Failures are the database variant of error::Error, unconverted, for the
 // callers to wrap.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orlix/core/clock.h"
 #include "orlix/core/result.h"
@@ -50,6 +53,24 @@ class DictationRepository {
   // now - kRepeatWindow, writing nothing; otherwise (or without a hash) inserts the dictation with
   // `created_at` = now and returns the new row.
   Result<dictation::Model> save(Connection& conn, std::string_view owner_key, const NewDictation& dictation) const;
+
+  // A page of the owner's dictations, newest `created_at` first (then highest id). With `fragment`, only rows
+  // whose raw or formatted text is LIKE "%" fragment "%": its own "%" and "_" act as wildcards, and ASCII
+  // letters match in either case. Counts beyond the signed 64-bit range are bound as its largest value.
+  Result<std::vector<dictation::Model>> list(Connection& conn, std::string_view owner_key,
+                                             std::optional<std::string_view> fragment, std::uint64_t limit,
+                                             std::uint64_t offset) const;
+
+  // The owner's newest `limit` dictations that name their source application, newest first (then highest id).
+  Result<std::vector<dictation::Model>> list_with_source_app(Connection& conn, std::string_view owner_key,
+                                                             std::uint64_t limit) const;
+
+  // Deletes the owner's row `id`; whether one was deleted. Another owner's row is never touched.
+  Result<bool> delete_by_id(Connection& conn, std::string_view owner_key, std::int64_t id) const;
+
+  // Deletes the owner's rows created strictly before `cutoff`; how many were deleted.
+  Result<std::uint64_t> delete_created_before(Connection& conn, std::string_view owner_key,
+                                              time::Timestamp cutoff) const;
 
  private:
   const time::Clock* clock_;

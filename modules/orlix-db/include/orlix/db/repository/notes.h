@@ -116,9 +116,24 @@ struct NoteAiResult {
   std::optional<Blob> embedding;
 };
 
+// A note to insert. Summary, embedding and processing error start NULL; project, meeting template, content
+// revision and deletion take the table's defaults.
+struct NewNote {
+  std::int64_t transcription_id = 0;
+  std::string title;
+  NoteType note_type = NoteType::Voice;
+  ProcessingStatus processing_status = ProcessingStatus::Completed;
+  std::optional<std::string> metadata;  // the note metadata JSON document
+  std::string owner_key;
+};
+
 class NoteRepository {
  public:
   explicit NoteRepository(const time::Clock& clock = time::system_clock()) : clock_(&clock) {}
+
+  // Inserts the note with `created_at` = `updated_at` = now and returns it as stored. The transcription's
+  // existence is left to the schema's foreign key.
+  Result<note::Model> create(Connection& conn, const NewNote& note) const;
 
   // The live note `id` of `owner_key`, or nullopt. Fails when the stored type or status is no known text.
   Result<std::optional<note::Model>> get_by_id(Connection& conn, std::string_view owner_key,

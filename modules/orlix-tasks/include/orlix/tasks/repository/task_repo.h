@@ -89,6 +89,10 @@ class TaskRepository {
   TaskResult<std::vector<task::Model>> list_open(db::Connection& conn, std::int64_t user_id,
                                                  std::string_view owner_key, std::uint64_t limit) const;
 
+  // The live tasks of `user_id` under `owner_key` made from `note_id`, whatever their status, oldest first.
+  TaskResult<std::vector<task::Model>> list_for_note(db::Connection& conn, std::string_view owner_key,
+                                                     std::int64_t user_id, std::int64_t note_id) const;
+
   // The tasks neither done nor cancelled whose due date is before today, earliest first. Undated tasks are never
   // overdue.
   TaskResult<std::vector<task::Model>> list_overdue(db::Connection& conn, std::string_view owner_key,
