@@ -87,7 +87,9 @@ TEST_F(TaskPageTest, OneConditionPerFilter) {
     SCOPED_TRACE(c.name);
     auto page = repo_.list_page(conn(), c.query, 0, 100);
     EXPECT_EQ(ids(page), c.expect);
-    if (page) EXPECT_EQ(page->total, c.expect.size());
+    if (page) {
+      EXPECT_EQ(page->total, c.expect.size());
+    }
   }
 }
 
