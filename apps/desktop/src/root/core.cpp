@@ -17,7 +17,7 @@ void add_sync_engine(AppStateDeps& deps) {
   if (!deps.account_sync_cleanup) {
     deps.account_sync_cleanup = sync::engine::make_account_sync_data_cleanup(
         {.credentials = deps.credentials, .db = deps.db, .runtime = deps.sync_runtime,
-         .sync_locks_dir = deps.sync_locks_dir});
+         .sync_locks_dir = deps.sync_locks_dir, .data_folder = deps.recordings_dir});
   }
 }
 

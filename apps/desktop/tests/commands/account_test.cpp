@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "app/live_session_aborter.h"
@@ -15,6 +17,7 @@
 #include "support/fake_backend.h"
 #include "orlix/db/repository/sync_local.h"
 #include "sync/engine/account_sync_lock.h"
+#include "sync/engine/bootstrap_spool.h"
 #include "sync/key_store.h"
 
 namespace orlix::testing {
@@ -119,6 +122,11 @@ TEST_F(SignedInApp, DeletionRemovesTheKeyringItemsAndAbortsLiveSessions) {
   keyring.put(kRootKeyService, other, "someone else's");
   set_sync_state(kOwner, "enabled", "true");
   set_sync_state("auth:other:user", "enabled", "true");
+  const auto spool = sync::engine::bootstrap_spool_directory(app().handle.state->recordings_dir(), kOwner);
+  const auto other_spool = sync::engine::bootstrap_spool_directory(app().handle.state->recordings_dir(), "auth:other:user");
+  std::filesystem::create_directories(spool);
+  std::filesystem::create_directories(other_spool);
+  std::ofstream(spool / "bucket-1.bin") << "spooled";
   app().handle.state->sync_runtime()->status().write()->account_scope = kOwner;
   const auto capture_before = app().handle.state->capture().capture_generation();
   EXPECT_EQ(app().call("delete_orlix_account", R"({"confirmation":"DELETE","expectedAuthGeneration":1})"),
@@ -129,6 +137,8 @@ TEST_F(SignedInApp, DeletionRemovesTheKeyringItemsAndAbortsLiveSessions) {
   EXPECT_TRUE(*keyring.load(kRootKeyService, kOwner));
   EXPECT_EQ(*keyring.load(kRootKeyService, other), "someone else's");
   EXPECT_EQ(sync_state("enabled"), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(spool));
+  EXPECT_TRUE(std::filesystem::exists(other_spool));
   EXPECT_EQ(sync_state("enabled", "auth:other:user"), "true");
   EXPECT_EQ(app().handle.state->sync_runtime()->status().read()->account_scope, std::nullopt);
   EXPECT_EQ(direct_->aborts, 1);

@@ -42,7 +42,9 @@ TEST_F(DeviceRevocationRetryTest, TransientRefusalsAreSentOnceMore) {
                       : (outcome.error().definitive ? "definitive " : "retryable ") +
                             std::string(outcome.error().error.code()),
               c.expected);
-    if (outcome) EXPECT_EQ(outcome->revoked_at, revoked.revoked_at);
+    if (outcome) {
+      EXPECT_EQ(outcome->revoked_at, revoked.revoked_at);
+    }
     EXPECT_EQ(requests_to("DELETE", "/devices/" + std::string(kTargetDevice)) - before, c.attempts);
   }
 }

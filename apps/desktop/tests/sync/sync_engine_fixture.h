@@ -78,7 +78,9 @@ inline DeviceRegistrationResponse registration_of(std::string device_id, std::ui
 
 class SyncEngineTest : public ::testing::Test {
  protected:
-  SyncEngineTest() {
+  // `backend_suffix` follows the fake's address in the backend URL the state reads.
+  explicit SyncEngineTest(std::string_view backend_suffix = "")
+      : backend_url_("ORLIX_BACKEND_URL", sync_.base_url() + std::string(backend_suffix)) {
     app_ = std::make_unique<orlix::testing::TestApp>([this](app::AppStateDeps& deps) { deps.clock = &clock_; });
     EXPECT_EQ(app_->call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1");
     EXPECT_EQ(app_->call("set_clerk_token", R"({"token":")" + auth::testing::session_token(kServiceAccount, "sess_1") +
@@ -123,7 +125,7 @@ class SyncEngineTest : public ::testing::Test {
 
   time::testing::ManualClock clock_ = auth::testing::clock_at_now();
   orlix::testing::FakeSyncService sync_{clock_};
-  orlix::testing::ScopedEnv backend_url_{"ORLIX_BACKEND_URL", sync_.base_url()};
+  orlix::testing::ScopedEnv backend_url_;
   std::unique_ptr<orlix::testing::TestApp> app_;
 };
 

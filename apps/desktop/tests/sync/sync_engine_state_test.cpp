@@ -108,6 +108,15 @@ TEST_F(SyncStateTest, TheContextSignsForTheDeviceAtTheSyncBaseUrl) {
   EXPECT_EQ(open_context().device_id, context.device_id);
 }
 
+class DoubleSlashBackend : public SyncEngineTest {
+ protected:
+  DoubleSlashBackend() : SyncEngineTest("//") {}
+};
+
+TEST_F(DoubleSlashBackend, TheSyncBaseUrlHasOneSlashBeforeTheSyncPath) {
+  EXPECT_EQ(open_context().client.base_url(), sync_.base_url() + "/api/v1/sync");
+}
+
 TEST_F(SyncStateTest, OpeningTheContextFailsForEachMissingOrMovedPart) {
   EXPECT_EQ(engine::open_sync_context(state(), "auth:https://clerk.example:user_2", 1).error().code(),
             "account_changed");

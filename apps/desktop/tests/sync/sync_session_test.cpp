@@ -189,7 +189,9 @@ TEST_P(SyncSessionTable, LeavesTheRecordKeysAndOutcomeOfItsBranch) {
   };
   auto summary = engine::run_sync_session(context, true, cycle);
   EXPECT_EQ(summary ? "cycle with " + cycle_key : std::string(summary.error().code()), c.outcome);
-  if (summary) EXPECT_EQ(summary->pushed, 4u);
+  if (summary) {
+    EXPECT_EQ(summary->pushed, 4u);
+  }
   EXPECT_EQ(requests_to("GET", "/status"), c.status_calls);
   EXPECT_EQ(record_after(), c.record_after);
   EXPECT_EQ(state_of("recovery_code_ack_pending").value_or("absent"), c.ack_after);

@@ -6,6 +6,7 @@
 #include "orlix/db/connection_pool.h"
 #include "orlix/db/repository/sync_local.h"
 #include "sync/engine/account_sync_lock.h"
+#include "sync/engine/bootstrap_spool.h"
 #include "sync/engine/root_keys.h"
 #include "sync/key_store_tasks.h"
 
@@ -22,6 +23,9 @@ class AccountSyncDataCleanup final : public app::AccountSyncCleanup {
     auto lock = try_acquire_account_sync_file_lock(deps_.sync_locks_dir, account_scope);
     if (!lock) return as_error(lock.error());
     std::lock_guard run(deps_.runtime->operation_mutex());
+    if (auto removed = remove_bootstrap_spool_directory(deps_.data_folder, account_scope); !removed) {
+      return as_error(removed.error());
+    }
     if (auto deleted = delete_root_keys(deps_.credentials, account_scope); !deleted) return as_error(deleted.error());
     if (!key_store::delete_device_identity_task(*deps_.credentials, std::string(account_scope))) {
       return as_error(SyncEngineError(SyncEngineError::Kind::KeyStore));

@@ -1,6 +1,7 @@
 // What account deletion removes of the deleted account's sync data on this device, under the account's sync
-// lock and the operation mutex so that no sync run interleaves: the root key and the staged key, the device
-// identity, the account's sync rows (outbox, conflicts, entity links, state), and the published runtime status.
+// lock and the operation mutex so that no sync run interleaves: the account's bootstrap spool, the root key
+// and the staged key, the device identity, the account's sync rows (outbox, conflicts, entity links, state),
+// and the published runtime status.
 //   deps.account_sync_cleanup = engine::make_account_sync_data_cleanup({...});   // in the composition root
 // Blocks on the lock file, the keyring and the database: call it from the blocking pool.
 #pragma once
@@ -25,6 +26,7 @@ struct AccountSyncDataCleanupDeps {
   std::shared_ptr<db::ConnectionPool> db;
   std::shared_ptr<app::SyncRuntime> runtime;
   std::filesystem::path sync_locks_dir;
+  std::filesystem::path data_folder;  // the recordings folder, which holds the bootstrap spools
 };
 
 // Fails with the first failure: "another ORLIX process is updating encrypted sync" while the account's lock is
