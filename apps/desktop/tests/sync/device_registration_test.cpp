@@ -81,6 +81,9 @@ TEST_F(DeviceRegistrationTest, RepliesThatDoNotEchoTheRequestAreInvalid) {
   // Epoch 0 has no commitment: nothing is sent.
   const auto sent = sync_.requests().size();
   EXPECT_EQ(engine::register_device(context.client, key_filled(1), 0).error().code(), "key_store");
+  // Nor without an identity to sign with.
+  EXPECT_EQ(engine::register_device(context.client.without_identity(), key_filled(1), 1).error().code(),
+            "invalid_response");
   EXPECT_EQ(sync_.requests().size(), sent);
 }
 

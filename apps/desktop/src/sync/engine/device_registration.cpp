@@ -45,7 +45,8 @@ std::string_view registered_app_version() { return ORLIX_VERSION; }
 EngineResult<DeviceRegistrationResponse> register_device(const api::SyncApiClient& client, const RootKey& key,
                                                          std::uint32_t key_epoch) {
   auto commitment = key.commitment(key_epoch);
-  if (!commitment || client.identity() == nullptr) return SyncEngineError(SyncEngineError::Kind::KeyStore);
+  if (!commitment) return key_store_error();
+  if (client.identity() == nullptr) return invalid_response();  // the client would send nothing unsigned
   const DeviceRegistrationRequest request{
       .protocol_version = 1,
       .device_id = client.identity()->device_id,

@@ -21,9 +21,9 @@
 namespace orlix::sync::engine {
 
 // POST …/devices with {protocolVersion 1, the client's device id, device_display_name(), "linux", the build's
-// version, schemaVersion 1, `key_epoch`, the key's commitment at it, the identity's public key}. KeyStore when
-// the commitment cannot be computed (epoch 0) or the client has no identity, before anything is sent; the
-// service's failures as Remote.
+// version, schemaVersion 1, `key_epoch`, the key's commitment at it, the identity's public key}. Before anything
+// is sent: KeyStore when the commitment cannot be computed (epoch 0), Remote InvalidResponse when the client
+// has no identity. The service's failures as Remote.
 EngineResult<DeviceRegistrationResponse> register_device(const api::SyncApiClient& client, const RootKey& key,
                                                          std::uint32_t key_epoch);
 
