@@ -89,7 +89,18 @@ TEST(SyncEngineErrorCode, CodesAndTexts) {
     const char* text;
   };
   const Case cases[] = {
+      {Kind::NotAuthenticated, "not_authenticated", "not authenticated"},
+      {Kind::AccountChanged, "account_changed", "the authenticated account changed while the action was open"},
+      {Kind::Disabled, "disabled", "encrypted sync is disabled"},
+      {Kind::RecoveryRequired, "recovery_required", "sync recovery key is required"},
+      {Kind::RecoveryCodeMismatch, "recovery_code_mismatch", "the recovery code does not match this encrypted realm"},
       {Kind::KeyStore, "key_store", "secure sync key storage failed"},
+      {Kind::KeyAlreadyConfigured, "key_already_configured", "a sync recovery key is already configured"},
+      {Kind::CannotRevokeCurrentDevice, "cannot_revoke_current_device", "the current device cannot revoke itself"},
+      {Kind::DeviceNotRevoked, "device_not_revoked", "the current sync device is not revoked"},
+      {Kind::RotationNotReady, "rotation_not_ready", "resolve pending sync work before rotating the recovery key"},
+      {Kind::SyncBusy, "sync_busy", "another ORLIX process is updating encrypted sync"},
+      {Kind::Database, "database", "sync database error"},
       {Kind::AudioDatabase, "audio_database", "encrypted audio database error"},
       {Kind::AudioIo, "audio_io", "encrypted audio filesystem error"},
       {Kind::AudioIntegrity, "audio_integrity", "encrypted audio verification failed"},
@@ -99,6 +110,42 @@ TEST(SyncEngineErrorCode, CodesAndTexts) {
     EXPECT_EQ(SyncEngineError(c.kind).code(), c.code);
     EXPECT_EQ(SyncEngineError(c.kind).to_string(), c.text);
   }
+}
+
+// A service error keeps its own code inside the engine's error; an audio transfer reports four of the kinds as
+// failures of the audio storage.
+TEST(SyncEngineErrorCode, RemoteAndAudioCodesFollowTheServiceErrorKind) {
+  using A = SyncApiError::Kind;
+  struct Case {
+    SyncApiError error;
+    const char* remote;
+    const char* audio;
+  };
+  const Case cases[] = {
+      {SyncApiError(A::AuthenticationExpired), "session_expired", "session_expired"},
+      {SyncApiError(A::DeviceRevoked), "device_revoked", "device_revoked"},
+      {SyncApiError(A::DeviceNotRegistered), "device_unregistered", "device_unregistered"},
+      {SyncApiError(A::RecoveryRequired), "recovery_required", "recovery_required"},
+      {SyncApiError(A::RecoveryCodeMismatch), "recovery_code_mismatch", "recovery_code_mismatch"},
+      {SyncApiError(A::DeviceForbidden), "device_forbidden", "device_forbidden"},
+      {SyncApiError(A::TemporarilyUnavailable), "service_unavailable", "audio_storage_unavailable"},
+      {SyncApiError::rate_limited(60), "rate_limited", "rate_limited"},
+      {SyncApiError::conflict("busy"), "server_conflict", "audio_conflict"},
+      {SyncApiError::rejected("no"), "request_rejected", "audio_rejected"},
+      {SyncApiError::network(NetworkErrorKind::Timeout), "offline", "offline"},
+      {SyncApiError(A::InvalidResponse), "invalid_response", "audio_invalid_response"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.remote);
+    const SyncEngineError remote(c.error);
+    EXPECT_EQ(remote.kind(), Kind::Remote);
+    EXPECT_EQ(remote.code(), c.remote);
+    EXPECT_EQ(remote.to_string(), c.error.to_string());
+    ASSERT_NE(remote.remote(), nullptr);
+    EXPECT_TRUE(remote.is_remote(c.error.kind()));
+    EXPECT_EQ(audio_error_code(c.error.kind()), c.audio);
+  }
+  EXPECT_EQ(SyncEngineError(Kind::Database).remote(), nullptr);
 }
 
 }  // namespace

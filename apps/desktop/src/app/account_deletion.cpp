@@ -71,9 +71,11 @@ Expected<DeleteAccountApiResponse, std::string> request_account_deletion(AppHand
 // everything could be removed.
 bool remove_sync_data(AppHandle& app, const std::string& owner_key, std::uint64_t expected_generation) {
   auto& store = *app.state->auth_store();
-  Status cleaned = store.clerk_session_generation() == expected_generation
-                       ? app.state->account_sync_cleanup().remove_account_sync_data(owner_key)
-                       : Status(error::Error::validation("account_changed"));
+  AccountSyncCleanup* cleanup = app.state->account_sync_cleanup();
+  Status cleaned = store.clerk_session_generation() != expected_generation
+                       ? Status(error::Error::validation("account_changed"))
+                   : cleanup == nullptr ? Status(error::Error::validation("no sync cleanup in this build"))
+                                        : cleanup->remove_account_sync_data(owner_key);
   if (cleaned) return true;
   log::warn(kAppTarget, "Account deleted; local sync credential cleanup needs retry error={}",
             log::untrusted(cleaned.error().to_string()));

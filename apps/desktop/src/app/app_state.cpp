@@ -44,9 +44,10 @@ AppState::AppState(AppStateDeps deps)
       live_sessions_(std::move(deps.live_sessions)),
       ensure_note_embeddings_(std::move(deps.ensure_note_embeddings)),
       ensure_single_note_embedding_(std::move(deps.ensure_single_note_embedding)),
-      account_sync_cleanup_(deps.account_sync_cleanup ? std::move(deps.account_sync_cleanup)
-                                                      : std::shared_ptr<AccountSyncCleanup>(
-                                                            make_account_sync_cleanup(deps.credentials, db_))) {
+      account_sync_cleanup_(std::move(deps.account_sync_cleanup)),
+      sync_runtime_(deps.sync_runtime ? std::move(deps.sync_runtime) : std::make_shared<SyncRuntime>()),
+      sync_locks_dir_(std::move(deps.sync_locks_dir)),
+      credentials_(deps.credentials) {
   user_ = SessionUser{.name = "Default User", .email = std::nullopt, .id = 1, .created_at = deps.clock->now()};
   log::info(kAppTarget, "Initialized session for user: {} (id={})", user_.name, user_.id);
 

@@ -27,6 +27,7 @@
 #include "app/live_session_aborter.h"
 #include "app/note_embeddings_hook.h"
 #include "app/rw_lock.h"
+#include "app/sync_runtime.h"
 #include "orlix/core/steady_clock.h"
 #include "orlix/core/clock.h"
 #include "orlix/core/mutex.h"
@@ -100,14 +101,20 @@ struct AppStateDeps {
   NoteEmbeddingsHook ensure_note_embeddings;
   // The embedding of one note whose enrichment stored no vector; null: none.
   SingleNoteEmbeddingHook ensure_single_note_embedding;
-  // What account deletion removes of the account's sync data on this device; null: the keyring items through
-  // `credentials` and the local sync rows of `db`.
+  // What account deletion removes of the account's sync data on this device; the composition root gives the
+  // sync engine's. Null: none, and account deletion reports the sync credentials as not removed.
   std::shared_ptr<AccountSyncCleanup> account_sync_cleanup;
   // The speech models' host; empty: ORLIX_MODEL_BASE_URL, else the build's default.
   std::string model_base_url;
   // What the transcription service's engine runs on: the recognition library (null in a build or test without
   // it: local runs then fail to load the model) and the clocks. Its steady clock defaults to `steady_clock`.
   stt::HybridEngineDeps transcription_engine;
+  // The sync engine's runtime status and operation mutex; null: a new one. The composition root shares it with
+  // the engine's account cleanup.
+  std::shared_ptr<SyncRuntime> sync_runtime;
+  // The folder of the per-account sync lock files ("sync-locks" in the application-data folder); tests give
+  // each simulated device its own. Empty: no lock can be taken, and every sync operation fails with "database".
+  std::filesystem::path sync_locks_dir;
 };
 
 class AppState {
@@ -142,7 +149,12 @@ class AppState {
   const std::shared_ptr<cloud_live::CloudLiveTranscriptionManager>& cloud_live() const { return cloud_live_; }
   const NoteEmbeddingsHook& ensure_note_embeddings() const { return ensure_note_embeddings_; }
   const SingleNoteEmbeddingHook& ensure_single_note_embedding() const { return ensure_single_note_embedding_; }
-  AccountSyncCleanup& account_sync_cleanup() const { return *account_sync_cleanup_; }
+  // Null when the state was built without one.
+  AccountSyncCleanup* account_sync_cleanup() const { return account_sync_cleanup_.get(); }
+  const std::shared_ptr<SyncRuntime>& sync_runtime() const { return sync_runtime_; }
+  const std::filesystem::path& sync_locks_dir() const { return sync_locks_dir_; }
+  // The keyring of the sync keys and the sign-in header; null in a build without one.
+  platform::CredentialStore* credentials() const { return credentials_; }
   // The direct AI processor's slot. Start-up leaves it empty (no provider key is ever configured), so the
   // features that need the processor take their fallbacks.
   const std::shared_ptr<AiProcessorSlot>& ai_processor() const { return ai_processor_; }
@@ -182,6 +194,9 @@ class AppState {
   NoteEmbeddingsHook ensure_note_embeddings_;
   SingleNoteEmbeddingHook ensure_single_note_embedding_;
   std::shared_ptr<AccountSyncCleanup> account_sync_cleanup_;
+  std::shared_ptr<SyncRuntime> sync_runtime_;
+  std::filesystem::path sync_locks_dir_;
+  platform::CredentialStore* credentials_;
   stt::HybridEngineDeps transcription_engine_deps_;
   mutable Mutex transcription_mu_;
   mutable std::shared_ptr<const transcription::TranscriptionService> transcription_service_

@@ -96,7 +96,7 @@ Result<SharedState> start_core(const StartupOptions& options) {
     return error::Error::network("failed to create HTTP client");
   }
 
-  SharedState state = std::make_shared<const AppState>(AppStateDeps{
+  AppStateDeps deps{
       .db = std::move(*pool),
       .recordings_dir = app_data->recordings_dir,
       .audio_factory = options.audio_factory,
@@ -107,7 +107,10 @@ Result<SharedState> start_core(const StartupOptions& options) {
       .ensure_note_embeddings = options.ensure_note_embeddings,
       .ensure_single_note_embedding = options.ensure_single_note_embedding,
       .transcription_engine = options.transcription_engine,
-  });
+      .sync_locks_dir = app_data->root / "sync-locks",
+  };
+  if (options.add_sync_engine) options.add_sync_engine(deps);
+  SharedState state = std::make_shared<const AppState>(std::move(deps));
   log::info(kAppTarget, "Database initialized successfully");
   return state;
 }

@@ -30,6 +30,9 @@ struct StartupOptions {
   SingleNoteEmbeddingHook ensure_single_note_embedding;
   // The recognition library and clocks of the transcription service's engine.
   stt::HybridEngineDeps transcription_engine;
+  // Gives the state the sync engine's parts (its runtime and account cleanup) once the other dependencies are
+  // set; null: none.
+  std::function<void(AppStateDeps&)> add_sync_engine;
 };
 
 // Returns the shared state, or the error of the first fatal step: no home directory ("Could not determine home

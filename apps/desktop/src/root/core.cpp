@@ -8,8 +8,18 @@
 #include "capture/transcription_settings.h"
 #include "enrichment/interrupted_enrichment.h"
 #include "orlix/core/log.h"
+#include "sync/engine/account_sync_data_cleanup.h"
 
 namespace orlix::app {
+
+void add_sync_engine(AppStateDeps& deps) {
+  if (!deps.sync_runtime) deps.sync_runtime = std::make_shared<SyncRuntime>();
+  if (!deps.account_sync_cleanup) {
+    deps.account_sync_cleanup = sync::engine::make_account_sync_data_cleanup(
+        {.credentials = deps.credentials, .db = deps.db, .runtime = deps.sync_runtime,
+         .sync_locks_dir = deps.sync_locks_dir, .data_folder = deps.recordings_dir});
+  }
+}
 
 Core::Core(CoreOptions options)
     : runtime_(options.runtime),
@@ -27,6 +37,7 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServ
   audio_factory_ = std::move(audio_factory);
   startup.audio_factory = audio_factory_.get();
   startup.credentials = &platform.credentials;
+  if (!startup.add_sync_engine) startup.add_sync_engine = add_sync_engine;
   auto& engine = startup.transcription_engine;
   if (!engine.whisper_runtime) engine.whisper_runtime = whisper_runtime_;
   if (engine.steady_clock == nullptr) engine.steady_clock = &runtime_.clock();

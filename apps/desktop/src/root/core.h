@@ -34,6 +34,10 @@ struct CoreOptions {
   std::shared_ptr<ai::ModelRunner> model_runner;
 };
 
+// Gives `deps` the sync engine's runtime and account cleanup where it has none yet; start() does it for the
+// state it builds, tests over a prepared state call it themselves.
+void add_sync_engine(AppStateDeps& deps);
+
 class Core {
  public:
   // The runtime and every command's handler; nothing is started and no command is served yet.

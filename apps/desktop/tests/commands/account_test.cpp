@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "app/live_session_aborter.h"
@@ -13,6 +15,9 @@
 #include "cloud_live/cloud_live_transcription_manager.h"
 #include "support/test_app.h"
 #include "support/fake_backend.h"
+#include "orlix/db/repository/sync_local.h"
+#include "sync/engine/account_sync_lock.h"
+#include "sync/engine/bootstrap_spool.h"
 #include "sync/key_store.h"
 
 namespace orlix::testing {
@@ -56,6 +61,14 @@ class SignedInApp : public ::testing::Test {
   }
 
   auth::AuthStore& store() { return *app().handle.state->auth_store(); }
+  void set_sync_state(std::string_view scope, std::string_view key, std::string_view value) {
+    auto conn = app().handle.state->db()->acquire();
+    ASSERT_TRUE(db::LocalSyncRepository().set_state(**conn, scope, key, value));
+  }
+  std::optional<std::string> sync_state(std::string_view key, std::string_view scope = kOwner) {
+    auto conn = app().handle.state->db()->acquire();
+    return *db::LocalSyncRepository().get_state(**conn, scope, key);
+  }
 
   static constexpr const char* kOwner = "auth:https://clerk.example:user_1";
 
@@ -107,6 +120,14 @@ TEST_F(SignedInApp, DeletionRemovesTheKeyringItemsAndAbortsLiveSessions) {
   keyring.put(kDeviceAuthService, account, "device");
   keyring.put(kRootKeyService, kOwner, "an item under the bare scope is not the key store's");
   keyring.put(kRootKeyService, other, "someone else's");
+  set_sync_state(kOwner, "enabled", "true");
+  set_sync_state("auth:other:user", "enabled", "true");
+  const auto spool = sync::engine::bootstrap_spool_directory(app().handle.state->recordings_dir(), kOwner);
+  const auto other_spool = sync::engine::bootstrap_spool_directory(app().handle.state->recordings_dir(), "auth:other:user");
+  std::filesystem::create_directories(spool);
+  std::filesystem::create_directories(other_spool);
+  std::ofstream(spool / "bucket-1.bin") << "spooled";
+  app().handle.state->sync_runtime()->status().write()->account_scope = kOwner;
   const auto capture_before = app().handle.state->capture().capture_generation();
   EXPECT_EQ(app().call("delete_orlix_account", R"({"confirmation":"DELETE","expectedAuthGeneration":1})"),
             R"(ok:{"deleted":true,"localDataRetained":false,"syncCredentialsRemoved":true})");
@@ -115,10 +136,36 @@ TEST_F(SignedInApp, DeletionRemovesTheKeyringItemsAndAbortsLiveSessions) {
   }
   EXPECT_TRUE(*keyring.load(kRootKeyService, kOwner));
   EXPECT_EQ(*keyring.load(kRootKeyService, other), "someone else's");
+  EXPECT_EQ(sync_state("enabled"), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(spool));
+  EXPECT_TRUE(std::filesystem::exists(other_spool));
+  EXPECT_EQ(sync_state("enabled", "auth:other:user"), "true");
+  EXPECT_EQ(app().handle.state->sync_runtime()->status().read()->account_scope, std::nullopt);
   EXPECT_EQ(direct_->aborts, 1);
   EXPECT_EQ(relayed_->aborts, 1);
   EXPECT_EQ(app().handle.state->capture().capture_generation(), capture_before + 1);
   EXPECT_EQ(store().clerk_session_generation(), 2u);
+  EXPECT_EQ(store().local_owner_key(), app::kSignedOutOwnerKey);
+}
+
+// A sync run of another process holds the account's lock: nothing of the account's sync data is removed, and
+// the reply says so.
+TEST_F(SignedInApp, ASyncHoldingTheAccountLockKeepsTheCredentialsAndSaysSo) {
+  sign_in();
+  auto& keyring = app().fakes.credentials;
+  const std::string account = sync::key_store::account_name(kOwner);
+  keyring.put(sync::key_store::kRootKeyService, account, "root");
+  set_sync_state(kOwner, "enabled", "true");
+  auto held = sync::engine::try_acquire_account_sync_file_lock(app().handle.state->sync_locks_dir(), kOwner);
+  ASSERT_TRUE(held);
+  LogCapture logs;
+  EXPECT_EQ(app().call("delete_orlix_account", R"({"confirmation":"DELETE","expectedAuthGeneration":1})"),
+            R"(ok:{"deleted":true,"localDataRetained":false,"syncCredentialsRemoved":false})");
+  EXPECT_EQ(*keyring.load(sync::key_store::kRootKeyService, account), "root");
+  EXPECT_EQ(sync_state("enabled"), "true");
+  EXPECT_EQ(logs.count_containing("Account deleted; local sync credential cleanup needs retry error=External service "
+                                   "error: another ORLIX process is updating encrypted sync"),
+            1u);
   EXPECT_EQ(store().local_owner_key(), app::kSignedOutOwnerKey);
 }
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/account_sync_cleanup.h"
+#include "sync/engine/account_sync_data_cleanup.h"
 #include "app/testing/log_capture.h"
 #include "auth_store/auth_log.h"
 #include "auth_store/clerk_transport_store.h"
@@ -104,7 +104,9 @@ TEST(LibsecretOnPrivateKeyring, AnItemOfALockedCollectionIsLockedNotMissing) {
   // Sign-out's removal warns; account deletion's cleanup fails, so it reports the credentials as not removed.
   auth::ClerkTransportStore(&store).clear();
   EXPECT_TRUE(logs.has_starting_with("Clerk transport header could not be removed from the Keychain error="));
-  EXPECT_FALSE(app::make_account_sync_cleanup(&store, nullptr)->remove_account_sync_data(kAccount));
+  orlix::testing::TempDir locks;
+  EXPECT_FALSE(sync::engine::make_account_sync_data_cleanup({.credentials = &store, .sync_locks_dir = locks.path()})
+                   ->remove_account_sync_data(kAccount));
 }
 
 TEST(KeyringProcess, LockedCollection) {

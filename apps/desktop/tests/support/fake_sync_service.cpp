@@ -89,9 +89,11 @@ void FakeSyncService::add_device(const std::string& account, Device device) {
   realms_[account].devices[device.device_id] = std::move(device);
 }
 
-void FakeSyncService::set_key_epoch(const std::string& account, std::uint32_t key_epoch) {
+void FakeSyncService::set_key_epoch(const std::string& account, std::uint32_t key_epoch,
+                                    std::string key_commitment) {
   std::lock_guard lock(mutex_);
   realms_[account].key_epoch = key_epoch;
+  realms_[account].key_commitment = std::move(key_commitment);
 }
 
 void FakeSyncService::append_change(const std::string& account, sync::SyncEnvelope envelope) {
@@ -156,6 +158,12 @@ bool FakeSyncService::rotation_pending(const std::string& account) const {
   return realm != realms_.end() && realm->second.rotation_owner.has_value();
 }
 
+std::string FakeSyncService::key_commitment(const std::string& account) const {
+  std::lock_guard lock(mutex_);
+  auto realm = realms_.find(account);
+  return realm == realms_.end() ? std::string() : realm->second.key_commitment;
+}
+
 TestHttpReply FakeSyncService::handle(const RecordedHttpRequest& request) {
   net::testing::TestGate* gate = nullptr;
   {
@@ -172,9 +180,20 @@ TestHttpReply FakeSyncService::handle(const RecordedHttpRequest& request) {
 
   const std::string_view route = std::string_view(request.path).substr(kPrefix.size());
   const bool is_status = request.method == "GET" && route == "/status";
+  const bool is_registration = request.method == "POST" && route == "/devices";
+  std::optional<std::array<std::uint8_t, 32>> first_key;
+  if (is_registration) {
+    if (auto asked = json::from_text<sync::DeviceRegistrationRequest>(request.body)) {
+      std::array<std::uint8_t, 33> key{};
+      if (auto length = sync::decode_url_base64(asked->auth_public_key, key); length && *length == 32) {
+        first_key.emplace();
+        std::copy_n(key.begin(), 32, first_key->begin());
+      }
+    }
+  }
   std::string account;
   std::optional<std::string> signer;
-  if (auto refused = authenticate(request, !is_status, account, signer)) return *refused;
+  if (auto refused = authenticate(request, !is_status, account, signer, first_key)) return *refused;
   if (is_status) return status(request, account, signer);
   if (request.method == "GET" && route == "/devices") return devices(request, account, *signer);
   if (request.method == "DELETE" && route.starts_with("/devices/")) {
@@ -186,12 +205,15 @@ TestHttpReply FakeSyncService::handle(const RecordedHttpRequest& request) {
     return json_reply(200, R"({"protocolVersion":1,"deleted":true})");
   }
   if (request.method == "POST" && route == "/pull") return pull(request, account);
+  if (is_registration) return register_device(request, account, *signer);
+  if (request.method == "POST" && route == "/key-rotation/finalize") return finalize_rotation(request, account, *signer);
   return refusal(404, "not_found");
 }
 
 std::optional<TestHttpReply> FakeSyncService::authenticate(const RecordedHttpRequest& request,
                                                            bool signature_required, std::string& account,
-                                                           std::optional<std::string>& signer) {
+                                                           std::optional<std::string>& signer,
+                                                           const std::optional<std::array<std::uint8_t, 32>>& first_key) {
   auto subject = bearer_subject(request);
   if (!subject) return refusal(401, "unauthorized");
   account = *subject;
@@ -206,8 +228,14 @@ std::optional<TestHttpReply> FakeSyncService::authenticate(const RecordedHttpReq
   std::lock_guard lock(mutex_);
   Realm& realm = realms_[account];
   auto device = realm.devices.find(std::string(*device_id));
-  if (device == realm.devices.end()) return refusal(403, "sync_device_unregistered");
-  if (device->second.revoked_at) return refusal(403, "sync_device_revoked");
+  Device first_registration{.device_id = std::string(*device_id)};
+  const Device* known = device != realm.devices.end() ? &device->second : nullptr;
+  if (known == nullptr && first_key) {
+    first_registration.public_key = *first_key;
+    known = &first_registration;
+  }
+  if (known == nullptr) return refusal(403, "sync_device_unregistered");
+  if (known->revoked_at) return refusal(403, "sync_device_revoked");
   std::int64_t timestamp = 0;
   if (std::from_chars(timestamp_text->data(), timestamp_text->data() + timestamp_text->size(), timestamp).ec !=
       std::errc()) {
@@ -215,11 +243,11 @@ std::optional<TestHttpReply> FakeSyncService::authenticate(const RecordedHttpReq
   }
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(clock_.now().time_since_epoch()).count();
   if (timestamp < now - kClockSkewSeconds || timestamp > now + kClockSkewSeconds ||
-      !verify_signature(device->second, request, static_cast<std::uint64_t>(timestamp), *nonce, *signature) ||
-      !realm.nonces[device->first].insert(std::string(*nonce)).second) {
+      !verify_signature(*known, request, static_cast<std::uint64_t>(timestamp), *nonce, *signature) ||
+      !realm.nonces[known->device_id].insert(std::string(*nonce)).second) {
     return refusal(403, "sync_signature_invalid");
   }
-  signer = device->first;
+  signer = known->device_id;
   return std::nullopt;
 }
 
@@ -238,7 +266,8 @@ TestHttpReply FakeSyncService::status(const RecordedHttpRequest& request, const 
       .available = true,
       .device_registered = device != nullptr,
       .device_revoked = device != nullptr && device->revoked_at.has_value(),
-      .device_requires_recovery = false,
+      .device_requires_recovery = device != nullptr && !device->revoked_at && device->key_epoch &&
+                                  *device->key_epoch < realm.key_epoch,
       .realm_exists = realm.key_epoch > 0,
       .key_epoch = realm.key_epoch,
       .rotation_pending = realm.key_epoch > 0 && realm.rotation_owner.has_value(),
@@ -278,6 +307,7 @@ TestHttpReply FakeSyncService::revoke(const RecordedHttpRequest& request, const 
   target->second.revoked_at = clock_.now();
   realm.key_epoch = asked->new_key_epoch;
   realm.rotation_owner = signer;
+  realm.rotation_commitment = asked->new_key_commitment;
   TestHttpReply reply = json_reply(
       200, json::to_text(sync::DeviceRevocationResponse{1, revoked_id, clock_.now(), asked->new_key_epoch, true}));
   realm.revocations[revoked_id] = {request.body, reply};
@@ -300,6 +330,62 @@ TestHttpReply FakeSyncService::pull(const RecordedHttpRequest& request, const st
     page.next_cursor = change.cursor;
   }
   return json_reply(200, json::to_text(page));
+}
+
+TestHttpReply FakeSyncService::register_device(const RecordedHttpRequest& request, const std::string& account,
+                                              const std::string& signer) {
+  auto asked = json::from_text<sync::DeviceRegistrationRequest>(request.body);
+  if (!asked) return refusal(400, "invalid_request");
+  if (asked->device_id != signer) return refusal(403, "sync_device_forbidden");
+  std::lock_guard lock(mutex_);
+  Realm& realm = realms_[account];
+  if (realm.key_epoch == 0) {
+    if (asked->key_epoch != 1) return refusal(409, "sync_recovery_code_mismatch");
+    realm.key_epoch = 1;
+    realm.key_commitment = asked->key_commitment;
+  } else {
+    const bool current_key = asked->key_commitment == realm.key_commitment;
+    const bool rotation_key = realm.rotation_owner && asked->key_commitment == realm.rotation_commitment;
+    if (asked->key_epoch != realm.key_epoch || !(current_key || rotation_key)) {
+      return refusal(409, "sync_recovery_code_mismatch");
+    }
+  }
+  auto [entry, created] = realm.devices.try_emplace(signer);
+  Device& device = entry->second;
+  if (created) {
+    device.device_id = signer;
+    std::array<std::uint8_t, 33> key{};
+    (void)sync::decode_url_base64(asked->auth_public_key, key);
+    std::copy_n(key.begin(), 32, device.public_key.begin());
+  }
+  device.display_name = asked->display_name;
+  device.platform = asked->platform;
+  device.app_version = asked->app_version;
+  device.key_epoch = asked->key_epoch;
+  const auto latest = static_cast<std::int64_t>(realm.feed.size());
+  return json_reply(200, json::to_text(sync::DeviceRegistrationResponse{summary_of(device, true, clock_.now()), latest,
+                                                                        realm.key_epoch}));
+}
+
+TestHttpReply FakeSyncService::finalize_rotation(const RecordedHttpRequest& request, const std::string& account,
+                                                 const std::string& signer) {
+  auto asked = json::from_text<sync::FinalizeKeyRotationRequest>(request.body);
+  if (!asked) return refusal(400, "invalid_request");
+  std::lock_guard lock(mutex_);
+  Realm& realm = realms_[account];
+  if (realm.rotation_owner != signer || asked->current_device_id != signer) {
+    return refusal(403, "sync_device_forbidden");
+  }
+  if (asked->key_epoch != realm.key_epoch) return refusal(409, "sync_key_epoch_mismatch");
+  std::map<std::string, std::uint32_t> latest_epochs;
+  for (const auto& change : realm.feed) latest_epochs[change.envelope.header.object_id] = change.envelope.header.key_epoch;
+  for (const auto& [object_id, epoch] : latest_epochs) {
+    if (epoch < realm.key_epoch) return refusal(409, "sync_rotation_incomplete");
+  }
+  realm.key_commitment = realm.rotation_commitment;
+  realm.rotation_owner.reset();
+  realm.rotation_commitment.clear();
+  return json_reply(200, json::to_text(sync::FinalizeKeyRotationResponse{1, realm.key_epoch, false}));
 }
 
 }  // namespace orlix::testing

@@ -9,7 +9,14 @@
 //     check gives 403 {"error":"sync_signature_invalid"}, an unknown device 403 sync_device_unregistered, a
 //     revoked one 403 sync_device_revoked. GET /status checks a signature only when one is sent.
 //   - GET /status answers flags that pass the client's checks: the realm and its key epoch, the pending
-//     rotation and whether the asking device owns it, the device's registration, revocation and ack cursor.
+//     rotation and whether the asking device owns it, the device's registration, revocation and ack cursor;
+//     a registered device whose key epoch is below the realm's requires recovery.
+//   - POST /devices registers the signer: the first registration of an id is verified with the body's
+//     authPublicKey, a known id keeps its key. Without a realm it creates one at epoch 1 with the body's
+//     commitment; with one the body must name the realm's epoch and its commitment, or the pending rotation's,
+//     else 409 sync_recovery_code_mismatch. The reply echoes the device as current.
+//   - POST /key-rotation/finalize, by the rotation's owner only and at the realm's epoch, makes the rotation's
+//     commitment the realm's; 409 while some object's latest change carries an older epoch.
 //   - GET /devices lists the account's devices, only for the signer itself (its id in "?deviceId=").
 //   - DELETE /devices/{id} revokes another device of the account to the epoch after the current one, when no
 //     rotation is pending, and starts a rotation owned by the signer; repeating the same request gets the
@@ -52,6 +59,7 @@ class FakeSyncService {
     std::string app_version = "0.1.0";
     std::optional<time::Timestamp> revoked_at;
     std::int64_t ack_cursor = 0;
+    std::optional<std::uint32_t> key_epoch;  // the epoch it registered at; none: always the realm's
   };
 
   // `clock` is the service's "now" for signature timestamps and revocation times; it must outlive the fake.
@@ -63,7 +71,8 @@ class FakeSyncService {
 
   // Seeding. An account's realm exists once it has a key epoch above 0.
   void add_device(const std::string& account, Device device);
-  void set_key_epoch(const std::string& account, std::uint32_t key_epoch);
+  // `key_commitment` is what registrations at that epoch must name.
+  void set_key_epoch(const std::string& account, std::uint32_t key_epoch, std::string key_commitment = {});
   void append_change(const std::string& account, sync::SyncEnvelope envelope);  // at the next cursor
 
   // The next replies of `method` `path` (exact path, under "/api/v1/sync"), in order, before any check.
@@ -81,11 +90,14 @@ class FakeSyncService {
   std::optional<Device> device(const std::string& account, const std::string& device_id) const;
   std::uint32_t key_epoch(const std::string& account) const;
   bool rotation_pending(const std::string& account) const;
+  std::string key_commitment(const std::string& account) const;
 
  private:
   struct Realm {
     std::uint32_t key_epoch = 0;
+    std::string key_commitment;
     std::optional<std::string> rotation_owner;
+    std::string rotation_commitment;  // of the new key at `key_epoch`, while a rotation is pending
     std::map<std::string, Device> devices;
     std::vector<sync::CursorEnvelope> feed;
     std::map<std::string, std::set<std::string>> nonces;  // by device
@@ -98,9 +110,11 @@ class FakeSyncService {
 
   net::testing::TestHttpReply handle(const net::testing::RecordedHttpRequest& request);
   // The account and (when signed or required) the checked signer; a reply when the request is refused.
+  // `first_key` verifies the signature of a device id the realm does not know yet (a first registration).
   std::optional<net::testing::TestHttpReply> authenticate(const net::testing::RecordedHttpRequest& request,
                                                           bool signature_required, std::string& account,
-                                                          std::optional<std::string>& signer);
+                                                          std::optional<std::string>& signer,
+                                                          const std::optional<std::array<std::uint8_t, 32>>& first_key);
   net::testing::TestHttpReply status(const net::testing::RecordedHttpRequest& request, const std::string& account,
                                      const std::optional<std::string>& signer);
   net::testing::TestHttpReply devices(const net::testing::RecordedHttpRequest& request,
@@ -108,6 +122,10 @@ class FakeSyncService {
   net::testing::TestHttpReply revoke(const net::testing::RecordedHttpRequest& request, const std::string& account,
                                      const std::string& signer, const std::string& revoked_id);
   net::testing::TestHttpReply pull(const net::testing::RecordedHttpRequest& request, const std::string& account);
+  net::testing::TestHttpReply register_device(const net::testing::RecordedHttpRequest& request,
+                                              const std::string& account, const std::string& signer);
+  net::testing::TestHttpReply finalize_rotation(const net::testing::RecordedHttpRequest& request,
+                                                const std::string& account, const std::string& signer);
 
   const time::Clock& clock_;
   mutable std::mutex mutex_;  // guards the three maps below

@@ -122,8 +122,10 @@ class TestApp {
                            .steady_clock = &steady,
                            .storage_layout = layout(),
                            .cloud_live_transcription = cloud_live,
-                           .credentials = &fakes.credentials};
+                           .credentials = &fakes.credentials,
+                           .sync_locks_dir = dir.path() / "sync-locks"};
     if (customize_) customize_(deps);
+    app::add_sync_engine(deps);
     core.start_with_state(fakes.platform(), std::make_shared<const app::AppState>(std::move(deps)));
     return *core.app();
   }

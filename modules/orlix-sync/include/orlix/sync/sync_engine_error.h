@@ -1,34 +1,66 @@
 // The error of the sync engine. Its code is the only error text a sync command returns to the front end and
 // what the sync summary and the transfer bookkeeping store; the display text is for logs.
 //   return SyncEngineError(SyncEngineError::Kind::KeyStore);   // code() "key_store"
-// The underlying failure (keychain, file system, parse error) is dropped: only the kind survives.
+//   return SyncEngineError(api_error);                          // Remote: code() of the service error's kind
+// The underlying failure (keychain, file system, database, parse error) is dropped: only the kind survives,
+// and for Remote the service client's error.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
+
+#include "orlix/sync/sync_api_error.h"
 
 namespace orlix::sync {
 
 class SyncEngineError {
  public:
   enum class Kind {
-    KeyStore,        // "key_store": the keychain failed or held unreadable data
-    AudioDatabase,   // "audio_database": a statement of an encrypted audio transfer failed
-    AudioIo,         // "audio_io": a file operation of an encrypted audio transfer failed
-    AudioIntegrity,  // "audio_integrity": a manifest, asset id or reply failed a consistency check
+    NotAuthenticated,           // "not_authenticated": nobody signed in, or no access token
+    AccountChanged,             // "account_changed": another account or session began meanwhile
+    Disabled,                   // "disabled": sync is off for this account
+    RecoveryRequired,           // "recovery_required": no usable root key for the realm
+    RecoveryCodeMismatch,       // "recovery_code_mismatch": the key belongs to another realm
+    KeyStore,                   // "key_store": the keychain failed or held unreadable data
+    KeyAlreadyConfigured,       // "key_already_configured"
+    CannotRevokeCurrentDevice,  // "cannot_revoke_current_device"
+    DeviceNotRevoked,           // "device_not_revoked"
+    RotationNotReady,           // "rotation_not_ready": pending work or a rotation in progress
+    SyncBusy,                   // "sync_busy": the account's lock is held elsewhere
+    Database,                   // "database": any failure of the local database
+    Remote,                     // the sync service client failed; code() by its kind
+    AudioDatabase,              // "audio_database": a statement of an encrypted audio transfer failed
+    AudioIo,                    // "audio_io": a file operation of an encrypted audio transfer failed
+    AudioIntegrity,             // "audio_integrity": a manifest, asset id or reply failed a consistency check
   };
 
+  // Any kind but Remote, which is made from the service error.
   explicit SyncEngineError(Kind kind) : kind_(kind) {}
+  explicit SyncEngineError(SyncApiError remote) : kind_(Kind::Remote), remote_(std::move(remote)) {}
 
   Kind kind() const { return kind_; }
-  // The stable code, such as "key_store" or "audio_integrity". The audio kinds' codes begin with "audio_".
+  // The service error of Remote; null for every other kind.
+  const SyncApiError* remote() const { return remote_ ? &*remote_ : nullptr; }
+  // True for Remote with a service error of `kind`.
+  bool is_remote(SyncApiError::Kind kind) const { return remote_ && remote_->kind() == kind; }
+
+  // The stable code, such as "key_store", "sync_busy" or, for Remote, the service error's code
+  // ("offline", "server_conflict"). The audio kinds' codes begin with "audio_".
   std::string_view code() const;
-  // The human-readable text, such as "secure sync key storage failed".
-  std::string_view to_string() const;
+  // The human-readable text, such as "secure sync key storage failed"; for Remote the service error's text.
+  std::string to_string() const;
 
   friend bool operator==(const SyncEngineError&, const SyncEngineError&) = default;
 
  private:
   Kind kind_;
+  std::optional<SyncApiError> remote_;
 };
+
+// The code an encrypted audio transfer reports for a service error of `kind`: the service error's own code,
+// except "audio_storage_unavailable", "audio_conflict", "audio_rejected" and "audio_invalid_response" for the
+// kinds whose failure is the audio storage's.
+std::string_view audio_error_code(SyncApiError::Kind kind);
 
 }  // namespace orlix::sync
