@@ -218,7 +218,7 @@ TEST_F(BootstrapSpoolTest, BatchesStopAtAHundredRecordsOrTwentyFourMebibytes) {
 }
 
 TEST_F(BootstrapSpoolTest, ARecordWithABadLengthFailsTheReplay) {
-  for (const std::string prefix : {std::string("\x00\x00\x00\x00", 4), std::string("\x01\x82\x01\x01", 4)}) {
+  for (const std::string& prefix : {std::string("\x00\x00\x00\x00", 4), std::string("\x01\x82\x01\x01", 4)}) {
     SCOPED_TRACE(static_cast<int>(prefix[1]));
     auto conn = db().acquire();
     ASSERT_TRUE(db::LocalSyncRepository().clear_account_scope(**conn, kOwner));

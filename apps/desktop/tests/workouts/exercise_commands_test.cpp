@@ -102,7 +102,9 @@ TEST_F(ExerciseCommands, TheListSeedsOnceAndCarriesTheCatalogueAliases) {
   EXPECT_EQ(logs.count_starting_with("Seeded offline exercise catalogue"), 0u);
   EXPECT_EQ(logs.count_starting_with("Reconciled curated exercise aliases"), 0u);
   for (const auto& e : again) {
-    if (e["id"] == 2002) EXPECT_TRUE(e["aliases"].empty());
+    if (e["id"] == 2002) {
+      EXPECT_TRUE(e["aliases"].empty());
+    }
   }
   EXPECT_TRUE(app.events.events().empty());
 }
