@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -357,6 +358,51 @@ TEST_F(CaptureSession, ASecondCaptureIsAppendedToTheFirstNote) {
   ASSERT_EQ(restarted.size(), 1u) << err_;
   EXPECT_EQ(text("SELECT COUNT(*) FROM notes"), "1");
   EXPECT_EQ(text("SELECT COUNT(*) FROM recordings"), "2");
+}
+
+// A quit right after a signed-in stop, while the backend still works on the note's extraction, loses nothing:
+// the next start, once the account signs in again, enriches the note.
+TEST_F(CaptureSession, AQuitRightAfterTheStopLeavesTheNoteToBeEnrichedAtTheNextStart) {
+  backend_.script("POST", "/api/cloud/transcribe",
+                  {{.body = FakeBackend::transcript_stream("Quarterly budget review")}});
+  const net::HttpHeaders json = {{"Content-Type", "application/json"}};
+  const net::testing::TestHttpReply extracted{
+      .status = 200, .headers = json,
+      .body = R"({"title":"Budget review","summary":"The budget","content_type":"other","prompt_version":"cloud-v7"})"};
+  backend_.script("POST", "/api/cloud/extract", {extracted, extracted});
+  // An extraction that the first session begins is answered only once that session has ended.
+  std::promise<void> quit;
+  std::shared_future<void> quitted = quit.get_future().share();
+  backend_.hold_next("POST", "/api/cloud/extract", [quitted] { quitted.wait_for(std::chrono::seconds(30)); });
+  const auto token = auth::testing::session_token_for_an_hour("user_1", "sess_1");
+  const std::string sign_in =
+      R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"sess_1"}})" "\n"
+      R"({"cmd":"set_clerk_token","args":{"token":")" + token + R"(","email":null,"expectedGeneration":1}})" "\n";
+  const auto first = run(sign_in);
+  quit.set_value();
+  const auto reply = last_reply(first);
+  ASSERT_TRUE(reply.contains("ok")) << reply.dump() << err_;
+  const auto note_id = reply["ok"]["noteId"].get<std::int64_t>();
+  const std::string note = " FROM notes WHERE id = " + std::to_string(note_id);
+  ASSERT_EQ(text("SELECT processing_status IN ('pending', 'processing') || '|' || COALESCE(metadata, 'NULL')" + note),
+            "1|NULL")
+      << "the quit came before the enrichment's results";
+
+  const auto second = run_input(sign_in + R"({"sleep_ms":3000})" "\n", std::vector<std::int16_t>{});
+  EXPECT_EQ(text("SELECT title || '|' || processing_status" + note), "Budget review|completed") << err_;
+  EXPECT_EQ(meta(note_id, "analysisProvider"), "cloud");
+  // The quit came while the extraction was queued or while the backend held it; either way the next start's
+  // request is the last one.
+  const auto extracts = backend_.requests("/api/cloud/extract");
+  ASSERT_FALSE(extracts.empty());
+  EXPECT_LE(extracts.size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(extracts.back().body)["text"], "Quarterly budget review");
+  EXPECT_EQ(std::count_if(second.begin(), second.end(),
+                          [&](const json::Value& line) {
+                            return line.contains("event") && line["event"] == "note-ai-complete" &&
+                                   line["payload"] == json::Value(note_id);
+                          }),
+            1);
 }
 
 }  // namespace
