@@ -627,7 +627,7 @@ TEST_F(CloudCaptureTest, RedactModeKeepsTheFormattedTranscriptOutOfTheNote) {
                   {json_reply(R"({"title":"Errands","summary":"Groceries and calls","content_type":"task",)"
                               R"("prompt_version":"cloud-v7"})")});
   backend_.script("POST", "/api/cloud/format",
-                  {json_reply(R"({"formatted":"- call the plumber by friday","detected_mode":"notes",)"
+                  {json_reply(R"({"formatted":"- ring the plumbing firm before friday","detected_mode":"notes",)"
                               R"("confidence":0.8})")});
   start_capture();
   const auto id = ok_value("stop_and_transcribe")["noteId"].get<std::int64_t>();
@@ -639,6 +639,13 @@ TEST_F(CloudCaptureTest, RedactModeKeepsTheFormattedTranscriptOutOfTheNote) {
                  "COALESCE(metadata, '') LIKE '%plumber%'"),
             "0");
   EXPECT_EQ(text("SELECT COUNT(*) FROM transcriptions WHERE text LIKE '%plumber%'"), "0");
+  // Nor anywhere in the database's files, freed pages and the log included. (The title keeps the transcript's
+  // first line, as redact mode allows, so the formatter's own words are what is looked for.)
+  ASSERT_TRUE(std::filesystem::exists(app().dir.path() / "orlix.db"));
+  for (const char* file : {"orlix.db", "orlix.db-wal"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(read_file(app().dir.path() / file).find("plumbing firm"), std::string::npos);
+  }
 }
 
 TEST_F(CloudCaptureTest, APrivacyChangeDuringTheBackendCallLeavesTheTranscriptTitle) {
