@@ -189,7 +189,13 @@ struct detail::ParserPatterns {
   text::Regex calories = compile_or_abort(R"((?i)(\d+)\s*(?:cal(?:ories?)?|kcal))");
   text::Regex laps = compile_or_abort(R"((?i)(\d+)\s*(?:laps?|lengths?|longueurs?))");
   text::Regex rounds = compile_or_abort(R"((?i)(\d+)\s*(?:rounds?|tours?))");
-  text::Regex time_cap = compile_or_abort(R"((?i)(\d+)\s*(?:min(?:ute)?s?)?\s*(?:time\s*)?cap)");
+  // A time cap: its minutes before the word "cap" ("12 min cap", "20 minutes time cap"), or the minutes an
+  // AMRAP lasts, after it ("AMRAP 12 min", "AMRAP in 12 minutes", "AMRAP en 12 min") or before it ("12-minute
+  // AMRAP"). An AMRAP with no minutes ("AMRAP 3 rounds") has no cap.
+  text::Regex time_cap = compile_or_abort(
+      R"((?i)(\d+)\s*(?:min(?:ute)?s?)?\s*(?:time\s*)?cap)"
+      R"(|\bamrap[\s:,]*(?:(?:in|of|for|en|de)\s+)?(\d+)\s*-?\s*min(?:ute)?s?\b)"
+      R"(|\b(\d+)\s*-?\s*min(?:ute)?s?\s+amrap\b)");
   text::Regex warmup = compile_or_abort(R"((?i)\b(warmup|warm-up|warm up|échauffement)\b)");
   text::Regex personal_record = compile_or_abort(R"((?i)\b(pr|pb|personal\s*(?:record|best)|record\s*personnel)\b)");
   text::Regex duration = compile_or_abort(kDuration);
@@ -476,7 +482,8 @@ class Parse {
     if (const auto m = first(p_.laps)) r.laps = read_int(m->group(1));
     if (const auto m = first(p_.rounds)) r.rounds = read_int(m->group(1));
     if (const auto m = first(p_.time_cap)) {
-      if (const auto minutes = read_int(m->group(1))) r.time_cap_seconds = wrapping_mul(*minutes, 60);
+      const auto minutes_group = m->group(1) ? m->group(1) : m->group(2) ? m->group(2) : m->group(3);
+      if (const auto minutes = read_int(minutes_group)) r.time_cap_seconds = wrapping_mul(*minutes, 60);
     }
   }
 

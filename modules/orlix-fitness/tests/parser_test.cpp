@@ -212,6 +212,36 @@ TEST(WorkoutParser, ReadsEveryMeasurementFromTheWholeText) {
   EXPECT_EQ(mph.front().heart_rate, 160);
 }
 
+// The forms a time cap is spoken in; an AMRAP without minutes, and minutes with neither word, have none.
+TEST(WorkoutParser, ReadsTheTimeCapInItsSpokenForms) {
+  const struct {
+    std::string_view text;
+    std::optional<std::int32_t> cap_seconds;
+  } cases[] = {
+      {"12 min cap, 3 rounds of 10 push-ups", 720},
+      {"20 minutes time cap: 5 rounds of 10 burpees", 1200},
+      {"15 cap, 3 rounds of squats", 900},
+      {"AMRAP 12 min: 3 rounds of 10 push-ups and 15 squats", 720},
+      {"amrap 12 minutes of 10 burpees", 720},
+      {"AMRAP: 8 mins 10 push-ups", 480},
+      {"AMRAP in 10 minutes, 5 pull-ups", 600},
+      {"AMRAP en 12 min : 10 burpees", 720},
+      {"AMRAP de 15 minutes, 10 squats", 900},
+      {"12-minute AMRAP of 10 burpees", 720},
+      {"a 20 min AMRAP, 10 squats", 1200},
+      {"AMRAP 3 rounds of 10 push-ups and 15 squats", std::nullopt},
+      {"AMRAP 12 burpees", std::nullopt},
+      {"run 12 min then 10 push-ups", std::nullopt},
+      {"10 push-ups in 12 min amrapstyle", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto records = parser().parse(c.text);
+    ASSERT_FALSE(records.empty());
+    for (const ParsedExercise& r : records) EXPECT_EQ(r.time_cap_seconds, c.cap_seconds);
+  }
+}
+
 // Spoken workouts with several exercises or a measurement between the words: the records name what was done,
 // never the filler words around the numbers ("Rounds Of", "Ups And", "Km En").
 TEST(WorkoutParser, NamesTheExercisesOfSpokenWorkouts) {

@@ -540,6 +540,64 @@ TEST_F(GladiaLiveSessionTest, AStopThatCouldNotBeSentEndsWithTheTextReceived) {
   silent.open();
 }
 
+// The connection drops and its reconnection hangs for good: the stop does not wait for it. "stop_recording"
+// cannot go out on the dropped socket, so once its send retries are spent the reader is ended, the hanging
+// reconnection with it, and the stop returns what had arrived, all on the injected clock and well within the
+// stop's own limit (26.5 s). The reconnection is never let through.
+TEST_F(GladiaLiveSessionTest, AStopDuringAReconnectionThatNeverCompletesStillEnds) {
+  auto& silent = gladia_.live_socket().make_gate();
+  std::atomic<int> connections{0};
+  gladia_.set_live_socket_script([&](WebSocketTestConnection& conn) {
+    if (++connections == 1) {
+      conn.send_text(transcript("kept partial", false));
+      conn.close(net::kCloseGoingAway);
+      return;
+    }
+    silent.wait();
+  });
+  auto held = std::make_shared<HeldReconnections>(std::make_shared<net::BeastWebSocketConnector>(io_));
+  auto created = GladiaEngine::create(
+      "live-key", {.language = "en"},
+      {.base_url = gladia_.base_url(),
+       .steady_clock = &steady_,
+       .web_sockets = held,
+       .live_tasks = {.spawn = [this](std::function<void()> loop) {
+                        std::lock_guard lock(threads_mu_);
+                        threads_.emplace_back(std::move(loop));
+                      },
+                      .shutdown = shutdown_.get_token()}});
+  ASSERT_TRUE(created);
+  engine_ = *created;
+  log::testing::LogCapture logs("orlix_stt");
+  auto session = engine_->start_live_session_with_vocabulary(std::nullopt);
+  ASSERT_TRUE(session) << session.error().to_string();
+  ASSERT_TRUE(eventually([&] { return logs.count_containing("Live WebSocket disconnected") == 1; }));
+  steady_.wait_for_sleepers(1);
+  steady_.advance(250ms);
+  held->wait_until_held();
+
+  const auto stopped_at = steady_.now();
+  auto stopped = std::async(std::launch::async, [&] { return (*session)->stop_and_get_final(); });
+  // Eleven pauses between the twelve sends of "stop_recording": each once its send has failed and the sender
+  // sleeps beside the stop's own wait.
+  for (int attempt = 1; attempt <= 11; ++attempt) {
+    const std::string deferred = "frame_kind=stop_recording attempt=" + std::to_string(attempt) + " max_attempts";
+    ASSERT_TRUE(eventually([&] { return logs.count_containing(deferred) == 1; })) << attempt;
+    steady_.wait_for_sleepers(2);
+    steady_.advance(250ms);
+  }
+  ASSERT_TRUE(eventually([&] { return stopped.wait_for(0s) == std::future_status::ready; }))
+      << "the stop waits on a reconnection that never completes";
+  auto text = stopped.get();
+  ASSERT_TRUE(text) << text.error().to_string();
+  EXPECT_EQ(*text, "kept partial");
+  EXPECT_EQ(steady_.now() - stopped_at, 2750ms);
+  EXPECT_EQ(logs.count_containing("stop_recording could not be sent; finishing with the text received so far"), 1u);
+  EXPECT_EQ(logs.count_containing("Live WebSocket reconnected"), 0u);
+  EXPECT_EQ(connections.load(), 1);
+  silent.open();
+}
+
 // The sender ends early (an audio block that could not be sent while the reconnection was held), so no
 // "stop_recording" ever goes out, and the reconnection then reaches a silent service: the stop ends the reader
 // once its limit has passed and returns what had arrived.

@@ -46,6 +46,7 @@ TEST_F(Wav16kTest, ThirtyMinutesPassAndOneMillisecondMoreFails) {
       EXPECT_EQ(wav.error().to_string().rfind("Audio error: Failed to decode WAV sample: ", 0), 0u)
           << wav.error().to_string();
     } else {
+      EXPECT_TRUE(is_local_duration_limit(wav.error()));
       EXPECT_EQ(wav.error().to_string(),
                 "Service not available: Local Whisper is limited to 30 minutes; use cloud transcription or retry when "
                 "online");

@@ -37,24 +37,33 @@ std::chrono::seconds cloud_transcription_deadline(std::uint64_t duration_ms) {
   return std::chrono::seconds(45 + std::min<std::uint64_t>(3 * (duration_ms / 60'000), 855));
 }
 
-Expected<cloud::CloudTranscription, std::string> transcribe_cloud_with_runtime(
+Expected<cloud::CloudTranscription, TranscriptionFailure> transcribe_cloud_with_runtime(
     const TranscriptionRuntime& runtime, std::string& access_token, const std::filesystem::path& audio_path,
     std::uint64_t duration_ms, std::optional<std::string> language, std::optional<std::vector<std::string>> vocabulary,
     std::stop_token stop) {
   auto& store = *runtime.auth_store;
-  auto privacy_check = [&]() -> std::optional<std::string> {
-    if (runtime.privacy_changed()) return std::string(kPrivacyChangedWhileProcessing);
+  using Reason = TranscriptionFailureReason;
+  auto failed = [](std::string text) { return TranscriptionFailure{Reason::Failed, std::move(text)}; };
+  auto privacy_changed = [] {
+    return TranscriptionFailure{Reason::PrivacyChanged, std::string(kPrivacyChangedWhileProcessing)};
+  };
+  auto privacy_check = [&]() -> std::optional<TranscriptionFailure> {
+    if (runtime.privacy_changed()) return privacy_changed();
     return std::nullopt;
   };
-  auto owner_check = [&] { return ensure_runtime_auth_owner_unchanged(runtime, runtime.owner_key); };
+  auto owner_check = [&]() -> std::optional<TranscriptionFailure> {
+    auto changed = ensure_runtime_auth_owner_unchanged(runtime, runtime.owner_key);
+    if (!changed) return std::nullopt;
+    return TranscriptionFailure{Reason::AccountChanged, std::move(*changed)};
+  };
 
   if (auto changed = privacy_check()) return *changed;
   std::error_code ec;
   const auto size = std::filesystem::file_size(audio_path, ec);
-  if (ec) return "Failed to stat transcription audio: " + ec.message();
+  if (ec) return failed("Failed to stat transcription audio: " + ec.message());
   // Owned until this returns: a transcoded copy is removed with it, on every path.
   auto asset = runtime.cloud.prepare_transcribe_upload_asset(audio_path, size, duration_ms, stop);
-  if (!asset) return asset.error().to_string();
+  if (!asset) return transcription_failure_of(asset.error());
   if (auto changed = owner_check()) return *changed;
   if (auto changed = privacy_check()) return *changed;
   const auto deadline_after = cloud_transcription_deadline(duration_ms);
@@ -90,11 +99,13 @@ Expected<cloud::CloudTranscription, std::string> transcribe_cloud_with_runtime(
                                                        access_token, validator, run_stop);
       });
     }();
-    if (timed_out) return fmt::format("Cloud transcription timed out after {}s", deadline_after.count());
+    if (timed_out) return failed(fmt::format("Cloud transcription timed out after {}s", deadline_after.count()));
     if (result) return std::move(*result);
-    if (moved_before_upload) return std::string(kPrivacyChangedWhileProcessing);
-    if (result.error().kind() != cloud::CloudError::Kind::SessionExpired) return result.error().to_string();
-    if (renewed) return std::string("Cloud transcription session expired after refresh");
+    if (moved_before_upload) return privacy_changed();
+    if (result.error().kind() != cloud::CloudError::Kind::SessionExpired) {
+      return transcription_failure_of(result.error());
+    }
+    if (renewed) return failed("Cloud transcription session expired after refresh");
 
     if (auto changed = privacy_check()) return *changed;
     if (auto changed = owner_check()) return *changed;
@@ -107,10 +118,10 @@ Expected<cloud::CloudTranscription, std::string> transcribe_cloud_with_runtime(
                   : store.wait_for_refreshed_access_token(rejected, kRefreshedTokenWait);
     } else {
       auto refreshed = refresh_runtime_access_token(store, runtime.cloud, runtime.auth_generation, stop);
-      if (!refreshed) return refreshed.error();
+      if (!refreshed) return transcription_failure_of(refreshed.error());
       fresh = std::move(*refreshed);
     }
-    if (!fresh) return std::string("Cloud transcription session expired and refresh failed");
+    if (!fresh) return failed("Cloud transcription session expired and refresh failed");
     if (auto changed = owner_check()) return *changed;
     if (auto changed = privacy_check()) return *changed;
     access_token = std::move(*fresh);

@@ -17,6 +17,7 @@
 
 #include "cloud/cloud_transcription.h"
 #include "app/transcription_runtime.h"
+#include "capture/transcription_failure.h"
 #include "orlix/core/expected.h"
 
 namespace orlix::commands {
@@ -26,7 +27,8 @@ std::chrono::seconds cloud_transcription_deadline(std::uint64_t duration_ms);
 
 // `access_token` is replaced in place whenever a newer token is found or obtained, so the caller keeps the
 // newest. At most two runs of the upload: the second only after a renewed session, with its own deadline.
-Expected<cloud::CloudTranscription, std::string> transcribe_cloud_with_runtime(
+// A failure carries its reason: the guards' PrivacyChanged and AccountChanged, the backend's NoSpeech.
+Expected<cloud::CloudTranscription, TranscriptionFailure> transcribe_cloud_with_runtime(
     const TranscriptionRuntime& runtime, std::string& access_token, const std::filesystem::path& audio_path,
     std::uint64_t duration_ms, std::optional<std::string> language, std::optional<std::vector<std::string>> vocabulary,
     std::stop_token stop = {});

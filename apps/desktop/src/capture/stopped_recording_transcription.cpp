@@ -15,6 +15,7 @@
 #include "capture/cloud_transcription.h"
 #include "capture/recording_file_removal.h"
 #include "capture/transcript_segments.h"
+#include "cloud/cloud_request_support.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
 #include "orlix/db/repository/notes.h"
@@ -108,14 +109,14 @@ stt::TranscriptionOutput cloud_output(const TranscriptionEnv& env, std::string t
 Transcript transcribe_cloud_chunks(const TranscriptionEnv& env, const TranscriptionRuntime& runtime,
                                    const StoppedRecording& recording, std::string& token) {
   auto chunks = prepare_cloud_audio_chunks(recording.wav_path, recording.duration_ms);
-  if (!chunks) return transcription_failure_of("Cloud audio preparation worker failed: " + chunks.error());
+  if (!chunks) return failed("Cloud audio preparation worker failed: " + chunks.error());
   if (runtime.privacy_changed()) return privacy_changed();
   const std::string file = recording.wav_path.string();
   if (chunks->size() == 1) {
     const auto& chunk = chunks->front();
     auto reply = transcribe_cloud_with_runtime(runtime, token, chunk.path, chunk.duration_ms, std::nullopt,
                                                std::nullopt, env.stop);
-    if (!reply) return transcription_failure_of(reply.error());
+    if (!reply) return reply.error();
     std::string trimmed(text::trim_white_space(reply->text));
     if (trimmed.empty()) return no_speech();
     return cloud_output(env, std::move(trimmed), reply->language, std::move(reply->segments), reply->confidence,
@@ -139,7 +140,7 @@ Transcript transcribe_cloud_chunks(const TranscriptionEnv& env, const Transcript
               log::untrusted(file), i + 1, chunks->size(), chunk.duration_ms, log::untrusted(chunk.path.string()));
     auto reply = transcribe_cloud_with_runtime(runtime, token, chunk.path, chunk.duration_ms, std::nullopt,
                                                std::nullopt, env.stop);
-    if (!reply) return transcription_failure_of(reply.error());
+    if (!reply) return reply.error();
     const std::uint64_t chunk_offset = offset_ms;
     offset_ms = chunk.duration_ms > UINT64_MAX - offset_ms ? UINT64_MAX : offset_ms + chunk.duration_ms;
     std::string trimmed(text::trim_white_space(reply->text));
@@ -177,7 +178,7 @@ Transcript transcribe_local(const TranscriptionRuntime& runtime, const StoppedRe
   auto out = offline_only ? service->transcribe_recording_local(recording.wav_path)
                           : service->transcribe_file(recording.wav_path);
   if (runtime.privacy_changed()) return privacy_changed();
-  if (!out) return transcription_failure_of(out.error().to_string());
+  if (!out) return transcription_failure_of(out.error());
   if (text::trim_white_space(out->text).empty()) return no_speech();
   return std::move(*out);
 }
@@ -206,38 +207,7 @@ std::chrono::seconds live_final_wait(std::uint64_t duration_ms) {
   return std::chrono::seconds(std::min<std::uint64_t>(duration_ms / 6000, 17) + 3);
 }
 
-bool is_terminal_no_speech_error(std::string_view error) {
-  constexpr std::string_view kNeedle = "no speech detected";
-  if (error.size() < kNeedle.size()) return false;
-  for (std::size_t i = 0; i + kNeedle.size() <= error.size(); ++i) {
-    bool match = true;
-    for (std::size_t j = 0; j < kNeedle.size() && match; ++j) {
-      char c = error[i + j];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      match = c == kNeedle[j];
-    }
-    if (match) return true;
-  }
-  return false;
-}
-
-bool is_local_whisper_duration_limit_error(std::string_view error) {
-  return error.find("Local Whisper is limited to") != std::string_view::npos;
-}
-
-TranscriptionFailure transcription_failure_of(std::string text) {
-  Reason reason = Reason::Failed;
-  if (text == kPrivacyChangedWhileProcessing) {
-    reason = Reason::PrivacyChanged;
-  } else if (text == kAccountChangedWhileProcessing) {
-    reason = Reason::AccountChanged;
-  } else if (is_terminal_no_speech_error(text)) {
-    reason = Reason::NoSpeech;
-  } else if (is_local_whisper_duration_limit_error(text)) {
-    reason = Reason::LocalDurationLimit;
-  }
-  return {reason, std::move(text)};
-}
+bool is_terminal_no_speech_error(std::string_view error) { return cloud::body_mentions(error, {"no speech detected"}); }
 
 Expected<StoppedRecordingTranscription, TranscriptionFailure> try_transcribe_stopped_recording(
     const TranscriptionEnv& env, const TranscriptionRuntime& runtime, const StoppedRecording& recording,

@@ -20,6 +20,7 @@
 #include "app/live_transcription.h"
 #include "app/runtime.h"
 #include "app/transcription_runtime.h"
+#include "capture/transcription_failure.h"
 #include "orlix/core/clock.h"
 #include "orlix/core/expected.h"
 #include "orlix/core/steady_clock.h"
@@ -55,29 +56,9 @@ struct TranscriptionEnv {
 // The live text's wait: one second per six seconds of audio, at most 17, plus 3 s (3 to 20 s).
 std::chrono::seconds live_final_wait(std::uint64_t duration_ms);
 
-// True when `error`, ASCII case ignored, contains "no speech detected".
+// True when `error`, ASCII case ignored, contains "no speech detected": the reading of a stored
+// "transcriptionError", which holds only a text.
 bool is_terminal_no_speech_error(std::string_view error);
-// True when `error` contains "Local Whisper is limited to" (case-sensitive).
-bool is_local_whisper_duration_limit_error(std::string_view error);
-
-// Why a stopped recording got no transcript.
-enum class TranscriptionFailureReason {
-  NoSpeech,            // the audio held no speech: the capture can be discarded
-  LocalDurationLimit,  // longer than the local engine takes: kept for the user, without automatic retries
-  PrivacyChanged,      // the privacy settings moved during the run: kept for a retry
-  AccountChanged,      // the signed-in account changed during the run: kept for its own account
-  Failed,              // anything else: kept for the retry queue
-};
-
-// A failed transcription: the reason the callers decide on, and the system's own text to show and store.
-struct TranscriptionFailure {
-  TranscriptionFailureReason reason = TranscriptionFailureReason::Failed;
-  std::string text;
-};
-
-// The failure of a text that a lower layer (the local engine, the backend, the token's resolution) reports
-// with no reason of its own: the two guard texts of the transcription runtime, then the two tests above.
-TranscriptionFailure transcription_failure_of(std::string text);
 
 // The live session's text when it answers non-blank within live_final_wait, otherwise a batch run. With
 // `offline_only` the live session is dropped (aborted) and only the local model runs. The live handle is

@@ -10,7 +10,8 @@ std::string CloudError::to_string() const {
     case Kind::PrivacyChanged: return "Privacy settings changed while the request was in flight";
     case Kind::ServiceUnavailable: return "Service unavailable: " + detail_;
     case Kind::Network: return "Network error: " + detail_;
-    case Kind::Server: return "Server error: " + detail_;
+    case Kind::Server:
+    case Kind::NoSpeech: return "Server error: " + detail_;
   }
   return "Server error: " + detail_;
 }

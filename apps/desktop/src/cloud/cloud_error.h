@@ -5,7 +5,8 @@
 //   "Network error: {}", "Server error: {}"
 // Network carries the HTTP client's text of a transport failure; ServiceUnavailable and Server carry a reply
 // body or a message built from one. AccountChanged and PrivacyChanged come from the guards, never from the
-// backend.
+// backend. NoSpeech is the backend's "error" event saying the audio held no speech: it displays as Server,
+// and its kind is read once where the reply is parsed, so no caller searches the text.
 #pragma once
 
 #include <string>
@@ -15,7 +16,16 @@ namespace orlix::cloud {
 
 class CloudError {
  public:
-  enum class Kind { NotAuthenticated, SessionExpired, AccountChanged, PrivacyChanged, ServiceUnavailable, Network, Server };
+  enum class Kind {
+    NotAuthenticated,
+    SessionExpired,
+    AccountChanged,
+    PrivacyChanged,
+    ServiceUnavailable,
+    Network,
+    Server,
+    NoSpeech,
+  };
 
   static CloudError not_authenticated() { return CloudError(Kind::NotAuthenticated); }
   static CloudError session_expired() { return CloudError(Kind::SessionExpired); }
@@ -24,9 +34,10 @@ class CloudError {
   static CloudError service_unavailable(std::string detail) { return {Kind::ServiceUnavailable, std::move(detail)}; }
   static CloudError network(std::string detail) { return {Kind::Network, std::move(detail)}; }
   static CloudError server(std::string detail) { return {Kind::Server, std::move(detail)}; }
+  static CloudError no_speech(std::string detail) { return {Kind::NoSpeech, std::move(detail)}; }
 
   Kind kind() const { return kind_; }
-  // The payload of ServiceUnavailable, Network and Server; empty for the others.
+  // The payload of ServiceUnavailable, Network, Server and NoSpeech; empty for the others.
   const std::string& detail() const { return detail_; }
   // The display text.
   std::string to_string() const;

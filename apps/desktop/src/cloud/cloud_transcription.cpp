@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cloud/cloud_request_support.h"
+
 namespace orlix::cloud {
 namespace {
 
@@ -45,7 +47,9 @@ Expected<CloudTranscription, CloudError> parse_sse_transcription(std::string_vie
     if (data.is_discarded() || !data.is_object()) continue;
     if (event == "error") {
       if (auto message = data.find("error"); message != data.end() && message->is_string()) {
-        return CloudError::server(message->get<std::string>());
+        auto text = message->get<std::string>();
+        if (body_mentions(text, {"no speech detected"})) return CloudError::no_speech(std::move(text));
+        return CloudError::server(std::move(text));
       }
     } else if (event == "transcript") {
       if (auto is_final = data.find("is_final"); is_final != data.end() && is_final->is_boolean() &&

@@ -20,7 +20,8 @@ struct CloudTranscription {
 };
 
 // Reads the reply body line by line: "event: " lines name the event, "data: " lines carry one JSON object each.
-// An "error" event with a string "error" ends the parse with Server (that text), even after a transcript; the
+// An "error" event with a string "error" ends the parse with Server (that text; NoSpeech when it says, ASCII
+// case ignored, "no speech detected"), even after a transcript; the
 // last "transcript" event whose "is_final" is true is the result; none at all is Server "No transcript found
 // in SSE response". Malformed lines and events of other names are skipped. Pure.
 Expected<CloudTranscription, CloudError> parse_sse_transcription(std::string_view body);

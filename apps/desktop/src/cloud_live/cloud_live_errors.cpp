@@ -12,7 +12,8 @@ error::Error map_cloud_error(const cloud::CloudError& e) {
     case Kind::PrivacyChanged: return error::Error::service_unavailable("Privacy settings changed while processing");
     case Kind::ServiceUnavailable: return error::Error::external_service(e.detail());
     case Kind::Network: return error::Error::network(e.detail());
-    case Kind::Server: return error::Error::external_service(e.detail());
+    case Kind::Server:
+    case Kind::NoSpeech: return error::Error::external_service(e.detail());
   }
   return error::Error::external_service(e.to_string());
 }

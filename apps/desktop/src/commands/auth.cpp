@@ -20,6 +20,7 @@
 #include "auth_store/auth_store.h"
 #include "commands/all.h"
 #include "commands/args.h"
+#include "enrichment/interrupted_enrichment.h"
 #include "notes/owner_scope.h"
 #include "orlix/core/log.h"
 #include "orlix/core/timestamp.h"
@@ -75,6 +76,7 @@ Reply accept_clerk_token(const CommandCall& call, const std::string& token, cons
   std::unique_lock switching(*store.account_switch_lock());
   std::unique_lock transition(*store.session_transition_lock());
   const auto email_view = email ? std::optional<std::string_view>(*email) : std::nullopt;
+  const std::string previous_owner_key = store.local_owner_key();
   if (!store.set_clerk_session(token, email_view, expected_generation)) {
     log::warn(app::kAppTarget, "Rejected Clerk token sync: token is invalid, stale, or near expiry");
     return CommandError("Clerk JWT sync rejected as invalid or stale");
@@ -97,6 +99,11 @@ Reply accept_clerk_token(const CommandCall& call, const std::string& token, cons
   emit_ignoring_failure(call, "tasks-updated", json::Value());
   emit_ignoring_failure(call, "projects-updated", json::Value());
 
+  // The start looked only for the signed-out owner's notes: a quit right after this account's capture left its
+  // note unenriched until now. A token refresh of the same account finds nothing new to resume.
+  if (owner_key != previous_owner_key) {
+    call.app.runtime.run_blocking([app = &call.app] { resume_interrupted_enrichments(*app); });
+  }
   if (const auto& backfill = state->ensure_note_embeddings(); backfill && db) {
     call.app.runtime.run_blocking([backfill, db, owner_key] {
       if (auto failed = backfill(*db, owner_key)) {

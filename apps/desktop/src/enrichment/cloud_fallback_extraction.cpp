@@ -1,5 +1,6 @@
 #include "enrichment/cloud_fallback_extraction.h"
 
+#include <optional>
 #include <utility>
 
 #include "workouts/capture_workout.h"
@@ -17,8 +18,9 @@ bool processing_cancelled(const CloudFallbackJob& job) {
                                       job.cancel_generation_at_capture;
 }
 
-// The record stored, or nothing; the processing status the note ends with.
-db::ProcessingStatus extract_and_store(CloudFallbackJob& job) {
+// The record stored, or nothing; the processing status the note ends with, or none when a quit leaves the
+// note as the stop stored it.
+std::optional<db::ProcessingStatus> extract_and_store(CloudFallbackJob& job) {
   auto record = extraction::run_core_extraction_cascade({.text = job.transcript,
                                                          .cloud = job.cloud,
                                                          .access_token = job.access_token,
@@ -29,6 +31,14 @@ db::ProcessingStatus extract_and_store(CloudFallbackJob& job) {
                                                          .clock = *job.clock},
                                                         job.stop);
   const bool appended = job.caller == CloudFallbackCaller::Append;
+  // A quit ended the backend calls, so the cascade's record is at best the rules' stand-in. A captured note is
+  // left pending with its transcript and no metadata: the next start enriches it (an appended note keeps the
+  // record, as nothing would find it again).
+  if (job.stop.stop_requested() && !appended) {
+    log::info(kExtractionTarget, "Cloud extraction ended by the quit; note {} is enriched at the next start",
+              job.note_id);
+    return std::nullopt;
+  }
   if (!record) {
     if (appended) {
       log::info(kExtractionTarget, "Append extraction stopped after a privacy-policy change note_id={} error={}",
@@ -108,9 +118,13 @@ std::optional<ai::NoteContentType> content_hint_for(db::NoteType note_type) {
 }
 
 void run_cloud_fallback_extraction(CloudFallbackJob job) {
-  const db::ProcessingStatus status = extract_and_store(job);
+  const std::optional<db::ProcessingStatus> status = extract_and_store(job);
+  if (!status) {
+    if (job.reset_note_to_idle) job.reset_note_to_idle(job.note_id);
+    return;
+  }
   if (auto lease = job.db->acquire()) {
-    (void)db::NoteRepository().update_processing_status(**lease, job.owner_key, job.note_id, status, std::nullopt);
+    (void)db::NoteRepository().update_processing_status(**lease, job.owner_key, job.note_id, *status, std::nullopt);
   }
   if (job.reset_note_to_idle) job.reset_note_to_idle(job.note_id);
   job.fence.emit_body("note-ai-complete", job.note_id);

@@ -28,8 +28,8 @@
 
 namespace orlix::commands {
 
-// Who started the task: a stopped capture's new note, or a capture appended to an existing note. Only the
-// log lines differ.
+// Who started the task: a stopped capture's new note, or a capture appended to an existing note. The log
+// lines differ, and what a quit leaves (below).
 enum class CloudFallbackCaller { Capture, Append };
 
 // What the stop of a capture hands to the task; all owned by it.
@@ -62,7 +62,9 @@ struct CloudFallbackJob {
 std::optional<ai::NoteContentType> content_hint_for(db::NoteType note_type);
 
 // Never fails. The note ends completed (also when the account or privacy settings moved, or processing was
-// cancelled, in which cases nothing is stored) or failed (the store failed).
+// cancelled, in which cases nothing is stored) or failed (the store failed). When a quit ends the task, a new
+// note is left as the stop stored it, with nothing stored, no status and no "note-ai-complete", for the next
+// start to enrich; an appended note ends as above.
 void run_cloud_fallback_extraction(CloudFallbackJob job);
 
 }  // namespace orlix::commands

@@ -249,6 +249,7 @@ std::string action_planning_error(const cloud::CloudError& error, bool french) {
           french, "Ask est temporairement indisponible. Aucun changement n’a été appliqué. Réessaie dans un instant.",
           "Ask is temporarily unavailable. No change was applied. Try again shortly."));
     case Kind::Server:
+    case Kind::NoSpeech:
       break;
   }
   return std::string(in_language(french, "Je n’ai pas pu préparer un plan sûr. Aucun changement n’a été appliqué.",

@@ -19,9 +19,11 @@
 #include "capture/capture_start.h"
 #include "capture/capture_stop.h"
 #include "capture/stopped_recording_transcription.h"
+#include "capture/transcription_failure.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/enum_texts.h"
 #include "orlix/db/repository/note_recordings.h"
+#include "orlix/stt/whisper/wav_16k.h"
 #include "support/fake_backend.h"
 
 namespace orlix::testing {
@@ -520,11 +522,44 @@ TEST(CaptureTitle, IsTheFirstLineCutToAHundredCharacters) {
   EXPECT_EQ(commands::capture_title("one line"), "one line");
 }
 
-TEST(TranscriptionErrors, NoSpeechIgnoresCaseTheDurationLimitDoesNot) {
+TEST(TranscriptionErrors, StoredNoSpeechTextIgnoresCase) {
   EXPECT_TRUE(commands::is_terminal_no_speech_error("NO SPEECH DETECTED. Try again"));
   EXPECT_FALSE(commands::is_terminal_no_speech_error(""));
-  EXPECT_TRUE(commands::is_local_whisper_duration_limit_error("Service not available: Local Whisper is limited to 30"));
-  EXPECT_FALSE(commands::is_local_whisper_duration_limit_error("Local whisper is limited to 30"));
+}
+
+// The reason comes from the lower layer's kind; a text that merely reads like a reason decides nothing.
+TEST(TranscriptionErrors, ReasonsComeFromKindsNotTexts) {
+  using Reason = commands::TranscriptionFailureReason;
+  const struct {
+    const char* name;
+    commands::TranscriptionFailure failure;
+    Reason reason;
+    std::string_view text;
+  } cases[] = {
+      {"engine duration limit", commands::transcription_failure_of(stt::local_duration_limit_error()),
+       Reason::LocalDurationLimit,
+       "Service not available: Local Whisper is limited to 30 minutes; use cloud transcription or retry when online"},
+      {"engine text alike",
+       commands::transcription_failure_of(error::Error::service_unavailable("Local Whisper is limited to 30 minutes")),
+       Reason::Failed, "Service not available: Local Whisper is limited to 30 minutes"},
+      {"backend no speech", commands::transcription_failure_of(cloud::CloudError::no_speech("No speech detected")),
+       Reason::NoSpeech, "Server error: No speech detected"},
+      {"backend text alike", commands::transcription_failure_of(cloud::CloudError::server("No speech detected")),
+       Reason::Failed, "Server error: No speech detected"},
+      {"runtime privacy guard",
+       commands::transcription_failure_of(std::string(commands::kPrivacyChangedWhileProcessing)),
+       Reason::PrivacyChanged, commands::kPrivacyChangedWhileProcessing},
+      {"runtime account guard",
+       commands::transcription_failure_of(std::string(commands::kAccountChangedWhileProcessing)),
+       Reason::AccountChanged, commands::kAccountChangedWhileProcessing},
+      {"runtime other text", commands::transcription_failure_of(std::string("No speech detected")), Reason::Failed,
+       "No speech detected"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.failure.reason, c.reason);
+    EXPECT_EQ(c.failure.text, c.text);
+  }
 }
 
 // --- cloud ---
@@ -592,7 +627,7 @@ TEST_F(CloudCaptureTest, RedactModeKeepsTheFormattedTranscriptOutOfTheNote) {
                   {json_reply(R"({"title":"Errands","summary":"Groceries and calls","content_type":"task",)"
                               R"("prompt_version":"cloud-v7"})")});
   backend_.script("POST", "/api/cloud/format",
-                  {json_reply(R"({"formatted":"- call the plumber by friday","detected_mode":"notes",)"
+                  {json_reply(R"({"formatted":"- ring the plumbing firm before friday","detected_mode":"notes",)"
                               R"("confidence":0.8})")});
   start_capture();
   const auto id = ok_value("stop_and_transcribe")["noteId"].get<std::int64_t>();
@@ -604,6 +639,13 @@ TEST_F(CloudCaptureTest, RedactModeKeepsTheFormattedTranscriptOutOfTheNote) {
                  "COALESCE(metadata, '') LIKE '%plumber%'"),
             "0");
   EXPECT_EQ(text("SELECT COUNT(*) FROM transcriptions WHERE text LIKE '%plumber%'"), "0");
+  // Nor anywhere in the database's files, freed pages and the log included. (The title keeps the transcript's
+  // first line, as redact mode allows, so the formatter's own words are what is looked for.)
+  ASSERT_TRUE(std::filesystem::exists(app().dir.path() / "orlix.db"));
+  for (const char* file : {"orlix.db", "orlix.db-wal"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(read_file(app().dir.path() / file).find("plumbing firm"), std::string::npos);
+  }
 }
 
 TEST_F(CloudCaptureTest, APrivacyChangeDuringTheBackendCallLeavesTheTranscriptTitle) {

@@ -51,7 +51,8 @@ class CaptureTranscriptionTest : public ::testing::Test {
                                 .privacy_generation_at_capture = 0};
   }
 
-  Expected<cloud::CloudTranscription, std::string> transcribe(std::string& token, std::uint64_t duration_ms = 100) {
+  Expected<cloud::CloudTranscription, TranscriptionFailure> transcribe(std::string& token,
+                                                                        std::uint64_t duration_ms = 100) {
     return transcribe_cloud_with_runtime(runtime(), token, audio_, duration_ms, "en", std::nullopt);
   }
 
@@ -87,7 +88,7 @@ TEST_F(CaptureTranscriptionTest, ATokenRenewedAfterA401GetsASecondRunWithANewKey
   });
   std::string token = first_token_;
   auto result = transcribe(token);
-  ASSERT_TRUE(result) << result.error();
+  ASSERT_TRUE(result) << result.error().text;
   EXPECT_EQ(result->text, "renewed");
   EXPECT_EQ(token, renewed_token_);
   const auto posts = backend_.requests("/api/cloud/transcribe");
@@ -105,15 +106,26 @@ TEST_F(CaptureTranscriptionTest, ASecondExpiryEndsTheCall) {
     return TestHttpReply{.status = 401};
   });
   std::string token = first_token_;
-  EXPECT_EQ(transcribe(token).error(), "Cloud transcription session expired after refresh");
+  EXPECT_EQ(transcribe(token).error().text, "Cloud transcription session expired after refresh");
   EXPECT_EQ(backend_.requests("/api/cloud/transcribe").size(), 2u);
 }
 
 TEST_F(CaptureTranscriptionTest, NoFreshTokenWithinTheWaitEndsTheCall) {
   backend_.script("POST", "/api/cloud/transcribe", {{.status = 401}});
   std::string token = first_token_;
-  EXPECT_EQ(transcribe(token).error(), "Cloud transcription session expired and refresh failed");
+  EXPECT_EQ(transcribe(token).error().text, "Cloud transcription session expired and refresh failed");
   EXPECT_EQ(backend_.requests("/api/cloud/transcribe").size(), 1u);
+}
+
+// The backend's own "no speech" answer reaches the capture as its reason, with the backend's words as its text.
+TEST_F(CaptureTranscriptionTest, TheBackendsNoSpeechAnswerIsItsReason) {
+  backend_.script("POST", "/api/cloud/transcribe",
+                  {{.body = "event: error\ndata: {\"error\":\"No speech detected in the upload\"}\n\n"}});
+  std::string token = first_token_;
+  const auto result = transcribe(token);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().reason, TranscriptionFailureReason::NoSpeech);
+  EXPECT_EQ(result.error().text, "Server error: No speech detected in the upload");
 }
 
 TEST_F(CaptureTranscriptionTest, ANewerTokenInTheStoreIsAdoptedBeforeTheFirstRun) {
@@ -130,7 +142,8 @@ TEST_F(CaptureTranscriptionTest, AnAccountChangeSendsNothing) {
   store_->clear();
   std::string token = first_token_;
   auto result = transcribe_cloud_with_runtime(bound, token, audio_, 100, std::nullopt, std::nullopt);
-  EXPECT_EQ(result.error(), kAccountChangedWhileProcessing);
+  EXPECT_EQ(result.error().text, kAccountChangedWhileProcessing);
+  EXPECT_EQ(result.error().reason, TranscriptionFailureReason::AccountChanged);
   EXPECT_TRUE(backend_.requests().empty());
 }
 
@@ -144,7 +157,7 @@ TEST_F(CaptureTranscriptionTest, TheDeadlineStopsARequestStillInFlight) {
   auto running = std::async(std::launch::async, [&] { return transcribe(token, 125'000); });
   upload_clock_.wait_for_sleepers(1);  // the deadline's watcher
   upload_clock_.advance(std::chrono::seconds(51));
-  EXPECT_EQ(running.get().error(), "Cloud transcription timed out after 51s");
+  EXPECT_EQ(running.get().error().text, "Cloud transcription timed out after 51s");
   held.open();
 }
 
@@ -161,7 +174,7 @@ TEST_F(CapturePrivacyTest, APrivacyChangeBeforeTheUploadSendsNothingAndRemovesTh
   auto bound = runtime();
   bound.cloud = cloud::CloudClient(remote_.base_url(), std::chrono::seconds(30), http_, &upload_clock_);
   std::string token = first_token_;
-  std::future<Expected<cloud::CloudTranscription, std::string>> running;
+  std::future<Expected<cloud::CloudTranscription, TranscriptionFailure>> running;
   {
     // The privacy command holds the lock alone while it changes the settings.
     auto change = privacy_lock_->write();
@@ -172,7 +185,9 @@ TEST_F(CapturePrivacyTest, APrivacyChangeBeforeTheUploadSendsNothingAndRemovesTh
     while (std::filesystem::is_empty(tmp_.path())) std::this_thread::yield();
     privacy_->fetch_add(1);
   }
-  EXPECT_EQ(running.get().error(), kPrivacyChangedWhileProcessing);
+  const auto failure = running.get().error();
+  EXPECT_EQ(failure.text, kPrivacyChangedWhileProcessing);
+  EXPECT_EQ(failure.reason, TranscriptionFailureReason::PrivacyChanged);
   EXPECT_TRUE(remote_.requests("/api/cloud/transcribe").empty());
   EXPECT_TRUE(std::filesystem::is_empty(tmp_.path()));
 }
@@ -182,7 +197,7 @@ TEST_F(CapturePrivacyTest, TheCopyIsUploadedAndRemovedAfterwards) {
   bound.cloud = cloud::CloudClient(remote_.base_url(), std::chrono::seconds(30), http_, &upload_clock_);
   std::string token = first_token_;
   auto result = transcribe_cloud_with_runtime(bound, token, audio_, 61'000, std::nullopt, std::nullopt);
-  ASSERT_TRUE(result) << result.error();
+  ASSERT_TRUE(result) << result.error().text;
   const auto post = remote_.requests("/api/cloud/transcribe").at(0);
   EXPECT_EQ(post.form_part("audio")->content_type, "audio/ogg");
   EXPECT_TRUE(std::filesystem::is_empty(tmp_.path()));

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "auth_store/test_jwt.h"
@@ -357,6 +359,128 @@ TEST_F(CaptureSession, ASecondCaptureIsAppendedToTheFirstNote) {
   ASSERT_EQ(restarted.size(), 1u) << err_;
   EXPECT_EQ(text("SELECT COUNT(*) FROM notes"), "1");
   EXPECT_EQ(text("SELECT COUNT(*) FROM recordings"), "2");
+}
+
+// A quit right after a signed-in stop, while the backend still works on the note's extraction, loses nothing:
+// the next start, once the account signs in again, enriches the note.
+TEST_F(CaptureSession, AQuitRightAfterTheStopLeavesTheNoteToBeEnrichedAtTheNextStart) {
+  backend_.script("POST", "/api/cloud/transcribe",
+                  {{.body = FakeBackend::transcript_stream("Quarterly budget review")}});
+  const net::HttpHeaders json = {{"Content-Type", "application/json"}};
+  const net::testing::TestHttpReply extracted{
+      .status = 200, .headers = json,
+      .body = R"({"title":"Budget review","summary":"The budget","content_type":"other","prompt_version":"cloud-v7"})"};
+  backend_.script("POST", "/api/cloud/extract", {extracted, extracted});
+  // An extraction that the first session begins is answered only once that session has ended.
+  std::promise<void> quit;
+  std::shared_future<void> quitted = quit.get_future().share();
+  backend_.hold_next("POST", "/api/cloud/extract", [quitted] { quitted.wait_for(std::chrono::seconds(30)); });
+  const auto token = auth::testing::session_token_for_an_hour("user_1", "sess_1");
+  const std::string sign_in =
+      R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"sess_1"}})" "\n"
+      R"({"cmd":"set_clerk_token","args":{"token":")" + token + R"(","email":null,"expectedGeneration":1}})" "\n";
+  const auto first = run(sign_in);
+  quit.set_value();
+  const auto reply = last_reply(first);
+  ASSERT_TRUE(reply.contains("ok")) << reply.dump() << err_;
+  const auto note_id = reply["ok"]["noteId"].get<std::int64_t>();
+  const std::string note = " FROM notes WHERE id = " + std::to_string(note_id);
+  ASSERT_EQ(text("SELECT processing_status IN ('pending', 'processing') || '|' || COALESCE(metadata, 'NULL')" + note),
+            "1|NULL")
+      << "the quit came before the enrichment's results";
+
+  const auto second = run_input(sign_in + R"({"sleep_ms":3000})" "\n", std::vector<std::int16_t>{});
+  EXPECT_EQ(text("SELECT title || '|' || processing_status" + note), "Budget review|completed") << err_;
+  EXPECT_EQ(meta(note_id, "analysisProvider"), "cloud");
+  // The quit came while the extraction was queued or while the backend held it; either way the next start's
+  // request is the last one.
+  const auto extracts = backend_.requests("/api/cloud/extract");
+  ASSERT_FALSE(extracts.empty());
+  EXPECT_LE(extracts.size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(extracts.back().body)["text"], "Quarterly budget review");
+  EXPECT_EQ(std::count_if(second.begin(), second.end(),
+                          [&](const json::Value& line) {
+                            return line.contains("event") && line["event"] == "note-ai-complete" &&
+                                   line["payload"] == json::Value(note_id);
+                          }),
+            1);
+}
+
+// An event stream whose final transcript is `word`, spoken from 2 s to 2.5 s of its clip.
+std::string timed_transcript(std::string_view word) {
+  return fmt::format("event: transcript\ndata: {{\"is_final\":true,\"text\":\"{0}\",\"language\":\"en\","
+                     "\"confidence\":0.9,\"segments\":[{{\"start_ms\":2000,\"end_ms\":2500,\"text\":\"{0}\","
+                     "\"speaker\":null,\"confidence\":0.9}}]}}\n\n",
+                     word);
+}
+
+// Three clips of one note: the note's timed transcript lays every clip out on one time line, each moved by the
+// clips before it, and running the enrichment again and again reads the same merged text each time.
+TEST_F(CaptureSession, ThreeClipsShareOneTimeLineAndReprocessingKeepsTheirText) {
+  backend_.script("POST", "/api/cloud/transcribe",
+                  {{.body = timed_transcript("alpha")}, {.body = timed_transcript("beta")},
+                   {.body = timed_transcript("gamma")}});
+  const net::HttpHeaders json = {{"Content-Type", "application/json"}};
+  const net::testing::TestHttpReply extracted{
+      .status = 200, .headers = json,
+      .body = R"({"title":"Greek letters","summary":"Letters","content_type":"other","prompt_version":"cloud-v7"})"};
+  const net::testing::TestHttpReply formatted{
+      .status = 200, .headers = json, .body = R"({"formatted":"Letters.","detected_mode":"notes","confidence":0.8})"};
+  backend_.script("POST", "/api/cloud/extract", std::vector<net::testing::TestHttpReply>(6, extracted));
+  backend_.script("POST", "/api/cloud/format", std::vector<net::testing::TestHttpReply>(6, formatted));
+  const auto token = auth::testing::session_token_for_an_hour();
+  const std::string speak = "{\"sleep_ms\":" + std::to_string(speaking_ms()) + "}\n";
+  const std::string settle = R"({"sleep_ms":3000})" "\n";
+  const std::string start = R"({"cmd":"start_recording","args":{"noteTypeHint":"voice"}})" "\n";
+  const std::string append = R"({"cmd":"stop_and_append","args":{"noteId":1}})" "\n";
+  const std::string reprocess = R"({"cmd":"reprocess_note","args":{"id":1}})" "\n";
+  const std::string input =
+      R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"sess_1"}})" "\n"
+      R"({"cmd":"set_clerk_token","args":{"token":")" + token + R"(","email":null,"expectedGeneration":1}})" "\n" +
+      start + speak + R"({"cmd":"stop_and_transcribe"})" "\n" + settle + start + speak + append + settle + start +
+      speak + append + settle + R"({"cmd":"get_note_segments","args":{"noteId":1}})" "\n" + reprocess + reprocess +
+      reprocess;
+  // The sentence for each capture, with silence between them long enough for each stop's work.
+  std::vector<std::int16_t> feed;
+  for (int clip = 0; clip < 3; ++clip) {
+    const auto spoken = spoken_feed();
+    feed.insert(feed.end(), spoken.begin(), spoken.end());
+    feed.insert(feed.end(), 6 * 16000, 0);
+  }
+  const auto answers = replies(run_input(input, std::move(feed)));
+  ASSERT_EQ(answers.size(), 12u) << err_;
+  for (const auto& answer : answers) ASSERT_TRUE(answer.contains("ok")) << answer.dump() << err_;
+  EXPECT_EQ(answers[3]["ok"]["noteId"], 1);
+  EXPECT_EQ(answers[5]["ok"]["noteId"], 1);
+  EXPECT_EQ(answers[7]["ok"]["noteId"], 1);
+
+  // Each clip's segment sits after the clips before it, and inside the merged audio.
+  const auto duration_of = [&](int id) {
+    return std::stoull(text("SELECT duration_ms FROM recordings WHERE id = " + std::to_string(id)));
+  };
+  const std::uint64_t first = duration_of(1), second = duration_of(2), third = duration_of(3);
+  ASSERT_GT(first, 2500u);
+  std::vector<std::string> placed;
+  for (const auto& segment : answers[8]["ok"]) {
+    placed.push_back(fmt::format("{}-{}:{}", segment["startMs"].get<std::uint64_t>(),
+                                 segment["endMs"].get<std::uint64_t>(), segment["text"].get<std::string>()));
+  }
+  EXPECT_EQ(placed, (std::vector<std::string>{
+                        "2000-2500:alpha", fmt::format("{}-{}:beta", first + 2000, first + 2500),
+                        fmt::format("{}-{}:gamma", first + second + 2000, first + second + 2500)}));
+  EXPECT_LT(first + second + 2500, first + second + third);
+
+  // The extraction of every reprocessing run reads the three clips once each.
+  const auto extracts = backend_.requests("/api/cloud/extract");
+  ASSERT_EQ(extracts.size(), 6u);
+  for (std::size_t run = 3; run < 6; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_EQ(nlohmann::json::parse(extracts[run].body)["text"], "alpha\n\nbeta\n\ngamma");
+  }
+  EXPECT_EQ(text("SELECT transcriptions.text FROM notes JOIN transcriptions ON transcriptions.id = "
+                 "notes.transcription_id WHERE notes.id = 1"),
+            "alpha\n\nbeta\n\ngamma");
+  EXPECT_EQ(meta(1, "rawText"), "alpha\n\nbeta\n\ngamma");
 }
 
 }  // namespace

@@ -468,5 +468,25 @@ TEST(ParseSseTranscription, Table) {
   }
 }
 
+// The backend's "no speech" answer gets its kind here, where the reply is read; its text stays the same.
+TEST(ParseSseTranscription, NoSpeechErrorEventHasItsOwnKind) {
+  const struct {
+    std::string message;
+    CloudError::Kind kind;
+  } cases[] = {
+      {"No speech detected in audio", CloudError::Kind::NoSpeech},
+      {"upstream: NO SPEECH DETECTED", CloudError::Kind::NoSpeech},
+      {"no speech", CloudError::Kind::Server},
+      {"quota exceeded", CloudError::Kind::Server},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto r = parse_sse_transcription("event: error\ndata: {\"error\":\"" + c.message + "\"}\n");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), c.kind);
+    EXPECT_EQ(r.error().to_string(), "Server error: " + c.message);
+  }
+}
+
 }  // namespace
 }  // namespace orlix::cloud

@@ -104,6 +104,9 @@ TEST(WorkoutBlocksFromTranscript, ATimeCapMakesTheBlockAnAmrap) {
   } cases[] = {
       {"12 min cap, 3 rounds of 10 push-ups and 15 squats", "AMRAP"},
       {"AMRAP 12 minutes time cap: 4 rounds of 10 burpees and 20 squats", "AMRAP"},
+      {"AMRAP 12 min: 3 rounds of 10 push-ups and 15 squats", "AMRAP"},
+      {"12-minute AMRAP, 4 rounds of 10 burpees and 20 squats", "AMRAP"},
+      {"AMRAP 3 rounds of 10 push-ups and 15 squats", "Circuit"},
       {"3 rounds of 10 push-ups and 15 squats", "Circuit"},
   };
   for (const auto& c : cases) {

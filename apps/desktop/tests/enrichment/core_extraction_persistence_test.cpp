@@ -307,6 +307,26 @@ TEST_F(CloudFallbackTest, AQuitDuringARetryWaitEndsTheBackendCalls) {
   expect_finished(1);
 }
 
+// A quit while the backend works on the extraction: whatever the cascade ends with is not stored, and the note
+// keeps the state the stop stored it in, no status and no "note-ai-complete", for the next start to enrich.
+TEST_F(CloudFallbackTest, AQuitDuringTheExtractionLeavesTheNoteForTheNextStart) {
+  backend.script("POST", "/api/cloud/extract",
+                 {json_reply(R"({"title":"Bank","summary":"Call it","content_type":"task","prompt_version":"v"})")});
+  std::stop_source quit;
+  backend.hold_next("POST", "/api/cloud/extract", [&] { quit.request_stop(); });
+  const std::string before = text("SELECT title || '|' || processing_status || '|' || COALESCE(metadata, 'NULL') "
+                                  "FROM notes WHERE id = 1");
+  auto task = job(1);
+  task.stop = quit.get_token();
+  run_cloud_fallback_extraction(std::move(task));
+  EXPECT_EQ(text("SELECT title || '|' || processing_status || '|' || COALESCE(metadata, 'NULL') FROM notes WHERE "
+                 "id = 1"),
+            before);
+  EXPECT_EQ(logs.count("Cloud extraction ended by the quit; note 1 is enriched at the next start"), 1u);
+  EXPECT_EQ(resets, std::vector<std::int64_t>{1});
+  for (const auto& event : app.events.events()) EXPECT_NE(event.name, "note-ai-complete");
+}
+
 TEST_F(CloudFallbackTest, StoppedOrCancelledWorkStoresNothingAndCompletes) {
   account->switch_to("acct-b");  // the scope's account moved before the task ran
   run_cloud_fallback_extraction(job(1));

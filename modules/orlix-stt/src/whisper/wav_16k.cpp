@@ -76,6 +76,14 @@ class MonoResampler {
 
 }  // namespace
 
+error::Error local_duration_limit_error() {
+  return Error::service_unavailable(
+      fmt::format("Local Whisper is limited to {} minutes; use cloud transcription or retry when online",
+                  kLocalWhisperMaxDurationMs / 60000));
+}
+
+bool is_local_duration_limit(const error::Error& e) { return e == local_duration_limit_error(); }
+
 Result<Wav16k> read_wav_16k_mono(const std::filesystem::path& path) {
   auto reader = audio::WavSampleReader::open(path);
   if (!reader) return header_error(path, reader.error());
@@ -86,9 +94,7 @@ Result<Wav16k> read_wav_16k_mono(const std::filesystem::path& path) {
   Wav16k out;
   out.duration_ms = frames * 1000 / info.sample_rate_hz;
   if (out.duration_ms > kLocalWhisperMaxDurationMs) {
-    return Error::service_unavailable(fmt::format(
-        "Local Whisper is limited to {} minutes; use cloud transcription or retry when online",
-        kLocalWhisperMaxDurationMs / 60000));
+    return local_duration_limit_error();
   }
   out.samples.reserve((frames * kTargetRateHz + info.sample_rate_hz - 1) / info.sample_rate_hz);
 

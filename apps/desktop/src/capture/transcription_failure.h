@@ -1,0 +1,37 @@
+// Why a stopped recording got no transcript, beside the system's own text to show and store. The callers
+// decide the recording's fate on the reason alone; the lower layers hand over a kind of their own (the local
+// engine's duration limit, the backend's "no speech" answer, the runtime's guards), never a text to search.
+//   auto failure = transcription_failure_of(engine_error);   // the duration limit -> LocalDurationLimit
+#pragma once
+
+#include <string>
+
+#include "cloud/cloud_error.h"
+#include "orlix/core/error.h"
+
+namespace orlix::commands {
+
+enum class TranscriptionFailureReason {
+  NoSpeech,            // the audio held no speech: the capture can be discarded
+  LocalDurationLimit,  // longer than the local engine takes: kept for the user, without automatic retries
+  PrivacyChanged,      // the privacy settings moved during the run: kept for a retry
+  AccountChanged,      // the signed-in account changed during the run: kept for its own account
+  Failed,              // anything else: kept for the retry queue
+};
+
+struct TranscriptionFailure {
+  TranscriptionFailureReason reason = TranscriptionFailureReason::Failed;
+  std::string text;
+};
+
+// A failure of the transcription runtime's own steps (the token's resolution, the upload's preparation): its
+// two guard texts are PrivacyChanged and AccountChanged, anything else Failed.
+TranscriptionFailure transcription_failure_of(std::string text);
+// A local engine's failure: its duration limit (stt::is_local_duration_limit) is LocalDurationLimit, anything
+// else Failed; the text is the error's display text.
+TranscriptionFailure transcription_failure_of(const error::Error& error);
+// A backend call's failure: its "no speech" answer is NoSpeech, anything else Failed; the text is the error's
+// display text.
+TranscriptionFailure transcription_failure_of(const cloud::CloudError& error);
+
+}  // namespace orlix::commands
