@@ -146,6 +146,9 @@ TEST_F(SetupHookTest, TheNotificationSchedulerTicksAtStart) {
         "INSERT INTO notifications (user_id, owner_key, type, title, priority, channel, created_at) VALUES"
         " (1, 'local:default', 'task_reminder', 'Call Ada', 'normal', 'push', '2025-01-01T00:00:00+00:00');"));
   }
+  // The first start's own tick may already have shown what the default settings call for (a weekly review, on
+  // its day); only the second start's notifications are this test's.
+  const std::size_t shown_before = fakes_.notifier.shown().size();
   std::promise<void> shown;
   fakes_.notifier.on_show([&shown] { shown.set_value(); });
   core_ = std::make_unique<app::Core>();
@@ -154,7 +157,9 @@ TEST_F(SetupHookTest, TheNotificationSchedulerTicksAtStart) {
   EXPECT_EQ(shown.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
   core_->shutdown();
   fakes_.notifier.on_show(nullptr);
-  EXPECT_EQ(fakes_.notifier.shown(), (std::vector<platform::testing::ShownNotification>{{"Call Ada", std::nullopt}}));
+  const auto all_shown = fakes_.notifier.shown();
+  EXPECT_EQ(std::vector(all_shown.begin() + static_cast<std::ptrdiff_t>(shown_before), all_shown.end()),
+            (std::vector<platform::testing::ShownNotification>{{"Call Ada", std::nullopt}}));
 }
 
 TEST_F(SetupHookTest, FatalStepsStopWithTheirText) {
