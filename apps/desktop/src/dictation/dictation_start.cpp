@@ -6,7 +6,9 @@
 
 #include "app/privacy_settings.h"
 #include "app/recording_overlay.h"
+#include "auth_store/auth_store.h"
 #include "capture/audio_liveness.h"
+#include "dictation/cloud_live_dictation_startup.h"
 #include "dictation/dictation_log.h"
 #include "dictation/dictation_start_support.h"
 #include "dictation/dictation_startup_tasks.h"
@@ -83,6 +85,12 @@ std::string_view launch_transcription(app::AppHandle& app, const app::DictationS
     spawn_direct_live_dictation_startup(app, {.stamp = stamp, .manager = std::move(direct), .audio = std::move(service)});
     return kDirectLiveProvider;
   }
+  const auto transcription = state.transcription_service();
+  spawn_cloud_live_dictation_startup(
+      app, {.stamp = stamp,
+            .access_token = state.auth_store()->get_access_token_for_generation(ticket.owner.session_generation),
+            .language = transcription ? transcription->config().language : std::nullopt,
+            .audio = std::move(service)});
   return kCloudLiveRelayProvider;
 }
 
