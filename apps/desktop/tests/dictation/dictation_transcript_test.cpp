@@ -57,7 +57,7 @@ class DictationTranscriptTest : public DictationAppTest {
   dictation::FinalisationContext context(std::uint64_t d, float speech_ratio = 0.5f, bool local_engine = false) {
     audio::RecordingResultDto recording;
     recording.wav_path = (app().dir.path() / "dictation.wav").string();
-    app::testing::write_test_wav(recording.wav_path, std::vector<std::int16_t>(1600, 500));
+    app::testing::write_test_wav(recording.wav_path, std::vector<std::int16_t>(16000, 500));
     recording.duration_ms = d;
     recording.speech_ratio = speech_ratio;
     dictation::FinalisationContext made{.app = app().handle,
@@ -221,6 +221,53 @@ TEST_F(DictationTranscriptTest, TheBatchStageFallsBackOrEndsWithoutTheCloud) {
       EXPECT_EQ(backend_.requests("/api/cloud/transcribe").size(), uploads) << "nothing goes out";
     }
   }
+}
+
+TEST_F(DictationTranscriptTest, AnExpiredSessionWithoutANewTokenIsNotRetried) {
+  sign_in();
+  auto made = context(8000);
+  backend_.script("POST", "/api/cloud/transcribe", {{.status = 401, .body = "expired"}});
+  auto batch = std::async(std::launch::async, [&] { return dictation::finalise_batch(made); });
+  const auto limit = std::chrono::steady_clock::now() + 20s;
+  while (!logged("Cloud transcription session expired") && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::yield();
+  }
+  app().steady.wait_for_sleepers(1);  // the wait for a refreshed token
+  app().steady.advance(900ms);
+  const auto outcome = batch.get();
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), "No transcription service available");
+  EXPECT_EQ(backend_.requests("/api/cloud/transcribe").size(), 1u);
+  EXPECT_FALSE(logged("Retrying cloud transcription"));
+}
+
+class LocalDictationTranscriptTest : public DictationTranscriptTest {
+ public:
+  LocalDictationTranscriptTest() { with_model_ = true; }
+};
+
+TEST_F(LocalDictationTranscriptTest, AForcedLocalRunTranscribesAndItsTimeoutKeepsTheAudio) {
+  auto made = context(8000);
+  made.transcription = state().transcription_service();
+  ASSERT_TRUE(made.transcription);
+  made.local_engine_available = made.transcription->has_local_model();
+  ASSERT_TRUE(made.local_engine_available);
+  made.force_local = true;
+  made.local_fallback_reason = "offline_only";
+  const auto transcribed = dictation::finalise_batch(made);
+  ASSERT_TRUE(transcribed) << transcribed.error();
+  EXPECT_EQ(transcribed->text, "Hello world.");
+  EXPECT_EQ(transcribed->provider, "WhisperLocal");
+
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  whisper_->set_on_recognize([released] { released.wait(); });
+  app().steady.set_auto_advance(true);
+  const auto timed_out = dictation::finalise_batch(made);
+  release.set_value();
+  ASSERT_FALSE(timed_out);
+  EXPECT_EQ(timed_out.error(), "Transcription timed out. The audio was saved and can be retried.");
+  EXPECT_TRUE(logged("Forced local transcription timed out (reason=offline_only)"));
 }
 
 class RelayedDictationTest : public DictationAppTest {
