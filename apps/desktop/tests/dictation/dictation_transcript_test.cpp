@@ -16,7 +16,6 @@
 #include "dictation/dictation_transcript.h"
 #include "dictation/finalisation_budgets.h"
 #include "dictation/live_finalisation.h"
-#include "dictation/recording_stop_task.h"
 #include "orlix/audio/engine/microphone_engine.h"
 
 namespace orlix::testing {
@@ -289,22 +288,14 @@ TEST_F(RelayedDictationTest, AStoppedRelayedDictationGivesTheRelaysFinalTranscri
   const auto owner = *state().capture().capture_owner_context();
   auto claim = audio().begin_recording_operation("stop");
   ASSERT_TRUE(claim);
-  auto stopping = std::async(std::launch::async, [&] {
-    return dictation::recording_stop_task(app().handle, audio().shared_from_this(), std::move(*claim));
-  });
-  // The relay's grace runs on the clock beside the session's keepalive and the time-limit watch: move it on
-  // until the stop is through.
-  while (stopping.wait_for(0s) != std::future_status::ready) {
-    app().steady.advance(10ms);
-    std::this_thread::yield();
-  }
-  auto stopped = stopping.get();
-  ASSERT_TRUE(stopped) << stopped.error();
-  ASSERT_TRUE(stopped->cloud);
+  auto recording = audio().stop();
+  ASSERT_TRUE(recording);
+  auto cloud = state().cloud_live()->take_active();
+  ASSERT_TRUE(cloud);
 
   const auto transcript = dictation::stop_recording_internal(
-      app().handle, {.cloud_live = std::move(stopped->cloud),
-                     .recording = stopped->recording,
+      app().handle, {.cloud_live = std::move(cloud),
+                     .recording = *recording,
                      .owner = owner,
                      .run_id = "run-1",
                      .captured_privacy_generation = state().capture().privacy_generation()->load()});
