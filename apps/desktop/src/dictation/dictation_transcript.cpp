@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/privacy_settings.h"
 #include "dictation/batch_finalisation.h"
 #include "dictation/dictation_start_support.h"
 #include "dictation/finalisation_context.h"
@@ -22,7 +23,8 @@ DictationTranscriptOutcome stop_recording_internal(app::AppHandle& app, Dictatio
     context.local_engine_available = context.transcription->has_local_model();
     context.language = context.transcription->config().language;
   }
-  if (request.offline_only) {
+  // The words go to the backend only while the privacy settings allow it, whatever the caller says.
+  if (request.offline_only || app::outbound_calls_blocked(*app.state)) {
     context.force_local = true;
     context.local_fallback_reason = "offline_only";
   }

@@ -41,7 +41,7 @@ struct DictationTranscriptRequest {
   app::CaptureOwnerContext owner;  // as the dictation started
   std::unique_ptr<app::LiveTranscriptionStop> direct_live;
   std::shared_ptr<const transcription::TranscriptionService> transcription;
-  bool offline_only = false;
+  bool offline_only = false;  // the batch stage stays local; so it does whenever the privacy settings forbid the cloud
   std::string run_id;
   std::uint64_t captured_privacy_generation = 0;
 };

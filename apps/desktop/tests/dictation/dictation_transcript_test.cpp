@@ -240,6 +240,19 @@ TEST_F(DictationTranscriptTest, AnExpiredSessionWithoutANewTokenIsNotRetried) {
   EXPECT_FALSE(logged("Retrying cloud transcription"));
 }
 
+TEST_F(DictationTranscriptTest, ConfirmingEachCallKeepsTheBatchStageOffTheBackend) {
+  sign_in();
+  set_outbound_blocked(false, true);
+  auto made = context(8000);
+  const auto outcome = dictation::stop_recording_internal(
+      app().handle, {.recording = made.recording, .owner = made.owner, .run_id = "run-1",
+                     .captured_privacy_generation = made.captured_privacy_generation});
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), "No transcription service available");
+  EXPECT_TRUE(logged("Skipping cloud transcription and forcing local batch fallback (reason=offline_only)."));
+  EXPECT_TRUE(backend_.requests("/api/cloud/transcribe").empty());
+}
+
 class LocalDictationTranscriptTest : public DictationTranscriptTest {
  public:
   LocalDictationTranscriptTest() { with_model_ = true; }
