@@ -117,6 +117,16 @@ TEST_F(CloudLiveDictationStartupTest, ARelayThatConnectsAfterTheStopIsRemovedAga
   EXPECT_EQ(mints(), 1u) << "a stale dictation mints nothing";
 }
 
+TEST_F(CloudLiveDictationStartupTest, AStopDuringTheConnectCancelsTheStart) {
+  sign_in();
+  const auto startup = running_dictation();
+  backend_.hold_next("POST", "/api/cloud/token", [&] { state().cloud_live()->abort_active(); });
+  run(startup);
+  EXPECT_TRUE(logged("Failed to start dictation cloud-live transcription: Audio error: Cloud live session startup was "
+                     "cancelled. Falling back to batch mode."));
+  EXPECT_FALSE(relay_running());
+}
+
 TEST_F(CloudLiveDictationStartupTest, AnAuthErrorIsRetriedOnceWithARefreshedToken) {
   for (const bool refreshed : {false, true}) {
     SCOPED_TRACE(refreshed ? "refreshed_token" : "same_token");
