@@ -14,6 +14,7 @@
 #include <optional>
 #include <stop_token>
 #include <utility>
+#include <vector>
 
 #include "app/runtime.h"
 #include "orlix/core/steady_clock.h"
@@ -76,6 +77,31 @@ std::optional<T> run_within_or_stop(app::Runtime& runtime, time::SteadyClock& cl
   std::lock_guard lock(shared->mu);
   if (!shared->result) shared->abandon.request_stop();
   return std::move(shared->result);
+}
+
+// Runs every work concurrently, each on a thread of its own, and waits until all are done or `limit` of `clock`
+// has passed (or the clock or runtime shut down); true when all were done. Work still running goes on alone, so
+// it keeps what it needs by value and reports through shared state of its own.
+inline bool run_all_within(app::Runtime& runtime, time::SteadyClock& clock, time::SteadyClock::duration limit,
+                           std::vector<std::function<void()>> works) {
+  struct Shared {
+    std::mutex mu;
+    std::size_t left = 0;  // guarded by mu
+    std::stop_source done;
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->left = works.size();
+  if (works.empty()) return true;
+  for (auto& work : works) {
+    runtime.spawn_dedicated([shared, work = std::move(work)] {
+      work();
+      std::lock_guard lock(shared->mu);
+      if (--shared->left == 0) shared->done.request_stop();
+    });
+  }
+  (void)clock.sleep_until(clock.now() + limit, shared->done.get_token());
+  std::lock_guard lock(shared->mu);
+  return shared->left == 0;
 }
 
 }  // namespace orlix::commands

@@ -27,7 +27,9 @@
 #include "app/cursor_context.h"
 #include "app/dictation_lifecycle.h"
 #include "app/rw_lock.h"
+#include "app/watch.h"
 #include "orlix/core/clock.h"
+#include "orlix/core/expected.h"
 #include "orlix/core/mutex.h"
 #include "orlix/core/uuid.h"
 #include "orlix/db/entities/note.h"
@@ -64,6 +66,20 @@ struct RecordingSession {
   RecordingPhase phase = RecordingPhase::Starting;
   // A dictation's focused application as captured during its start-up; absent until one is attached.
   std::optional<CursorContext> startup_cursor_context;
+};
+
+// What a dictation start holds once its session and operation exist: the dictation generation, the capture's
+// owner and the operation as begun.
+struct DictationStartTicket {
+  std::uint64_t generation = 0;
+  CaptureOwnerContext owner;
+  DictationLifecycleSnapshot operation;
+};
+
+// What a dictation cancel holds once it has moved the session to Stopping.
+struct DictationCancelTicket {
+  std::uint64_t generation = 0;
+  std::string operation_id;
 };
 
 // The set of notes with a transcription in progress.
@@ -148,6 +164,27 @@ class CaptureCoordinator {
   // `generation`; true when it did.
   bool end_dictation_session_if_generation(std::uint64_t generation);
 
+  // --- dictation start and cancel, one step each under the lock ---
+  // The start's first step: refuses "Audio capture is already active or finalizing" while `audio_busy()` and
+  // "Previous capture is still stopping"; ends a session left without audio (logging the ghost warning);
+  // advances the dictation generation, records a Dictation session in Starting and begins its operation with
+  // the signed-in owner and the privacy generation. Emits nothing.
+  Expected<DictationStartTicket, std::string> begin_dictation_start(const std::function<bool()>& audio_busy);
+  // While the dictation is still starting (its generation current, its session a Dictation in Starting): binds
+  // its owner as the capture's, moves its operation to OpeningTransport (emitting the snapshot) and answers
+  // true. Otherwise changes nothing.
+  bool open_dictation_transport(platform::EventSink& events, const DictationStartTicket& ticket);
+  // While the dictation of `generation` is still starting: makes its session Active, tells the start-up
+  // watchers and answers true. Otherwise changes nothing.
+  bool activate_dictation_session(std::uint64_t generation);
+  // A receiver of the dictation generations whose session has just become Active. Subscribe before reading
+  // the session, so that an activation between the read and the wait is not missed.
+  WatchReceiver<std::uint64_t> dictation_startups() const { return dictation_startups_.subscribe(); }
+  // The cancel's claim on the running dictation: "No canonical lifecycle for active dictation" without a live
+  // operation of the current generation, "No active dictation to cancel" without a Dictation session;
+  // otherwise the session is moved to Stopping.
+  Expected<DictationCancelTicket, std::string> begin_dictation_cancel();
+
   // --- transcription claims ---
   // A claim on `note_id`, or nothing while another claim on it is alive.
   std::optional<ActiveTranscriptionClaim> claim_note_transcription(std::int64_t note_id) const;
@@ -183,6 +220,13 @@ class CaptureCoordinator {
 
  private:
   bool running_locked() const ORLIX_REQUIRES(mu_) { return capture_owner_.has_value() || recording_session_.has_value(); }
+  // The dictation of `generation` is the current one and its session is still Starting.
+  bool dictation_starting_locked(std::uint64_t generation) const ORLIX_REQUIRES(mu_);
+  DictationLifecycleSnapshot begin_operation_locked(std::uint64_t generation, std::string owner_key,
+                                                    std::uint64_t privacy_generation) ORLIX_REQUIRES(mu_);
+  std::optional<DictationLifecycleSnapshot> transition_locked(platform::EventSink& events,
+                                                              std::string_view operation_id, DictationPhase phase)
+      ORLIX_REQUIRES(mu_);
   // Tells the listener whether a capture runs now. Call without mu_ held.
   void notify_running() ORLIX_EXCLUDES(mu_);
   // The log line and listener call of a session that has just ended. Call without mu_ held.
@@ -208,6 +252,7 @@ class CaptureCoordinator {
   std::shared_ptr<std::mutex> transcription_queue_lock_ = std::make_shared<std::mutex>();
   std::atomic<std::uint64_t> capture_generation_{0};
   std::atomic<std::uint64_t> dictation_generation_{0};
+  WatchSender<std::uint64_t> dictation_startups_{0};
 };
 
 }  // namespace orlix::app

@@ -1,8 +1,6 @@
 // The dictation-lifecycle operations of the capture coordinator: each one a single step under its lock.
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
 #include "app/capture_coordinator.h"
 #include "app/logging.h"
 #include "orlix/core/log.h"
@@ -21,8 +19,8 @@ std::string compact_id(std::string uuid) {
 }  // namespace
 
 void emit_dictation_lifecycle(platform::EventSink& events, const DictationLifecycleSnapshot& snapshot) {
-  auto payload = json::parse_value(snapshot.to_json());
-  auto sent = payload ? events.emit("dictation-lifecycle", *payload) : Status(payload.error());
+  // Written by the record itself, so that its keys arrive in their declared order.
+  auto sent = events.emit_json("dictation-lifecycle", snapshot.to_json());
   if (!sent) {
     log::debug(kAppTarget, "Could not emit dictation lifecycle update (operation_id={}, phase={}, error={})",
                snapshot.operation_id, json::enum_name(snapshot.phase), log::untrusted(sent.error().to_string()));
@@ -33,6 +31,11 @@ DictationLifecycleSnapshot CaptureCoordinator::begin_dictation_operation(std::ui
                                                                          std::string owner_key,
                                                                          std::uint64_t privacy_generation) {
   MutexLock lock(mu_);
+  return begin_operation_locked(generation, std::move(owner_key), privacy_generation);
+}
+
+DictationLifecycleSnapshot CaptureCoordinator::begin_operation_locked(std::uint64_t generation, std::string owner_key,
+                                                                      std::uint64_t privacy_generation) {
   std::string capture_id = compact_id(operation_ids_.next());
   std::string operation_id = compact_id(operation_ids_.next());
   return DictationLifecycleSnapshot::of(dictation_lifecycle_.begin(
@@ -42,6 +45,12 @@ DictationLifecycleSnapshot CaptureCoordinator::begin_dictation_operation(std::ui
 std::optional<DictationLifecycleSnapshot> CaptureCoordinator::transition_dictation_lifecycle(
     platform::EventSink& events, std::string_view operation_id, DictationPhase phase) {
   MutexLock lock(mu_);
+  return transition_locked(events, operation_id, phase);
+}
+
+std::optional<DictationLifecycleSnapshot> CaptureCoordinator::transition_locked(platform::EventSink& events,
+                                                                                std::string_view operation_id,
+                                                                                DictationPhase phase) {
   auto moved = dictation_lifecycle_.transition(operation_id, phase);
   if (!moved) {
     log::warn(kAppTarget, "Dictation lifecycle transition rejected (operation_id={}, phase={}, error={})",
@@ -93,6 +102,73 @@ bool CaptureCoordinator::end_dictation_session_if_generation(std::uint64_t gener
   }
   report_ended_session(*session);
   return true;
+}
+
+Expected<DictationStartTicket, std::string> CaptureCoordinator::begin_dictation_start(
+    const std::function<bool()>& audio_busy) {
+  std::optional<RecordingSession> ghost;
+  DictationStartTicket ticket;
+  {
+    MutexLock lock(mu_);
+    if (audio_busy()) return std::string("Audio capture is already active or finalizing");
+    if (recording_session_ && recording_session_->phase == RecordingPhase::Stopping) {
+      return std::string("Previous capture is still stopping");
+    }
+    if (recording_session_) {
+      log::warn(kAppTarget,
+                "Ghost recording session found without active audio capture; self-healing before dictation start");
+      ghost = std::exchange(recording_session_, std::nullopt);
+    }
+    ticket.generation = advance_dictation_generation();
+    recording_session_ = RecordingSession{.started_at = clock_.now(), .mode = RecordingMode::Dictation,
+                                          .phase = RecordingPhase::Starting};
+    ticket.owner = current_capture_owner_context();
+    ticket.operation = begin_operation_locked(ticket.generation, ticket.owner.owner_key,
+                                              privacy_generation_->load(std::memory_order_acquire));
+  }
+  if (ghost) report_ended_session(*ghost);
+  log::info(kAppTarget, "Started recording session in {} mode ({})", display_name(RecordingMode::Dictation),
+            display_name(RecordingPhase::Starting));
+  notify_running();
+  return ticket;
+}
+
+bool CaptureCoordinator::open_dictation_transport(platform::EventSink& events, const DictationStartTicket& ticket) {
+  {
+    MutexLock lock(mu_);
+    if (!dictation_starting_locked(ticket.generation)) return false;
+    capture_owner_ = ticket.owner;
+    (void)transition_locked(events, ticket.operation.operation_id, DictationPhase::OpeningTransport);
+  }
+  notify_running();
+  return true;
+}
+
+bool CaptureCoordinator::activate_dictation_session(std::uint64_t generation) {
+  {
+    MutexLock lock(mu_);
+    if (!dictation_starting_locked(generation)) return false;
+    recording_session_->phase = RecordingPhase::Active;
+  }
+  dictation_startups_.send(generation);
+  return true;
+}
+
+Expected<DictationCancelTicket, std::string> CaptureCoordinator::begin_dictation_cancel() {
+  MutexLock lock(mu_);
+  const std::uint64_t generation = dictation_generation_.load();
+  const auto operation = dictation_lifecycle_.operation_for_generation(generation);
+  if (!operation) return std::string("No canonical lifecycle for active dictation");
+  if (!recording_session_ || recording_session_->mode != RecordingMode::Dictation) {
+    return std::string("No active dictation to cancel");
+  }
+  recording_session_->phase = RecordingPhase::Stopping;
+  return DictationCancelTicket{.generation = generation, .operation_id = operation->operation_id};
+}
+
+bool CaptureCoordinator::dictation_starting_locked(std::uint64_t generation) const {
+  return dictation_generation_.load() == generation && recording_session_ &&
+         recording_session_->mode == RecordingMode::Dictation && recording_session_->phase == RecordingPhase::Starting;
 }
 
 }  // namespace orlix::app

@@ -20,6 +20,8 @@ class LiveTranscriptionStop {
   // Stops the session and returns its final transcript, or the session's error. Blocks until the provider
   // answers.
   virtual Result<std::string> stop_and_get_final() = 0;
+  // The session's live text as it stood when the session was taken from its slot; "" when it had none.
+  virtual std::string preview() const { return {}; }
 };
 
 class DirectLiveTranscription {

@@ -24,15 +24,6 @@ std::vector<types::SegmentResponse> segment_responses(const std::vector<stt::Tra
   return out;
 }
 
-// Stops the capture whose stop slot the caller has claimed and logs "Recording stopped: {path}"; the audio
-// service's error text otherwise.
-Expected<audio::RecordingResultDto, std::string> stop_audio_only(app::AudioService& service) {
-  auto stopped = service.stop();
-  if (!stopped) return stopped.error().to_string();
-  log::info(app::kAppTarget, "Recording stopped: {}", log::untrusted(stopped->wav_path));
-  return std::move(*stopped);
-}
-
 // Nothing when the capture holds audio; otherwise removes its WAV and recovery sidecar and answers
 // kNoSpeechDetected.
 std::optional<std::string> reject_empty_stopped_capture(const audio::RecordingResultDto& recording) {
@@ -96,6 +87,13 @@ CaptureResultResponse transcribed_capture_reply(const audio::RecordingResultDto&
                                                  .provider = transcription_provider_name(transcribed)},
       .note_id = note_id,
   };
+}
+
+Expected<audio::RecordingResultDto, std::string> stop_audio_only(app::AudioService& service) {
+  auto stopped = service.stop();
+  if (!stopped) return stopped.error().to_string();
+  log::info(app::kAppTarget, "Recording stopped: {}", log::untrusted(stopped->wav_path));
+  return std::move(*stopped);
 }
 
 std::string capture_result_to_json(const CaptureResultResponse& result) {

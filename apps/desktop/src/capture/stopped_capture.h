@@ -53,6 +53,10 @@ class ResetStateOnExit {
   void (*reset_state_)(const app::AppHandle&);
 };
 
+// Stops the capture whose stop slot the caller has claimed and logs "Recording stopped: {path}"; the audio
+// service's error text otherwise. Blocks on the audio thread.
+Expected<audio::RecordingResultDto, std::string> stop_audio_only(app::AudioService& service);
+
 // Ends the running capture for a stop that keeps its audio: claims the stop slot, shows the transcribing state
 // with `tooltip`, stops the audio (logging "Recording stopped: {path}"), takes the live transcript over,
 // reports the audio's integrity and refuses an empty capture (duration below 1 ms, no samples, or a readable

@@ -150,6 +150,10 @@ std::optional<CloudLiveTranscriptionStop> CloudLiveTranscriptionManager::take_ac
 
 void CloudLiveTranscriptionManager::abort_active() { take_active().reset(); }
 
+bool CloudLiveTranscriptionManager::abort_if_current(std::uint64_t sequence) {
+  return slot_.take_if_current(sequence).has_value();
+}
+
 Result<std::string> CloudLiveTranscriptionStop::stop_and_get_final() && {
   if (!session_) return error::Error::audio("Cloud live session already consumed");
   std::optional<ActiveCloudLiveSession> session = std::exchange(session_, std::nullopt);

@@ -110,6 +110,9 @@ class CloudLiveTranscriptionManager final : public app::CloudLiveTranscription, 
   std::optional<CloudLiveTranscriptionStop> take_active();
   // take_active() and drop the handle: the relay receives "abort" and a close frame. Always succeeds.
   void abort_active() override;
+  // Removes and drops the running session only when it is the one started as `sequence` (a session whose
+  // capture ended while it connected); a newer session stays. Whether it did.
+  bool abort_if_current(std::uint64_t sequence);
 
   // A receiver of the live preview ("" between sessions); the channel closes once the manager and its
   // sessions' tasks are gone.

@@ -8,18 +8,14 @@
 #include "commands/all.h"
 #include "commands/blocking_command.h"
 #include "orlix/json/writer.h"
+#include "records/reply_body.h"
 
 namespace orlix::commands {
 namespace {
 
-Reply null_or_error(const Outcome<std::monostate>& done) {
-  if (!done) return done.error();
-  return JsonText::null();
-}
+Reply pause_recording(const CommandCall& call) { return null_reply_of(pause_capture(call.app)); }
 
-Reply pause_recording(const CommandCall& call) { return null_or_error(pause_capture(call.app)); }
-
-Reply resume_recording(const CommandCall& call) { return null_or_error(resume_capture(call.app)); }
+Reply resume_recording(const CommandCall& call) { return null_reply_of(resume_capture(call.app)); }
 
 Reply stop_recording(const CommandCall& call) {
   auto stopped = stop_capture_without_note(call.app);
@@ -32,7 +28,7 @@ Reply stop_recording(const CommandCall& call) {
   return JsonText{std::move(out)};
 }
 
-Reply cancel_recording(const CommandCall& call) { return null_or_error(cancel_capture(call.app)); }
+Reply cancel_recording(const CommandCall& call) { return null_reply_of(cancel_capture(call.app)); }
 
 Reply cancel_processing(const CommandCall& call) {
   cancel_background_processing(call.app);

@@ -15,11 +15,6 @@
 namespace orlix::commands {
 namespace {
 
-Reply null_reply_of(const Outcome<std::monostate>& done) {
-  if (!done) return done.error();
-  return JsonText::null();
-}
-
 Reply list_lists(const CommandCall& call) { return reply_of(lists::all_with_items(*call.app.state)); }
 
 Reply create_list(const CommandCall& call) {

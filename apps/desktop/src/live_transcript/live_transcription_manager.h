@@ -56,7 +56,7 @@ class LiveTranscriptionStop final : public app::LiveTranscriptionStop {
   // unchanged.
   Result<std::string> stop_and_get_final() override;
 
-  const std::string& preview() const { return preview_; }
+  std::string preview() const override { return preview_; }
   std::uint64_t sequence() const { return sequence_; }
   void set_preview(std::string preview) { preview_ = std::move(preview); }
   // Asks the forwarder and the pump to end at their next wait.

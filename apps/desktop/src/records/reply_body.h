@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <variant>
 
 #include "orlix/json/convert.h"
 #include "records/outcome.h"
@@ -22,6 +23,12 @@ template <class T>
 Reply reply_of(const Outcome<T>& done) {
   if (!done) return done.error();
   return JsonText{reply_body(*done)};
+}
+
+// The reply of an operation that answers nothing on success: null, or its error's text.
+inline Reply null_reply_of(const Outcome<std::monostate>& done) {
+  if (!done) return done.error();
+  return JsonText::null();
 }
 
 }  // namespace orlix::commands

@@ -198,6 +198,7 @@ TEST_F(DictationLifecycleBridgeTest, AcceptedMovesAreLoggedAndEmittedRefusalsOnl
   const auto again = capture.transition_dictation_lifecycle(events, op.operation_id, P::OpeningTransport);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->updated_at, op.started_at + 1s);
+  EXPECT_EQ(events.events().back().payload_json, again->to_json()) << "the event keeps the record's key order";
   EXPECT_TRUE(logs.has_starting_with(
       "Dictation lifecycle transitioned (operation_id=" + op.operation_id + ", capture_id=" + op.capture_id +
       ", generation=1, privacy_generation=2, provider=pending, phase=opening_transport)"));

@@ -483,5 +483,39 @@ TEST_F(CaptureSession, ThreeClipsShareOneTimeLineAndReprocessingKeepsTheirText) 
   EXPECT_EQ(meta(1, "rawText"), "alpha\n\nbeta\n\ngamma");
 }
 
+TEST_F(CaptureSession, ADictationStartsOnTheMicrophoneAndACancelLeavesNothingBehind) {
+  const auto lines = run_input(R"({"cmd":"start_dictation"})" "\n"
+                               R"({"cmd":"start_dictation"})" "\n"
+                               R"({"cmd":"get_dictation_lifecycle"})" "\n"
+                               "{\"sleep_ms\":500}\n"
+                               R"({"cmd":"cancel_dictation"})" "\n"
+                               R"({"cmd":"get_dictation_lifecycle"})" "\n");
+  const auto answers = replies(lines);
+  ASSERT_EQ(answers.size(), 5u) << err_;
+  EXPECT_EQ(answers[0], json::Value::parse(R"({"ok":null})"));
+  EXPECT_EQ(answers[1], json::Value::parse(R"({"err":"Audio capture is already active or finalizing"})"));
+  EXPECT_EQ(answers[2]["ok"]["phase"], "capturing");
+  EXPECT_EQ(answers[2]["ok"]["provider"], "cloud-live-relay");
+  EXPECT_EQ(answers[3], json::Value::parse(R"({"ok":null})"));
+  EXPECT_EQ(answers[4]["ok"]["phase"], "cancelled");
+  EXPECT_EQ(answers[4]["ok"]["operationId"], answers[2]["ok"]["operationId"]);
+
+  std::vector<std::string> dictation_events;
+  for (const auto& line : lines) {
+    if (!line.contains("event")) continue;
+    const std::string name = line["event"];
+    if (name == "dictation-lifecycle") dictation_events.push_back(line["payload"]["phase"].get<std::string>());
+    if (name == "dictation-started" || name == "dictation-cancelled") dictation_events.push_back(name);
+  }
+  EXPECT_EQ(dictation_events,
+            (std::vector<std::string>{"preparing_audio", "opening_transport", "opening_transport", "capturing",
+                                      "dictation-started", "cancelled", "dictation-cancelled"}));
+  EXPECT_EQ(text("SELECT COUNT(*) FROM notes"), "0");
+  EXPECT_TRUE(sidecars().empty());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
+    EXPECT_NE(entry.path().extension(), ".wav") << entry.path();
+  }
+}
+
 }  // namespace
 }  // namespace orlix::testing

@@ -1,7 +1,7 @@
 // An audio service without a sound card. A start raises the capture flag and the generation (or answers the
 // error a test scripted), the stop slot behaves as the real one's, and a stop writes a 16 kHz mono WAV of
 // the samples the test chose into the recordings folder and answers its result (or the scripted error). The
-// microphone probe carries what the test sends; the flags can be set by hand. Pause, resume and cancel act on
+// microphone probe and the live frames carry what the test sends; the flags can be set by hand. Pause, resume and cancel act on
 // the running capture (a cancel writes nothing) or answer the error a test scripted. A prewarm counts its calls and
 // answers what the test chose; the factory records every configuration it was asked for and can be told to
 // fail.
@@ -202,6 +202,8 @@ class FakeAudioService : public AudioService, public std::enable_shared_from_thi
     stop_released_.notify_all();
   }
   void send_input_samples(InputSamples samples) { input_.send(std::move(samples)); }
+  // What the live frames carry next (a capture's first chunk, for instance).
+  void send_chunk(std::optional<audio::CaptureChunk> chunk) { frames_.send(std::move(chunk)); }
   // Ends the capture as the audio thread would without a stop (the recording flag falls).
   void end_capture() {
     active_ = false;

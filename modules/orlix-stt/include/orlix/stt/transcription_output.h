@@ -54,5 +54,7 @@ struct TranscriptionOutput {
 
 // The engine that produced a result, for logs and stored metadata: "gladia" or "whisper_local".
 const char* engine_provider_name(bool from_cloud);
+// The same engine as a transcript's provider is shown: "Gladia" or "WhisperLocal".
+const char* engine_display_name(bool from_cloud);
 
 }  // namespace orlix::stt

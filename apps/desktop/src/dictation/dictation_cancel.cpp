@@ -1,0 +1,43 @@
+#include "dictation/dictation_cancel.h"
+
+#include <string>
+
+#include "app/recording_overlay.h"
+#include "dictation/dictation_log.h"
+#include "dictation/live_session_aborts.h"
+#include "orlix/core/log.h"
+
+namespace orlix::dictation {
+
+using commands::CommandError;
+
+commands::Outcome<std::monostate> cancel_dictation(app::AppHandle& app) {
+  constexpr std::string_view kReason = "cancel_dictation";
+  const app::AppState& state = *app.state;
+  auto& capture = state.capture();
+  const auto service = state.audio_input().service();
+  if (!service) return CommandError("Audio not available");
+  auto claim = service->begin_recording_operation("cancel");
+  if (!claim) return CommandError(claim.error());
+  auto ticket = capture.begin_dictation_cancel();
+  if (!ticket) return CommandError(ticket.error());
+
+  if (auto cancelled = service->cancel_claimed(); !cancelled) {
+    if (service->capture_active()) return CommandError(cancelled.error());
+    log::warn(kDictationTarget,
+              "Audio was already idle while cancelling dictation; clearing stale session state (error={}, "
+              "dictation_generation={})",
+              log::untrusted(cancelled.error().to_string()), ticket->generation);
+  }
+  (void)capture.transition_dictation_lifecycle(app.platform.events, ticket->operation_id,
+                                               app::DictationPhase::Cancelled);
+  if (capture.end_dictation_session_if_generation(ticket->generation)) capture.clear_capture_owner_context();
+
+  abort_live_dictation_session(app, kReason);
+  abort_cloud_live_dictation_session(app, kReason);
+  app::hide_recording_overlay(app.platform.window_shell);
+  (void)app.platform.events.emit_json("dictation-cancelled", "null");
+  return std::monostate{};
+}
+
+}  // namespace orlix::dictation

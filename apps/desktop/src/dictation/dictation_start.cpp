@@ -1,0 +1,144 @@
+#include "dictation/dictation_start.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/privacy_settings.h"
+#include "app/recording_overlay.h"
+#include "auth_store/auth_store.h"
+#include "capture/audio_liveness.h"
+#include "dictation/cloud_live_dictation_startup.h"
+#include "dictation/dictation_log.h"
+#include "dictation/dictation_start_support.h"
+#include "dictation/dictation_startup_tasks.h"
+#include "dictation/dictation_time_limit.h"
+#include "orlix/audio/engine/microphone_engine.h"
+#include "orlix/core/log.h"
+
+namespace orlix::dictation {
+namespace {
+
+using commands::CommandError;
+
+// Throws the capture away; a cancel or stop already holding the capture's slot is left to finish it.
+void discard_capture(app::AudioService& service) {
+  if (auto claim = service.begin_recording_operation("cancel")) (void)service.cancel_claimed();
+}
+
+bool holds_audio(const std::optional<audio::CaptureChunk>& chunk) { return chunk && !chunk->samples.empty(); }
+
+// Until the live frames carry a non-empty chunk or kFirstAudioWait has passed on the state's steady clock.
+void wait_for_first_audio(const app::AppState& state, const app::AudioService& service) {
+  constexpr std::chrono::milliseconds kTick{25};
+  auto& clock = state.steady_clock();
+  const auto deadline = clock.now() + kFirstAudioWait;
+  auto frames = service.chunks();
+  if (holds_audio(frames.borrow_and_update())) return;
+  while (clock.now() < deadline) {
+    const auto now = clock.now();
+    if (!clock.sleep_until(std::min(now + kTick, deadline)) && clock.now() < deadline) break;
+    if (frames.has_changed() && holds_audio(frames.borrow_and_update())) return;
+  }
+  log::warn(kDictationTarget,
+            "Dictation audio did not produce a first chunk within {}ms; continuing startup on best-effort basis",
+            kFirstAudioWait.count());
+}
+
+bool session_started(const app::AppState& state, std::uint64_t generation) {
+  const auto& capture = state.capture();
+  const auto session = capture.recording_session();
+  return capture.dictation_generation() == generation && session && session->mode == app::RecordingMode::Dictation &&
+         session->phase == app::RecordingPhase::Active;
+}
+
+// Cancels the operation and answers kDictationEndedWhileStarting.
+CommandError ended_while_starting(const app::AppHandle& app, const app::DictationStartTicket& ticket) {
+  (void)app.state->capture().transition_dictation_lifecycle(app.platform.events, ticket.operation.operation_id,
+                                                            app::DictationPhase::Cancelled);
+  return CommandError(std::string(kDictationEndedWhileStarting));
+}
+
+// The operation fails for good and the session ends when it is still this dictation's.
+CommandError failed_start(const app::AppHandle& app, const app::DictationStartTicket& ticket, std::string message) {
+  auto& capture = app.state->capture();
+  (void)capture.transition_dictation_lifecycle(app.platform.events, ticket.operation.operation_id,
+                                               app::DictationPhase::FatalFailure);
+  (void)capture.end_dictation_session_if_generation(ticket.generation);
+  return CommandError(std::move(message));
+}
+
+// Chooses the provider and launches the live start it needs; answers the provider's text.
+std::string_view launch_transcription(app::AppHandle& app, const app::DictationStartTicket& ticket,
+                                      std::shared_ptr<app::AudioService> service) {
+  const app::AppState& state = *app.state;
+  auto& capture = state.capture();
+  const LiveStartupStamp stamp{.dictation_generation = ticket.generation,
+                               .capture_generation = capture.advance_capture_generation(),
+                               .privacy_generation = ticket.operation.privacy_generation,
+                               .owner = ticket.owner};
+  if (app::outbound_calls_blocked(state)) {
+    log::info(kDictationTarget, "Skipping live dictation because offline-only mode is enabled");
+    return kLocalBatchProvider;
+  }
+  if (auto direct = std::dynamic_pointer_cast<app::LiveSessionStarter>(state.agent().live_transcription())) {
+    spawn_direct_live_dictation_startup(app, {.stamp = stamp, .manager = std::move(direct), .audio = std::move(service)});
+    return kDirectLiveProvider;
+  }
+  const auto transcription = state.transcription_service();
+  spawn_cloud_live_dictation_startup(
+      app, {.stamp = stamp,
+            .access_token = state.auth_store()->get_access_token_for_generation(ticket.owner.session_generation),
+            .language = transcription ? transcription->config().language : std::nullopt,
+            .audio = std::move(service)});
+  return kCloudLiveRelayProvider;
+}
+
+}  // namespace
+
+commands::Outcome<std::monostate> start_dictation(app::AppHandle& app) {
+  const app::AppState& state = *app.state;
+  auto& capture = state.capture();
+  auto& events = app.platform.events;
+
+  state.audio_input().ensure_initialized();
+  const auto service = state.audio_input().service();
+  auto begun = capture.begin_dictation_start([&service] { return service && service->capture_in_progress(); });
+  if (!begun) return CommandError(begun.error());
+  const app::DictationStartTicket ticket = std::move(*begun);
+  app::emit_dictation_lifecycle(events, ticket.operation);
+
+  if (!service) return failed_start(app, ticket, "Audio not available. No microphone detected.");
+  if (auto started = service->start(ticket.owner.owner_key, "dictation", app::CaptureMode::MicOnly); !started) {
+    return failed_start(app, ticket, "Failed to start audio: " + started.error().to_string());
+  }
+  commands::monitor_audio_liveness(app, service, app::CaptureMode::MicOnly);
+
+  if (!capture.open_dictation_transport(events, ticket)) {
+    discard_capture(*service);
+    return ended_while_starting(app, ticket);
+  }
+  wait_for_first_audio(state, *service);
+  if (!capture.activate_dictation_session(ticket.generation)) {
+    if (const auto current = state.audio_input().service()) discard_capture(*current);
+    return ended_while_starting(app, ticket);
+  }
+  spawn_startup_cursor_context_capture(app, ticket.generation);
+
+  const std::string_view provider = launch_transcription(app, ticket, service);
+  capture.set_dictation_lifecycle_provider(events, ticket.operation.operation_id, std::string(provider));
+  (void)capture.transition_dictation_lifecycle(events, ticket.operation.operation_id, app::DictationPhase::Capturing);
+
+  const auto session = capture.recording_session();
+  if (!session) return CommandError("Dictation session missing after start");
+  spawn_dictation_time_limit_watch(app, session->started_at);
+
+  if (auto shown = app::show_recording_overlay(app.platform.window_shell); !shown) {
+    log::warn(kDictationTarget, "Failed to show recording overlay: {}", log::untrusted(shown.error().to_string()));
+  }
+  if (!session_started(state, ticket.generation)) return ended_while_starting(app, ticket);
+  (void)events.emit_json("dictation-started", "null");
+  return std::monostate{};
+}
+
+}  // namespace orlix::dictation

@@ -1,0 +1,38 @@
+// The audio end of a dictation's stop: the claimed recording is stopped, and its live sessions are either
+// handed over with it (after 180 ms of grace, so that the last spoken audio reaches the providers) or, when
+// the audio cannot be stopped, aborted. Either way the capture's owner is cleared and the claim released.
+//   auto claim = service->begin_recording_operation("stop");  if (!claim) return claim.error();
+//   auto stopped = recording_stop_task(app, service, std::move(*claim));
+//   if (stopped && stopped->direct) text = stopped->direct->stop_and_get_final();
+// Blocks on the audio thread and the grace: run it on the blocking pool.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/app_handle.h"
+#include "app/audio_service.h"
+#include "app/live_transcription.h"
+#include "cloud_live/cloud_live_transcription_manager.h"
+#include "orlix/audio/recording_result.h"
+#include "orlix/core/expected.h"
+
+namespace orlix::dictation {
+
+inline constexpr std::chrono::milliseconds kLiveTakeGrace{180};
+
+struct RecordingStopOutcome {
+  audio::RecordingResultDto recording;
+  std::unique_ptr<app::LiveTranscriptionStop> direct;           // the direct session, when one ran
+  std::optional<cloud_live::CloudLiveTranscriptionStop> cloud;  // the relayed session, when one ran
+};
+
+// The stopped recording with the sessions taken over, or "Failed to stop recording: {}" (both sessions then
+// aborted, 2 s each at most, and left out of the log). `claim` is the "stop" claim on `service`'s capture.
+Expected<RecordingStopOutcome, std::string> recording_stop_task(app::AppHandle& app,
+                                                                std::shared_ptr<app::AudioService> service,
+                                                                std::unique_ptr<app::RecordingOperationClaim> claim);
+
+}  // namespace orlix::dictation

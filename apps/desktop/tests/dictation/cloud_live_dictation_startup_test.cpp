@@ -1,0 +1,159 @@
+// The relayed live start of a dictation against the shared fake backend (token route and live relay, reached
+// through its in-process connector) on the manual clocks: the token at hand, late or missing, a dictation that
+// ended while the relay connected, and the single retry after an authentication error.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cloud_live/cloud_live_transcription_manager.h"
+#include "dictation/cloud_live_dictation_startup.h"
+#include "dictation/dictation_app_test.h"
+
+namespace orlix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using app::RecordingMode;
+using app::RecordingPhase;
+
+class CloudLiveDictationStartupTest : public DictationAppTest {
+ public:
+  void customize(app::AppStateDeps& deps) override { deps.web_sockets = backend_.relay_connector(); }
+  ~CloudLiveDictationStartupTest() override {
+    if (app_) state().cloud_live()->abort_active();
+  }
+
+  // A running dictation of the account signed in now, as a start leaves it for its relay task.
+  dictation::CloudLiveDictationStartup running_dictation() {
+    auto& capture = state().capture();
+    const auto generation = capture.advance_dictation_generation();
+    capture.start_recording_session_with_phase(RecordingMode::Dictation, RecordingPhase::Active, std::nullopt);
+    const auto owner = capture.current_capture_owner_context();
+    return {.stamp = {.dictation_generation = generation,
+                      .capture_generation = capture.advance_capture_generation(),
+                      .privacy_generation = capture.privacy_generation()->load(),
+                      .owner = owner},
+            .access_token = store().get_access_token_for_generation(owner.session_generation),
+            .audio = audio().shared_from_this()};
+  }
+  void run(dictation::CloudLiveDictationStartup startup) {
+    dictation::run_cloud_live_dictation_startup(app().handle, std::move(startup));
+  }
+  bool relay_running() { return state().cloud_live()->take_active().has_value(); }
+  std::vector<std::string> relay_texts() {
+    std::vector<std::string> out;
+    for (const auto& m : backend_.relay_received()) {
+      if (m.kind == net::WebSocketMessageKind::Text) out.push_back(m.data);
+    }
+    return out;
+  }
+  std::size_t mints() { return backend_.requests("/api/cloud/token").size(); }
+};
+
+TEST_F(CloudLiveDictationStartupTest, ATokenAtHandStartsTheRelayAtOnce) {
+  sign_in();
+  const auto startup = running_dictation();
+  ASSERT_TRUE(startup.access_token);
+  run(startup);
+  EXPECT_FALSE(logged("No backend auth token at dictation start"));
+  EXPECT_TRUE(logged("Dictation cloud-live transcription started (source: 16000Hz -> 16kHz via backend relay, "
+                     "startup_ms=0, token_wait_ms=0, vocab_terms=0, auth_retry=false)"));
+  backend_.wait_for_relay_received(1);
+  EXPECT_EQ(relay_texts().front(), R"({"language":null,"type":"start","vocabulary":[]})");
+  EXPECT_TRUE(relay_running());
+}
+
+TEST_F(CloudLiveDictationStartupTest, ALateTokenIsAwaitedWhileALateVocabularyIsLeftOut) {
+  sign_in();
+  clock_.advance(3700s);  // past the signed-in token's hour
+  auto startup = running_dictation();
+  ASSERT_FALSE(startup.access_token) << "the cached token has expired";
+  std::vector<db::ConnectionPool::Lease> leases;
+  for (int i = 0; i < 4; ++i) leases.push_back(std::move(*state().db()->acquire()));
+  std::thread task([&] { run(startup); });
+  app().steady.wait_for_sleepers(2);  // the token wait and the vocabulary's budget
+  app().steady.advance(1200ms);
+  publish_token(auth::testing::session_token("user_1", "sess_1", 7200));
+  task.join();
+  leases.clear();
+  EXPECT_TRUE(logged("No backend auth token at dictation start; waiting up to 2500ms before cloud-live fallback"));
+  EXPECT_TRUE(logged("Backend auth token became available after 1200ms; proceeding with cloud-live dictation"));
+  EXPECT_TRUE(logged("Skipping dictation vocabulary for cloud-live after 150ms startup budget"));
+  backend_.wait_for_relay_received(1);
+  EXPECT_EQ(relay_texts().front(), R"({"language":null,"type":"start","vocabulary":null})");
+  EXPECT_TRUE(relay_running());
+}
+
+TEST_F(CloudLiveDictationStartupTest, WithoutATokenTheDictationStaysOnBatch) {
+  const auto startup = running_dictation();  // signed out: no token ever comes
+  app().steady.set_auto_advance(true);
+  run(startup);
+  EXPECT_TRUE(logged("No backend auth token available after 2500ms; using batch transcription fallback for this "
+                     "dictation"));
+  EXPECT_EQ(mints(), 0u);
+  EXPECT_FALSE(relay_running());
+}
+
+TEST_F(CloudLiveDictationStartupTest, ARelayThatConnectsAfterTheStopIsRemovedAgain) {
+  sign_in();
+  const auto startup = running_dictation();
+  backend_.hold_next("POST", "/api/cloud/token",
+                     [&] { state().capture().set_recording_phase(RecordingPhase::Stopping); });
+  run(startup);
+  EXPECT_TRUE(logged("Cloud-live startup completed after capture end; removing only its stale relay session "
+                     "(generation=" + std::to_string(startup.stamp.dictation_generation) + ", session_generation=1)"));
+  EXPECT_FALSE(relay_running());
+
+  state().capture().end_recording_session();
+  const auto stale = running_dictation();
+  state().capture().set_recording_phase(RecordingPhase::Stopping);
+  run(stale);
+  EXPECT_TRUE(logged("Skipping cloud-live dictation startup for stale generation=" +
+                     std::to_string(stale.stamp.dictation_generation)));
+  EXPECT_EQ(mints(), 1u) << "a stale dictation mints nothing";
+}
+
+TEST_F(CloudLiveDictationStartupTest, AStopDuringTheConnectCancelsTheStart) {
+  sign_in();
+  const auto startup = running_dictation();
+  backend_.hold_next("POST", "/api/cloud/token", [&] { state().cloud_live()->abort_active(); });
+  run(startup);
+  EXPECT_TRUE(logged("Failed to start dictation cloud-live transcription: Audio error: Cloud live session startup was "
+                     "cancelled. Falling back to batch mode."));
+  EXPECT_FALSE(relay_running());
+}
+
+TEST_F(CloudLiveDictationStartupTest, AnAuthErrorIsRetriedOnceWithARefreshedToken) {
+  for (const bool refreshed : {false, true}) {
+    SCOPED_TRACE(refreshed ? "refreshed_token" : "same_token");
+    sign_in();
+    const auto startup = running_dictation();
+    const auto before = mints();
+    backend_.script_token({{.status = 401, .body = "expired"}});
+    if (refreshed) {
+      backend_.hold_next("POST", "/api/cloud/token",
+                         [&] { publish_token(auth::testing::session_token("user_1", "sess_1", 7200)); });
+    }
+    run(startup);
+    EXPECT_TRUE(logged("Cloud-live startup auth error ("));
+    if (refreshed) {
+      EXPECT_EQ(mints() - before, 2u) << "exactly one retry";
+      EXPECT_TRUE(logged("Retrying cloud-live startup with refreshed backend token after 0ms extra wait"));
+      EXPECT_TRUE(logged("Dictation cloud-live transcription started (source: 16000Hz -> 16kHz via backend relay, "
+                         "startup_ms=0, token_wait_ms=0, vocab_terms=0, auth_retry=true)"));
+      EXPECT_TRUE(relay_running());
+    } else {
+      EXPECT_EQ(mints() - before, 1u) << "the same token is not retried";
+      EXPECT_TRUE(logged("Failed to start dictation cloud-live transcription: "));
+      EXPECT_FALSE(relay_running());
+    }
+    state().capture().end_recording_session();
+  }
+}
+
+}  // namespace
+}  // namespace orlix::testing

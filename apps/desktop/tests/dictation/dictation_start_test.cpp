@@ -1,0 +1,436 @@
+// A dictation's start and cancel through the dispatcher, on the fake audio service and the manual clocks: the
+// refusals, the phases and events of a start, the first-audio wait, the provider choice, the time-limit watch,
+// the background tasks (cursor context, direct live start) and the cancel with its bounded aborts.
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/testing/held_live_manager.h"
+#include "dictation/dictation_app_test.h"
+#include "dictation/dictation_start.h"
+#include "dictation/dictation_start_support.h"
+#include "dictation/dictation_startup_tasks.h"
+#include "dictation/dictation_time_limit.h"
+#include "dictation/recording_stop_task.h"
+#include "orlix/audio/engine/microphone_engine.h"
+
+namespace orlix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using app::RecordingMode;
+using app::RecordingPhase;
+
+class DictationStartTest : public DictationAppTest {
+ public:
+  // The microphone has delivered audio, so that a start does not wait for it.
+  void speak() {
+    audio().send_chunk(audio::CaptureChunk{.samples = std::vector<std::int16_t>(160, 500)});
+    audio().send_input_samples(std::vector<std::int16_t>(160, 500));
+  }
+  void start() {
+    speak();
+    ASSERT_EQ(call("start_dictation"), "ok:null");
+  }
+  // The lifecycle events as "phase/provider", "dictation-started" and "dictation-cancelled" by name.
+  std::vector<std::string> road() {
+    std::vector<std::string> out;
+    for (const auto& e : app().events.events()) {
+      if (e.name == "dictation-lifecycle") {
+        const auto& provider = e.payload["provider"];
+        out.push_back(e.payload["phase"].get<std::string>() + "/" +
+                      (provider.is_null() ? "null" : provider.get<std::string>()));
+      } else if (e.name == "dictation-started" || e.name == "dictation-cancelled") {
+        out.push_back(e.name + ":" + e.payload_json);
+      }
+    }
+    return out;
+  }
+  json::Value lifecycle() { return ok_value("get_dictation_lifecycle"); }
+  // Waits (in real time, bounded) until the events contain `entry` of road().
+  bool eventually_on_road(const std::string& entry) {
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < limit) {
+      for (const auto& e : road()) {
+        if (e == entry) return true;
+      }
+      std::this_thread::yield();
+    }
+    return false;
+  }
+  std::future<std::string> call_async(std::string command) {
+    return std::async(std::launch::async, [this, command] { return call(command); });
+  }
+  // A running dictation set up by hand, with its stamp, as a start leaves it for its live task.
+  dictation::LiveStartupStamp running_dictation() {
+    auto& capture = state().capture();
+    const auto generation = capture.advance_dictation_generation();
+    capture.start_recording_session_with_phase(RecordingMode::Dictation, RecordingPhase::Active, std::nullopt);
+    return {.dictation_generation = generation,
+            .capture_generation = capture.advance_capture_generation(),
+            .privacy_generation = capture.privacy_generation()->load(),
+            .owner = capture.current_capture_owner_context()};
+  }
+};
+
+TEST_F(DictationStartTest, AStartIsRefusedWhileAnotherCaptureRunsOrStops) {
+  const struct {
+    const char* name;
+    void (*arrange)(DictationStartTest&);
+    const char* error;
+  } cases[] = {
+      {"microphone_busy", [](DictationStartTest& t) { t.audio().set_capturing(true); },
+       "Audio capture is already active or finalizing"},
+      {"previous_capture_stopping",
+       [](DictationStartTest& t) {
+         t.state().capture().start_recording_session_with_phase(RecordingMode::Meeting, RecordingPhase::Stopping, 1);
+       },
+       "Previous capture is still stopping"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange(*this);
+    EXPECT_EQ(call("start_dictation"), std::string("err:") + c.error);
+    EXPECT_TRUE(road().empty()) << "no operation is begun";
+    EXPECT_EQ(state().capture().dictation_generation(), 0u);
+    audio().set_capturing(false);
+    state().capture().end_recording_session();
+  }
+}
+
+TEST_F(DictationStartTest, AStartWalksThePhasesAndACancelEndsItWithoutAnyRecording) {
+  start();
+  EXPECT_EQ(road(), (std::vector<std::string>{"preparing_audio/null", "opening_transport/null",
+                                              "opening_transport/cloud-live-relay", "capturing/cloud-live-relay",
+                                              "dictation-started:null"}));
+  const auto first = app().events.events().front();
+  EXPECT_EQ(first.payload["startedAt"], first.payload["updatedAt"]);
+  EXPECT_EQ(first.payload_json.rfind(R"({"captureId":")", 0), 0u) << "keys in the record's order";
+  ASSERT_EQ(audio().starts().size(), 1u);
+  EXPECT_EQ(audio().starts()[0].source, "dictation");
+  EXPECT_EQ(audio().starts()[0].owner_key, "local:default");
+  EXPECT_EQ(state().capture().recording_session()->phase, RecordingPhase::Active);
+  EXPECT_EQ(state().capture().capture_owner_context()->owner_key, "local:default");
+  EXPECT_EQ(lifecycle()["phase"], "capturing");
+  EXPECT_EQ(lifecycle()["provider"], "cloud-live-relay");
+  EXPECT_EQ(lifecycle()["generation"], 1);
+  EXPECT_EQ(call("start_dictation"), "err:Audio capture is already active or finalizing");
+
+  app().events.clear();
+  EXPECT_EQ(call("cancel_dictation"), "ok:null");
+  EXPECT_EQ(road(), (std::vector<std::string>{"cancelled/cloud-live-relay", "dictation-cancelled:null"}));
+  EXPECT_EQ(lifecycle()["phase"], "cancelled");
+  EXPECT_FALSE(state().capture().recording_session());
+  EXPECT_FALSE(state().capture().capture_owner_context());
+  EXPECT_EQ(audio().cancels(), 1);
+  EXPECT_FALSE(audio().operation_in_progress()) << "the claim is released";
+  EXPECT_TRUE(logged("Aborted cloud-live dictation session (cancel_dictation)"));
+  EXPECT_FALSE(logged("Aborted live dictation session")) << "no direct slot, no line";
+  EXPECT_FALSE(std::filesystem::exists(state().recordings_dir()) && !std::filesystem::is_empty(state().recordings_dir()));
+  EXPECT_EQ(text("SELECT COUNT(*) FROM notes"), "0");
+
+  start();
+  EXPECT_EQ(lifecycle()["generation"], 2) << "each start advances the generation by one";
+}
+
+TEST_F(DictationStartTest, AGhostSessionIsEndedAndTheDictationStarts) {
+  state().capture().start_recording_session_with_phase(RecordingMode::Meeting, RecordingPhase::Active, 3);
+  start();
+  EXPECT_TRUE(logged("Ghost recording session found without active audio capture; self-healing before dictation "
+                     "start"));
+  EXPECT_EQ(state().capture().recording_session()->mode, RecordingMode::Dictation);
+}
+
+TEST_F(DictationStartTest, ASilentMicrophoneOnlyDelaysTheStart) {
+  app().steady.set_auto_advance(true);
+  EXPECT_EQ(call("start_dictation"), "ok:null");
+  EXPECT_TRUE(logged("Dictation audio did not produce a first chunk within 1200ms; continuing startup on best-effort "
+                     "basis"));
+  EXPECT_EQ(lifecycle()["phase"], "capturing");
+}
+
+TEST_F(DictationStartTest, PrivacyKeepsTheDictationLocalButStillCapturing) {
+  set_outbound_blocked(true, false);
+  start();
+  EXPECT_TRUE(logged("Skipping live dictation because offline-only mode is enabled"));
+  EXPECT_EQ(lifecycle()["provider"], "local-batch");
+  EXPECT_EQ(lifecycle()["phase"], "capturing");
+}
+
+TEST_F(DictationStartTest, AFailedMicrophoneEndsTheDictation) {
+  audio().set_start_error(error::Error::audio("device gone"));
+  EXPECT_EQ(call("start_dictation"), "err:Failed to start audio: Audio error: device gone");
+  EXPECT_EQ(road(), (std::vector<std::string>{"preparing_audio/null", "fatal_failure/null"}));
+  EXPECT_FALSE(state().capture().recording_session());
+}
+
+TEST_F(DictationStartTest, ACancelDuringTheFirstAudioWaitEndsTheStart) {
+  audio().send_input_samples(std::vector<std::int16_t>(160, 500));
+  auto started = call_async("start_dictation");
+  ASSERT_TRUE(eventually_on_road("opening_transport/null"));
+  EXPECT_EQ(call("cancel_dictation"), "ok:null");
+  app().steady.advance(dictation::kFirstAudioWait);
+  EXPECT_EQ(started.get(), "err:Dictation session ended while starting");
+  EXPECT_EQ(lifecycle()["phase"], "cancelled");
+  EXPECT_FALSE(state().capture().recording_session());
+  EXPECT_FALSE(audio().capture_active());
+}
+
+TEST_F(DictationStartTest, TheTimeLimitWarnsAndTimesOutOnlyTheSameDictation) {
+  enum class Then { Nothing, EndAtWarning, OtherSession };
+  const struct {
+    const char* name;
+    Then then;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"still_running", Then::Nothing, {"dictation-warning:30@330", "dictation-timeout:null@360"}},
+      {"stopped_after_the_warning", Then::EndAtWarning, {"dictation-warning:30@330"}},
+      {"a_newer_dictation", Then::OtherSession, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::RecordingEventSink events;
+    time::testing::ManualSteadyClock clock;
+    clock.set_auto_advance(true);
+    const auto start = clock.now();
+    auto& capture = state().capture();
+    capture.start_recording_session_with_phase(RecordingMode::Dictation, RecordingPhase::Active, std::nullopt);
+    const auto started_at = capture.recording_session()->started_at;
+    if (c.then == Then::OtherSession) {
+      clock_.advance(1ns);
+      capture.start_recording_session_with_phase(RecordingMode::Dictation, RecordingPhase::Active, std::nullopt);
+    }
+    std::vector<std::chrono::seconds> at;
+    events.on_emit([&](std::string_view) {
+      at.push_back(std::chrono::duration_cast<std::chrono::seconds>(clock.now() - start));
+      if (c.then == Then::EndAtWarning) capture.end_recording_session();
+    });
+    dictation::watch_dictation_time_limit(events, state(), started_at, clock);
+    std::vector<std::string> seen;
+    const auto recorded = events.events();
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+      seen.push_back(recorded[i].name + ":" + recorded[i].payload_json + "@" + std::to_string(at[i].count()));
+    }
+    EXPECT_EQ(seen, c.events);
+    capture.end_recording_session();
+  }
+}
+
+TEST_F(DictationStartTest, TheCursorContextIsKeptOnlyForAUsableTargetOfTheRunningDictation) {
+  const struct {
+    const char* name;
+    platform::FocusedWindow window;
+    RecordingPhase phase;
+    bool attached;
+    const char* line;
+  } cases[] = {
+      {"editor", {.app_name = "gedit", .app_id = "org.gnome.gedit", .window = 7}, RecordingPhase::Active, true,
+       "Captured cursor context: bundle=org.gnome.gedit"},
+      {"this_application", {.app_name = "Orlix", .app_id = "com.orlix.desktop", .window = 8}, RecordingPhase::Active,
+       false, "Discarding unusable cursor context during startup: Orlix (com.orlix.desktop)"},
+      {"stopped_right_after_the_start", {.app_name = "gedit", .app_id = "org.gnome.gedit", .window = 7},
+       RecordingPhase::Stopping, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto captured_lines = logged_count("Captured cursor context");
+    app().fakes.desktop_input.set_focused_window(c.window);
+    const auto stamp = running_dictation();
+    state().capture().set_recording_phase(c.phase);
+    dictation::run_startup_cursor_context_capture(app().handle, stamp.dictation_generation);
+    const auto kept = state().capture().recording_session()->startup_cursor_context;
+    EXPECT_EQ(kept.has_value(), c.attached);
+    if (c.attached) {
+      EXPECT_EQ(kept->window_id, c.window.window);
+    }
+    if (c.line) {
+      EXPECT_TRUE(logged(c.line));
+    } else {
+      EXPECT_EQ(logged_count("Captured cursor context"), captured_lines);
+    }
+    state().capture().end_recording_session();
+  }
+}
+
+class DirectLiveDictationStartupTest : public DictationStartTest {
+ public:
+  dictation::DirectLiveDictationStartup startup(const dictation::LiveStartupStamp& stamp) {
+    return {.stamp = stamp, .manager = manager_, .audio = audio().shared_from_this()};
+  }
+  // Every connection of the pool, so that the vocabulary waits for one.
+  std::vector<db::ConnectionPool::Lease> hold_database() {
+    std::vector<db::ConnectionPool::Lease> leases;
+    for (int i = 0; i < 4; ++i) {
+      auto lease = state().db()->acquire();
+      EXPECT_TRUE(lease);
+      if (lease) leases.push_back(std::move(*lease));
+    }
+    return leases;
+  }
+  std::shared_ptr<app::testing::HeldLiveManager> manager_ = std::make_shared<app::testing::HeldLiveManager>();
+};
+
+TEST_F(DirectLiveDictationStartupTest, ASlowVocabularyIsLeftOutAndAPrivacyMoveMeanwhileStopsTheStart) {
+  for (const bool privacy_moves : {false, true}) {
+    SCOPED_TRACE(privacy_moves ? "privacy_moves" : "vocabulary_late");
+    const auto stamp = running_dictation();
+    auto leases = hold_database();
+    std::thread task([&] { dictation::run_direct_live_dictation_startup(app().handle, startup(stamp)); });
+    app().steady.wait_for_sleepers(1);
+    if (privacy_moves) set_outbound_blocked(true, false);
+    app().steady.advance(150ms);
+    task.join();
+    leases.clear();
+    EXPECT_TRUE(logged("Skipping dictation vocabulary for direct-live after 150ms startup budget"));
+    if (privacy_moves) {
+      EXPECT_TRUE(logged("Skipping live dictation startup after vocabulary build for stale generation=" +
+                         std::to_string(stamp.dictation_generation)));
+      EXPECT_EQ(manager_->vocabularies().size(), 1u) << "no second session is opened";
+    } else {
+      EXPECT_TRUE(logged("Dictation live transcription started (source: 16000Hz -> 16kHz, startup_ms=150, "
+                         "vocab_terms=0)"));
+      EXPECT_EQ(manager_->vocabularies().size(), 1u);
+    }
+    set_outbound_blocked(false, false);
+    state().capture().end_recording_session();
+  }
+}
+
+TEST_F(DirectLiveDictationStartupTest, ASessionThatOpensAfterTheStopIsRemovedAlone) {
+  const auto stamp = running_dictation();
+  manager_->hold(true);
+  std::thread task([&] { dictation::run_direct_live_dictation_startup(app().handle, startup(stamp)); });
+  manager_->wait_for_openings(1);
+  state().capture().set_recording_phase(RecordingPhase::Stopping);
+  manager_->hold(false);
+  task.join();
+  EXPECT_TRUE(logged("Dictation ended during live startup; removing only its stale direct session (generation=" +
+                     std::to_string(stamp.dictation_generation) + ", session_generation=1)"));
+  EXPECT_EQ(manager_->aborted(), std::vector<std::uint64_t>{1});
+  EXPECT_EQ(manager_->active(), 0u);
+
+  const auto stale = running_dictation();
+  state().capture().advance_dictation_generation();
+  dictation::run_direct_live_dictation_startup(app().handle, startup(stale));
+  EXPECT_TRUE(logged("Skipping live dictation startup for stale generation=" +
+                     std::to_string(stale.dictation_generation)));
+  EXPECT_EQ(manager_->vocabularies().size(), 1u);
+}
+
+
+class DictationCancelTest : public DictationStartTest {
+ public:
+  DictationCancelTest() { with_live_transcription_ = true; }
+};
+
+TEST_F(DictationCancelTest, ACancelIsRefusedUnlessItsDictationRuns) {
+  const struct {
+    const char* name;
+    void (*arrange)(DictationCancelTest&, std::unique_ptr<app::RecordingOperationClaim>&);
+    const char* error;
+  } cases[] = {
+      {"nothing_recording", [](DictationCancelTest&, auto&) {}, "Audio error: No active recording"},
+      {"a_meeting_records",
+       [](DictationCancelTest& t, auto&) {
+         ASSERT_EQ(t.call("start_recording"), R"(ok:"Recording started")");
+       },
+       "No canonical lifecycle for active dictation"},
+      {"a_stop_holds_the_claim",
+       [](DictationCancelTest& t, auto& claim) {
+         t.start();
+         claim = std::move(*t.audio().begin_recording_operation("stop"));
+       },
+       "Audio error: Recording cancel already in progress"},
+      {"the_audio_thread_refuses",
+       [](DictationCancelTest& t, auto&) {
+         t.start();
+         t.audio().set_cancel_error(error::Error::audio("stuck"));
+       },
+       "Audio error: stuck"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<app::RecordingOperationClaim> claim;
+    c.arrange(*this, claim);
+    app().events.clear();
+    EXPECT_EQ(call("cancel_dictation"), std::string("err:") + c.error);
+    EXPECT_TRUE(road().empty());
+    claim.reset();
+    EXPECT_FALSE(audio().operation_in_progress()) << "the claim is released";
+    if (std::string_view(c.name) == "the_audio_thread_refuses") {
+      EXPECT_EQ(state().capture().recording_session()->phase, RecordingPhase::Stopping) << "left stopping";
+      EXPECT_EQ(lifecycle()["phase"], "capturing") << "the operation is not moved";
+      audio().set_cancel_error(std::nullopt);
+      EXPECT_EQ(call("cancel_dictation"), "ok:null") << "a second cancel repeats the steps";
+    } else if (audio().capture_active()) {
+      EXPECT_TRUE(audio().begin_recording_operation("cancel"));
+      audio().end_capture();
+    }
+    state().capture().end_recording_session();
+    state().capture().clear_capture_owner_context();
+  }
+}
+
+TEST_F(DictationCancelTest, AnIdleAudioThreadOrASlowLiveSessionStillCancels) {
+  start();
+  audio().set_cancel_error(error::Error::audio("already stopped"), /*ends_capture=*/true);
+  live_->start_session(std::string("never read"));
+  live_->hold_takes(true);
+  app().steady.set_auto_advance(true);
+  EXPECT_EQ(call("cancel_dictation"), "ok:null");
+  live_->hold_takes(false);
+  while (live_->takes() < 1) std::this_thread::yield();  // the abandoned take ends, with the first session
+  EXPECT_TRUE(logged("Audio was already idle while cancelling dictation; clearing stale session state "
+                     "(error=Audio error: already stopped, dictation_generation=1)"));
+  EXPECT_TRUE(logged("Timed out aborting live dictation session after 2s (cancel_dictation)"));
+  EXPECT_EQ(lifecycle()["phase"], "cancelled");
+  EXPECT_FALSE(state().capture().recording_session());
+
+  app().steady.set_auto_advance(false);
+  start();
+  live_->start_session(std::string("never read"));
+  EXPECT_EQ(call("cancel_dictation"), "ok:null");
+  EXPECT_TRUE(logged("Aborted live dictation session (cancel_dictation)"));
+}
+
+TEST_F(DictationCancelTest, TheRecordingStopHandsTheLiveSessionOverOrAbortsIt) {
+  for (const bool stop_fails : {false, true}) {
+    SCOPED_TRACE(stop_fails ? "stop_fails" : "stopped");
+    ASSERT_TRUE(audio().start("local:default", "dictation", app::CaptureMode::MicOnly));
+    state().capture().bind_capture_owner_context(state().capture().current_capture_owner_context());
+    live_->start_session(std::string("hello"));
+    audio().set_stop_error(stop_fails ? std::optional(error::Error::audio("disk full")) : std::nullopt);
+    auto claim = audio().begin_recording_operation("stop");
+    ASSERT_TRUE(claim);
+    auto stopping = std::async(std::launch::async, [&] {
+      return dictation::recording_stop_task(app().handle, audio().shared_from_this(), std::move(*claim));
+    });
+    if (!stop_fails) {
+      app().steady.wait_for_sleepers(2);  // the relay's grace and the wait for both takes
+      app().steady.advance(dictation::kLiveTakeGrace);
+    }
+    auto stopped = stopping.get();
+    EXPECT_FALSE(state().capture().capture_owner_context());
+    EXPECT_FALSE(audio().operation_in_progress()) << "the claim is released";
+    EXPECT_EQ(live_->takes(), stop_fails ? 2 : 1) << "the direct slot is emptied either way";
+    if (stop_fails) {
+      ASSERT_FALSE(stopped);
+      EXPECT_EQ(stopped.error(), "Failed to stop recording: Audio error: disk full");
+      continue;
+    }
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(std::filesystem::exists(stopped->recording.wav_path));
+    ASSERT_TRUE(stopped->direct);
+    EXPECT_EQ(*stopped->direct->stop_and_get_final(), "hello");
+    EXPECT_FALSE(stopped->cloud) << "no relayed session ran";
+  }
+}
+
+}  // namespace
+}  // namespace orlix::testing
