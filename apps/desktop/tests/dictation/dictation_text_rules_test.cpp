@@ -130,7 +130,7 @@ TEST(TargetChannel, GroupsDecideInOrder) {
       {"slack_beats_mail", context_of("Slack", "com.slack.Slack", "mail thread"), "chat_message"},
       {"empty_is_none", context_of("", ""), nullopt},
       {"mail_is_folded", context_of("MAIL", "x"), "email_draft"},
-      {"non_ascii_is_not_folded", context_of("\xC3\x89DITOR", "x"), nullopt},
+      {"non_ascii_is_not_folded", context_of("\xC3\x89" "DITOR", "x"), nullopt},
       {"separator_spaces_count", context_of("visual", "studio"), "note_or_editor"},
       {"web_host_of_an_assistant", context_of("Firefox", "firefox", "New chat", "https://claude.ai/new"),
        "llm_prompt"},

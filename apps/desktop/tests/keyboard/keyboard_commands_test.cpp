@@ -124,7 +124,9 @@ TEST(ContextSnapshot, ReadsTheSelectionWithoutTouchingTheClipboardWhenItCan) {
     EXPECT_EQ(app.call("get_context_snapshot", c.args), c.expect);
     EXPECT_EQ(input.key_events(), c.events);
     EXPECT_EQ(input.clipboard(), users) << "the user's clipboard, every kind, is what stays";
-    if (!c.events.empty()) EXPECT_EQ(app.steady.now() - start, std::chrono::milliseconds(80));
+    if (!c.events.empty()) {
+      EXPECT_EQ(app.steady.now() - start, std::chrono::milliseconds(80));
+    }
   }
 }
 

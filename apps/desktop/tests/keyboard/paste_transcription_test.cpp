@@ -65,7 +65,9 @@ TEST(PasteTranscription, FailuresLeaveTheUsersClipboard) {
     EXPECT_EQ(p.paste("dictated"), c.expect);
     EXPECT_EQ(p.input.clipboard(), kUsersClipboard);
     EXPECT_EQ(p.input.key_events(), c.events);
-    if (c.fault == Fault::NoPermission) EXPECT_EQ(p.input.saves(), 0) << "nothing is read before the check";
+    if (c.fault == Fault::NoPermission) {
+      EXPECT_EQ(p.input.saves(), 0) << "nothing is read before the check";
+    }
     EXPECT_EQ(p.clock.wait_for_held(0), true) << "no restore waits after a failure";
   }
 }

@@ -78,7 +78,9 @@ TEST_F(ShortcutSettingsSync, UnreadableLanguageHotkeysAreAWarningAndAnEmptyMap) 
     save_setting("languageHotkeys", c.saved);
     const auto warnings = sync();
     ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u);
-    if (c.warned) EXPECT_TRUE(warnings[0].starts_with("Language hotkeys are invalid JSON: ")) << warnings[0];
+    if (c.warned) {
+      EXPECT_TRUE(warnings[0].starts_with("Language hotkeys are invalid JSON: ")) << warnings[0];
+    }
     EXPECT_TRUE(language_hotkeys().get().empty());
     EXPECT_EQ(current_ptt_hotkey().get(), "CommandOrControl+Shift+D") << "the next kind is still applied";
   }
