@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "ort_library.h"
 
@@ -161,7 +162,8 @@ Expected<FloatTensor, std::string> Session::run(const std::vector<NamedInput>& i
   if (auto m = take_message(api()->GetTensorMutableData(result.ptr, reinterpret_cast<void**>(&data))); !m.empty()) {
     return m;
   }
-  tensor.values.assign(data, data + count);
+  tensor.owner = std::shared_ptr<::OrtValue>(std::exchange(result.ptr, nullptr), api()->ReleaseValue);
+  tensor.values = std::span<const float>(data, count);
   return tensor;
 }
 

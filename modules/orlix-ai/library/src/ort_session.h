@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "orlix/core/expected.h"
 
 struct OrtSession;
+struct OrtValue;
 
 namespace orlix::ai::onnx {
 
@@ -30,9 +32,12 @@ struct NamedInput {
   const Int64Matrix* matrix = nullptr;
 };
 
+// A float tensor as ONNX Runtime returned it, read in place: `values` stays valid while the tensor (any copy
+// of it) lives. A batch's hidden states are tens of megabytes, so they are not copied out.
 struct FloatTensor {
-  std::vector<float> values;
+  std::span<const float> values;
   std::vector<std::int64_t> shape;
+  std::shared_ptr<::OrtValue> owner;  // releases the runtime's value
 };
 
 class Session {
