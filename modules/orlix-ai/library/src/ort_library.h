@@ -17,10 +17,9 @@ namespace orlix::ai::onnx {
 // libonnxruntime.so.1.
 std::filesystem::path ort_library_file();
 
-// Loads `file` and returns its function table for the API version of
-// the headers we build with. Fails with "cannot load {file}: {reason}", "{file} lacks OrtGetApiBase", or
-// "ONNX Runtime {version} does not offer API version {n}". Loading the same file twice maps it once. Blocks on
-// the file; safe from any thread.
+// Loads `file` and returns its function table for the API version of the headers we build with. Fails with
+// "cannot load {file}: {reason}", "{file} lacks OrtGetApiBase", or "ONNX Runtime {version} does not offer API
+// version {n}". Loading the same file twice maps it once. Blocks on the file; safe from any thread.
 Expected<const OrtApi*, std::string> load_ort_api(const std::filesystem::path& file);
 
 }  // namespace orlix::ai::onnx
