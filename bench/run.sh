@@ -100,7 +100,7 @@ if wants capture; then
       done
     done
     if (( ${#project[@]} > 0 && ${#baseline[@]} > 0 )); then
-      "$bin/bench-compare" "capture CPU per audio second" "Minstr" "<= 5x" "${project[@]}" -- "${baseline[@]}" ||
+      "$bin/bench-compare" "capture CPU per audio second" "Minstr" "<= 2.5x" "${project[@]}" -- "${baseline[@]}" ||
         fail "capture comparison"
     fi
   else
