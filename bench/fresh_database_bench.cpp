@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     return true;
   });
   if (!completed) return 1;
-  bench::print_comparison({.name = "fresh database (empty home)", .unit = "ms", .goal = "<= 3x"}, project,
+  bench::print_comparison({.name = "fresh database (empty home)", .unit = "ms", .goal = "<= 2x"}, project,
                           baseline);
   std::filesystem::remove_all(dir);
   return 0;

@@ -5,7 +5,7 @@
 # outside its goal is for the reader to judge.
 #   bench/run.sh                     # everything
 #   bench/run.sh search capture      # only some: search, recording, wav, chunks, waveform, capture, database,
-#                                    # startup, sync-crypto
+#                                    # startup, sync-crypto, opus, transcription, embeddings, ask
 # BENCH_JOBS sets the build's parallel jobs (default 3), BENCH_WORK_DIR where the generated data lives
 # (default build/bench/work; the 100,000-note database is generated there once and reused).
 set -uo pipefail
@@ -17,7 +17,7 @@ build=build/bench
 work=${BENCH_WORK_DIR:-$build/work}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$PWD")}
 selected=("$@")
-if (( ${#selected[@]} == 0 )); then selected=(search recording wav chunks waveform capture database startup sync-crypto); fi
+if (( ${#selected[@]} == 0 )); then selected=(search recording wav chunks waveform capture database startup sync-crypto opus transcription embeddings ask); fi
 wants() { [[ " ${selected[*]} " == *" $1 "* ]]; }
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORLIX_SANITIZE=OFF -DORLIX_BUILD_TESTS=OFF \
@@ -31,7 +31,11 @@ wants waveform && targets+=(bench-waveform)
 wants capture && targets+=(bench-capture-cpu)
 wants database && targets+=(bench-fresh-database orlix-cli)
 wants startup && targets+=(bench-startup bench-bare-window orlix)
-wants sync-crypto && targets+=(bench-sync-crypto)
+wants sync-crypto && targets+=(bench-sync-crypto bench-sync-documents)
+wants opus && targets+=(bench-ogg-opus)
+wants transcription && targets+=(bench-local-transcription orlix-make-test-whisper-model)
+wants embeddings && targets+=(bench-embeddings)
+wants ask && targets+=(bench-ask-retrieval)
 cmake --build "$build" --target "${targets[@]}" -j "${BENCH_JOBS:-3}" >/dev/null || {
   echo "bench/run.sh: the build failed (cmake --build $build --target ${targets[*]} shows why)" >&2
   exit 1
@@ -61,7 +65,30 @@ if wants recording; then "$bin/bench-durable-recording" "$work" "$rounds" || fai
 if wants wav; then "$bin/bench-wav-16k" "$work" "$rounds" || fail "WAV to 16 kHz"; fi
 if wants chunks; then "$bin/bench-cloud-chunks" "$work" "$rounds" || fail "cloud audio chunks"; fi
 if wants waveform; then "$bin/bench-waveform" "$work" "$rounds" || fail "waveform"; fi
-if wants sync-crypto; then "$bin/bench-sync-crypto" "$work" "$rounds" || fail "sync cryptography"; fi
+if wants sync-crypto; then
+  "$bin/bench-sync-crypto" "$work" "$rounds" || fail "sync cryptography"
+  "$bin/bench-sync-documents" "$work" "$rounds" || fail "sync documents"
+fi
+if wants opus; then
+  if command -v opusenc >/dev/null; then
+    "$bin/bench-ogg-opus" modules/orlix-audio/tests/fixtures/speech_16k.wav "$work" "$rounds" || fail "Ogg Opus"
+  else
+    fail "Ogg Opus (opusenc is not installed: opus-tools)"
+  fi
+fi
+if wants transcription; then
+  model="$work/test-whisper-model.bin"
+  [[ -f "$model" ]] || "$build/modules/orlix-stt/orlix-make-test-whisper-model" "$model" >/dev/null ||
+    fail "writing the test speech model"
+  "$bin/bench-local-transcription" "$model" modules/orlix-audio/tests/fixtures/speech_16k.wav "$work" "$rounds" ||
+    fail "local transcription"
+fi
+if wants embeddings; then
+  "$bin/bench-embeddings" "$build/modules/orlix-ai/test-text-models" "$work" "$rounds" || fail "embeddings"
+fi
+if wants ask; then
+  "$bin/bench-ask-retrieval" "$build/modules/orlix-ai/test-text-models" "$work" "$rounds" || fail "Ask retrieval"
+fi
 if wants capture; then
   if command -v valgrind >/dev/null; then
     project=() baseline=()
@@ -77,7 +104,7 @@ if wants capture; then
       done
     done
     if (( ${#project[@]} > 0 && ${#baseline[@]} > 0 )); then
-      "$bin/bench-compare" "capture CPU per audio second" "Minstr" "<= 5x" "${project[@]}" -- "${baseline[@]}" ||
+      "$bin/bench-compare" "capture CPU per audio second" "Minstr" "<= 2.5x" "${project[@]}" -- "${baseline[@]}" ||
         fail "capture comparison"
     fi
   else

@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
                           migrated_window, bare_window);
   bench::print_comparison({.name = "start-up migrated: first bridge reply", .unit = "s", .goal = "<= 1.3x"},
                           migrated_bridge, bare_bridge);
-  bench::print_comparison({.name = "resident memory 5 s after reply", .unit = "MiB", .goal = "(info)"}, orlix_rss,
+  bench::print_comparison({.name = "resident memory 5 s after reply", .unit = "MiB", .goal = "<= 1.2x"}, orlix_rss,
                           bare_rss);
   std::filesystem::remove_all(dir);
   return 0;

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <vector>
 
+#include "orlix/audio/engine/wav_reader.h"
+
 namespace orlix::bench {
 
 bool write_synthetic_wav(const std::filesystem::path& path, const SyntheticWav& wav) {
@@ -26,6 +28,26 @@ SecondFiller white_noise() {
     for (auto& sample : second) {
       noise = noise * 1664525u + 1013904223u;
       sample = static_cast<std::int16_t>(noise >> 16);
+    }
+  };
+}
+
+std::optional<SecondFiller> looped_recording(const std::filesystem::path& wav) {
+  auto reader = audio::WavSampleReader::open(wav);
+  if (!reader) return std::nullopt;
+  std::vector<std::int32_t> samples(reader->total_samples());
+  std::size_t got = 0;
+  while (got < samples.size()) {
+    auto n = reader->read_int(std::span(samples).subspan(got));
+    if (!n || *n == 0) break;
+    got += *n;
+  }
+  if (got == 0) return std::nullopt;
+  samples.resize(got);
+  return [samples = std::move(samples), at = std::size_t{0}](std::span<std::int16_t> second) mutable {
+    for (auto& sample : second) {
+      sample = static_cast<std::int16_t>(samples[at]);
+      at = (at + 1) % samples.size();
     }
   };
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "orlix/audio/engine/wav_header.h"
@@ -27,5 +28,10 @@ bool write_synthetic_wav(const std::filesystem::path& path, const SyntheticWav& 
 
 // Full-scale white noise from a fixed seed, the same file every time: for inputs whose sound does not matter.
 SecondFiller white_noise();
+
+// The samples of the 16-bit recording `wav`, played from its start again whenever it ends: hours of speech made
+// of one sentence, for inputs whose sound does matter (encoders, recognisers). Nothing when it cannot be read or
+// is empty. The filler's format must be the recording's.
+std::optional<SecondFiller> looped_recording(const std::filesystem::path& wav);
 
 }  // namespace orlix::bench

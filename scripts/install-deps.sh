@@ -37,6 +37,8 @@ packages=(
   # What the tests start for themselves: a virtual display, a session bus, a notification daemon, a private
   # sound server, and the tools that make and check test sounds and screenshots.
   xvfb xauth dbus dbus-x11 notification-daemon pulseaudio pulseaudio-utils espeak-ng sox x11-apps imagemagick
+  # Only for bench/run.sh: Debian's Opus encoder is the baseline of the Ogg Opus benchmark.
+  opus-tools
 )
 
 missing=()

@@ -6,13 +6,13 @@
 // library too (the GL driver under GTK reads its configuration with them, and hangs on the mix).
 #include "orlix/core/regex.h"
 
-#include <dlfcn.h>
 #include <oniguruma.h>
 
 #include <map>
 #include <mutex>
 #include <stdexcept>
 
+#include "orlix/core/shared_library.h"
 #include "orlix/core/utf8.h"
 
 namespace orlix::text {
@@ -36,30 +36,22 @@ struct Oniguruma {
   std::string load_error;  // empty once loaded
 };
 
-template <class F>
-bool resolve(void* library, const char* name, F& out) {
-  out = reinterpret_cast<F>(dlsym(library, name));
-  return out != nullptr;
-}
-
 Oniguruma load() {
   Oniguruma onig;
-  void* library = dlopen(ORLIX_ONIGURUMA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* why = dlerror();
-    onig.load_error = std::string("cannot load " ORLIX_ONIGURUMA_LIBRARY ": ") + (why ? why : "unknown error");
+  auto library = SharedLibrary::open(ORLIX_ONIGURUMA_LIBRARY);
+  if (!library) {
+    onig.load_error = library.error();
     return onig;
   }
-  // Kept loaded for the life of the process: compiled patterns may be used until exit.
-  const bool complete = resolve(library, "onig_initialize", onig.initialize) &&
-                        resolve(library, "onig_new", onig.compile) && resolve(library, "onig_free", onig.free) &&
-                        resolve(library, "onig_search", onig.search) && resolve(library, "onig_match", onig.match) &&
-                        resolve(library, "onig_region_new", onig.region_new) &&
-                        resolve(library, "onig_region_free", onig.region_free) &&
-                        resolve(library, "onig_error_code_to_str", onig.error_text) &&
-                        resolve(library, "onig_foreach_name", onig.foreach_name) &&
-                        resolve(library, "OnigEncodingUTF8", onig.utf8) &&
-                        resolve(library, "OnigSyntaxPython", onig.python);
+  const bool complete = library->resolve("onig_initialize", onig.initialize) &&
+                        library->resolve("onig_new", onig.compile) && library->resolve("onig_free", onig.free) &&
+                        library->resolve("onig_search", onig.search) && library->resolve("onig_match", onig.match) &&
+                        library->resolve("onig_region_new", onig.region_new) &&
+                        library->resolve("onig_region_free", onig.region_free) &&
+                        library->resolve("onig_error_code_to_str", onig.error_text) &&
+                        library->resolve("onig_foreach_name", onig.foreach_name) &&
+                        library->resolve("OnigEncodingUTF8", onig.utf8) &&
+                        library->resolve("OnigSyntaxPython", onig.python);
   if (!complete) {
     onig.load_error = "missing entry points in " ORLIX_ONIGURUMA_LIBRARY;
     return onig;

@@ -72,10 +72,13 @@ class AskSession : public ::testing::Test {
   }
 
   ProcessResult run_session(const std::string& input) {
-    return run_cli_session(home_.path(), input,
-                           {{"TZ", "UTC"}, {"SPDLOG_LEVEL", "warn"}, {"ORLIX_BACKEND_URL", backend_.base_url()},
-                            // The retrieval's text models come from the fake, which has none, never from the internet.
-                            {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"}});
+    std::map<std::string, std::optional<std::string>> env = {
+        {"TZ", "UTC"}, {"SPDLOG_LEVEL", "warn"}, {"ORLIX_BACKEND_URL", backend_.base_url()},
+        // The retrieval's text models come from the fake, which has none, never from the internet.
+        {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"}};
+    env.insert(extra_env_.begin(), extra_env_.end());
+    last_ = run_cli_session(home_.path(), input, std::move(env));
+    return last_;
   }
 
   // Signs in, asks each question, and returns one reply line per question, as printed.
@@ -101,6 +104,8 @@ class AskSession : public ::testing::Test {
 
   TempDir home_;
   FakeBackend backend_;
+  std::map<std::string, std::optional<std::string>> extra_env_;  // on top of the session's own
+  ProcessResult last_;
 };
 
 TEST_F(AskSession, TheMemoryAgentSeesTheAccountsRecentNotesAndAWorkoutQuestionIsAnsweredOnTheMachine) {
@@ -153,6 +158,39 @@ TEST_F(AskSession, TheMemoryAgentSeesTheAccountsRecentNotesAndAWorkoutQuestionIs
   EXPECT_EQ(workout["ok"]["confidence"], 1.0);
   EXPECT_EQ(backend_.requests("/api/cloud/ask").size(), 1u);
   EXPECT_EQ(backend_.requests("/api/cloud/token").size(), 1u);
+}
+
+// ONNX Runtime is loaded by the first retrieval that needs a text model, not at start: with a broken copy found
+// first, the session starts, the retrieval falls back to full-text order with the loader's reason in the log,
+// no model file is fetched for a runtime that could not run it, and the question is still answered.
+TEST_F(AskSession, ABrokenModelRuntimeLeavesTheFullTextRanking) {
+  {
+    auto conn = db::Connection::open((home_.path() / ".local/share/com.orlix.desktop/orlix.db").string());
+    ASSERT_TRUE(conn.has_value());
+    ASSERT_TRUE(conn->execute_script("UPDATE notes SET embedding = randomblob(1536) WHERE id = 1;"));
+  }
+  const auto libraries = home_.path() / "broken-libraries";
+  std::filesystem::create_directories(libraries);
+  write_file(libraries / "libonnxruntime.so.1", "not a shared object");
+  extra_env_ = {{"LD_LIBRARY_PATH", libraries.string()}, {"ORLIX_ENABLE_LOCAL_RERANKER", "1"}};
+  backend_.script("POST", "/api/cloud/ask",
+                  {{.headers = {{"Content-Type", "application/json"}},
+                    .body = R"({"answer":"Vingt mille euros.","profile":"fast","fallback_used":false,)"
+                            R"("prompt_version":"v3","memory_sources":{"note_ids":[1],"task_ids":[]}})"}});
+  const auto replies = ask({"Quel est le budget marketing ?"});
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_TRUE(replies[0].starts_with(R"({"ok":{"answer":"Vingt mille euros.")")) << replies[0];
+
+  EXPECT_NE(last_.err.find("Ask reranker failed; falling back to fusion order"), std::string::npos) << last_.err;
+  EXPECT_NE(last_.err.find("cannot load " + (libraries / "libonnxruntime.so.1").string() + ": "),
+            std::string::npos)
+      << last_.err;
+  for (const auto& request : backend_.requests()) EXPECT_FALSE(request.path.starts_with("/models/")) << request.path;
+  const auto asks = backend_.requests("/api/cloud/ask");
+  ASSERT_EQ(asks.size(), 1u);
+  const auto snapshot = nlohmann::json::parse(nlohmann::json::parse(asks[0].body)["notes_context"].get<std::string>());
+  ASSERT_FALSE(snapshot["search_results"].empty());
+  EXPECT_EQ(snapshot["search_results"][0]["id"], 1);
 }
 
 }  // namespace

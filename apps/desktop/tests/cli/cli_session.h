@@ -107,6 +107,9 @@ class LiveCliSession {
     return answer;
   }
 
+  // The session's process id while it runs; 0 once finished.
+  pid_t pid() const { return pid_; }
+
   // The event lines read so far.
   const std::vector<json::Value>& events() const { return events_; }
 

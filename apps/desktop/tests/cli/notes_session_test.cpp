@@ -36,15 +36,18 @@ class NotesSession : public ::testing::Test {
     ASSERT_TRUE(seeded) << seeded.error().to_string();
   }
 
-  ProcessResult run_session(const std::string& input) {
-    return run_cli_session(home_.path(), input, {{"SPDLOG_LEVEL", "warn"}});
+  ProcessResult run_session(const std::string& input, std::map<std::string, std::optional<std::string>> env = {}) {
+    env.insert({"SPDLOG_LEVEL", "warn"});
+    return run_cli_session(home_.path(), input, std::move(env));
   }
 
-  // One answer per command line (events are left out), each {"ok":...} or {"err":...}.
-  std::vector<json::Value> answers(const std::vector<std::string>& commands) {
+  // One answer per command line (events are left out), each {"ok":...} or {"err":...}; `env` on top of the
+  // session's own.
+  std::vector<json::Value> answers(const std::vector<std::string>& commands,
+                                   std::map<std::string, std::optional<std::string>> env = {}) {
     std::string input;
     for (const auto& c : commands) input += c + "\n";
-    const auto r = run_session(input);
+    const auto r = run_session(input, std::move(env));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     err_ = r.err;
     std::vector<json::Value> out;
@@ -291,6 +294,27 @@ TEST_F(NotesSession, AModelWithoutWeightsIsRefusedAndTheSessionLives) {
   EXPECT_EQ(a[0], refused);
   EXPECT_EQ(a[1], refused);
   EXPECT_TRUE(a[2].contains("ok")) << a[2];
+}
+
+// The speech library is loaded by the first transcription, not at start: with a broken copy found first, the
+// session starts and answers, and each transcription names the loader's reason.
+TEST_F(NotesSession, ABrokenSpeechLibraryFailsOnlyTheTranscriptions) {
+  fs::create_directories(home_.path() / ".orlix/models");
+  fs::copy_file(ORLIX_TEST_WHISPER_MODEL_PATH, home_.path() / ".orlix/models/ggml-base.bin");
+  const auto libraries = home_.path() / "broken-libraries";
+  fs::create_directories(libraries);
+  write_file(libraries / "libwhisper.so", "not a shared object");
+  const auto transcribe = cmd("transcribe_file", R"({"filePath":")" + (audio() / "one.wav").string() + R"("})");
+  const auto a = answers({cmd("get_settings", "{}"), transcribe, transcribe, cmd("get_notes", R"({"page":1,"limit":1})")},
+                         {{"LD_LIBRARY_PATH", libraries.string()}});
+  EXPECT_EQ(a[0], json::Value::parse("{\"ok\":{}}"));
+  const std::string refused =
+      "Audio error: Failed to load Whisper model: cannot load " + (libraries / "libwhisper.so").string() + ": ";
+  for (const auto& answer : {a[1], a[2]}) {
+    ASSERT_TRUE(answer.contains("err")) << answer;
+    EXPECT_TRUE(answer["err"].get<std::string>().starts_with(refused)) << answer;
+  }
+  EXPECT_TRUE(a[3].contains("ok")) << a[3];
 }
 
 TEST_F(NotesSession, WithoutAModelTranscribeFileIsUnavailable) {

@@ -14,6 +14,7 @@
 #include "orlix/db/connection.h"
 #include "orlix/json/convert.h"
 #include "orlix/json/writer.h"
+#include "cli_session.h"
 #include "test_support.h"
 
 namespace orlix::testing {
@@ -58,6 +59,19 @@ TEST(OrlixCli, FreshHomeGetsAMigratedDatabaseAndEmptySettings) {
   const auto again = run_cli(home.path(), {"invoke", "get_settings", "{}"});
   EXPECT_EQ(again.exit_code, 0) << again.err;
   EXPECT_EQ(again.out, "{}\n");
+}
+
+// The model runtimes are loaded by their first use: a start that only answers a command maps neither.
+TEST(OrlixCli, AStartMapsNeitherModelRuntime) {
+  TempDir home;
+  LiveCliSession cli(home.path());
+  EXPECT_EQ(cli.call(R"({"cmd":"get_settings"})"), json::Value::parse(R"({"ok":{}})"));
+  const std::string maps = read_file("/proc/" + std::to_string(cli.pid()) + "/maps");
+  EXPECT_NE(maps.find("/orlix-cli"), std::string::npos) << "not the session's own map";
+  for (const char* library : {"libonnxruntime", "libwhisper", "libggml"}) {
+    EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped";
+  }
+  EXPECT_EQ(cli.finish(), 0);
 }
 
 TEST(OrlixCli, StartUpWarnsOnceThatTheDirectAiProcessorIsUnavailable) {

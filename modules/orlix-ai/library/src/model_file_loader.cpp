@@ -82,6 +82,9 @@ Expected<LoadedFiles, std::string> ModelFileLoader::fetch_and_open(const ModelCa
     if (downloads_.on_wait) downloads_.on_wait(options.model);
     lock.lock();
   }
+  // Without the runtime no fetched graph could load: fetching hundreds of megabytes only to remove them again
+  // helps nobody.
+  if (auto unusable = Session::runtime_error()) return *unusable;
   log::info(kTarget, "Loading {} from {}", entry.name, log::untrusted((options.cache_dir / entry.folder).string()));
   FetchedFiles fetched;
   // The tokenizer first: it is small, so a model the host lacks fails before the large graph is fetched.

@@ -6,14 +6,21 @@
 #include <fmt/format.h>
 #include <mutex>
 #include <thread>
+#include <utility>
+
+#include "ort_library.h"
 
 namespace orlix::ai::onnx {
 namespace {
 
-const OrtApi* api() {
-  static const OrtApi* const instance = OrtGetApiBase()->GetApi(ORT_API_VERSION);
-  return instance;
+// The function table of the library, loaded by the first call.
+const Expected<const OrtApi*, std::string>& runtime() {
+  static const auto loaded = load_ort_api(ort_library_file());
+  return loaded;
 }
+
+// Only once runtime() succeeded: every session and value below exists only then.
+const OrtApi* api() { return *runtime(); }
 
 // Takes ownership of a failed call's status and returns its message ("" for success).
 std::string take_message(OrtStatus* status) {
@@ -29,9 +36,8 @@ Expected<OrtEnv*, std::string> environment() {
   static OrtEnv* env = nullptr;
   static std::string failure;
   std::call_once(once, [] {
-    if (api() == nullptr) {
-      failure = fmt::format("ONNX Runtime {} does not offer API version {}", OrtGetApiBase()->GetVersionString(),
-                            ORT_API_VERSION);
+    if (!runtime()) {
+      failure = runtime().error();
       return;
     }
     failure = take_message(api()->CreateEnv(ORT_LOGGING_LEVEL_WARNING, "orlix", &env));
@@ -68,6 +74,11 @@ Expected<std::vector<std::string>, std::string> names(::OrtSession* session, boo
 }
 
 }  // namespace
+
+std::optional<std::string> Session::runtime_error() {
+  if (!runtime()) return runtime().error();
+  return std::nullopt;
+}
 
 Expected<std::unique_ptr<Session>, std::string> Session::open(const std::filesystem::path& model_file) {
   auto env = environment();
@@ -151,7 +162,8 @@ Expected<FloatTensor, std::string> Session::run(const std::vector<NamedInput>& i
   if (auto m = take_message(api()->GetTensorMutableData(result.ptr, reinterpret_cast<void**>(&data))); !m.empty()) {
     return m;
   }
-  tensor.values.assign(data, data + count);
+  tensor.owner = std::shared_ptr<::OrtValue>(std::exchange(result.ptr, nullptr), api()->ReleaseValue);
+  tensor.values = std::span<const float>(data, count);
   return tensor;
 }
 

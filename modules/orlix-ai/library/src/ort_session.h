@@ -1,5 +1,6 @@
 // One ONNX graph loaded in ONNX Runtime on the CPU provider, run with 64-bit integer matrices by input name and
-// read back as 32-bit float tensors by output name. Runs one call at a time (its owner serialises).
+// read back as 32-bit float tensors by output name. Runs one call at a time (its owner serialises). The runtime
+// itself is loaded by the first call that needs it (ort_library.h).
 //   auto session = Session::open("model.onnx");
 //   auto out = (*session)->run({{"input_ids", ids}, {"attention_mask", mask}}, "last_hidden_state");
 #pragma once
@@ -7,12 +8,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "orlix/core/expected.h"
 
 struct OrtSession;
+struct OrtValue;
 
 namespace orlix::ai::onnx {
 
@@ -28,14 +32,20 @@ struct NamedInput {
   const Int64Matrix* matrix = nullptr;
 };
 
+// A float tensor as ONNX Runtime returned it, read in place: `values` stays valid while the tensor (any copy
+// of it) lives. A batch's hidden states are tens of megabytes, so they are not copied out.
 struct FloatTensor {
-  std::vector<float> values;
+  std::span<const float> values;
   std::vector<std::int64_t> shape;
+  std::shared_ptr<::OrtValue> owner;  // releases the runtime's value
 };
 
 class Session {
  public:
-  // Loads the graph; fails with ONNX Runtime's message.
+  // Loads ONNX Runtime on the first call (open() does too); nothing once it is loaded, else why not (the same
+  // on every call), e.g. "cannot load /x/libonnxruntime.so.1: {loader's reason}".
+  static std::optional<std::string> runtime_error();
+  // Loads the graph; fails with runtime_error()'s text or with ONNX Runtime's message.
   static Expected<std::unique_ptr<Session>, std::string> open(const std::filesystem::path& model_file);
   ~Session();
   Session(const Session&) = delete;

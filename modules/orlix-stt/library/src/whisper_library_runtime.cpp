@@ -1,6 +1,5 @@
 #include "orlix/stt/whisper/whisper_library_runtime.h"
 
-#include <dlfcn.h>
 #include <fmt/format.h>
 
 #include <mutex>
@@ -8,36 +7,30 @@
 
 #include "model_file_weights.h"
 #include "orlix/core/log.h"
-#include "whisper/whisper_abi.h"
+#include "whisper_library.h"
 
 namespace orlix::stt {
 
 namespace {
 
 constexpr std::string_view kTarget = "orlix_stt::whisper";
-
-// The folder libwhisper.so was loaded from: the compute backends are installed beside it.
-std::filesystem::path library_folder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&whisper_init_state), &info) == 0 || info.dli_fname == nullptr) return {};
-  return std::filesystem::path(info.dli_fname).parent_path();
-}
-
 class LibraryModel final : public WhisperModelHandle {
  public:
-  explicit LibraryModel(whisper_context* ctx) : ctx_(ctx) {}
-  ~LibraryModel() override { whisper_free(ctx_); }
+  LibraryModel(std::shared_ptr<const WhisperLibrary> library, whisper_context* ctx)
+      : library_(std::move(library)), ctx_(ctx) {}
+  ~LibraryModel() override { library_->free(ctx_); }
   LibraryModel(const LibraryModel&) = delete;
   LibraryModel& operator=(const LibraryModel&) = delete;
 
   RecognitionRun recognize(const RecognitionRequest& request) override {
+    const WhisperLibrary& w = *library_;
     RecognitionRun run;
-    whisper_state* state = whisper_init_state(ctx_);
+    whisper_state* state = w.init_state(ctx_);
     if (state == nullptr) {
       run.state_created = false;
       return run;
     }
-    whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    whisper_full_params params = w.full_default_params(WHISPER_SAMPLING_GREEDY);
     params.greedy.best_of = 1;
     params.print_special = false;
     params.print_progress = false;
@@ -49,74 +42,91 @@ class LibraryModel final : public WhisperModelHandle {
     params.suppress_blank = true;
     params.suppress_nst = true;
 
-    run.return_code = whisper_full_with_state(ctx_, state, params, request.samples.data(),
-                                              static_cast<int>(request.samples.size()));
+    run.return_code =
+        w.full_with_state(ctx_, state, params, request.samples.data(), static_cast<int>(request.samples.size()));
     if (run.return_code == 0) {
-      const int n = whisper_full_n_segments_from_state(state);
+      const int n = w.n_segments(state);
       run.segments.reserve(static_cast<std::size_t>(n > 0 ? n : 0));
       for (int i = 0; i < n; ++i) {
         RawSegment segment;
-        if (const char* text = whisper_full_get_segment_text_from_state(state, i)) segment.text = std::string(text);
-        segment.t0 = whisper_full_get_segment_t0_from_state(state, i);
-        segment.t1 = whisper_full_get_segment_t1_from_state(state, i);
+        if (const char* text = w.segment_text(state, i)) segment.text = std::string(text);
+        segment.t0 = w.segment_t0(state, i);
+        segment.t1 = w.segment_t1(state, i);
         run.segments.push_back(std::move(segment));
       }
-      if (const char* code = whisper_lang_str(whisper_full_lang_id_from_state(state))) run.language = std::string(code);
+      if (const char* code = w.lang_str(w.lang_id(state))) run.language = std::string(code);
     }
-    whisper_free_state(state);
+    w.free_state(state);
     return run;
   }
 
  private:
+  std::shared_ptr<const WhisperLibrary> library_;
   whisper_context* ctx_;
 };
 
 class LibraryRuntime final : public WhisperRuntime {
  public:
-  // An empty folder: the one libwhisper.so was loaded from.
-  explicit LibraryRuntime(std::filesystem::path backend_folder = {}) : folder_(std::move(backend_folder)) {}
+  // An empty backend folder: the one the library was loaded from.
+  LibraryRuntime(std::string library_file, std::filesystem::path backend_folder)
+      : library_file_(std::move(library_file)), folder_(std::move(backend_folder)) {}
 
   Expected<std::shared_ptr<WhisperModelHandle>, std::string> load_model(
       const std::filesystem::path& model_path) override {
-    if (auto missing = ensure_backends()) return *missing;
+    if (auto unusable = ensure_loaded()) return *unusable;
     if (auto refused = missing_weights(model_path)) return *refused;
-    whisper_context_params params = whisper_context_default_params();
+    whisper_context_params params = library_->context_default_params();
     params.use_gpu = false;
     params.flash_attn = false;
     params.gpu_device = 0;
     params.dtw_token_timestamps = false;
-    whisper_context* ctx = whisper_init_from_file_with_params_no_state(model_path.c_str(), params);
+    whisper_context* ctx = library_->init_from_file(model_path.c_str(), params);
     if (ctx == nullptr) return std::string("InitError");
-    return std::shared_ptr<WhisperModelHandle>(std::make_shared<LibraryModel>(ctx));
+    return std::shared_ptr<WhisperModelHandle>(std::make_shared<LibraryModel>(library_, ctx));
   }
 
  private:
-  // Loads the backends once; loading a model with none registered aborts the process inside the library.
-  std::optional<std::string> ensure_backends() {
+  // Loads the library and then its compute backends, once; nothing when both are there, else why not (the same
+  // on every call). Loading a model with no backend registered aborts the process inside the library.
+  std::optional<std::string> ensure_loaded() {
     std::call_once(loaded_, [this] {
-      if (folder_.empty()) folder_ = library_folder();
-      ggml_backend_load_all_from_path(folder_.c_str());
-      devices_ = ggml_backend_dev_count();
-      log::debug(kTarget, "Speech compute backends loaded from {}: {} devices", folder_.string(), devices_);
+      auto library = load_whisper_library(library_file_);
+      if (!library) {
+        failure_ = library.error();
+        log::warn(kTarget, "Speech library unavailable: {}", failure_);
+        return;
+      }
+      library_ = std::make_shared<const WhisperLibrary>(std::move(*library));
+      if (folder_.empty()) folder_ = library_->folder;
+      library_->load_backends_from(folder_.c_str());
+      const std::size_t devices = library_->device_count();
+      log::debug(kTarget, "Speech compute backends loaded from {}: {} devices", folder_.string(), devices);
+      if (devices == 0) failure_ = fmt::format("no compute backend in {}", folder_.string());
     });
-    if (devices_ == 0) return fmt::format("no compute backend in {}", folder_.string());
+    if (!failure_.empty()) return failure_;
     return std::nullopt;
   }
 
+  const std::string library_file_;
   std::once_flag loaded_;
   std::filesystem::path folder_;
-  std::size_t devices_ = 0;
+  std::shared_ptr<const WhisperLibrary> library_;
+  std::string failure_;
 };
 
 }  // namespace
 
 std::shared_ptr<WhisperRuntime> whisper_library_runtime() {
-  static const auto runtime = std::make_shared<LibraryRuntime>();
+  static const auto runtime = std::make_shared<LibraryRuntime>(whisper_library_file(), std::filesystem::path());
   return runtime;
 }
 
 std::shared_ptr<WhisperRuntime> whisper_library_runtime_with_backends_in(std::filesystem::path backend_folder) {
-  return std::make_shared<LibraryRuntime>(std::move(backend_folder));
+  return std::make_shared<LibraryRuntime>(whisper_library_file(), std::move(backend_folder));
+}
+
+std::shared_ptr<WhisperRuntime> whisper_library_runtime_loaded_from(std::string library_file) {
+  return std::make_shared<LibraryRuntime>(std::move(library_file), std::filesystem::path());
 }
 
 }  // namespace orlix::stt

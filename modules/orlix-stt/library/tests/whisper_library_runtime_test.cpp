@@ -15,7 +15,7 @@
 #include "orlix/stt/whisper/wav_16k.h"
 #include "orlix/stt/whisper/whisper_engine.h"
 #include "orlix/stt/whisper/whisper_library_runtime.h"
-#include "whisper/whisper_abi.h"
+#include "whisper_library.h"
 
 namespace orlix::stt {
 namespace {
@@ -24,7 +24,9 @@ const std::filesystem::path kModel = ORLIX_TEST_WHISPER_MODEL_PATH;
 const std::filesystem::path kSpeech = ORLIX_SPEECH_FIXTURE_PATH;
 
 TEST(WhisperLibraryAbi, DefaultsReadBackThroughOurLayout) {
-  const whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+  auto library = load_whisper_library(whisper_library_file());
+  ASSERT_TRUE(library) << library.error();
+  const whisper_full_params params = library->full_default_params(WHISPER_SAMPLING_GREEDY);
   const int hardware = static_cast<int>(std::thread::hardware_concurrency());
   EXPECT_EQ(params.strategy, WHISPER_SAMPLING_GREEDY);
   EXPECT_EQ(params.n_threads, std::min(4, hardware));
@@ -40,7 +42,7 @@ TEST(WhisperLibraryAbi, DefaultsReadBackThroughOurLayout) {
   ASSERT_NE(params.language, nullptr);
   EXPECT_STREQ(params.language, "en");
 
-  const whisper_context_params context = whisper_context_default_params();
+  const whisper_context_params context = library->context_default_params();
   EXPECT_EQ(context.dtw_mem_size, 134217728u);
   EXPECT_FALSE(context.dtw_token_timestamps);
 }
@@ -154,6 +156,37 @@ TEST(WhisperLibraryBackends, AFolderWithoutBackendsIsRefusedBeforeTheLibraryLoad
         std::_Exit(text == "Audio error: Failed to load Whisper model: no compute backend in " + folder.string() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "no compute backend in");
+}
+
+// The library is loaded by the first model load, so a machine without it, or with a broken copy, loses only
+// local recognition, with the loader's reason, on every load.
+TEST_F(WhisperLibraryRun, AnUnloadableLibraryFailsEveryModelLoadWithTheReason) {
+  const auto garbage = dir_.path() / "libwhisper.so";
+  orlix::testing::write_file(garbage, "not a shared object");
+  const auto missing = dir_.path() / "absent" / "libwhisper.so";
+  const struct {
+    const char* name;
+    std::string file;
+    std::string expect;
+  } cases[] = {
+      {"a missing file", missing.string(),
+       "cannot load " + missing.string() + ": cannot open shared object file: No such file or directory"},
+      {"a file that is no shared object", garbage.string(), "cannot load " + garbage.string() + ": "},
+      {"another library", "libm.so.6", "libm.so.6 lacks whisper_context_default_params"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto runtime = whisper_library_runtime_loaded_from(c.file);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      auto model = runtime->load_model(kModel);
+      ASSERT_FALSE(model);
+      EXPECT_TRUE(model.error().starts_with(c.expect)) << model.error();
+    }
+    auto e = WhisperEngine::create(runtime, kModel, {});
+    ASSERT_FALSE(e);
+    EXPECT_TRUE(e.error().to_string().starts_with("Audio error: Failed to load Whisper model: " + c.expect))
+        << e.error().to_string();
+  }
 }
 
 // With a real model named by ORLIX_TEST_WHISPER_MODEL, the fixture's sentence is recognised.

@@ -7,7 +7,8 @@
 // name, must have its declared length and must load before it takes its own name; a load that fails removes
 // every file it fetched, so a model folder only gains complete, loadable models. onnx_model_runner() fetches
 // nothing: files that are not there fail the load with "model files missing from cache: {paths}".
-// The runtime's shared object lives in the build folder and is found through the binaries' RUNPATH.
+// ONNX Runtime itself is loaded by the first model load (the copy the build fetched, or one in LD_LIBRARY_PATH);
+// when it cannot be, every load fails with the loader's reason, and a runner with downloads fetches nothing.
 #pragma once
 
 #include <functional>

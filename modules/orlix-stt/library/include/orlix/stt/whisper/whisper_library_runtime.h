@@ -1,25 +1,34 @@
 // The speech-recognition library itself (libwhisper with its libggml compute backends) behind WhisperRuntime.
-// Only binaries that really recognise speech link this target (orlix-stt-whisper): the application and the
-// engine's own tests. The shared objects live in the build folder, found through the binaries' RUNPATH.
+// The library is loaded at run time by the first load_model(), not at start: a process that never recognises
+// speech never maps it, and one without it (or with a broken copy) still starts and fails each model load with
+// the loader's reason. Only binaries that really recognise speech link this target (orlix-stt-whisper): the
+// application and the engine's own tests. The shared objects are the ones the build fetched into its folder.
 //   auto engine = WhisperEngine::create(stt::whisper_library_runtime(), model_path, config);
 #pragma once
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "orlix/stt/whisper/whisper_runtime.h"
 
 namespace orlix::stt {
 
-// The process-wide runtime. Its first load_model() loads the compute backends found beside libwhisper.so and
-// refuses every load with "no compute backend in {folder}" when there is none (the library would abort). A
-// model file that ends before its weights is refused with "the model file holds no weights": the library would
-// load it and crash in its first recognition. Safe from any thread.
+// The process-wide runtime. Its first load_model() loads libwhisper.so (the build's copy, or the first one in
+// a folder of LD_LIBRARY_PATH) and the compute backends found beside it. Every load then fails with the same
+// reason when the library did not load ("cannot load {file}: {loader's reason}", "{file} lacks {entry point}")
+// or when there is no backend ("no compute backend in {folder}"; the library would abort). A model
+// file that ends before its weights is refused with "the model file holds no weights": the library would load
+// it and crash in its first recognition. Safe from any thread.
 std::shared_ptr<WhisperRuntime> whisper_library_runtime();
 
 // A runtime that loads the compute backends from `backend_folder` instead of the library's own folder, for
 // checking what a machine without backends gets. Backends are registered process-wide, so a process that
 // already loaded them through another runtime still has them.
 std::shared_ptr<WhisperRuntime> whisper_library_runtime_with_backends_in(std::filesystem::path backend_folder);
+
+// A runtime over the library file `library_file` (a path, or a name the loader searches) instead of
+// libwhisper.so, for checking what a machine without the library, or with a broken one, gets.
+std::shared_ptr<WhisperRuntime> whisper_library_runtime_loaded_from(std::string library_file);
 
 }  // namespace orlix::stt

@@ -1,0 +1,165 @@
+// Embeddings: 1,000 note texts (about 150 words each) through the embedder's passage batches (tokenising,
+// padding, the ONNX Runtime session behind the model runner, mean pooling and normalising) on the stand-in
+// embedding model, against a raw ONNX Runtime session on the same graph fed the same token ids in the same
+// batches (tokenised once, before any run) and reading back its hidden states. Runs take turns; the figure is
+// the wall time of all the texts.
+//   bench-embeddings <model cache folder> <work dir> [rounds]
+// The cache folder holds the stand-in models as the build writes them (multilingual-e5-small/...).
+#include <onnxruntime_c_api.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_driver.h"
+#include "bench_report.h"
+#include "orlix/ai/embedder.h"
+#include "orlix/ai/model_runner.h"
+#include "orlix/ai/onnx/onnx_model_runner.h"
+#include "ort_library.h"
+#include "sentencepiece_tokenizer.h"
+#include "token_batch.h"
+
+namespace {
+
+using namespace orlix;
+
+constexpr int kTexts = 1000;
+constexpr int kWordsPerText = 150;
+constexpr std::size_t kMaxLength = 512;
+
+std::vector<std::string> note_texts() {
+  const std::vector<std::string> words = {"réunion", "budget", "projet", "équipe", "client", "semaine", "demain",
+                                          "rapport", "marketing", "livraison", "meeting", "deadline", "review",
+                                          "priorité", "tâche", "appel", "données", "serveur", "design", "contrat"};
+  std::mt19937 rng(76);
+  std::vector<std::string> texts;
+  for (int t = 0; t < kTexts; ++t) {
+    std::string text;
+    for (int w = 0; w < kWordsPerText; ++w) text += words[rng() % words.size()] + (w % 12 == 11 ? ". " : " ");
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+// Takes ownership of a status; false (after a message) when it is a failure.
+bool ok(const OrtApi* api, OrtStatus* status) {
+  if (status == nullptr) return true;
+  std::fprintf(stderr, "bench-embeddings: %s\n", api->GetErrorMessage(status));
+  api->ReleaseStatus(status);
+  return false;
+}
+
+// The floor: one session, three int64 tensors over the batch's own buffers, one run, the output's data read.
+class RawSession {
+ public:
+  RawSession(const OrtApi* api, const std::filesystem::path& model) : api_(api) {
+    OrtSessionOptions* options = nullptr;
+    ok_ = ok(api_, api_->CreateEnv(ORT_LOGGING_LEVEL_WARNING, "bench", &env_)) &&
+          ok(api_, api_->CreateSessionOptions(&options)) &&
+          ok(api_, api_->SetIntraOpNumThreads(options, static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)))) &&
+          ok(api_, api_->SetSessionGraphOptimizationLevel(options, ORT_ENABLE_ALL)) &&
+          ok(api_, api_->CreateSession(env_, model.c_str(), options, &session_)) &&
+          ok(api_, api_->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &memory_));
+    if (options != nullptr) api_->ReleaseSessionOptions(options);
+  }
+  ~RawSession() {
+    if (memory_ != nullptr) api_->ReleaseMemoryInfo(memory_);
+    if (session_ != nullptr) api_->ReleaseSession(session_);
+    if (env_ != nullptr) api_->ReleaseEnv(env_);
+  }
+  bool ready() const { return ok_; }
+
+  bool run(ai::onnx::TokenBatch& batch, double& checksum) {
+    ai::onnx::Int64Matrix* matrices[] = {&batch.input_ids, &batch.attention_mask, &batch.token_type_ids};
+    const char* input_names[] = {"input_ids", "attention_mask", "token_type_ids"};
+    OrtValue* inputs[3] = {};
+    bool good = true;
+    for (int i = 0; i < 3 && good; ++i) {
+      const std::int64_t shape[2] = {matrices[i]->rows, matrices[i]->columns};
+      good = ok(api_, api_->CreateTensorWithDataAsOrtValue(memory_, matrices[i]->values.data(),
+                                                           matrices[i]->values.size() * sizeof(std::int64_t), shape,
+                                                           2, ONNX_TENSOR_ELEMENT_DATA_TYPE_INT64, &inputs[i]));
+    }
+    const char* output_names[] = {"last_hidden_state"};
+    OrtValue* output = nullptr;
+    good = good && ok(api_, api_->Run(session_, nullptr, input_names, inputs, 3, output_names, 1, &output));
+    float* data = nullptr;
+    good = good && ok(api_, api_->GetTensorMutableData(output, reinterpret_cast<void**>(&data)));
+    if (good) checksum += data[0];
+    if (output != nullptr) api_->ReleaseValue(output);
+    for (OrtValue* value : inputs) {
+      if (value != nullptr) api_->ReleaseValue(value);
+    }
+    return good;
+  }
+
+ private:
+  const OrtApi* api_;
+  OrtEnv* env_ = nullptr;
+  OrtSession* session_ = nullptr;
+  OrtMemoryInfo* memory_ = nullptr;
+  bool ok_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto args = bench::parse_arguments<1>(argc, argv, "<model cache folder>");
+  if (!args) return 2;
+  const auto& [cache] = args->leading;
+  const std::filesystem::path model_folder = std::filesystem::absolute(cache) / "multilingual-e5-small";
+  setenv("ORLIX_EMBEDDING_CACHE_DIR", std::filesystem::absolute(cache).c_str(), 1);
+  const std::vector<std::string> texts = note_texts();
+
+  auto embedder = ai::Embedder::create(*ai::onnx::onnx_model_runner());
+  if (!embedder) return std::fprintf(stderr, "bench-embeddings: %s\n", embedder.error().to_string().c_str()), 1;
+
+  // The baseline's batches: the same ids the embedder makes of "passage: " + text, in its batch size.
+  auto tokenizer = ai::onnx::SentencePieceTokenizer::open(model_folder / "sentencepiece.bpe.model");
+  if (!tokenizer) return std::fprintf(stderr, "bench-embeddings: %s\n", tokenizer.error().c_str()), 1;
+  std::vector<ai::onnx::TokenBatch> batches;
+  for (std::size_t start = 0; start < texts.size(); start += ai::kDefaultModelBatchSize) {
+    std::vector<ai::onnx::TokenIds> sequences;
+    for (std::size_t i = start; i < std::min(texts.size(), start + ai::kDefaultModelBatchSize); ++i) {
+      auto ids = (*tokenizer)->encode(std::string(ai::kPassagePrefix) + texts[i]);
+      if (!ids) return std::fprintf(stderr, "bench-embeddings: %s\n", ids.error().c_str()), 1;
+      sequences.push_back(ai::onnx::single_sequence(std::move(*ids), kMaxLength));
+    }
+    batches.push_back(ai::onnx::pad_batch(sequences));
+  }
+  auto api = ai::onnx::load_ort_api(ai::onnx::ort_library_file());
+  if (!api) return std::fprintf(stderr, "bench-embeddings: %s\n", api.error().c_str()), 1;
+  RawSession raw(*api, model_folder / "model.onnx");
+  if (!raw.ready()) return 1;
+
+  double checksum = 0;
+  std::vector<double> time[2];  // [0] project, [1] baseline
+  const bool completed = bench::take_turns(args->rounds, [&](bool project_turn, int) {
+    const double start = bench::now_seconds();
+    if (project_turn) {
+      auto vectors = (*embedder)->embed_passages_batch_sync(texts);
+      if (!vectors || vectors->size() != texts.size()) {
+        std::fprintf(stderr, "bench-embeddings: %s\n", vectors ? "wrong count" : vectors.error().to_string().c_str());
+        return false;
+      }
+      checksum += (*vectors)[0][0];
+    } else {
+      for (auto& batch : batches) {
+        if (!raw.run(batch, checksum)) return false;
+      }
+    }
+    time[project_turn ? 0 : 1].push_back((bench::now_seconds() - start) * 1000);
+    return true;
+  });
+  if (!completed) return 1;
+  std::fprintf(stderr, "bench-embeddings: checksum %g\n", checksum);
+  bench::print_comparison({.name = "embed 1,000 note texts (stand-in model)", .unit = "ms", .goal = "<= 1.1x"},
+                          time[0], time[1]);
+  return 0;
+}
