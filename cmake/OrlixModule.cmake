@@ -29,10 +29,20 @@ function(orlix_tests name)
 endfunction()
 
 # orlix_test_precompiled_headers(<target>): every test file parses GoogleTest and most parse the JSON library
-# and fmt; a test binary compiles them once, into a precompiled header, instead of once per file.
+# and fmt; a test binary compiles them once, into a precompiled header, instead of once per file. The header
+# also declares the JSON library's parser and serializer as compiled elsewhere: one library holds them for
+# every test binary.
 function(orlix_test_precompiled_headers target)
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp> <fmt/format.h>
-    <string> <vector> <optional> <map> <memory> <functional> <filesystem> <chrono>)
+  set(json_instances ${PROJECT_SOURCE_DIR}/cmake/precompiled/nlohmann_json_instances)
+  if(NOT TARGET orlix-test-json-instances)
+    add_library(orlix-test-json-instances STATIC ${json_instances}.cpp)
+    target_link_libraries(orlix-test-json-instances PUBLIC nlohmann_json::nlohmann_json)
+    orlix_unoptimised_test_code(orlix-test-json-instances)
+  endif()
+  target_link_libraries(${target} PRIVATE orlix-test-json-instances)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>
+    "${json_instances}.h" <fmt/format.h> <string> <vector> <optional> <map> <memory> <functional> <filesystem>
+    <chrono>)
 endfunction()
 
 # orlix_unoptimised_test_code(<target>): in the sanitized build the product's code keeps -O1, which the sanitizers

@@ -1,0 +1,3 @@
+#include "nlohmann_json_instances.h"
+
+ORLIX_NLOHMANN_JSON_INSTANCES()
