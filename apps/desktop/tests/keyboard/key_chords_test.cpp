@@ -43,7 +43,9 @@ TEST(KeyChords, ModifierFirstAndReleasedLastEvenWhenAKeyFails) {
       ASSERT_FALSE(done);
       EXPECT_EQ(done.error().message(), c.expect_error);
     }
-    if (c.paste && !c.failing_event) EXPECT_EQ(clock.now() - start, kPasteKeyHold) << "V is held for 10 ms";
+    if (c.paste && !c.failing_event) {
+      EXPECT_EQ(clock.now() - start, kPasteKeyHold) << "V is held for 10 ms";
+    }
   }
 }
 

@@ -25,7 +25,9 @@ class FitnessDerivations : public RemoteApplyTest {
  protected:
   void set_mark(std::optional<std::string> value) {
     exec("DELETE FROM sync_local_state");
-    if (value) ASSERT_TRUE(db::LocalSyncRepository().set_state(conn(), kScope, kFitnessDerivationsDirtyKey, *value));
+    if (value) {
+      ASSERT_TRUE(db::LocalSyncRepository().set_state(conn(), kScope, kFitnessDerivationsDirtyKey, *value));
+    }
   }
   std::string mark() {
     auto state = db::LocalSyncRepository().get_state(conn(), kScope, kFitnessDerivationsDirtyKey);

@@ -24,7 +24,9 @@ class RemoteApplyTest : public SyncDomainTest {
     auto tx = db::Transaction::begin(conn());
     EXPECT_TRUE(tx);
     domain::DomainResult<void> applied = apply(*link, conn());
-    if (applied) EXPECT_TRUE(tx->commit());
+    if (applied) {
+      EXPECT_TRUE(tx->commit());
+    }
     return applied;
   }
 
