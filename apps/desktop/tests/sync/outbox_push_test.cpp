@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "orlix/core/uuid.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/connection_pool.h"
 #include "orlix/db/stored_date_time.h"
@@ -48,10 +47,11 @@ class OutboxPushTest : public SyncEngineTest {
   }
   // Tasks of the account titled `title`, queued by outbox preparation.
   void queue_tasks(int count, std::string_view title = "Call Lea") {
-    for (int i = 0; i < count; ++i) {
-      exec("INSERT INTO tasks (user_id, owner_key, title, created_at) VALUES (?, ?, ?, '2026-01-01T00:00:00+00:00')",
-           {db::SqlValue(state().user().id), db::SqlValue(std::string(kOwner)), db::SqlValue(std::string(title))});
-    }
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+         "INSERT INTO tasks (user_id, owner_key, title, created_at) "
+         "SELECT ?, ?, ?, '2026-01-01T00:00:00+00:00' FROM n",
+         {db::SqlValue(std::int64_t{count}), db::SqlValue(state().user().id), db::SqlValue(std::string(kOwner)),
+          db::SqlValue(std::string(title))});
     prepare();
   }
   // Queues what changed since the last preparation; the new rows are due on the test's clock, which stands
@@ -232,12 +232,11 @@ TEST_F(OutboxPushTest, RowsWithoutALinkOrSupersededAreDroppedAndAtMostFiveHundre
   exec("INSERT INTO sync_outbox (account_scope, object_id, kind, revision, attempts, next_attempt_at, created_at, "
        "updated_at) SELECT account_scope, object_id, kind, 0, 0, next_attempt_at, created_at, updated_at "
        "FROM sync_outbox");
-  for (int i = 0; i < 499; ++i) {
-    exec("INSERT INTO sync_outbox (account_scope, object_id, kind, revision, attempts, next_attempt_at, created_at, "
-         "updated_at) VALUES (?, ?, 'task', 1, 0, '2000-01-01T00:00:00+00:00', '2000-01-01T00:00:00+00:00', "
-         "'2000-01-01T00:00:00+00:00')",
-         {db::SqlValue(std::string(kOwner)), db::SqlValue(uuid::new_v7())});
-  }
+  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
+       "INSERT INTO sync_outbox (account_scope, object_id, kind, revision, attempts, next_attempt_at, created_at, "
+       "updated_at) SELECT ?, printf('01953f10-0000-7000-8000-%012d', i), 'task', 1, 0, "
+       "'2000-01-01T00:00:00+00:00', '2000-01-01T00:00:00+00:00', '2000-01-01T00:00:00+00:00' FROM n",
+       {db::SqlValue(std::string(kOwner))});
   // 501 rows: the task's, its superseded revision 0 and 499 without a link; the last waits for the next run.
   ASSERT_EQ(*push(), 1u);
   EXPECT_EQ(outbox().size(), 1u);
