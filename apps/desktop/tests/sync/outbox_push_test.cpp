@@ -159,6 +159,13 @@ TEST_F(OutboxPushTest, AFailedRequestMarksEveryItemWithItsCode) {
   EXPECT_EQ(outbox(), (std::vector<std::string>(2, "4|offline|1")));
 }
 
+TEST_F(OutboxPushTest, EnvelopesAtAnotherKeyEpochAreRefusedWhole) {
+  queue_tasks(2);
+  EXPECT_EQ(push(2).error().code(), "server_conflict");
+  EXPECT_EQ(outbox(), (std::vector<std::string>(2, "1|server_conflict|1")));
+  EXPECT_TRUE(sync_.feed(kServiceAccount).empty());
+}
+
 TEST_F(OutboxPushTest, AnInconsistentReplyLeavesTheRowsDueAndPrepared) {
   queue_tasks(2);
   const auto objects = column("SELECT object_id AS v FROM sync_outbox ORDER BY id");
