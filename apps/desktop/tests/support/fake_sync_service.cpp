@@ -12,6 +12,7 @@
 #include "orlix/core/base64.h"
 #include "orlix/json/convert.h"
 #include "orlix/sync/device_auth.h"
+#include "orlix/sync/push_response.h"
 #include "orlix/sync/realm_records.h"
 #include "orlix/sync/url_base64.h"
 
@@ -98,8 +99,21 @@ void FakeSyncService::set_key_epoch(const std::string& account, std::uint32_t ke
 
 void FakeSyncService::append_change(const std::string& account, sync::SyncEnvelope envelope) {
   std::lock_guard lock(mutex_);
-  auto& feed = realms_[account].feed;
-  feed.push_back({static_cast<std::int64_t>(feed.size() + 1), std::move(envelope)});
+  realms_[account].record(std::move(envelope));
+}
+
+std::int64_t FakeSyncService::Realm::record(sync::SyncEnvelope envelope) {
+  std::erase_if(feed, [&](const sync::CursorEnvelope& change) {
+    return change.envelope.header.object_id == envelope.header.object_id;
+  });
+  feed.push_back({++latest_cursor, std::move(envelope)});
+  return latest_cursor;
+}
+
+std::vector<sync::CursorEnvelope> FakeSyncService::feed(const std::string& account) const {
+  std::lock_guard lock(mutex_);
+  auto realm = realms_.find(account);
+  return realm == realms_.end() ? std::vector<sync::CursorEnvelope>{} : realm->second.feed;
 }
 
 void FakeSyncService::script(const std::string& method, const std::string& path, TestHttpReply reply) {
@@ -204,6 +218,7 @@ TestHttpReply FakeSyncService::handle(const RecordedHttpRequest& request) {
     realms_.erase(account);
     return json_reply(200, R"({"protocolVersion":1,"deleted":true})");
   }
+  if (request.method == "POST" && route == "/push") return push(request, account);
   if (request.method == "POST" && route == "/pull") return pull(request, account);
   if (is_registration) return register_device(request, account, *signer);
   if (request.method == "POST" && route == "/key-rotation/finalize") return finalize_rotation(request, account, *signer);
@@ -260,7 +275,7 @@ TestHttpReply FakeSyncService::status(const RecordedHttpRequest& request, const 
   if (asked) {
     if (auto found = realm.devices.find(*asked); found != realm.devices.end()) device = &found->second;
   }
-  const std::int64_t latest = static_cast<std::int64_t>(realm.feed.size());
+  const std::int64_t latest = realm.latest_cursor;
   sync::SyncStatusResponse status{
       .protocol_version = 1,
       .available = true,
@@ -314,6 +329,40 @@ TestHttpReply FakeSyncService::revoke(const RecordedHttpRequest& request, const 
   return reply;
 }
 
+TestHttpReply FakeSyncService::push(const RecordedHttpRequest& request, const std::string& account) {
+  auto asked = json::from_text<sync::PushRequest>(request.body);
+  if (!asked) return refusal(400, "invalid_request");
+  std::lock_guard lock(mutex_);
+  Realm& realm = realms_[account];
+  if (auto earlier = realm.pushes.find(asked->idempotency_key); earlier != realm.pushes.end()) {
+    return earlier->second.first == request.body ? earlier->second.second : refusal(409, "sync_idempotency_conflict");
+  }
+  for (const auto& item : asked->items) {
+    if (item.header.key_epoch != realm.key_epoch) return refusal(409, "sync_key_epoch_mismatch");
+  }
+  sync::PushResponse reply{1, {}, 0};
+  for (auto& item : asked->items) {
+    const std::string object_id = item.header.object_id;
+    auto stored = std::find_if(realm.feed.begin(), realm.feed.end(), [&](const sync::CursorEnvelope& change) {
+      return change.envelope.header.object_id == object_id;
+    });
+    const std::uint64_t stored_revision = stored == realm.feed.end() ? 0 : stored->envelope.header.revision;
+    if (stored != realm.feed.end() && stored_revision == item.header.revision &&
+        stored->envelope.payload.ciphertext_sha256 == item.payload.ciphertext_sha256) {
+      reply.results.emplace_back(sync::PushAlreadyApplied{object_id, stored->cursor});
+    } else if (item.header.base_revision == stored_revision && item.header.revision > stored_revision) {
+      reply.results.emplace_back(sync::PushApplied{object_id, realm.record(std::move(item))});
+    } else {
+      const std::int64_t cursor = stored == realm.feed.end() ? 0 : stored->cursor;
+      reply.results.emplace_back(sync::PushConflict{object_id, stored_revision, cursor});
+    }
+  }
+  reply.latest_cursor = realm.latest_cursor;
+  TestHttpReply answer = json_reply(200, json::to_text(reply));
+  realm.pushes[asked->idempotency_key] = {request.body, answer};
+  return answer;
+}
+
 TestHttpReply FakeSyncService::pull(const RecordedHttpRequest& request, const std::string& account) {
   auto asked = json::from_text<sync::PullRequest>(request.body);
   if (!asked) return refusal(400, "invalid_request");
@@ -362,7 +411,7 @@ TestHttpReply FakeSyncService::register_device(const RecordedHttpRequest& reques
   device.platform = asked->platform;
   device.app_version = asked->app_version;
   device.key_epoch = asked->key_epoch;
-  const auto latest = static_cast<std::int64_t>(realm.feed.size());
+  const auto latest = realm.latest_cursor;
   return json_reply(200, json::to_text(sync::DeviceRegistrationResponse{summary_of(device, true, clock_.now()), latest,
                                                                         realm.key_epoch}));
 }

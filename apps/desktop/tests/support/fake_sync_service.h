@@ -22,7 +22,13 @@
 //     rotation is pending, and starts a rotation owned by the signer; repeating the same request gets the
 //     same reply. Its own id, an unknown id, a wrong epoch or a pending rotation give 409 or 404.
 //   - DELETE /data erases the account's realm: devices, feed and key epoch.
-//   - POST /pull pages the account's feed after the cursor asked for.
+//   - POST /push takes each envelope in turn: applied (at the next cursor) when its baseRevision is the
+//     object's stored revision (0 for a new object) and its revision is greater; already_applied when it is
+//     the stored revision with the same ciphertextSha256; otherwise a conflict naming the stored revision. An
+//     envelope at another key epoch refuses the whole request with 409 sync_key_epoch_mismatch. A repeated
+//     idempotency key replays the stored reply; with another body it is 409 sync_idempotency_conflict.
+//   - The feed keeps only each object's latest change; cursors keep rising. POST /pull pages it after the
+//     cursor asked for.
 // Tests seed accounts and devices, script the next replies of a route (which then skip every check), hold a
 // route until a gate opens, drop a connection in the middle of a body, and read every request received.
 //   FakeSyncService sync(clock);
@@ -73,7 +79,8 @@ class FakeSyncService {
   void add_device(const std::string& account, Device device);
   // `key_commitment` is what registrations at that epoch must name.
   void set_key_epoch(const std::string& account, std::uint32_t key_epoch, std::string key_commitment = {});
-  void append_change(const std::string& account, sync::SyncEnvelope envelope);  // at the next cursor
+  // At the next cursor, replacing the object's earlier change.
+  void append_change(const std::string& account, sync::SyncEnvelope envelope);
 
   // The next replies of `method` `path` (exact path, under "/api/v1/sync"), in order, before any check.
   void script(const std::string& method, const std::string& path, net::testing::TestHttpReply reply);
@@ -90,6 +97,8 @@ class FakeSyncService {
   std::optional<Device> device(const std::string& account, const std::string& device_id) const;
   std::uint32_t key_epoch(const std::string& account) const;
   bool rotation_pending(const std::string& account) const;
+  // The account's feed, oldest change first.
+  std::vector<sync::CursorEnvelope> feed(const std::string& account) const;
   std::string key_commitment(const std::string& account) const;
 
  private:
@@ -100,6 +109,11 @@ class FakeSyncService {
     std::string rotation_commitment;  // of the new key at `key_epoch`, while a rotation is pending
     std::map<std::string, Device> devices;
     std::vector<sync::CursorEnvelope> feed;
+    std::int64_t latest_cursor = 0;
+    std::map<std::string, std::pair<std::string, net::testing::TestHttpReply>> pushes;  // key -> body, reply
+
+    // Appends the object's new change at the next cursor, dropping its earlier one; returns the cursor.
+    std::int64_t record(sync::SyncEnvelope envelope);
     std::map<std::string, std::set<std::string>> nonces;  // by device
     std::map<std::string, std::pair<std::string, net::testing::TestHttpReply>> revocations;  // id -> body, reply
   };
@@ -121,6 +135,7 @@ class FakeSyncService {
                                       const std::string& account, const std::string& signer);
   net::testing::TestHttpReply revoke(const net::testing::RecordedHttpRequest& request, const std::string& account,
                                      const std::string& signer, const std::string& revoked_id);
+  net::testing::TestHttpReply push(const net::testing::RecordedHttpRequest& request, const std::string& account);
   net::testing::TestHttpReply pull(const net::testing::RecordedHttpRequest& request, const std::string& account);
   net::testing::TestHttpReply register_device(const net::testing::RecordedHttpRequest& request,
                                               const std::string& account, const std::string& signer);

@@ -10,9 +10,14 @@
 #include "orlix/db/stored_date_time.h"
 #include "orlix/db/transaction.h"
 #include "repository/sql.h"
+#include "repository/sync_local_support.h"
 
 namespace orlix::db {
 namespace {
+
+using sync_local_detail::custom;
+using sync_local_detail::not_found;
+using sync_local_detail::read_optional;
 
 constexpr std::int64_t kMaxRevision = std::numeric_limits<std::int64_t>::max();
 constexpr std::size_t kDigestLength = 64;
@@ -80,24 +85,10 @@ constexpr std::string_view kClearScope[] = {
     "DELETE FROM sync_local_state WHERE account_scope = ?",
 };
 
-error::Error custom(std::string_view text) { return error::Error::database(error::DbError::custom(std::string(text))); }
-error::Error not_found(std::string_view text) {
-  return error::Error::database(error::DbError::record_not_found(std::string(text)));
-}
-
 bool is_hex_digest(std::string_view digest) {
   return digest.size() == kDigestLength && std::all_of(digest.begin(), digest.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
          });
-}
-
-template <class Model, class M>
-Result<std::optional<Model>> read_optional(const M& mapping, Result<std::optional<Row>> row) {
-  if (!row) return std::move(row).error();
-  if (!*row) return std::optional<Model>();
-  auto model = mapping.read(**row);
-  if (!model) return std::move(model).error();
-  return std::optional<Model>(std::move(*model));
 }
 
 // A COUNT(*) read as unsigned; it is never negative.

@@ -5,9 +5,12 @@
 #include "orlix/core/white_space.h"
 #include "orlix/core/words.h"
 #include "orlix/db/repository/sync_local.h"
+#include "repository/sync_local_support.h"
 
 namespace orlix::db::sync_local {
 namespace {
+
+using sync_local_detail::custom;
 
 bool fits(std::string_view text, std::size_t max_chars) {
   // Bytes bound characters from above, so most texts are settled without counting.
@@ -17,8 +20,6 @@ bool fits(std::string_view text, std::size_t max_chars) {
 bool valid_scope(std::string_view account_scope) {
   return !text::is_blank(account_scope) && fits(account_scope, kMaxScopeChars);
 }
-
-error::Error custom(std::string_view text) { return error::Error::database(error::DbError::custom(std::string(text))); }
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "orlix/core/clock.h"
@@ -30,6 +31,7 @@
 #include "orlix/db/entities/sync_conflict.h"
 #include "orlix/db/entities/sync_entity_link.h"
 #include "orlix/db/entities/sync_local_state.h"
+#include "orlix/db/entities/sync_outbox_item.h"
 
 namespace orlix::db {
 
@@ -79,6 +81,18 @@ struct RecordedRevision {
   bool changed = false;
 };
 
+// What a push reply means for one pushed row: the service holds the revision (object id as it answered), or
+// it refused it and the row waits for its next attempt.
+struct AcknowledgedPush {
+  std::int64_t revision = 0;
+  std::string object_id;
+};
+struct FailedPush {
+  std::int64_t outbox_id = 0;
+  std::string error;
+};
+using PushOutcome = std::variant<AcknowledgedPush, FailedPush>;
+
 namespace sync_local {
 
 // Limits in characters (Unicode scalar values); blank means empty once white space is trimmed.
@@ -89,6 +103,8 @@ inline constexpr std::size_t kMaxStateKeyChars = 80;
 inline constexpr std::size_t kMaxStateValueChars = 4096;
 inline constexpr std::int64_t kDirtyPageSize = 500;
 inline constexpr std::int64_t kOpenConflictPageSize = 100;
+inline constexpr std::size_t kMaxPushOutcomes = 100;
+inline constexpr std::size_t kMaxOutboxErrorChars = 120;
 
 // The scope must be non-blank and at most 255 characters, the kind non-blank and at most 24; otherwise
 // "invalid local sync account scope or kind".
@@ -206,6 +222,32 @@ class LocalSyncRepository {
   Result<std::uint64_t> queue_all_for_key_change_once(Connection& conn, std::string_view account_scope,
                                                       std::string_view marker_key, std::string_view marker_value) const;
 
+  // ---- The push of the outbox.
+
+  // The due row (next_attempt_at not later than now) of the scope with the smallest id above `after_id`
+  // (taken as at least 0), or nullopt.
+  Result<std::optional<sync_outbox_item::Model>> next_due_outbox_item(Connection& conn, std::string_view account_scope,
+                                                                      std::int64_t after_id) const;
+  // Makes the row queued again: no key, envelope or error, attempts 0, due now. A row missing from the scope
+  // is the not-found error "sync outbox item".
+  Status reset_prepared_envelope(Connection& conn, std::string_view account_scope, std::int64_t outbox_id) const;
+  // Stores the row's key and envelope once. The same pair again writes nothing; any other pair on a prepared
+  // row fails with "sync outbox envelope is immutable once prepared", so an envelope that may have been sent
+  // is never replaced.
+  Status store_prepared_envelope(Connection& conn, std::string_view account_scope, std::int64_t outbox_id,
+                                 std::string_view idempotency_key, std::string_view envelope_json) const;
+  // Records one failed attempt: attempts + 1 (saturating), last_error `error`, due again after 2^min(attempts,
+  // 8) s plus (id mod 1000) ms; the prepared envelope stays for the retry. A blank scope, an id below 1 or an
+  // error text blank or over 120 characters fails with "invalid failed sync revision".
+  Status mark_outbox_failed(Connection& conn, std::string_view account_scope, std::int64_t outbox_id,
+                            std::string_view error) const;
+  // Records one push reply in one transaction, all or nothing. An acknowledged revision raises the object's
+  // link to at least that synced revision and removes the object's rows up to it; a failure is recorded as by
+  // mark_outbox_failed. A blank scope or over 100 outcomes: "invalid sync outbox batch"; a revision below 1 or
+  // an object id that is no UUID: "invalid acknowledged sync revision".
+  Status apply_push_outcomes(Connection& conn, std::string_view account_scope,
+                             std::span<const PushOutcome> outcomes) const;
+
   // ---- Conflicts and the scope as a whole.
 
   // The open conflict `conflict_id` of the scope, or nullopt (also when it is resolved).
@@ -239,6 +281,9 @@ class LocalSyncRepository {
   Result<sync_entity_link::Model> insert_link(Connection& conn, std::string_view account_scope, std::string_view kind,
                                               std::int64_t local_id, std::optional<std::string_view> digest,
                                               time::Timestamp at) const;
+
+  Status mark_outbox_failed_on(Connection& conn, std::string_view account_scope, std::int64_t outbox_id,
+                               std::string_view error, time::Timestamp now) const;
 
   const time::Clock* clock_;
 };

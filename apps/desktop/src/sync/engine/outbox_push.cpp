@@ -1,0 +1,227 @@
+#include "sync/engine/outbox_push.h"
+
+#include <limits>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "orlix/core/log.h"
+#include "orlix/core/uuid.h"
+#include "orlix/db/connection_pool.h"
+#include "orlix/db/repository/sync_local.h"
+#include "orlix/json/convert.h"
+#include "sync/domain/decoding.h"
+#include "sync/domain/document_composers.h"
+
+namespace orlix::sync::engine {
+namespace {
+
+constexpr std::string_view kTarget = "orlix::sync::engine";
+
+SyncEngineError invalid_response() { return SyncEngineError(SyncApiError(SyncApiError::Kind::InvalidResponse)); }
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+db::LocalSyncRepository repository_of(const SyncContext& context) { return db::LocalSyncRepository(*context.clock); }
+
+// The row's stored envelope when it may be sent again as it is: made for this row, link, device and key epoch,
+// and still valid. Damaged JSON is simply not reusable.
+std::optional<SyncEnvelope> reusable_envelope(const SyncContext& context, const db::sync_outbox_item::Model& row,
+                                              const db::sync_entity_link::Model& link, std::uint32_t key_epoch) {
+  if (!row.idempotency_key || !row.envelope_json) return std::nullopt;
+  auto envelope = json::from_text<SyncEnvelope>(*row.envelope_json);
+  if (!envelope) return std::nullopt;
+  const SyncHeader& header = envelope->header;
+  const bool fits = header.object_id == row.object_id && domain::document_kind(row.kind) == header.kind &&
+                    row.kind == link.kind && row.revision >= 0 &&
+                    header.revision == static_cast<std::uint64_t>(row.revision) && header.device_id == context.device_id &&
+                    header.key_epoch == key_epoch && envelope->validate();
+  if (!fits) return std::nullopt;
+  return std::move(*envelope);
+}
+
+// What became of one examined row: an envelope to send, or nothing to send this time.
+using RowStep = EngineResult<std::optional<PreparedPush>>;
+
+// The row's failure as a document no device could take; it waits for its next attempt like any failure.
+RowStep refuse_document(db::Connection& conn, const SyncContext& context, const db::sync_outbox_item::Model& row) {
+  log::warn(kTarget, "Sync document refused before sending object_id={} kind={}", row.object_id, row.kind);
+  if (!repository_of(context).mark_outbox_failed(conn, context.account_scope, row.id, kInvalidDocumentError)) {
+    return database_error();
+  }
+  return std::optional<PreparedPush>();
+}
+
+// Composes, checks and seals the row's document and stores the envelope on the row.
+RowStep seal_row(db::Connection& conn, const SyncContext& context, const db::sync_outbox_item::Model& row,
+                 db::sync_entity_link::Model link, const RootKey& root_key, std::uint32_t key_epoch) {
+  const std::uint64_t base_revision = static_cast<std::uint64_t>(std::max<std::int64_t>(link.last_synced_revision, 0));
+  auto document = domain::compose_document(conn, std::move(link), context.account_scope, context.local_user_id,
+                                           *context.clock);
+  if (!document && document.error().kind() == domain::SyncDomainError::Kind::InvalidRemoteObject) {
+    return refuse_document(conn, context, row);
+  }
+  if (!document || row.revision < 0) return database_error();
+  const SyncHeader header{
+      .protocol_version = 1,
+      .object_id = document->object_id,
+      .kind = document->kind,
+      .schema_version = 1,
+      .base_revision = base_revision,
+      .revision = static_cast<std::uint64_t>(row.revision),
+      .key_epoch = key_epoch,
+      .device_id = context.device_id,
+      .modified_at = document->modified_at,
+      .deleted = document->deleted,
+  };
+  // The receivers decode with the same rules; a document they would refuse would stop every page holding it.
+  if (!domain::decode_remote_plaintext(header, document->plaintext)) return refuse_document(conn, context, row);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(document->plaintext.data());
+  auto payload = root_key.encrypt(header, std::span(bytes, document->plaintext.size()));
+  if (!payload) return database_error();
+  SyncEnvelope envelope{header, std::move(*payload)};
+  const std::string envelope_json = json::to_text(envelope);
+  if (!repository_of(context).store_prepared_envelope(conn, context.account_scope, row.id, uuid::new_v7(),
+                                                      envelope_json)) {
+    return database_error();
+  }
+  return std::optional<PreparedPush>(PreparedPush{row.object_id, std::move(envelope), row.id, row.revision});
+}
+
+RowStep prepare_row(db::Connection& conn, const SyncContext& context, const db::sync_outbox_item::Model& row,
+                    const RootKey& root_key, std::uint32_t key_epoch) {
+  const db::LocalSyncRepository repository = repository_of(context);
+  auto link = repository.find_link_by_object_id(conn, context.account_scope, row.object_id);
+  if (!link) return database_error();
+  // Without a link the object is gone from this account; a newer queued revision supersedes this one.
+  if (!*link || row.revision < (*link)->local_revision) {
+    if (!repository.delete_outbox_item(conn, row.id)) return database_error();
+    return std::optional<PreparedPush>();
+  }
+  if (auto envelope = reusable_envelope(context, row, **link, key_epoch)) {
+    return std::optional<PreparedPush>(PreparedPush{row.object_id, std::move(*envelope), row.id, row.revision});
+  }
+  if ((row.idempotency_key || row.envelope_json) &&
+      !repository.reset_prepared_envelope(conn, context.account_scope, row.id)) {
+    return database_error();
+  }
+  return seal_row(conn, context, row, std::move(**link), root_key, key_epoch);
+}
+
+}  // namespace
+
+EngineResult<std::uint64_t> push_outbox(const SyncContext& context, const RootKey& root_key, std::uint32_t key_epoch) {
+  std::vector<PreparedPush> batch;
+  std::uint64_t batch_bytes = 0;
+  std::int64_t last_id = 0;
+  std::uint64_t pushed = 0;
+  const auto send = [&]() -> EngineResult<void> {
+    auto accepted = push_batch(context, std::exchange(batch, {}));
+    batch_bytes = 0;
+    if (!accepted) return accepted.error();
+    pushed = saturating_add(pushed, *accepted);
+    return {};
+  };
+
+  for (std::uint64_t examined = 0; examined < kMaxOutboxRowsPerPush; ++examined) {
+    std::optional<PreparedPush> item;
+    {
+      // Released before a batch is sent, so the request never holds a connection of the pool.
+      auto conn = context.db->acquire();
+      if (!conn) return database_error();
+      auto row = repository_of(context).next_due_outbox_item(**conn, context.account_scope, last_id);
+      if (!row) return database_error();
+      if (!*row) break;
+      last_id = (*row)->id;
+      auto step = prepare_row(**conn, context, **row, root_key, key_epoch);
+      if (!step) return step.error();
+      item = std::move(*step);
+    }
+    if (!item) continue;
+    const std::uint64_t size = item->envelope.payload.ciphertext.size();
+    if (!batch.empty() &&
+        (batch.size() >= kMaxPushBatchItems || saturating_add(batch_bytes, size) > kMaxPushBatchCiphertextBytes)) {
+      if (auto sent = send(); !sent) return sent.error();
+    }
+    batch.push_back(std::move(*item));
+    batch_bytes = saturating_add(batch_bytes, size);
+  }
+  if (!batch.empty()) {
+    if (auto sent = send(); !sent) return sent.error();
+  }
+  return pushed;
+}
+
+EngineResult<std::uint64_t> push_batch(const SyncContext& context, std::vector<PreparedPush> batch) {
+  std::vector<PendingPush> pending;
+  PushRequest request{.protocol_version = 1, .device_id = context.device_id, .idempotency_key = uuid::new_v7()};
+  pending.reserve(batch.size());
+  request.items.reserve(batch.size());
+  for (PreparedPush& item : batch) {
+    pending.push_back({std::move(item.object_id), item.outbox_id, item.revision});
+    request.items.push_back(std::move(item.envelope));
+  }
+
+  // Without a signing identity the client would refuse to send; that is recorded like any failed request.
+  auto reply = context.client.identity() == nullptr
+                   ? Expected<PushResponse, SyncApiError>(SyncApiError(SyncApiError::Kind::InvalidResponse))
+                   : context.client.send_request<PushResponse>(net::HttpMethod::Post, context.client.url("/push"),
+                                                               json::to_text(request));
+  if (!reply) {
+    const std::string code(reply.error().code());
+    if (auto conn = context.db->acquire()) {
+      for (const PendingPush& item : pending) {
+        // A row that vanished meanwhile has nothing left to record; the others still get their failure.
+        (void)repository_of(context).mark_outbox_failed(**conn, context.account_scope, item.outbox_id, code);
+      }
+    }
+    return SyncEngineError(std::move(reply).error());
+  }
+  if (auto valid = validate_push_response(*reply, pending); !valid) return valid.error();
+
+  std::vector<db::PushOutcome> outcomes;
+  outcomes.reserve(pending.size());
+  std::uint64_t accepted = 0;
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    if (std::holds_alternative<PushConflict>(reply->results[i])) {
+      // The service's version arrives through the pull, which decides about a conflict; this row retries.
+      outcomes.emplace_back(db::FailedPush{pending[i].outbox_id, "conflict"});
+      continue;
+    }
+    const std::string& object_id = std::visit([](const auto& r) -> const std::string& { return r.object_id; },
+                                              reply->results[i]);
+    outcomes.emplace_back(db::AcknowledgedPush{pending[i].revision, object_id});
+    accepted = saturating_add(accepted, 1);
+  }
+  auto conn = context.db->acquire();
+  if (!conn || !repository_of(context).apply_push_outcomes(**conn, context.account_scope, outcomes)) {
+    return database_error();
+  }
+  return accepted;
+}
+
+EngineResult<void> validate_push_response(const PushResponse& response, std::span<const PendingPush> pending) {
+  if (response.protocol_version != 1 || response.latest_cursor < 0 || response.results.size() != pending.size()) {
+    return invalid_response();
+  }
+  const std::int64_t latest = response.latest_cursor;
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const bool valid = std::visit(
+        [&](const auto& result) {
+          if (result.object_id != pending[i].object_id) return false;
+          if constexpr (std::is_same_v<std::decay_t<decltype(result)>, PushConflict>) {
+            return result.cursor >= 0 && result.cursor <= latest;
+          } else {
+            return result.cursor >= 1 && result.cursor <= latest;
+          }
+        },
+        response.results[i]);
+    if (!valid) return invalid_response();
+  }
+  return {};
+}
+
+}  // namespace orlix::sync::engine

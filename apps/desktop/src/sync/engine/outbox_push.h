@@ -1,0 +1,56 @@
+// The push of the outbox: due rows become sealed envelopes (sealed once per row and key epoch, then resent as
+// stored), go to the service in batches of at most 100 envelopes and 24 MiB of ciphertext, and the reply is
+// checked item by item before it is recorded. Accepted rows leave the outbox and their links remember the
+// synced revision; refused or failed rows stay with a growing retry delay.
+//   auto pushed = engine::push_outbox(context, root_key, key_epoch);   // objects the service accepted
+// A document the receivers' decoder would refuse, or one that cannot be composed, is never sent: its row is
+// marked failed "invalid_document" and the push goes on. A database failure ends the push; batches sent
+// before stay recorded. Runs under the account's sync lock, on the blocking pool.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "orlix/sync/protocol.h"
+#include "orlix/sync/push_response.h"
+#include "orlix/sync/root_key.h"
+#include "sync/engine/sync_context.h"
+
+namespace orlix::sync::engine {
+
+// One envelope of a batch and the outbox row it delivers.
+struct PreparedPush {
+  std::string object_id;
+  SyncEnvelope envelope;
+  std::int64_t outbox_id = 0;
+  std::int64_t revision = 0;
+};
+
+// What a batch remembers of each item while its request is out.
+struct PendingPush {
+  std::string object_id;
+  std::int64_t outbox_id = 0;
+  std::int64_t revision = 0;
+};
+
+inline constexpr std::size_t kMaxPushBatchItems = 100;
+inline constexpr std::uint64_t kMaxPushBatchCiphertextBytes = 25'165'824;
+inline constexpr std::uint64_t kMaxOutboxRowsPerPush = 500;
+inline constexpr std::string_view kInvalidDocumentError = "invalid_document";
+
+// Pushes at most 500 due rows of the context's account, sealed with `root_key` at `key_epoch`; returns how
+// many objects the service accepted (applied or already applied).
+EngineResult<std::uint64_t> push_outbox(const SyncContext& context, const RootKey& root_key, std::uint32_t key_epoch);
+
+// Sends one request with `batch` and records its outcome; returns the accepted count. A failed request marks
+// every item failed with the error's code and returns that error; an inconsistent reply returns
+// invalid_response and leaves the rows due and prepared.
+EngineResult<std::uint64_t> push_batch(const SyncContext& context, std::vector<PreparedPush> batch);
+
+// invalid_response unless the reply is protocol 1 with a cursor not below 0 and one result per pending item,
+// in order, for the same object id, with cursors within the latest cursor (at least 1 for an accepted one).
+EngineResult<void> validate_push_response(const PushResponse& response, std::span<const PendingPush> pending);
+
+}  // namespace orlix::sync::engine
