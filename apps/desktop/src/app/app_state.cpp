@@ -40,7 +40,7 @@ AppState::AppState(AppStateDeps deps)
       auth_store_(make_auth_store(deps)),
       audio_input_(std::make_unique<AudioInput>(deps.audio_factory, recordings_dir_)),
       capture_(std::make_unique<CaptureCoordinator>(deps.account ? std::move(deps.account) : auth_store_,
-                                                    *deps.clock)),
+                                                    *deps.clock, *steady_clock_)),
       live_sessions_(std::move(deps.live_sessions)),
       ensure_note_embeddings_(std::move(deps.ensure_note_embeddings)),
       ensure_single_note_embedding_(std::move(deps.ensure_single_note_embedding)),

@@ -66,7 +66,8 @@ void CaptureCoordinator::start_recording_session_with_phase(RecordingMode mode, 
                                                             std::optional<std::int64_t> note_id) {
   {
     MutexLock lock(mu_);
-    recording_session_ = RecordingSession{.note_id = note_id, .started_at = clock_.now(), .mode = mode, .phase = phase};
+    recording_session_ = RecordingSession{
+        .note_id = note_id, .started_at = clock_.now(), .started_steady = steady_.now(), .mode = mode, .phase = phase};
   }
   log::info(kAppTarget, "Started recording session in {} mode ({})", display_name(mode), display_name(phase));
   notify_running();
@@ -141,12 +142,27 @@ bool CaptureCoordinator::capture_owner_is_current(const CaptureOwnerContext& con
 
 void CaptureCoordinator::bind_capture_note_context(db::NoteType note_type, std::optional<std::string> meeting_template) {
   MutexLock lock(mu_);
-  capture_note_ = CaptureNoteContext{note_type, std::move(meeting_template)};
+  capture_note_ = CaptureNoteContext{note_type, std::move(meeting_template), clock_.now()};
 }
 
 std::optional<CaptureNoteContext> CaptureCoordinator::capture_note_context() const {
   MutexLock lock(mu_);
   return capture_note_;
+}
+
+std::optional<RecordingModeSnapshot> CaptureCoordinator::recording_mode_snapshot() const {
+  MutexLock lock(mu_);
+  if (recording_session_) {
+    return RecordingModeSnapshot{.mode = recording_session_->mode,
+                                 .phase = recording_session_->phase,
+                                 .started_at = recording_session_->started_at,
+                                 .has_cursor_context = recording_session_->startup_cursor_context.has_value()};
+  }
+  if (capture_note_) {
+    return RecordingModeSnapshot{
+        .mode = RecordingMode::Meeting, .phase = RecordingPhase::Active, .started_at = capture_note_->bound_at};
+  }
+  return std::nullopt;
 }
 
 void CaptureCoordinator::clear_capture_owner_context() {

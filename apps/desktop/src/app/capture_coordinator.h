@@ -31,6 +31,7 @@
 #include "orlix/core/clock.h"
 #include "orlix/core/expected.h"
 #include "orlix/core/mutex.h"
+#include "orlix/core/steady_clock.h"
 #include "orlix/core/uuid.h"
 #include "orlix/db/entities/note.h"
 
@@ -51,6 +52,7 @@ struct CaptureOwnerContext {
 struct CaptureNoteContext {
   db::NoteType note_type = db::NoteType::Voice;
   std::optional<std::string> meeting_template;
+  time::Timestamp bound_at{};  // when the capture bound it: the start shown for the capture
   friend bool operator==(const CaptureNoteContext&, const CaptureNoteContext&) = default;
 };
 
@@ -61,11 +63,22 @@ std::string_view display_name(RecordingPhase phase);  // "Starting", "Active", "
 
 struct RecordingSession {
   std::optional<std::int64_t> note_id;  // absent for a dictation
-  time::Timestamp started_at{};
+  time::Timestamp started_at{};  // wall time, for display
+  // The same start on the steady clock: a duration measured from it survives the wall clock being set back.
+  time::SteadyClock::time_point started_steady{};
   RecordingMode mode = RecordingMode::Dictation;
   RecordingPhase phase = RecordingPhase::Starting;
   // A dictation's focused application as captured during its start-up; absent until one is attached.
   std::optional<CursorContext> startup_cursor_context;
+};
+
+// What is recording now, for the front end's indicators: the dictation's session, or a capture whose note
+// context is bound, which counts as a meeting from its bind (active, never with a cursor context).
+struct RecordingModeSnapshot {
+  RecordingMode mode = RecordingMode::Dictation;
+  RecordingPhase phase = RecordingPhase::Starting;
+  time::Timestamp started_at{};
+  bool has_cursor_context = false;
 };
 
 // What a dictation start holds once its session and operation exist: the dictation generation, the capture's
@@ -116,9 +129,10 @@ class ActiveTranscriptionClaim {
 
 class CaptureCoordinator {
  public:
-  // `account` and `clock` must outlive the coordinator.
-  CaptureCoordinator(std::shared_ptr<const AccountSession> account, const time::Clock& clock)
-      : account_(std::move(account)), clock_(clock) {}
+  // `account` and the clocks must outlive the coordinator.
+  CaptureCoordinator(std::shared_ptr<const AccountSession> account, const time::Clock& clock,
+                     const time::SteadyClock& steady)
+      : account_(std::move(account)), clock_(clock), steady_(steady) {}
 
   // --- capture running ---
   // `listener` is called at once, then after every change of whether a capture runs, on the thread that made
@@ -197,6 +211,8 @@ class CaptureCoordinator {
   bool capture_owner_is_current(const CaptureOwnerContext& context) const;
   void bind_capture_note_context(db::NoteType note_type, std::optional<std::string> meeting_template);
   std::optional<CaptureNoteContext> capture_note_context() const;
+  // The recording session, else the bound note context, copied under one lock; none when nothing records.
+  std::optional<RecordingModeSnapshot> recording_mode_snapshot() const;
   // Clears the owner context, then the note context.
   void clear_capture_owner_context();
 
@@ -234,6 +250,7 @@ class CaptureCoordinator {
 
   const std::shared_ptr<const AccountSession> account_;
   const time::Clock& clock_;
+  const time::SteadyClock& steady_;
 
   mutable Mutex mu_;
   std::optional<RecordingSession> recording_session_ ORLIX_GUARDED_BY(mu_);

@@ -120,7 +120,7 @@ Expected<DictationStartTicket, std::string> CaptureCoordinator::begin_dictation_
       ghost = std::exchange(recording_session_, std::nullopt);
     }
     ticket.generation = advance_dictation_generation();
-    recording_session_ = RecordingSession{.started_at = clock_.now(), .mode = RecordingMode::Dictation,
+    recording_session_ = RecordingSession{.started_at = clock_.now(), .started_steady = steady_.now(), .mode = RecordingMode::Dictation,
                                           .phase = RecordingPhase::Starting};
     ticket.owner = current_capture_owner_context();
     ticket.operation = begin_operation_locked(ticket.generation, ticket.owner.owner_key,

@@ -1,9 +1,7 @@
 #include "capture/capture_append.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "orlix/db/repository/recordings.h"
 #include "orlix/db/repository/transcriptions.h"
 #include "capture/merged_note_segments.h"
+#include "capture/stopped_capture.h"
 #include "records/capture_text.h"
 
 namespace orlix::commands {
@@ -39,12 +38,6 @@ Expected<db::note::Model, std::string> read_target_note(const app::AppState& sta
   if (!note) return note.error().to_string();
   if (!*note) return std::string("Note not found");
   return std::move(**note);
-}
-
-std::int64_t file_size_or_zero(const std::string& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  return ec ? 0 : static_cast<std::int64_t>(size);
 }
 
 // A note made by a stop shares its own transcription row with its first recording's link. The rebuilt transcript
@@ -162,7 +155,7 @@ Expected<StoredAppend, std::string> store_appended_capture(const app::AppState& 
   auto stored_recording = db::RecordingRepository(state.clock())
                               .create(**conn, recording.wav_path, owner_key,
                                       static_cast<std::int64_t>(recording.duration_ms),
-                                      file_size_or_zero(recording.wav_path));
+                                      recording_file_size(recording.wav_path));
   if (!stored_recording) return "Failed to save recording: " + stored_recording.error().to_string();
   auto stored_transcription = db::TranscriptionRepository(state.clock())
                                   .create(**conn, owner_key, stored_recording->id,

@@ -1,10 +1,8 @@
 #include "capture/capture_stop.h"
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "app/transcription_runtime.h"
 #include "auth_store/auth_store.h"
 #include "capture/stopped_recording_transcription.h"
+#include "capture/stopped_capture.h"
 #include "capture/transcript_segments.h"
 #include "enrichment/capture_enrichment.h"
 #include "enrichment/capture_memory_context.h"
@@ -65,12 +64,6 @@ CaptureSnapshot take_snapshot(const app::AppState& state, std::optional<db::Note
 
 std::string metadata_text(const json::Value& metadata) { return json::json_value_to_string(metadata); }
 
-std::int64_t file_size_or_zero(const std::string& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  return ec ? 0 : static_cast<std::int64_t>(size);
-}
-
 // Why the stop cannot begin, before anything is stopped: the owner's rows could not be claimed for the capture's
 // own account, or local-only mode has no local model to transcribe with.
 std::optional<std::string> stop_refusal(const app::AppState& state, const CaptureSnapshot& snapshot) {
@@ -107,7 +100,7 @@ Expected<StoredCapture, std::string> store_pending_capture(const app::AppState& 
                                 .meeting_template = snapshot.meeting_template,
                                 .metadata = metadata_text(metadata),
                                 .duration_ms = static_cast<std::int64_t>(stopped.duration_ms),
-                                .file_size_bytes = file_size_or_zero(stopped.wav_path),
+                                .file_size_bytes = recording_file_size(stopped.wav_path),
                                 .captured_at = stopped.captured_at,
                                 .note_type = snapshot.note_type};
   auto conn = state.db()->acquire();

@@ -55,6 +55,12 @@ void acknowledge_stored_capture(const audio::RecordingResultDto& recording) {
   }
 }
 
+std::int64_t recording_file_size(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : static_cast<std::int64_t>(size);
+}
+
 // A model's timestamps can run past the audio (a damaged or untrained model guesses them); the stored and
 // shown segments stay inside the recording.
 void keep_inside_recording(std::vector<stt::TranscriptionSegment>& segments, std::uint64_t duration_ms) {

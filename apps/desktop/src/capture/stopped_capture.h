@@ -69,6 +69,9 @@ Expected<StoppedCaptureAudio, std::string> stop_capture_audio(const app::AppHand
 // a failure is logged.
 void acknowledge_stored_capture(const audio::RecordingResultDto& recording);
 
+// The size in bytes of the recording's file as the file system reports it now; 0 when it cannot be examined.
+std::int64_t recording_file_size(const std::string& path);
+
 // Cuts segment times that a model placed past the end of the recording back to its end.
 void keep_inside_recording(std::vector<stt::TranscriptionSegment>& segments, std::uint64_t duration_ms);
 

@@ -7,6 +7,7 @@
 #include "dictation/dictation_cancel.h"
 #include "dictation/dictation_start.h"
 #include "dictation/format_and_paste.h"
+#include "dictation/recording_mode.h"
 #include "orlix/json/convert.h"
 #include "records/reply_body.h"
 
@@ -21,6 +22,12 @@ Reply get_dictation_lifecycle(const CommandCall& call) {
   auto snapshot = call.app.state->capture().current_dictation_lifecycle();
   if (!snapshot) return JsonText::null();
   return JsonText{snapshot->to_json()};
+}
+
+Reply get_recording_mode(const CommandCall& call) {
+  const auto& state = *call.app.state;
+  const auto snapshot = state.capture().recording_mode_snapshot();
+  return JsonText{dictation::recording_mode_json(snapshot, state.clock().now())};
 }
 
 Reply dictation_format_and_paste(const CommandCall& call) {
@@ -40,6 +47,8 @@ void register_dictation_commands(CommandRegistry& registry) {
   registry.add("cancel_dictation", on_blocking_pool<cancel_dictation>);
   // get_dictation_lifecycle {} -> the running dictation's operation, else the latest one, else null.
   registry.add("get_dictation_lifecycle", get_dictation_lifecycle);
+  // get_recording_mode {} -> the dictation or meeting recording now, with its start and duration, else null.
+  registry.add("get_recording_mode", get_recording_mode);
   // dictation_format_and_paste {text} -> {text, pasted}; formats (raw after 8-35 s), pastes, else the clipboard.
   registry.add("dictation_format_and_paste", on_blocking_pool<dictation_format_and_paste>);
 }

@@ -1,11 +1,10 @@
 #include "dictation/dictation_note.h"
 
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "capture/stopped_capture.h"
 #include "dictation/context_field.h"
 #include "dictation/dictation_log.h"
 #include "dictation/target_channel.h"
@@ -56,12 +55,6 @@ json::Value source_context(const std::optional<app::CursorContext>& context) {
                      {"capturedAt", time::format_timestamp(context->captured_at, time::UtcDesignator::PlusZero)}};
 }
 
-std::int64_t file_size_or_zero(const std::string& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  return ec ? 0 : static_cast<std::int64_t>(size);
-}
-
 std::string failed(std::string_view step, const error::Error& e) { return std::string(step) + e.to_string(); }
 
 }  // namespace
@@ -101,7 +94,7 @@ std::string dictation_note_metadata(const DictationFormatOutcome& format, std::s
 }
 
 Expected<std::int64_t, std::string> save_dictation_note(const app::AppState& state, const DictationNoteInput& input) {
-  const std::int64_t file_size = file_size_or_zero(input.recording.wav_path);
+  const std::int64_t file_size = commands::recording_file_size(input.recording.wav_path);
   auto lease = state.db()->acquire();
   if (!lease) return failed("Failed to save dictation recording: ", lease.error());
   db::Connection& conn = **lease;

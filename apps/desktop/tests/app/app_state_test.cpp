@@ -219,7 +219,10 @@ TEST(AppState, ClearingTheOwnerAlsoClearsTheNote) {
   f.state->capture().bind_capture_owner_context({"user:42", 3});
   f.state->capture().bind_capture_note_context(db::NoteType::Meeting, "standup");
   EXPECT_EQ(f.state->capture().capture_owner_context(), (CaptureOwnerContext{"user:42", 3}));
-  EXPECT_EQ(f.state->capture().capture_note_context(), (CaptureNoteContext{db::NoteType::Meeting, "standup"}));
+  const auto bound = f.state->capture().capture_note_context();
+  ASSERT_TRUE(bound);
+  EXPECT_EQ(bound->note_type, db::NoteType::Meeting);
+  EXPECT_EQ(bound->meeting_template, "standup");
   f.state->capture().clear_capture_owner_context();
   EXPECT_EQ(f.state->capture().capture_owner_context(), std::nullopt);
   EXPECT_EQ(f.state->capture().capture_note_context(), std::nullopt);

@@ -10,6 +10,7 @@
 #include "app/testing/fake_account_session.h"
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/core/testing/manual_clock.h"
+#include "orlix/core/testing/manual_steady_clock.h"
 #include "platform/testing/recording_event_sink.h"
 #include "support/test_app.h"
 
@@ -181,7 +182,8 @@ class DictationLifecycleBridgeTest : public ::testing::Test {
   log::testing::LogCapture logs;
   time::testing::ManualClock clock{*time::parse_rfc3339("2025-03-31T10:00:00Z")};
   platform::testing::RecordingEventSink events;
-  CaptureCoordinator capture{std::make_shared<testing::FakeAccountSession>(), clock};
+  time::testing::ManualSteadyClock steady;
+  CaptureCoordinator capture{std::make_shared<testing::FakeAccountSession>(), clock, steady};
 };
 
 TEST_F(DictationLifecycleBridgeTest, AcceptedMovesAreLoggedAndEmittedRefusalsOnlyLogged) {

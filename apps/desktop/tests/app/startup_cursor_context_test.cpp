@@ -5,6 +5,7 @@
 #include "app/capture_coordinator.h"
 #include "app/testing/fake_account_session.h"
 #include "orlix/core/testing/manual_clock.h"
+#include "orlix/core/testing/manual_steady_clock.h"
 
 namespace orlix::app {
 namespace {
@@ -26,7 +27,8 @@ TEST(StartupCursorContext, AttachesOnlyToTheDictationItBeganUnder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     time::testing::ManualClock clock;
-    CaptureCoordinator capture(std::make_shared<testing::FakeAccountSession>(), clock);
+    time::testing::ManualSteadyClock steady;
+    CaptureCoordinator capture(std::make_shared<testing::FakeAccountSession>(), clock, steady);
     const auto generation = capture.advance_dictation_generation();
     capture.start_recording_session_with_phase(c.mode, RecordingPhase::Starting, std::nullopt);
     if (c.then == Then::Stopping) capture.set_recording_phase(RecordingPhase::Stopping);
@@ -43,7 +45,8 @@ TEST(StartupCursorContext, AttachesOnlyToTheDictationItBeganUnder) {
 
 TEST(StartupCursorContext, ALaterAttachReplacesTheEarlierOne) {
   time::testing::ManualClock clock;
-  CaptureCoordinator capture(std::make_shared<testing::FakeAccountSession>(), clock);
+  time::testing::ManualSteadyClock steady;
+    CaptureCoordinator capture(std::make_shared<testing::FakeAccountSession>(), clock, steady);
   const auto generation = capture.advance_dictation_generation();
   capture.start_recording_session_with_phase(RecordingMode::Dictation, RecordingPhase::Active, std::nullopt);
   ASSERT_TRUE(capture.attach_startup_cursor_context(generation, {.app_name = "first", .bundle_id = "one"}));
