@@ -72,11 +72,13 @@ class GladiaLiveSessionTest : public ::testing::Test {
     ::unsetenv("GLADIA_LIVE_STOP_GRACE_MS");
   }
 
-  std::shared_ptr<GladiaEngine> engine() {
+  // `web_sockets` null: the engine's own connector.
+  std::shared_ptr<GladiaEngine> engine(std::shared_ptr<net::WebSocketConnector> web_sockets = nullptr) {
     auto e = GladiaEngine::create(
         "live-key", {.language = "en"},
         {.base_url = gladia_.base_url(),
          .steady_clock = &steady_,
+         .web_sockets = std::move(web_sockets),
          .live_tasks = {.spawn = [this](std::function<void()> loop) {
                           std::lock_guard lock(threads_mu_);
                           threads_.emplace_back(std::move(loop));
@@ -508,18 +510,8 @@ TEST_F(GladiaLiveSessionTest, AStopThatCouldNotBeSentEndsWithTheTextReceived) {
     silent.wait();
   });
   auto held = std::make_shared<HeldReconnections>(std::make_shared<net::BeastWebSocketConnector>(io_));
-  auto created = GladiaEngine::create(
-      "live-key", {.language = "en"},
-      {.base_url = gladia_.base_url(),
-       .steady_clock = &steady_,
-       .web_sockets = held,
-       .live_tasks = {.spawn = [this](std::function<void()> loop) {
-                        std::lock_guard lock(threads_mu_);
-                        threads_.emplace_back(std::move(loop));
-                      },
-                      .shutdown = shutdown_.get_token()}});
-  ASSERT_TRUE(created);
-  engine_ = *created;
+  engine_ = engine(held);
+  ASSERT_TRUE(engine_);
   log::testing::LogCapture logs("orlix_stt");
   auto session = engine_->start_live_session_with_vocabulary(std::nullopt);
   ASSERT_TRUE(session) << session.error().to_string();
@@ -556,18 +548,8 @@ TEST_F(GladiaLiveSessionTest, AStopDuringAReconnectionThatNeverCompletesStillEnd
     silent.wait();
   });
   auto held = std::make_shared<HeldReconnections>(std::make_shared<net::BeastWebSocketConnector>(io_));
-  auto created = GladiaEngine::create(
-      "live-key", {.language = "en"},
-      {.base_url = gladia_.base_url(),
-       .steady_clock = &steady_,
-       .web_sockets = held,
-       .live_tasks = {.spawn = [this](std::function<void()> loop) {
-                        std::lock_guard lock(threads_mu_);
-                        threads_.emplace_back(std::move(loop));
-                      },
-                      .shutdown = shutdown_.get_token()}});
-  ASSERT_TRUE(created);
-  engine_ = *created;
+  engine_ = engine(held);
+  ASSERT_TRUE(engine_);
   log::testing::LogCapture logs("orlix_stt");
   auto session = engine_->start_live_session_with_vocabulary(std::nullopt);
   ASSERT_TRUE(session) << session.error().to_string();
@@ -613,18 +595,8 @@ TEST_F(GladiaLiveSessionTest, TheStopEndsAReaderThatWouldReadOnForEver) {
     silent.wait();
   });
   auto held = std::make_shared<HeldReconnections>(std::make_shared<net::BeastWebSocketConnector>(io_));
-  auto created = GladiaEngine::create(
-      "live-key", {.language = "en"},
-      {.base_url = gladia_.base_url(),
-       .steady_clock = &steady_,
-       .web_sockets = held,
-       .live_tasks = {.spawn = [this](std::function<void()> loop) {
-                        std::lock_guard lock(threads_mu_);
-                        threads_.emplace_back(std::move(loop));
-                      },
-                      .shutdown = shutdown_.get_token()}});
-  ASSERT_TRUE(created);
-  engine_ = *created;
+  engine_ = engine(held);
+  ASSERT_TRUE(engine_);
   log::testing::LogCapture logs("orlix_stt");
   auto session = engine_->start_live_session_with_vocabulary(std::nullopt);
   ASSERT_TRUE(session) << session.error().to_string();
