@@ -9,37 +9,18 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
-#include "orlix/db/repository/user_templates.h"
 #include "records/reply_body.h"
-#include "records/template_response.h"
+#include "templates/template_edits.h"
 
 namespace orlix::commands {
 namespace {
 
-Reply template_reply(db::user_template::Model row) {
-  return JsonText{reply_body(templates::template_to_response(std::move(row)))};
-}
-
-Reply list_templates(const CommandCall& call) {
-  auto conn = call.app.state->db()->acquire();
-  if (!conn) return conn.error();
-  auto rows = db::UserTemplateRepository(call.app.state->clock()).list(**conn);
-  if (!rows) return rows.error();
-  std::vector<TemplateResponse> out;
-  out.reserve(rows->size());
-  for (db::user_template::Model& row : *rows) out.push_back(templates::template_to_response(std::move(row)));
-  return JsonText{reply_body(out)};
-}
+Reply list_templates(const CommandCall& call) { return reply_of(templates::all(*call.app.state)); }
 
 Reply get_template(const CommandCall& call) {
   auto id = require_arg<std::int32_t>(call, "id");
   if (!id) return id.error();
-  auto conn = call.app.state->db()->acquire();
-  if (!conn) return conn.error();
-  auto row = db::UserTemplateRepository(call.app.state->clock()).get_by_id(**conn, *id);
-  if (!row) return row.error();
-  if (!*row) return CommandError("Template not found");
-  return template_reply(std::move(**row));
+  return reply_of(templates::find(*call.app.state, *id));
 }
 
 Reply create_template(const CommandCall& call) {
@@ -51,19 +32,14 @@ Reply create_template(const CommandCall& call) {
   if (!prompt_text) return prompt_text.error();
   auto extract_fields = require_arg<std::vector<std::string>>(call, "extractFields");
   if (!extract_fields) return extract_fields.error();
-  auto conn = call.app.state->db()->acquire();
-  if (!conn) return conn.error();
-  auto created = db::UserTemplateRepository(call.app.state->clock())
-                     .create(**conn, {.name = std::move(*name),
-                                      .icon = std::move(*icon),
-                                      .prompt_text = std::move(*prompt_text),
-                                      .extract_fields = templates::extract_fields_text(*extract_fields)});
-  if (!created) return created.error();
-  return template_reply(std::move(*created));
+  return reply_of(templates::create(*call.app.state, {.name = std::move(*name),
+                                                      .icon = std::move(*icon),
+                                                      .prompt_text = std::move(*prompt_text),
+                                                      .extract_fields = std::move(*extract_fields)}));
 }
 
-// The optional arguments of update_template; each present one replaces its column.
-Outcome<db::UserTemplateChanges> template_changes(const CommandCall& call) {
+// The optional arguments of update_template; each present one replaces its field.
+Outcome<templates::TemplateEdits> template_edits(const CommandCall& call) {
   auto name = optional_arg<std::string>(call, "name");
   if (!name) return name.error();
   auto icon = optional_arg<std::string>(call, "icon");
@@ -76,39 +52,26 @@ Outcome<db::UserTemplateChanges> template_changes(const CommandCall& call) {
   if (!is_default) return is_default.error();
   auto sort_order = optional_arg<std::int32_t>(call, "sortOrder");
   if (!sort_order) return sort_order.error();
-  db::UserTemplateChanges changes{.name = std::move(*name),
+  return templates::TemplateEdits{.name = std::move(*name),
                                   .icon = std::move(*icon),
                                   .prompt_text = std::move(*prompt_text),
+                                  .extract_fields = std::move(*extract_fields),
                                   .is_default = *is_default,
                                   .sort_order = *sort_order};
-  if (*extract_fields) changes.extract_fields = templates::extract_fields_text(**extract_fields);
-  return changes;
 }
 
 Reply update_template(const CommandCall& call) {
   auto id = require_arg<std::int32_t>(call, "id");
   if (!id) return id.error();
-  auto changes = template_changes(call);
-  if (!changes) return changes.error();
-  auto conn = call.app.state->db()->acquire();
-  if (!conn) return conn.error();
-  auto updated = db::UserTemplateRepository(call.app.state->clock()).update(**conn, *id, *changes);
-  if (!updated) return updated.error();
-  return template_reply(std::move(*updated));
+  auto edits = template_edits(call);
+  if (!edits) return edits.error();
+  return reply_of(templates::edit(*call.app.state, *id, *edits));
 }
 
 Reply delete_template(const CommandCall& call) {
   auto id = require_arg<std::int32_t>(call, "id");
   if (!id) return id.error();
-  auto conn = call.app.state->db()->acquire();
-  if (!conn) return conn.error();
-  const db::UserTemplateRepository repo(call.app.state->clock());
-  auto row = repo.get_by_id(**conn, *id);
-  if (!row) return row.error();
-  if (!*row) return db::user_template_not_found(*id);
-  if ((*row)->is_builtin) return error::Error::validation("Cannot delete built-in templates");
-  if (auto removed = repo.remove(**conn, *id); !removed) return removed.error();
-  return JsonText::null();
+  return null_reply_of(templates::remove(*call.app.state, *id));
 }
 
 }  // namespace
