@@ -25,6 +25,7 @@ function(orlix_tests name)
   target_link_libraries(${name}-tests PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   orlix_test_precompiled_headers(${name}-tests)
   orlix_unoptimised_test_code(${name}-tests)
+  orlix_compile_tests_in_batches(${name}-tests)
   gtest_discover_tests(${name}-tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${name})
 endfunction()
 
@@ -43,6 +44,16 @@ function(orlix_test_precompiled_headers target)
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>
     "${json_instances}.h" <fmt/format.h> <string> <vector> <optional> <map> <memory> <functional> <filesystem>
     <chrono>)
+endfunction()
+
+# orlix_compile_tests_in_batches(<target>): a test binary's files are compiled eight to a translation unit. Most
+# of a sanitized test file's compile time is code generation for what every file instantiates again (GoogleTest,
+# fmt, the JSON records, the fakes); a batch generates it once, which takes two to three times less time. The cost:
+# the files of a batch share one scope, so file-local names (in unnamed namespaces) must differ between the test
+# files of one binary, and namespace names are best written from `orlix::` down. A clash is a compile error
+# ("redefinition of ..."), never a silent change; give the newer file's name a more specific one.
+function(orlix_compile_tests_in_batches target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
 # orlix_unoptimised_test_code(<target>): in the sanitized build the product's code keeps -O1, which the sanitizers

@@ -18,12 +18,12 @@ using orlix::testing::read_file;
 using orlix::testing::TempDir;
 using orlix::testing::write_file;
 
-time::Timestamp at(const char* rfc3339) { return *time::parse_rfc3339(rfc3339); }
+time::Timestamp instant(const char* rfc3339) { return *time::parse_rfc3339(rfc3339); }
 
 // A logs folder under a temporary home, in Paris time, on a clock the test sets.
 struct LogsFixture {
   explicit LogsFixture(const char* now, std::uint32_t retention = 30)
-      : clock(at(now)), logs(dir.path() / ".orlix" / "logs", retention, clock) {}
+      : clock(instant(now)), logs(dir.path() / ".orlix" / "logs", retention, clock) {}
   std::filesystem::path file(std::string_view date) const { return logs.logs_dir() / (std::string(date) + ".md"); }
   void add(std::string_view name, std::string_view text = "x") const {
     std::filesystem::create_directories(logs.logs_dir());
@@ -38,7 +38,7 @@ struct LogsFixture {
 TEST(InteractionLogs, TwoEntriesMakeOneFileOfTheLocalDate) {
   LogsFixture f("2025-02-28T23:30:05Z");  // already 1 March in Paris
   ASSERT_TRUE(f.logs.log_interaction("note_processing", "what I said\non two lines", "a title", {}));
-  f.clock.set(at("2025-03-01T08:00:00Z"));
+  f.clock.set(instant("2025-03-01T08:00:00Z"));
   const std::vector<std::string> actions = {"a", "say \"hi\"\\now\n"};
   ASSERT_TRUE(f.logs.log_interaction("workout-review", "in", "out", actions));
   EXPECT_EQ(read_file(f.file("2025-03-01")),

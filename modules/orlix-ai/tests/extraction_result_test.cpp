@@ -44,7 +44,7 @@ const ReadCase kTagCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Tags, ExtractionRead, ::testing::ValuesIn(kTagCases), json::testing::case_name);
 
-const ReadCase kActionItemCases[] = {
+const ReadCase kActionItemReadCases[] = {
     {"full", read_text<std::vector<ActionItem>>,
      R"([{"text":"Envoyer le compte rendu","due_date":"vendredi","priority":"high","assignee":"Marc"}])",
      R"(ok:[{"text":"Envoyer le compte rendu","due_date":"vendredi","priority":"high","assignee":"Marc"}])"},
@@ -67,7 +67,7 @@ const ReadCase kActionItemCases[] = {
      R"([{"text":"t","dueDate":"demain","priority":"high"}])",
      R"(ok:[{"text":"t","due_date":null,"priority":"high","assignee":null}])"},
 };
-INSTANTIATE_TEST_SUITE_P(ActionItems, ExtractionRead, ::testing::ValuesIn(kActionItemCases), json::testing::case_name);
+INSTANTIATE_TEST_SUITE_P(ActionItems, ExtractionRead, ::testing::ValuesIn(kActionItemReadCases), json::testing::case_name);
 
 const ReadCase kFactCases[] = {
     {"object_form", read_text<std::vector<FactItem>>,

@@ -7,7 +7,7 @@
 namespace orlix::ai {
 namespace {
 
-std::string repeat(std::string_view unit, std::size_t times) {
+std::string repeated(std::string_view unit, std::size_t times) {
   std::string out;
   for (std::size_t i = 0; i < times; ++i) out += unit;
   return out;
@@ -26,8 +26,8 @@ TEST(MeetingSummaryFallback, TakesTheTitleFromTheFirstLine) {
       {"carriage_return_without_line_break_stays", "Budget review\r", "Budget review\r"},
       {"single_line", "Budget review", "Budget review"},
       {"long_first_line_cut_to_60", std::string(200, 'x') + "\nrest", std::string(60, 'x')},
-      {"60_multibyte_characters_kept_whole", repeat("\u00E9", 60) + "\nrest", repeat("\u00E9", 60)},
-      {"61_multibyte_characters_cut_to_60", repeat("\u20AC", 61), repeat("\u20AC", 60)},
+      {"60_multibyte_characters_kept_whole", repeated("\u00E9", 60) + "\nrest", repeated("\u00E9", 60)},
+      {"61_multibyte_characters_cut_to_60", repeated("\u20AC", 61), repeated("\u20AC", 60)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -36,9 +36,9 @@ TEST(MeetingSummaryFallback, TakesTheTitleFromTheFirstLine) {
 }
 
 TEST(MeetingSummaryFallback, SummarisesWithTheFirst500CharactersAndNothingElse) {
-  const std::string transcript = "Line one\n" + repeat("\u00E9", 600);
+  const std::string transcript = "Line one\n" + repeated("\u00E9", 600);
   const MeetingSummaryResult r = meeting_summary_fallback(transcript);
-  EXPECT_EQ(r.summary, "Line one\n" + repeat("\u00E9", 491));
+  EXPECT_EQ(r.summary, "Line one\n" + repeated("\u00E9", 491));
   EXPECT_EQ(meeting_summary_fallback("").summary, "");
   EXPECT_EQ(r.sentiment, MeetingSentiment::Neutral);
   EXPECT_FALSE(r.date || r.duration_minutes || r.next_meeting);

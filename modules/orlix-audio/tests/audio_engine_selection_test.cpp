@@ -14,7 +14,7 @@
 namespace orlix::audio::testing {
 namespace {
 
-constexpr std::string_view kEngineTarget = "orlix_audio::engine";
+constexpr std::string_view kSelectionLogTarget = "orlix_audio::engine";
 
 FakeDeviceScript mono_mic(std::string name) {
   return {.name = std::move(name),
@@ -200,7 +200,7 @@ TEST_P(AudioEngineSelectionTest, ChoosesDeviceAndConfiguration) {
 
   const auto mark = captured_log().mark();
   auto engine = AudioEngine::create(host, c.request, "/unused");
-  const auto logs = captured_log().texts_since(mark, kEngineTarget);
+  const auto logs = captured_log().texts_since(mark, kSelectionLogTarget);
 
   if (!c.error.empty()) {
     ASSERT_FALSE(engine.has_value());
@@ -236,7 +236,7 @@ TEST(AudioEngineDevicesTest, EnumerationFailureFallsBackToTheDefault) {
   const auto mark = captured_log().mark();
   auto engine = AudioEngine::create(host, {.device_name = "USB Mic"}, "/unused");
   ASSERT_TRUE(engine.has_value());
-  EXPECT_TRUE(captured_log().contains_since(mark, not_found("USB Mic"), kEngineTarget));
+  EXPECT_TRUE(captured_log().contains_since(mark, not_found("USB Mic"), kSelectionLogTarget));
 }
 
 TEST(AudioEngineDevicesTest, ListsInputDevicesInLayerOrder) {

@@ -10,17 +10,11 @@
 #include <string_view>
 
 #include "migration_test_support.h"
+#include "repository_test_support.h"
 #include "orlix/core/timestamp.h"
 #include "orlix/db/mapping.h"
 
 namespace orlix::db::testing {
-
-// An instant from RFC 3339 text; fails the test on a malformed literal.
-inline time::Timestamp at(std::string_view rfc3339) {
-  auto ts = time::parse_rfc3339(rfc3339);
-  EXPECT_TRUE(ts.has_value()) << rfc3339;
-  return ts ? *ts : time::Timestamp{};
-}
 
 // Like render(), but blobs show their bytes, so that two embeddings of the same size still differ.
 inline std::string render_exact(const SqlValue& v) {

@@ -23,8 +23,8 @@ using testing::outcome;
 using testing::rows;
 using testing::value;
 
-constexpr std::string_view kScope = "auth:https://issuer:user_1";
-constexpr std::string_view kOtherScope = "local:default";
+constexpr std::string_view kSyncScope = "auth:https://issuer:user_1";
+constexpr std::string_view kOtherSyncScope = "local:default";
 constexpr std::int64_t kMaxRevision = std::numeric_limits<std::int64_t>::max();
 
 std::string digest(char c) { return std::string(64, c); }
@@ -32,13 +32,13 @@ std::string digest(char c) { return std::string(64, c); }
 class LocalSyncRepositoryTest : public ::testing::Test {
  protected:
   // The scope's outbox rows, oldest first, as "kind|revision|attempts|next_attempt_at".
-  std::vector<std::string> outbox(std::string_view scope = kScope) {
+  std::vector<std::string> outbox(std::string_view scope = kSyncScope) {
     return rows(conn_, fmt::format("SELECT kind, revision, attempts, next_attempt_at FROM sync_outbox "
                                    "WHERE account_scope = '{}' ORDER BY id",
                                    scope));
   }
 
-  sync_entity_link::Model link(std::string_view kind, std::int64_t local_id, std::string_view scope = kScope) {
+  sync_entity_link::Model link(std::string_view kind, std::int64_t local_id, std::string_view scope = kSyncScope) {
     auto made = sync_.ensure_entity_link(conn_, scope, kind, local_id);
     EXPECT_TRUE(made) << outcome(made);
     return made ? *made : sync_entity_link::Model{};
@@ -50,14 +50,14 @@ class LocalSyncRepositoryTest : public ::testing::Test {
 };
 
 TEST_F(LocalSyncRepositoryTest, StateIsStoredPerScopeAndUpdatedInPlace) {
-  EXPECT_EQ(*sync_.get_state(conn_, kScope, "cursor"), std::nullopt);
-  ASSERT_TRUE(sync_.set_state(conn_, kScope, "cursor", "10"));
-  ASSERT_TRUE(sync_.set_state(conn_, kOtherScope, "cursor", "99"));
+  EXPECT_EQ(*sync_.get_state(conn_, kSyncScope, "cursor"), std::nullopt);
+  ASSERT_TRUE(sync_.set_state(conn_, kSyncScope, "cursor", "10"));
+  ASSERT_TRUE(sync_.set_state(conn_, kOtherSyncScope, "cursor", "99"));
   clock_.advance(2s);
-  ASSERT_TRUE(sync_.set_state(conn_, kScope, "cursor", "11"));
+  ASSERT_TRUE(sync_.set_state(conn_, kSyncScope, "cursor", "11"));
 
-  EXPECT_EQ(*sync_.get_state(conn_, kScope, "cursor"), "11");
-  EXPECT_EQ(*sync_.get_state(conn_, kOtherScope, "cursor"), "99");
+  EXPECT_EQ(*sync_.get_state(conn_, kSyncScope, "cursor"), "11");
+  EXPECT_EQ(*sync_.get_state(conn_, kOtherSyncScope, "cursor"), "99");
   EXPECT_EQ(rows(conn_,
                  "SELECT account_scope, state_key, state_value, updated_at FROM sync_local_state "
                  "ORDER BY account_scope"),
@@ -67,8 +67,8 @@ TEST_F(LocalSyncRepositoryTest, StateIsStoredPerScopeAndUpdatedInPlace) {
 
 TEST_F(LocalSyncRepositoryTest, SetStatesWritesAllWithOneTimeOrNothing) {
   const std::vector<SyncStateEntry> kGood = {{"cursor", "5"}, {"epoch", "2"}};
-  ASSERT_TRUE(sync_.set_states(conn_, kScope, kGood));
-  ASSERT_TRUE(sync_.set_states(conn_, kScope, {}));
+  ASSERT_TRUE(sync_.set_states(conn_, kSyncScope, kGood));
+  ASSERT_TRUE(sync_.set_states(conn_, kSyncScope, {}));
   EXPECT_EQ(rows(conn_, "SELECT state_key, state_value, updated_at FROM sync_local_state ORDER BY state_key"),
             (std::vector<std::string>{"cursor|5|2026-07-19T08:00:00+00:00", "epoch|2|2026-07-19T08:00:00+00:00"}));
 
@@ -87,12 +87,12 @@ TEST_F(LocalSyncRepositoryTest, SetStatesWritesAllWithOneTimeOrNothing) {
   };
   for (const Case& c : kRefused) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(outcome(sync_.set_states(conn_, kScope, c.entries)),
+    EXPECT_EQ(outcome(sync_.set_states(conn_, kSyncScope, c.entries)),
               "Database error: Custom Error: invalid local sync state update");
-    EXPECT_EQ(*sync_.get_state(conn_, kScope, "cursor"), "5");
+    EXPECT_EQ(*sync_.get_state(conn_, kSyncScope, "cursor"), "5");
     EXPECT_EQ(count_rows(conn_, "sync_local_state"), 2);
   }
-  EXPECT_EQ(outcome(sync_.set_state(conn_, kScope, std::string(81, 'k'), "v")),
+  EXPECT_EQ(outcome(sync_.set_state(conn_, kSyncScope, std::string(81, 'k'), "v")),
             "Database error: Custom Error: invalid local sync state update");
 }
 
@@ -106,16 +106,16 @@ TEST_F(LocalSyncRepositoryTest, EnsureEntityLinkCreatesOnceWithATimeOrderedObjec
   EXPECT_EQ(first.created_at, clock_.now());
 
   EXPECT_EQ(link("note", 7).id, first.id);
-  const sync_entity_link::Model elsewhere = link("note", 7, kOtherScope);
+  const sync_entity_link::Model elsewhere = link("note", 7, kOtherSyncScope);
   EXPECT_NE(elsewhere.id, first.id);
   EXPECT_NE(elsewhere.object_id, first.object_id);
   EXPECT_EQ(count_rows(conn_, "sync_entity_links"), 2);
   EXPECT_EQ(count_rows(conn_, "sync_outbox"), 0);
 
-  auto by_object = sync_.find_link_by_object_id(conn_, kScope, first.object_id);
+  auto by_object = sync_.find_link_by_object_id(conn_, kSyncScope, first.object_id);
   ASSERT_TRUE(by_object && *by_object);
   EXPECT_EQ((*by_object)->local_id, 7);
-  EXPECT_EQ(*sync_.find_link_by_object_id(conn_, kOtherScope, first.object_id), std::nullopt);
+  EXPECT_EQ(*sync_.find_link_by_object_id(conn_, kOtherSyncScope, first.object_id), std::nullopt);
   EXPECT_EQ(outcome(sync_.ensure_entity_link(conn_, " ", "note", 1)),
             "Database error: Custom Error: invalid local sync account scope or kind");
 }
@@ -137,7 +137,7 @@ TEST_F(LocalSyncRepositoryTest, RecordLocalRevisionRaisesOnlyOnRealChanges) {
   for (const Step& step : kSteps) {
     SCOPED_TRACE(step.digest);
     clock_.advance(1s);
-    auto recorded = sync_.record_local_revision(conn_, kScope, "note", 42, step.digest);
+    auto recorded = sync_.record_local_revision(conn_, kSyncScope, "note", 42, step.digest);
     ASSERT_TRUE(recorded) << outcome(recorded);
     EXPECT_EQ(recorded->changed, step.changed);
     EXPECT_EQ(recorded->link.local_revision, step.revision);
@@ -155,10 +155,10 @@ TEST_F(LocalSyncRepositoryTest, RecordLocalRevisionRefusesMalformedDigestsBefore
                               std::string(63, 'a') + " ", ""};
   for (const std::string& bad : kBad) {
     SCOPED_TRACE(bad);
-    EXPECT_EQ(outcome(sync_.record_local_revision(conn_, kScope, "note", 1, bad)),
+    EXPECT_EQ(outcome(sync_.record_local_revision(conn_, kSyncScope, "note", 1, bad)),
               "Database error: Custom Error: invalid local sync plaintext digest");
   }
-  EXPECT_EQ(outcome(sync_.record_local_revision(conn_, kScope, std::string(25, 'k'), 1, digest('a'))),
+  EXPECT_EQ(outcome(sync_.record_local_revision(conn_, kSyncScope, std::string(25, 'k'), 1, digest('a'))),
             "Database error: Custom Error: invalid local sync account scope or kind");
   EXPECT_EQ(count_rows(conn_, "sync_entity_links"), 0);
   EXPECT_EQ(count_rows(conn_, "sync_outbox"), 0);
@@ -176,7 +176,7 @@ TEST_F(LocalSyncRepositoryTest, AFirstDigestKeepsTheRevisionOfALinkWithoutOne) {
     const sync_entity_link::Model made = link("task", ++local_id);
     testing::exec(conn_, fmt::format("UPDATE sync_entity_links SET local_revision = {} WHERE id = {}",
                                      c.stored_revision, made.id));
-    auto recorded = sync_.record_local_revision(conn_, kScope, "task", local_id, digest('c'));
+    auto recorded = sync_.record_local_revision(conn_, kSyncScope, "task", local_id, digest('c'));
     ASSERT_TRUE(recorded) << outcome(recorded);
     EXPECT_TRUE(recorded->changed);
     EXPECT_EQ(recorded->link.local_revision, c.expect);
@@ -186,12 +186,12 @@ TEST_F(LocalSyncRepositoryTest, AFirstDigestKeepsTheRevisionOfALinkWithoutOne) {
 }
 
 TEST_F(LocalSyncRepositoryTest, AnExhaustedRevisionChangesNeitherLinkNorOutbox) {
-  ASSERT_TRUE(sync_.record_local_revision(conn_, kScope, "note", 1, digest('a')));
+  ASSERT_TRUE(sync_.record_local_revision(conn_, kSyncScope, "note", 1, digest('a')));
   testing::exec(conn_, fmt::format("UPDATE sync_entity_links SET local_revision = {}", kMaxRevision));
   const auto links_before = rows(conn_, "SELECT * FROM sync_entity_links");
   const auto outbox_before = outbox();
 
-  EXPECT_EQ(outcome(sync_.record_local_revision(conn_, kScope, "note", 1, digest('b'))),
+  EXPECT_EQ(outcome(sync_.record_local_revision(conn_, kSyncScope, "note", 1, digest('b'))),
             "Database error: Custom Error: Local sync revision exhausted");
   EXPECT_EQ(rows(conn_, "SELECT * FROM sync_entity_links"), links_before);
   EXPECT_EQ(outbox(), outbox_before);
@@ -199,27 +199,27 @@ TEST_F(LocalSyncRepositoryTest, AnExhaustedRevisionChangesNeitherLinkNorOutbox) 
 
 TEST_F(LocalSyncRepositoryTest, GuardedJournalClearKeepsALaterEdit) {
   testing::exec(
-      conn_, fmt::format("INSERT INTO projects (id, user_id, name, owner_key) VALUES (5, 1, 'Roadmap', '{}')", kScope));
-  auto listed = sync_.list_dirty_entities(conn_, kScope);
+      conn_, fmt::format("INSERT INTO projects (id, user_id, name, owner_key) VALUES (5, 1, 'Roadmap', '{}')", kSyncScope));
+  auto listed = sync_.list_dirty_entities(conn_, kSyncScope);
   ASSERT_TRUE(listed) << outcome(listed);
   ASSERT_EQ(listed->size(), 1u);
   const DirtySyncEntity read_before_edit = listed->front();
-  EXPECT_EQ(read_before_edit, (DirtySyncEntity{std::string(kScope), "project", 5, 1}));
+  EXPECT_EQ(read_before_edit, (DirtySyncEntity{std::string(kSyncScope), "project", 5, 1}));
 
   testing::exec(conn_, "UPDATE projects SET name = 'Roadmap 2' WHERE id = 5");
   EXPECT_EQ(*sync_.clear_dirty_entity(conn_, read_before_edit), false);
-  EXPECT_EQ(*sync_.dirty_generation(conn_, kScope, "project", 5), 2);
+  EXPECT_EQ(*sync_.dirty_generation(conn_, kSyncScope, "project", 5), 2);
 
   DirtySyncEntity current = read_before_edit;
   current.generation = 2;
   EXPECT_EQ(*sync_.clear_dirty_entity(conn_, current), true);
-  EXPECT_EQ(*sync_.dirty_generation(conn_, kScope, "project", 5), std::nullopt);
+  EXPECT_EQ(*sync_.dirty_generation(conn_, kSyncScope, "project", 5), std::nullopt);
   EXPECT_EQ(*sync_.clear_dirty_entity(conn_, current), false);  // already gone
 }
 
 TEST_F(LocalSyncRepositoryTest, JournalArgumentsAreChecked) {
   const DirtySyncEntity kInvalid[] = {
-      {"", "note", 1, 1}, {"  ", "note", 1, 1}, {std::string(kScope), " ", 1, 1}, {std::string(kScope), "note", 1, 0}};
+      {"", "note", 1, 1}, {"  ", "note", 1, 1}, {std::string(kSyncScope), " ", 1, 1}, {std::string(kSyncScope), "note", 1, 0}};
   for (const DirtySyncEntity& entity : kInvalid) {
     SCOPED_TRACE(entity.account_scope + "/" + entity.kind);
     EXPECT_EQ(outcome(sync_.clear_dirty_entity(conn_, entity)),
@@ -229,7 +229,7 @@ TEST_F(LocalSyncRepositoryTest, JournalArgumentsAreChecked) {
             "Database error: Custom Error: invalid sync account scope");
   // Only blankness is checked when listing: a long scope simply has no rows.
   EXPECT_EQ(outcome(sync_.list_dirty_entities(conn_, std::string(300, 's'))), "ok");
-  EXPECT_EQ(outcome(sync_.dirty_generation(conn_, kScope, "", 1)),
+  EXPECT_EQ(outcome(sync_.dirty_generation(conn_, kSyncScope, "", 1)),
             "Database error: Custom Error: invalid local sync account scope or kind");
 }
 
@@ -238,21 +238,21 @@ TEST_F(LocalSyncRepositoryTest, SixHundredDirtyRowsListFiveHundredInKindOrder) {
   std::vector<std::string> inserts;
   for (std::string_view kind : kKinds) {
     // 7 * id mod 121 runs through 1..120 once, out of order.
-    for (int id = 1; id <= 120; ++id) inserts.push_back(fmt::format("('{}', '{}', {}, 1)", kScope, kind, id * 7 % 121));
+    for (int id = 1; id <= 120; ++id) inserts.push_back(fmt::format("('{}', '{}', {}, 1)", kSyncScope, kind, id * 7 % 121));
   }
-  inserts.push_back(fmt::format("('{}', 'note', 1, 1)", kOtherScope));
+  inserts.push_back(fmt::format("('{}', 'note', 1, 1)", kOtherSyncScope));
   std::shuffle(inserts.begin(), inserts.end(), std::mt19937(7));
   std::string sql = "INSERT INTO sync_dirty_entities (account_scope, kind, local_id, generation) VALUES ";
   for (std::size_t i = 0; i < inserts.size(); ++i) sql += (i ? ", " : "") + inserts[i];
   testing::exec(conn_, sql);
 
-  auto listed = sync_.list_dirty_entities(conn_, kScope);
+  auto listed = sync_.list_dirty_entities(conn_, kSyncScope);
   ASSERT_TRUE(listed) << outcome(listed);
   ASSERT_EQ(listed->size(), 500u);
   const std::string_view kOrder[] = {"project", "note", "task", "exercise", "workout"};
   for (std::size_t i = 0; i < listed->size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ((*listed)[i].account_scope, kScope);
+    EXPECT_EQ((*listed)[i].account_scope, kSyncScope);
     EXPECT_EQ((*listed)[i].kind, kOrder[i / 120]);
     EXPECT_EQ((*listed)[i].local_id, static_cast<std::int64_t>(i % 120) + 1);
   }
@@ -261,8 +261,8 @@ TEST_F(LocalSyncRepositoryTest, SixHundredDirtyRowsListFiveHundredInKindOrder) {
 TEST_F(LocalSyncRepositoryTest, OtherKindsListAfterTheJournalKinds) {
   testing::exec(conn_, fmt::format("INSERT INTO sync_dirty_entities (account_scope, kind, local_id) VALUES "
                                    "('{0}', 'recording', 1), ('{0}', 'workout', 9), ('{0}', 'project', 3)",
-                                   kScope));
-  auto listed = sync_.list_dirty_entities(conn_, kScope);
+                                   kSyncScope));
+  auto listed = sync_.list_dirty_entities(conn_, kSyncScope);
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->size(), 3u);
   EXPECT_EQ((*listed)[0].kind, "project");
@@ -271,17 +271,17 @@ TEST_F(LocalSyncRepositoryTest, OtherKindsListAfterTheJournalKinds) {
 }
 
 TEST_F(LocalSyncRepositoryTest, OutboxCountsDeletesAndResets) {
-  ASSERT_TRUE(sync_.record_local_revision(conn_, kScope, "note", 1, digest('a')));
-  ASSERT_TRUE(sync_.record_local_revision(conn_, kScope, "note", 2, digest('a')));
-  ASSERT_TRUE(sync_.record_local_revision(conn_, kOtherScope, "note", 1, digest('a')));
+  ASSERT_TRUE(sync_.record_local_revision(conn_, kSyncScope, "note", 1, digest('a')));
+  ASSERT_TRUE(sync_.record_local_revision(conn_, kSyncScope, "note", 2, digest('a')));
+  ASSERT_TRUE(sync_.record_local_revision(conn_, kOtherSyncScope, "note", 1, digest('a')));
   testing::exec(conn_,
                 "UPDATE sync_outbox SET idempotency_key = 'k', envelope_json = '{}', attempts = 3, "
                 "last_error = 'timeout', next_attempt_at = '2030-01-01T00:00:00+00:00'");
-  EXPECT_EQ(*sync_.count_outbox(conn_, kScope), 2u);
+  EXPECT_EQ(*sync_.count_outbox(conn_, kSyncScope), 2u);
 
   clock_.advance(1h);
   const std::vector<SyncStateEntry> kState = {{"phase", "push"}};
-  ASSERT_TRUE(sync_.reset_outbox_with_state(conn_, kScope, kState));
+  ASSERT_TRUE(sync_.reset_outbox_with_state(conn_, kSyncScope, kState));
   EXPECT_EQ(rows(conn_,
                  "SELECT account_scope, idempotency_key, envelope_json, attempts, last_error, next_attempt_at, "
                  "updated_at FROM sync_outbox ORDER BY id"),
@@ -289,26 +289,26 @@ TEST_F(LocalSyncRepositoryTest, OutboxCountsDeletesAndResets) {
                 "auth:https://issuer:user_1|NULL|NULL|0|NULL|2026-07-19T09:00:00+00:00|2026-07-19T09:00:00+00:00",
                 "auth:https://issuer:user_1|NULL|NULL|0|NULL|2026-07-19T09:00:00+00:00|2026-07-19T09:00:00+00:00",
                 "local:default|k|{}|3|timeout|2030-01-01T00:00:00+00:00|2026-07-19T08:00:00+00:00"}));
-  EXPECT_EQ(*sync_.get_state(conn_, kScope, "phase"), "push");
+  EXPECT_EQ(*sync_.get_state(conn_, kSyncScope, "phase"), "push");
 
   const std::vector<SyncStateEntry> kBadState = {{"phase", "a"}, {"phase", "b"}};
   testing::exec(conn_, "UPDATE sync_outbox SET attempts = 4");
-  EXPECT_EQ(outcome(sync_.reset_outbox_with_state(conn_, kScope, kBadState)),
+  EXPECT_EQ(outcome(sync_.reset_outbox_with_state(conn_, kSyncScope, kBadState)),
             "Database error: Custom Error: invalid local sync state update");
   EXPECT_EQ(value(conn_, "SELECT SUM(attempts) FROM sync_outbox"), "12");
 
   const std::int64_t first = std::stoll(value(conn_, "SELECT MIN(id) FROM sync_outbox"));
   EXPECT_EQ(*sync_.delete_outbox_item(conn_, first), 1u);
   EXPECT_EQ(*sync_.delete_outbox_item(conn_, first), 0u);
-  EXPECT_EQ(*sync_.count_outbox(conn_, kScope), 1u);
-  EXPECT_EQ(*sync_.count_outbox(conn_, kOtherScope), 1u);
+  EXPECT_EQ(*sync_.count_outbox(conn_, kSyncScope), 1u);
+  EXPECT_EQ(*sync_.count_outbox(conn_, kOtherSyncScope), 1u);
 }
 
 TEST_F(LocalSyncRepositoryTest, KeyChangeRequeuesJournalKindsOncePerMarker) {
   const sync_entity_link::Model note = link("note", 1);
   const sync_entity_link::Model project = link("project", 2);
   const sync_entity_link::Model recording = link("recording", 3);
-  const sync_entity_link::Model other_scope = link("note", 1, kOtherScope);
+  const sync_entity_link::Model other_scope = link("note", 1, kOtherSyncScope);
   testing::exec(conn_, fmt::format("UPDATE sync_entity_links SET local_revision = 3, last_synced_revision = 7 "
                                    "WHERE id = {}",
                                    note.id));
@@ -317,45 +317,45 @@ TEST_F(LocalSyncRepositoryTest, KeyChangeRequeuesJournalKindsOncePerMarker) {
       conn_, fmt::format("SELECT id || '/' || revision FROM sync_outbox WHERE object_id = '{}'", recording.object_id));
 
   clock_.advance(1min);
-  auto queued = sync_.queue_all_for_key_change_once(conn_, kScope, "key_epoch_requeued", "2");
+  auto queued = sync_.queue_all_for_key_change_once(conn_, kSyncScope, "key_epoch_requeued", "2");
   ASSERT_TRUE(queued) << outcome(queued);
   EXPECT_EQ(*queued, 2u);
   EXPECT_EQ(rows(conn_, fmt::format("SELECT l.kind, l.local_revision, o.revision, o.next_attempt_at "
                                     "FROM sync_entity_links l JOIN sync_outbox o ON o.object_id = l.object_id "
                                     "AND o.account_scope = l.account_scope WHERE l.account_scope = '{}' ORDER BY l.id",
-                                    kScope)),
+                                    kSyncScope)),
             (std::vector<std::string>{"note|8|8|2026-07-19T08:01:00+00:00", "project|2|2|2026-07-19T08:01:00+00:00",
                                       "recording|1|1|2026-07-19T08:00:00+00:00"}));
   EXPECT_EQ(value(conn_, fmt::format("SELECT id || '/' || revision FROM sync_outbox WHERE object_id = '{}'",
                                      recording.object_id)),
             recording_outbox);
-  EXPECT_EQ(*sync_.get_state(conn_, kScope, "key_epoch_requeued"), "2");
+  EXPECT_EQ(*sync_.get_state(conn_, kSyncScope, "key_epoch_requeued"), "2");
   EXPECT_EQ(value(conn_, fmt::format("SELECT local_revision FROM sync_entity_links WHERE id = {}", other_scope.id)),
             "1");
 
   const auto outbox_after_first = outbox();
-  EXPECT_EQ(*sync_.queue_all_for_key_change_once(conn_, kScope, "key_epoch_requeued", "2"), 0u);
+  EXPECT_EQ(*sync_.queue_all_for_key_change_once(conn_, kSyncScope, "key_epoch_requeued", "2"), 0u);
   EXPECT_EQ(outbox(), outbox_after_first);
-  EXPECT_EQ(*sync_.queue_all_for_key_change_once(conn_, kScope, "key_epoch_requeued", "3"), 2u);
+  EXPECT_EQ(*sync_.queue_all_for_key_change_once(conn_, kSyncScope, "key_epoch_requeued", "3"), 2u);
   EXPECT_EQ(value(conn_,
                   fmt::format("SELECT group_concat(revision) FROM sync_outbox WHERE object_id = '{}'", note.object_id)),
             "9");
-  EXPECT_EQ(outcome(sync_.queue_all_for_key_change_once(conn_, kScope, "", "4")),
+  EXPECT_EQ(outcome(sync_.queue_all_for_key_change_once(conn_, kSyncScope, "", "4")),
             "Database error: Custom Error: invalid local sync state update");
 }
 
 TEST_F(LocalSyncRepositoryTest, KeyChangeOfAnExhaustedScopeWritesNothing) {
   const sync_entity_link::Model note = link("note", 1);
   testing::exec(conn_, fmt::format("UPDATE sync_entity_links SET last_synced_revision = {}", kMaxRevision));
-  EXPECT_EQ(outcome(sync_.queue_all_for_key_change_once(conn_, kScope, "rotated", "1")),
+  EXPECT_EQ(outcome(sync_.queue_all_for_key_change_once(conn_, kSyncScope, "rotated", "1")),
             "Database error: Custom Error: Local sync revision exhausted");
-  EXPECT_EQ(*sync_.get_state(conn_, kScope, "rotated"), std::nullopt);
+  EXPECT_EQ(*sync_.get_state(conn_, kSyncScope, "rotated"), std::nullopt);
   EXPECT_EQ(value(conn_, "SELECT local_revision FROM sync_entity_links"), "1");
   EXPECT_EQ(count_rows(conn_, "sync_outbox"), 0);
 
   // A scope without links stores its marker and queues nothing.
-  EXPECT_EQ(*sync_.queue_all_for_key_change_once(conn_, kOtherScope, "rotated", "1"), 0u);
-  EXPECT_EQ(*sync_.get_state(conn_, kOtherScope, "rotated"), "1");
+  EXPECT_EQ(*sync_.queue_all_for_key_change_once(conn_, kOtherSyncScope, "rotated", "1"), 0u);
+  EXPECT_EQ(*sync_.get_state(conn_, kOtherSyncScope, "rotated"), "1");
 }
 
 class SyncConflictTest : public LocalSyncRepositoryTest {
@@ -373,21 +373,21 @@ class SyncConflictTest : public LocalSyncRepositoryTest {
 };
 
 TEST_F(SyncConflictTest, ListShowsTheHundredNewestOpenConflictsOfTheScope) {
-  for (int i = 0; i < 150; ++i) add_conflict(kScope, fmt::format("object-{}", i), 1, clock_.now() + i * 1s);
-  const std::int64_t resolved = add_conflict(kScope, "object-resolved", 1, clock_.now() + 1h, "resolved_remote");
-  add_conflict(kOtherScope, "object-other", 1, clock_.now() + 2h);
+  for (int i = 0; i < 150; ++i) add_conflict(kSyncScope, fmt::format("object-{}", i), 1, clock_.now() + i * 1s);
+  const std::int64_t resolved = add_conflict(kSyncScope, "object-resolved", 1, clock_.now() + 1h, "resolved_remote");
+  add_conflict(kOtherSyncScope, "object-other", 1, clock_.now() + 2h);
 
-  auto listed = sync_.list_open_conflicts(conn_, kScope);
+  auto listed = sync_.list_open_conflicts(conn_, kSyncScope);
   ASSERT_TRUE(listed) << outcome(listed);
   ASSERT_EQ(listed->size(), 100u);
   EXPECT_EQ(listed->front().object_id, "object-149");
   EXPECT_EQ(listed->back().object_id, "object-50");
   EXPECT_EQ(listed->front().remote_header_json, R"({"revision":1})");
   EXPECT_EQ(listed->front().created_at, clock_.now() + 149s);
-  EXPECT_EQ(*sync_.count_open_conflicts(conn_, kScope), 150u);
-  EXPECT_EQ(*sync_.get_open_conflict(conn_, kScope, resolved), std::nullopt);
-  EXPECT_EQ(*sync_.get_open_conflict(conn_, kOtherScope, listed->front().id), std::nullopt);
-  auto open = sync_.get_open_conflict(conn_, kScope, listed->front().id);
+  EXPECT_EQ(*sync_.count_open_conflicts(conn_, kSyncScope), 150u);
+  EXPECT_EQ(*sync_.get_open_conflict(conn_, kSyncScope, resolved), std::nullopt);
+  EXPECT_EQ(*sync_.get_open_conflict(conn_, kOtherSyncScope, listed->front().id), std::nullopt);
+  auto open = sync_.get_open_conflict(conn_, kSyncScope, listed->front().id);
   ASSERT_TRUE(open && *open);
   EXPECT_EQ((*open)->local_document_json, "{}");
 }
@@ -415,11 +415,11 @@ TEST_F(SyncConflictTest, KeepLocalRequeuesPastTheRemoteRevision) {
     testing::exec(conn_, fmt::format("INSERT INTO sync_outbox (account_scope, object_id, kind, revision, "
                                      "next_attempt_at, created_at, updated_at) VALUES ('{}', '{}', 'note', 1, 'x', "
                                      "'x', 'x')",
-                                     kScope, made.object_id));
-    const std::int64_t conflict = add_conflict(kScope, made.object_id, c.remote_revision, clock_.now());
+                                     kSyncScope, made.object_id));
+    const std::int64_t conflict = add_conflict(kSyncScope, made.object_id, c.remote_revision, clock_.now());
     clock_.advance(1s);
 
-    ASSERT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kScope, conflict)), "ok");
+    ASSERT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, conflict)), "ok");
     EXPECT_EQ(value(conn_, fmt::format("SELECT local_revision || '/' || last_synced_revision FROM sync_entity_links "
                                        "WHERE id = {}",
                                        made.id)),
@@ -430,30 +430,30 @@ TEST_F(SyncConflictTest, KeepLocalRequeuesPastTheRemoteRevision) {
     EXPECT_EQ(
         value(conn_, fmt::format("SELECT status || ' ' || resolved_at FROM sync_conflicts WHERE id = {}", conflict)),
         "resolved_local " + format_stored_date_time(clock_.now()));
-    EXPECT_EQ(*sync_.get_open_conflict(conn_, kScope, conflict), std::nullopt);
+    EXPECT_EQ(*sync_.get_open_conflict(conn_, kSyncScope, conflict), std::nullopt);
   }
 }
 
 TEST_F(SyncConflictTest, KeepLocalNeedsAnOpenConflictAndItsLink) {
-  EXPECT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kScope, 404)),
+  EXPECT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, 404)),
             "Database error: RecordNotFound Error: open sync conflict");
-  const std::int64_t orphan = add_conflict(kScope, "no-such-object", 3, clock_.now());
-  EXPECT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kScope, orphan)),
+  const std::int64_t orphan = add_conflict(kSyncScope, "no-such-object", 3, clock_.now());
+  EXPECT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, orphan)),
             "Database error: RecordNotFound Error: sync entity link");
   EXPECT_EQ(value(conn_, fmt::format("SELECT status FROM sync_conflicts WHERE id = {}", orphan)), "open");
-  const sync_entity_link::Model made = link("note", 1, kOtherScope);
-  const std::int64_t foreign = add_conflict(kOtherScope, made.object_id, 3, clock_.now());
-  EXPECT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kScope, foreign)),
+  const sync_entity_link::Model made = link("note", 1, kOtherSyncScope);
+  const std::int64_t foreign = add_conflict(kOtherSyncScope, made.object_id, 3, clock_.now());
+  EXPECT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, foreign)),
             "Database error: RecordNotFound Error: open sync conflict");
 }
 
 TEST_F(SyncConflictTest, RecordingAConflictWithdrawsTheOutboxAndRefreshesOnlyForNewerRevisions) {
   const sync_entity_link::Model made = link("note", 1);
-  ASSERT_TRUE(sync_.record_local_revision(conn_, kScope, "note", 1, digest('a')));
+  ASSERT_TRUE(sync_.record_local_revision(conn_, kSyncScope, "note", 1, digest('a')));
   ASSERT_EQ(outbox().size(), 1u);
   auto conflict = [&](std::int64_t remote_revision, std::string_view remote_document) {
     sync_conflict::Model c;
-    c.account_scope = std::string(kScope);
+    c.account_scope = std::string(kSyncScope);
     c.object_id = made.object_id;
     c.kind = "note";
     c.remote_revision = remote_revision;
@@ -488,12 +488,12 @@ TEST_F(SyncConflictTest, RecordingAConflictWithdrawsTheOutboxAndRefreshesOnlyFor
 }
 
 TEST_F(SyncConflictTest, ClosingOnlyTouchesAnOpenConflictOfTheScope) {
-  const std::int64_t open = add_conflict(kScope, "object-1", 2, clock_.now());
-  const std::int64_t foreign = add_conflict(kOtherScope, "object-2", 2, clock_.now());
+  const std::int64_t open = add_conflict(kSyncScope, "object-1", 2, clock_.now());
+  const std::int64_t foreign = add_conflict(kOtherSyncScope, "object-2", 2, clock_.now());
   clock_.advance(5s);
-  EXPECT_EQ(*sync_.close_conflict_on(conn_, kScope, foreign, "resolved_remote", clock_.now()), false);
-  EXPECT_EQ(*sync_.close_conflict_on(conn_, kScope, open, "resolved_remote", clock_.now()), true);
-  EXPECT_EQ(*sync_.close_conflict_on(conn_, kScope, open, "resolved_remote", clock_.now()), false);
+  EXPECT_EQ(*sync_.close_conflict_on(conn_, kSyncScope, foreign, "resolved_remote", clock_.now()), false);
+  EXPECT_EQ(*sync_.close_conflict_on(conn_, kSyncScope, open, "resolved_remote", clock_.now()), true);
+  EXPECT_EQ(*sync_.close_conflict_on(conn_, kSyncScope, open, "resolved_remote", clock_.now()), false);
   EXPECT_EQ(value(conn_, fmt::format("SELECT status || ' ' || resolved_at || ' ' || remote_revision FROM "
                                      "sync_conflicts WHERE id = {}",
                                      open)),
@@ -505,20 +505,20 @@ TEST_F(LocalSyncRepositoryTest, StaleLinksOfLocalIdsAreDeletedUnlessKept) {
   const sync_entity_link::Model kept = link("fitness_set", 1);
   link("fitness_set", 2);
   link("fitness_set", 3);
-  link("fitness_set", 2, kOtherScope);
+  link("fitness_set", 2, kOtherSyncScope);
   link("note", 2);
   const std::vector<std::int64_t> ids{1, 2};
-  auto deleted = sync_.delete_links_of_local_ids_on(conn_, kScope, "fitness_set", ids, {kept.object_id});
+  auto deleted = sync_.delete_links_of_local_ids_on(conn_, kSyncScope, "fitness_set", ids, {kept.object_id});
   ASSERT_TRUE(deleted) << outcome(deleted);
   EXPECT_EQ(*deleted, 1u);
   EXPECT_EQ(value(conn_, "SELECT group_concat(kind || ':' || local_id) FROM (SELECT kind, local_id FROM "
                          "sync_entity_links ORDER BY id)"),
             "fitness_set:1,fitness_set:3,fitness_set:2,note:2");
-  EXPECT_EQ(*sync_.delete_links_of_local_ids_on(conn_, kScope, "fitness_set", {}, {}), 0u);
+  EXPECT_EQ(*sync_.delete_links_of_local_ids_on(conn_, kSyncScope, "fitness_set", {}, {}), 0u);
 }
 
 TEST_F(SyncConflictTest, ClearingAScopeKeepsOtherScopesAndTheJournal) {
-  for (std::string_view scope : {kScope, kOtherScope}) {
+  for (std::string_view scope : {kSyncScope, kOtherSyncScope}) {
     ASSERT_TRUE(sync_.record_local_revision(conn_, scope, "note", 1, digest('a')));
     ASSERT_TRUE(sync_.set_state(conn_, scope, "cursor", "1"));
     add_conflict(scope, "object", 2, clock_.now());
@@ -526,11 +526,11 @@ TEST_F(SyncConflictTest, ClearingAScopeKeepsOtherScopesAndTheJournal) {
                                      "('{}', 'note', 1)",
                                      scope));
   }
-  ASSERT_EQ(outcome(sync_.clear_account_scope(conn_, kScope)), "ok");
+  ASSERT_EQ(outcome(sync_.clear_account_scope(conn_, kSyncScope)), "ok");
   for (std::string_view table : {"sync_conflicts", "sync_outbox", "sync_entity_links", "sync_local_state"}) {
     SCOPED_TRACE(table);
     EXPECT_EQ(rows(conn_, fmt::format("SELECT DISTINCT account_scope FROM {}", table)),
-              std::vector<std::string>{std::string(kOtherScope)});
+              std::vector<std::string>{std::string(kOtherSyncScope)});
   }
   EXPECT_EQ(count_rows(conn_, "sync_dirty_entities"), 2);
 }

@@ -48,7 +48,7 @@ TEST(FitnessError, KeepsItsPayloadForCallersThatBranch) {
   EXPECT_EQ(FitnessError::no_active_session().inner(), nullptr);
 }
 
-time::Timestamp at(std::string_view rfc3339) { return time::parse_rfc3339(rfc3339).value(); }
+time::Timestamp instant(std::string_view rfc3339) { return time::parse_rfc3339(rfc3339).value(); }
 
 TEST(EffectiveWorkoutDate, PrefersTheGivenDateThenTheStoredOffsetThenTheLocalZone) {
   using std::chrono::year;
@@ -79,7 +79,7 @@ TEST(EffectiveWorkoutDate, PrefersTheGivenDateThenTheStoredOffsetThenTheLocalZon
     for (const Case& c : kCases) {
       SCOPED_TRACE(std::string(zone) + ": " + std::string(c.label));
       workout_session::Model session{.workout_date = c.workout_date, .utc_offset_minutes = c.offset,
-                                     .started_at = at(c.started_at)};
+                                     .started_at = instant(c.started_at)};
       EXPECT_EQ(session.effective_workout_date(),
                 std::string_view(zone) == "Europe/Paris" ? c.in_paris : c.in_new_york);
     }

@@ -44,7 +44,7 @@ std::string pattern(std::size_t length, unsigned step, unsigned offset) {
 
 std::string pattern_of(const nlohmann::json& rule) { return pattern(rule["length"], rule["step"], rule["offset"]); }
 
-const UuidBytes kAssetId = *parse_uuid_bytes("0190a6d2-9000-7000-8000-00000000abcd");
+const UuidBytes kJobAssetId = *parse_uuid_bytes("0190a6d2-9000-7000-8000-00000000abcd");
 
 class ContainerJobs : public ::testing::Test {
  protected:
@@ -57,7 +57,7 @@ class ContainerJobs : public ::testing::Test {
 
   Expected<AudioAssetManifest, SyncEngineError> encrypt(std::uint64_t declared_size, std::uint32_t epoch = 3,
                                                         const RootKey& key = filled_key(7)) {
-    return assets::encrypt_recording_container(part, recording, container, key.duplicate(), kAssetId,
+    return assets::encrypt_recording_container(part, recording, container, key.duplicate(), kJobAssetId,
                                                declared_size, epoch);
   }
   Expected<void, SyncEngineError> decrypt(const AudioAssetManifest& manifest, const RootKey& key = filled_key(7)) {

@@ -10,7 +10,7 @@
 namespace orlix::sync {
 namespace {
 
-RootKey key_of(const std::string& hex) {
+RootKey root_key_of(const std::string& hex) {
   const auto bytes = testing::from_hex(hex);
   return RootKey(std::span<const std::uint8_t, RootKey::kSize>(bytes.data(), RootKey::kSize));
 }
@@ -32,7 +32,7 @@ std::string lower(std::string text) {
 TEST(RecoveryCode, RendersStoredVectorsAndReadsThemBack) {
   for (const auto& vector : testing::vectors()["recoveryCodes"]) {
     SCOPED_TRACE(vector["code"].get<std::string>());
-    const RootKey key = key_of(vector["rootKeyHex"]);
+    const RootKey key = root_key_of(vector["rootKeyHex"]);
     const std::string code = key.recovery_code();
     EXPECT_EQ(code, vector["code"]);
     EXPECT_EQ(code.size(), 88U);  // bytes below 0x10 keep their leading zero
@@ -51,7 +51,7 @@ TEST(RecoveryCode, GeneratedKeysRoundTrip) {
 }
 
 TEST(RecoveryCode, ReadingForgivesCaseWhiteSpaceAndHyphens) {
-  const RootKey key = key_of("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+  const RootKey key = root_key_of("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
   const std::string code = key.recovery_code();
   const std::string digits = without_hyphens(code.substr(5));
   std::string in_fours = "OXS1-";
@@ -82,7 +82,7 @@ TEST(RecoveryCode, ReadingForgivesCaseWhiteSpaceAndHyphens) {
 
 TEST(RecoveryCode, EverythingElseIsAnInvalidKey) {
   const std::string code =
-      key_of("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f").recovery_code();
+      root_key_of("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f").recovery_code();
   const std::string digits = without_hyphens(code.substr(5));
   std::string changed_digit = code;
   changed_digit[6] = changed_digit[6] == '0' ? '1' : '0';

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 using json::testing::ReadCase;
 using json::testing::read_text;
 
-const time::Timestamp kAt = time::Timestamp(std::chrono::sys_days{std::chrono::year{2026} / 3 / 1} + 8h + 15min + 30s);
+const time::Timestamp kDocumentsAt = time::Timestamp(std::chrono::sys_days{std::chrono::year{2026} / 3 / 1} + 8h + 15min + 30s);
 
 NoteDocument bare_note() {
   NoteDocument note;
@@ -30,8 +30,8 @@ NoteDocument bare_note() {
   note.title = "Standup";
   note.note_type = "meeting";
   note.content_revision = 3;
-  note.created_at = kAt;
-  note.updated_at = kAt + 250ms;
+  note.created_at = kDocumentsAt;
+  note.updated_at = kDocumentsAt + 250ms;
   return note;
 }
 
@@ -43,7 +43,7 @@ TaskDocument bare_task() {
   task.priority = "medium";
   task.review_status = "auto";
   task.action_type = "task";
-  task.created_at = kAt;
+  task.created_at = kDocumentsAt;
   return task;
 }
 
@@ -57,15 +57,15 @@ WorkoutDocument workout_with_weights(std::optional<float> first, std::optional<f
   workout.sport_type = "strength";
   workout.occurred_local_date = time::Date{std::chrono::year{2026} / 3 / 1};
   workout.utc_offset_minutes = -300;
-  workout.started_at = kAt;
-  workout.created_at = kAt;
+  workout.started_at = kDocumentsAt;
+  workout.created_at = kDocumentsAt;
   for (std::optional<float> weight : {first, second}) {
     FitnessSetDocument set;
     set.sync_id = "s-" + std::to_string(workout.sets.size() + 1);
     set.exercise = {std::string("back_squat"), std::nullopt, "Back squat", "legs", std::nullopt, false};
     set.set_number = static_cast<std::int32_t>(workout.sets.size() + 1);
     set.weight_kg = weight;
-    set.created_at = kAt;
+    set.created_at = kDocumentsAt;
     workout.sets.push_back(set);
   }
   return workout;
@@ -75,9 +75,9 @@ TEST(SyncedDocumentText, GoldenTexts) {
   NoteDocument with_lists = bare_note();
   with_lists.metadata = parse_optional_json(R"({"tone":"calm","keyPoints":["a"]})");
   with_lists.tags = {"atlas", "q2"};
-  with_lists.transcriptions = {{"tr-1", "Salut\u0001", "fr", "whisper", 1.0F, std::nullopt, kAt}};
+  with_lists.transcriptions = {{"tr-1", "Salut\u0001", "fr", "whisper", 1.0F, std::nullopt, kDocumentsAt}};
   with_lists.recordings = {{"r-1", "tr-1", 1500, 16000, 1, 48000, RecordingAssetState::RemoteEncrypted, "a-1",
-                            stored_manifest(), kAt, kAt, std::nullopt}};
+                            stored_manifest(), kDocumentsAt, kDocumentsAt, std::nullopt}};
   NoteDocument plain_metadata = bare_note();
   plain_metadata.metadata = parse_optional_json("two words");
   TaskDocument full_task = bare_task();
@@ -85,7 +85,7 @@ TEST(SyncedDocumentText, GoldenTexts) {
   full_task.due_time = time::TimeOfDay{std::chrono::hours{9} + std::chrono::minutes{5}};
   full_task.action_payload = parse_optional_json(R"({"to":"lea@example.org","body":"hi"})");
   full_task.confidence = 0.8F;
-  full_task.completed_at = kAt + 123456us;
+  full_task.completed_at = kDocumentsAt + 123456us;
 
   struct Case {
     const char* name;
@@ -126,7 +126,7 @@ TEST(SyncedDocumentText, GoldenTexts) {
        R"("actionPayload":{"body":"hi","to":"lea@example.org"},"scheduledAt":null,"sourceText":null,)"
        R"("confidence":0.8,"createdAt":"2026-03-01T08:15:30Z","updatedAt":null,)"
        R"("completedAt":"2026-03-01T08:15:30.123456Z","deletedAt":null})"},
-      {"project", json::to_text(ProjectDocument{"p-1", "Atlas", std::nullopt, "on_hold", "yellow", "🚀", kAt, kAt + 1s,
+      {"project", json::to_text(ProjectDocument{"p-1", "Atlas", std::nullopt, "on_hold", "yellow", "🚀", kDocumentsAt, kDocumentsAt + 1s,
                                                 std::nullopt}),
        R"({"syncId":"p-1","name":"Atlas","description":null,"status":"on_hold","health":"yellow","icon":"🚀",)"
        R"("createdAt":"2026-03-01T08:15:30Z","updatedAt":"2026-03-01T08:15:31Z","archivedAt":null})"},
@@ -169,9 +169,9 @@ TEST(SyncedDocumentText, WrittenDocumentsReadBackByteForByte) {
   NoteDocument note = bare_note();
   note.metadata = parse_optional_json(R"({"b":[1,2.5,null],"a":{"z":true}})");
   note.tags = {"a"};
-  note.transcriptions = {{"tr", "t", "en", "p", 0.91F, json::Value::parse("[{\"w\":1}]"), kAt}};
-  note.recordings = {{"r", "tr", 1, 16000, 2, 9, RecordingAssetState::Deleted, std::nullopt, stored_manifest(), kAt,
-                      kAt, kAt + 1ms}};
+  note.transcriptions = {{"tr", "t", "en", "p", 0.91F, json::Value::parse("[{\"w\":1}]"), kDocumentsAt}};
+  note.recordings = {{"r", "tr", 1, 16000, 2, 9, RecordingAssetState::Deleted, std::nullopt, stored_manifest(), kDocumentsAt,
+                      kDocumentsAt, kDocumentsAt + 1ms}};
   check(bare_note());
   check(note);
   TaskDocument task = bare_task();
@@ -181,7 +181,7 @@ TEST(SyncedDocumentText, WrittenDocumentsReadBackByteForByte) {
   task.confidence = 0.1F;
   check(bare_task());
   check(task);
-  check(ProjectDocument{"p", "n", "d", "active", "green", std::nullopt, kAt, std::nullopt, kAt + 1ns});
+  check(ProjectDocument{"p", "n", "d", "active", "green", std::nullopt, kDocumentsAt, std::nullopt, kDocumentsAt + 1ns});
   check(workout_with_weights(72.5F, std::nullopt));
 }
 

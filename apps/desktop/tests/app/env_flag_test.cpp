@@ -28,20 +28,20 @@ TEST(EnvFlagTest, TruthyValuesAfterTrimmingAndLowerCasing) {
 TEST(EnvFlagTest, ReadsTheVariable) {
   constexpr const char* kName = "ORLIX_ENV_FLAG_TEST";
   {
-    testing::ScopedEnv unset(kName, std::nullopt);
+    orlix::testing::ScopedEnv unset(kName, std::nullopt);
     EXPECT_FALSE(env_flag_is_set(kName));
   }
   {
-    testing::ScopedEnv on(kName, " Yes ");
+    orlix::testing::ScopedEnv on(kName, " Yes ");
     EXPECT_TRUE(env_flag_is_set(kName));
   }
   {
-    testing::ScopedEnv off(kName, "0");
+    orlix::testing::ScopedEnv off(kName, "0");
     EXPECT_FALSE(env_flag_is_set(kName));
   }
   {
     // Not valid UTF-8: treated like a value that is not truthy, whatever follows.
-    testing::ScopedEnv broken(kName, std::string("\xff") + "yes");
+    orlix::testing::ScopedEnv broken(kName, std::string("\xff") + "yes");
     EXPECT_FALSE(env_flag_is_set(kName));
   }
 }

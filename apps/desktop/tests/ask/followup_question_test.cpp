@@ -14,7 +14,7 @@
 namespace orlix::commands::qa {
 namespace {
 
-const time::Timestamp kNow = time::parse_rfc3339("2024-03-10T11:00:00Z").value();
+const time::Timestamp kFollowupNow = time::parse_rfc3339("2024-03-10T11:00:00Z").value();
 
 class FollowupTest : public ::testing::Test {
  protected:
@@ -47,7 +47,7 @@ TEST_F(FollowupTest, DecidesFollowupsInStepOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.question);
-    EXPECT_EQ(question_is_followup(c.question, kNow), c.followup);
+    EXPECT_EQ(question_is_followup(c.question, kFollowupNow), c.followup);
   }
 }
 
@@ -88,7 +88,7 @@ TEST_F(FollowupTest, SignalsOfTheContinuation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.question);
-    EXPECT_EQ(structured_memory_followup_signals(c.question, kNow), c.signals);
+    EXPECT_EQ(structured_memory_followup_signals(c.question, kFollowupNow), c.signals);
   }
   EXPECT_FALSE(S{}.any());
   EXPECT_TRUE(S{.asks_when_or_count = true}.any());
@@ -119,7 +119,7 @@ TEST_F(FollowupTest, RewritesAFollowupAfterThePreviousUserQuestion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string rewritten = rewrite_followup_question(c.question, c.history, kNow);
+    const std::string rewritten = rewrite_followup_question(c.question, c.history, kFollowupNow);
     EXPECT_EQ(rewritten, c.expected);
     EXPECT_LE(text::count_code_points(rewritten), 2000u);
   }
@@ -142,7 +142,7 @@ TEST_F(FollowupTest, ScopeIsExplicitBeforeInherited) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.question);
-    EXPECT_EQ(label(resolve_temporal_scope(c.question, c.rewritten, kNow)), c.expected);
+    EXPECT_EQ(label(resolve_temporal_scope(c.question, c.rewritten, kFollowupNow)), c.expected);
   }
 }
 

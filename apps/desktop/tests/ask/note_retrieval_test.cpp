@@ -31,7 +31,7 @@ using Ids = std::vector<std::int64_t>;
 using app::testing::LogCapture;
 using namespace std::chrono_literals;
 
-constexpr const char* kOwner = "auth:https://clerk.example:user_1";
+constexpr const char* kRetrievalOwner = "auth:https://clerk.example:user_1";
 const time::Timestamp kNow = time::parse_rfc3339("2024-03-10T12:00:00Z").value();
 
 struct NoteFixture {
@@ -56,7 +56,7 @@ class NoteRetrievalTest : public ::testing::Test {
   std::int64_t add(const NoteFixture& fixture) {
     auto conn = pool_->acquire();
     auto rows = db::NoteRecordingRepository().create_pending_capture(
-        **conn, {.owner_key = kOwner, .file_path = "/rec/n.wav", .duration_ms = 1, .file_size_bytes = 1});
+        **conn, {.owner_key = kRetrievalOwner, .file_path = "/rec/n.wav", .duration_ms = 1, .file_size_bytes = 1});
     EXPECT_TRUE(rows);
     auto transcript = (*conn)->prepare("UPDATE transcriptions SET text = ?1 WHERE id = ?2");
     transcript->bind(1, std::string_view(fixture.transcript));
@@ -77,7 +77,7 @@ class NoteRetrievalTest : public ::testing::Test {
   }
   Ids full_text_ids(std::string_view question) {
     auto conn = pool_->acquire();
-    auto hits = db::NoteRepository().search(**conn, kOwner, question, std::nullopt, 10, 0);
+    auto hits = db::NoteRepository().search(**conn, kRetrievalOwner, question, std::nullopt, 10, 0);
     Ids ids;
     for (const auto& [note, score] : *hits) ids.push_back(note.id);
     return ids;
@@ -85,7 +85,7 @@ class NoteRetrievalTest : public ::testing::Test {
 
   TextOr<NoteRetrieval> retrieve(const MemorySkill& skill, std::string_view question,
                                  const std::optional<temporal::TemporalScope>& scope = std::nullopt) {
-    return retrieve_notes({.db = *pool_, .models = models_, .owner_key = kOwner, .now = kNow},
+    return retrieve_notes({.db = *pool_, .models = models_, .owner_key = kRetrievalOwner, .now = kNow},
                           skill, question, scope);
   }
   static Ids ids_of(const NoteRetrieval& retrieval) {
@@ -183,7 +183,7 @@ TEST_F(NoteRetrievalTest, RetrievalsFillingTheBlockingPoolAllFinish) {
   std::vector<app::PoolFuture<TextOr<NoteRetrieval>>> retrievals;
   for (int i = 0; i <= kThreads; ++i) {
     retrievals.push_back(runtime.spawn_blocking([&] {
-      return retrieve_notes({.db = *pool_, .models = models, .owner_key = kOwner, .now = kNow}, {}, "budget plan",
+      return retrieve_notes({.db = *pool_, .models = models, .owner_key = kRetrievalOwner, .now = kNow}, {}, "budget plan",
                             std::nullopt);
     }));
   }

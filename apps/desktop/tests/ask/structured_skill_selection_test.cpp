@@ -8,7 +8,7 @@
 namespace orlix::commands::qa {
 namespace {
 
-const time::Timestamp kNow = time::parse_rfc3339("2024-03-10T11:00:00Z").value();
+const time::Timestamp kSkillNow = time::parse_rfc3339("2024-03-10T11:00:00Z").value();
 
 TEST(StructuredSkillSelectionTest, ChoosesThePathInRuleOrder) {
   time::testing::ZoneScope zone{"Europe/Paris"};
@@ -36,7 +36,7 @@ TEST(StructuredSkillSelectionTest, ChoosesThePathInRuleOrder) {
       {"Qu'ai-je fait hier ?", "Qu'ai-je fait hier ?", None},                              // no workout word
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(select_structured_memory_skill(c.question, c.rewritten, kNow), c.expected) << c.question;
+    EXPECT_EQ(select_structured_memory_skill(c.question, c.rewritten, kSkillNow), c.expected) << c.question;
   }
 }
 

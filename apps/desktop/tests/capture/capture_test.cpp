@@ -29,7 +29,7 @@
 namespace orlix::testing {
 namespace {
 
-constexpr std::string_view kNoSpeech = "No speech detected. Try speaking closer to the microphone.";
+constexpr std::string_view kNoSpeechMessage = "No speech detected. Try speaking closer to the microphone.";
 constexpr std::string_view kShoppingAndTasks =
     "Shopping list: milk, eggs, bread. todo: call the plumber by friday. I will send the report.";
 
@@ -270,7 +270,7 @@ TEST_F(CaptureTest, NoteTypeOverridesAndTheCapturesOwnType) {
 TEST_F(CaptureTest, AHeaderOnlyCaptureIsRejectedWithItsFiles) {
   start_capture();
   audio().set_keep_only_header(true);
-  EXPECT_EQ(call("stop_and_transcribe"), "err:" + std::string(kNoSpeech));
+  EXPECT_EQ(call("stop_and_transcribe"), "err:" + std::string(kNoSpeechMessage));
   EXPECT_EQ(text("SELECT COUNT(*) FROM recordings"), "0");
   EXPECT_TRUE(std::filesystem::is_empty(app().dir.path() / "audio"));
   EXPECT_EQ(state().agent().current_state().kind(), agent::AgentStateKind::Idle);
@@ -325,7 +325,7 @@ TEST_F(CaptureTest, AnAccountSwitchKeepsTheCaptureWithItsAccount) {
 TEST_F(CaptureTest, SilenceRemovesTheWholeChain) {
   whisper_->set_run({.segments = {}, .language = "en"});
   start_capture();
-  EXPECT_EQ(call("stop_and_transcribe"), "err:" + std::string(kNoSpeech));
+  EXPECT_EQ(call("stop_and_transcribe"), "err:" + std::string(kNoSpeechMessage));
   EXPECT_EQ(text("SELECT COUNT(*) FROM notes"), "0");
   EXPECT_EQ(text("SELECT COUNT(*) FROM transcriptions"), "0");
   EXPECT_EQ(text("SELECT COUNT(*) FROM recordings WHERE deleted_at IS NULL"), "0");
@@ -721,7 +721,7 @@ TEST_F(CaptureTest, TheBackgroundStopRepliesWithTheNoteWhileTheTranscriptionRuns
 TEST_F(CaptureTest, AnEmptyBackgroundStopAnswersNoSpeech) {
   start_capture();
   audio().set_stop_samples({});
-  EXPECT_EQ(call("stop_recording_in_background"), "err:" + std::string(kNoSpeech));
+  EXPECT_EQ(call("stop_recording_in_background"), "err:" + std::string(kNoSpeechMessage));
   EXPECT_EQ(text("SELECT COUNT(*) FROM notes"), "0");
 }
 

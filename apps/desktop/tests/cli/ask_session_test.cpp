@@ -24,7 +24,7 @@
 namespace orlix::testing {
 namespace {
 
-constexpr std::string_view kOwner = "auth:https://clerk.example:user_1";
+constexpr std::string_view kAskOwner = "auth:https://clerk.example:user_1";
 
 // The wall-clock time `hours` before now, as the database stores it.
 std::string hours_ago(int hours) {
@@ -43,7 +43,7 @@ class AskSession : public ::testing::Test {
     ASSERT_TRUE(conn.has_value());
     std::string script;
     const auto note = [&](int id, const std::string& title, const std::string& text, const std::string& created,
-                          std::string_view owner = kOwner, const std::string& deleted = "NULL") {
+                          std::string_view owner = kAskOwner, const std::string& deleted = "NULL") {
       const std::string n = std::to_string(id);
       const std::string key(owner);
       script += "INSERT INTO recordings (id, file_path, duration_ms, file_size_bytes, owner_key, created_at) VALUES (" +
@@ -59,13 +59,13 @@ class AskSession : public ::testing::Test {
     note(3, "Sport", "Course à pied le matin.", hours_ago(5));
     note(4, "Lecture", "Un roman policier.", hours_ago(2));
     note(5, "Ancienne", "Vieux projet de jardin.", hours_ago(40 * 24));
-    note(6, "Effacée", "budget marketing effacé", hours_ago(1), kOwner, "'" + hours_ago(1) + "'");
+    note(6, "Effacée", "budget marketing effacé", hours_ago(1), kAskOwner, "'" + hours_ago(1) + "'");
     note(7, "Étrangère", "budget marketing étranger", hours_ago(1), "auth:https://clerk.example:user_2");
     script += "INSERT INTO tasks (id, user_id, owner_key, title, status, priority, due_date, review_status, "
-              "action_type, created_at) VALUES (10, 1, '" + std::string(kOwner) +
+              "action_type, created_at) VALUES (10, 1, '" + std::string(kAskOwner) +
               "', 'Valider le budget', 'pending', 'high', NULL, 'auto', 'task', '" + hours_ago(48) + "');";
     script += "INSERT INTO workout_sessions (id, user_id, owner_key, name, sport_type, started_at, created_at) "
-              "VALUES (20, 1, '" + std::string(kOwner) + "', 'Course du soir', 'running', '" + hours_ago(26) +
+              "VALUES (20, 1, '" + std::string(kAskOwner) + "', 'Course du soir', 'running', '" + hours_ago(26) +
               "', '" + hours_ago(26) + "');";
     auto seeded = conn->execute_script(script);
     ASSERT_TRUE(seeded) << seeded.error().to_string();

@@ -15,25 +15,25 @@
 namespace orlix::testing {
 namespace {
 
-std::string cmd(const std::string& name, const std::string& args) {
+std::string request_line(const std::string& name, const std::string& args) {
   return R"({"cmd":")" + name + R"(","args":)" + args + "}";
 }
 
 TEST(OrganiserSession, ListsContactsAndTemplatesThroughTheDispatcher) {
   TempDir home;
   const std::vector<std::string> commands = {
-      cmd("list_lists", "{}"),
-      cmd("add_list_item", R"({"listId":1,"input":{"text":"milk"}})"),
-      cmd("get_list", R"({"id":1})"),
-      cmd("complete_list_item", R"({"itemId":1})"),
-      cmd("clear_completed_items", R"({"listId":1})"),
-      cmd("create_contact", R"({"input":{"name":"Ana","email":"ana@example.com"}})"),
-      cmd("resolve_contact", R"({"nameOrMention":"@ana"})"),
-      cmd("create_template", R"({"name":"Retro","icon":"R","promptText":"Keep it short","extractFields":["title"]})"),
-      cmd("update_template", R"({"id":8,"isDefault":true})"),
-      cmd("list_templates", "{}"),
-      cmd("delete_template", R"({"id":8})"),
-      cmd("list_templates", "{}"),
+      request_line("list_lists", "{}"),
+      request_line("add_list_item", R"({"listId":1,"input":{"text":"milk"}})"),
+      request_line("get_list", R"({"id":1})"),
+      request_line("complete_list_item", R"({"itemId":1})"),
+      request_line("clear_completed_items", R"({"listId":1})"),
+      request_line("create_contact", R"({"input":{"name":"Ana","email":"ana@example.com"}})"),
+      request_line("resolve_contact", R"({"nameOrMention":"@ana"})"),
+      request_line("create_template", R"({"name":"Retro","icon":"R","promptText":"Keep it short","extractFields":["title"]})"),
+      request_line("update_template", R"({"id":8,"isDefault":true})"),
+      request_line("list_templates", "{}"),
+      request_line("delete_template", R"({"id":8})"),
+      request_line("list_templates", "{}"),
   };
   std::string input;
   for (const auto& c : commands) input += c + "\n";

@@ -27,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using ai::testing::FakeLanguageModelServer;
 
-constexpr const char* kOwner = "local:default";
+constexpr const char* kEnrichmentOwner = "local:default";
 constexpr std::string_view kTarget = "orlix_desktop::commands::extraction";
 constexpr std::string_view kExhausted =
     "Daily API budget exceeded (0/0 units). Resets tomorrow or increase in Settings.";
@@ -81,7 +81,7 @@ class NoteEnrichmentTest : public orlix::testing::FitnessAppTest {
     const auto& state = app.handle.state;
     return NoteEnrichmentJob{
         .agent_task_id = task_id,
-        .owner_key = kOwner,
+        .owner_key = kEnrichmentOwner,
         .delivery_fence = CaptureDeliveryFence(state->capture().current_capture_owner_context(), state, app.events),
         .transcript = transcript,
         .default_list = "groceries",
@@ -322,7 +322,7 @@ TEST_F(NoteEnrichmentTest, AMeetingIsStoredFromItsSummary) {
 
 TEST_F(NoteEnrichmentTest, AMeetingWhoseSummaryIsRefusedKeepsItsTranscriptButGetsTheRest) {
   use_budget(2);  // the analysis takes one unit; the summary would need two
-  auto apollo = db::ProjectRepository(app.clock).create(conn(), 1, kOwner, {.name = "Apollo"});
+  auto apollo = db::ProjectRepository(app.clock).create(conn(), 1, kEnrichmentOwner, {.name = "Apollo"});
   ASSERT_TRUE(apollo);
   auto answer = analysis("meeting");
   answer["project_hint"] = "Apollo";
@@ -409,9 +409,9 @@ TEST_F(NoteEnrichmentTest, WithAProcessorInTheSlotTheStopsHandOffRunsTheEnrichme
   CaptureEnrichmentJob capture{.note_id = 1,
                                .transcript = "Call the bank tomorrow",
                                .stored_text = "Call the bank tomorrow",
-                               .owner_key = kOwner,
+                               .owner_key = kEnrichmentOwner,
                                .owner = state->capture().current_capture_owner_context(),
-                               .scope = ProcessingScope{.owner_key = kOwner,
+                               .scope = ProcessingScope{.owner_key = kEnrichmentOwner,
                                                         .privacy_generation = privacy,
                                                         .privacy_lock = privacy_lock},
                                .config = state->agent().config_copy(),

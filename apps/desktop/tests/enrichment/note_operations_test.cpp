@@ -21,7 +21,7 @@ using ai::ListOperationAction;
 using ai::ProjectOperation;
 using ai::ProjectOperationAction;
 
-constexpr const char* kOwner = "local:default";
+constexpr const char* kOperationsOwner = "local:default";
 
 class NoteOperationsTest : public orlix::testing::FitnessAppTest {
  protected:
@@ -40,7 +40,7 @@ class NoteOperationsTest : public orlix::testing::FitnessAppTest {
                 "WHERE lists.name = '" + std::string(list) + "' ORDER BY sort_order)");
   }
   std::int64_t project(std::string name, db::ProjectStatus status = db::ProjectStatus::Active) {
-    auto created = db::ProjectRepository().create(conn(), 1, kOwner, {.name = std::move(name), .status = status});
+    auto created = db::ProjectRepository().create(conn(), 1, kOperationsOwner, {.name = std::move(name), .status = status});
     EXPECT_TRUE(created);
     return created ? created->id : 0;
   }
@@ -49,7 +49,7 @@ class NoteOperationsTest : public orlix::testing::FitnessAppTest {
   }
   std::string note_project() { return text("SELECT COALESCE(project_id, 'none') FROM notes WHERE id = 1"); }
   void apply(std::vector<ProjectOperation> ops, float confidence, std::optional<std::string> hint = std::nullopt) {
-    apply_project_operations(conn(), kOwner, 1, 1,
+    apply_project_operations(conn(), kOperationsOwner, 1, 1,
                              ai::ProjectOperationsResult{.operations = std::move(ops), .confidence = confidence,
                                                          .project_hint = std::move(hint)});
   }
@@ -174,7 +174,7 @@ class ProjectGateTest : public NoteOperationsTest {
   }
   void mine(std::string_view transcript) {
     mine_project_operations({.conn = conn(),
-                             .owner_key = kOwner,
+                             .owner_key = kOperationsOwner,
                              .user_id = 1,
                              .note_id = 1,
                              .transcript = transcript,

@@ -9,6 +9,7 @@
 namespace orlix::keyboard {
 namespace {
 
+using orlix::testing::TestApp;
 using platform::ClipboardFormat;
 using platform::FocusedText;
 using platform::SavedClipboard;
@@ -35,7 +36,7 @@ TEST(KeyboardCommands, ClipboardTextAnswersWithTheKnownTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TestApp app;
+    TestApp app;
     app.fakes.desktop_input.copy_from_other_app(c.clipboard);
     app.fakes.desktop_input.set_display(c.display);
     EXPECT_EQ(app.call("get_clipboard_text", "{}"), c.expect);
@@ -55,7 +56,7 @@ TEST(KeyboardCommands, FrontmostAppHasNullsNeverEmptyTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TestApp app;
+    TestApp app;
     app.fakes.desktop_input.set_focused_window(c.window);
     EXPECT_EQ(app.call("get_frontmost_app", "{}"), c.expect);
   }
@@ -64,7 +65,7 @@ TEST(KeyboardCommands, FrontmostAppHasNullsNeverEmptyTexts) {
 TEST(KeyboardCommands, AccessibilityCommandsAnswerWhetherKeyEventsCanBePosted) {
   for (const bool allowed : {false, true}) {
     SCOPED_TRACE(allowed);
-    testing::TestApp app;
+    TestApp app;
     app.permissions.set_input_events(allowed);
     const std::string expect = allowed ? "ok:true" : "ok:false";
     EXPECT_EQ(app.call("check_accessibility_permission", "{}"), expect);
@@ -110,7 +111,7 @@ TEST(ContextSnapshot, ReadsTheSelectionWithoutTouchingTheClipboardWhenItCan) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TestApp app;
+    TestApp app;
     app.steady.set_auto_advance(true);
     app.permissions.set_input_events(true);
     auto& input = app.fakes.desktop_input;
@@ -145,7 +146,7 @@ TEST(ContextSnapshot, CopyRoadFailures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TestApp app;
+    TestApp app;
     app.permissions.set_input_events(c.input_events);
     app.fakes.desktop_input.set_display(c.display);
     EXPECT_EQ(app.call("get_context_snapshot", kBothFlags), c.expect);
@@ -154,7 +155,7 @@ TEST(ContextSnapshot, CopyRoadFailures) {
 }
 
 TEST(ContextSnapshot, BothFlagsAreRequired) {
-  testing::TestApp app;
+  TestApp app;
   EXPECT_EQ(app.call("get_context_snapshot", R"({"includeClipboard":true})"),
             "err:invalid args `includeSelection` for command `get_context_snapshot`: command get_context_snapshot "
             "missing required key includeSelection");

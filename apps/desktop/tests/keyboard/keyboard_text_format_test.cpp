@@ -21,6 +21,7 @@ namespace orlix::keyboard {
 namespace {
 
 using ai::testing::FakeLanguageModelServer;
+using orlix::testing::TestApp;
 using platform::ClipboardFormat;
 using platform::FocusedText;
 
@@ -31,14 +32,14 @@ net::testing::TestHttpReply model_format_reply(std::string_view text) {
       fmt::format(R"({{"content_type":"email","formatted_text":"{}","confidence":0.8,"metadata":{{}}}})", text));
 }
 
-void install_processor(testing::TestApp& app, const FakeLanguageModelServer& model) {
+void install_processor(TestApp& app, const FakeLanguageModelServer& model) {
   *app.handle.state->ai_processor()->write() = std::make_shared<const ai::AiProcessor>(
       ai::testing::make_test_client(model),
       []() -> Result<std::shared_ptr<ai::Embedder>> { return error::Error::ai_processing("unused"); }, app.clock,
       app.steady);
 }
 
-void block_outbound(testing::TestApp& app) { app.handle.state->agent().config().write()->privacy.offline_only = true; }
+void block_outbound(TestApp& app) { app.handle.state->agent().config().write()->privacy.offline_only = true; }
 
 TEST(KeyboardContextBlock, QuotesAndCutsEveryValue) {
   const struct {
@@ -95,7 +96,7 @@ TEST(KeyboardContextInput, ReadsFourOptionalTexts) {
 }
 
 TEST(KeyboardFormatCommands, PrivacySwitchesAnswerTheTextUnformattedWithoutSpending) {
-  testing::TestApp app;
+  TestApp app;
   block_outbound(app);
   const auto before = app.handle.state->agent().api_gate()->state();
   EXPECT_EQ(app.call("format_keyboard_text", R"({"text":" um hi ","polish":true})"),
@@ -118,11 +119,11 @@ TEST(KeyboardFormatCommands, RefusalsComeInTheirOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TestApp app(nullptr, c.agent_toml);
+    TestApp app(nullptr, c.agent_toml);
     EXPECT_EQ(app.call("format_keyboard_text", R"({"text":"hi"})"), c.expect);
     EXPECT_EQ(app.call("format_and_paste", R"({"text":"hi"})"), c.expect);
   }
-  testing::TestApp app;
+  TestApp app;
   EXPECT_EQ(app.call("format_keyboard_text", R"({"text":"hi","rules":"fix"})").substr(0, 20), "err:invalid args `ru");
 }
 
@@ -144,7 +145,7 @@ TEST(KeyboardFormatCommands, PolishRunsOnlyWithoutRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TestApp app;
+    TestApp app;
     FakeLanguageModelServer model;
     install_processor(app, model);
     model.script({model_format_reply("See you friday."), FakeLanguageModelServer::text_reply("  See you Friday!\n")});
@@ -159,7 +160,7 @@ TEST(KeyboardFormatCommands, PolishRunsOnlyWithoutRules) {
 }
 
 TEST(KeyboardFormatCommands, TheContextReachesTheModelCut) {
-  testing::TestApp app;
+  TestApp app;
   FakeLanguageModelServer model;
   install_processor(app, model);
   model.script({model_format_reply("Hi.")});
@@ -172,7 +173,7 @@ TEST(KeyboardFormatCommands, TheContextReachesTheModelCut) {
 }
 
 TEST(KeyboardFormatCommands, FormatAndPastePastesTheFormattedText) {
-  testing::TestApp app;
+  TestApp app;
   FakeLanguageModelServer model;
   install_processor(app, model);
   model.script({model_format_reply("Hello.")});
@@ -190,7 +191,7 @@ TEST(KeyboardFormatCommands, FormatAndPastePastesTheFormattedText) {
 }
 
 TEST(KeyboardFormatCommands, AskModeTransformNeedsASelectionAndThenHasNoProvider) {
-  testing::TestApp app;
+  TestApp app;
   app.fakes.desktop_input.set_focused_text(FocusedText{.selection = std::string("  ")});
   EXPECT_EQ(app.call("ask_mode_transform", R"({"instruction":"shorter"})"),
             "err:No text selected. Select text in any app first.");

@@ -19,7 +19,8 @@
 
 namespace orlix::sync::testing {
 
-inline constexpr std::string_view kDeviceId = "0190a0b0-0000-7000-8000-0000000000d1";
+// The device that sent the fixtures' envelopes.
+inline constexpr std::string_view kSenderDeviceId = "0190a0b0-0000-7000-8000-0000000000d1";
 inline constexpr std::string_view kProjectId = "0190a0b0-0000-7000-8000-000000000001";
 inline constexpr std::string_view kNoteId = "0190a0b0-0000-7000-8000-000000000002";
 inline constexpr std::string_view kTranscriptionId = "0190a0b0-0000-7000-8000-000000000003";
@@ -35,7 +36,7 @@ inline const time::Timestamp kSent{std::chrono::seconds(1'767'312'000)};
 
 inline SyncHeader header_for(SyncObjectKind kind, std::string_view object_id, std::uint64_t revision = 1,
                              bool deleted = false) {
-  return SyncHeader{1, std::string(object_id), kind, 1, revision - 1, revision, 1, std::string(kDeviceId), kSent,
+  return SyncHeader{1, std::string(object_id), kind, 1, revision - 1, revision, 1, std::string(kSenderDeviceId), kSent,
                     deleted};
 }
 

@@ -38,7 +38,7 @@ TEST(NotificationSettingsText, WrittenRecordReadsBack) {
 class NotificationSettingsRead : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(NotificationSettingsRead, ReadsAsStored) { EXPECT_EQ(GetParam().read(GetParam().input), GetParam().expect); }
 
-const ReadCase kCases[] = {
+const ReadCase kNotificationSettingsCases[] = {
     {"empty_object_is_the_default", read_text<NotificationSettings>, " {} ", "ok:" DEFAULT_TEXT},
     {"null_start_is_no_bound_missing_end_is_default", read_text<NotificationSettings>, R"({"quietHoursStart":null})",
      R"(ok:{"enabled":true,"taskReminders":true,"deadlineAlerts":true,"workoutReminders":true,"dailyDigest":true,)"
@@ -73,7 +73,7 @@ const ReadCase kCases[] = {
      R"("weeklyReview":true,"weeklyReviewDay":"monday","weeklyReviewTime":"09:00","quietHoursStart":"22:00",)"
      R"("quietHoursEnd":null})"},
 };
-INSTANTIATE_TEST_SUITE_P(Settings, NotificationSettingsRead, ::testing::ValuesIn(kCases), json::testing::case_name);
+INSTANTIATE_TEST_SUITE_P(Settings, NotificationSettingsRead, ::testing::ValuesIn(kNotificationSettingsCases), json::testing::case_name);
 
 }  // namespace
 }  // namespace orlix::commands

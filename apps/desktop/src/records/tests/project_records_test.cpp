@@ -13,12 +13,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const time::Timestamp kNoon = time::Timestamp(std::chrono::sys_days{std::chrono::year{2026} / 2 / 6} + 12h);
+const time::Timestamp kProjectNoon = time::Timestamp(std::chrono::sys_days{std::chrono::year{2026} / 2 / 6} + 12h);
 
 TEST(ProjectRecords, AProjectWritesItsVariantNamesAndPlusZeroTimes) {
   db::project::Model row{.id = 3, .user_id = 1, .owner_key = "local:default", .name = "Roadmap",
                          .description = std::nullopt, .status = db::ProjectStatus::OnHold,
-                         .health = db::ProjectHealth::Yellow, .icon_emoji = "R", .created_at = kNoon + 123456us,
+                         .health = db::ProjectHealth::Yellow, .icon_emoji = "R", .created_at = kProjectNoon + 123456us,
                          .updated_at = std::nullopt, .archived_at = std::nullopt};
   EXPECT_EQ(reply_body(projects::project_to_response(row)),
             R"({"id":3,"name":"Roadmap","description":null,"status":"onhold","health":"yellow","iconEmoji":"R",)"
@@ -29,7 +29,7 @@ TEST(ProjectRecords, RecentNotesAreWrittenWithZ) {
   db::note::Model note;
   note.id = 9;
   note.title = "Kick-off";
-  note.created_at = kNoon + 123456us;
+  note.created_at = kProjectNoon + 123456us;
   EXPECT_EQ(reply_body(projects::recent_note(note)),
             R"({"id":9,"title":"Kick-off","summary":null,"createdAt":"2026-02-06T12:00:00.123456Z"})");
 }

@@ -5,6 +5,7 @@
 
 #include "platform/testing/recording_event_sink.h"
 #include "shell/menu_model.h"
+#include "gtk_widget_children.h"
 
 namespace orlix::shell {
 namespace {
@@ -12,13 +13,7 @@ namespace {
 using platform::testing::RecordedEvent;
 using platform::testing::RecordingEventSink;
 
-std::vector<GtkWidget*> children_of(GtkWidget* shell) {
-  std::vector<GtkWidget*> out;
-  GList* list = gtk_container_get_children(GTK_CONTAINER(shell));
-  for (GList* l = list; l != nullptr; l = l->next) out.push_back(GTK_WIDGET(l->data));
-  g_list_free(list);
-  return out;
-}
+using orlix::shell::testing::children_of;
 
 class AppMenuTest : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include "shell/command_bridge.h"
 #include "shell/web_view_host.h"
 #include "x_session.h"
+#include "gtk_widget_children.h"
 
 namespace orlix::shell {
 namespace {
@@ -15,13 +16,7 @@ namespace {
 using testing::pump_until;
 using XClient = testing::SessionClient;
 
-std::vector<GtkWidget*> children_of(GtkWidget* container) {
-  std::vector<GtkWidget*> out;
-  GList* list = gtk_container_get_children(GTK_CONTAINER(container));
-  for (GList* l = list; l != nullptr; l = l->next) out.push_back(GTK_WIDGET(l->data));
-  g_list_free(list);
-  return out;
-}
+using orlix::shell::testing::children_of;
 
 // The hooks as the desktop application calls them, around a main window holding a web view of the shared host.
 class DesktopChromeTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 
 #include "platform/testing/recording_event_sink.h"
 #include "shell/menu_model.h"
+#include "gtk_widget_children.h"
 
 namespace orlix::shell {
 namespace {
@@ -13,13 +14,7 @@ namespace {
 using platform::testing::RecordedEvent;
 using platform::testing::RecordingEventSink;
 
-std::vector<GtkWidget*> children_of(GtkWidget* menu) {
-  std::vector<GtkWidget*> out;
-  GList* list = gtk_container_get_children(GTK_CONTAINER(menu));
-  for (GList* l = list; l != nullptr; l = l->next) out.push_back(GTK_WIDGET(l->data));
-  g_list_free(list);
-  return out;
-}
+using orlix::shell::testing::children_of;
 
 // The session has no status-notifier host, as under Xvfb: the indicator and its menu exist all the same.
 TEST(TrayIndicatorTest, IsBuiltWithItsMenuWithoutATrayHost) {
