@@ -52,8 +52,12 @@ endfunction()
 # the files of a batch share one scope, so file-local names (in unnamed namespaces) must differ between the test
 # files of one binary, and namespace names are best written from `orlix::` down. A clash is a compile error
 # ("redefinition of ..."), never a silent change; give the newer file's name a more specific one.
+# -DORLIX_TEST_BATCHES=OFF compiles each test file on its own (to time them, or to find which file a clash is in).
+option(ORLIX_TEST_BATCHES "Compile the test files of a binary eight to a unit" ON)
 function(orlix_compile_tests_in_batches target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(ORLIX_TEST_BATCHES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
 
 # orlix_unoptimised_test_code(<target>): in the sanitized build the product's code keeps -O1, which the sanitizers
