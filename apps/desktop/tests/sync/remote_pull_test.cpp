@@ -142,6 +142,35 @@ TEST_F(RemotePullTest, ALongFeedIsPulledTenPagesAtATime) {
   EXPECT_EQ(acknowledged(), (std::vector<std::int64_t>{1001, 1501}));
 }
 
+// A page that fails locally is the database error: the page before it, and the records of the failing page
+// before the one that failed, stay applied; the cursor stays, so the next pull receives them again.
+TEST_F(RemotePullTest, ALocalFailureKeepsThePagesBeforeAndTheCursor) {
+  feed_project();
+  feed_tasks(150);
+  {
+    auto conn = db().acquire();
+    ASSERT_TRUE((**conn).execute_script(
+        "CREATE TRIGGER refuse_task BEFORE INSERT ON tasks WHEN NEW.title = 'Task 120' "
+        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  }
+  set_state("pull_cursor", "1");
+  auto pulled = pull(1);
+  ASSERT_FALSE(pulled);
+  EXPECT_EQ(pulled.error().code(), "database");
+  EXPECT_EQ(tasks(), "118");  // tasks 2..101, then 102..119 of the second page
+  EXPECT_EQ(state_of("pull_cursor"), "1");
+  EXPECT_TRUE(acknowledged().empty());
+
+  {
+    auto conn = db().acquire();
+    ASSERT_TRUE((**conn).execute_script("DROP TRIGGER refuse_task"));
+  }
+  auto again = pull(1);
+  ASSERT_TRUE(again) << again.error().code();
+  EXPECT_EQ(tasks(), "150");
+  EXPECT_EQ(acknowledged(), (std::vector<std::int64_t>{151}));
+}
+
 // The service acknowledging less than was sent is an invalid reply, but the cursor is already stored.
 TEST_F(RemotePullTest, ASmallerAcknowledgementIsInvalidAfterTheCursorIsStored) {
   feed_project();
