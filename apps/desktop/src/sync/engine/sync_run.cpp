@@ -30,7 +30,7 @@ EngineResult<SyncAccount> expected_account(const app::AppState& state,
 EngineResult<bool> bootstrap_due(const app::AppState& state, const SyncAccount& account) {
   auto phase = read_state(*account.db, account.owner_key, state_key::kRecoveryPhase);
   if (!phase) return phase.error();
-  const std::string_view text = phase->value_or("");
+  const std::string text = phase->value_or("");
   if (text.empty() || text == "registering") return true;
   if (text != "bootstrap") return database_error();
   auto retry_at = read_state(*account.db, account.owner_key, state_key::kBootstrapRetryAt);
