@@ -11,6 +11,7 @@
 #include "orlix/core/testing/manual_clock.h"
 #include "orlix/sync/asset_host_allow_list.h"
 #include "sync/api/object_storage_http.h"
+#include "support/fake_object_store.h"
 #include "test_support.h"
 
 namespace orlix::sync::api {
@@ -142,6 +143,8 @@ TEST(PresignedRequest, RefusesHeadersThatCannotGoOnTheWireUnchanged) {
 }
 
 TEST(ObjectStorageHttp, SimultaneousFirstCallsShareOneClient) {
+  // The client is the process's for good: built as the store tests that may follow in this process need it.
+  orlix::testing::FakeObjectStore::trust_test_authority_in_this_process();
   auto first = std::async(std::launch::async, [] { return object_storage_http(); });
   auto second = std::async(std::launch::async, [] { return object_storage_http(); });
   auto a = first.get();

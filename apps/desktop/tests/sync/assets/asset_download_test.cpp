@@ -4,6 +4,7 @@
 
 #include "orlix/json/convert.h"
 #include "orlix/sync/asset.h"
+#include "orlix/sync/asset_host_allow_list.h"
 #include "orlix/sync/asset_requests.h"
 #include "sync/assets/asset_transfer_fixture.h"
 #include "sync/assets/asset_upload.h"

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "orlix/core/ascii_case.h"
 #include "orlix/core/testing/manual_clock.h"
+#include "orlix/core/uuid.h"
 #include "orlix/core/testing/temp_dir.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/locator.h"

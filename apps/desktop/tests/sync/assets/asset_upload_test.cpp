@@ -216,8 +216,11 @@ TEST_F(AssetUploadTest, SessionRepliesAreCheckedBeforeAnyPartIsRead) {
     if (c.expect != "1/0/none" || session.completed) {
       EXPECT_EQ(service_requests_ending("/authorize"), authorizations);  // no part was sent
     }
-    if (c.expect == "1/0/none") EXPECT_EQ(recording_column(id, "sync_asset_state"), "local_and_remote");
+    if (c.expect == "1/0/none") {
+      EXPECT_EQ(recording_column(id, "sync_asset_state"), "local_and_remote");
+    }
     exec("DELETE FROM sync_asset_transfers");
+    exec("UPDATE recordings SET deleted_at = created_at");
   }
 }
 
