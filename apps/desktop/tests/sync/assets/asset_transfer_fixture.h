@@ -26,6 +26,7 @@
 #include "orlix/net/curl_http_client.h"
 #include "support/fake_object_store.h"
 #include "support/fake_sync_service.h"
+#include "sync/assets/eligible_recording.h"
 #include "sync/assets/asset_download.h"
 #include "sync/assets/asset_upload_context.h"
 #include "sync/sync_api_test_support.h"
@@ -96,22 +97,11 @@ class AssetTransferTest : public ::testing::Test {
     const std::int64_t id = ++last_id_;
     const auto path = recordings_ / name;
     if (!name.empty()) orlix::testing::write_file(path, bytes);
-    const db::SqlValue created(db::format_stored_date_time(kAssetNow - std::chrono::hours(1) + age));
-    const db::SqlValue scope{std::string(kAssetScope)};
-    exec("INSERT INTO recordings (id, file_path, duration_ms, sample_rate, channels, file_size_bytes, owner_key, "
-         "created_at, updated_at) VALUES (?, ?, 1500, 16000, 1, ?, ?, ?, ?)",
-         {db::SqlValue(id), db::SqlValue(name.empty() ? std::string() : path.string()),
-          db::SqlValue(static_cast<std::int64_t>(bytes.size())), scope, created, created});
-    exec("INSERT INTO transcriptions (id, recording_id, text, language, provider, owner_key, created_at) "
-         "VALUES (?, ?, 'Hello', 'en', 'whisper', ?, ?)",
-         {db::SqlValue(id), db::SqlValue(id), scope, created});
-    exec("INSERT INTO notes (id, transcription_id, title, owner_key, created_at, updated_at) VALUES (?, ?, 'N', ?, ?, ?)",
-         {db::SqlValue(id), db::SqlValue(id), scope, created, created});
-    exec("INSERT INTO note_recordings (note_id, recording_id, transcription_id, created_at) VALUES (?, ?, ?, ?)",
-         {db::SqlValue(id), db::SqlValue(id), db::SqlValue(id), created});
-    exec("INSERT INTO sync_entity_links (account_scope, kind, local_id, object_id, created_at, updated_at) "
-         "VALUES (?, 'recording', ?, ?, ?, ?)",
-         {scope, db::SqlValue(id), db::SqlValue(uuid::new_v7()), created, created});
+    auto conn = pool_->acquire();
+    EXPECT_TRUE(conn);
+    if (!conn) return id;
+    seed_eligible_recording(**conn, kAssetScope, id, name.empty() ? std::string() : path.string(),
+                            kAssetNow - std::chrono::hours(1) + age, static_cast<std::int64_t>(bytes.size()));
     return id;
   }
 
