@@ -18,7 +18,7 @@ SyncEngineError audio_error(AssetTransferError::Kind kind) { return SyncEngineEr
 
 struct LocalRecording {
   std::string file_path;
-  bool has_remote_asset = false;
+  std::optional<std::string> remote_asset_id;
 };
 
 EngineResult<LocalRecording> load_local_recording(db::ConnectionPool& db, std::string_view owner_key,
@@ -32,8 +32,10 @@ EngineResult<LocalRecording> load_local_recording(db::ConnectionPool& db, std::s
   if (!row || !*row) return audio_error(AssetTransferError::Kind::Database);
   const db::SqlValue* path = (**row).find("file_path");
   const db::SqlValue* remote = (**row).find("remote_asset_id");
-  return LocalRecording{path != nullptr && path->storage_class() == db::StorageClass::Text ? path->as_text() : "",
-                        remote != nullptr && !remote->is_null()};
+  return LocalRecording{
+      path != nullptr && path->storage_class() == db::StorageClass::Text ? path->as_text() : "",
+      remote != nullptr && remote->storage_class() == db::StorageClass::Text ? std::optional(remote->as_text())
+                                                                              : std::nullopt};
 }
 
 }  // namespace
@@ -98,7 +100,7 @@ EngineResult<void> delete_local_recording_audio(const app::AppState& state, std:
   auto conn = account->db->acquire();
   if (!conn) return audio_error(AssetTransferError::Kind::Database);
   auto updated = db::execute_bound(**conn, "UPDATE recordings SET file_path = '', sync_asset_state = ? WHERE id = ?",
-                                   {db::SqlValue(recording->has_remote_asset ? "pruned_local" : "unavailable"),
+                                   {db::SqlValue(recording->remote_asset_id ? "pruned_local" : "unavailable"),
                                     db::SqlValue(recording_id)});
   if (!updated) return audio_error(AssetTransferError::Kind::Database);
   return {};
