@@ -17,10 +17,12 @@ namespace engine = orlix::sync::engine;
 
 constexpr std::string_view kRecordingIdArg = "recordingId";
 
-// The frame's checks in their order: the calling window, then the generation argument.
+// The frame's checks in their order: the generation argument, then the calling window.
 Outcome<std::uint64_t> framed_generation(const CommandCall& call) {
+  auto generation = sync::expected_generation_arg(call);
+  if (!generation) return generation.error();
   if (auto refused = sync::refuse_outside_main_window(call)) return *refused;
-  return sync::expected_generation_arg(call);
+  return generation;
 }
 
 Reply set_sync_audio_enabled(const CommandCall& call) {
@@ -53,6 +55,17 @@ Reply delete_local_recording_audio(const CommandCall& call) {
   return JsonText::null();
 }
 
+Reply delete_cloud_recording_audio(const CommandCall& call) {
+  auto generation = framed_generation(call);
+  if (!generation) return generation.error();
+  auto recording_id = require_arg<std::int64_t>(call, kRecordingIdArg);
+  if (!recording_id) return recording_id.error();
+  auto summary = engine::delete_cloud_recording_audio(*call.app.state, *recording_id, *generation);
+  if (!summary) return sync::engine_error(summary.error());
+  sync::emit_fitness_update(call.app, *summary);
+  return JsonText{reply_body(*summary)};
+}
+
 }  // namespace
 
 void register_sync_audio_commands(CommandRegistry& registry) {
@@ -62,6 +75,8 @@ void register_sync_audio_commands(CommandRegistry& registry) {
   registry.add("download_synced_recording_audio", on_blocking_pool<download_synced_recording_audio>);
   // delete_local_recording_audio {recordingId, expectedAuthGeneration} -> null; the local file is gone.
   registry.add("delete_local_recording_audio", on_blocking_pool<delete_local_recording_audio>);
+  // delete_cloud_recording_audio {recordingId, expectedAuthGeneration} -> the SyncSummary of the run that follows.
+  registry.add("delete_cloud_recording_audio", on_blocking_pool<delete_cloud_recording_audio>);
 }
 
 }  // namespace orlix::commands

@@ -158,5 +158,94 @@ TEST_F(SyncAudioCommandTest, FreeingLocalAudioNeverRemovesAFileOutsideTheRecordi
   EXPECT_EQ(call("delete_local_recording_audio", with_recording(999)), "err:audio_database");
 }
 
+constexpr const char* kRemoteAsset = "01954a3c-0000-7000-8000-0000000000b1";
+
+net::testing::TestHttpReply deletion_reply(std::string_view asset_id, bool deleted = true, int protocol = 1) {
+  return json_reply(200, R"({"protocolVersion":)" + std::to_string(protocol) + R"(,"assetId":")" +
+                             std::string(asset_id) + R"(","deleted":)" + (deleted ? "true" : "false") + "}");
+}
+
+TEST_F(SyncAudioCommandTest, DeletingTheCloudCopyForgetsItAndRunsTheSyncWithoutAudio) {
+  switch_sync_on();
+  struct Case {
+    const char* name;
+    bool file_here;
+    std::string file;
+    std::string state;
+  };
+  const Case cases[] = {
+      {"file_here", true, "here.wav", "local_only"},
+      {"file_gone", false, "gone.wav", "unavailable"},
+      {"no_path", false, "", "unavailable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = c.file.empty() ? std::string() : (recordings() / c.file).string();
+    if (c.file_here) write_file(path, "RIFF");
+    const auto id = recording(path, kRemoteAsset);
+    clock_.advance(std::chrono::seconds(5));
+    sync_.script("DELETE", std::string("/assets/") + kRemoteAsset, deletion_reply(kRemoteAsset));
+    const std::string reply = call("delete_cloud_recording_audio", with_recording(id));
+    EXPECT_TRUE(reply.starts_with(R"(ok:{"pushed":)")) << reply;
+    EXPECT_EQ(column(id, "sync_asset_state"), c.state);
+    EXPECT_EQ(column(id, "remote_asset_id"), "<null>");
+    EXPECT_EQ(column(id, "remote_asset_manifest_json"), "<null>");
+    EXPECT_EQ(column(id, "updated_at"), db::format_stored_date_time(clock_.now()));
+  }
+  EXPECT_EQ(requests_to("DELETE", std::string("/assets/") + kRemoteAsset), 3u);
+  EXPECT_EQ(requests_to("POST", "/assets/uploads"), 0u);  // the run that follows uploads no audio
+}
+
+TEST_F(SyncAudioCommandTest, ARecordingWithoutCloudCopyOnlyRunsTheSync) {
+  switch_sync_on();
+  const auto id = recording("");
+  const std::string reply = call("delete_cloud_recording_audio", with_recording(id));
+  EXPECT_TRUE(reply.starts_with(R"(ok:{"pushed":)")) << reply;
+  EXPECT_EQ(column(id, "sync_asset_state"), "local_and_remote");
+  for (const auto& request : sync_.requests()) EXPECT_NE(request.method, "DELETE");
+}
+
+TEST_F(SyncAudioCommandTest, ACloudDeletionThatIsNotConfirmedChangesNothing) {
+  switch_sync_on();
+  struct Case {
+    const char* name;
+    std::optional<net::testing::TestHttpReply> reply;  // none: the request must not be sent
+    std::string remote = kRemoteAsset;
+    std::string expect;
+  };
+  const Case cases[] = {
+      {"not_deleted", deletion_reply(kRemoteAsset, false), kRemoteAsset, "err:audio_invalid_response"},
+      {"other_asset", deletion_reply("01954a3c-0000-7000-8000-0000000000b2"), kRemoteAsset,
+       "err:audio_invalid_response"},
+      {"protocol_2", deletion_reply(kRemoteAsset, true, 2), kRemoteAsset, "err:audio_invalid_response"},
+      {"conflict", json_reply(409, R"({"error":"sync_asset_conflict","message":"busy"})"), kRemoteAsset,
+       "err:audio_conflict"},
+      {"storage_down", net::testing::TestHttpReply{.status = 503}, kRemoteAsset, "err:audio_storage_unavailable"},
+      {"remote_id_not_a_uuid", std::nullopt, "../data", "err:audio_integrity"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto id = recording("", c.remote);
+    if (c.reply) sync_.script("DELETE", "/assets/" + c.remote, *c.reply);
+    const auto deletions = requests_to("DELETE", "/assets/" + c.remote);
+    EXPECT_EQ(call("delete_cloud_recording_audio", with_recording(id)), c.expect);
+    EXPECT_EQ(requests_to("DELETE", "/assets/" + c.remote), deletions + (c.reply ? 1 : 0));
+    EXPECT_EQ(column(id, "remote_asset_id"), c.remote);
+    EXPECT_EQ(column(id, "sync_asset_state"), "local_and_remote");
+  }
+  for (const auto& request : sync_.requests()) EXPECT_EQ(request.path.find("/data"), std::string::npos);
+  EXPECT_EQ(call("delete_cloud_recording_audio", with_recording(999)), "err:audio_database");
+}
+
+TEST_F(SyncAudioCommandTest, WithSyncOffTheCloudCopyGoesAndTheRunThatFollowsFails) {
+  switch_sync_on();
+  set_state("enabled", "false");
+  const auto id = recording("", kRemoteAsset);
+  sync_.script("DELETE", std::string("/assets/") + kRemoteAsset, deletion_reply(kRemoteAsset));
+  EXPECT_EQ(call("delete_cloud_recording_audio", with_recording(id)), "err:disabled");
+  EXPECT_EQ(column(id, "remote_asset_id"), "<null>");
+  EXPECT_EQ(column(id, "sync_asset_state"), "unavailable");
+}
+
 }  // namespace
 }  // namespace orlix::sync::testing

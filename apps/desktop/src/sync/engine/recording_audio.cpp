@@ -1,15 +1,19 @@
 #include "sync/engine/recording_audio.h"
 
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "app/app_state.h"
 #include "capture/recording_file_removal.h"
 #include "orlix/core/white_space.h"
 #include "orlix/db/bound_query.h"
+#include "orlix/db/stored_date_time.h"
 #include "sync/api/asset_endpoints.h"
 #include "sync/assets/asset_download.h"
 #include "sync/engine/audio_operation.h"
 #include "sync/engine/sync_context.h"
+#include "sync/engine/sync_run.h"
 
 namespace orlix::sync::engine {
 namespace {
@@ -36,6 +40,23 @@ EngineResult<LocalRecording> load_local_recording(db::ConnectionPool& db, std::s
       path != nullptr && path->storage_class() == db::StorageClass::Text ? path->as_text() : "",
       remote != nullptr && remote->storage_class() == db::StorageClass::Text ? std::optional(remote->as_text())
                                                                               : std::nullopt};
+}
+
+// The recording no longer has a remote copy: 'local_only' when its file is still here, else 'unavailable'.
+EngineResult<void> detach_remote_asset(const SyncContext& context, std::int64_t recording_id,
+                                       const std::string& file_path) {
+  std::error_code ec;
+  const bool here = !text::trim_white_space(file_path).empty() && std::filesystem::is_regular_file(file_path, ec);
+  auto conn = context.db->acquire();
+  if (!conn) return audio_error(AssetTransferError::Kind::Database);
+  auto updated = db::execute_bound(**conn,
+                                   "UPDATE recordings SET sync_asset_state = ?, remote_asset_id = NULL, "
+                                   "remote_asset_manifest_json = NULL, updated_at = ? WHERE id = ?",
+                                   {db::SqlValue(here ? "local_only" : "unavailable"),
+                                    db::SqlValue(db::format_stored_date_time(context.clock->now())),
+                                    db::SqlValue(recording_id)});
+  if (!updated) return audio_error(AssetTransferError::Kind::Database);
+  return {};
 }
 
 }  // namespace
@@ -104,6 +125,32 @@ EngineResult<void> delete_local_recording_audio(const app::AppState& state, std:
                                     db::SqlValue(recording_id)});
   if (!updated) return audio_error(AssetTransferError::Kind::Database);
   return {};
+}
+
+}  // namespace orlix::sync::engine
+
+namespace orlix::sync::engine {
+
+EngineResult<SyncSummary> delete_cloud_recording_audio(const app::AppState& state, std::int64_t recording_id,
+                                                       std::uint64_t expected_generation) {
+  std::string owner_key;
+  {
+    auto operation = open_audio_operation(state, expected_generation, SyncSwitch::MayBeOff);
+    if (!operation) return operation.error();
+    const SyncContext& context = operation->context;
+    auto recording = load_local_recording(*context.db, context.account_scope, recording_id);
+    if (!recording) return recording.error();
+    if (recording->remote_asset_id) {
+      auto deleted = api::delete_stored_asset(context.client, *recording->remote_asset_id, context.device_id);
+      if (!deleted) return SyncEngineError(deleted.error());
+      if (auto detached = detach_remote_asset(context, recording_id, recording->file_path); !detached) {
+        return detached.error();
+      }
+    }
+    owner_key = context.account_scope;
+  }
+  // The opening's key, mutex and lock file are released here: the run takes its own.
+  return run_locked_sync(state, owner_key, expected_generation, /*audio=*/false);
 }
 
 }  // namespace orlix::sync::engine

@@ -40,4 +40,14 @@ EngineResult<std::string> download_recording_audio(const app::AppState& state, s
 EngineResult<void> delete_local_recording_audio(const app::AppState& state, std::int64_t recording_id,
                                                 std::uint64_t expected_generation);
 
+// After the audio opening (sync may be off): deletes the recording's remote asset at the service and clears the
+// row's remote columns ('local_only' with its file here, else 'unavailable'; updated_at now), then runs a
+// guarded sync without audio and returns its summary (or its failure: the deletion stays done). A recording
+// without a remote asset only runs the sync. AudioDatabase when the recording is not the account's live one;
+// AudioIntegrity, with nothing sent, for a remote asset id that is not a UUID; the deletion's failures as audio
+// errors (AudioRemote "audio_invalid_response" also for a reply of another protocol or asset, or not deleted),
+// the row then unchanged.
+EngineResult<SyncSummary> delete_cloud_recording_audio(const app::AppState& state, std::int64_t recording_id,
+                                                       std::uint64_t expected_generation);
+
 }  // namespace orlix::sync::engine
