@@ -8,6 +8,26 @@
 #include "orlix/core/white_space.h"
 
 namespace orlix::sync {
+namespace {
+
+constexpr AssetHostRule kBuiltinRules[] = {
+    {AssetHostRule::Kind::ExactHost, "storage.googleapis.com"},
+    {AssetHostRule::Kind::ExactHost, "s3.amazonaws.com"},
+    {AssetHostRule::Kind::DomainSuffixWithS3Label, ".amazonaws.com"},
+    {AssetHostRule::Kind::DomainSuffix, ".r2.cloudflarestorage.com"},
+};
+
+bool rule_allows(const AssetHostRule& rule, std::string_view host) {
+  switch (rule.kind) {
+    case AssetHostRule::Kind::ExactHost: return host == rule.value;
+    case AssetHostRule::Kind::DomainSuffix: return host.ends_with(rule.value);
+    case AssetHostRule::Kind::DomainSuffixWithS3Label:
+      return host.ends_with(rule.value) && host.find(".s3.") != std::string_view::npos;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool asset_host_list_contains(std::string_view list, std::string_view host) {
   if (!text::utf8::is_valid(list)) return false;
@@ -24,6 +44,16 @@ bool asset_host_list_contains(std::string_view list, std::string_view host) {
 bool allowed_asset_hosts_contains(std::string_view host) {
   const char* list = std::getenv(kAllowedAssetHostsVariable);
   return list != nullptr && asset_host_list_contains(list, host);
+}
+
+std::span<const AssetHostRule> builtin_asset_storage_hosts() { return kBuiltinRules; }
+
+bool asset_host_allowed(std::string_view host) {
+  if (allowed_asset_hosts_contains(host)) return true;
+  for (const auto& rule : kBuiltinRules) {
+    if (rule_allows(rule, host)) return true;
+  }
+  return false;
 }
 
 }  // namespace orlix::sync

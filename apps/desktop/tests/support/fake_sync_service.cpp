@@ -73,7 +73,8 @@ std::optional<std::string> query_value(const RecordedHttpRequest& request, std::
 
 FakeSyncService::FakeSyncService(const time::Clock& clock) : clock_(clock) {
   for (const char* method : {"GET", "POST", "PUT", "DELETE"}) {
-    for (const char* pattern : {"/api/v1/sync/*", "/api/v1/sync/*/*", "/api/v1/sync/*/*/*"}) {
+    for (const char* pattern : {"/api/v1/sync/*", "/api/v1/sync/*/*", "/api/v1/sync/*/*/*", "/api/v1/sync/*/*/*/*",
+                                "/api/v1/sync/*/*/*/*/*"}) {
       server_.route_pattern(method, pattern, [this](const RecordedHttpRequest& r) { return handle(r); });
     }
   }
@@ -219,6 +220,7 @@ TestHttpReply FakeSyncService::handle(const RecordedHttpRequest& request) {
   if (request.method == "POST" && route == "/ack") return ack(request, account, *signer);
   if (is_registration) return register_device(request, account, *signer);
   if (request.method == "POST" && route == "/key-rotation/finalize") return finalize_rotation(request, account, *signer);
+  if (route.starts_with("/assets/")) return assets(request, account, *signer);
   return refusal(404, "not_found");
 }
 

@@ -51,10 +51,13 @@
 #include "orlix/core/clock.h"
 #include "orlix/core/timestamp.h"
 #include "orlix/net/testing/http_test_server.h"
+#include "orlix/sync/asset.h"
 #include "orlix/sync/device_summary.h"
 #include "orlix/sync/pull_response.h"
 
 namespace orlix::testing {
+
+class FakeObjectStore;
 
 class FakeSyncService {
  public:
@@ -82,6 +85,20 @@ class FakeSyncService {
   void set_key_epoch(const std::string& account, std::uint32_t key_epoch, std::string key_commitment = {});
   // At the next cursor, replacing the object's earlier change.
   void append_change(const std::string& account, sync::SyncEnvelope envelope);
+
+  // Audio assets: presigned requests address `store`, which must outlive the fake (without one the asset
+  // routes answer 503); parts are `part_size` bytes (8 MiB unless set); the status says whether storage is
+  // available.
+  void use_object_store(FakeObjectStore* store);
+  void set_asset_part_size(std::uint64_t part_size);
+  void set_audio_storage_available(bool available);
+  // The ids of the account's assets whose upload completed and that were not deleted.
+  std::vector<std::string> completed_assets(const std::string& account) const;
+  // Where the store keeps the account's completed asset.
+  static std::string asset_object_path(const std::string& account, const std::string& asset_id);
+  // Where the store keeps one part until the upload completes.
+  static std::string asset_part_path(const std::string& account, const std::string& asset_id,
+                                     std::int32_t part_number);
 
   // The next replies of `method` `path` (exact path, under "/api/v1/sync"), in order, before any check.
   void script(const std::string& method, const std::string& path, net::testing::TestHttpReply reply);
@@ -145,9 +162,40 @@ class FakeSyncService {
   net::testing::TestHttpReply finalize_rotation(const net::testing::RecordedHttpRequest& request,
                                                 const std::string& account, const std::string& signer);
 
+  // What the service keeps of one uploaded asset.
+  struct StoredAsset {
+    std::uint64_t encrypted_size = 0;
+    std::string ciphertext_sha256;
+    std::uint64_t part_size = 0;
+    std::int32_t part_count = 0;
+    std::map<std::int32_t, sync::AssetCompletedPart> parts;
+    bool completed = false;
+  };
+  // Every route under "/assets" (fake_sync_service_assets.cpp).
+  net::testing::TestHttpReply assets(const net::testing::RecordedHttpRequest& request, const std::string& account,
+                                     const std::string& signer);
+  net::testing::TestHttpReply open_asset_upload(const net::testing::RecordedHttpRequest& request,
+                                                const std::string& account, const std::string& signer);
+  net::testing::TestHttpReply authorize_asset_part(const net::testing::RecordedHttpRequest& request,
+                                                   const std::string& account, const std::string& signer,
+                                                   const std::string& asset_id, std::int32_t part_number);
+  net::testing::TestHttpReply complete_asset_part(const net::testing::RecordedHttpRequest& request,
+                                                  const std::string& account, const std::string& signer,
+                                                  const std::string& asset_id, std::int32_t part_number);
+  net::testing::TestHttpReply complete_asset(const net::testing::RecordedHttpRequest& request,
+                                             const std::string& account, const std::string& signer,
+                                             const std::string& asset_id);
+  net::testing::TestHttpReply asset_download(const std::string& account, const std::string& asset_id);
+  net::testing::TestHttpReply delete_asset(const std::string& account, const std::string& asset_id);
+  net::testing::TestHttpReply asset_status(const std::string& account);
+
   const time::Clock& clock_;
-  mutable std::mutex mutex_;  // guards the three maps below
+  mutable std::mutex mutex_;  // guards the maps and asset settings below
   std::map<std::string, Realm> realms_;
+  std::map<std::pair<std::string, std::string>, StoredAsset> assets_;  // by account and asset id
+  FakeObjectStore* object_store_ = nullptr;
+  std::uint64_t asset_part_size_ = 8 * 1024 * 1024;
+  bool audio_storage_available_ = true;
   std::map<std::pair<std::string, std::string>, std::deque<net::testing::TestHttpReply>> scripted_;
   std::map<std::pair<std::string, std::string>, net::testing::TestGate*> holds_;
   // Last, so that it goes first: its destructor waits for the handlers, which use the members above.

@@ -2,6 +2,10 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
 #include <list>
 #include <map>
 #include <mutex>
@@ -85,11 +89,29 @@ std::string apply_head(const TestHttpReply& head, httplib::Response& response) {
   return content_type;
 }
 
+// Without SO_REUSEPORT (httplib's default), so that a second server on a fixed port fails to bind instead of
+// taking half of the first one's connections.
+void exclusive_socket_options(int sock) {
+  int yes = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+}
+
 }  // namespace
+
+const TestTlsFiles& test_tls_files() {
+  static const TestTlsFiles files{
+      .ca_file = std::string(ORLIX_NET_TEST_TLS_DIR) + "/test-ca.pem",
+      .certificate_file = std::string(ORLIX_NET_TEST_TLS_DIR) + "/test-server.pem",
+      .key_file = std::string(ORLIX_NET_TEST_TLS_DIR) + "/test-server-key.pem",
+  };
+  return files;
+}
 
 struct HttpTestServer::Impl {
   std::string bind_address;
-  httplib::Server server;
+  std::unique_ptr<httplib::Server> owned_server;
+  httplib::Server& server;
+  bool tls = false;
   int port = 0;
   std::thread listener;
   mutable std::mutex mutex;
@@ -97,6 +119,9 @@ struct HttpTestServer::Impl {
   std::vector<std::tuple<std::string, std::string, Route>> pattern_routes;  // method, pattern, route
   std::vector<RecordedHttpRequest> requests;
   std::list<TestGate> gates;
+
+  Impl(std::string address, std::unique_ptr<httplib::Server> built, bool is_tls)
+      : bind_address(std::move(address)), owned_server(std::move(built)), server(*owned_server), tls(is_tls) {}
 
   // The exact route of the request, else the first matching pattern route. Called with `mutex` held.
   const Route* find_route(const RecordedHttpRequest& request) const {
@@ -153,8 +178,32 @@ struct HttpTestServer::Impl {
   }
 };
 
-HttpTestServer::HttpTestServer(std::string bind_address) : impl_(std::make_unique<Impl>()) {
-  impl_->bind_address = std::move(bind_address);
+HttpTestServer::HttpTestServer(std::string bind_address)
+    : impl_(std::make_unique<Impl>(std::move(bind_address), std::make_unique<httplib::Server>(), false)) {
+  impl_->port = impl_->server.bind_to_any_port(impl_->bind_address);
+  if (impl_->port <= 0) throw std::runtime_error("HttpTestServer could not bind a loopback port");
+  start();
+}
+
+HttpTestServer::HttpTestServer(std::string bind_address, TestTls tls)
+    : impl_(std::make_unique<Impl>(std::move(bind_address),
+                                   std::make_unique<httplib::SSLServer>(test_tls_files().certificate_file.c_str(),
+                                                                        test_tls_files().key_file.c_str()),
+                                   true)) {
+  if (!impl_->server.is_valid()) throw std::runtime_error("HttpTestServer could not load the test certificate");
+  impl_->server.set_socket_options(exclusive_socket_options);
+  errno = 0;
+  const bool bound = tls.port == 0 ? (impl_->port = impl_->server.bind_to_any_port(impl_->bind_address)) > 0
+                                   : impl_->server.bind_to_port(impl_->bind_address, tls.port);
+  if (!bound) {
+    throw std::runtime_error("HttpTestServer could not bind " + impl_->bind_address + ":" +
+                             std::to_string(tls.port) + ": " + std::strerror(errno));
+  }
+  if (tls.port != 0) impl_->port = tls.port;
+  start();
+}
+
+void HttpTestServer::start() {
   auto handler = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };
   const std::string any = ".*";
   impl_->server.Get(any, handler);
@@ -163,8 +212,6 @@ HttpTestServer::HttpTestServer(std::string bind_address) : impl_(std::make_uniqu
   impl_->server.Patch(any, handler);
   impl_->server.Delete(any, handler);
   impl_->server.Options(any, handler);
-  impl_->port = impl_->server.bind_to_any_port(impl_->bind_address);
-  if (impl_->port <= 0) throw std::runtime_error("HttpTestServer could not bind a loopback port");
   impl_->listener = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
   // stop() only works once the listening loop runs; connections made before that wait in the backlog.
   while (!impl_->server.is_running()) std::this_thread::yield();
@@ -182,6 +229,10 @@ HttpTestServer::~HttpTestServer() {
 int HttpTestServer::port() const { return impl_->port; }
 
 std::string HttpTestServer::url(std::string_view path_and_query) const {
+  if (impl_->tls) {
+    const std::string port = impl_->port == 443 ? "" : ":" + std::to_string(impl_->port);
+    return "https://" + impl_->bind_address + port + std::string(path_and_query);
+  }
   return "http://" + impl_->bind_address + ":" + std::to_string(impl_->port) + std::string(path_and_query);
 }
 

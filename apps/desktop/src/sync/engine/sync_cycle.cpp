@@ -9,6 +9,7 @@
 #include "orlix/db/repository/sync_local.h"
 #include "sync/assets/local_asset_purge.h"
 #include "sync/domain/outbox.h"
+#include "sync/engine/audio_uploads.h"
 #include "sync/engine/bootstrap_phase.h"
 #include "sync/engine/device_registration.h"
 #include "sync/engine/outbox_push.h"
@@ -76,17 +77,37 @@ EngineResult<std::uint32_t> register_for_run(const SyncContext& context, const S
   return registered->key_epoch;
 }
 
-// Rows of older owner keys join the account, then the changed rows are queued in the outbox.
-EngineResult<void> prepare_local_changes(const SyncContext& context) {
+// The changed rows queued in the outbox.
+EngineResult<void> queue_changed_rows(const SyncContext& context) {
   auto conn = context.db->acquire();
   if (!conn) return database_error();
-  if (!db::owner_scope::adopt_legacy_owner_keys(**conn, context.account_scope, context.owner_aliases)) {
-    return database_error();
-  }
   if (!domain::prepare_outbox(**conn, context.account_scope, context.local_user_id, {.clock = context.clock})) {
     return database_error();
   }
   return {};
+}
+
+// Rows of older owner keys join the account, then the changed rows are queued in the outbox.
+EngineResult<void> prepare_local_changes(const SyncContext& context) {
+  {
+    auto conn = context.db->acquire();
+    if (!conn) return database_error();
+    if (!db::owner_scope::adopt_legacy_owner_keys(**conn, context.account_scope, context.owner_aliases)) {
+      return database_error();
+    }
+  }
+  return queue_changed_rows(context);
+}
+
+// The audio step; the notes of recordings that now carry a remote asset are queued again with it.
+EngineResult<assets::UploadBatchOutcome> upload_audio(const SyncContext& context, const SyncStatusResponse& status,
+                                                      const RootKey& root_key, std::uint32_t epoch, bool audio) {
+  auto outcome = upload_recordings_audio(context, status, root_key, epoch, audio);
+  if (!outcome) return outcome.error();
+  if (outcome->uploaded > 0) {
+    if (auto queued = queue_changed_rows(context); !queued) return queued.error();
+  }
+  return outcome;
 }
 
 // The bootstrap pull; a failure is counted for the phase's retry schedule before it is returned.
@@ -120,9 +141,12 @@ EngineResult<std::uint64_t> count_pending(const SyncContext& context) {
 }
 
 SyncSummary summary_of(std::uint64_t pushed, const PullSummary& pulled, std::uint64_t pending,
-                       const time::Clock& clock) {
+                       const time::Clock& clock, const assets::UploadBatchOutcome& audio = {}) {
   SyncSummary summary;
   summary.pushed = pushed;
+  summary.audio_uploaded = audio.uploaded;
+  summary.audio_failed = audio.failed;
+  summary.audio_error_code = audio.error_code;
   summary.pulled = pulled.pulled;
   summary.conflicts = pulled.conflicts;
   summary.pending = pending;
@@ -134,7 +158,7 @@ SyncSummary summary_of(std::uint64_t pushed, const PullSummary& pulled, std::uin
 }  // namespace
 
 EngineResult<SyncSummary> run_sync_cycle(SyncContext& context, const SyncStatusResponse& status,
-                                         const RootKey& root_key, bool) {
+                                         const RootKey& root_key, bool audio) {
   auto flags = load_sync_flags(*context.db, context.account_scope);
   if (!flags) return flags.error();
   if (auto usable = check_sync_flags(*flags); !usable) return usable.error();
@@ -157,6 +181,9 @@ EngineResult<SyncSummary> run_sync_cycle(SyncContext& context, const SyncStatusR
     }
   }
 
+  auto audio_outcome = upload_audio(context, status, root_key, *epoch, audio);
+  if (!audio_outcome) return audio_outcome.error();
+
   publish_runtime_status(context, SyncPhase::Pushing, std::nullopt);
   auto pushed = push_outbox(context, root_key, *epoch);
   if (!pushed) return pushed.error();
@@ -170,7 +197,7 @@ EngineResult<SyncSummary> run_sync_cycle(SyncContext& context, const SyncStatusR
   if (*pending == 0 && status.rotation_owned_by_device) {
     if (auto finalized = finalize_key_rotation(context, status.key_epoch); !finalized) return finalized.error();
   }
-  return summary_of(*pushed, *pulled, *pending, *context.clock);
+  return summary_of(*pushed, *pulled, *pending, *context.clock, *audio_outcome);
 }
 
 }  // namespace orlix::sync::engine

@@ -1,5 +1,6 @@
 // The HttpClient on libcurl. One connection per call (nothing is pooled between calls); TLS peers are
-// always verified against the system's certificate authorities; redirects from https never go to plain http.
+// always verified, against the system's certificate authorities or those of `ca_file`; redirects from https
+// never go to plain http.
 // Logs one debug line per exchange (method, address without its query, status), never a header or a body.
 //   net::CurlHttpClient http({.user_agent = "Orlix/0.2.33"});
 #pragma once
@@ -16,6 +17,7 @@ struct CurlHttpClientOptions {
   std::string user_agent = "Orlix";
   std::chrono::milliseconds connect_timeout{15'000};  // capped by each request's own timeout
   int max_redirects = 5;                              // 0 follows none and returns the 3xx response
+  std::string ca_file;  // a PEM bundle of the authorities that TLS peers must chain to; empty: the system's
 };
 
 class CurlHttpClient final : public HttpClient {

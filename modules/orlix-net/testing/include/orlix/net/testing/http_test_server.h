@@ -11,6 +11,11 @@
 // A request without a route gets 404 with the body "no route". `bind_address` picks the loopback address the
 // server listens on (127.0.0.2 for a backend that must not look local by name). The destructor opens every gate made by
 // make_gate() and waits for handlers still running.
+// In TLS mode the server speaks https on a fixed port (443 unless told otherwise) with the certificate of
+// test_tls_files(), signed by the test authority whose file clients must trust; binding a port below 1024 needs
+// root, and a port another server holds is refused rather than shared:
+//   HttpTestServer store("127.0.0.3", TestTls{});   // throws std::runtime_error saying why it could not bind
+//   store.url("/k?x=1") == "https://127.0.0.3/k?x=1";
 #pragma once
 
 #include <cstdint>
@@ -67,6 +72,19 @@ class TestChunkWriter {
   virtual void drop() = 0;
 };
 
+// The checked-in test authority and the server certificate it signed for 127.0.0.3 to 127.0.0.10 (made by
+// testing/tls/make_test_certificates.sh).
+struct TestTlsFiles {
+  std::string ca_file;
+  std::string certificate_file;
+  std::string key_file;
+};
+const TestTlsFiles& test_tls_files();
+
+struct TestTls {
+  int port = 443;  // 0: a port of the system's choosing
+};
+
 class HttpTestServer {
  public:
   using Handler = std::function<TestHttpReply(const RecordedHttpRequest& request)>;
@@ -74,12 +92,14 @@ class HttpTestServer {
   using StreamHandler = std::function<void(const RecordedHttpRequest& request, TestChunkWriter& out)>;
 
   explicit HttpTestServer(std::string bind_address = "127.0.0.1");
+  HttpTestServer(std::string bind_address, TestTls tls);
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;
 
   int port() const;
-  // "http://<bind address>:<port>" followed by `path_and_query`.
+  // "http://<bind address>:<port>" followed by `path_and_query`; in TLS mode "https://", and no port when it
+  // is 443.
   std::string url(std::string_view path_and_query) const;
 
   // Adds or replaces the route for `method` and `path`. Safe while the server runs.
@@ -104,6 +124,7 @@ class HttpTestServer {
 
  private:
   struct Impl;
+  void start();
   std::unique_ptr<Impl> impl_;
 };
 
