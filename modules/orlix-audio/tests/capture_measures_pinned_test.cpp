@@ -1,8 +1,8 @@
 // The capture road's measures pinned bit for bit: the voice detector's scores and levels, the block level and
 // the sample conversion of every capture format, on the recorded sentence and on made-up signals whose
-// lengths leave every possible tail after a run of whole vector lanes. The expected digests were taken from
-// the straightforward loops these functions once were; a faster loop must give the very same bits, because
-// users tune their thresholds against these scores and recordings must not change with a rebuild.
+// lengths leave every possible tail after a run of whole vector lanes. The digests are those of plain
+// one-sample-at-a-time loops over the documented formulas; any faster form must give the very same bits,
+// because users tune their thresholds against these scores and a recording must not change with a rebuild.
 #include <gtest/gtest.h>
 
 #include <bit>
