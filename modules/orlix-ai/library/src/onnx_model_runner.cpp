@@ -36,14 +36,10 @@ class OnnxEmbeddingModel final : public EmbeddingModel {
     for (std::size_t start = 0; start < texts.size(); start += step) {
       const auto batch_texts = texts.subspan(start, std::min(step, texts.size() - start));
       log::debug(kTarget, "Embedding batch of {} texts", batch_texts.size());
-      std::vector<TokenIds> sequences;
-      sequences.reserve(batch_texts.size());
-      for (const auto& text : batch_texts) {
-        auto ids = files_.tokenizer->encode(text);
-        if (!ids) return "Failed to encode batch: " + ids.error();
-        sequences.push_back(single_sequence(std::move(*ids), max_length_));
-      }
-      const TokenBatch batch = pad_batch(sequences);
+      auto sequences = files_.tokenizer->encode_all(batch_texts, Session::compute_threads());
+      if (!sequences) return "Failed to encode batch: " + sequences.error();
+      for (auto& ids : *sequences) ids = single_sequence(std::move(ids), max_length_);
+      const TokenBatch batch = pad_batch(*sequences);
       if (!files_.session->has_output(output_)) return fmt::format("Output does not contain '{}' key", output_);
       auto hidden = files_.session->run(model_inputs(*files_.session, batch), output_);
       if (!hidden) return fmt::format("Failed to extract {} tensor: {}", output_, hidden.error());
@@ -80,15 +76,11 @@ class OnnxRerankingModel final : public RerankingModel {
     for (std::size_t start = 0; start < documents.size(); start += step) {
       const auto batch_documents = documents.subspan(start, std::min(step, documents.size() - start));
       log::debug(kTarget, "Scoring batch of {} pairs", batch_documents.size());
-      std::vector<TokenIds> sequences;
-      sequences.reserve(batch_documents.size());
-      for (const auto& document : batch_documents) {
-        auto ids = files_.tokenizer->encode(document);
-        if (!ids) return "Failed to encode batch: " + ids.error();
-        sequences.push_back(pair_sequence(*query_ids, std::move(*ids), max_length_));
-      }
-      if (sequences.empty()) return std::string("Tokenizer returned empty encodings");
-      const TokenBatch batch = pad_batch(sequences);
+      auto sequences = files_.tokenizer->encode_all(batch_documents, Session::compute_threads());
+      if (!sequences) return "Failed to encode batch: " + sequences.error();
+      for (auto& ids : *sequences) ids = pair_sequence(*query_ids, std::move(ids), max_length_);
+      if (sequences->empty()) return std::string("Tokenizer returned empty encodings");
+      const TokenBatch batch = pad_batch(*sequences);
       if (!files_.session->has_output(output_)) return fmt::format("Output does not contain '{}' key", output_);
       auto logits = files_.session->run(model_inputs(*files_.session, batch), output_);
       if (!logits) return fmt::format("Failed to extract {} tensor: {}", output_, logits.error());

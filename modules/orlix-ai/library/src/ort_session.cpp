@@ -80,12 +80,14 @@ std::optional<std::string> Session::runtime_error() {
   return std::nullopt;
 }
 
+unsigned Session::compute_threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+
 Expected<std::unique_ptr<Session>, std::string> Session::open(const std::filesystem::path& model_file) {
   auto env = environment();
   if (!env) return env.error();
   Owned<OrtSessionOptions, void (*)(OrtSessionOptions*)> options{nullptr, api()->ReleaseSessionOptions};
   if (auto m = take_message(api()->CreateSessionOptions(&options.ptr)); !m.empty()) return m;
-  const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  const int threads = static_cast<int>(compute_threads());
   if (auto m = take_message(api()->SetIntraOpNumThreads(options.ptr, threads)); !m.empty()) return m;
   if (auto m = take_message(api()->SetSessionGraphOptimizationLevel(options.ptr, ORT_ENABLE_ALL)); !m.empty()) {
     return m;

@@ -45,6 +45,8 @@ class Session {
   // Loads ONNX Runtime on the first call (open() does too); nothing once it is loaded, else why not (the same
   // on every call), e.g. "cannot load /x/libonnxruntime.so.1: {loader's reason}".
   static std::optional<std::string> runtime_error();
+  // The threads a session computes on: the machine's cores, at most 4.
+  static unsigned compute_threads();
   // Loads the graph; fails with runtime_error()'s text or with ONNX Runtime's message.
   static Expected<std::unique_ptr<Session>, std::string> open(const std::filesystem::path& model_file);
   ~Session();

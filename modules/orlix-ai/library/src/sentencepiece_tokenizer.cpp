@@ -2,6 +2,11 @@
 
 #include <sentencepiece_processor.h>
 
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <thread>
+
 namespace orlix::ai::onnx {
 
 TokenIds single_sequence(TokenIds text, std::size_t max_length) {
@@ -54,6 +59,45 @@ Expected<TokenIds, std::string> SentencePieceTokenizer::encode(std::string_view 
   TokenIds ids;
   ids.reserve(pieces.size());
   for (const int piece : pieces) ids.push_back(piece == unknown ? kUnkId : static_cast<std::int64_t>(piece) + 1);
+  return ids;
+}
+
+Expected<std::vector<TokenIds>, std::string> SentencePieceTokenizer::encode_all(std::span<const std::string> texts,
+                                                                              unsigned threads) const {
+  // Below a few texts per thread, starting one costs more than it saves.
+  constexpr std::size_t kTextsPerThread = 8;
+  const std::size_t workers =
+      std::clamp<std::size_t>(texts.size() / kTextsPerThread, 1, std::max(1u, threads));
+  std::vector<TokenIds> ids(texts.size());
+  std::vector<std::optional<std::string>> errors(texts.size());
+  std::vector<std::exception_ptr> failures(workers);
+  // Worker w encodes the texts w, w + workers, ...; this thread is worker 0.
+  const auto work = [&](std::size_t w) {
+    try {
+      for (std::size_t i = w; i < texts.size(); i += workers) {
+        auto one = encode(texts[i]);
+        if (one) {
+          ids[i] = std::move(*one);
+        } else {
+          errors[i] = std::move(one.error());
+        }
+      }
+    } catch (...) {
+      failures[w] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    helpers.reserve(workers - 1);
+    for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(work, w);
+    work(0);
+  }
+  for (const auto& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  for (auto& error : errors) {
+    if (error) return std::move(*error);
+  }
   return ids;
 }
 

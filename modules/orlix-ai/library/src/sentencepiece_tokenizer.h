@@ -2,13 +2,15 @@
 // one behind four fixed specials, <s>=0, <pad>=1, </s>=2, <unk>=3 (any other piece is its SentencePiece id + 1).
 // A text reads <s> text </s>; a pair reads <s> query </s></s> document </s>. Both are cut to `max_length`
 // tokens with their specials; a pair loses tokens from its longer side first.
-// Safe from one thread at a time.
+// encode() and encode_all() are const and safe from several threads at once, as SentencePiece's own batch
+// encoding relies on.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,10 @@ class SentencePieceTokenizer {
 
   // The model's ids of `text`, no specials; fails with SentencePiece's message.
   Expected<TokenIds, std::string> encode(std::string_view text) const;
+  // The ids of every text, in order, shared out over up to `threads` threads (a batch's tokenising otherwise
+  // takes longer than the model's run); fails with the message of the first text in order that fails.
+  Expected<std::vector<TokenIds>, std::string> encode_all(std::span<const std::string> texts,
+                                                          unsigned threads) const;
 
  private:
   explicit SentencePieceTokenizer(std::unique_ptr<sentencepiece::SentencePieceProcessor> processor);

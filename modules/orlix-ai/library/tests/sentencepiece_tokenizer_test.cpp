@@ -38,6 +38,26 @@ TEST(SentencePieceTokenizer, ShiftsPieceIdsByOneAndMapsUnknownToThree) {
   EXPECT_TRUE(saw_unknown);
 }
 
+// Shared out over threads, every text keeps its own ids and its place, whatever the count of texts per thread.
+TEST(SentencePieceTokenizer, EncodesABatchOnSeveralThreadsInOrder) {
+  auto tokenizer = SentencePieceTokenizer::open(tokenizer_file());
+  ASSERT_TRUE(tokenizer) << tokenizer.error();
+  std::vector<std::string> texts;
+  for (int i = 0; i < 67; ++i) {
+    texts.push_back(i % 5 == 0 ? std::string() : "note " + std::to_string(i) + " : réunion Ж budget " + std::string(i, 'a'));
+  }
+  for (const std::size_t count : {0u, 1u, 9u, 67u}) {
+    const std::span<const std::string> batch(texts.data(), count);
+    for (const unsigned threads : {0u, 1u, 4u, 64u}) {
+      SCOPED_TRACE(std::to_string(count) + " texts on " + std::to_string(threads) + " threads");
+      auto all = (*tokenizer)->encode_all(batch, threads);
+      ASSERT_TRUE(all) << all.error();
+      ASSERT_EQ(all->size(), count);
+      for (std::size_t i = 0; i < count; ++i) EXPECT_EQ((*all)[i], *(*tokenizer)->encode(batch[i])) << i;
+    }
+  }
+}
+
 TEST(SentencePieceTokenizer, RefusesAFileThatIsNoModel) {
   orlix::testing::TempDir dir;
   orlix::testing::write_file(dir / "bad.model", "not a model");

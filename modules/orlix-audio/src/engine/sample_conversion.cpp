@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
+
+#include "sample_lanes.h"
 
 namespace orlix::audio {
 
@@ -33,11 +36,19 @@ std::int16_t saturate(F value) {
   return static_cast<std::int16_t>(static_cast<std::int32_t>(value));
 }
 
+// A clamped value times 32767 lies within the 16-bit range, so only NaN needs a case of its own: the result is
+// that of saturate() without its two range checks.
+template <class F>
+std::int16_t unit_to_i16(F value) {
+  const F scaled = clamp_unit(value) * F(32767);
+  return std::isnan(scaled) ? 0 : static_cast<std::int16_t>(static_cast<std::int32_t>(scaled));
+}
+
 // Each rule names the device sample type, the type a frame is summed in, and the two conversions.
 struct F32Rule {
   using Sample = float;
   using Sum = float;
-  static std::int16_t one(float x) { return saturate(clamp_unit(x) * 32767.0f); }
+  static std::int16_t one(float x) { return unit_to_i16(x); }
   static std::int16_t mean(Sum sum, std::uint16_t n) { return one(sum / static_cast<float>(n)); }
 };
 
@@ -52,8 +63,7 @@ struct I32Rule {
   using Sample = std::int32_t;
   using Sum = std::int64_t;
   static std::int16_t scaled(std::int64_t x) {
-    const float v = static_cast<float>(x) * 0x1p-31f;
-    return saturate(clamp_unit(v) * 32767.0f);
+    return unit_to_i16(static_cast<float>(x) * 0x1p-31f);
   }
   static std::int16_t one(std::int32_t x) { return scaled(x); }
   static std::int16_t mean(Sum sum, std::uint16_t n) { return scaled(sum / n); }
@@ -62,7 +72,7 @@ struct I32Rule {
 struct F64Rule {
   using Sample = double;
   using Sum = double;
-  static std::int16_t one(double x) { return saturate(clamp_unit(x) * 32767.0); }
+  static std::int16_t one(double x) { return unit_to_i16(x); }
   static std::int16_t mean(Sum sum, std::uint16_t n) { return one(sum / static_cast<double>(n)); }
 };
 
@@ -79,6 +89,23 @@ struct U16Rule {
     return centred(static_cast<float>(sum) / static_cast<float>(n));
   }
 };
+
+// F32Rule::one on whole groups of lanes, the sound server's usual format; returns how many samples it did.
+std::size_t convert_f32_lanes(const void* bytes, std::size_t count, std::int16_t* out) {
+  using namespace lanes;
+  const F32x4 zero = {};
+  const auto scaled = [&](const unsigned char* p) {
+    const F32x4 x = lanes::clamp_unit(load_f32(p)) * 32767.0f;
+    return __builtin_convertvector(x == x ? x : zero, I32x4);  // NaN gives 0
+  };
+  const auto* in = static_cast<const unsigned char*>(bytes);
+  std::size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    const unsigned char* group = in + i * sizeof(float);
+    store(out + i, narrow(scaled(group), scaled(group + 4 * sizeof(float))));
+  }
+  return i;
+}
 
 template <class Rule>
 std::vector<std::int16_t> convert(const SampleBlock& block, std::uint16_t device_channels, bool downmix) {
@@ -98,7 +125,9 @@ std::vector<std::int16_t> convert(const SampleBlock& block, std::uint16_t device
     return out;
   }
   out.resize(block.sample_count);
-  for (std::size_t i = 0; i < block.sample_count; ++i) out[i] = Rule::one(sample_at<Sample>(block.bytes, i));
+  std::size_t i = 0;
+  if constexpr (std::is_same_v<Rule, F32Rule>) i = convert_f32_lanes(block.bytes, block.sample_count, out.data());
+  for (; i < block.sample_count; ++i) out[i] = Rule::one(sample_at<Sample>(block.bytes, i));
   return out;
 }
 
@@ -123,9 +152,15 @@ std::vector<std::int16_t> to_i16_samples(const SampleBlock& block, std::uint16_t
 }
 
 float block_level(std::span<const std::int16_t> samples) {
+  using namespace lanes;
   float sum = 0.0f;
-  for (const std::int16_t s : samples) {
-    const float v = static_cast<float>(s);
+  std::size_t i = 0;
+  for (; i + kLanes <= samples.size(); i += kLanes) {
+    const I16x8 v = load(samples.data() + i);
+    for (const F32x4 f : {low_f32(v), high_f32(v)}) add_in_order(sum, f * f);
+  }
+  for (; i < samples.size(); ++i) {
+    const float v = static_cast<float>(samples[i]);
     sum += v * v;
   }
   const float count = static_cast<float>(std::max<std::size_t>(1, samples.size()));

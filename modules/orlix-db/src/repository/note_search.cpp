@@ -104,12 +104,16 @@ constexpr std::string_view kBackfillHead =
     "COALESCE(NULLIF(substr(transcriptions.text, 1, 8000), ''), substr(notes.summary, 1, 4000), '') AS text ";
 constexpr std::string_view kWithoutEmbedding = " AND (notes.embedding IS NULL OR length(notes.embedding) = 0)";
 
-// "FROM notes INNER JOIN transcriptions ... WHERE" the note is live and both rows are the owner's.
+// "FROM notes CROSS JOIN transcriptions ... WHERE" the note is live and both rows are the owner's. The rows are
+// those of an inner join; CROSS JOIN only tells SQLite to walk the notes (in the order of the owner's
+// created_at index or of their ids, as the query sorts) and fetch each one's transcription by its key. Left
+// to choose, without statistics, it walks every transcription of the owner and sorts the whole join, reading
+// every note's text and vector where a page of them was asked for.
 void append_owned_live_notes_with_transcription(std::string& sql, std::vector<SqlValue>& params,
                                                 std::string_view owner_key) {
   const Condition note_owner = notes::owner_scope_filter(owner_key);
   const Condition transcription_owner = transcriptions::owner_scope_filter(owner_key);
-  sql += "FROM notes INNER JOIN transcriptions ON notes.transcription_id = transcriptions.id "
+  sql += "FROM notes CROSS JOIN transcriptions ON notes.transcription_id = transcriptions.id "
          "WHERE notes.deleted_at IS NULL AND ";
   sql += note_owner.sql;
   sql += " AND ";

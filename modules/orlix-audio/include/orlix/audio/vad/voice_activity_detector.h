@@ -5,8 +5,7 @@
 //   VoiceActivityDetector vad(0.3f);
 //   const float score = vad.detect(chunk);
 //   const bool speech = score > vad.threshold();  // vad.last_rms() is the chunk's level
-// Not thread-safe: the owner serialises calls. detect() takes no lock, does no I/O and allocates one scratch
-// buffer per call.
+// Not thread-safe: the owner serialises calls. detect() takes no lock, does no I/O and allocates nothing.
 #pragma once
 
 #include <cstdint>
