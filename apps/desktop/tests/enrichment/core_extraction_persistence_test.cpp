@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using net::testing::TestHttpReply;
 
-constexpr const char* kOwner = "local:default";
+constexpr const char* kPersistenceOwner = "local:default";
 constexpr std::string_view kManualWorkout =
     R"({"workoutSource":"manual","workout":{"exercises":[{"name":"Deadlift","sets":1}],"blocks":[]}})";
 constexpr std::string_view kAmrapTranscript = "AMRAP 3 rounds of 10 push-ups and 15 squats";
@@ -63,7 +63,7 @@ class CoreExtractionPersistenceTest : public orlix::testing::FitnessAppTest {
     std::optional<CloudExtractionContext> cloud;
     if (with_cloud) cloud.emplace(CloudExtractionContext{client, "access-1", std::move(transcript)});
     return persist_core_extraction({.db = conn(),
-                                    .owner_key = kOwner,
+                                    .owner_key = kPersistenceOwner,
                                     .user_id = 1,
                                     .note_id = note_id,
                                     .extraction = record,
@@ -102,7 +102,7 @@ class CoreExtractionPersistenceTest : public orlix::testing::FitnessAppTest {
   orlix::testing::RecordingSteadyClock waits;  // the format pass's retries wait on it, in no real time
   cloud::CloudClient client{backend.base_url(), 15s, std::make_shared<net::CurlHttpClient>(), &waits};
   std::shared_ptr<app::testing::FakeAccountSession> account = std::make_shared<app::testing::FakeAccountSession>();
-  ProcessingScope scope{.owner_key = kOwner,
+  ProcessingScope scope{.owner_key = kPersistenceOwner,
                         .session = account,
                         .privacy_generation = std::make_shared<std::atomic<std::uint64_t>>(0),
                         .privacy_lock = std::make_shared<app::RwLock<std::monostate>>()};
@@ -229,7 +229,7 @@ class CloudFallbackTest : public CoreExtractionPersistenceTest {
                             .scope = scope,
                             .cancel_generation = cancel,
                             .cancel_generation_at_capture = 0,
-                            .owner_key = kOwner,
+                            .owner_key = kPersistenceOwner,
                             .user_id = 1,
                             .note_id = note_id,
                             .db = state->db(),

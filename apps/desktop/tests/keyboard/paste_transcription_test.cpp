@@ -25,8 +25,8 @@ constexpr const char* kMissingPermission =
 
 // The application with the paste clock; input events allowed unless a test says otherwise.
 struct PasteApp {
-  testing::PasteTestClock clock;
-  testing::TestApp app{[this](app::AppStateDeps& deps) { deps.steady_clock = &clock; }};
+  orlix::testing::PasteTestClock clock;
+  orlix::testing::TestApp app{[this](app::AppStateDeps& deps) { deps.steady_clock = &clock; }};
   platform::testing::FakeDesktopInput& input = app.fakes.desktop_input;
 
   PasteApp() { app.permissions.set_input_events(true); }

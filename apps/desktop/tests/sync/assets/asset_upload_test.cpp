@@ -18,7 +18,7 @@ using orlix::testing::read_file;
 using sync::testing::AssetTransferTest;
 using sync::testing::kAssetScope;
 
-const std::string kWav = "RIFF\x24\x00\x00\x00WAVEfmt the spoken words of a private meeting";
+const std::string kUploadedWav = "RIFF\x24\x00\x00\x00WAVEfmt the spoken words of a private meeting";
 
 std::string ascii_upper(std::string text) {
   for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -51,17 +51,17 @@ TEST_F(AssetUploadTest, NothingEligibleWritesNothing) {
 TEST_F(AssetUploadTest, OnlyLiveLinkedRecordingsOfTheAccountsNotesWithAFileAreSelected) {
   const auto blank = seed_recording("", "");
   exec("UPDATE recordings SET file_path = '   ' WHERE id = ?", {db::SqlValue(blank)});
-  const auto detached = seed_recording("detached.wav", kWav);
+  const auto detached = seed_recording("detached.wav", kUploadedWav);
   exec("DELETE FROM note_recordings WHERE recording_id = ?", {db::SqlValue(detached)});
-  const auto unlinked = seed_recording("unlinked.wav", kWav);
+  const auto unlinked = seed_recording("unlinked.wav", kUploadedWav);
   exec("DELETE FROM sync_entity_links WHERE local_id = ?", {db::SqlValue(unlinked)});
-  const auto deleted = seed_recording("deleted.wav", kWav);
+  const auto deleted = seed_recording("deleted.wav", kUploadedWav);
   exec("UPDATE recordings SET deleted_at = created_at WHERE id = ?", {db::SqlValue(deleted)});
-  const auto remote = seed_recording("remote.wav", kWav);
+  const auto remote = seed_recording("remote.wav", kUploadedWav);
   exec("UPDATE recordings SET remote_asset_id = '01954a3c-0000-7000-8000-0000000000ff', sync_asset_state = "
        "'local_only' WHERE id = ?",
        {db::SqlValue(remote)});
-  const auto other = seed_recording("other.wav", kWav);
+  const auto other = seed_recording("other.wav", kUploadedWav);
   exec("UPDATE recordings SET owner_key = 'auth:https://clerk.example:user_2' WHERE id = ?", {db::SqlValue(other)});
 
   EXPECT_EQ(outcome_text(run()), "0/0/none");
@@ -69,7 +69,7 @@ TEST_F(AssetUploadTest, OnlyLiveLinkedRecordingsOfTheAccountsNotesWithAFileAreSe
 }
 
 TEST_F(AssetUploadTest, AFirstUploadLeavesOnlyTheRemoteAssetBehind) {
-  const auto id = seed_recording("meeting.WAV", kWav);
+  const auto id = seed_recording("meeting.WAV", kUploadedWav);
   EXPECT_EQ(outcome_text(run()), "1/0/none");
 
   const std::string asset_id = recording_column(id, "remote_asset_id");
@@ -78,7 +78,7 @@ TEST_F(AssetUploadTest, AFirstUploadLeavesOnlyTheRemoteAssetBehind) {
   auto manifest = json::from_text<AudioAssetManifest>(recording_column(id, "remote_asset_manifest_json"));
   ASSERT_TRUE(manifest);
   EXPECT_EQ(manifest->asset_id, asset_id);
-  EXPECT_EQ(manifest->plaintext_size, kWav.size());
+  EXPECT_EQ(manifest->plaintext_size, kUploadedWav.size());
   EXPECT_EQ(manifest->original_file_extension, "wav");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_asset_transfers"), "0");
   EXPECT_FALSE(std::filesystem::exists(container_of(asset_id)));
@@ -96,7 +96,7 @@ TEST_F(AssetUploadTest, AFirstUploadLeavesOnlyTheRemoteAssetBehind) {
 }
 
 TEST_F(AssetUploadTest, AFailedAttemptIsMarkedAndTheNextRunReusesItsContainer) {
-  const auto id = seed_recording("a.wav", kWav);
+  const auto id = seed_recording("a.wav", kUploadedWav);
   fail_next_session();
   EXPECT_EQ(outcome_text(run()), "0/1/audio_storage_unavailable");
   EXPECT_EQ(transfer("status"), "failed_retryable");
@@ -134,7 +134,7 @@ TEST_F(AssetUploadTest, AContainerThatNoLongerFitsIsRebuiltUnderTheSameAssetId) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto id = seed_recording(std::string(c.name) + ".wav", kWav);
+    const auto id = seed_recording(std::string(c.name) + ".wav", kUploadedWav);
     fail_next_session();
     ASSERT_EQ(outcome_text(run()), "0/1/audio_storage_unavailable");
     const std::string asset_id = transfer("asset_id");
@@ -157,7 +157,7 @@ TEST_F(AssetUploadTest, AContainerThatNoLongerFitsIsRebuiltUnderTheSameAssetId) 
 
 TEST_F(AssetUploadTest, TenRecordingsGoOldestFirstEightARun) {
   std::vector<std::int64_t> ids;
-  for (int i = 0; i < 10; ++i) ids.push_back(seed_recording("r" + std::to_string(i) + ".wav", kWav, std::chrono::seconds(10 - i)));
+  for (int i = 0; i < 10; ++i) ids.push_back(seed_recording("r" + std::to_string(i) + ".wav", kUploadedWav, std::chrono::seconds(10 - i)));
   EXPECT_EQ(outcome_text(run()), "8/0/none");
   EXPECT_EQ(recording_column(ids[0], "remote_asset_id"), "<null>");  // the two newest wait
   EXPECT_EQ(recording_column(ids[1], "remote_asset_id"), "<null>");
@@ -166,8 +166,8 @@ TEST_F(AssetUploadTest, TenRecordingsGoOldestFirstEightARun) {
 }
 
 TEST_F(AssetUploadTest, AStoredAssetIdThatIsNoUuidStopsTheWholeBatch) {
-  const auto bad = seed_recording("bad.wav", kWav);
-  seed_recording("good.wav", kWav);
+  const auto bad = seed_recording("bad.wav", kUploadedWav);
+  seed_recording("good.wav", kUploadedWav);
   exec("INSERT INTO sync_asset_transfers (account_scope, asset_id, recording_id, direction, container_path, "
        "manifest_json, status, attempts, created_at, updated_at) VALUES (?, '../data', ?, 'upload', '/x.oxa', '{}', "
        "'uploading', 0, 'now', 'now')",
@@ -196,7 +196,7 @@ TEST_F(AssetUploadTest, SessionRepliesAreCheckedBeforeAnyPartIsRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto id = seed_recording(std::string(c.name) + ".wav", kWav);
+    const auto id = seed_recording(std::string(c.name) + ".wav", kUploadedWav);
     fail_next_session();
     ASSERT_EQ(outcome_text(run()), "0/1/audio_storage_unavailable");
     const auto manifest = json::from_text<AudioAssetManifest>(transfer("manifest_json")).value();
@@ -225,7 +225,7 @@ TEST_F(AssetUploadTest, SessionRepliesAreCheckedBeforeAnyPartIsRead) {
 }
 
 TEST_F(AssetUploadTest, AnUnreachableServiceIsOffline) {
-  seed_recording("a.wav", kWav);
+  seed_recording("a.wav", kUploadedWav);
   net::testing::RefusingPort refused;
   auto context = upload_context();
   context.client = api::SyncApiClient("http://127.0.0.1:" + std::to_string(refused.port()), sync::testing::token_for(sync::testing::kAccount), http_,
@@ -234,14 +234,14 @@ TEST_F(AssetUploadTest, AnUnreachableServiceIsOffline) {
 }
 
 TEST_F(AssetUploadTest, AStoreRefusingAPartIsStorageUnavailable) {
-  seed_recording("a.wav", kWav);
+  seed_recording("a.wav", kUploadedWav);
   store_->script("PUT", {.status = 403});
   EXPECT_EQ(outcome_text(run()), "0/1/audio_storage_unavailable");
   EXPECT_EQ(service_requests_ending("/complete"), 0u);
 }
 
 TEST_F(AssetUploadTest, ARecordingDeletedWhileItUploadsIsLeftWithoutRemoteAsset) {
-  const auto id = seed_recording("a.wav", kWav);
+  const auto id = seed_recording("a.wav", kUploadedWav);
   auto& gate = service_.hold("POST", "/assets/uploads");
   std::jthread batch([&] { EXPECT_EQ(outcome_text(run()), "1/0/none"); });
   while (service_requests_ending("/assets/uploads") == 0) std::this_thread::yield();
