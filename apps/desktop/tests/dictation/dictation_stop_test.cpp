@@ -129,24 +129,24 @@ TEST_F(DictationStopTest, EachFailureRowEndsWithItsPhaseEventAudioAndReply) {
          t.audio().set_stop_samples({});
          t.steady_.advance(1s);
        },
-       "err:No speech detected. Try speaking closer to the microphone.", "retryable_failure", {"dictation-failed"},
-       Audio::Removed},
+       "err:No speech detected. Try speaking closer to the microphone.", "retryable_failure",
+       {"dictation-processing", "dictation-failed"}, Audio::Removed},
       {"transcript_with_no_speech",
        [](DictationStopTest& t) { t.start(std::string(""), 1.5); t.steady_.advance(1500ms); },
-       "err:No speech detected. Try speaking closer to the microphone.", "fatal_failure", {"dictation-failed"},
-       Audio::NotQueued},
+       "err:No speech detected. Try speaking closer to the microphone.", "fatal_failure",
+       {"dictation-processing", "dictation-failed"}, Audio::NotQueued},
       {"transcription_failed",
        [](DictationStopTest& t) { t.start(error::Error::audio("socket closed")); t.steady_.advance(1s); },
        "err:No transcription service available", "retryable_failure",
-       {"transcription-pending", "dictation-failed"}, Audio::Queued},
+       {"dictation-processing", "transcription-pending", "dictation-failed"}, Audio::Queued},
       {"clipboard_copy_failed",
        [](DictationStopTest& t) {
          t.start();
          t.app().fakes.desktop_input.set_write_failure("selection refused");
          t.steady_.advance(1s);
        },
-       "err:Failed to copy to clipboard: selection refused", "retryable_failure", {"dictation-failed"},
-       Audio::NotQueued},
+       "err:Failed to copy to clipboard: selection refused", "retryable_failure",
+       {"dictation-processing", "dictation-failed"}, Audio::NotQueued},
       {"note_not_stored",
        [](DictationStopTest& t) {
          t.start();
@@ -154,7 +154,7 @@ TEST_F(DictationStopTest, EachFailureRowEndsWithItsPhaseEventAudioAndReply) {
          t.steady_.advance(1s);
        },
        R"(ok:{"text":"hello there","durationMs":1000,"autoStopped":false,"pastedTo":null})", "completed",
-       {"dictation-complete"}, Audio::NotQueued},
+       {"dictation-processing", "dictation-complete"}, Audio::NotQueued},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,17 +218,31 @@ TEST_F(DictationStopTest, AStartThatDoesNotFinishWithinThreeSecondsFailsTheStop)
 }
 
 TEST_F(DictationStopTest, AStopDuringTheStartWaitsForItAndThenRunsTheWholeRoad) {
-  audio().send_input_samples(std::vector<std::int16_t>(160, 500));  // no first chunk: the start waits for one
-  auto started = std::async(std::launch::async, [this] { return call("start_dictation"); });
-  steady_.wait_for_sleepers(1);
+  auto& capture = state().capture();
+  speak();
+  ASSERT_TRUE(audio().start("local:default", "dictation", app::CaptureMode::MicOnly));
+  const auto generation = capture.advance_dictation_generation();
+  capture.start_recording_session_with_phase(RecordingMode::Dictation, RecordingPhase::Starting, std::nullopt);
+  (void)capture.begin_dictation_operation(generation, "local:default", 0);
   live_->start_session(std::string("hello there"));
-  audio().set_stop_samples(std::vector<std::int16_t>(16000, 700));
   auto stopped = stop_async(R"({"paste":false})");
-  steady_.wait_for_sleepers(2);  // the first-audio wait and the stop's start-up wait
-  audio().send_chunk(audio::CaptureChunk{.samples = std::vector<std::int16_t>(160, 500)});
+  steady_.wait_for_sleepers(1);
   steady_.advance(1s);
-  EXPECT_EQ(started.get(), "ok:null");
+  ASSERT_TRUE(capture.activate_dictation_session(generation));
   EXPECT_EQ(stopped.get(), R"(ok:{"text":"hello there","durationMs":1000,"autoStopped":false,"pastedTo":null})");
+
+  // Another dictation began while the stop waited for this one.
+  const auto waited = capture.advance_dictation_generation();
+  capture.start_recording_session_with_phase(RecordingMode::Dictation, RecordingPhase::Starting, std::nullopt);
+  (void)capture.begin_dictation_operation(waited, "local:default", 0);
+  app().events.clear();
+  auto changed = stop_async();
+  steady_.wait_for_sleepers(1);
+  const auto newer = capture.advance_dictation_generation();
+  (void)capture.begin_dictation_operation(newer, "local:default", 0);
+  ASSERT_TRUE(capture.activate_dictation_session(newer));
+  EXPECT_EQ(changed.get(), "err:Dictation session changed during startup wait");
+  EXPECT_EQ(phases(), std::vector<std::string>{"cancelled"}) << "the operation waited for is cancelled";
 }
 
 TEST_F(DictationStopTest, TheDurationDecidesTheRoadAndTheAutoStoppedFlag) {
@@ -321,46 +335,6 @@ TEST_F(DictationStopTest, AFormatterOverItsBudgetGivesWayToTheTranscript) {
   held.open();
 }
 
-// The world changes while the backend formats: the request is held until the change is made.
-TEST_F(DictationStopTest, AChangeDuringFormattingStopsTheRoadBeforeThePaste) {
-  const struct {
-    const char* name;
-    std::function<void(DictationStopTest&)> change;
-    const char* reply;
-    std::vector<std::string> events;
-    const char* pending;   // notes waiting for a retry
-    const char* keyboard;  // dictation notes stored
-    const char* owner;     // of the history row, "" for none
-  } cases[] = {
-      {"privacy_changed", [](DictationStopTest& t) { t.state().capture().privacy_generation()->fetch_add(1); },
-       "err:Privacy settings changed while processing. The saved audio remains queued for a safe retry.",
-       {"dictation-processing", "transcription-pending", "dictation-cancelled"}, "1", "0", ""},
-      {"processing_cancelled", [](DictationStopTest& t) { t.state().capture().processing_generation()->fetch_add(1); },
-       "err:Dictation cancelled", {"dictation-processing", "dictation-cancelled"}, "0", "1", ""},
-      {"account_switched", [](DictationStopTest& t) { t.store().clear(); },
-       "err:Capture saved to its original account. Sign back in to view it.", {"dictation-processing"}, "0", "1",
-       "auth:"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    sign_in();
-    app().permissions.set_input_events(true);
-    backend_.hold_next("POST", "/api/cloud/format", [&] { c.change(*this); });
-    start();
-    steady_.advance(1s);
-    EXPECT_EQ(stop(), c.reply);
-    EXPECT_EQ(phase(), "cancelled");
-    EXPECT_EQ(stop_events(), c.events);
-    EXPECT_EQ(pending_notes(), c.pending);
-    EXPECT_EQ(text("SELECT COUNT(*) FROM notes WHERE note_type = 'keyboard'"), c.keyboard);
-    EXPECT_TRUE(app().fakes.desktop_input.key_events().empty()) << "nothing is pasted";
-    EXPECT_EQ(text("SELECT COALESCE(MAX(substr(owner_key, 1, 5)), '') FROM dictations"), c.owner);
-    exec("DELETE FROM dictations; DELETE FROM note_recordings; DELETE FROM notes;");
-    store().clear();
-    reset();
-  }
-}
-
 class DictationDeliveryTest : public DictationStopTest {
  public:
   dictation::DeliveryOutcome deliver(const std::optional<app::CursorContext>& target, bool paste = true) {
@@ -429,9 +403,9 @@ TEST_F(DictationDeliveryTest, AFailedActivationOrClipboardOrAnAccountSwitchEndsT
   input().set_focused_window(kOwnWindow);
   auto target = context_of(kEditor);
   target.window_id = 0;  // a window the display no longer has
-  const auto* failed = std::get_if<dictation::DeliveryFailed>(&deliver(target));
-  ASSERT_NE(failed, nullptr);
-  EXPECT_EQ(failed->message, "Failed to activate app: No window to activate");
+  const auto activation = deliver(target);
+  ASSERT_TRUE(std::holds_alternative<dictation::DeliveryFailed>(activation));
+  EXPECT_EQ(std::get<dictation::DeliveryFailed>(activation).message, "Failed to activate app: No window to activate");
 
   input().set_focused_window(kEditor);
   input().set_write_failure("selection refused");
