@@ -335,6 +335,46 @@ TEST_F(DictationStopTest, AFormatterOverItsBudgetGivesWayToTheTranscript) {
   held.open();
 }
 
+// The world changes while the backend formats: the request is held until the change is made.
+TEST_F(DictationStopTest, AChangeDuringFormattingStopsTheRoadBeforeThePaste) {
+  const struct {
+    const char* name;
+    std::function<void(DictationStopTest&)> change;
+    const char* reply;
+    std::vector<std::string> events;
+    const char* pending;   // notes waiting for a retry
+    const char* keyboard;  // dictation notes stored
+    const char* owner;     // of the history row, "" for none
+  } cases[] = {
+      {"privacy_changed", [](DictationStopTest& t) { t.state().capture().privacy_generation()->fetch_add(1); },
+       "err:Privacy settings changed while processing. The saved audio remains queued for a safe retry.",
+       {"dictation-processing", "transcription-pending", "dictation-cancelled"}, "1", "0", ""},
+      {"processing_cancelled", [](DictationStopTest& t) { t.state().capture().processing_generation()->fetch_add(1); },
+       "err:Dictation cancelled", {"dictation-processing", "dictation-cancelled"}, "0", "1", ""},
+      {"account_switched", [](DictationStopTest& t) { t.store().clear(); },
+       "err:Capture saved to its original account. Sign back in to view it.", {"dictation-processing"}, "0", "1",
+       "auth:"},
+  };
+  sign_in();  // the switch signs out: it is the last case
+  app().permissions.set_input_events(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend_.script("POST", "/api/cloud/format", {format_reply("Hello there.", "notes")});
+    backend_.hold_next("POST", "/api/cloud/format", [&] { c.change(*this); });
+    start();
+    steady_.advance(1s);
+    EXPECT_EQ(stop(), c.reply);
+    EXPECT_EQ(phase(), "cancelled");
+    EXPECT_EQ(stop_events(), c.events);
+    EXPECT_EQ(pending_notes(), c.pending);
+    EXPECT_EQ(text("SELECT COUNT(*) FROM notes WHERE note_type = 'keyboard'"), c.keyboard);
+    EXPECT_TRUE(app().fakes.desktop_input.key_events().empty()) << "nothing is pasted";
+    EXPECT_EQ(text("SELECT COALESCE(MAX(substr(owner_key, 1, 5)), '') FROM dictations"), c.owner);
+    exec("DELETE FROM dictations; DELETE FROM note_recordings; DELETE FROM notes;");
+    reset();
+  }
+}
+
 class DictationDeliveryTest : public DictationStopTest {
  public:
   dictation::DeliveryOutcome deliver(const std::optional<app::CursorContext>& target, bool paste = true) {
