@@ -65,19 +65,31 @@ class StopRun {
   Outcome run() {
     auto ticket = claim_session();
     if (!ticket) return CommandError(ticket.error());
-    generation_ = ticket->generation;
-    run_id_ = ticket->operation_id;
+    begin_finalizing(*ticket);
+    if (is_too_short_dictation(duration_ms_)) return take_short_road();
+    auto transcript = stop_and_transcribe();
+    if (!transcript) return transcript.error();
+    return format_and_deliver(*transcript);
+  }
+
+ private:
+  // --- the road's three parts ---
+  // The operation finalizing, the paste target chosen and the duration measured.
+  void begin_finalizing(const app::DictationStopTicket& ticket) {
+    generation_ = ticket.generation;
+    run_id_ = ticket.operation_id;
     move_to(DictationPhase::Finalizing);
     log::info(kDictationTarget, "Dictation pipeline started (run_id={}, format_with_ai={}, paste={})", run_id_,
               options_.format_with_ai, options_.paste);
-
-    target_ = choose_paste_target_at_stop(ticket->session.startup_cursor_context,
+    target_ = choose_paste_target_at_stop(ticket.session.startup_cursor_context,
                                           capture_cursor_context(app_.platform.desktop_input, state_.clock()));
-    duration_ms_ = dictation_duration_ms(ticket->session, clock_.now());
-    if (is_too_short_dictation(duration_ms_)) return take_short_road();
+    duration_ms_ = dictation_duration_ms(ticket.session, clock_.now());
+  }
+
+  // The capture stopped and its transcript, checked against the generations it started under.
+  commands::Outcome<DictationTranscriptResult> stop_and_transcribe() {
     (void)app_.platform.events.emit_json("dictation-processing", "null");
     transcription_start_ = clock_.now();
-
     auto stopped = stop_capture();
     if (!stopped) return end_failed_stop(std::move(stopped.error()));
     (void)capture_.end_dictation_session_if_generation(generation_);
@@ -85,46 +97,45 @@ class StopRun {
     if (!transcript) return end_failed_transcription(std::move(transcript.error()));
     if (processing_moved() || privacy_moved()) return end_cancelled_after_transcription();
     log_transcription_stage(*transcript);
+    return std::move(*transcript);
+  }
 
-    capture_.set_dictation_lifecycle_provider(app_.platform.events, run_id_, transcript->provider);
+  // The text formatted, delivered, kept and announced.
+  Outcome format_and_deliver(const DictationTranscriptResult& transcript) {
+    capture_.set_dictation_lifecycle_provider(app_.platform.events, run_id_, transcript.provider);
     move_to(DictationPhase::Formatting);
-    const auto formatted = run_dictation_format_stage(app_, {.transcript = transcript->text,
+    const auto formatted = run_dictation_format_stage(app_, {.transcript = transcript.text,
                                                              .run_id = run_id_,
                                                              .target = target_,
                                                              .owner = owner_,
                                                              .privacy_generation = privacy_generation_,
                                                              .format_with_ai = options_.format_with_ai});
-    format_ms_ = formatted.elapsed_ms;
+    const auto& format = formatted.outcome;
     if (privacy_moved()) return end_privacy_moved_after_formatting();
-    if (processing_moved()) return end_cancelled_before_paste(*transcript, formatted.outcome);
-    if (!fence_.is_current()) return end_preserved(*transcript, formatted.outcome);
+    if (processing_moved()) return end_cancelled_before_paste(transcript, format);
+    if (!fence_.is_current()) return end_preserved(transcript, format);
 
     move_to(DictationPhase::Delivering);
     const auto delivery_start = clock_.now();
-    const auto delivered = deliver_dictation_text(app_, {.text = formatted.outcome.formatted_text,
-                                                         .paste = options_.paste,
-                                                         .target = target_,
-                                                         .run_id = run_id_,
-                                                         .fence = fence_});
-    if (std::holds_alternative<DeliveryAccountSwitched>(delivered)) {
-      return end_preserved(*transcript, formatted.outcome);
-    }
+    const auto delivered = deliver_dictation_text(
+        app_, {.text = format.formatted_text, .paste = options_.paste, .target = target_, .run_id = run_id_,
+               .fence = fence_});
+    if (std::holds_alternative<DeliveryAccountSwitched>(delivered)) return end_preserved(transcript, format);
     if (const auto* failed = std::get_if<DeliveryFailed>(&delivered)) return end_failed_delivery(failed->message);
     pasted_to_ = std::get<Delivered>(delivered).pasted_to;
     const auto delivery_ms = ms_between(delivery_start, clock_.now());
 
-    keep_in_history(*transcript, formatted.outcome);
-    store_and_enrich(*transcript, formatted.outcome);
-    fence_.emit("dictation-complete", json::Value(formatted.outcome.formatted_text));
+    keep_in_history(transcript, format);
+    store_and_enrich(transcript, format);
+    fence_.emit("dictation-complete", json::Value(format.formatted_text));
     log::info(kDictationTarget,
               "Dictation pipeline complete in {}ms (run_id={}, transcribe={}ms, format={}ms, paste={}ms, pasted_to={})",
-              ms_between(pipeline_start_, clock_.now()), run_id_, transcribe_ms_, format_ms_, delivery_ms,
+              ms_between(pipeline_start_, clock_.now()), run_id_, transcribe_ms_, formatted.elapsed_ms, delivery_ms,
               log::untrusted(pasted_to_.value_or("clipboard")));
     hide_overlay_later();
-    return finish(formatted.outcome.formatted_text);
+    return finish(format.formatted_text);
   }
 
- private:
   // --- the session ---
   // The session moved to Stopping, after waiting for a dictation that is still starting.
   Expected<app::DictationStopTicket, std::string> claim_session() {
@@ -355,7 +366,6 @@ class StopRun {
   std::optional<audio::RecordingResultDto> retry_slot_;
   Clock::time_point transcription_start_{};
   std::int64_t transcribe_ms_ = 0;
-  std::int64_t format_ms_ = 0;
   std::optional<std::string> pasted_to_;
 };
 
