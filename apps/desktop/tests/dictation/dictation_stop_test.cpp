@@ -94,6 +94,7 @@ class DictationStopTest : public DictationAppTest {
   }
 
   time::testing::StopTestClock steady_;
+  std::unique_ptr<app::RecordingOperationClaim> held_claim_;  // a stop or cancel of someone else
 };
 
 TEST_F(DictationStopTest, EachFailureRowEndsWithItsPhaseEventAudioAndReply) {
@@ -123,6 +124,22 @@ TEST_F(DictationStopTest, EachFailureRowEndsWithItsPhaseEventAudioAndReply) {
       {"shorter_than_300ms", [](DictationStopTest& t) { t.start(); t.steady_.advance(299ms); },
        "err:Recording too short. Hold the key longer to dictate.", "cancelled", {"dictation-cancelled"},
        Audio::Discarded},
+      {"stop_claimed_elsewhere",
+       [](DictationStopTest& t) {
+         t.start();
+         t.held_claim_ = std::move(*t.audio().begin_recording_operation("stop"));
+         t.steady_.advance(1s);
+       },
+       "err:Failed to reserve recording stop: Audio error: Recording stop already in progress", "retryable_failure",
+       {"dictation-processing", "dictation-failed"}, Audio::Untouched},
+      {"audio_thread_fails_the_stop",
+       [](DictationStopTest& t) {
+         t.start();
+         t.audio().set_stop_error(error::Error::audio("disk full"));
+         t.steady_.advance(1s);
+       },
+       "err:Failed to stop recording: Audio error: disk full", "retryable_failure",
+       {"dictation-processing", "dictation-failed"}, Audio::NotQueued},
       {"recording_without_samples",
        [](DictationStopTest& t) {
          t.start();
@@ -162,6 +179,7 @@ TEST_F(DictationStopTest, EachFailureRowEndsWithItsPhaseEventAudioAndReply) {
     const int cancels = audio().cancels();
     app().events.clear();
     EXPECT_EQ(stop(), c.reply);
+    held_claim_.reset();
     EXPECT_EQ(phase(), c.phase);
     EXPECT_EQ(stop_events(), c.events);
     const auto wavs = [&] {
@@ -200,6 +218,7 @@ TEST_F(DictationStopTest, EachFailureRowEndsWithItsPhaseEventAudioAndReply) {
     }
     exec("DROP TRIGGER IF EXISTS refuse_notes; DELETE FROM note_recordings; DELETE FROM notes;");
     app().fakes.desktop_input.set_write_failure(std::nullopt);
+    audio().set_stop_error(std::nullopt);
     reset();
   }
 }
