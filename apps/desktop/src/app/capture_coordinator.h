@@ -95,6 +95,24 @@ struct DictationCancelTicket {
   std::string operation_id;
 };
 
+// What a dictation stop holds once it has moved the session to Stopping: the dictation generation it stops,
+// its operation and the session as it was (start times, start-up cursor context).
+struct DictationStopTicket {
+  std::uint64_t generation = 0;
+  std::string operation_id;
+  RecordingSession session;
+};
+
+// A stop that found its dictation still starting: it waits on `startups` (subscribed before the lock was
+// released, so no activation is missed) and then resumes.
+struct DictationStopStartupWait {
+  std::uint64_t generation = 0;
+  std::string operation_id;
+  WatchReceiver<std::uint64_t> startups;
+};
+
+using DictationStopBegin = std::variant<DictationStopTicket, DictationStopStartupWait>;
+
 // The set of notes with a transcription in progress.
 class TranscriptionClaims {
  public:
@@ -198,6 +216,20 @@ class CaptureCoordinator {
   // operation of the current generation, "No active dictation to cancel" without a Dictation session;
   // otherwise the session is moved to Stopping.
   Expected<DictationCancelTicket, std::string> begin_dictation_cancel();
+
+  // --- dictation stop, one step each under the lock ---
+  // The stop's first step: "No canonical lifecycle for active dictation" without a live operation of the
+  // current generation; "No active dictation session" without a session; "Current recording is {} mode, not
+  // dictation" (the mode's display name) for another capture's session, or "Meeting" for a capture whose note
+  // context is bound; "Dictation is already stopping" while Stopping. A Starting session gives the wait; an
+  // Active one is moved to Stopping and gives the ticket.
+  Expected<DictationStopBegin, std::string> begin_dictation_stop();
+  // The stop's step after its start-up wait: "Dictation session changed during startup wait" when another
+  // dictation began (the waited operation is then moved to Cancelled, emitting its snapshot) or the session is
+  // no longer a dictation's; "Dictation ended during startup" without a session. Otherwise the session is
+  // moved to Stopping, whatever its phase, and gives the ticket.
+  Expected<DictationStopTicket, std::string> resume_dictation_stop(platform::EventSink& events,
+                                                                   const DictationStopStartupWait& wait);
 
   // --- transcription claims ---
   // A claim on `note_id`, or nothing while another claim on it is alive.

@@ -1,6 +1,8 @@
 // The dictation-lifecycle operations of the capture coordinator: each one a single step under its lock.
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "app/capture_coordinator.h"
 #include "app/logging.h"
 #include "orlix/core/log.h"
@@ -164,6 +166,50 @@ Expected<DictationCancelTicket, std::string> CaptureCoordinator::begin_dictation
   }
   recording_session_->phase = RecordingPhase::Stopping;
   return DictationCancelTicket{.generation = generation, .operation_id = operation->operation_id};
+}
+
+Expected<DictationStopBegin, std::string> CaptureCoordinator::begin_dictation_stop() {
+  MutexLock lock(mu_);
+  const std::uint64_t generation = dictation_generation_.load();
+  const auto operation = dictation_lifecycle_.operation_for_generation(generation);
+  if (!operation) return std::string("No canonical lifecycle for active dictation");
+  if (!recording_session_) {
+    if (capture_note_) {
+      return fmt::format("Current recording is {} mode, not dictation", display_name(RecordingMode::Meeting));
+    }
+    return std::string("No active dictation session");
+  }
+  if (recording_session_->mode != RecordingMode::Dictation) {
+    return fmt::format("Current recording is {} mode, not dictation", display_name(recording_session_->mode));
+  }
+  switch (recording_session_->phase) {
+    case RecordingPhase::Stopping:
+      return std::string("Dictation is already stopping");
+    case RecordingPhase::Starting:
+      return DictationStopBegin{DictationStopStartupWait{
+          .generation = generation, .operation_id = operation->operation_id, .startups = dictation_startups()}};
+    case RecordingPhase::Active:
+      break;
+  }
+  recording_session_->phase = RecordingPhase::Stopping;
+  return DictationStopBegin{DictationStopTicket{
+      .generation = generation, .operation_id = operation->operation_id, .session = *recording_session_}};
+}
+
+Expected<DictationStopTicket, std::string> CaptureCoordinator::resume_dictation_stop(
+    platform::EventSink& events, const DictationStopStartupWait& wait) {
+  MutexLock lock(mu_);
+  if (dictation_generation_.load() != wait.generation) {
+    (void)transition_locked(events, wait.operation_id, DictationPhase::Cancelled);
+    return std::string("Dictation session changed during startup wait");
+  }
+  if (!recording_session_) return std::string("Dictation ended during startup");
+  if (recording_session_->mode != RecordingMode::Dictation) {
+    return std::string("Dictation session changed during startup wait");
+  }
+  recording_session_->phase = RecordingPhase::Stopping;
+  return DictationStopTicket{
+      .generation = wait.generation, .operation_id = wait.operation_id, .session = *recording_session_};
 }
 
 bool CaptureCoordinator::dictation_starting_locked(std::uint64_t generation) const {

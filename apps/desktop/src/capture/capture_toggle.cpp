@@ -42,8 +42,6 @@ Reply stop_and_transcribe_within_wait(const app::AppHandle& app) {
 
 }  // namespace
 
-Outcome<std::string> no_dictation_to_stop() { return CommandError("No active dictation session"); }
-
 Reply toggle_recording(const app::AppHandle& app, const DictationStop& stop_dictation) {
   const auto service = app.state->audio_input().service();
   if (!service) return CommandError("Audio not available. No microphone detected.");

@@ -1,7 +1,7 @@
 // The one-button recording control: starts a microphone-only voice capture when nothing records, stops and
 // transcribes the running meeting or voice capture (answering within 4 s of the steady clock while a slower
 // transcription goes on in the background), and stops a running dictation.
-//   Reply reply = toggle_recording(app, no_dictation_to_stop);   // {"action":"started"} or a stop's record
+//   Reply reply = toggle_recording(app, stop_the_dictation);   // {"action":"started"} or a stop's record
 // Blocks on the audio thread and the bounded wait: run it on the blocking pool.
 #pragma once
 
@@ -18,10 +18,6 @@ inline constexpr std::chrono::seconds kToggleStopWait{4};
 
 // Stops the running dictation (its text pasted) and gives its final text, or the dictation's own message.
 using DictationStop = std::function<Outcome<std::string>()>;
-
-// The dictation stop of a build without dictation sessions: no dictation can be running, so there is none
-// to stop.
-Outcome<std::string> no_dictation_to_stop();
 
 // {"action":"started"}, or {"action":"stopped","note_id":…,"transcription":…}; the start's, the stop
 // pipeline's or the dictation stop's message, "Audio not available. No microphone detected." or "Recording is

@@ -24,8 +24,8 @@ std::vector<types::SegmentResponse> segment_responses(const std::vector<stt::Tra
   return out;
 }
 
-// Nothing when the capture holds audio; otherwise removes its WAV and recovery sidecar and answers
-// kNoSpeechDetected.
+}  // namespace
+
 std::optional<std::string> reject_empty_stopped_capture(const audio::RecordingResultDto& recording) {
   std::error_code size_error;
   const auto size = std::filesystem::file_size(recording.wav_path, size_error);
@@ -46,8 +46,6 @@ std::optional<std::string> reject_empty_stopped_capture(const audio::RecordingRe
   acknowledge_stored_capture(recording);
   return std::string(kNoSpeechDetected);
 }
-
-}  // namespace
 
 void acknowledge_stored_capture(const audio::RecordingResultDto& recording) {
   if (auto acknowledged = recording.acknowledge_persisted(); !acknowledged) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,10 @@ Expected<audio::RecordingResultDto, std::string> stop_audio_only(app::AudioServi
 // stopped, every failure resets the state with `reset_state` and answers its text.
 Expected<StoppedCaptureAudio, std::string> stop_capture_audio(const app::AppHandle& app, std::string_view tooltip,
                                                               void (*reset_state)(const app::AppHandle&));
+
+// Nothing when the stopped capture holds audio; otherwise (duration below 1 ms, no samples, or a readable file
+// of at most 44 bytes) removes its WAV and recovery sidecar and answers kNoSpeechDetected.
+std::optional<std::string> reject_empty_stopped_capture(const audio::RecordingResultDto& recording);
 
 // Removes the capture's recovery sidecar once its rows are stored, so the next start does not queue it again;
 // a failure is logged.

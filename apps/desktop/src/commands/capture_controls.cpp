@@ -7,6 +7,7 @@
 #include "capture/capture_toggle.h"
 #include "commands/all.h"
 #include "commands/blocking_command.h"
+#include "dictation/dictation_stop.h"
 #include "orlix/json/writer.h"
 #include "records/reply_body.h"
 
@@ -35,8 +36,14 @@ Reply cancel_processing(const CommandCall& call) {
   return JsonText::null();
 }
 
-// Until dictation sessions exist, no dictation can be running for the toggle to stop.
-Reply toggle_recording_command(const CommandCall& call) { return toggle_recording(call.app, no_dictation_to_stop); }
+// A running dictation is stopped with its text formatted and pasted.
+Reply toggle_recording_command(const CommandCall& call) {
+  return toggle_recording(call.app, [&call]() -> Outcome<std::string> {
+    auto stopped = dictation::stop_dictation_and_paste(call.app, {.format_with_ai = true, .paste = true});
+    if (!stopped) return stopped.error();
+    return std::move(stopped->text);
+  });
+}
 
 }  // namespace
 
@@ -52,7 +59,8 @@ void register_capture_control_commands(CommandRegistry& registry) {
   // cancel_processing {} -> null; background pipelines give up, "processing-cancelled" is emitted.
   registry.add("cancel_processing", on_blocking_pool<cancel_processing>);
   // toggle_recording {} -> {action:"started"} or {action:"stopped", note_id, transcription}; the stop answers
-  // within 4 s (note_id 0 and no text when its transcription takes longer).
+  // within 4 s (note_id 0 and no text when its transcription takes longer); a dictation's stop answers note_id
+  // 0 and its final text.
   registry.add("toggle_recording", on_blocking_pool<toggle_recording_command>);
 }
 

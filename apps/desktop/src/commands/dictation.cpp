@@ -1,11 +1,13 @@
-// The dictation commands: starting and cancelling a dictation, its current operation, and formatting and
-// pasting a text already transcribed. Those that wait on the audio thread, the display, the formatter or the
+// The dictation commands: starting, stopping (with the delivery of its text), toggling and cancelling a
+// dictation, its current operation and recording mode, and formatting and pasting a text already transcribed. Those that wait on the audio thread, the display, the formatter or the
 // paste run on the blocking pool.
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
 #include "dictation/dictation_cancel.h"
 #include "dictation/dictation_start.h"
+#include "dictation/dictation_stop.h"
+#include "dictation/dictation_toggle.h"
 #include "dictation/format_and_paste.h"
 #include "dictation/recording_mode.h"
 #include "orlix/json/convert.h"
@@ -15,6 +17,29 @@ namespace orlix::commands {
 namespace {
 
 Reply start_dictation(const CommandCall& call) { return null_reply_of(dictation::start_dictation(call.app)); }
+
+// "formatWithAi" and "paste": absent or null counts as true.
+Outcome<bool> flag_or_true(const CommandCall& call, std::string_view key) {
+  auto flag = optional_arg<bool>(call, key);
+  if (!flag) return flag.error();
+  return flag->value_or(true);
+}
+
+Reply stop_dictation_and_paste(const CommandCall& call) {
+  auto format_with_ai = flag_or_true(call, "formatWithAi");
+  if (!format_with_ai) return format_with_ai.error();
+  auto paste = flag_or_true(call, "paste");
+  if (!paste) return paste.error();
+  return reply_of(dictation::stop_dictation_and_paste(call.app, {.format_with_ai = *format_with_ai, .paste = *paste}));
+}
+
+Reply toggle_dictation(const CommandCall& call) {
+  auto format_with_ai = flag_or_true(call, "formatWithAi");
+  if (!format_with_ai) return format_with_ai.error();
+  auto toggled = dictation::toggle_dictation(call.app, *format_with_ai);
+  if (!toggled) return toggled.error();
+  return JsonText{dictation::toggle_dictation_json(*toggled)};
+}
 
 Reply cancel_dictation(const CommandCall& call) { return null_reply_of(dictation::cancel_dictation(call.app)); }
 
@@ -43,6 +68,11 @@ Reply dictation_format_and_paste(const CommandCall& call) {
 void register_dictation_commands(CommandRegistry& registry) {
   // start_dictation {} -> null once the microphone runs; live transcription comes up in the background.
   registry.add("start_dictation", on_blocking_pool<start_dictation>);
+  // stop_dictation_and_paste {formatWithAi?, paste?} -> {text, durationMs, autoStopped, pastedTo}; the text is
+  // formatted (raw after 8-35 s), pasted or put on the clipboard, kept in the history and as a note.
+  registry.add("stop_dictation_and_paste", on_blocking_pool<stop_dictation_and_paste>);
+  // toggle_dictation {formatWithAi?} -> {action:"started"} or {action:"stopped", text, pasted_to}.
+  registry.add("toggle_dictation", on_blocking_pool<toggle_dictation>);
   // cancel_dictation {} -> null; the audio is thrown away and the live sessions aborted.
   registry.add("cancel_dictation", on_blocking_pool<cancel_dictation>);
   // get_dictation_lifecycle {} -> the running dictation's operation, else the latest one, else null.

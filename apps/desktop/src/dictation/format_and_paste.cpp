@@ -4,11 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/bounded_wait.h"
+#include "dictation/bounded_formatting.h"
 #include "dictation/clipboard_copy.h"
 #include "dictation/cursor_context_capture.h"
 #include "dictation/cursor_context_checks.h"
-#include "dictation/dictation_formatter.h"
 #include "dictation/dictation_log.h"
 #include "dictation/text_length.h"
 #include "keyboard/paste_transcription.h"
@@ -37,13 +36,8 @@ std::optional<app::CursorContext> usable_cursor_context(app::AppHandle& app) {
 // The formatted text, or the raw one after a failure or when `limit` passed first.
 DictationFormatOutcome format_within(app::AppHandle& app, std::string_view text, std::string_view run_id,
                                      std::optional<app::CursorContext> context, std::chrono::seconds limit) {
-  auto formatted = commands::run_within_or_stop<Expected<DictationFormatOutcome, std::string>>(
-      app.runtime, app.state->steady_clock(), limit, app.runtime.stop_token(),
-      [&app, text = std::string(text), run_id = std::string(run_id),
-       context = std::move(context)](std::stop_token stop) {
-        return format_dictation_text(app, {.transcript = text, .run_id = run_id, .cursor_context = context},
-                                     std::move(stop));
-      });
+  auto formatted =
+      format_dictation_within(app, {.transcript = text, .run_id = run_id, .cursor_context = std::move(context)}, limit);
   if (!formatted) {
     log::warn(kDictationTarget, "Format-and-paste formatting timed out after {}s; using raw text", limit.count());
     return raw_dictation_format(text);

@@ -310,7 +310,8 @@ TEST_F(CaptureControlsTest, ToggleDuringADictationStopsTheDictation) {
   start();
   state().capture().start_recording_session_with_phase(app::RecordingMode::Dictation, app::RecordingPhase::Active,
                                                        std::nullopt);
-  EXPECT_EQ(call("toggle_recording"), "err:No active dictation session") << "no dictation stop in this build";
+  EXPECT_EQ(call("toggle_recording"), "err:No canonical lifecycle for active dictation")
+      << "the command reaches the dictation's own stop, which needs the dictation's operation";
   int stops = 0;
   auto reply = commands::toggle_recording(app().handle, [&]() -> commands::Outcome<std::string> {
     ++stops;

@@ -26,24 +26,13 @@
 #include "orlix/json/convert.h"
 #include "support/fake_backend.h"
 #include "cli_session.h"
+#include "spoken_sentence.h"
 #include "test_support.h"
 
 namespace orlix::testing {
 namespace {
 
 using audio::testing::PrivatePulseServer;
-
-std::vector<std::int16_t> speech_samples() {
-  const std::filesystem::path path = ORLIX_SPEECH_WAV_PATH;
-  auto info = audio::read_wav_info(path);
-  EXPECT_TRUE(info) << path;
-  if (!info) return {};
-  std::ifstream in(path, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(info->data_offset));
-  std::vector<std::int16_t> samples(info->data_bytes / sizeof(std::int16_t));
-  in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(info->data_bytes));
-  return samples;
-}
 
 class CaptureSession : public ::testing::Test {
  protected:
@@ -70,12 +59,7 @@ class CaptureSession : public ::testing::Test {
   }
 
   // Two seconds of silence, the sentence, two more seconds.
-  std::vector<std::int16_t> spoken_feed() const {
-    std::vector<std::int16_t> feed(2 * 16000, 0);
-    feed.insert(feed.end(), speech_.begin(), speech_.end());
-    feed.insert(feed.end(), 2 * 16000, 0);
-    return feed;
-  }
+  std::vector<std::int16_t> spoken_feed() const { return orlix::testing::spoken_feed(speech_); }
 
   // Runs one orlix-cli session on `input` while the microphone speaks `feed` (the sentence once by default).
   std::vector<json::Value> run_input(const std::string& input, std::optional<std::vector<std::int16_t>> feed = {}) {

@@ -32,23 +32,8 @@ namespace {
 
 using orlix::testing::ScopedEnv;
 using orlix::testing::TextWindowHelperProcess;
-
-constexpr const char* kHelperTitle = "Text Window Helper";
-
-// Finds the helper's window once it is viewable and gives it the input focus, as a user's click would.
-shell::testing::XWindow focus_helper_window(shell::testing::XClient& x) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto window = x.find_window(kHelperTitle);
-    if (window != 0 && x.is_viewable(window)) {
-      XSetInputFocus(x.display(), window, RevertToParent, CurrentTime);
-      XSync(x.display(), False);
-      return window;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the helper is still starting
-  }
-  return 0;
-}
+using orlix::testing::focus_helper_window;
+using orlix::testing::kHelperTitle;
 
 // The helper's answer to `command` once it is `expected`, or its last answer after 10 s: what the helper does
 // after a key event or a clipboard change happens on its own main loop, after our call has returned.

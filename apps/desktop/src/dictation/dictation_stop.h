@@ -1,0 +1,67 @@
+// The stop of a running dictation, from the stop shortcut, the push-to-talk release or the front end: the
+// capture ends (a dictation still starting is waited for, 3 s at most), its audio is transcribed, the text is
+// formatted for the application that had the focus within a length-based budget, delivered there by paste or
+// through the clipboard, kept in the dictation history and as a note, announced ("note-created",
+// "dictation-complete", through the dictation's account fence) and replied. Its background enrichment and the
+// hiding of the overlay follow on tasks of their own. Audio whose text was not produced is queued for a retry
+// unless it held no speech; after an account switch the dictation is kept for its original account only.
+// Every accepted phase change of the dictation's operation goes out as "dictation-lifecycle".
+//   auto stopped = dictation::stop_dictation_and_paste(app, {.format_with_ai = true, .paste = true});
+//   if (!stopped) return stopped.error();
+// Blocks on the audio thread, the transcription, the formatter and the paste: run it on the blocking pool.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "app/app_handle.h"
+#include "orlix/json/record.h"
+#include "records/outcome.h"
+
+namespace orlix::dictation {
+
+inline constexpr std::chrono::seconds kDictationStartupWait{3};
+inline constexpr std::chrono::milliseconds kOverlayHideDelay{900};
+inline constexpr std::string_view kShortRecordingAbortReason = "short_recording_cancel";
+
+struct DictationStopOptions {
+  bool format_with_ai = true;
+  bool paste = true;
+};
+
+struct DictationStopResult {
+  std::string text;  // the formatted text, or the transcript when formatting was skipped, failed or timed out
+  std::int64_t duration_ms = 0;
+  bool auto_stopped = false;  // the dictation reached its time limit
+  // The target's application name, "Active app" after a paste without a target, none for the clipboard or
+  // when pasting was off.
+  std::optional<std::string> pasted_to;
+};
+
+// The errors, each the text the front end shows: "No canonical lifecycle for active dictation", "No active
+// dictation session", "Current recording is {} mode, not dictation", "Dictation is already stopping",
+// "Dictation startup timed out", "Dictation session changed during startup wait", "Dictation ended during
+// startup", "Recording too short. Hold the key longer to dictate.", "Audio service not available", "Failed to
+// reserve recording stop: {}", the recording stop's and the transcription's messages, "Dictation cancelled",
+// the privacy retry text, "Capture saved to its original account. Sign back in to view it." (or the note
+// save's error), and the activation's or the clipboard's error.
+commands::Outcome<DictationStopResult> stop_dictation_and_paste(app::AppHandle& app, DictationStopOptions options);
+
+}  // namespace orlix::dictation
+
+namespace orlix::json {
+
+template <>
+struct Record<dictation::DictationStopResult> {
+  using T = dictation::DictationStopResult;
+  static constexpr std::string_view name = "DictationStopResult";
+  static constexpr auto fields =
+      std::tuple{required("text", &T::text), required("durationMs", &T::duration_ms),
+                 required("autoStopped", &T::auto_stopped), optional("pastedTo", &T::pasted_to)};
+};
+
+}  // namespace orlix::json

@@ -1,0 +1,33 @@
+// One key or button for dictation: starts one when nothing records, stops the running one (its text formatted
+// as asked and pasted), and refuses while another kind of capture records. It decides on what records at the
+// moment it looks; a capture that starts or ends right after meets the start's or the stop's own checks.
+//   auto toggled = dictation::toggle_dictation(app, /*format_with_ai=*/true);
+// Blocks like the start or the stop it runs: run it on the blocking pool.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/app_handle.h"
+#include "records/outcome.h"
+
+namespace orlix::dictation {
+
+inline constexpr std::string_view kToggleStarted = "started";
+inline constexpr std::string_view kToggleStopped = "stopped";
+
+struct ToggleDictationResult {
+  std::string_view action;             // kToggleStarted or kToggleStopped
+  std::optional<std::string> text;     // the stopped dictation's final text
+  std::optional<std::string> pasted_to;  // where it went; none for the clipboard
+};
+
+// {"action":"started"}, or {"action":"stopped","text":…,"pasted_to":…} (that key in snake case).
+std::string toggle_dictation_json(const ToggleDictationResult& result);
+
+// Errors: the start's or the stop's, and "Currently recording in a different mode. Stop that first." while a
+// meeting or voice capture records.
+commands::Outcome<ToggleDictationResult> toggle_dictation(app::AppHandle& app, bool format_with_ai);
+
+}  // namespace orlix::dictation

@@ -1,0 +1,185 @@
+// A dictation end to end: one `orlix-cli session`, signed in against the shared fake backend, on the private
+// sound server whose microphone speaks the fixture sentence, under a private Xvfb with its session and
+// accessibility buses, where the GTK text-window helper has the focus and holds the user's clipboard. The
+// dictation is toggled on and off; its text is transcribed by the backend, formatted, pasted into the helper
+// and kept in the history and as an enriched keyboard note.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "auth_store/test_jwt.h"
+#include "orlix/audio/testing/private_pulse_server.h"
+#include "orlix/db/database.h"
+#include "orlix/db/testing/first_value_text.h"
+#include "cli_session.h"
+#include "platform/text_window_helper_process.h"
+#include "shell/x_testing/x_test_server.h"
+#include "spoken_sentence.h"
+#include "support/fake_backend.h"
+
+namespace orlix::testing {
+namespace {
+
+using audio::testing::PrivatePulseServer;
+
+class DictationSession : public ::testing::Test {
+ protected:
+  // The session bus starts the accessibility bus on demand and puts its socket in XDG_RUNTIME_DIR: a folder of
+  // this process's own keeps test processes that run side by side off each other's bus.
+  static void SetUpTestSuite() {
+    runtime_dir_ = new TempDir;
+    runtime_env_ = new ScopedEnv("XDG_RUNTIME_DIR", runtime_dir_->path().string());
+    server_ = new shell::testing::XTestServer(800, 600);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete runtime_env_;
+    delete runtime_dir_;
+  }
+  void SetUp() override {
+    if (!server_->ok()) GTEST_SKIP() << "no Xvfb or dbus-daemon on this machine";
+    if (auto why = PrivatePulseServer::missing_reason()) GTEST_SKIP() << *why;
+    auto started = PrivatePulseServer::start();
+    ASSERT_TRUE(started) << started.error().to_string();
+    sound_ = std::move(*started);
+    speech_ = speech_samples();
+    ASSERT_GT(speech_.size(), 16000u);
+    display_.emplace("DISPLAY", server_->display());
+    bus_.emplace("DBUS_SESSION_BUS_ADDRESS", server_->bus_address());
+    x_ = std::make_unique<shell::testing::XClient>(server_->display());
+    helper_ = std::make_unique<TextWindowHelperProcess>(std::vector<std::string>{"Notes: ", "7"});
+    ASSERT_NE(focus_helper_window(*x_), 0u) << "the helper's window never appeared";
+    ASSERT_EQ(helper_->read_line(), "focused");
+    ASSERT_EQ(helper_->ask("copy kept on the clipboard"), "copied");
+  }
+
+  // The helper's answer to `command` once `accept` holds, or its last answer after 10 s.
+  std::string answer_once(const std::string& command, const std::function<bool(const std::string&)>& accept) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto answer = helper_->ask(command).value_or("");
+    while (!accept(answer) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      answer = helper_->ask(command).value_or("");
+    }
+    return answer;
+  }
+
+  std::string text(std::string_view sql) {
+    auto pool = db::connect((home_.path() / ".local/share/com.orlix.desktop/orlix.db").string());
+    if (!pool) return "error";
+    auto conn = (*pool)->acquire();
+    return conn ? db::testing::first_value_text(**conn, sql) : "error";
+  }
+
+  static TempDir* runtime_dir_;
+  static ScopedEnv* runtime_env_;
+  static shell::testing::XTestServer* server_;
+  std::unique_ptr<PrivatePulseServer> sound_;
+  std::vector<std::int16_t> speech_;
+  std::optional<ScopedEnv> display_;
+  std::optional<ScopedEnv> bus_;
+  std::unique_ptr<shell::testing::XClient> x_;
+  std::unique_ptr<TextWindowHelperProcess> helper_;
+  TempDir home_;
+  FakeBackend backend_;
+};
+
+TempDir* DictationSession::runtime_dir_ = nullptr;
+ScopedEnv* DictationSession::runtime_env_ = nullptr;
+shell::testing::XTestServer* DictationSession::server_ = nullptr;
+
+TEST_F(DictationSession, AToggledDictationIsTranscribedFormattedPastedAndKept) {
+  const net::HttpHeaders json = {{"Content-Type", "application/json"}};
+  backend_.script("POST", "/api/cloud/format",
+                  {{.status = 200, .headers = json,
+                    .body = R"({"formatted":"Hello from the cloud.","detected_mode":"notes","confidence":0.9})"}});
+  backend_.script("POST", "/api/cloud/extract",
+                  {{.status = 200, .headers = json,
+                    .body = R"({"title":"Cloud greeting","summary":"A greeting","content_type":"other",)"
+                            R"("prompt_version":"cloud-v7"})"}});
+  backend_.script_relay({.after_stop = {}});  // the relay gives no final text: the recording is uploaded
+  const auto speaking = std::chrono::milliseconds(
+      static_cast<int>((static_cast<double>(speech_.size()) / 16000.0 + 4.5) * 1000));
+  const auto token = auth::testing::session_token_for_an_hour("user_1", "sess_1");
+  sound_->feed_microphone(spoken_feed(speech_));
+  LiveCliSession cli(home_.path(), {{"ORLIX_BACKEND_URL", backend_.base_url()},
+                                    {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"},
+                                    {"DISPLAY", server_->display()},
+                                    {"DBUS_SESSION_BUS_ADDRESS", server_->bus_address()},
+                                    {"XDG_RUNTIME_DIR", runtime_dir_->path().string()}});
+  ASSERT_EQ(cli.call(R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"sess_1"}})"),
+            json::Value::parse(R"({"ok":1})"));
+  ASSERT_EQ(cli.call(R"({"cmd":"set_clerk_token","args":{"token":")" + token +
+                     R"(","email":null,"expectedGeneration":1}})"),
+            json::Value::parse(R"({"ok":null})"));
+  EXPECT_EQ(cli.call(R"({"cmd":"toggle_dictation"})"), json::Value::parse(R"({"ok":{"action":"started"}})"));
+  std::this_thread::sleep_for(speaking);  // the microphone speaks in real time
+  const auto stopped = cli.call(R"({"cmd":"toggle_dictation"})");
+  ASSERT_TRUE(stopped.contains("ok")) << stopped;
+  EXPECT_EQ(stopped["ok"]["action"], "stopped");
+  EXPECT_EQ(stopped["ok"]["text"], "Hello from the cloud.");
+  EXPECT_EQ(stopped["ok"]["pasted_to"], "TextWindowHelper");
+
+  EXPECT_TRUE(answer_once("text", [](const std::string& t) { return t.ends_with("Hello from the cloud."); })
+                  .ends_with("Hello from the cloud."));
+  // The user's clipboard comes back a second after the paste, while the session still owns the selection.
+  EXPECT_EQ(answer_once("clipboard", [](const std::string& t) { return t == "kept on the clipboard"; }),
+            "kept on the clipboard");
+  for (int i = 0; i < 200 && text("SELECT processing_status FROM notes") != "completed"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the enrichment runs in the background
+  }
+  const auto listed = cli.call(R"({"cmd":"list_dictations","args":{}})");
+  EXPECT_EQ(cli.finish(), 0);
+
+  std::vector<std::string> phases, road;
+  std::optional<std::string> provider_at_formatting;
+  for (const auto& line : cli.events()) {
+    const std::string name = line["event"];
+    if (name == "dictation-lifecycle") {
+      const std::string phase = line["payload"]["phase"];
+      if (phases.empty() || phases.back() != phase) phases.push_back(phase);
+      if (phase == "formatting" && line["payload"]["provider"].is_string()) {
+        provider_at_formatting = line["payload"]["provider"].get<std::string>();
+      }
+    } else if (name.starts_with("dictation-") || name == "note-created" || name == "note-ai-complete") {
+      road.push_back(name);
+    }
+  }
+  EXPECT_EQ(phases, (std::vector<std::string>{"preparing_audio", "opening_transport", "capturing", "finalizing",
+                                              "formatting", "delivering", "completed"}));
+  EXPECT_EQ(provider_at_formatting, "Cloud-Gladia");
+  const std::vector<std::string> head = {"dictation-started", "dictation-processing", "note-created",
+                                         "dictation-complete"};
+  ASSERT_GE(road.size(), head.size());
+  EXPECT_EQ(std::vector<std::string>(road.begin(), road.begin() + 4), head);
+  EXPECT_NE(std::find(road.begin(), road.end(), "note-ai-complete"), road.end());
+
+  const auto uploads = backend_.requests("/api/cloud/transcribe");
+  ASSERT_EQ(uploads.size(), 1u);
+  const auto* audio = uploads[0].form_part("audio");
+  ASSERT_NE(audio, nullptr);
+  EXPECT_GT(audio->content.size(), speech_.size() * 2) << "the upload holds at least the sentence";
+
+  const auto& entries = listed["ok"];
+  ASSERT_EQ(entries.size(), 1u) << listed;
+  EXPECT_EQ(entries[0]["formattedText"], "Hello from the cloud.");
+  EXPECT_EQ(entries[0]["sourceApp"], "TextWindowHelper");
+  EXPECT_EQ(text("SELECT note_type || '|' || processing_status FROM notes"), "keyboard|completed");
+  EXPECT_EQ(text("SELECT provider FROM transcriptions"), "Cloud-Gladia");
+  EXPECT_EQ(text("SELECT json_extract(metadata, '$.dictation.formattedText') FROM notes"), "Hello from the cloud.");
+  EXPECT_EQ(text("SELECT COUNT(*) FROM recordings"), "1");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
+    const auto name = entry.path().filename().string();
+    EXPECT_FALSE(name.find(".recovery") != std::string::npos && name.ends_with(".json")) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace orlix::testing

@@ -1,0 +1,511 @@
+// A dictation's stop through the dispatcher, on the fake audio service, the scripted direct live slot, the
+// shared fake backend and the fake desktop input: the failure rows with their lifecycle phase, event, audio and
+// reply, the duration boundaries, the delivery's cases, and the commands that toggle a dictation. Time moves
+// only when a test says so: plain delays pass at once, bounded waits wait for their work or the test.
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dictation/dictation_app_test.h"
+#include "dictation/dictation_delivery.h"
+#include "dictation/dictation_stop.h"
+#include "dictation/dictation_stop_rules.h"
+#include "dictation/stop_test_clock.h"
+#include "orlix/net/testing/test_gate.h"
+
+namespace orlix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using app::RecordingMode;
+using app::RecordingPhase;
+using platform::ClipboardFormat;
+using platform::SavedClipboard;
+
+const platform::FocusedWindow kEditor{
+    .app_name = "gedit", .app_id = "org.gnome.gedit", .title = "notes.txt", .window = 7};
+const platform::FocusedWindow kOwnWindow{
+    .app_name = "Orlix", .app_id = "com.orlix.desktop", .title = "Orlix", .window = 9};
+
+class DictationStopTest : public DictationAppTest {
+ public:
+  DictationStopTest() { with_live_transcription_ = true; }
+  ~DictationStopTest() override {
+    steady_.close();
+    app_.reset();
+  }
+  void customize(app::AppStateDeps& deps) override { deps.steady_clock = &steady_; }
+
+  // The microphone has delivered audio, so that a start does not wait for it; its stop gives `seconds`.
+  void speak(double seconds = 1.0) {
+    audio().send_chunk(audio::CaptureChunk{.samples = std::vector<std::int16_t>(160, 500)});
+    audio().send_input_samples(std::vector<std::int16_t>(160, 500));
+    audio().set_stop_samples(std::vector<std::int16_t>(static_cast<std::size_t>(16000 * seconds), 700));
+  }
+  // A running dictation whose direct live session will answer `final_text`, with `seconds` of audio.
+  void start(Result<std::string> final_text = std::string("hello there"), double seconds = 1.0) {
+    speak(seconds);
+    ASSERT_EQ(call("start_dictation"), "ok:null");
+    live_->start_session(std::move(final_text));
+  }
+  std::string stop(std::string_view args = "{}") { return call("stop_dictation_and_paste", args); }
+  std::future<std::string> stop_async(std::string args = "{}") {
+    return std::async(std::launch::async, [this, args] { return stop(args); });
+  }
+  std::string phase() {
+    const auto lifecycle = state().capture().current_dictation_lifecycle();
+    return lifecycle ? std::string(json::enum_name(lifecycle->phase)) : "none";
+  }
+  // The stop's own events: "dictation-*" but the lifecycle, "note-created", "transcription-pending".
+  std::vector<std::string> stop_events() {
+    std::vector<std::string> out;
+    for (const auto& e : app().events.events()) {
+      const bool dictation = e.name.starts_with("dictation-") && e.name != "dictation-lifecycle" &&
+                             e.name != "dictation-started";
+      if (dictation || e.name == "note-created" || e.name == "transcription-pending") out.push_back(e.name);
+    }
+    return out;
+  }
+  std::vector<std::string> phases() {
+    std::vector<std::string> out;
+    for (const auto& e : app().events.events()) {
+      if (e.name == "dictation-lifecycle") out.push_back(e.payload["phase"].get<std::string>());
+    }
+    return out;
+  }
+  std::string pending_notes() {
+    return text("SELECT COUNT(*) FROM notes WHERE json_extract(metadata, '$.pendingTranscription') = 1");
+  }
+  // Cleans up what a row left, so that the next row starts with nothing recording.
+  void reset() {
+    if (audio().capture_active()) {
+      if (auto claim = audio().begin_recording_operation("cancel")) (void)audio().cancel_claimed();
+    }
+    state().capture().end_recording_session();
+    state().capture().clear_capture_owner_context();
+    app().events.clear();
+  }
+
+  time::testing::StopTestClock steady_;
+  std::unique_ptr<app::RecordingOperationClaim> held_claim_;  // a stop or cancel of someone else
+};
+
+TEST_F(DictationStopTest, EachFailureRowEndsWithItsPhaseEventAudioAndReply) {
+  enum class Audio { Untouched, Discarded, Removed, NotQueued, Queued };
+  const struct {
+    const char* name;
+    std::function<void(DictationStopTest&)> arrange;
+    const char* reply;
+    const char* phase;  // of the dictation's operation afterwards
+    std::vector<std::string> events;
+    Audio audio;
+  } cases[] = {
+      {"no_operation", [](DictationStopTest&) {}, "err:No canonical lifecycle for active dictation", "none", {},
+       Audio::Untouched},
+      {"a_meeting_records",
+       [](DictationStopTest& t) {
+         ASSERT_EQ(t.call("start_recording"), R"(ok:"Recording started")");
+         (void)t.state().capture().begin_dictation_operation(t.state().capture().dictation_generation(), "x", 0);
+       },
+       "err:Current recording is Meeting mode, not dictation", "preparing_audio", {}, Audio::Untouched},
+      {"second_stop",
+       [](DictationStopTest& t) {
+         t.start();
+         t.state().capture().set_recording_phase(RecordingPhase::Stopping);
+       },
+       "err:Dictation is already stopping", "capturing", {}, Audio::Untouched},
+      {"shorter_than_300ms", [](DictationStopTest& t) { t.start(); t.steady_.advance(299ms); },
+       "err:Recording too short. Hold the key longer to dictate.", "cancelled", {"dictation-cancelled"},
+       Audio::Discarded},
+      {"stop_claimed_elsewhere",
+       [](DictationStopTest& t) {
+         t.start();
+         t.held_claim_ = std::move(*t.audio().begin_recording_operation("stop"));
+         t.steady_.advance(1s);
+       },
+       "err:Failed to reserve recording stop: Audio error: Recording stop already in progress", "retryable_failure",
+       {"dictation-processing", "dictation-failed"}, Audio::Untouched},
+      {"audio_thread_fails_the_stop",
+       [](DictationStopTest& t) {
+         t.start();
+         t.audio().set_stop_error(error::Error::audio("disk full"));
+         t.steady_.advance(1s);
+       },
+       "err:Failed to stop recording: Audio error: disk full", "retryable_failure",
+       {"dictation-processing", "dictation-failed"}, Audio::NotQueued},
+      {"recording_without_samples",
+       [](DictationStopTest& t) {
+         t.start();
+         t.audio().set_stop_samples({});
+         t.steady_.advance(1s);
+       },
+       "err:No speech detected. Try speaking closer to the microphone.", "retryable_failure",
+       {"dictation-processing", "dictation-failed"}, Audio::Removed},
+      {"transcript_with_no_speech",
+       [](DictationStopTest& t) { t.start(std::string(""), 1.5); t.steady_.advance(1500ms); },
+       "err:No speech detected. Try speaking closer to the microphone.", "fatal_failure",
+       {"dictation-processing", "dictation-failed"}, Audio::NotQueued},
+      {"transcription_failed",
+       [](DictationStopTest& t) { t.start(error::Error::audio("socket closed")); t.steady_.advance(1s); },
+       "err:No transcription service available", "retryable_failure",
+       {"dictation-processing", "transcription-pending", "dictation-failed"}, Audio::Queued},
+      {"clipboard_copy_failed",
+       [](DictationStopTest& t) {
+         t.start();
+         t.app().fakes.desktop_input.set_write_failure("selection refused");
+         t.steady_.advance(1s);
+       },
+       "err:Failed to copy to clipboard: selection refused", "retryable_failure",
+       {"dictation-processing", "dictation-failed"}, Audio::NotQueued},
+      {"note_not_stored",
+       [](DictationStopTest& t) {
+         t.start();
+         t.exec("CREATE TRIGGER refuse_notes BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+         t.steady_.advance(1s);
+       },
+       R"(ok:{"text":"hello there","durationMs":1000,"autoStopped":false,"pastedTo":null})", "completed",
+       {"dictation-processing", "dictation-complete"}, Audio::NotQueued},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange(*this);
+    const int cancels = audio().cancels();
+    app().events.clear();
+    EXPECT_EQ(stop(), c.reply);
+    held_claim_.reset();
+    EXPECT_EQ(phase(), c.phase);
+    EXPECT_EQ(stop_events(), c.events);
+    const auto wavs = [&] {
+      std::size_t n = 0;
+      if (std::filesystem::exists(state().recordings_dir())) {
+        for (const auto& f : std::filesystem::directory_iterator(state().recordings_dir())) {
+          n += f.path().extension() == ".wav";
+        }
+      }
+      return n;
+    };
+    switch (c.audio) {
+      case Audio::Untouched:
+        EXPECT_EQ(audio().cancels(), cancels);
+        break;
+      case Audio::Discarded:
+        EXPECT_EQ(audio().cancels(), cancels + 1);
+        EXPECT_TRUE(logged("Aborted cloud-live dictation session (short_recording_cancel)"));
+        break;
+      case Audio::Removed:
+        EXPECT_EQ(wavs(), 0u);
+        EXPECT_EQ(pending_notes(), "0");
+        break;
+      case Audio::NotQueued:
+        EXPECT_EQ(pending_notes(), "0");
+        break;
+      case Audio::Queued:
+        EXPECT_EQ(pending_notes(), "1");
+        EXPECT_EQ(text("SELECT metadata FROM notes"), R"({"pendingTranscription":true,"source":"dictation"})");
+        break;
+    }
+    if (c.phase != std::string("none") && c.phase != std::string("preparing_audio") &&
+        c.phase != std::string("capturing")) {
+      EXPECT_FALSE(state().capture().recording_session()) << "the session is ended";
+      EXPECT_FALSE(audio().operation_in_progress()) << "the claim is released";
+    }
+    exec("DROP TRIGGER IF EXISTS refuse_notes; DELETE FROM note_recordings; DELETE FROM notes;");
+    app().fakes.desktop_input.set_write_failure(std::nullopt);
+    audio().set_stop_error(std::nullopt);
+    reset();
+  }
+}
+
+TEST_F(DictationStopTest, AStartThatDoesNotFinishWithinThreeSecondsFailsTheStop) {
+  auto& capture = state().capture();
+  const auto generation = capture.advance_dictation_generation();
+  capture.start_recording_session_with_phase(RecordingMode::Dictation, RecordingPhase::Starting, std::nullopt);
+  (void)capture.begin_dictation_operation(generation, "local:default", 0);
+  auto stopped = stop_async();
+  steady_.wait_for_sleepers(1);
+  steady_.advance(dictation::kDictationStartupWait);
+  EXPECT_EQ(stopped.get(), "err:Dictation startup timed out");
+  EXPECT_EQ(phase(), "retryable_failure");
+  EXPECT_EQ(capture.recording_session()->phase, RecordingPhase::Starting) << "the session is left as it is";
+}
+
+TEST_F(DictationStopTest, AStopDuringTheStartWaitsForItAndThenRunsTheWholeRoad) {
+  auto& capture = state().capture();
+  speak();
+  ASSERT_TRUE(audio().start("local:default", "dictation", app::CaptureMode::MicOnly));
+  const auto generation = capture.advance_dictation_generation();
+  capture.start_recording_session_with_phase(RecordingMode::Dictation, RecordingPhase::Starting, std::nullopt);
+  (void)capture.begin_dictation_operation(generation, "local:default", 0);
+  live_->start_session(std::string("hello there"));
+  auto stopped = stop_async(R"({"paste":false})");
+  steady_.wait_for_sleepers(1);
+  steady_.advance(1s);
+  ASSERT_TRUE(capture.activate_dictation_session(generation));
+  EXPECT_EQ(stopped.get(), R"(ok:{"text":"hello there","durationMs":1000,"autoStopped":false,"pastedTo":null})");
+
+  // Another dictation began while the stop waited for this one.
+  const auto waited = capture.advance_dictation_generation();
+  capture.start_recording_session_with_phase(RecordingMode::Dictation, RecordingPhase::Starting, std::nullopt);
+  (void)capture.begin_dictation_operation(waited, "local:default", 0);
+  app().events.clear();
+  auto changed = stop_async();
+  steady_.wait_for_sleepers(1);
+  const auto newer = capture.advance_dictation_generation();
+  (void)capture.begin_dictation_operation(newer, "local:default", 0);
+  ASSERT_TRUE(capture.activate_dictation_session(newer));
+  EXPECT_EQ(changed.get(), "err:Dictation session changed during startup wait");
+  EXPECT_EQ(phases(), std::vector<std::string>{"cancelled"}) << "the operation waited for is cancelled";
+}
+
+TEST_F(DictationStopTest, TheDurationDecidesTheRoadAndTheAutoStoppedFlag) {
+  const struct {
+    const char* name;
+    std::chrono::milliseconds ran;
+    std::chrono::seconds wall_set_back;
+    const char* reply;
+  } cases[] = {
+      {"just_long_enough", 300ms, 0s,
+       R"(ok:{"text":"hello there","durationMs":300,"autoStopped":false,"pastedTo":null})"},
+      {"one_ms_short_of_the_limit", 359999ms, 0s,
+       R"(ok:{"text":"hello there","durationMs":359999,"autoStopped":false,"pastedTo":null})"},
+      {"at_the_limit", 360000ms, 0s,
+       R"(ok:{"text":"hello there","durationMs":360000,"autoStopped":true,"pastedTo":null})"},
+      // The duration runs on the steady clock: setting the wall clock back does not make it short.
+      {"wall_clock_set_back", 300ms, 10s,
+       R"(ok:{"text":"hello there","durationMs":300,"autoStopped":false,"pastedTo":null})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    steady_.advance(c.ran);
+    clock_.advance(-c.wall_set_back);
+    EXPECT_EQ(stop(R"({"paste":false})"), c.reply);
+    reset();
+  }
+}
+
+TEST_F(DictationStopTest, SignedInTheWholeRoadFormatsPastesAndKeepsTheDictation) {
+  sign_in();
+  backend_.script("POST", "/api/cloud/format", {format_reply("Hello there.", "notes")});
+  app().permissions.set_input_events(true);
+  app().fakes.desktop_input.set_focused_window(kEditor);
+  app().fakes.desktop_input.copy_from_other_app({{ClipboardFormat::Text, "kept"}});
+  start();
+  steady_.advance(1200ms);
+  EXPECT_EQ(stop(), R"(ok:{"text":"Hello there.","durationMs":1200,"autoStopped":false,"pastedTo":"gedit"})");
+  EXPECT_EQ(phases(), (std::vector<std::string>{"preparing_audio", "opening_transport", "opening_transport",
+                                                "capturing", "finalizing", "finalizing", "formatting",
+                                                "delivering", "completed"}));
+  EXPECT_EQ(stop_events(), (std::vector<std::string>{"dictation-processing", "note-created", "dictation-complete"}));
+  EXPECT_EQ(app().fakes.desktop_input.key_events(),
+            (std::vector<std::string>{"down Control", "down V", "up V", "up Control"}));
+  EXPECT_TRUE(app().fakes.desktop_input.activated().empty()) << "the target kept the focus";
+  EXPECT_EQ(text("SELECT formatted_text || '|' || raw_text || '|' || source_app FROM dictations"),
+            "Hello there.|hello there|gedit");
+  EXPECT_EQ(text("SELECT note_type FROM notes"), "keyboard");
+  EXPECT_EQ(text("SELECT provider FROM transcriptions"), "Gladia-Live");
+  EXPECT_FALSE(state().capture().recording_session());
+  EXPECT_TRUE(logged("Dictation background extraction gate evaluated (has_local_ai=false, has_cloud_auth=true, "
+                     "extraction_allowed=true, should_run=true)"));
+  EXPECT_TRUE(logged("Dictation pipeline complete in "));
+}
+
+TEST_F(DictationStopTest, FormattingIsSkippedOrFallsBackToTheTranscript) {
+  const struct {
+    const char* name;
+    const char* args;
+    bool offline_only;
+    bool confirm_api_calls;
+  } cases[] = {
+      {"format_with_ai_false", R"({"formatWithAi":false,"paste":false})", false, false},
+      {"offline_only", R"({"paste":false})", true, false},
+      {"confirm_api_calls", R"({"paste":false})", false, true},
+  };
+  sign_in();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_outbound_blocked(c.offline_only, c.confirm_api_calls);
+    start();
+    steady_.advance(1s);
+    EXPECT_EQ(stop(c.args), R"(ok:{"text":"hello there","durationMs":1000,"autoStopped":false,"pastedTo":null})");
+    EXPECT_TRUE(format_requests().empty());
+    set_outbound_blocked(false, false);
+    reset();
+  }
+}
+
+TEST_F(DictationStopTest, AFormatterOverItsBudgetGivesWayToTheTranscript) {
+  install_processor();
+  auto& held = model_.hold(model_format_reply("Too late."));
+  start();
+  steady_.advance(1s);
+  auto stopped = stop_async(R"({"paste":false})");
+  held.wait_reached();
+  steady_.advance(dictation::adaptive_dictation_format_stage_timeout("hello there"));
+  EXPECT_EQ(stopped.get(), R"(ok:{"text":"hello there","durationMs":1000,"autoStopped":false,"pastedTo":null})");
+  EXPECT_TRUE(logged("Dictation formatting timed out after 8s; using raw transcript for low-latency paste."));
+  held.open();
+}
+
+// The world changes while the backend formats: the request is held until the change is made.
+TEST_F(DictationStopTest, AChangeDuringFormattingStopsTheRoadBeforeThePaste) {
+  const struct {
+    const char* name;
+    std::function<void(DictationStopTest&)> change;
+    const char* reply;
+    std::vector<std::string> events;
+    const char* pending;   // notes waiting for a retry
+    const char* keyboard;  // dictation notes stored
+    const char* owner;     // of the history row, "" for none
+  } cases[] = {
+      {"privacy_changed", [](DictationStopTest& t) { t.state().capture().privacy_generation()->fetch_add(1); },
+       "err:Privacy settings changed while processing. The saved audio remains queued for a safe retry.",
+       {"dictation-processing", "transcription-pending", "dictation-cancelled"}, "1", "0", ""},
+      {"processing_cancelled", [](DictationStopTest& t) { t.state().capture().processing_generation()->fetch_add(1); },
+       "err:Dictation cancelled", {"dictation-processing", "dictation-cancelled"}, "0", "1", ""},
+      {"account_switched", [](DictationStopTest& t) { t.store().clear(); },
+       "err:Capture saved to its original account. Sign back in to view it.", {"dictation-processing"}, "0", "1",
+       "auth:"},
+  };
+  sign_in();  // the switch signs out: it is the last case
+  app().permissions.set_input_events(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend_.script("POST", "/api/cloud/format", {format_reply("Hello there.", "notes")});
+    backend_.hold_next("POST", "/api/cloud/format", [&] { c.change(*this); });
+    start();
+    steady_.advance(1s);
+    EXPECT_EQ(stop(), c.reply);
+    EXPECT_EQ(phase(), "cancelled");
+    EXPECT_EQ(stop_events(), c.events);
+    EXPECT_EQ(pending_notes(), c.pending);
+    EXPECT_EQ(text("SELECT COUNT(*) FROM notes WHERE note_type = 'keyboard'"), c.keyboard);
+    EXPECT_TRUE(app().fakes.desktop_input.key_events().empty()) << "nothing is pasted";
+    EXPECT_EQ(text("SELECT COALESCE(MAX(substr(owner_key, 1, 5)), '') FROM dictations"), c.owner);
+    exec("DELETE FROM dictations; DELETE FROM note_recordings; DELETE FROM notes;");
+    reset();
+  }
+}
+
+class DictationDeliveryTest : public DictationStopTest {
+ public:
+  dictation::DeliveryOutcome deliver(const std::optional<app::CursorContext>& target, bool paste = true) {
+    const commands::CaptureDeliveryFence fence(state().capture().current_capture_owner_context(), app().handle.state,
+                                               app().events);
+    return dictation::deliver_dictation_text(
+        app().handle, {.text = "dictated", .paste = paste, .target = target, .run_id = "run-1", .fence = fence});
+  }
+  static app::CursorContext context_of(const platform::FocusedWindow& w) {
+    return {.app_name = *w.app_name, .bundle_id = *w.app_id, .window_title = w.title, .window_id = w.window};
+  }
+  static std::optional<std::string> pasted_to(const dictation::DeliveryOutcome& outcome) {
+    const auto* delivered = std::get_if<dictation::Delivered>(&outcome);
+    EXPECT_NE(delivered, nullptr);
+    return delivered ? delivered->pasted_to : std::nullopt;
+  }
+  platform::testing::FakeDesktopInput& input() { return app().fakes.desktop_input; }
+};
+
+TEST_F(DictationDeliveryTest, TheTextGoesToTheTargetTheFocusOrTheClipboard) {
+  const struct {
+    const char* name;
+    platform::FocusedWindow focused;
+    bool has_target;
+    bool can_paste;
+    bool paste;
+    std::optional<std::string> pasted_to;
+    std::vector<platform::WindowId> activated;
+    const char* clipboard;  // what the clipboard holds right after
+  } cases[] = {
+      {"no_target_pastes_into_the_focus", kEditor, false, true, true, "Active app", {}, "dictated"},
+      {"target_in_front", kEditor, true, true, true, "gedit", {}, "dictated"},
+      {"paste_refused_falls_back_to_the_clipboard", kEditor, true, false, true, std::nullopt, {}, "dictated"},
+      {"paste_off_touches_nothing", kOwnWindow, true, true, false, std::nullopt, {}, "kept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    input().copy_from_other_app({{ClipboardFormat::Text, "kept"}});
+    input().set_focused_window(c.focused);
+    app().permissions.set_input_events(c.can_paste);
+    const auto keys_before = input().key_events().size();
+    const auto target = c.has_target ? std::optional(context_of(kEditor)) : std::nullopt;
+    EXPECT_EQ(pasted_to(deliver(target, c.paste)), c.pasted_to);
+    EXPECT_EQ(input().activated(), c.activated);
+    EXPECT_EQ(input().clipboard(), (SavedClipboard{{ClipboardFormat::Text, c.clipboard}}));
+    EXPECT_EQ(input().key_events().size() - keys_before, c.can_paste && c.paste ? 4u : 0u);
+  }
+  const auto delays = steady_.delays_ms();
+  EXPECT_EQ(std::count(delays.begin(), delays.end(), 50), 0) << "no activation wait without activation";
+}
+
+TEST_F(DictationDeliveryTest, OurWindowInFrontBringsTheTargetBackBeforeThePaste) {
+  app().permissions.set_input_events(true);
+  input().set_focused_window(kOwnWindow);
+  int rounds = 0;
+  steady_.on_delay([&](std::int64_t ms) {
+    if (ms == 50 && ++rounds == 3) input().set_focused_window(kEditor);
+  });
+  EXPECT_EQ(pasted_to(deliver(context_of(kEditor))), "gedit");
+  EXPECT_EQ(input().activated(), std::vector<platform::WindowId>{kEditor.window});
+  EXPECT_EQ(rounds, 3) << "the wait ends once the target has the focus";
+  EXPECT_EQ(input().key_events().size(), 4u);
+}
+
+TEST_F(DictationDeliveryTest, AFailedActivationOrClipboardOrAnAccountSwitchEndsTheDelivery) {
+  input().set_focused_window(kOwnWindow);
+  auto target = context_of(kEditor);
+  target.window_id = 0;  // a window the display no longer has
+  const auto activation = deliver(target);
+  ASSERT_TRUE(std::holds_alternative<dictation::DeliveryFailed>(activation));
+  EXPECT_EQ(std::get<dictation::DeliveryFailed>(activation).message, "Failed to activate app: No window to activate");
+
+  input().set_focused_window(kEditor);
+  input().set_write_failure("selection refused");
+  const auto copied = deliver(context_of(kEditor));
+  ASSERT_TRUE(std::holds_alternative<dictation::DeliveryFailed>(copied));
+  EXPECT_EQ(std::get<dictation::DeliveryFailed>(copied).message, "Failed to copy to clipboard: selection refused");
+  input().set_write_failure(std::nullopt);
+
+  sign_in();
+  app().permissions.set_input_events(true);
+  const commands::CaptureDeliveryFence fence(state().capture().current_capture_owner_context(), app().handle.state,
+                                             app().events);
+  store().clear();
+  const std::optional target_in_front = context_of(kEditor);
+  EXPECT_TRUE(std::holds_alternative<dictation::DeliveryAccountSwitched>(dictation::deliver_dictation_text(
+      app().handle, {.text = "dictated", .target = target_in_front, .run_id = "run-1", .fence = fence})));
+  EXPECT_TRUE(input().key_events().empty()) << "nothing is pasted for another account";
+}
+
+TEST_F(DictationStopTest, ToggleDictationStartsStopsAndRefusesDuringAMeeting) {
+  speak();
+  EXPECT_EQ(call("toggle_dictation"), R"(ok:{"action":"started"})");
+  live_->start_session(std::string("hello there"));
+  steady_.advance(1s);
+  EXPECT_EQ(call("toggle_dictation", R"({"formatWithAi":false})"),
+            R"(ok:{"action":"stopped","text":"hello there","pasted_to":null})");
+  EXPECT_EQ(phase(), "completed");
+
+  reset();
+  ASSERT_EQ(call("start_recording"), R"(ok:"Recording started")");
+  EXPECT_EQ(call("toggle_dictation"), "err:Currently recording in a different mode. Stop that first.");
+  EXPECT_TRUE(audio().capture_active()) << "the meeting goes on";
+}
+
+TEST_F(DictationStopTest, ToggleRecordingStopsARunningDictation) {
+  start();
+  steady_.advance(1s);
+  EXPECT_EQ(call("toggle_recording"), R"(ok:{"action":"stopped","note_id":0,"transcription":"hello there"})");
+  EXPECT_EQ(phase(), "completed");
+  EXPECT_EQ(text("SELECT COUNT(*) FROM notes WHERE note_type = 'keyboard'"), "1");
+}
+
+}  // namespace
+}  // namespace orlix::testing
