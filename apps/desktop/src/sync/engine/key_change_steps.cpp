@@ -2,6 +2,8 @@
 
 #include "app/app_state.h"
 #include "auth_store/auth_store.h"
+#include "orlix/db/connection_pool.h"
+#include "sync/assets/local_asset_purge.h"
 #include "sync/sync_endpoints.h"
 
 namespace orlix::sync::engine {
@@ -14,6 +16,14 @@ SessionCheck session_check(const app::AppState& state, std::string owner_key, st
     }
     return {};
   };
+}
+
+EngineResult<void> purge_account_asset_transfers(const SyncContext& context) {
+  auto conn = context.db->acquire();
+  if (!conn) return database_error();
+  auto purged = assets::purge_local_asset_transfers(**conn, context.account_scope);
+  if (!purged) return SyncEngineError(purged.error());
+  return {};
 }
 
 SyncEngineError remote_error(SyncApiError::Kind kind) { return SyncEngineError(SyncApiError(kind)); }

@@ -37,6 +37,10 @@ SessionCheck session_check(const app::AppState& state, std::string owner_key, st
 using InnerSyncRun = std::function<EngineResult<SyncSummary>(SyncContext& context)>;
 using PurgeAssetTransfers = std::function<EngineResult<void>(const SyncContext& context)>;
 
+// The purge of the account's local encrypted audio transfers (containers, transfer rows, recordings' remote
+// asset links), its failure as the engine's audio error.
+EngineResult<void> purge_account_asset_transfers(const SyncContext& context);
+
 SyncEngineError remote_error(SyncApiError::Kind kind);
 
 // The status as this device asks for it (signed, with its id), and as anyone may (unsigned); the service's
