@@ -95,9 +95,10 @@ SyncStatusResponse no_realm_yet() {
 }
 
 const EnableRefusal kEnableRefusals[] = {
-    {"realm_without_local_key", {{"recovery_code_ack_pending", "true"}}, std::nullopt, true, "recovery_required", 1,
+    // An unknown device's signed status is refused; it asks again unsigned.
+    {"realm_without_local_key", {{"recovery_code_ack_pending", "true"}}, std::nullopt, true, "recovery_required", 2,
      "false"},
-    {"realm_without_local_key_and_nothing_pending", {}, std::nullopt, true, "recovery_required", 1, "absent"},
+    {"realm_without_local_key_and_nothing_pending", {}, std::nullopt, true, "recovery_required", 2, "absent"},
     {"realm_at_epoch_zero", {}, realm_at_epoch_zero(), false, "invalid_response", 1, "absent"},
     {"recovery_pending", {{"device_recovery_pending", "true"}}, std::nullopt, false, "recovery_required", 0,
      "absent"},
