@@ -82,14 +82,20 @@ void on_blocking_pool_with_generation(PendingCall call, std::uint64_t generation
   call.app().runtime.run_blocking([call, generation] { call.answer(Body(call, generation)); });
 }
 
-Reply enable_body(const PendingCall& call, std::uint64_t generation) {
-  const app::AppState& state = *call.app().state;
+// The enable under the account's exclusions, which are released when it returns.
+Outcome<std::optional<std::string>> enable_locked(const app::AppState& state, std::uint64_t generation) {
   auto held = hold_account(state, generation);
   if (!held) return held.error();
   auto context = engine::open_sync_context(state, held->account.owner_key, generation);
   if (!context) return engine_error(context.error());
   auto code = engine::enable_encrypted_sync(*context, session_check(state, held->account, generation));
   if (!code) return engine_error(code.error());
+  return std::move(*code);
+}
+
+Reply enable_body(const PendingCall& call, std::uint64_t generation) {
+  auto code = enable_locked(*call.app().state, generation);
+  if (!code) return code.error();
   sync::emit_fitness_update(call.app(), std::nullopt);
   return recovery_reply(std::move(*code));
 }
@@ -171,6 +177,19 @@ Outcome<engine::RecoveryCodeText> recovery_code_arg(const CommandCall& call) {
   return engine::RecoveryCodeText(std::move(*code));
 }
 
+// The import under the account's exclusions, which are released when it returns.
+Outcome<CommandAccount> import_locked(const app::AppState& state, std::uint64_t generation,
+                                      const engine::RecoveryCodeText& typed) {
+  auto held = hold_account(state, generation);
+  if (!held) return held.error();
+  auto context = engine::open_sync_context(state, held->account.owner_key, generation);
+  if (!context) return engine_error(context.error());
+  auto imported = engine::import_recovery_code(*context, typed.text(), session_check(state, held->account, generation),
+                                               engine::purge_account_asset_transfers);
+  if (!imported) return engine_error(imported.error());
+  return held->account;
+}
+
 void import_sync_recovery_code(PendingCall call) {
   auto code = recovery_code_arg(call.call());
   if (!code) return call.answer(code.error());
@@ -179,17 +198,24 @@ void import_sync_recovery_code(PendingCall call) {
   if (auto refused = sync::refuse_outside_main_window(call.call())) return call.answer(*refused);
   auto typed = std::make_shared<engine::RecoveryCodeText>(std::move(*code));
   call.app().runtime.run_blocking([call, generation = *generation, typed]() -> void {
-    const app::AppState& state = *call.app().state;
-    auto held = hold_account(state, generation);
-    if (!held) return call.answer(held.error());
-    auto context = engine::open_sync_context(state, held->account.owner_key, generation);
-    if (!context) return call.answer(engine_error(context.error()));
-    auto imported = engine::import_recovery_code(*context, typed->text(), session_check(state, held->account, generation),
-                                                 engine::purge_account_asset_transfers);
-    if (!imported) return call.answer(engine_error(imported.error()));
+    auto account = import_locked(*call.app().state, generation, *typed);
+    if (!account) return call.answer(account.error());
     sync::emit_fitness_update(call.app(), std::nullopt);
     call.answer(recovery_reply(std::nullopt));
   });
+}
+
+// The recovery under the account's exclusions, which are released when it returns.
+Outcome<CommandAccount> recover_locked(const app::AppState& state, std::uint64_t generation, orlix::sync::RootKey key) {
+  auto held = hold_account(state, generation);
+  if (!held) return held.error();
+  auto context = engine::open_sync_context(state, held->account.owner_key, generation);
+  if (!context) return engine_error(context.error());
+  auto recovered = engine::recover_revoked_device(*context, std::move(key),
+                                                  session_check(state, held->account, generation),
+                                                  engine::purge_account_asset_transfers);
+  if (!recovered) return engine_error(recovered.error());
+  return held->account;
 }
 
 void recover_revoked_sync_device(PendingCall call) {
@@ -205,14 +231,8 @@ void recover_revoked_sync_device(PendingCall call) {
     // A mistyped code is refused before any account work, so it changes nothing.
     auto key = engine::parse_recovery_code(typed->text());
     if (!key) return call.answer(engine_error(key.error()));
-    auto held = hold_account(state, generation);
-    if (!held) return call.answer(held.error());
-    auto context = engine::open_sync_context(state, held->account.owner_key, generation);
-    if (!context) return call.answer(engine_error(context.error()));
-    auto recovered = engine::recover_revoked_device(*context, std::move(*key),
-                                                    session_check(state, held->account, generation),
-                                                    engine::purge_account_asset_transfers);
-    if (!recovered) return call.answer(engine_error(recovered.error()));
+    auto account = recover_locked(state, generation, std::move(*key));
+    if (!account) return call.answer(account.error());
     sync::emit_fitness_update(call.app(), std::nullopt);
     call.answer(recovery_reply(std::nullopt));
   });
