@@ -71,8 +71,9 @@ engine::SessionCheck session_check(const app::AppState& state, const CommandAcco
 
 // The reply of the commands that turn sync on or recover it; the code text is wiped once written.
 JsonText recovery_reply(std::optional<std::string> code) {
-  std::string text = json::to_text(SyncRecoveryReply{code, std::nullopt, std::nullopt});
-  if (code) orlix::sync::wipe_string(*code);
+  SyncRecoveryReply reply{std::move(code), std::nullopt, std::nullopt};
+  std::string text = json::to_text(reply);
+  if (reply.recovery_code) orlix::sync::wipe_string(*reply.recovery_code);
   return JsonText{std::move(text)};
 }
 
@@ -135,8 +136,11 @@ Reply reveal_body(const PendingCall& call, std::uint64_t generation) {
   auto code = engine::recovery_code_to_reveal(*account->db, state.credentials(), account->owner_key,
                                               session_check(state, *account, generation));
   if (!code) return engine_error(code.error());
-  // A recovery code is hexadecimal digits and hyphens: a JSON string without escapes.
-  JsonText reply{"\"" + *code + "\""};
+  // A recovery code is hexadecimal digits and hyphens: a JSON string without escapes. Built in place, so no
+  // temporary copy of the code is left unwiped.
+  JsonText reply;
+  reply.text.reserve(code->size() + 2);
+  reply.text.append(1, '"').append(*code).append(1, '"');
   orlix::sync::wipe_string(*code);
   return reply;
 }
