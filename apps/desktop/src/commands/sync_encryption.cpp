@@ -1,5 +1,5 @@
 // The sync commands that change this device's key or standing: switching encrypted sync on and off, the
-// recovery code (reveal, confirm saved, import), and recovering a revoked device. Each reads its arguments,
+// recovery code (reveal, confirm saved, import), recovering a revoked device and revoking another one. Each reads its arguments,
 // applies the sync frame (main window, the session the front end saw, the account and its locks) and calls
 // the engine step; errors are the engine's codes.
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/app_handle.h"
+#include "orlix/core/uuid.h"
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/sync_frame.h"
@@ -16,12 +17,15 @@
 #include "orlix/sync/sync_status_records.h"
 #include "platform/message_dialogs.h"
 #include "sync/engine/account_sync_lock.h"
+#include "sync/engine/device_revocation_rotation.h"
+#include "sync/engine/activation_sync.h"
 #include "sync/engine/encrypted_sync_switch.h"
 #include "sync/engine/key_change_steps.h"
 #include "sync/engine/recovery_code_steps.h"
 #include "sync/engine/revoked_device_recovery.h"
 #include "sync/engine/sync_context.h"
 #include "sync/engine/sync_operation_lock.h"
+#include "sync/engine/sync_run.h"
 
 namespace orlix::commands {
 namespace {
@@ -77,6 +81,16 @@ JsonText recovery_reply(std::optional<std::string> code) {
   return JsonText{std::move(text)};
 }
 
+// The first background sync of an account just switched on, imported or recovered; the caller has released
+// the account's lock and operation mutex, which the activation run takes itself.
+void start_activation_sync(app::AppHandle& app, const CommandAccount& account, std::uint64_t generation) {
+  const engine::SyncAccount activated{account.owner_key, account.db, generation, app.state->sync_runtime()};
+  engine::queue_activation_sync(app, activated, generation,
+                                [](const app::AppState& state, std::string_view owner_key, std::uint64_t gen) {
+                                  return engine::background_sync_step(state, std::string(owner_key), gen);
+                                });
+}
+
 // Answers on the blocking pool with `body`, given the call's expected generation.
 template <Reply (*Body)(const PendingCall&, std::uint64_t)>
 void on_blocking_pool_with_generation(PendingCall call, std::uint64_t generation) {
@@ -84,21 +98,27 @@ void on_blocking_pool_with_generation(PendingCall call, std::uint64_t generation
 }
 
 // The enable under the account's exclusions, which are released when it returns.
-Outcome<std::optional<std::string>> enable_locked(const app::AppState& state, std::uint64_t generation) {
+struct Enabled {
+  CommandAccount account;
+  std::optional<std::string> code;
+};
+
+Outcome<Enabled> enable_locked(const app::AppState& state, std::uint64_t generation) {
   auto held = hold_account(state, generation);
   if (!held) return held.error();
   auto context = engine::open_sync_context(state, held->account.owner_key, generation);
   if (!context) return engine_error(context.error());
   auto code = engine::enable_encrypted_sync(*context, session_check(state, held->account, generation));
   if (!code) return engine_error(code.error());
-  return std::move(*code);
+  return Enabled{held->account, std::move(*code)};
 }
 
 Reply enable_body(const PendingCall& call, std::uint64_t generation) {
-  auto code = enable_locked(*call.app().state, generation);
-  if (!code) return code.error();
+  auto enabled = enable_locked(*call.app().state, generation);
+  if (!enabled) return enabled.error();
+  start_activation_sync(call.app(), enabled->account, generation);
   sync::emit_fitness_update(call.app(), std::nullopt);
-  return recovery_reply(std::move(*code));
+  return recovery_reply(std::move(enabled->code));
 }
 
 void enable_encrypted_sync(PendingCall call) {
@@ -204,6 +224,7 @@ void import_sync_recovery_code(PendingCall call) {
   call.app().runtime.run_blocking([call, generation = *generation, typed]() -> void {
     auto account = import_locked(*call.app().state, generation, *typed);
     if (!account) return call.answer(account.error());
+    start_activation_sync(call.app(), *account, generation);
     sync::emit_fitness_update(call.app(), std::nullopt);
     call.answer(recovery_reply(std::nullopt));
   });
@@ -237,8 +258,46 @@ void recover_revoked_sync_device(PendingCall call) {
     if (!key) return call.answer(engine_error(key.error()));
     auto account = recover_locked(state, generation, std::move(*key));
     if (!account) return call.answer(account.error());
+    start_activation_sync(call.app(), *account, generation);
     sync::emit_fitness_update(call.app(), std::nullopt);
     call.answer(recovery_reply(std::nullopt));
+  });
+}
+
+// The revocation under the account's exclusions, which are released when it returns. Its two sync runs are
+// inner runs under the exclusions it already holds, without audio.
+Outcome<orlix::sync::RevokeDeviceReply> revoke_locked(const app::AppState& state, std::uint64_t generation,
+                                                      const std::string& device_id) {
+  auto held = hold_account(state, generation);
+  if (!held) return held.error();
+  auto context = engine::open_sync_context(state, held->account.owner_key, generation);
+  if (!context) return engine_error(context.error());
+  auto reply = engine::revoke_device_and_rotate_key(
+      *context, device_id, session_check(state, held->account, generation),
+      [](engine::SyncContext& running) { return engine::run_sync(running, /*audio=*/false); });
+  if (!reply) return engine_error(reply.error());
+  return std::move(*reply);
+}
+
+void revoke_sync_device(PendingCall call) {
+  auto device_id = require_string(call.call(), "deviceId");
+  if (!device_id) return call.answer(device_id.error());
+  auto generation = sync::expected_generation_arg(call.call());
+  if (!generation) return call.answer(generation.error());
+  if (auto refused = sync::refuse_outside_main_window(call.call())) return call.answer(*refused);
+  // The id is the page's and ends up in the rotation record and the revocation's path: anything but a UUID is
+  // refused before either exists.
+  if (!uuid::is_uuid_text(*device_id)) {
+    return call.answer(engine_error(orlix::sync::SyncEngineError(
+        orlix::sync::SyncApiError(orlix::sync::SyncApiError::Kind::InvalidResponse))));
+  }
+  call.app().runtime.run_blocking([call, generation = *generation, device_id = std::move(*device_id)]() -> void {
+    auto reply = revoke_locked(*call.app().state, generation, device_id);
+    if (!reply) return call.answer(reply.error());
+    sync::emit_fitness_update(call.app(), reply->sync);
+    std::string text = json::to_text(*reply);
+    orlix::sync::wipe_string(reply->recovery_code);
+    call.answer(JsonText{std::move(text)});
   });
 }
 
@@ -257,6 +316,9 @@ void register_sync_encryption_commands(CommandRegistry& registry) {
   registry.add("import_sync_recovery_code", import_sync_recovery_code);
   // recover_revoked_sync_device {recoveryCode, expectedAuthGeneration} -> the same reply as the import.
   registry.add("recover_revoked_sync_device", recover_revoked_sync_device);
+  // revoke_sync_device {deviceId, expectedAuthGeneration} -> {devices, recoveryCode, sync, syncErrorCode,
+  // rotationPending}; the account moves to a new key.
+  registry.add("revoke_sync_device", revoke_sync_device);
 }
 
 }  // namespace orlix::commands

@@ -93,6 +93,7 @@ const GuardCase kCommands[] = {
     {"acknowledge_sync_recovery_code_saved", R"({"expectedAuthGeneration":1})"},
     {"import_sync_recovery_code", R"({"recoveryCode":"x","expectedAuthGeneration":1})"},
     {"recover_revoked_sync_device", R"({"recoveryCode":"x","expectedAuthGeneration":1})"},
+    {"revoke_sync_device", R"({"deviceId":"01953f10-2c4d-7e88-a1b2-c3d4e5f6aaaa","expectedAuthGeneration":1})"},
 };
 
 TEST_F(SyncEncryptionCommandsTest, EveryCommandAnswersOnlyTheMainWindowAndTheCurrentSession) {
@@ -141,6 +142,20 @@ TEST_F(SyncEncryptionCommandsTest, ImportAndDisableReplyAsTheFrontEndExpects) {
   EXPECT_EQ(state_of("recovery_phase"), "registering");
   EXPECT_EQ(key_in(key_store::kRootKeyService, 1), "none");
   EXPECT_EQ(call("enable_encrypted_sync", R"({"expectedAuthGeneration":1})"), "err:recovery_required");
+}
+
+// The id comes from the page and would name the rotation's target and the revocation's path.
+TEST_F(SyncEncryptionCommandsTest, ARevocationOfAnIdThatIsNoUuidWritesNothing) {
+  put_key(key_store::kRootKeyService, key_filled(1));
+  for (const char* id : {"", "not-a-uuid", "../../data", "01953f10-2c4d-7e88-a1b2-c3d4e5f6aaaa/../x",
+                         "01953f10-2c4d-7e88-a1b2-c3d4e5f6aaa%"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(call("revoke_sync_device", std::string(R"({"deviceId":")") + id + R"(","expectedAuthGeneration":1})"),
+              "err:invalid_response");
+  }
+  EXPECT_EQ(state_of("rotation_target"), std::nullopt);
+  EXPECT_EQ(key_in(key_store::kStagedRootKeyService, 2), "none");
+  EXPECT_TRUE(sync_.requests().empty());
 }
 
 }  // namespace
