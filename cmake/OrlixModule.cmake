@@ -54,10 +54,20 @@ endfunction()
 # ("redefinition of ..."), never a silent change; give the newer file's name a more specific one.
 # -DORLIX_TEST_BATCHES=OFF compiles each test file on its own (to time them, or to find which file a clash is in).
 option(ORLIX_TEST_BATCHES "Compile the test files of a binary eight to a unit" ON)
+# Files that see the X server's headers compile on their own: Xlib's macros ("Status", "None", "Bool") would
+# reach the files after them, and the files that undo those macros would break the X headers after them.
 function(orlix_compile_tests_in_batches target)
-  if(ORLIX_TEST_BATCHES)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(NOT ORLIX_TEST_BATCHES)
+    return()
   endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} x_includes REGEX "#include [<\"](X11/|gdk/gdkx\\.h|.*text_window_helper_process\\.h)")
+    if(x_includes)
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
 
 # orlix_unoptimised_test_code(<target>): in the sanitized build the product's code keeps -O1, which the sanitizers

@@ -150,4 +150,17 @@ inline std::vector<json::Value> json_lines_of(const std::string& out) {
   return values;
 }
 
+// One request of a session, {"cmd":name,"args":args}, from the arguments' JSON text.
+inline std::string cli_request(const std::string& name, const std::string& args_json) {
+  return R"({"cmd":")" + name + R"(","args":)" + args_json + "}";
+}
+// The same, ended by the newline that sends it.
+inline std::string cli_request_line(const std::string& name, const std::string& args_json) {
+  return cli_request(name, args_json) + "\n";
+}
+// One request built from JSON arguments.
+inline std::string cli_json_request(const std::string& name, const nlohmann::json& args) {
+  return nlohmann::json{{"cmd", name}, {"args", args}}.dump();
+}
+
 }  // namespace orlix::testing

@@ -10,17 +10,13 @@
 namespace orlix::testing {
 namespace {
 
-std::string cmd(const std::string& name, const std::string& args) {
-  return R"({"cmd":")" + name + R"(","args":)" + args + "}\n";
-}
-
 TEST(DictationHistorySession, SavesListsRanksDeletesAndClears) {
   TempDir home;
   const std::string save = R"({"rawText":"hi ana","formattedText":"Hi Ana.","contentType":"Email","confidence":0.8})";
-  const std::string input = cmd("save_dictation", save) + cmd("save_dictation", save) +
-                            cmd("list_dictations", R"({"query":"ana"})") + cmd("list_dictation_apps", "{}") +
-                            cmd("delete_dictation", R"({"id":1})") + cmd("delete_dictation", R"({"id":1})") +
-                            cmd("clear_old_dictations", R"({"days":-1})");
+  const std::string input = cli_request_line("save_dictation", save) + cli_request_line("save_dictation", save) +
+                            cli_request_line("list_dictations", R"({"query":"ana"})") + cli_request_line("list_dictation_apps", "{}") +
+                            cli_request_line("delete_dictation", R"({"id":1})") + cli_request_line("delete_dictation", R"({"id":1})") +
+                            cli_request_line("clear_old_dictations", R"({"days":-1})");
   const auto r = run_cli_session(home.path(), input, {{"SPDLOG_LEVEL", "warn"}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<json::Value> lines;

@@ -87,24 +87,20 @@ std::vector<std::int64_t> ids_of(const json::Value& notes) {
   return ids;
 }
 
-std::string command_line(const std::string& name, const std::string& args) {
-  return R"({"cmd":")" + name + R"(","args":)" + args + "}";
-}
-
 TEST_F(NotesSession, NoteListsPagesFiltersAndFullTextPath) {
   const auto a = answers({
-      command_line("get_notes", "{}"),
-      command_line("get_notes", R"({"page":1,"limit":2})"),
-      command_line("get_notes", R"({"page":2,"limit":20})"),
-      command_line("get_notes", R"({"page":18446744073709551615,"limit":20})"),
-      command_line("get_notes", R"({"limit":0})"),
-      command_line("get_notes", R"({"noteType":"all"})"),
-      command_line("get_notes", R"({"noteType":" meeting "})"),
-      command_line("get_notes", R"({"noteType":"Meeting"})"),
-      command_line("get_notes", R"({"query":"   "})"),
-      command_line("get_notes", R"({"query":" budget ","noteType":"task"})"),
-      command_line("get_notes", R"({"query":"budget"})"),
-      command_line("get_notes", R"({"page":-1})"),
+      cli_request("get_notes", "{}"),
+      cli_request("get_notes", R"({"page":1,"limit":2})"),
+      cli_request("get_notes", R"({"page":2,"limit":20})"),
+      cli_request("get_notes", R"({"page":18446744073709551615,"limit":20})"),
+      cli_request("get_notes", R"({"limit":0})"),
+      cli_request("get_notes", R"({"noteType":"all"})"),
+      cli_request("get_notes", R"({"noteType":" meeting "})"),
+      cli_request("get_notes", R"({"noteType":"Meeting"})"),
+      cli_request("get_notes", R"({"query":"   "})"),
+      cli_request("get_notes", R"({"query":" budget ","noteType":"task"})"),
+      cli_request("get_notes", R"({"query":"budget"})"),
+      cli_request("get_notes", R"({"page":-1})"),
   });
   using Ids = std::vector<std::int64_t>;
   EXPECT_EQ(ids_of(a[0]["ok"]), (Ids{1, 2, 3, 6}));
@@ -134,12 +130,12 @@ TEST_F(NotesSession, NoteListsPagesFiltersAndFullTextPath) {
 
 TEST_F(NotesSession, SearchSnippetsAndNoteDetail) {
   const auto a = answers({
-      command_line("search_notes", R"({"query":"budget"})"),
-      command_line("search_notes", R"({"query":"a"})"),
-      command_line("get_note", R"({"id":1})"),
-      command_line("get_note", R"({"id":99})"),
-      command_line("get_note", R"({"id":5})"),
-      command_line("get_note", R"({"id":4})"),
+      cli_request("search_notes", R"({"query":"budget"})"),
+      cli_request("search_notes", R"({"query":"a"})"),
+      cli_request("get_note", R"({"id":1})"),
+      cli_request("get_note", R"({"id":99})"),
+      cli_request("get_note", R"({"id":5})"),
+      cli_request("get_note", R"({"id":4})"),
   });
   std::map<std::int64_t, json::Value> hits;
   for (const auto& hit : a[0]["ok"]) hits[hit["id"].get<std::int64_t>()] = hit;
@@ -161,10 +157,10 @@ TEST_F(NotesSession, SearchSnippetsAndNoteDetail) {
 
 TEST_F(NotesSession, SegmentsFromStoredTimesOrFromTheText) {
   const auto a = answers({
-      command_line("get_note_segments", R"({"noteId":1})"),
-      command_line("get_note_segments", R"({"noteId":6})"),
-      command_line("get_note_segments", R"({"noteId":2})"),
-      command_line("get_note_segments", R"({"noteId":99})"),
+      cli_request("get_note_segments", R"({"noteId":1})"),
+      cli_request("get_note_segments", R"({"noteId":6})"),
+      cli_request("get_note_segments", R"({"noteId":2})"),
+      cli_request("get_note_segments", R"({"noteId":99})"),
   });
   EXPECT_EQ(a[0]["ok"], json::Value::parse(
                             R"([{"startMs":0,"endMs":800,"text":"Budget review","speaker":"A","confidence":0.5},)"
@@ -181,15 +177,15 @@ TEST_F(NotesSession, SegmentsFromStoredTimesOrFromTheText) {
 
 TEST_F(NotesSession, RecordingsWaveformPurgeAndDeletion) {
   const auto a = answers({
-      command_line("get_note_recordings", R"({"noteId":1})"),
-      command_line("get_note_recordings", R"({"noteId":4})"),
-      command_line("get_recording_waveform", R"({"recordingId":1,"bucketCount":24})"),
-      command_line("purge_recording_audio", "{}"),
-      command_line("get_recording_waveform", R"({"recordingId":1})"),
-      command_line("get_note_recordings", R"({"noteId":1})"),
-      command_line("delete_note", R"({"id":1})"),
-      command_line("delete_note", R"({"id":1})"),
-      command_line("get_notes", "{}"),
+      cli_request("get_note_recordings", R"({"noteId":1})"),
+      cli_request("get_note_recordings", R"({"noteId":4})"),
+      cli_request("get_recording_waveform", R"({"recordingId":1,"bucketCount":24})"),
+      cli_request("purge_recording_audio", "{}"),
+      cli_request("get_recording_waveform", R"({"recordingId":1})"),
+      cli_request("get_note_recordings", R"({"noteId":1})"),
+      cli_request("delete_note", R"({"id":1})"),
+      cli_request("delete_note", R"({"id":1})"),
+      cli_request("get_notes", "{}"),
   });
   const auto& links = a[0]["ok"];
   ASSERT_EQ(links.size(), 2u) << a[0];
@@ -229,8 +225,8 @@ TEST_F(NotesSession, TranscribeFileUsesTheLocalModelAndStoresNothing) {
   fs::copy_file(ORLIX_TEST_WHISPER_MODEL_PATH, home_.path() / ".orlix/models/ggml-base.bin");
   const auto rows = count("notes") + "/" + count("recordings") + "/" + count("transcriptions");
   const auto a = answers({
-      command_line("transcribe_file", R"({"filePath":")" + (audio() / "one.wav").string() + R"("})"),
-      command_line("transcribe_file", R"({"filePath":")" + (audio() / "missing.wav").string() + R"("})"),
+      cli_request("transcribe_file", R"({"filePath":")" + (audio() / "one.wav").string() + R"("})"),
+      cli_request("transcribe_file", R"({"filePath":")" + (audio() / "missing.wav").string() + R"("})"),
   });
   ASSERT_TRUE(a[0].contains("ok")) << a[0];
   EXPECT_EQ(a[0]["ok"]["provider"], "WhisperLocal");
@@ -248,8 +244,8 @@ TEST_F(NotesSession, ABlobInAMetadataColumnHidesNoNote) {
     ASSERT_TRUE(conn.has_value());
     ASSERT_TRUE(conn->execute_script("UPDATE notes SET metadata = X'00FF7B' WHERE id = 2;"));
   }
-  const auto a = answers({command_line("get_notes", "{}"), command_line("get_notes", R"({"query":"budget"})"),
-                          command_line("search_notes", R"({"query":"budget"})")});
+  const auto a = answers({cli_request("get_notes", "{}"), cli_request("get_notes", R"({"query":"budget"})"),
+                          cli_request("search_notes", R"({"query":"budget"})")});
   using Ids = std::vector<std::int64_t>;
   EXPECT_EQ(ids_of(a[0]["ok"]), (Ids{1, 2, 3, 6})) << a[0];
   auto found = ids_of(a[1]["ok"]);
@@ -285,9 +281,9 @@ TEST_F(NotesSession, AModelWithoutWeightsIsRefusedAndTheSessionLives) {
   fs::create_directories(home_.path() / ".orlix/models");
   fs::copy_file(ORLIX_TEST_WHISPER_HEADER_ONLY_MODEL_PATH, home_.path() / ".orlix/models/ggml-base.bin");
   const auto a = answers({
-      command_line("transcribe_file", R"({"filePath":")" + (audio() / "one.wav").string() + R"("})"),
-      command_line("transcribe_file", R"({"filePath":")" + (audio() / "one.wav").string() + R"("})"),
-      command_line("get_notes", R"({"page":1,"limit":1})"),
+      cli_request("transcribe_file", R"({"filePath":")" + (audio() / "one.wav").string() + R"("})"),
+      cli_request("transcribe_file", R"({"filePath":")" + (audio() / "one.wav").string() + R"("})"),
+      cli_request("get_notes", R"({"page":1,"limit":1})"),
   });
   const json::Value refused = json::Value::parse(
       R"({"err":"Audio error: Failed to load Whisper model: the model file holds no weights"})");
@@ -304,8 +300,8 @@ TEST_F(NotesSession, ABrokenSpeechLibraryFailsOnlyTheTranscriptions) {
   const auto libraries = home_.path() / "broken-libraries";
   fs::create_directories(libraries);
   write_file(libraries / "libwhisper.so", "not a shared object");
-  const auto transcribe = command_line("transcribe_file", R"({"filePath":")" + (audio() / "one.wav").string() + R"("})");
-  const auto a = answers({command_line("get_settings", "{}"), transcribe, transcribe, command_line("get_notes", R"({"page":1,"limit":1})")},
+  const auto transcribe = cli_request("transcribe_file", R"({"filePath":")" + (audio() / "one.wav").string() + R"("})");
+  const auto a = answers({cli_request("get_settings", "{}"), transcribe, transcribe, cli_request("get_notes", R"({"page":1,"limit":1})")},
                          {{"LD_LIBRARY_PATH", libraries.string()}});
   EXPECT_EQ(a[0], json::Value::parse("{\"ok\":{}}"));
   const std::string refused =
@@ -318,7 +314,7 @@ TEST_F(NotesSession, ABrokenSpeechLibraryFailsOnlyTheTranscriptions) {
 }
 
 TEST_F(NotesSession, WithoutAModelTranscribeFileIsUnavailable) {
-  const auto a = answers({command_line("transcribe_file", R"({"filePath":"/nowhere.wav"})")});
+  const auto a = answers({cli_request("transcribe_file", R"({"filePath":"/nowhere.wav"})")});
   EXPECT_EQ(a[0], json::Value::parse(R"({"err":"Transcription not available. Set GLADIA_API_KEY."})"));
 }
 

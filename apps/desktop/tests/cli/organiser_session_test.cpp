@@ -15,25 +15,21 @@
 namespace orlix::testing {
 namespace {
 
-std::string request_line(const std::string& name, const std::string& args) {
-  return R"({"cmd":")" + name + R"(","args":)" + args + "}";
-}
-
 TEST(OrganiserSession, ListsContactsAndTemplatesThroughTheDispatcher) {
   TempDir home;
   const std::vector<std::string> commands = {
-      request_line("list_lists", "{}"),
-      request_line("add_list_item", R"({"listId":1,"input":{"text":"milk"}})"),
-      request_line("get_list", R"({"id":1})"),
-      request_line("complete_list_item", R"({"itemId":1})"),
-      request_line("clear_completed_items", R"({"listId":1})"),
-      request_line("create_contact", R"({"input":{"name":"Ana","email":"ana@example.com"}})"),
-      request_line("resolve_contact", R"({"nameOrMention":"@ana"})"),
-      request_line("create_template", R"({"name":"Retro","icon":"R","promptText":"Keep it short","extractFields":["title"]})"),
-      request_line("update_template", R"({"id":8,"isDefault":true})"),
-      request_line("list_templates", "{}"),
-      request_line("delete_template", R"({"id":8})"),
-      request_line("list_templates", "{}"),
+      cli_request("list_lists", "{}"),
+      cli_request("add_list_item", R"({"listId":1,"input":{"text":"milk"}})"),
+      cli_request("get_list", R"({"id":1})"),
+      cli_request("complete_list_item", R"({"itemId":1})"),
+      cli_request("clear_completed_items", R"({"listId":1})"),
+      cli_request("create_contact", R"({"input":{"name":"Ana","email":"ana@example.com"}})"),
+      cli_request("resolve_contact", R"({"nameOrMention":"@ana"})"),
+      cli_request("create_template", R"({"name":"Retro","icon":"R","promptText":"Keep it short","extractFields":["title"]})"),
+      cli_request("update_template", R"({"id":8,"isDefault":true})"),
+      cli_request("list_templates", "{}"),
+      cli_request("delete_template", R"({"id":8})"),
+      cli_request("list_templates", "{}"),
   };
   std::string input;
   for (const auto& c : commands) input += c + "\n";

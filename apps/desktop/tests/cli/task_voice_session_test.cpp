@@ -22,10 +22,6 @@ namespace {
 
 constexpr std::string_view kOwner = "auth:https://clerk.example:user_1";
 
-std::string cmd(const std::string& name, const nlohmann::json& args) {
-  return nlohmann::json{{"cmd", name}, {"args", args}}.dump();
-}
-
 net::testing::TestHttpReply extraction(const nlohmann::json& items) {
   return FakeBackend::extraction_reply("task", items.dump());
 }
@@ -76,8 +72,8 @@ class TaskVoiceSession : public ::testing::Test {
     ASSERT_TRUE(seeded) << seeded.error().to_string();
   }
   std::vector<std::string> sign_in() {
-    return {cmd("begin_clerk_session_sync", {{"sessionId", "sess_1"}}),
-            cmd("set_clerk_token", {{"token", auth::testing::session_token_for_an_hour()},
+    return {cli_json_request("begin_clerk_session_sync", {{"sessionId", "sess_1"}}),
+            cli_json_request("set_clerk_token", {{"token", auth::testing::session_token_for_an_hour()},
                                     {"email", nullptr},
                                     {"expectedGeneration", 1}})};
   }
@@ -93,13 +89,13 @@ TEST_F(TaskVoiceSession, SignedInTheBackendsItemsBecomeApprovedTasksAndProjects)
                   {extraction({{{"text", "call Ana"}, {"due_date", tomorrow}, {"priority", "medium"}}}),
                    extraction({{{"text", R"(create_project(name="Website redesign"))"}, {"priority", "medium"}}})});
   auto commands = sign_in();
-  commands.push_back(cmd("extract_tasks", {{"text", "remind me to call Ana tomorrow"}}));
-  commands.push_back(cmd("approve_task_proposals",
+  commands.push_back(cli_json_request("extract_tasks", {{"text", "remind me to call Ana tomorrow"}}));
+  commands.push_back(cli_json_request("approve_task_proposals",
                          {{"noteId", 1}, {"proposals", {{{"text", "call Ana"}, {"dueDate", tomorrow}}}}}));
-  commands.push_back(cmd("list_tasks", nlohmann::json::object()));
-  commands.push_back(cmd("get_note", {{"id", 1}}));
-  commands.push_back(cmd("apply_project_voice_text", {{"text", "start the website redesign project"}}));
-  commands.push_back(cmd("list_projects", nlohmann::json::object()));
+  commands.push_back(cli_json_request("list_tasks", nlohmann::json::object()));
+  commands.push_back(cli_json_request("get_note", {{"id", 1}}));
+  commands.push_back(cli_json_request("apply_project_voice_text", {{"text", "start the website redesign project"}}));
+  commands.push_back(cli_json_request("list_projects", nlohmann::json::object()));
   const SessionOutput out = run(commands);
   for (const auto& a : out.answers) EXPECT_TRUE(a.contains("ok")) << a;
 
@@ -122,9 +118,9 @@ TEST_F(TaskVoiceSession, SignedInTheBackendsItemsBecomeApprovedTasksAndProjects)
 }
 
 TEST_F(TaskVoiceSession, SignedOutTheLocalRulesStillServe) {
-  const SessionOutput out = run({cmd("extract_tasks", {{"text", "I need to call Ana by tomorrow"}}),
-                                 cmd("apply_project_voice_text", {{"text", "Cr\xC3\xA9" "e un projet Budget"}}),
-                                 cmd("get_project_status", {{"id", 1}})});
+  const SessionOutput out = run({cli_json_request("extract_tasks", {{"text", "I need to call Ana by tomorrow"}}),
+                                 cli_json_request("apply_project_voice_text", {{"text", "Cr\xC3\xA9" "e un projet Budget"}}),
+                                 cli_json_request("get_project_status", {{"id", 1}})});
   ASSERT_TRUE(out.answers[0]["ok"].is_array()) << out.answers[0];
   ASSERT_EQ(out.answers[0]["ok"].size(), 1u);
   EXPECT_EQ(out.answers[0]["ok"][0]["source"], "quick-extractor");

@@ -13,20 +13,16 @@
 namespace orlix::testing {
 namespace {
 
-std::string cmd(const std::string& name, const std::string& args) {
-  return R"({"cmd":")" + name + R"(","args":)" + args + "}\n";
-}
-
 TEST(TasksSession, EditsListsCountsAndExportsWithOneReminderLeft) {
   TempDir home;
   const std::string input =
-      cmd("create_task", R"({"input":{"title":"Plain"}})") +
-      cmd("create_task", R"({"input":{"title":"Pay rent","action_type":"reminder","priority":"low",)"
+      cli_request_line("create_task", R"({"input":{"title":"Plain"}})") +
+      cli_request_line("create_task", R"({"input":{"title":"Pay rent","action_type":"reminder","priority":"low",)"
                          R"("scheduled_at":"2030-03-08T09:00:00+01:00","next_action":"Transfer"}})") +
-      cmd("list_tasks", "{}") + cmd("update_task", R"({"id":1,"input":{"title":"Plain, edited"}})") +
-      cmd("complete_task", R"({"id":1})") + cmd("reopen_task", R"({"id":1})") +
-      cmd("update_task", R"({"id":2,"input":{"description":"rent"}})") + cmd("delete_task", R"({"id":1})") +
-      cmd("get_task_stats", "{}") + cmd("export_tasks_csv", "{}");
+      cli_request_line("list_tasks", "{}") + cli_request_line("update_task", R"({"id":1,"input":{"title":"Plain, edited"}})") +
+      cli_request_line("complete_task", R"({"id":1})") + cli_request_line("reopen_task", R"({"id":1})") +
+      cli_request_line("update_task", R"({"id":2,"input":{"description":"rent"}})") + cli_request_line("delete_task", R"({"id":1})") +
+      cli_request_line("get_task_stats", "{}") + cli_request_line("export_tasks_csv", "{}");
   const auto r = run_cli_session(home.path(), input, {{"SPDLOG_LEVEL", "warn"}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<json::Value> lines;  // the answers, without any event line

@@ -15,7 +15,6 @@
 namespace orlix::sync::testing {
 namespace {
 
-const engine::SessionCheck kCurrent = [] { return engine::EngineResult<void>{}; };
 const RootKey kRealmKey = key_filled(1);
 
 class DeviceRevocationRotationTest : public SyncEngineTest {
@@ -30,7 +29,7 @@ class DeviceRevocationRotationTest : public SyncEngineTest {
   }
 
   engine::EngineResult<RevokeDeviceReply> revoke(std::string_view id = kTargetDevice,
-                                                 const engine::SessionCheck& check = kCurrent) {
+                                                 const engine::SessionCheck& check = kSessionCurrent) {
     return engine::revoke_device_and_rotate_key(*context_, id, check, run_);
   }
   static std::string outcome(const engine::EngineResult<RevokeDeviceReply>& reply) {

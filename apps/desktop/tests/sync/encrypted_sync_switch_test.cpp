@@ -12,12 +12,11 @@ namespace {
 
 using engine::KeyRemoval;
 
-const engine::SessionCheck kCurrent = [] { return engine::EngineResult<void>{}; };
 
 class EncryptedSyncSwitchTest : public SyncEngineTest {
  protected:
   std::string enable_code(engine::SyncContext& context) {
-    auto code = engine::enable_encrypted_sync(context, kCurrent);
+    auto code = engine::enable_encrypted_sync(context, kSessionCurrent);
     EXPECT_TRUE(code) << code.error().code();
     EXPECT_TRUE(code && *code);
     return code && *code ? **code : std::string("no code");
@@ -43,7 +42,7 @@ TEST_F(EncryptedSyncSwitchTest, TheFirstEnableCreatesTheRealmsKeyAndShowsItsCode
 
   EXPECT_EQ(enable_code(context), code) << "an enable before the acknowledgement shows the same code";
   set_state("recovery_code_ack_pending", "false");
-  auto again = engine::enable_encrypted_sync(context, kCurrent);
+  auto again = engine::enable_encrypted_sync(context, kSessionCurrent);
   EXPECT_EQ(outcome(again), "no code");
   EXPECT_EQ(requests_to("POST", "/devices"), 3u) << "every enable registers the same key and epoch again";
   EXPECT_EQ(sync_.key_commitment(kServiceAccount), commitment_of(*parsed, 1));
@@ -52,7 +51,7 @@ TEST_F(EncryptedSyncSwitchTest, TheFirstEnableCreatesTheRealmsKeyAndShowsItsCode
 TEST_F(EncryptedSyncSwitchTest, AFailedRegistrationKeepsTheNewKeySoTheNextEnableShowsTheSameCode) {
   auto context = open_context();
   sync_.script("POST", "/devices", json_reply(503, R"({"error":"sync_unavailable"})"));
-  auto failed = engine::enable_encrypted_sync(context, kCurrent);
+  auto failed = engine::enable_encrypted_sync(context, kSessionCurrent);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code(), "service_unavailable");
   const std::string kept = key_in(key_store::kRootKeyService, 1);
@@ -121,7 +120,7 @@ TEST_P(EnableRefusals, WriteOnlyWhatTheirRuleSays) {
   if (c.realm_of_another_key) sync_.set_key_epoch(kServiceAccount, 1, commitment_of(key_filled(9), 1));
   if (c.status) sync_.script("GET", "/status", status_reply(*c.status));
 
-  auto enabled = engine::enable_encrypted_sync(context, kCurrent);
+  auto enabled = engine::enable_encrypted_sync(context, kSessionCurrent);
   EXPECT_EQ(outcome(enabled), c.expected);
   EXPECT_EQ(requests_to("GET", "/status"), c.status_calls);
   EXPECT_EQ(state_of("recovery_code_ack_pending").value_or("absent"), c.ack_after);

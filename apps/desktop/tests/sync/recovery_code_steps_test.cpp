@@ -10,7 +10,6 @@
 namespace orlix::sync::testing {
 namespace {
 
-const engine::SessionCheck kCurrent = [] { return engine::EngineResult<void>{}; };
 const engine::SessionCheck kChanged = [] {
   return engine::EngineResult<void>(SyncEngineError(SyncEngineError::Kind::AccountChanged));
 };
@@ -95,7 +94,7 @@ class RevealCases : public SyncEngineTest, public ::testing::WithParamInterface<
 TEST_P(RevealCases, RevealTheCodeInQuestionAndWriteNothing) {
   arrange();
   const auto before = state_of("recovery_code_ack_pending");
-  EXPECT_EQ(code_or_error(engine::recovery_code_to_reveal(db(), &keyring(), kOwner, kCurrent)),
+  EXPECT_EQ(code_or_error(engine::recovery_code_to_reveal(db(), &keyring(), kOwner, kSessionCurrent)),
             expected(GetParam().reveal));
   EXPECT_EQ(state_of("recovery_code_ack_pending"), before);
 }
@@ -103,7 +102,7 @@ TEST_P(RevealCases, RevealTheCodeInQuestionAndWriteNothing) {
 TEST_P(RevealCases, AcknowledgeOnlyAPendingCodeWhoseKeyIsHeld) {
   arrange();
   const auto before = state_of("recovery_code_ack_pending");
-  const std::string outcome = code_or_error(engine::acknowledge_recovery_code_saved(db(), &keyring(), kOwner, kCurrent));
+  const std::string outcome = code_or_error(engine::acknowledge_recovery_code_saved(db(), &keyring(), kOwner, kSessionCurrent));
   EXPECT_EQ(outcome, GetParam().acknowledge);
   EXPECT_EQ(state_of("recovery_code_ack_pending"), outcome == "ok" ? std::optional<std::string>("false") : before);
 }
@@ -190,7 +189,7 @@ TEST_P(ImportCases, LeaveTheDeviceAsItsStandingRequires) {
     return {};
   };
 
-  EXPECT_EQ(code_or_error(engine::import_recovery_code(context, c.code, kCurrent, purge)), c.expected);
+  EXPECT_EQ(code_or_error(engine::import_recovery_code(context, c.code, kSessionCurrent, purge)), c.expected);
   const std::string key_after = key_in(key_store::kRootKeyService, 1);
   EXPECT_EQ(key_after, std::string(c.key_after) == "realm"   ? commitment_of(kRealmKey, 1)
                        : std::string(c.key_after) == "other" ? commitment_of(kOtherKey, 1)
@@ -223,7 +222,7 @@ TEST_F(RecoveryCodeSessionTest, ImportRefusesWhatTheServicesStandingForbids) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sync_.script("GET", "/status", status_reply(c.status));
-    EXPECT_EQ(code_or_error(engine::import_recovery_code(context, kRealmCode, kCurrent, purge)), c.expected);
+    EXPECT_EQ(code_or_error(engine::import_recovery_code(context, kRealmCode, kSessionCurrent, purge)), c.expected);
   }
   EXPECT_EQ(key_in(key_store::kRootKeyService, 1), "none");
   EXPECT_EQ(state_of("recovery_phase"), std::nullopt);
@@ -235,7 +234,7 @@ TEST_F(RecoveryCodeSessionTest, AFailedPurgeStopsAJoiningImportAfterTheRegistrat
   const engine::PurgeAssetTransfers failing = [](const engine::SyncContext&) {
     return engine::EngineResult<void>(SyncEngineError(SyncEngineError::Kind::AudioIo));
   };
-  EXPECT_EQ(code_or_error(engine::import_recovery_code(context, kRealmCode, kCurrent, failing)), "audio_io");
+  EXPECT_EQ(code_or_error(engine::import_recovery_code(context, kRealmCode, kSessionCurrent, failing)), "audio_io");
   EXPECT_EQ(key_in(key_store::kRootKeyService, 1), commitment_of(kRealmKey, 1)) << "the registered key stays";
   EXPECT_EQ(state_of("recovery_phase"), "registering");
   EXPECT_EQ(state_of("enabled"), "false");

@@ -14,7 +14,6 @@ namespace {
 
 using States = std::vector<std::pair<const char*, std::optional<std::string>>>;
 
-const engine::SessionCheck kCurrent = [] { return engine::EngineResult<void>{}; };
 const RootKey kOldKey = key_filled(1);
 const RootKey kNewKey = key_filled(2);
 
@@ -45,7 +44,7 @@ class RevokedDeviceRecoveryTest : public SyncEngineTest {
   }
 
   std::string recover(const RootKey& key) {
-    auto recovered = engine::recover_revoked_device(*context_, key.duplicate(), kCurrent, purge_);
+    auto recovered = engine::recover_revoked_device(*context_, key.duplicate(), kSessionCurrent, purge_);
     return recovered ? "ok" : std::string(recovered.error().code());
   }
 

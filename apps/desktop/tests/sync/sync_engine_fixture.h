@@ -21,10 +21,14 @@
 #include "support/recording_steady_clock.h"
 #include "support/test_app.h"
 #include "sync/engine/device_registration.h"
+#include "sync/engine/key_change_steps.h"
 #include "sync/engine/sync_context.h"
 #include "sync/key_store.h"
 
 namespace orlix::sync::testing {
+
+// The session check of a step whose signed-in session never changes.
+inline const engine::SessionCheck kSessionCurrent = [] { return engine::EngineResult<void>{}; };
 
 inline constexpr const char* kOwner = "auth:https://clerk.example:user_1";
 inline constexpr const char* kServiceAccount = "user_1";
