@@ -16,7 +16,10 @@ namespace orlix::sync::testing {
 namespace {
 
 class CloudErasureTest : public SyncEngineTest {
- protected:
+ public:
+  // For the table of broken wipe steps.
+  using SyncEngineTest::keyring;
+  using SyncEngineTest::state;
   // A registered device with a root key, a staged key, a spool folder, a note with its link, outbox row and
   // conflict, and the sync switched on.
   engine::SyncContext synced_account() {
@@ -38,6 +41,7 @@ class CloudErasureTest : public SyncEngineTest {
     return context;
   }
 
+  // Runs `statement` with every "?" bound to the account scope.
   void sql(const std::string& statement) {
     auto conn = db().acquire();
     const std::size_t params = std::count(statement.begin(), statement.end(), '?');
@@ -45,12 +49,14 @@ class CloudErasureTest : public SyncEngineTest {
     auto done = db::execute_bound(**conn, statement, values);
     ASSERT_TRUE(done) << statement << ": " << done.error().to_string();
   }
+
+ protected:
   std::string rows_of_scope(std::string_view table) {
     auto conn = db().acquire();
     auto row = db::query_first_row(**conn, "SELECT CAST(COUNT(*) AS TEXT) AS v FROM " + std::string(table) +
                                                 " WHERE account_scope = ?",
                                    {db::SqlValue(std::string(kOwner))});
-    return *db::read_field<std::string>(***row, {}, "v");
+    return *db::read_field<std::string>(**row, {}, "v");
   }
   std::string local_sync_rows() {
     return rows_of_scope("sync_local_state") + rows_of_scope("sync_outbox") + rows_of_scope("sync_entity_links") +
@@ -69,7 +75,7 @@ class CloudErasureTest : public SyncEngineTest {
     EXPECT_EQ(rows_of_scope("sync_asset_transfers"), "0");
     auto conn = db().acquire();
     auto note = db::query_first_row(**conn, "SELECT title AS v FROM notes WHERE id = 1", {});
-    EXPECT_EQ(*db::read_field<std::string>(***note, {}, "v"), "Kept");
+    EXPECT_EQ(*db::read_field<std::string>(**note, {}, "v"), "Kept");
     EXPECT_EQ(sync_.device(kServiceAccount, context.device_id), std::nullopt);
     EXPECT_EQ(sync_.key_epoch(kServiceAccount), 0u);
     EXPECT_TRUE(sync_.feed(kServiceAccount).empty());
@@ -162,7 +168,7 @@ TEST_F(CloudErasureTest, AWipeThatStopsAtAnyStepIsFinishedLater) {
     EXPECT_EQ(state_of("cloud_erasure_pending"), "true");
 
     // The service was told; the next guarded run finds the mark and finishes.
-    EXPECT_EQ(code_of(engine::finish_pending_erasure(context)), "disabled");
+    EXPECT_EQ(std::string(engine::finish_pending_erasure(context).code()), "disabled");
     expect_everything_gone(context);
     {
       auto conn = db().acquire();
@@ -176,7 +182,7 @@ TEST_F(CloudErasureTest, TheGuardedRunsCompletionOfAPendingErasure) {
     SCOPED_TRACE("registered: the cloud data is deleted again");
     const engine::SyncContext context = synced_account();
     set_state("cloud_erasure_pending", "true");
-    EXPECT_EQ(code_of(engine::finish_pending_erasure(context)), "disabled");
+    EXPECT_EQ(std::string(engine::finish_pending_erasure(context).code()), "disabled");
     EXPECT_EQ(requests_to("DELETE", "/data"), 1u);
     expect_everything_gone(context);
   }
@@ -185,7 +191,7 @@ TEST_F(CloudErasureTest, TheGuardedRunsCompletionOfAPendingErasure) {
     const engine::SyncContext context = open_context();
     set_state("cloud_erasure_pending", "true");
     put_key(key_store::kRootKeyService, key_filled(1));
-    EXPECT_EQ(code_of(engine::finish_pending_erasure(context)), "disabled");
+    EXPECT_EQ(std::string(engine::finish_pending_erasure(context).code()), "disabled");
     EXPECT_EQ(requests_to("DELETE", "/data"), 1u);
     EXPECT_EQ(local_sync_rows(), "0000");
     EXPECT_EQ(key_in(key_store::kRootKeyService, 1), "none");
@@ -196,7 +202,7 @@ TEST_F(CloudErasureTest, TheGuardedRunsCompletionOfAPendingErasure) {
     set_state("cloud_erasure_pending", "true");
     put_key(key_store::kRootKeyService, key_filled(1));
     sync_.set_key_epoch(kServiceAccount, 3);
-    EXPECT_EQ(code_of(engine::finish_pending_erasure(context)), "recovery_required");
+    EXPECT_EQ(std::string(engine::finish_pending_erasure(context).code()), "recovery_required");
     EXPECT_EQ(requests_to("DELETE", "/data"), 1u);
     EXPECT_EQ(state_of("cloud_erasure_pending"), "true");
     EXPECT_NE(key_in(key_store::kRootKeyService, 1), "none");

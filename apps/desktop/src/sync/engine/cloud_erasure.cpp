@@ -54,10 +54,10 @@ EngineResult<void> erase_account_cloud_data(const app::AppState& state, std::uin
   return erase_cloud_data(locked->context);
 }
 
-EngineResult<void> finish_pending_erasure(const SyncContext& context) {
+SyncEngineError finish_pending_erasure(const SyncContext& context) {
   auto status = api::fetch_sync_status(context.client, context.device_id);
   if (status) {
-    if (auto deleted = delete_remote_data(context); !deleted) return deleted;
+    if (auto deleted = delete_remote_data(context); !deleted) return deleted.error();
   } else if (status.error().kind() == SyncApiError::Kind::DeviceNotRegistered) {
     auto unsigned_status = api::fetch_sync_status_unsigned(context.client);
     if (!unsigned_status) return SyncEngineError(unsigned_status.error());
@@ -65,7 +65,7 @@ EngineResult<void> finish_pending_erasure(const SyncContext& context) {
   } else {
     return SyncEngineError(status.error());
   }
-  if (auto wiped = wipe_local_sync_data(context); !wiped) return wiped;
+  if (auto wiped = wipe_local_sync_data(context); !wiped) return wiped.error();
   return SyncEngineError(SyncEngineError::Kind::Disabled);
 }
 

@@ -33,10 +33,11 @@ EngineResult<void> erase_cloud_data(const SyncContext& context);
 // account_changed, sync_busy, ...), then erase_cloud_data under the lock and the mutex.
 EngineResult<void> erase_account_cloud_data(const app::AppState& state, std::uint64_t expected_generation);
 
-// Finishes a started erasure in a guarded run: asks for the signed status; with it, deletes the account's
-// cloud data; when this device is not registered, asks again unsigned and fails with RecoveryRequired when a
-// realm exists (nothing is deleted), else deletes nothing remotely; any other failure is Remote. Then wipes the
-// local sync data. On success the run ends with Disabled: no sync takes place.
-EngineResult<void> finish_pending_erasure(const SyncContext& context);
+// Finishes a started erasure in a guarded run, and gives the error the run ends with: Disabled once the
+// erasure is complete (no sync takes place), else the failure. Asks for the signed status; with it, deletes
+// the account's cloud data (Remote on failure); when this device is not registered, asks again unsigned and
+// fails with RecoveryRequired when a realm exists (nothing is deleted), else deletes nothing remotely; any
+// other status failure is Remote. Then wipes the local sync data.
+SyncEngineError finish_pending_erasure(const SyncContext& context);
 
 }  // namespace orlix::sync::engine
