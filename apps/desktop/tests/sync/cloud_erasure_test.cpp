@@ -20,7 +20,7 @@ class CloudErasureTest : public SyncEngineTest {
   // For the table of broken wipe steps.
   using SyncEngineTest::keyring;
   using SyncEngineTest::state;
-  // A registered device with a root key, a staged key, a spool folder, a note with its link, outbox row and
+  // A registered device with a root key, a staged key, a spool folder, a task with its link, outbox row and
   // conflict, and the sync switched on.
   engine::SyncContext synced_account() {
     engine::SyncContext context = open_context();
@@ -30,14 +30,14 @@ class CloudErasureTest : public SyncEngineTest {
     std::filesystem::create_directories(spool());
     set_state("enabled", "true");
     set_state("key_configured", "true");
-    sql("INSERT INTO notes (id, title, owner_key, created_at, updated_at) VALUES (1, 'Kept', ?, '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
+    sql("INSERT INTO tasks (id, user_id, owner_key, title, created_at) VALUES (1, 1, ?, 'Kept', '2026-01-01T00:00:00Z')");
     sql("INSERT INTO sync_entity_links (account_scope, kind, local_id, object_id, local_revision, "
-        "last_synced_revision, created_at, updated_at) VALUES (?, 'note', 1, '01953f10-2c4d-7e88-a1b2-c3d4e5f60001', 2, 1, 'x', 'x')");
+        "last_synced_revision, created_at, updated_at) VALUES (?, 'task', 1, '01953f10-2c4d-7e88-a1b2-c3d4e5f60001', 2, 1, 'x', 'x')");
     sql("INSERT INTO sync_outbox (account_scope, object_id, kind, revision, next_attempt_at, created_at, "
-        "updated_at) VALUES (?, '01953f10-2c4d-7e88-a1b2-c3d4e5f60001', 'note', 2, 'x', 'x', 'x')");
+        "updated_at) VALUES (?, '01953f10-2c4d-7e88-a1b2-c3d4e5f60001', 'task', 2, 'x', 'x', 'x')");
     sql("INSERT INTO sync_conflicts (account_scope, object_id, kind, local_revision, remote_revision, "
         "local_document_json, remote_document_json, remote_header_json, status, created_at) "
-        "VALUES (?, '01953f10-2c4d-7e88-a1b2-c3d4e5f60001', 'note', 2, 3, '', '', '{}', 'open', 'x')");
+        "VALUES (?, '01953f10-2c4d-7e88-a1b2-c3d4e5f60001', 'task', 2, 3, '', '', '{}', 'open', 'x')");
     return context;
   }
 
@@ -74,7 +74,7 @@ class CloudErasureTest : public SyncEngineTest {
     EXPECT_FALSE(std::filesystem::exists(spool()));
     EXPECT_EQ(rows_of_scope("sync_asset_transfers"), "0");
     auto conn = db().acquire();
-    auto note = db::query_first_row(**conn, "SELECT title AS v FROM notes WHERE id = 1", {});
+    auto note = db::query_first_row(**conn, "SELECT title AS v FROM tasks WHERE id = 1", {});
     EXPECT_EQ(*db::read_field<std::string>(**note, {}, "v"), "Kept");
     EXPECT_EQ(sync_.device(kServiceAccount, context.device_id), std::nullopt);
     EXPECT_EQ(sync_.key_epoch(kServiceAccount), 0u);
@@ -95,7 +95,7 @@ TEST(CloudErasureConfirmation, OnlyTheWordDeleteInCapitals) {
   }
 }
 
-TEST_F(CloudErasureTest, ErasesTheCloudAndThisDevicesSyncDataButNotTheNotes) {
+TEST_F(CloudErasureTest, ErasesTheCloudAndThisDevicesSyncDataButNotTheTasks) {
   const engine::SyncContext context = synced_account();
   ASSERT_EQ(code_of(engine::erase_cloud_data(context)), "ok");
   expect_everything_gone(context);
@@ -132,7 +132,7 @@ TEST_F(CloudErasureTest, AFailedRemoteDeletionKeepsTheMarkAndEveryLocalThing) {
 
 TEST_F(CloudErasureTest, OfflineKeepsTheMark) {
   const engine::SyncContext context = synced_account();
-  sync_.drop_mid_body("DELETE", "/api/v1/sync/data", 64);
+  sync_.drop_mid_body("DELETE", "/data", 64);
   EXPECT_EQ(code_of(engine::erase_cloud_data(context)), "offline");
   EXPECT_EQ(state_of("cloud_erasure_pending"), "true");
   EXPECT_NE(key_in(key_store::kRootKeyService, 1), "none");
@@ -172,7 +172,7 @@ TEST_F(CloudErasureTest, AWipeThatStopsAtAnyStepIsFinishedLater) {
     expect_everything_gone(context);
     {
       auto conn = db().acquire();
-      ASSERT_TRUE(db::execute_bound(**conn, "DELETE FROM notes", {}));
+      ASSERT_TRUE(db::execute_bound(**conn, "DELETE FROM tasks", {}));
     }
   }
 }

@@ -206,7 +206,7 @@ TEST_F(SyncConflictsTest, UseRemoteNeedsTheSnapshotTheUserSaw) {
   ASSERT_EQ(failure_of(engine::take_remote_version(conn(), kScope, kUser, id, now_seen)), "ok");
   EXPECT_EQ(title(), "Call Max");
   EXPECT_EQ(status_of(id), "resolved_remote");
-  EXPECT_EQ(count("sync_outbox"), "0");
+  EXPECT_EQ(scalar("SELECT CAST(COUNT(*) AS TEXT) AS v FROM sync_outbox"), "0");
   EXPECT_EQ(scalar("SELECT local_revision || '/' || last_synced_revision AS v FROM sync_entity_links WHERE id = ?",
                    {db::SqlValue(link_.id)}),
             "9/9");

@@ -14,15 +14,14 @@ EngineResult<LockedSyncContext> open_locked_sync_context(const app::AppState& st
   if (account->session_generation != expected_generation) {
     return SyncEngineError(SyncEngineError::Kind::AccountChanged);
   }
-  auto file_lock = acquire_account_sync_lock(state, account->owner_key);
-  if (!file_lock) return file_lock.error();
-  std::unique_lock operation(account->runtime->operation_mutex());
+  auto held = lock_sync_operation(state, account->owner_key);
+  if (!held) return held.error();
   auto context = open_sync_context(state, account->owner_key, expected_generation);
   if (!context) return context.error();
   if (state.auth_store()->clerk_session_generation() != expected_generation) {
     return SyncEngineError(SyncEngineError::Kind::AccountChanged);
   }
-  return LockedSyncContext{std::move(*file_lock), std::move(operation), std::move(*context)};
+  return LockedSyncContext{std::move(*held), std::move(*context)};
 }
 
 }  // namespace orlix::sync::engine

@@ -8,17 +8,14 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
-#include "sync/engine/account_sync_lock.h"
 #include "sync/engine/sync_context.h"
+#include "sync/engine/sync_operation_lock.h"
 
 namespace orlix::sync::engine {
 
 struct LockedSyncContext {
-  // Declared in taking order, so they are released the other way round.
-  AccountSyncLock file_lock;
-  std::unique_lock<std::mutex> operation;
+  SyncOperationLock held;  // declared first, so the context goes before the locks
   SyncContext context;
 };
 
