@@ -2,6 +2,35 @@
 
 namespace orlix::sync {
 
+namespace {
+
+SyncEngineError::Kind engine_kind_of(AssetTransferError::Kind kind) {
+  switch (kind) {
+    case AssetTransferError::Kind::Api: return SyncEngineError::Kind::AudioRemote;
+    case AssetTransferError::Kind::Database: return SyncEngineError::Kind::AudioDatabase;
+    case AssetTransferError::Kind::Io: return SyncEngineError::Kind::AudioIo;
+    case AssetTransferError::Kind::Integrity: return SyncEngineError::Kind::AudioIntegrity;
+  }
+  return SyncEngineError::Kind::AudioIo;
+}
+
+}  // namespace
+
+SyncEngineError::SyncEngineError(const AssetTransferError& audio) : kind_(engine_kind_of(audio.kind())) {
+  if (audio.api()) remote_ = *audio.api();
+}
+
+std::optional<AssetTransferError> SyncEngineError::audio() const {
+  switch (kind_) {
+    case Kind::AudioRemote:
+      return AssetTransferError(remote_ ? *remote_ : SyncApiError(SyncApiError::Kind::InvalidResponse));
+    case Kind::AudioDatabase: return AssetTransferError(AssetTransferError::Kind::Database);
+    case Kind::AudioIo: return AssetTransferError(AssetTransferError::Kind::Io);
+    case Kind::AudioIntegrity: return AssetTransferError(AssetTransferError::Kind::Integrity);
+    default: return std::nullopt;
+  }
+}
+
 std::string_view SyncEngineError::code() const {
   switch (kind_) {
     case Kind::NotAuthenticated: return "not_authenticated";
@@ -20,6 +49,7 @@ std::string_view SyncEngineError::code() const {
     case Kind::AudioDatabase: return "audio_database";
     case Kind::AudioIo: return "audio_io";
     case Kind::AudioIntegrity: return "audio_integrity";
+    case Kind::AudioRemote: return audio_error_code(remote_ ? remote_->kind() : SyncApiError::Kind::InvalidResponse);
   }
   return "unknown";
 }
@@ -42,6 +72,7 @@ std::string SyncEngineError::to_string() const {
     case Kind::AudioDatabase: return "encrypted audio database error";
     case Kind::AudioIo: return "encrypted audio filesystem error";
     case Kind::AudioIntegrity: return "encrypted audio verification failed";
+    case Kind::AudioRemote: return remote_ ? remote_->to_string() : "invalid sync response";
   }
   return "unknown";
 }

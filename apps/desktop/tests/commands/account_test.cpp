@@ -15,6 +15,7 @@
 #include "cloud_live/cloud_live_transcription_manager.h"
 #include "support/test_app.h"
 #include "support/fake_backend.h"
+#include "orlix/db/bound_query.h"
 #include "orlix/db/repository/sync_local.h"
 #include "sync/engine/account_sync_lock.h"
 #include "sync/engine/bootstrap_spool.h"
@@ -64,6 +65,17 @@ class SignedInApp : public ::testing::Test {
   void set_sync_state(std::string_view scope, std::string_view key, std::string_view value) {
     auto conn = app().handle.state->db()->acquire();
     ASSERT_TRUE(db::LocalSyncRepository().set_state(**conn, scope, key, value));
+  }
+  void exec(const std::string& sql) {
+    auto conn = app().handle.state->db()->acquire();
+    ASSERT_TRUE((**conn).execute_script(sql));
+  }
+  std::string first_text(std::string_view sql) {
+    auto conn = app().handle.state->db()->acquire();
+    auto row = db::query_first_row(**conn, sql, {});
+    if (!row || !*row) return "?";
+    const db::SqlValue& v = (**row).values().at(0);
+    return v.storage_class() == db::StorageClass::Integer ? std::to_string(v.as_integer()) : v.as_text();
   }
   std::optional<std::string> sync_state(std::string_view key, std::string_view scope = kOwner) {
     auto conn = app().handle.state->db()->acquire();
@@ -127,6 +139,14 @@ TEST_F(SignedInApp, DeletionRemovesTheKeyringItemsAndAbortsLiveSessions) {
   std::filesystem::create_directories(spool);
   std::filesystem::create_directories(other_spool);
   std::ofstream(spool / "bucket-1.bin") << "spooled";
+  const auto container = app().handle.state->recordings_dir() / ".sync-assets" / "a1.oxa";
+  std::filesystem::create_directories(container.parent_path());
+  std::ofstream(container) << "sealed";
+  exec(std::string("INSERT INTO recordings (id, file_path, duration_ms, file_size_bytes, owner_key, remote_asset_id) "
+                   "VALUES (1, '/r/one.wav', 1000, 10, '") + kOwner + "', 'a1');" +
+       "INSERT INTO sync_asset_transfers (account_scope, asset_id, recording_id, direction, container_path, "
+       "manifest_json, status, created_at, updated_at) VALUES ('" + kOwner + "', 'a1', 1, 'upload', '" +
+       container.string() + "', '{}', 'uploading', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z');");
   app().handle.state->sync_runtime()->status().write()->account_scope = kOwner;
   const auto capture_before = app().handle.state->capture().capture_generation();
   EXPECT_EQ(app().call("delete_orlix_account", R"({"confirmation":"DELETE","expectedAuthGeneration":1})"),
@@ -139,6 +159,9 @@ TEST_F(SignedInApp, DeletionRemovesTheKeyringItemsAndAbortsLiveSessions) {
   EXPECT_EQ(sync_state("enabled"), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(spool));
   EXPECT_TRUE(std::filesystem::exists(other_spool));
+  EXPECT_FALSE(std::filesystem::exists(container));
+  EXPECT_EQ(first_text("SELECT COUNT(*) FROM sync_asset_transfers"), "0");
+  EXPECT_EQ(first_text("SELECT remote_asset_id IS NULL FROM recordings WHERE id = 1"), "1");
   EXPECT_EQ(sync_state("enabled", "auth:other:user"), "true");
   EXPECT_EQ(app().handle.state->sync_runtime()->status().read()->account_scope, std::nullopt);
   EXPECT_EQ(direct_->aborts, 1);

@@ -5,6 +5,7 @@
 
 #include "orlix/db/connection_pool.h"
 #include "orlix/db/repository/sync_local.h"
+#include "sync/assets/local_asset_purge.h"
 #include "sync/engine/account_sync_lock.h"
 #include "sync/engine/bootstrap_spool.h"
 #include "sync/engine/root_keys.h"
@@ -26,13 +27,16 @@ class AccountSyncDataCleanup final : public app::AccountSyncCleanup {
     if (auto removed = remove_bootstrap_spool_directory(deps_.data_folder, account_scope); !removed) {
       return as_error(removed.error());
     }
+    if (!deps_.db) return error::Error::database_message("database not initialized");
+    auto conn = deps_.db->acquire();
+    if (!conn) return conn.error();
+    if (auto purged = assets::purge_local_asset_transfers(**conn, account_scope); !purged) {
+      return as_error(SyncEngineError(purged.error()));
+    }
     if (auto deleted = delete_root_keys(deps_.credentials, account_scope); !deleted) return as_error(deleted.error());
     if (!key_store::delete_device_identity_task(*deps_.credentials, std::string(account_scope))) {
       return as_error(SyncEngineError(SyncEngineError::Kind::KeyStore));
     }
-    if (!deps_.db) return error::Error::database_message("database not initialized");
-    auto conn = deps_.db->acquire();
-    if (!conn) return conn.error();
     if (auto cleared = db::LocalSyncRepository().clear_account_scope(**conn, account_scope); !cleared) return cleared;
     *deps_.runtime->status().write() = app::PublishedSyncStatus{};
     return ok();

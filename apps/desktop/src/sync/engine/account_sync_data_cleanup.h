@@ -1,5 +1,6 @@
 // What account deletion removes of the deleted account's sync data on this device, under the account's sync
-// lock and the operation mutex so that no sync run interleaves: the account's bootstrap spool, the root key
+// lock and the operation mutex so that no sync run interleaves: the account's bootstrap spool, its audio
+// transfer containers and rows with the recordings' remote asset links, the root key
 // and the staged key, the device identity, the account's sync rows (outbox, conflicts, entity links, state),
 // and the published runtime status.
 //   deps.account_sync_cleanup = engine::make_account_sync_data_cleanup({...});   // in the composition root

@@ -2,14 +2,17 @@
 // what the sync summary and the transfer bookkeeping store; the display text is for logs.
 //   return SyncEngineError(SyncEngineError::Kind::KeyStore);   // code() "key_store"
 //   return SyncEngineError(api_error);                          // Remote: code() of the service error's kind
+//   return SyncEngineError(transfer_error);                     // an audio kind: code() of the transfer error
 // The underlying failure (keychain, file system, database, parse error) is dropped: only the kind survives,
-// and for Remote the service client's error.
+// and for Remote the service client's error. The four audio kinds are what an encrypted audio transfer's error
+// (AssetTransferError) becomes; audio() gives it back.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "orlix/sync/asset_transfer_error.h"
 #include "orlix/sync/sync_api_error.h"
 
 namespace orlix::sync {
@@ -33,17 +36,22 @@ class SyncEngineError {
     AudioDatabase,              // "audio_database": a statement of an encrypted audio transfer failed
     AudioIo,                    // "audio_io": a file operation of an encrypted audio transfer failed
     AudioIntegrity,             // "audio_integrity": a manifest, asset id or reply failed a consistency check
+    AudioRemote,                // an audio transfer's request failed; code() by `audio_error_code`
   };
 
-  // Any kind but Remote, which is made from the service error.
+  // Any kind but Remote and AudioRemote, which are made from the service error and the transfer error.
   explicit SyncEngineError(Kind kind) : kind_(kind) {}
   explicit SyncEngineError(SyncApiError remote) : kind_(Kind::Remote), remote_(std::move(remote)) {}
+  // AudioDatabase, AudioIo, AudioIntegrity, or AudioRemote carrying the transfer's service error.
+  explicit SyncEngineError(const AssetTransferError& audio);
 
   Kind kind() const { return kind_; }
   // The service error of Remote; null for every other kind.
-  const SyncApiError* remote() const { return remote_ ? &*remote_ : nullptr; }
+  const SyncApiError* remote() const { return kind_ == Kind::Remote && remote_ ? &*remote_ : nullptr; }
   // True for Remote with a service error of `kind`.
-  bool is_remote(SyncApiError::Kind kind) const { return remote_ && remote_->kind() == kind; }
+  bool is_remote(SyncApiError::Kind kind) const { return remote() && remote_->kind() == kind; }
+  // The transfer error of the four audio kinds; none for every other kind.
+  std::optional<AssetTransferError> audio() const;
 
   // The stable code, such as "key_store", "sync_busy" or, for Remote, the service error's code
   // ("offline", "server_conflict"). The audio kinds' codes begin with "audio_".
