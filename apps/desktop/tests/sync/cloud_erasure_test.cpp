@@ -38,6 +38,9 @@ class CloudErasureTest : public SyncEngineTest {
     sql("INSERT INTO sync_conflicts (account_scope, object_id, kind, local_revision, remote_revision, "
         "local_document_json, remote_document_json, remote_header_json, status, created_at) "
         "VALUES (?, '01953f10-2c4d-7e88-a1b2-c3d4e5f60001', 'task', 2, 3, '', '', '{}', 'open', 'x')");
+    sql("INSERT INTO sync_asset_transfers (account_scope, asset_id, recording_id, direction, container_path, "
+        "manifest_json, status, created_at, updated_at) VALUES (?, '01953f10-2c4d-7e88-a1b2-c3d4e5f6eeee', 9, "
+        "'upload', '/nowhere/container', '{}', 'uploading', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
     return context;
   }
 
@@ -124,6 +127,7 @@ TEST_F(CloudErasureTest, AFailedRemoteDeletionKeepsTheMarkAndEveryLocalThing) {
     EXPECT_EQ(code_of(engine::erase_cloud_data(context)), c.code);
     EXPECT_EQ(state_of("cloud_erasure_pending"), "true");
     EXPECT_EQ(local_sync_rows().substr(1), "111");
+    EXPECT_EQ(rows_of_scope("sync_asset_transfers"), "1");
     EXPECT_NE(key_in(key_store::kRootKeyService, 1), "none");
     EXPECT_TRUE(std::filesystem::exists(spool()));
     EXPECT_TRUE(sync_.device(kServiceAccount, context.device_id).has_value());
@@ -146,6 +150,12 @@ TEST_F(CloudErasureTest, AWipeThatStopsAtAnyStepIsFinishedLater) {
     void (*mend)(CloudErasureTest&, engine::SyncContext&);
   };
   const Case kCases[] = {
+      {"audio transfers", "audio_database",
+       [](CloudErasureTest& t, engine::SyncContext&) {
+         t.sql("CREATE TRIGGER no_purge BEFORE DELETE ON sync_asset_transfers "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+       },
+       [](CloudErasureTest& t, engine::SyncContext&) { t.sql("DROP TRIGGER no_purge"); }},
       {"spool folder", "database",
        [](CloudErasureTest&, engine::SyncContext& c) { c.data_folder /= std::string(300, 'x'); },  // too long
        [](CloudErasureTest& t, engine::SyncContext& c) { c.data_folder = t.state().recordings_dir(); }},

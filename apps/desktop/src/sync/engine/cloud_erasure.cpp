@@ -3,6 +3,7 @@
 #include "orlix/core/white_space.h"
 #include "orlix/db/connection_pool.h"
 #include "orlix/db/repository/sync_local.h"
+#include "sync/assets/local_asset_purge.h"
 #include "sync/engine/bootstrap_spool.h"
 #include "sync/engine/locked_sync_context.h"
 #include "sync/engine/root_keys.h"
@@ -20,6 +21,15 @@ EngineResult<void> clear_account_sync_rows(const SyncContext& context) {
   return {};
 }
 
+EngineResult<void> purge_asset_transfers(const SyncContext& context) {
+  auto conn = context.db->acquire();
+  if (!conn) return database_error();
+  if (auto purged = assets::purge_local_asset_transfers(**conn, context.account_scope); !purged) {
+    return SyncEngineError(purged.error());
+  }
+  return {};
+}
+
 EngineResult<void> delete_remote_data(const SyncContext& context) {
   if (auto deleted = api::delete_cloud_data(context.client); !deleted) return SyncEngineError(deleted.error());
   return {};
@@ -32,6 +42,7 @@ bool is_erasure_confirmation(std::string_view confirmation) {
 }
 
 EngineResult<void> wipe_local_sync_data(const SyncContext& context) {
+  if (auto purged = purge_asset_transfers(context); !purged) return purged;
   if (auto removed = remove_bootstrap_spool_directory(context.data_folder, context.account_scope); !removed) {
     return removed;
   }

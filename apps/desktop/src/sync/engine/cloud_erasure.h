@@ -20,8 +20,9 @@ namespace orlix::sync::engine {
 // True for "DELETE" (upper case), with white space around it allowed.
 bool is_erasure_confirmation(std::string_view confirmation);
 
-// In this order, each only after the one before succeeded: the account's bootstrap spool folder (a missing
-// one is fine), its root key and staged key in the keyring, and its sync bookkeeping (outbox, conflicts,
+// In this order, each only after the one before succeeded: the account's encrypted audio transfers (their
+// containers and rows, and the recordings' remote-asset columns; the Audio error of the purge), the account's
+// bootstrap spool folder (a missing one is fine), its root key and staged key in the keyring, and its sync bookkeeping (outbox, conflicts,
 // links and state, the pending mark among them) in one transaction (Database when that fails).
 EngineResult<void> wipe_local_sync_data(const SyncContext& context);
 
