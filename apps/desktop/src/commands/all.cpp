@@ -35,6 +35,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_keyboard_background_commands(registry);
   register_dictation_commands(registry);
   register_agent_action_commands(registry);
+  register_sync_commands(registry);
   register_sync_conflict_commands(registry);
   register_sync_account_commands(registry);
 }

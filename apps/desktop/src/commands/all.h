@@ -38,6 +38,7 @@ void register_hotkey_commands(CommandRegistry& registry);
 void register_keyboard_background_commands(CommandRegistry& registry);
 void register_dictation_commands(CommandRegistry& registry);
 void register_agent_action_commands(CommandRegistry& registry);
+void register_sync_commands(CommandRegistry& registry);
 void register_sync_conflict_commands(CommandRegistry& registry);
 void register_sync_account_commands(CommandRegistry& registry);
 

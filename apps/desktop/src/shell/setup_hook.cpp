@@ -9,6 +9,7 @@
 #include "keyboard/shortcut_settings_sync.h"
 #include "notifications/notification_scheduler.h"
 #include "orlix/core/log.h"
+#include "sync/engine/periodic_sync.h"
 
 namespace orlix::shell {
 namespace {
@@ -43,6 +44,7 @@ Status setup_app(app::Core& core, const platform::Platform& platform, StartupSur
   app::forward_live_transcription(runtime, app.platform.events, app.state->cloud_live()->live_text(), "cloud");
   runtime.spawn([&shell = app.platform.window_shell] { app::prewarm_recording_overlay(shell); });
   notifications::spawn_notification_scheduler(app);
+  sync::engine::spawn_periodic_sync(app);
   surfaces.register_global_shortcuts(app);
   keyboard::sync_shortcut_settings_at_startup(app);
   runtime.run_blocking([&permissions = app.platform.permissions, state = app.state, &runtime] {

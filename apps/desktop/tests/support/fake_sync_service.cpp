@@ -15,6 +15,7 @@
 #include "orlix/sync/push_response.h"
 #include "orlix/sync/realm_records.h"
 #include "orlix/sync/url_base64.h"
+#include "support/fake_sync_service_replies.h"
 
 namespace orlix::testing {
 namespace {
@@ -25,13 +26,8 @@ using net::testing::TestHttpReply;
 constexpr std::string_view kPrefix = "/api/v1/sync";
 constexpr std::int64_t kClockSkewSeconds = 300;
 
-TestHttpReply json_reply(int status, std::string body) {
-  return {.status = status, .headers = {{"Content-Type", "application/json"}}, .body = std::move(body)};
-}
-
-TestHttpReply refusal(int status, std::string_view code) {
-  return json_reply(status, R"({"error":")" + std::string(code) + R"(","message":")" + std::string(code) + R"("})");
-}
+using fake_sync::json_reply;
+using fake_sync::refusal;
 
 // The "sub" claim of a bearer token, read without checking its signature.
 std::optional<std::string> bearer_subject(const RecordedHttpRequest& request) {
@@ -220,6 +216,7 @@ TestHttpReply FakeSyncService::handle(const RecordedHttpRequest& request) {
   }
   if (request.method == "POST" && route == "/push") return push(request, account);
   if (request.method == "POST" && route == "/pull") return pull(request, account);
+  if (request.method == "POST" && route == "/ack") return ack(request, account, *signer);
   if (is_registration) return register_device(request, account, *signer);
   if (request.method == "POST" && route == "/key-rotation/finalize") return finalize_rotation(request, account, *signer);
   return refusal(404, "not_found");
@@ -361,24 +358,6 @@ TestHttpReply FakeSyncService::push(const RecordedHttpRequest& request, const st
   TestHttpReply answer = json_reply(200, json::to_text(reply));
   realm.pushes[asked->idempotency_key] = {request.body, answer};
   return answer;
-}
-
-TestHttpReply FakeSyncService::pull(const RecordedHttpRequest& request, const std::string& account) {
-  auto asked = json::from_text<sync::PullRequest>(request.body);
-  if (!asked) return refusal(400, "invalid_request");
-  std::lock_guard lock(mutex_);
-  const Realm& realm = realms_[account];
-  sync::PullResponse page{1, {}, asked->after_cursor, false};
-  for (const auto& change : realm.feed) {
-    if (change.cursor <= asked->after_cursor) continue;
-    if (page.changes.size() == asked->limit) {
-      page.has_more = true;
-      break;
-    }
-    page.changes.push_back(change);
-    page.next_cursor = change.cursor;
-  }
-  return json_reply(200, json::to_text(page));
 }
 
 TestHttpReply FakeSyncService::register_device(const RecordedHttpRequest& request, const std::string& account,

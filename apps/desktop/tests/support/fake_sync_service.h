@@ -28,7 +28,8 @@
 //     envelope at another key epoch refuses the whole request with 409 sync_key_epoch_mismatch. A repeated
 //     idempotency key replays the stored reply; with another body it is 409 sync_idempotency_conflict.
 //   - The feed keeps only each object's latest change; cursors keep rising. POST /pull pages it after the
-//     cursor asked for.
+//     cursor asked for, at most 100 changes and 24 MiB of ciphertext a page. POST /ack keeps the larger of the
+//     device's acknowledged cursor and the one sent, and answers with it.
 // Tests seed accounts and devices, script the next replies of a route (which then skip every check), hold a
 // route until a gate opens, drop a connection in the middle of a body, and read every request received.
 //   FakeSyncService sync(clock);
@@ -137,6 +138,8 @@ class FakeSyncService {
                                      const std::string& signer, const std::string& revoked_id);
   net::testing::TestHttpReply push(const net::testing::RecordedHttpRequest& request, const std::string& account);
   net::testing::TestHttpReply pull(const net::testing::RecordedHttpRequest& request, const std::string& account);
+  net::testing::TestHttpReply ack(const net::testing::RecordedHttpRequest& request, const std::string& account,
+                                  const std::string& signer);
   net::testing::TestHttpReply register_device(const net::testing::RecordedHttpRequest& request,
                                               const std::string& account, const std::string& signer);
   net::testing::TestHttpReply finalize_rotation(const net::testing::RecordedHttpRequest& request,

@@ -187,8 +187,8 @@ TEST(SyncDomainHelpers, DigestAndTombstone) {
 TEST_F(DocumentComposition, SweepAndLookupsOfLinks) {
   link("project", 1);
   link("project", 2);
-  auto first = tombstone_missing_entities(conn(), kScope, "project", {1});
-  auto second = tombstone_missing_entities(conn(), kScope, "project", {1});
+  auto first = tombstone_missing_entities(conn(), kScope, "project", {1}, time::system_clock());
+  auto second = tombstone_missing_entities(conn(), kScope, "project", {1}, time::system_clock());
   ASSERT_TRUE(first && second);
   EXPECT_EQ(*first, 1u);
   EXPECT_EQ(*second, 0u);

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/testing/log_capture.h"
+#include "orlix/core/testing/manual_clock.h"
+#include "orlix/db/stored_date_time.h"
 #include "sync/domain/outbox.h"
 #include "sync/sync_domain_fixture.h"
 
@@ -49,6 +51,19 @@ TEST_F(OutboxPreparationTest, FirstRunScansTheAccountThenOnlyTheJournal) {
             "true");
   EXPECT_EQ(prepare(), 0u);
   EXPECT_EQ(count("sync_outbox"), "3");
+}
+
+TEST_F(OutboxPreparationTest, QueuedRowsAreDueAtThePreparationsClock) {
+  note(1);
+  note(2);
+  prepare();
+  exec("DELETE FROM notes WHERE id = 2");
+  exec("UPDATE notes SET title = 'Renamed' WHERE id = 1");
+  const time::testing::ManualClock clock(kT0 + std::chrono::hours(3));
+  EXPECT_EQ(prepare({.clock = &clock}), 2u);
+  EXPECT_EQ(scalar("SELECT group_concat(next_attempt_at, ' ') AS v FROM (SELECT next_attempt_at FROM sync_outbox "
+                   "WHERE revision = 2 ORDER BY id)"),
+            db::format_stored_date_time(clock.now()) + " " + db::format_stored_date_time(clock.now()));
 }
 
 TEST_F(OutboxPreparationTest, EditsRaiseRevisionsOnlyWhenTheDocumentChanges) {

@@ -1,6 +1,6 @@
 // What the sync engine tests share: one signed-in application core (user_1) whose backend is the fake sync
 // service, its keyring and database, the account's state entries and keyring items, and the replies the fake
-// is scripted with when a test needs the service in a given state.
+// is scripted with when a test needs the service in a given state. The engine's waits go to a recording clock.
 //   SyncEngineTest: auto context = open_context();  set_state("rotation_target", id);
 //   sync_.script("GET", "/status", status_reply({.key_epoch = 2}));
 #pragma once
@@ -18,6 +18,7 @@
 #include "orlix/sync/realm_records.h"
 #include "orlix/sync/root_key.h"
 #include "support/fake_sync_service.h"
+#include "support/recording_steady_clock.h"
 #include "support/test_app.h"
 #include "sync/engine/device_registration.h"
 #include "sync/engine/sync_context.h"
@@ -81,7 +82,10 @@ class SyncEngineTest : public ::testing::Test {
   // `backend_suffix` follows the fake's address in the backend URL the state reads.
   explicit SyncEngineTest(std::string_view backend_suffix = "")
       : backend_url_("ORLIX_BACKEND_URL", sync_.base_url() + std::string(backend_suffix)) {
-    app_ = std::make_unique<orlix::testing::TestApp>([this](app::AppStateDeps& deps) { deps.clock = &clock_; });
+    app_ = std::make_unique<orlix::testing::TestApp>([this](app::AppStateDeps& deps) {
+      deps.clock = &clock_;
+      deps.steady_clock = &steady_clock_;
+    });
     EXPECT_EQ(app_->call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1");
     EXPECT_EQ(app_->call("set_clerk_token", R"({"token":")" + auth::testing::session_token(kServiceAccount, "sess_1") +
                                                  R"(","email":null,"expectedGeneration":1})"),
@@ -124,6 +128,7 @@ class SyncEngineTest : public ::testing::Test {
   }
 
   time::testing::ManualClock clock_ = auth::testing::clock_at_now();
+  orlix::testing::RecordingSteadyClock steady_clock_;  // the engine's waits: recorded, never slept
   orlix::testing::FakeSyncService sync_{clock_};
   orlix::testing::ScopedEnv backend_url_;
   std::unique_ptr<orlix::testing::TestApp> app_;

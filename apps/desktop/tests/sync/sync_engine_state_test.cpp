@@ -84,6 +84,18 @@ TEST_F(SyncStateTest, KeyEpochTextsReadWithAnOptionalPlusAndNothingElse) {
   }
 }
 
+TEST_F(SyncStateTest, SignedNumbersReadWithAnOptionalSignAndNothingElse) {
+  const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
+      {"0", 0},   {"+42", 42}, {"-3", -3}, {"9223372036854775807", INT64_MAX},
+      {"9223372036854775808", std::nullopt}, {"+-3", std::nullopt}, {"-", std::nullopt}, {"", std::nullopt},
+      {"12s", std::nullopt}, {" 1", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(engine::parse_state_int64(text), expected);
+  }
+}
+
 TEST_F(SyncStateTest, TheAccountIsTheSignedInOwnerAndNothingWhenSignedOut) {
   auto account = engine::current_sync_account(state());
   ASSERT_TRUE(account);

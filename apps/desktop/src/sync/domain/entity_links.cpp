@@ -30,8 +30,9 @@ DomainResult<db::sync_entity_link::Model> require_entity_link(db::Connection& co
 }
 
 DomainResult<bool> record_document_revision(db::Connection& conn, std::string_view account_scope,
-                                            const ComposedDocument& document, std::int64_t local_id) {
-  auto recorded = db::LocalSyncRepository().record_local_revision(
+                                            const ComposedDocument& document, std::int64_t local_id,
+                                            const time::Clock& clock) {
+  auto recorded = db::LocalSyncRepository(clock).record_local_revision(
       conn, account_scope, json::enum_name(document.kind), local_id, document.digest);
   if (!recorded) return database(std::move(recorded).error());
   return recorded->changed;
@@ -39,8 +40,9 @@ DomainResult<bool> record_document_revision(db::Connection& conn, std::string_vi
 
 DomainResult<std::uint64_t> tombstone_missing_entities(db::Connection& conn, std::string_view account_scope,
                                                        std::string_view kind,
-                                                       std::unordered_set<std::int64_t> existing) {
-  const db::LocalSyncRepository repository;
+                                                       std::unordered_set<std::int64_t> existing,
+                                                       const time::Clock& clock) {
+  const db::LocalSyncRepository repository(clock);
   auto links = repository.list_links_of_kind(conn, account_scope, kind);
   if (!links) return database(std::move(links).error());
   const std::string deleted_digest = digest({});

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "orlix/core/clock.h"
 #include "orlix/core/expected.h"
 #include "orlix/db/connection.h"
 #include "orlix/db/entities/sync_entity_link.h"
@@ -32,16 +33,18 @@ DomainResult<std::optional<std::string>> reference_sync_id(db::Connection& conn,
 DomainResult<db::sync_entity_link::Model> require_entity_link(db::Connection& conn, std::string_view account_scope,
                                                               std::string_view kind, std::int64_t local_id);
 
-// Records the document's digest as the entity's latest (a new revision and an outbox row when it differs);
-// true when the revision changed.
+// Records the document's digest as the entity's latest (a new revision and an outbox row due at `clock`'s
+// now when it differs); true when the revision changed.
 DomainResult<bool> record_document_revision(db::Connection& conn, std::string_view account_scope,
-                                            const ComposedDocument& document, std::int64_t local_id);
+                                            const ComposedDocument& document, std::int64_t local_id,
+                                            const time::Clock& clock);
 
 // For every (scope, kind) link whose local id is not in `existing`, records the deletion's digest; returns
 // how many links got a new revision (a deletion already recorded counts once).
 DomainResult<std::uint64_t> tombstone_missing_entities(db::Connection& conn, std::string_view account_scope,
                                                        std::string_view kind,
-                                                       std::unordered_set<std::int64_t> existing);
+                                                       std::unordered_set<std::int64_t> existing,
+                                                       const time::Clock& clock);
 
 // The local id of the (scope, object id, kind) link; none without an object id or without such a link.
 DomainResult<std::optional<std::int64_t>> local_id_for_object(db::Connection& conn, std::string_view account_scope,

@@ -46,7 +46,7 @@ DomainResult<void> record_entity(Run& run, db::sync_entity_link::Model link) {
     return {};
   }
   if (!document) return std::move(document).error();
-  auto recorded = record_document_revision(run.conn, run.scope, *document, local_id);
+  auto recorded = record_document_revision(run.conn, run.scope, *document, local_id, *run.options.clock);
   if (!recorded) return std::move(recorded).error();
   if (*recorded) ++run.changed;
   return {};
@@ -82,7 +82,8 @@ DomainResult<void> full_scan(Run& run) {
   }
   for (auto& [kind, ids] : entities) {
     auto swept = tombstone_missing_entities(run.conn, run.scope, json::enum_name(kind),
-                                            std::unordered_set<std::int64_t>(ids.begin(), ids.end()));
+                                            std::unordered_set<std::int64_t>(ids.begin(), ids.end()),
+                                            *run.options.clock);
     if (!swept) return std::move(swept).error();
     run.changed += *swept;
   }

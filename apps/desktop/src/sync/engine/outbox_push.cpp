@@ -1,6 +1,5 @@
 #include "sync/engine/outbox_push.h"
 
-#include <limits>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "orlix/json/convert.h"
 #include "sync/domain/decoding.h"
 #include "sync/domain/document_composers.h"
+#include "sync/engine/saturating_count.h"
 
 namespace orlix::sync::engine {
 namespace {
@@ -20,10 +20,6 @@ namespace {
 constexpr std::string_view kTarget = "orlix::sync::engine";
 
 SyncEngineError invalid_response() { return SyncEngineError(SyncApiError(SyncApiError::Kind::InvalidResponse)); }
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 db::LocalSyncRepository repository_of(const SyncContext& context) { return db::LocalSyncRepository(*context.clock); }
 

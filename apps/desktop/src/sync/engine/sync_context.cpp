@@ -51,6 +51,7 @@ EngineResult<SyncContext> open_sync_context(const app::AppState& state, std::str
       .local_user_id = state.user().id,
       .credentials = state.credentials(),
       .clock = &state.clock(),
+      .steady_clock = &state.steady_clock(),
   };
 }
 

@@ -17,6 +17,7 @@
 
 #include "app/sync_runtime.h"
 #include "orlix/core/clock.h"
+#include "orlix/core/steady_clock.h"
 #include "orlix/sync/sync_status_records.h"
 #include "sync/engine/sync_state.h"
 #include "sync/sync_api_client.h"
@@ -50,6 +51,7 @@ struct SyncContext {
   std::int64_t local_user_id = 0;
   platform::CredentialStore* credentials = nullptr;
   const time::Clock* clock = &time::system_clock();
+  time::SteadyClock* steady_clock = &time::system_steady_clock();  // the state's: what the engine's waits sleep on
 };
 
 // The signed-in account; none when nobody is signed in (or the state has no database).

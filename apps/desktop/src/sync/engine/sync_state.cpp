@@ -97,4 +97,14 @@ std::optional<std::uint32_t> parse_key_epoch(std::string_view text) {
   return value;
 }
 
+std::optional<std::int64_t> parse_state_int64(std::string_view text) {
+  const bool plus = text.starts_with('+');
+  if (plus) text.remove_prefix(1);
+  if (text.empty() || (plus && text.starts_with('-'))) return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 }  // namespace orlix::sync::engine

@@ -90,5 +90,8 @@ EngineResult<std::string> ensure_device_id(db::ConnectionPool& db, std::string_v
 
 // A stored key epoch: an optional "+" then decimal digits, at most 4294967295; anything else is none.
 std::optional<std::uint32_t> parse_key_epoch(std::string_view text);
+// A stored signed 64-bit number (a cursor, a Unix time): an optional "+" or "-" then decimal digits; anything
+// else, an overflow included, is none.
+std::optional<std::int64_t> parse_state_int64(std::string_view text);
 
 }  // namespace orlix::sync::engine

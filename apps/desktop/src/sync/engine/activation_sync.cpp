@@ -1,0 +1,49 @@
+#include "sync/engine/activation_sync.h"
+
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "app/app_handle.h"
+#include "app/app_state.h"
+#include "orlix/core/log.h"
+
+namespace orlix::sync::engine {
+namespace {
+
+constexpr std::string_view kTarget = "orlix::sync::engine";
+constexpr std::chrono::seconds kStepPause{1};
+
+// The account is still the one activated and still bootstrapping.
+bool still_bootstrapping(const app::AppState& state, std::string_view owner_key, std::uint64_t generation) {
+  auto account = current_sync_account(state);
+  if (!account || account->owner_key != owner_key || account->session_generation != generation) return false;
+  auto phase = read_state(*account->db, owner_key, state_key::kRecoveryPhase);
+  return phase && *phase == std::optional<std::string>("bootstrap");
+}
+
+}  // namespace
+
+void activation_sync_loop(const app::AppState& state, std::string_view owner_key, std::uint64_t generation,
+                          const BackgroundSyncStep& step) {
+  for (int steps = 1;; ++steps) {
+    auto ran = step(state, owner_key, generation);
+    if (!ran) {
+      if (ran.error().kind() != SyncEngineError::Kind::AccountChanged) {
+        log::warn(kTarget, "Encrypted sync bootstrap will resume in the background error_code={}", ran.error().code());
+      }
+      return;
+    }
+    if (!*ran || !still_bootstrapping(state, owner_key, generation) || steps == kMaxActivationSteps) return;
+    if (!state.steady_clock().sleep_for(kStepPause)) return;
+  }
+}
+
+void queue_activation_sync(app::AppHandle& app, const SyncAccount& account, std::uint64_t generation,
+                           BackgroundSyncStep step) {
+  app.runtime.run_blocking([state = app.state, owner_key = account.owner_key, generation, step = std::move(step)] {
+    activation_sync_loop(*state, owner_key, generation, step);
+  });
+}
+
+}  // namespace orlix::sync::engine

@@ -1,0 +1,63 @@
+// The pull: pages of other devices' changes from the stored cursor, each checked before any of it is applied,
+// then applied in dependency order; fitness derivations are rebuilt once after the last page, and the reached
+// cursor is stored and acknowledged once per call. A device that never pulled (cursor 0) bootstraps instead.
+//   auto pulled = engine::pull_remote_changes(context, root_key, cursor, key_epoch);   // at most 10 pages
+//   if (pulled && !pulled->caught_up) ...more changes wait
+// A page that breaks a check, or one envelope that does not open or decode, is refused whole and never
+// acknowledged: the cursor stays before it. Pages applied before a later failure stay applied; the next pull
+// receives them again and skips revisions already held. Runs under the account's sync lock, on the blocking
+// pool.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "orlix/sync/pull_response.h"
+#include "orlix/sync/root_key.h"
+#include "sync/domain/apply_envelope.h"
+#include "sync/engine/sync_context.h"
+
+namespace orlix::sync::engine {
+
+// What a pull, or the bootstrap that stands in for it, brought.
+struct PullSummary {
+  std::uint64_t pulled = 0;     // changes received (saturating)
+  std::uint64_t conflicts = 0;  // conflicts the pages recorded (saturating)
+  bool fitness_changed = false;
+  bool caught_up = false;  // the last page said there was no more
+  friend bool operator==(const PullSummary&, const PullSummary&) = default;
+};
+
+inline constexpr std::uint16_t kPullPageLimit = 100;
+inline constexpr std::size_t kMaxPullPagesPerCall = 10;
+inline constexpr std::uint64_t kMaxPullPageCiphertextBytes = 25'165'824;
+
+// The request of the page after `cursor`: protocol 1, this device, 100 changes.
+PullRequest pull_page_request(const SyncContext& context, std::int64_t cursor);
+
+// invalid_response unless the reply to a request after `after_cursor` is protocol 1 with at most 100 changes,
+// an empty page announces no more, the ciphertext texts add up to at most 24 MiB, the cursors rise strictly
+// from above `after_cursor`, and nextCursor is the last change's cursor (`after_cursor` for an empty page).
+EngineResult<void> check_pulled_page(const PullResponse& page, std::int64_t after_cursor);
+
+// With `cursor` 0, bootstrap_pull_and_apply's result. Otherwise up to 10 pages after `cursor` are checked and
+// applied, fitness derivations rebuilt when a page changed them (Database on failure), and the reached cursor
+// acknowledged (even when nothing arrived). The request's error as it came; invalid_response for a page that
+// fails its checks or does not apply (nothing of it applied, no acknowledgement); Database for local failures.
+EngineResult<PullSummary> pull_remote_changes(const SyncContext& context, const RootKey& root_key,
+                                              std::int64_t cursor, std::uint32_t key_epoch);
+
+// Applies one page without rebuilding fitness derivations unless `rebuild_now`. A database failure, or local
+// state that changed under the apply, is Database; any other refusal of the page is invalid_response.
+EngineResult<domain::RemoteApplyOutcome> apply_pulled_page(const SyncContext& context, const RootKey& root_key,
+                                                           std::span<const CursorEnvelope> page, bool rebuild_now);
+
+// Rebuilds the account's fitness derivations after pulled workouts; Database when that fails.
+EngineResult<void> rebuild_pulled_fitness_derivations(const SyncContext& context);
+
+// Stores `cursor` as the account's "pull_cursor" (Database on failure, and nothing is sent), then tells the
+// service. invalid_response without a signing identity, or for a reply that does not read, is not protocol 1,
+// or acknowledges less than `cursor`; the request's error otherwise. The stored cursor stays either way.
+EngineResult<void> ack_cursor(const SyncContext& context, std::int64_t cursor);
+
+}  // namespace orlix::sync::engine

@@ -1,0 +1,176 @@
+#include "sync/engine/sync_cycle.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "orlix/db/connection_pool.h"
+#include "orlix/db/repository/owner_scope.h"
+#include "orlix/db/repository/sync_local.h"
+#include "sync/assets/local_asset_purge.h"
+#include "sync/domain/outbox.h"
+#include "sync/engine/bootstrap_phase.h"
+#include "sync/engine/device_registration.h"
+#include "sync/engine/outbox_push.h"
+#include "sync/engine/remote_pull.h"
+#include "sync/engine/rotation_finalization.h"
+
+namespace orlix::sync::engine {
+namespace {
+
+std::int64_t unix_seconds(const time::Clock& clock) {
+  return std::chrono::duration_cast<std::chrono::seconds>(clock.now().time_since_epoch()).count();
+}
+
+// The stored pull cursor when it reads as a number; none when it is missing or does not read.
+EngineResult<std::optional<std::int64_t>> stored_pull_cursor(const SyncContext& context) {
+  auto stored = read_state(*context.db, context.account_scope, state_key::kPullCursor);
+  if (!stored) return stored.error();
+  if (!*stored) return std::optional<std::int64_t>();
+  return parse_state_int64(**stored);
+}
+
+// A bootstrap run when the account is in the phase already, or when the realm holds changes and this device
+// has never pulled (no positive cursor): the phase is entered then.
+EngineResult<bool> decide_bootstrap(const SyncContext& context, const SyncStateFlags& flags,
+                                    const SyncStatusResponse& status) {
+  if (flags.recovery_phase == RecoveryPhase::Bootstrap) return true;
+  if (status.latest_cursor <= 0) return false;
+  auto cursor = stored_pull_cursor(context);
+  if (!cursor) return cursor.error();
+  if (*cursor && **cursor > 0) return false;
+  if (auto entered = enter_bootstrap_phase(*context.db, context.account_scope); !entered) return entered.error();
+  return true;
+}
+
+// Once per epoch of a rotation this device owns: the local audio transfers are forgotten (their containers
+// are sealed under the old key) and every object is queued again, to be sealed under the new key.
+EngineResult<void> prepare_rotation_once(const SyncContext& context, const SyncStatusResponse& status) {
+  if (!status.rotation_owned_by_device) return {};
+  auto prepared = read_state(*context.db, context.account_scope, state_key::kRotationPreparedEpoch);
+  if (!prepared) return prepared.error();
+  if (*prepared && parse_key_epoch(**prepared) == status.key_epoch) return {};
+  auto conn = context.db->acquire();
+  if (!conn) return database_error();
+  if (auto purged = assets::purge_local_asset_transfers(**conn, context.account_scope); !purged) {
+    return SyncEngineError(purged.error());
+  }
+  if (!db::LocalSyncRepository(*context.clock)
+           .queue_all_for_key_change_once(**conn, context.account_scope, state_key::kRotationPreparedEpoch,
+                                          std::to_string(status.key_epoch))) {
+    return database_error();
+  }
+  return {};
+}
+
+// Registers at the realm's epoch (1 for a realm not created yet); the reply's epoch is the run's.
+EngineResult<std::uint32_t> register_for_run(const SyncContext& context, const SyncStatusResponse& status,
+                                             const RootKey& root_key) {
+  std::uint32_t epoch = 1;
+  if (status.realm_exists) {
+    if (status.key_epoch == 0) return SyncEngineError(SyncApiError(SyncApiError::Kind::InvalidResponse));
+    epoch = status.key_epoch;
+  }
+  auto registered = register_device(context.client, root_key, epoch);
+  if (!registered) return registered.error();
+  return registered->key_epoch;
+}
+
+// Rows of older owner keys join the account, then the changed rows are queued in the outbox.
+EngineResult<void> prepare_local_changes(const SyncContext& context) {
+  auto conn = context.db->acquire();
+  if (!conn) return database_error();
+  if (!db::owner_scope::adopt_legacy_owner_keys(**conn, context.account_scope, context.owner_aliases)) {
+    return database_error();
+  }
+  if (!domain::prepare_outbox(**conn, context.account_scope, context.local_user_id, {.clock = context.clock})) {
+    return database_error();
+  }
+  return {};
+}
+
+// The bootstrap pull; a failure is counted for the phase's retry schedule before it is returned.
+EngineResult<PullSummary> pull_bootstrap(const SyncContext& context, const RootKey& root_key, std::uint32_t epoch) {
+  auto pulled = pull_remote_changes(context, root_key, 0, epoch);
+  if (!pulled) {
+    if (!record_failed_bootstrap(*context.db, context.account_scope, unix_seconds(*context.clock))) {
+      return database_error();
+    }
+    return pulled.error();
+  }
+  if (pulled->caught_up) {
+    if (auto left = leave_bootstrap_phase(*context.db, context.account_scope); !left) return left.error();
+  }
+  return pulled;
+}
+
+EngineResult<PullSummary> pull_from_stored_cursor(const SyncContext& context, const RootKey& root_key,
+                                                  std::uint32_t epoch) {
+  auto cursor = stored_pull_cursor(context);
+  if (!cursor) return cursor.error();
+  return pull_remote_changes(context, root_key, std::max<std::int64_t>(cursor->value_or(0), 0), epoch);
+}
+
+EngineResult<std::uint64_t> count_pending(const SyncContext& context) {
+  auto conn = context.db->acquire();
+  if (!conn) return database_error();
+  auto pending = db::LocalSyncRepository(*context.clock).count_outbox(**conn, context.account_scope);
+  if (!pending) return database_error();
+  return *pending;
+}
+
+SyncSummary summary_of(std::uint64_t pushed, const PullSummary& pulled, std::uint64_t pending,
+                       const time::Clock& clock) {
+  SyncSummary summary;
+  summary.pushed = pushed;
+  summary.pulled = pulled.pulled;
+  summary.conflicts = pulled.conflicts;
+  summary.pending = pending;
+  summary.fitness_changed = pulled.fitness_changed;
+  summary.completed_at = clock.now();
+  return summary;
+}
+
+}  // namespace
+
+EngineResult<SyncSummary> run_sync_cycle(SyncContext& context, const SyncStatusResponse& status,
+                                         const RootKey& root_key, bool) {
+  auto flags = load_sync_flags(*context.db, context.account_scope);
+  if (!flags) return flags.error();
+  if (auto usable = check_sync_flags(*flags); !usable) return usable.error();
+  auto bootstrap = decide_bootstrap(context, *flags, status);
+  if (!bootstrap) return bootstrap.error();
+  if (auto prepared = prepare_rotation_once(context, status); !prepared) return prepared.error();
+  auto epoch = register_for_run(context, status, root_key);
+  if (!epoch) return epoch.error();
+  if (auto prepared = prepare_local_changes(context); !prepared) return prepared.error();
+
+  std::optional<PullSummary> pulled;
+  if (*bootstrap) {
+    auto bootstrapped = pull_bootstrap(context, root_key, *epoch);
+    if (!bootstrapped) return bootstrapped.error();
+    pulled = *bootstrapped;
+    if (!pulled->caught_up) {
+      auto pending = count_pending(context);
+      if (!pending) return pending.error();
+      return summary_of(0, *pulled, *pending, *context.clock);
+    }
+  }
+
+  publish_runtime_status(context, SyncPhase::Pushing, std::nullopt);
+  auto pushed = push_outbox(context, root_key, *epoch);
+  if (!pushed) return pushed.error();
+  if (!pulled) {
+    auto fetched = pull_from_stored_cursor(context, root_key, *epoch);
+    if (!fetched) return fetched.error();
+    pulled = *fetched;
+  }
+  auto pending = count_pending(context);
+  if (!pending) return pending.error();
+  if (*pending == 0 && status.rotation_owned_by_device) {
+    if (auto finalized = finalize_key_rotation(context, status.key_epoch); !finalized) return finalized.error();
+  }
+  return summary_of(*pushed, *pulled, *pending, *context.clock);
+}
+
+}  // namespace orlix::sync::engine
