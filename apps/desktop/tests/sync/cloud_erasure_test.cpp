@@ -9,6 +9,7 @@
 #include "orlix/db/connection_pool.h"
 #include "sync/engine/bootstrap_spool.h"
 #include "sync/engine/cloud_erasure.h"
+#include "sync/engine/sync_run.h"
 #include "sync/sync_endpoints.h"
 #include "sync/sync_engine_fixture.h"
 
@@ -69,6 +70,11 @@ class CloudErasureTest : public SyncEngineTest {
     return engine::bootstrap_spool_directory(state().recordings_dir(), kOwner);
   }
   std::string code_of(const engine::EngineResult<void>& r) { return r ? "ok" : std::string(r.error().code()); }
+  // The guarded run every caller uses, as the background loop starts it.
+  std::string guarded_run() {
+    auto summary = engine::run_locked_sync(state(), std::nullopt, 1, /*audio=*/false);
+    return summary ? "synced" : std::string(summary.error().code());
+  }
 
   void expect_everything_gone(const engine::SyncContext& context) {
     EXPECT_EQ(local_sync_rows(), "0000");
@@ -178,7 +184,7 @@ TEST_F(CloudErasureTest, AWipeThatStopsAtAnyStepIsFinishedLater) {
     EXPECT_EQ(state_of("cloud_erasure_pending"), "true");
 
     // The service was told; the next guarded run finds the mark and finishes.
-    EXPECT_EQ(std::string(engine::finish_pending_erasure(context).code()), "disabled");
+    EXPECT_EQ(guarded_run(), "disabled");
     expect_everything_gone(context);
     {
       auto conn = db().acquire();
@@ -192,16 +198,18 @@ TEST_F(CloudErasureTest, TheGuardedRunsCompletionOfAPendingErasure) {
     SCOPED_TRACE("registered: the cloud data is deleted again");
     const engine::SyncContext context = synced_account();
     set_state("cloud_erasure_pending", "true");
-    EXPECT_EQ(std::string(engine::finish_pending_erasure(context).code()), "disabled");
+    EXPECT_EQ(guarded_run(), "disabled");
     EXPECT_EQ(requests_to("DELETE", "/data"), 1u);
     expect_everything_gone(context);
+    EXPECT_EQ(guarded_run(), "disabled");  // sync is off until it is enabled again
   }
   {
     SCOPED_TRACE("unregistered, no realm: nothing to delete remotely");
     const engine::SyncContext context = open_context();
     set_state("cloud_erasure_pending", "true");
+    set_state("enabled", "true");
     put_key(key_store::kRootKeyService, key_filled(1));
-    EXPECT_EQ(std::string(engine::finish_pending_erasure(context).code()), "disabled");
+    EXPECT_EQ(guarded_run(), "disabled");
     EXPECT_EQ(requests_to("DELETE", "/data"), 1u);
     EXPECT_EQ(local_sync_rows(), "0000");
     EXPECT_EQ(key_in(key_store::kRootKeyService, 1), "none");
@@ -210,9 +218,10 @@ TEST_F(CloudErasureTest, TheGuardedRunsCompletionOfAPendingErasure) {
     SCOPED_TRACE("unregistered in an existing realm: recovery first, nothing deleted");
     const engine::SyncContext context = open_context();
     set_state("cloud_erasure_pending", "true");
+    set_state("enabled", "true");
     put_key(key_store::kRootKeyService, key_filled(1));
     sync_.set_key_epoch(kServiceAccount, 3);
-    EXPECT_EQ(std::string(engine::finish_pending_erasure(context).code()), "recovery_required");
+    EXPECT_EQ(guarded_run(), "recovery_required");
     EXPECT_EQ(requests_to("DELETE", "/data"), 1u);
     EXPECT_EQ(state_of("cloud_erasure_pending"), "true");
     EXPECT_NE(key_in(key_store::kRootKeyService, 1), "none");
