@@ -1,0 +1,217 @@
+// Two devices of one account converge through the fake sync service: each is a whole application core with its
+// own database, folders, keyring and lock folder, signed in as the same user, with sync switched on through the
+// engine's own steps. What one device makes reaches the other by sync_now on both, field for field; a title
+// changed on both becomes one open conflict on the second; the service never sees a plaintext.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "auth_store/test_jwt.h"
+#include "orlix/db/bound_query.h"
+#include "orlix/db/connection_pool.h"
+#include "orlix/db/repository/sync_local.h"
+#include "support/fake_sync_service.h"
+#include "support/test_app.h"
+#include "sync/engine/device_registration.h"
+#include "sync/engine/root_keys.h"
+#include "sync/engine/sync_context.h"
+#include "sync/sync_engine_fixture.h"
+
+namespace orlix::sync::testing {
+namespace {
+
+using orlix::testing::TestApp;
+
+constexpr const char* kSyncNowArgs = R"({"expectedAuthGeneration":1})";
+
+class SyncConvergenceTest : public ::testing::Test {
+ protected:
+  SyncConvergenceTest() : backend_url_("ORLIX_BACKEND_URL", sync_.base_url()) {
+    a_ = make_device();
+    b_ = make_device();
+  }
+
+  std::unique_ptr<TestApp> make_device() {
+    auto app = std::make_unique<TestApp>([this](app::AppStateDeps& deps) { deps.clock = &clock_; });
+    EXPECT_EQ(app->call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1");
+    EXPECT_EQ(app->call("set_clerk_token", R"({"token":")" + auth::testing::session_token(kServiceAccount, "sess_1") +
+                                              R"(","email":null,"expectedGeneration":1})"),
+              "ok:null");
+    return app;
+  }
+
+  // The account's root key in the device's keyring, the device registered at the realm's epoch (the first
+  // device creates the realm), and sync switched on.
+  void switch_on(TestApp& device) {
+    const app::AppState& state = *device.handle.state;
+    ASSERT_TRUE(engine::store_root_key(&device.fakes.credentials, kOwner, key_filled(3)));
+    auto context = engine::open_sync_context(state, kOwner, 1);
+    ASSERT_TRUE(context) << context.error().code();
+    auto registered = engine::register_device(context->client, key_filled(3), 1);
+    ASSERT_TRUE(registered) << registered.error().code();
+    auto conn = state.db()->acquire();
+    const db::SyncStateEntry entries[] = {{"enabled", "true"}, {"key_configured", "true"}};
+    ASSERT_TRUE(db::LocalSyncRepository().set_states(**conn, kOwner, entries));
+  }
+
+  static void exec(TestApp& device, std::string_view sql, const std::vector<db::SqlValue>& params = {}) {
+    auto conn = device.handle.state->db()->acquire();
+    auto done = db::execute_bound(**conn, sql, params);
+    ASSERT_TRUE(done) << sql << ": " << done.error().to_string();
+  }
+  // Every row of `sql`, its columns joined by "|".
+  static std::vector<std::string> rows(TestApp& device, std::string_view sql) {
+    auto conn = device.handle.state->db()->acquire();
+    auto found = db::query_rows(**conn, sql, {});
+    EXPECT_TRUE(found) << sql;
+    std::vector<std::string> out;
+    for (const auto& row : found ? *found : std::vector<db::Row>{}) {
+      std::string line;
+      for (const auto& value : row.values()) {
+        if (!line.empty()) line += "|";
+        line += value.is_null()                                     ? "NULL"
+                : value.storage_class() == db::StorageClass::Integer ? std::to_string(value.as_integer())
+                : value.storage_class() == db::StorageClass::Real    ? std::to_string(value.as_real())
+                                                                     : value.as_text();
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+
+  // A meeting note with its recording, transcription and a tag; a task of the note; and the note's workout,
+  // saved through the workout editor's command with one custom exercise.
+  void make_on_a() {
+    const std::string owner = kOwner;
+    exec(*a_,
+         "INSERT INTO recordings (id, file_path, duration_ms, sample_rate, channels, file_size_bytes, owner_key, "
+         "created_at, updated_at) VALUES (1, ?, 4200, 16000, 1, 134444, ?, '2023-11-10T09:00:00+00:00', "
+         "'2023-11-10T09:00:00+00:00')",
+         {db::SqlValue((a_->dir.path() / "audio" / "harbour.wav").string()), db::SqlValue(owner)});
+    exec(*a_,
+         "INSERT INTO transcriptions (id, recording_id, text, language, provider, confidence, owner_key, created_at) "
+         "VALUES (1, 1, 'The harbour crane budget was approved', 'en', 'whisper', 0.75, ?, "
+         "'2023-11-10T09:01:00+00:00')",
+         {db::SqlValue(owner)});
+    exec(*a_,
+         "INSERT INTO notes (id, transcription_id, title, summary, note_type, owner_key, created_at, updated_at) "
+         "VALUES (1, 1, 'Harbour crane review', 'Crane budget approved.', 'meeting', ?, "
+         "'2023-11-10T09:00:00+00:00', '2023-11-10T09:02:00+00:00')",
+         {db::SqlValue(owner)});
+    exec(*a_, "INSERT INTO tags (id, name, color, created_at) VALUES (1, 'cranework', '#123456', "
+              "'2023-11-10T09:00:00+00:00')");
+    exec(*a_, "INSERT INTO note_tags (note_id, tag_id) VALUES (1, 1)");
+    exec(*a_,
+         "INSERT INTO tasks (note_id, user_id, owner_key, title, status, priority, due_date, created_at, updated_at) "
+         "VALUES (1, ?, ?, 'Order the crane cables', 'in_progress', 'high', '2023-11-20', "
+         "'2023-11-10T09:03:00+00:00', '2023-11-10T09:03:00+00:00')",
+         {db::SqlValue(a_->handle.state->user().id), db::SqlValue(owner)});
+    ASSERT_TRUE(a_->call("save_note_workout",
+                         R"({"input":{"note_id":1,"workout_date":"2023-11-10","duration_minutes":30,)"
+                         R"("exercises":[{"name":"Quayside sandbag shuffle","sets":2,"reps":12,"weight_kg":20}],)"
+                         R"("blocks":[]}})")
+                    .starts_with("ok:"));
+  }
+
+  // sync_now on `device`; with the number of "workouts-updated" events emitted before the reply.
+  struct SyncNowReply {
+    commands::Response response;
+    std::size_t workout_events_before_reply = 0;
+  };
+  SyncNowReply sync_now(TestApp& device) {
+    device.events.clear();
+    std::promise<SyncNowReply> answered;
+    auto reply = answered.get_future();
+    device.core.dispatcher()->dispatch_or_answer(commands::Invocation{
+        "sync_now", *json::parse_value(kSyncNowArgs),
+        commands::Responder([&answered, &device](commands::Response r) {
+          std::size_t events = 0;
+          for (const auto& event : device.events.events()) events += event.name == "workouts-updated";
+          answered.set_value({std::move(r), events});
+        }),
+        {}, "main"});
+    auto got = reply.get();
+    EXPECT_TRUE(got.response.ok) << got.response.body;
+    return got;
+  }
+  std::size_t workout_events(TestApp& device) {
+    std::size_t events = 0;
+    for (const auto& event : device.events.events()) events += event.name == "workouts-updated";
+    return events;
+  }
+
+  time::testing::ManualClock clock_ = auth::testing::clock_at_now();
+  orlix::testing::FakeSyncService sync_{clock_};
+  orlix::testing::ScopedEnv backend_url_;
+  std::unique_ptr<TestApp> a_;
+  std::unique_ptr<TestApp> b_;
+};
+
+// Columns that must match on both devices, with no local ids.
+const char* const kComparedTables[] = {
+    "SELECT n.title, n.summary, n.note_type, n.created_at, n.updated_at, n.deleted_at FROM notes n ORDER BY n.title",
+    "SELECT t.text, t.language, t.provider, t.confidence, t.created_at FROM transcriptions t ORDER BY t.text",
+    "SELECT r.duration_ms, r.sample_rate, r.channels, r.file_size_bytes, r.created_at FROM recordings r",
+    "SELECT n.title, g.name FROM note_tags nt JOIN notes n ON n.id = nt.note_id JOIN tags g ON g.id = nt.tag_id",
+    "SELECT t.title, t.status, t.priority, t.due_date, n.title FROM tasks t LEFT JOIN notes n ON n.id = t.note_id",
+    "SELECT w.name, w.sport_type, w.started_at, w.ended_at, w.duration_seconds, n.title FROM workout_sessions w "
+    "LEFT JOIN notes n ON n.id = w.note_id",
+    "SELECT s.set_number, s.block_index, s.reps, s.weight_kg, e.name FROM workout_sets s "
+    "JOIN exercises e ON e.id = s.exercise_id ORDER BY s.set_number",
+    "SELECT e.name, e.category, e.is_custom FROM exercises e WHERE e.is_custom = 1",
+};
+
+TEST_F(SyncConvergenceTest, WhatOneDeviceMakesReachesTheOtherAndConcurrentTitlesConflictOnTheSecond) {
+  switch_on(*a_);
+  switch_on(*b_);
+  make_on_a();
+
+  auto from_a = sync_now(*a_);
+  ASSERT_TRUE(from_a.response.ok);
+  EXPECT_EQ(from_a.workout_events_before_reply, 0u) << "pushing changes no local workout";
+  auto to_b = sync_now(*b_);
+  ASSERT_TRUE(to_b.response.ok);
+  auto summary = json::from_text<SyncSummary>(to_b.response.body);
+  ASSERT_TRUE(summary);
+  EXPECT_GE(summary->pulled, 4u);
+  EXPECT_EQ(summary->conflicts, 0u);
+  EXPECT_TRUE(summary->fitness_changed);
+  EXPECT_EQ(to_b.workout_events_before_reply, 1u);
+  EXPECT_EQ(workout_events(*b_), 1u) << "once";
+
+  for (const char* sql : kComparedTables) {
+    SCOPED_TRACE(sql);
+    const auto on_a = rows(*a_, sql);
+    EXPECT_FALSE(on_a.empty());
+    EXPECT_EQ(rows(*b_, sql), on_a);
+  }
+
+  // The same note renamed on both before either syncs: A's title reaches the service first.
+  exec(*a_, "UPDATE notes SET title = 'Crane review (from A)'");
+  exec(*b_, "UPDATE notes SET title = 'Crane review (from B)'");
+  ASSERT_TRUE(sync_now(*a_).response.ok);
+  auto on_b = sync_now(*b_);
+  summary = json::from_text<SyncSummary>(on_b.response.body);
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->conflicts, 1u);
+  EXPECT_EQ(rows(*b_, "SELECT title FROM notes"), std::vector<std::string>{"Crane review (from B)"});
+  EXPECT_EQ(rows(*b_, "SELECT kind || '|' || status FROM sync_conflicts"), std::vector<std::string>{"note|open"});
+  EXPECT_EQ(rows(*b_, "SELECT COUNT(*) FROM sync_outbox o JOIN sync_entity_links l ON l.object_id = o.object_id "
+                      "WHERE l.kind = 'note'"),
+            std::vector<std::string>{"0"})
+      << "the local change waits in the conflict, not in the outbox";
+
+  ASSERT_TRUE(sync_now(*a_).response.ok);
+  EXPECT_EQ(rows(*a_, "SELECT title FROM notes"), std::vector<std::string>{"Crane review (from A)"});
+  EXPECT_EQ(rows(*a_, "SELECT COUNT(*) FROM sync_conflicts"), std::vector<std::string>{"0"});
+
+  EXPECT_TRUE(sync_.plaintexts_never_seen({"Harbour crane review", "Crane review (from A)", "Crane review (from B)",
+                                           "Crane budget approved", "The harbour crane budget was approved",
+                                           "cranework", "Order the crane cables", "Quayside sandbag shuffle"}));
+}
+
+}  // namespace
+}  // namespace orlix::sync::testing
