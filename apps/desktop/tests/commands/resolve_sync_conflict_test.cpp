@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "orlix/db/repository/sync_local.h"
 #include "sync/domain/document_composers.h"
 #include "sync/key_store.h"
@@ -99,6 +101,28 @@ TEST_F(ResolveSyncConflictTest, TheFollowUpSyncPushesTheKeptVersionOrReportsItsE
   EXPECT_EQ(resolve(failing, R"("keep_local")"), R"(ok:{"sync":null,"syncErrorCode":"service_unavailable"})");
   EXPECT_EQ(status_of(failing), "resolved_local");
   EXPECT_EQ(resolve(failing, R"("keep_local")"), "err:invalid_conflict");
+}
+
+TEST_F(ResolveSyncConflictTest, UseRemoteWithTheSnapshotShownTakesTheRemoteVersionAndAnnouncesIt) {
+  set_state("enabled", "false");
+  const std::int64_t id = conflict(1);
+  const std::string shown = app_->call("get_sync_conflict", R"({"conflictId":)" + std::to_string(id) +
+                                                                R"(,"expectedAuthGeneration":1})");
+  ASSERT_TRUE(shown.starts_with("ok:")) << shown;
+  const json::Value view = *json::parse_value(shown.substr(3));
+  EXPECT_EQ(view["remoteDeleted"], true);
+  EXPECT_EQ(view["localDocument"]["title"], "Mine");
+  app_->events.clear();
+  EXPECT_EQ(app_->call("resolve_sync_conflict", R"({"conflictId":)" + std::to_string(id) +
+                                                    R"(,"strategy":"use_remote","expectedLocalSnapshotSha256":")" +
+                                                    view["localSnapshotSha256"].get<std::string>() +
+                                                    R"(","expectedAuthGeneration":1})"),
+            R"(ok:{"sync":null,"syncErrorCode":null})");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM tasks WHERE deleted_at IS NULL"), "0");  // the remote deletion, applied
+  EXPECT_EQ(status_of(id), "resolved_remote");
+  int announced = 0;
+  for (const auto& event : app_->events.events()) announced += event.name == "workouts-updated";
+  EXPECT_EQ(announced, 1);
 }
 
 TEST_F(ResolveSyncConflictTest, AResolutionDuringASyncRunWaitsForItsEnd) {
