@@ -38,6 +38,8 @@ void register_all_commands(CommandRegistry& registry) {
   register_sync_commands(registry);
   register_sync_audio_commands(registry);
   register_sync_encryption_commands(registry);
+  register_sync_conflict_commands(registry);
+  register_sync_account_commands(registry);
 }
 
 }  // namespace orlix::commands

@@ -41,6 +41,8 @@ void register_agent_action_commands(CommandRegistry& registry);
 void register_sync_commands(CommandRegistry& registry);
 void register_sync_audio_commands(CommandRegistry& registry);
 void register_sync_encryption_commands(CommandRegistry& registry);
+void register_sync_conflict_commands(CommandRegistry& registry);
+void register_sync_account_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 

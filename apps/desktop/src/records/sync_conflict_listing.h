@@ -1,8 +1,10 @@
 // The open sync conflicts as list_sync_conflicts and get_sync_conflict return them. A listing is all or
 // nothing: one stored remote header that does not read fails it with "invalid_conflict".
 //   auto listed = commands::sync_conflicts_to_responses(repo.list_open_conflicts(conn, scope).value());
+//   auto remote = commands::sync::parse_document(conflict.remote_document_json);   // none when blank
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,13 +22,13 @@ inline constexpr std::string_view kInvalidConflict = "invalid_conflict";
 // One entry per open conflict row (id, object_id, kind, local_revision, remote_revision, remote_header_json,
 // created_at), in row order; remoteDeleted comes from the stored remote header, the documents are not loaded.
 template <class ConflictRow>
-TextOr<std::vector<sync::SyncConflictResponse>> sync_conflicts_to_responses(const std::vector<ConflictRow>& rows) {
-  std::vector<sync::SyncConflictResponse> out;
+TextOr<std::vector<orlix::sync::SyncConflictResponse>> sync_conflicts_to_responses(const std::vector<ConflictRow>& rows) {
+  std::vector<orlix::sync::SyncConflictResponse> out;
   out.reserve(rows.size());
   for (const ConflictRow& row : rows) {
-    auto header = json::from_text<sync::SyncHeader>(row.remote_header_json);
+    auto header = json::from_text<orlix::sync::SyncHeader>(row.remote_header_json);
     if (!header) return FailureText{std::string(kInvalidConflict)};
-    out.push_back(sync::SyncConflictResponse{
+    out.push_back(orlix::sync::SyncConflictResponse{
         .id = row.id,
         .object_id = row.object_id,
         .kind = row.kind,
@@ -43,5 +45,13 @@ TextOr<std::vector<sync::SyncConflictResponse>> sync_conflicts_to_responses(cons
 // A stored conflict document: its JSON value, or "invalid_conflict" when the text is empty, only white space
 // or not JSON.
 TextOr<json::Value> conflict_document_or_invalid(std::string_view stored_text);
+
+namespace sync {
+
+// A stored conflict document: none when the text is blank (empty once Unicode white space is trimmed), the
+// value when it is one complete JSON value (only white space after it), else "invalid_conflict".
+TextOr<std::optional<json::Value>> parse_document(std::string_view stored_text);
+
+}  // namespace sync
 
 }  // namespace orlix::commands

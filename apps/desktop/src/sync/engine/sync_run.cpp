@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "orlix/db/connection_pool.h"
 #include "sync/domain/fitness_derivations.h"
+#include "sync/engine/cloud_erasure.h"
 #include "sync/engine/sync_cycle.h"
 #include "sync/engine/sync_operation_lock.h"
 #include "sync/engine/sync_session.h"
@@ -90,6 +91,9 @@ EngineResult<SyncSummary> run_locked_sync(const app::AppState& state,
   auto context = open_sync_context(state, account->owner_key, account->session_generation);
   if (!context) return context.error();
   if (context->account_scope != account->owner_key) return SyncEngineError(Kind::AccountChanged);
+  auto erasing = state_flag(*context->db, context->account_scope, state_key::kCloudErasurePending);
+  if (!erasing) return erasing.error();
+  if (*erasing) return finish_pending_erasure(*context);  // instead of syncing; ends with disabled
   return run_sync(*context, audio);
 }
 

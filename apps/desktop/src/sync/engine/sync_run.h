@@ -32,7 +32,9 @@ EngineResult<std::optional<SyncSummary>> background_sync_step(const app::AppStat
 
 // NotAuthenticated when nobody is signed in; AccountChanged when an expected owner key or generation is given
 // and differs; Disabled when sync is off; SyncBusy when another holder has the account's lock file (before
-// anything else is done). Then, holding the lock file and the operation mutex, the context and run_sync.
+// anything else is done). Then, holding the lock file and the operation mutex, the context and run_sync; or,
+// while the account's cloud erasure is pending, the erasure finished instead of a sync (finish_pending_erasure:
+// Disabled once it is complete).
 EngineResult<SyncSummary> run_locked_sync(const app::AppState& state,
                                           const std::optional<std::string>& expected_owner_key,
                                           std::optional<std::uint64_t> expected_generation, bool audio);
