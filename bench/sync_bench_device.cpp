@@ -30,6 +30,11 @@ std::string bench_note_summary(int index) {
          " and asked for the supplier's revised quote.";
 }
 
+std::string bench_note_transcript(int index) {
+  return "Let's start with the budget. Item " + std::to_string(index) +
+         " is approved, the launch moves, and we wait for the supplier's quote before Friday.";
+}
+
 std::unique_ptr<SyncBenchDevice> SyncBenchDevice::open() {
   std::unique_ptr<SyncBenchDevice> device(new SyncBenchDevice());
   if (auto started = device->core_.start(device->fakes_.platform(), nullptr); !started) {
@@ -54,18 +59,33 @@ std::unique_ptr<SyncBenchDevice> SyncBenchDevice::open() {
 
 bool SyncBenchDevice::seed_notes(int count) {
   auto conn = state().db()->acquire();
-  if (!conn) return false;
-  bool ok = static_cast<bool>((*conn)->execute_script("BEGIN"));
-  for (int i = 0; ok && i < count; ++i) {
-    ok = static_cast<bool>(db::execute_bound(
-        **conn,
-        "INSERT INTO notes (title, summary, note_type, owner_key, created_at, updated_at) "
-        "VALUES (?, ?, 'meeting', ?, '2026-03-02T09:00:00+00:00', '2026-03-02T09:30:00+00:00')",
-        {db::SqlValue(bench_note_title(i)), db::SqlValue(bench_note_summary(i)), db::SqlValue(kOwner)}));
+  if (!conn) return std::fprintf(stderr, "no connection: %s\n", conn.error().to_string().c_str()), false;
+  const auto failed = [](const error::Error& error) {
+    std::fprintf(stderr, "seeding the notes failed: %s\n", error.to_string().c_str());
+    return false;
+  };
+  if (auto begun = (*conn)->execute_script("BEGIN"); !begun) return failed(begun.error());
+  // Each note with its recording (never uploaded) and transcription, as a meeting leaves them.
+  for (int i = 0; i < count; ++i) {
+    const db::SqlValue id(std::int64_t{i + 1}), owner(kOwner);
+    const std::pair<const char*, std::vector<db::SqlValue>> rows[] = {
+        {"INSERT INTO recordings (id, file_path, duration_ms, sample_rate, channels, file_size_bytes, owner_key, "
+         "created_at, updated_at) VALUES (?, ?, 1800000, 16000, 1, 57600044, ?, '2026-03-02T09:00:00+00:00', "
+         "'2026-03-02T09:30:00+00:00')",
+         {id, db::SqlValue("/nonexistent/meeting-" + std::to_string(i) + ".wav"), owner}},
+        {"INSERT INTO transcriptions (id, recording_id, text, language, provider, confidence, owner_key, created_at) "
+         "VALUES (?, ?, ?, 'en', 'whisper', 0.9, ?, '2026-03-02T09:31:00+00:00')",
+         {id, id, db::SqlValue(bench_note_transcript(i)), owner}},
+        {"INSERT INTO notes (id, transcription_id, title, summary, note_type, owner_key, created_at, updated_at) "
+         "VALUES (?, ?, ?, ?, 'meeting', ?, '2026-03-02T09:00:00+00:00', '2026-03-02T09:32:00+00:00')",
+         {id, id, db::SqlValue(bench_note_title(i)), db::SqlValue(bench_note_summary(i)), owner}},
+    };
+    for (const auto& [sql, params] : rows) {
+      if (auto inserted = db::execute_bound(**conn, sql, params); !inserted) return failed(inserted.error());
+    }
   }
-  ok = ok && (*conn)->execute_script("COMMIT");
-  if (!ok) std::fprintf(stderr, "seeding %d notes failed\n", count);
-  return ok;
+  if (auto committed = (*conn)->execute_script("COMMIT"); !committed) return failed(committed.error());
+  return true;
 }
 
 std::int64_t SyncBenchDevice::note_count() {

@@ -18,16 +18,18 @@
 
 namespace orlix::bench {
 
-// The small notes the sync benchmarks make: the same title and summary for the same index.
+// The small meeting notes the sync benchmarks make: the same texts for the same index.
 std::string bench_note_title(int index);
 std::string bench_note_summary(int index);
+std::string bench_note_transcript(int index);
 
 class SyncBenchDevice {
  public:
   static std::unique_ptr<SyncBenchDevice> open();
   ~SyncBenchDevice() { core_.shutdown(); }
 
-  // `count` notes of the account in one transaction, through the notes table's triggers.
+  // `count` notes of the account, each with its recording and transcription, in one transaction through the
+  // tables' triggers.
   bool seed_notes(int count);
   // The account's notes that are not deleted.
   std::int64_t note_count();

@@ -5,12 +5,12 @@
 // keeps every change and request, lives in this parent). The baseline is a plain loop in a child of its own
 // sealing and opening the same note plaintexts through the root key: the cryptographic floor of both sides.
 // With 2,000 notes the push and the bootstrap are timed per object beside the loop; with 10,000 the whole
-// sync_now from A to B; and the devices' peak memory at 10,000 beside that at 2,000 shows it flat in the count.
+// sync_now from A to B; and each device's peak memory at 10,000 beside its peak at 2,000 shows whether it is flat in
+// the count.
 //   bench-sync-run <work dir> [rounds]
-//   bench-sync-run --device push|bootstrap <notes>   one device run in a prepared HOME; prints "figures <s> <MiB>"
+//   bench-sync-run --device seed|push|bootstrap <notes>   one device run in a prepared HOME; prints
+//                                                        "figures <s> <MiB>"
 //   bench-sync-run --baseline <notes>                one loop; prints "figures <s> <MiB>"
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +30,7 @@
 #include "orlix/sync/protocol.h"
 #include "orlix/sync/root_key.h"
 #include "support/fake_sync_service.h"
+#include "support/sync_device_setup.h"
 #include "sync_bench_device.h"
 
 namespace {
@@ -39,25 +40,20 @@ using namespace orlix;
 constexpr int kSmallCount = 2'000;
 constexpr int kLargeCount = 10'000;
 
-double peak_resident_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 int print_figures(double seconds) {
-  std::printf("figures %.6f %.1f\n", seconds, peak_resident_mib());
+  std::printf("figures %.6f %.1f\n", seconds, bench::own_peak_resident_mib());
   return 0;
 }
 
-// One device's part, timed from its first sync_now to the reply that finishes it. A pushes 500 outbox rows a
+// One device's part: A's notes written, A's push or B's bootstrap, timed from the first sync_now to the reply
+// that finishes it. A pushes 500 outbox rows a
 // call and B applies 1,000 changes a call, so the bounds leave room for twice the calls needed.
 int run_device(const std::string& role, int count) {
   auto device = bench::SyncBenchDevice::open();
   if (!device) return 1;
   const int max_calls = 2 * (count / 500 + 2);
+  if (role == "seed") return device->seed_notes(count) ? print_figures(0) : 1;
   if (role == "push") {
-    if (!device->seed_notes(count)) return 1;
     const double start = bench::now_seconds();
     if (!device->sync_now_until([](const sync::SyncSummary& s) { return s.pending == 0; }, max_calls)) return 1;
     return print_figures(bench::now_seconds() - start);
@@ -74,13 +70,14 @@ int run_device(const std::string& role, int count) {
   return print_figures(seconds);
 }
 
-// The same notes as the devices' documents, each sealed under its own header and opened again.
+// The same notes as the devices' documents (with their transcription and recording), made one at a time so that
+// the loop holds one document as the devices do, each sealed under its own header and opened again; only the
+// sealing and opening are timed.
 int run_baseline(int count) {
   const sync::RootKey root = sync::RootKey::generate();
   const std::string device_id = uuid::new_v7();
   const auto at = time::system_clock().now();
-  std::vector<std::pair<sync::SyncHeader, std::vector<std::uint8_t>>> documents;
-  documents.reserve(count);
+  double seconds = 0;
   for (int i = 0; i < count; ++i) {
     sync::NoteDocument note{.sync_id = uuid::new_v7(),
                             .title = bench::bench_note_title(i),
@@ -89,20 +86,35 @@ int run_baseline(int count) {
                             .content_revision = 1,
                             .created_at = at,
                             .updated_at = at};
-    sync::SyncHeader header{.protocol_version = 1, .object_id = note.sync_id, .kind = sync::SyncObjectKind::Note,
-                            .schema_version = 1, .base_revision = 0, .revision = 1, .key_epoch = 1,
-                            .device_id = device_id, .modified_at = at, .deleted = false};
+    note.primary_transcription_sync_id = uuid::new_v7();
+    note.transcriptions.push_back({.sync_id = *note.primary_transcription_sync_id,
+                                   .text = bench::bench_note_transcript(i),
+                                   .language = "en",
+                                   .provider = "whisper",
+                                   .confidence = 0.9F,
+                                   .created_at = at});
+    note.recordings.push_back({.sync_id = uuid::new_v7(),
+                               .transcription_sync_id = *note.primary_transcription_sync_id,
+                               .duration_ms = 1'800'000,
+                               .sample_rate = 16000,
+                               .channels = 1,
+                               .file_size_bytes = 57'600'044,
+                               .created_at = at,
+                               .updated_at = at});
+    const sync::SyncHeader header{.protocol_version = 1, .object_id = note.sync_id,
+                                  .kind = sync::SyncObjectKind::Note, .schema_version = 1, .base_revision = 0,
+                                  .revision = 1, .key_epoch = 1, .device_id = device_id, .modified_at = at,
+                                  .deleted = false};
     const std::string text = json::to_text(note);
-    documents.emplace_back(std::move(header), std::vector<std::uint8_t>(text.begin(), text.end()));
-  }
-  const double start = bench::now_seconds();
-  for (const auto& [header, plaintext] : documents) {
+    const std::vector<std::uint8_t> plaintext(text.begin(), text.end());
+    const double start = bench::now_seconds();
     auto sealed = root.encrypt(header, plaintext);
     if (!sealed) return std::fprintf(stderr, "sealing failed\n"), 1;
     auto opened = root.decrypt(header, *sealed);
+    seconds += bench::now_seconds() - start;
     if (!opened || *opened != plaintext) return std::fprintf(stderr, "opening failed\n"), 1;
   }
-  return print_figures(bench::now_seconds() - start);
+  return print_figures(seconds);
 }
 
 struct Figures {
@@ -153,13 +165,15 @@ bool measure(const std::filesystem::path& work_dir, int count, int rounds, Serie
       env["ORLIX_BACKEND_URL"] = service.base_url();
       return env;
     };
+    // A's notes are written by a start of their own, so that A's peak is that of its sync alone.
+    if (!run_child({"--device", "seed", std::to_string(count)}, device_env("a"), dir / "a-seed.out")) return false;
     auto push = run_child({"--device", "push", std::to_string(count)}, device_env("a"), dir / "a.out");
     if (!push) return false;
     auto bootstrap = run_child({"--device", "bootstrap", std::to_string(count)}, device_env("b"), dir / "b.out");
     if (!bootstrap) return false;
-    if (round == 0 && service.feed(sync::testing::kOwner).size() != static_cast<std::size_t>(count)) {
+    if (round == 0 && service.feed(sync::testing::kServiceAccount).size() != static_cast<std::size_t>(count)) {
       return std::fprintf(stderr, "bench-sync-run: the service holds %zu changes, not %d\n",
-                          service.feed(sync::testing::kOwner).size(), count), false;
+                          service.feed(sync::testing::kServiceAccount).size(), count), false;
     }
     series.push_us.push_back(per_object_us(push->seconds));
     series.bootstrap_us.push_back(per_object_us(bootstrap->seconds));
@@ -194,7 +208,10 @@ int main(int argc, char** argv) {
                           large.both_us, large.loop_us);
   bench::print_comparison({.name = "sync_now 10,000 notes peak memory", .unit = "MiB", .goal = goal},
                           large.device_mib, large.loop_mib);
-  bench::print_comparison({.name = "sync peak memory 10,000 / 2,000 notes", .unit = "MiB", .goal = "<= 1.2x (flat)"},
-                          large.device_mib, small.device_mib);
+  // Flat in the count: each device's peak at 10,000 notes beside its peak at 2,000.
+  bench::print_comparison({.name = "sync push peak 10,000 / 2,000 notes", .unit = "MiB", .goal = "<= 1.2x (flat)"},
+                          large.push_mib, small.push_mib);
+  bench::print_comparison({.name = "sync bootstrap peak 10,000 / 2,000", .unit = "MiB", .goal = "<= 1.2x (flat)"},
+                          large.bootstrap_mib, small.bootstrap_mib);
   return 0;
 }
