@@ -10,18 +10,7 @@
 
 namespace orlix::bench {
 
-namespace {
-
 using sync::testing::kOwner;
-
-// The account's root key, the same on every device.
-sync::RootKey account_root_key() {
-  std::array<std::uint8_t, 32> bytes{};
-  bytes.fill(3);
-  return sync::RootKey(std::span<const std::uint8_t, 32>(bytes));
-}
-
-}  // namespace
 
 std::string bench_note_title(int index) { return "Weekly planning " + std::to_string(index); }
 
@@ -50,7 +39,7 @@ std::unique_ptr<SyncBenchDevice> SyncBenchDevice::open() {
     }
   }
   if (auto failed = sync::testing::switch_sync_on(device->state(), device->fakes_.credentials, kOwner,
-                                                  account_root_key())) {
+                                                  sync::testing::key_filled(3))) {
     std::fprintf(stderr, "switching sync on failed: %s\n", failed->c_str());
     return nullptr;
   }

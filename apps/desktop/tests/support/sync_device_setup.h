@@ -5,7 +5,10 @@
 //   if (auto failed = switch_sync_on(state, credentials, kOwner, key)) FAIL() << *failed;
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +22,13 @@ namespace orlix::sync::testing {
 // The account every device signs in to: its user at the sign-in service and its scope on the device.
 inline constexpr const char* kServiceAccount = "user_1";
 inline constexpr const char* kOwner = "auth:https://clerk.example:user_1";
+
+// A root key of 32 bytes of `fill`; every device of the account holds key_filled(3).
+inline RootKey key_filled(std::uint8_t fill) {
+  std::array<std::uint8_t, 32> bytes{};
+  bytes.fill(fill);
+  return RootKey(std::span<const std::uint8_t, 32>(bytes));
+}
 
 struct SignInCall {
   std::string command;

@@ -29,12 +29,6 @@ namespace orlix::sync::testing {
 
 inline constexpr const char* kTargetDevice = "01953f10-2c4d-7e88-a1b2-c3d4e5f6aaaa";
 
-inline RootKey key_filled(std::uint8_t fill) {
-  std::array<std::uint8_t, 32> bytes{};
-  bytes.fill(fill);
-  return RootKey(std::span<const std::uint8_t, 32>(bytes));
-}
-
 inline std::string commitment_of(const RootKey& key, std::uint32_t epoch) { return *key.commitment(epoch); }
 
 inline net::testing::TestHttpReply json_reply(int status, std::string body) {
