@@ -90,6 +90,15 @@ bool read_status(const std::string& pid, pid_t& parent, long& rss_kb) {
 
 }  // namespace
 
+double own_peak_resident_mib() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return static_cast<double>(std::stol(line.substr(6))) / 1024.0;
+  }
+  return 0;
+}
+
 double tree_rss_mib(pid_t root) {
   std::map<pid_t, std::pair<pid_t, long>> all;
   if (DIR* proc = opendir("/proc")) {

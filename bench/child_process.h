@@ -36,6 +36,10 @@ class ChildProcess {
   int status_ = 0;
 };
 
+// This process's own peak resident set (VmHWM), in MiB. Unlike getrusage's ru_maxrss, which Linux carries over
+// an exec, it never counts the parent whose image the process replaced.
+double own_peak_resident_mib();
+
 // The summed resident set (VmRSS) of `pid` and all its descendants, in MiB.
 double tree_rss_mib(pid_t pid);
 

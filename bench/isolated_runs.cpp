@@ -1,7 +1,5 @@
 #include "isolated_runs.h"
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -14,16 +12,10 @@ namespace orlix::bench {
 
 namespace {
 
-double peak_resident_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 int run_in_child(const IsolatedBenchmark& benchmark, const std::string& side, const std::filesystem::path& input) {
   const std::optional<double> seconds = benchmark.run(side, input);
   if (!seconds) return 1;
-  std::printf("%.6f %.1f\n", *seconds, peak_resident_mib());
+  std::printf("%.6f %.1f\n", *seconds, own_peak_resident_mib());
   return 0;
 }
 

@@ -5,7 +5,7 @@
 # outside its goal is for the reader to judge.
 #   bench/run.sh                     # everything
 #   bench/run.sh search capture      # only some: search, recording, wav, chunks, waveform, capture, database,
-#                                    # startup, sync-crypto, opus, transcription, embeddings, ask
+#                                    # startup, sync-crypto, sync-run, opus, transcription, embeddings, ask
 # BENCH_JOBS sets the build's parallel jobs (default 3), BENCH_WORK_DIR where the generated data lives
 # (default build/bench/work; the 100,000-note database is generated there once and reused).
 set -uo pipefail
@@ -17,7 +17,7 @@ build=build/bench
 work=${BENCH_WORK_DIR:-$build/work}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$PWD")}
 selected=("$@")
-if (( ${#selected[@]} == 0 )); then selected=(search recording wav chunks waveform capture database startup sync-crypto opus transcription embeddings ask); fi
+if (( ${#selected[@]} == 0 )); then selected=(search recording wav chunks waveform capture database startup sync-crypto sync-run opus transcription embeddings ask); fi
 wants() { [[ " ${selected[*]} " == *" $1 "* ]]; }
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORLIX_SANITIZE=OFF -DORLIX_BUILD_TESTS=OFF \
@@ -32,6 +32,7 @@ wants capture && targets+=(bench-capture-cpu)
 wants database && targets+=(bench-fresh-database orlix-cli)
 wants startup && targets+=(bench-startup bench-bare-window orlix)
 wants sync-crypto && targets+=(bench-sync-crypto bench-sync-documents)
+wants sync-run && targets+=(bench-sync-run)
 wants opus && targets+=(bench-ogg-opus)
 wants transcription && targets+=(bench-local-transcription orlix-make-test-whisper-model)
 wants embeddings && targets+=(bench-embeddings)
@@ -69,6 +70,7 @@ if wants sync-crypto; then
   "$bin/bench-sync-crypto" "$work" "$rounds" || fail "sync cryptography"
   "$bin/bench-sync-documents" "$work" "$rounds" || fail "sync documents"
 fi
+if wants sync-run; then "$bin/bench-sync-run" "$work" "$rounds" || fail "sync run"; fi
 if wants opus; then
   if command -v opusenc >/dev/null; then
     "$bin/bench-ogg-opus" modules/orlix-audio/tests/fixtures/speech_16k.wav "$work" "$rounds" || fail "Ogg Opus"

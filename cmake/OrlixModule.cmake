@@ -10,13 +10,17 @@ function(orlix_module name)
   orlix_tests(${name} LIBS ${name} ${M_TEST_LIBS})
 endfunction()
 
-# orlix_tests(<name> LIBS <targets...>): "<name>-tests" from tests/*.cpp, each test registered with CTest.
+# orlix_tests(<name> LIBS <targets...> [EXCLUDE <files...>]): "<name>-tests" from tests/*.cpp but the files
+# EXCLUDE names (relative to tests/, built into a library of their own), each test registered with CTest.
 function(orlix_tests name)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;EXCLUDE" ${ARGN})
   if(NOT ORLIX_BUILD_TESTS)
     return()
   endif()
   file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  foreach(excluded ${T_EXCLUDE})
+    list(REMOVE_ITEM test_sources ${CMAKE_CURRENT_SOURCE_DIR}/tests/${excluded})
+  endforeach()
   if(NOT test_sources)
     return()
   endif()

@@ -12,12 +12,9 @@
 #include "auth_store/test_jwt.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/connection_pool.h"
-#include "orlix/db/repository/sync_local.h"
 #include "support/fake_sync_service.h"
+#include "support/sync_device_setup.h"
 #include "support/test_app.h"
-#include "sync/engine/device_registration.h"
-#include "sync/engine/root_keys.h"
-#include "sync/engine/sync_context.h"
 #include "sync/sync_engine_fixture.h"
 
 namespace orlix::sync::testing {
@@ -36,25 +33,17 @@ class SyncConvergenceTest : public ::testing::Test {
 
   std::unique_ptr<TestApp> make_device() {
     auto app = std::make_unique<TestApp>([this](app::AppStateDeps& deps) { deps.clock = &clock_; });
-    EXPECT_EQ(app->call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1");
-    EXPECT_EQ(app->call("set_clerk_token", R"({"token":")" + auth::testing::session_token(kServiceAccount, "sess_1") +
-                                              R"(","email":null,"expectedGeneration":1})"),
-              "ok:null");
+    for (const auto& call : sign_in_calls(auth::testing::session_token(kServiceAccount, "sess_1"))) {
+      EXPECT_EQ(app->call(call.command, call.args), call.reply);
+    }
     return app;
   }
 
   // The account's root key in the device's keyring, the device registered at the realm's epoch (the first
   // device creates the realm), and sync switched on.
   void switch_on(TestApp& device) {
-    const app::AppState& state = *device.handle.state;
-    ASSERT_TRUE(engine::store_root_key(&device.fakes.credentials, kOwner, key_filled(3)));
-    auto context = engine::open_sync_context(state, kOwner, 1);
-    ASSERT_TRUE(context) << context.error().code();
-    auto registered = engine::register_device(context->client, key_filled(3), 1);
-    ASSERT_TRUE(registered) << registered.error().code();
-    auto conn = state.db()->acquire();
-    const db::SyncStateEntry entries[] = {{"enabled", "true"}, {"key_configured", "true"}};
-    ASSERT_TRUE(db::LocalSyncRepository().set_states(**conn, kOwner, entries));
+    const auto failed = switch_sync_on(*device.handle.state, device.fakes.credentials, kOwner, key_filled(3));
+    ASSERT_FALSE(failed) << *failed;
   }
 
   static void exec(TestApp& device, std::string_view sql, const std::vector<db::SqlValue>& params = {}) {

@@ -19,6 +19,7 @@
 #include "orlix/sync/root_key.h"
 #include "support/fake_sync_service.h"
 #include "support/recording_steady_clock.h"
+#include "support/sync_device_setup.h"
 #include "support/test_app.h"
 #include "sync/engine/device_registration.h"
 #include "sync/engine/key_change_steps.h"
@@ -30,15 +31,7 @@ namespace orlix::sync::testing {
 // The session check of a step whose signed-in session never changes.
 inline const engine::SessionCheck kSessionCurrent = [] { return engine::EngineResult<void>{}; };
 
-inline constexpr const char* kOwner = "auth:https://clerk.example:user_1";
-inline constexpr const char* kServiceAccount = "user_1";
 inline constexpr const char* kTargetDevice = "01953f10-2c4d-7e88-a1b2-c3d4e5f6aaaa";
-
-inline RootKey key_filled(std::uint8_t fill) {
-  std::array<std::uint8_t, 32> bytes{};
-  bytes.fill(fill);
-  return RootKey(std::span<const std::uint8_t, 32>(bytes));
-}
 
 inline std::string commitment_of(const RootKey& key, std::uint32_t epoch) { return *key.commitment(epoch); }
 
@@ -90,10 +83,9 @@ class SyncEngineTest : public ::testing::Test {
       deps.clock = &clock_;
       deps.steady_clock = &steady_clock_;
     });
-    EXPECT_EQ(app_->call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1");
-    EXPECT_EQ(app_->call("set_clerk_token", R"({"token":")" + auth::testing::session_token(kServiceAccount, "sess_1") +
-                                                 R"(","email":null,"expectedGeneration":1})"),
-              "ok:null");
+    for (const auto& call : sign_in_calls(auth::testing::session_token(kServiceAccount, "sess_1"))) {
+      EXPECT_EQ(app_->call(call.command, call.args), call.reply);
+    }
   }
 
   const app::AppState& state() const { return *app_->handle.state; }
