@@ -15,6 +15,7 @@
 #include "orlix/json/convert.h"
 #include "orlix/json/writer.h"
 #include "cli_session.h"
+#include "commands/command_table.h"
 #include "test_support.h"
 
 namespace orlix::testing {
@@ -178,8 +179,6 @@ TEST(OrlixCli, InvokeStoresReadsAndRefuses) {
        2, "", "invalid JSON arguments: duplicate field `language` at line 1 column 39"},
       {"still_unchanged", {"invoke", "get_settings"}, 0, "{\"language\":\"fr\"}\n", ""},
       {"unknown_command", {"invoke", "get_settingz"}, 1, "", "Command get_settingz not found"},
-      {"command_of_a_later_subsystem", {"invoke", "delete_sync_cloud_data"}, 1, "",
-       "Command delete_sync_cloud_data not found"},
       // No display to ask on: the recovery code is never revealed, and nothing else is looked at first.
       {"reveal_without_a_dialog", {"invoke", "export_sync_recovery_code", R"({"expectedAuthGeneration":0})"}, 1, "",
        "recovery_reveal_cancelled"},
@@ -445,7 +444,8 @@ TEST(OrlixCli, CommandsListsTheWiredCommands) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "get_settings"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "open_system_settings"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "get_notes"), lines.end());
-  EXPECT_EQ(std::find(lines.begin(), lines.end(), "delete_sync_cloud_data"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "delete_sync_cloud_data"), lines.end());
+  EXPECT_EQ(lines.size(), orlix::commands::kCommandCount);
   EXPECT_FALSE(std::filesystem::exists(database_of(home.path()))) << "listing needs no start-up";
 }
 

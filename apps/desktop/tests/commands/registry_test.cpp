@@ -89,8 +89,8 @@ TEST(CommandRegistry, ReportsTheWiredCommands) {
                     "set_recording_overlay_interactive", "get_loopback_status", "log_frontend_event"}) {
     EXPECT_NE(std::find(wired.begin(), wired.end(), name), wired.end()) << name;
   }
-  // A command of a subsystem that has not landed has no handler.
-  EXPECT_EQ(std::find(wired.begin(), wired.end(), std::string_view("delete_sync_cloud_data")), wired.end());
+  // Every command of the table has its handler.
+  EXPECT_EQ(registry.wired_count(), kCommandCount);
 }
 
 TEST(CommandRegistryDeathTest, RefusesNamesOutsideTheTableAndSecondRegistrations) {
