@@ -47,6 +47,7 @@
 #include "orlix/core/white_space.h"
 #include "orlix/json/convert.h"
 #include "orlix/json/writer.h"
+#include "platform/headless_message_dialogs.h"
 #include "platform/headless_window_shell.h"
 #include "platform/linux/linux_services.h"
 #include "orlix/ai/onnx/onnx_model_runner.h"
@@ -312,11 +313,12 @@ int run(int argc, char** argv) {
   LineWriter stderr_lines(stderr);
   LineEventSink events(invoke ? stderr_lines : stdout_lines);
   platform::HeadlessWindowShell window_shell;
+  platform::HeadlessMessageDialogs message_dialogs;
   platform::linux_desktop::LinuxServices linux_services;
   auto shortcuts = platform::linux_desktop::open_session_shortcuts();
   // Declared after what the platform refers to, so that it ends (its tasks first) before those go.
   app::Core core(options);
-  if (auto started = core.start(linux_services.platform(events, window_shell, *shortcuts.service),
+  if (auto started = core.start(linux_services.platform(events, window_shell, message_dialogs, *shortcuts.service),
                                 audio_service::pulse_service_factory_or_none());
       !started) {
     std::fprintf(stderr, "%s\n", started.error().to_string().c_str());

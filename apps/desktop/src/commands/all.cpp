@@ -36,6 +36,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_dictation_commands(registry);
   register_agent_action_commands(registry);
   register_sync_commands(registry);
+  register_sync_encryption_commands(registry);
 }
 
 }  // namespace orlix::commands

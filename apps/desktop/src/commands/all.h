@@ -39,6 +39,7 @@ void register_keyboard_background_commands(CommandRegistry& registry);
 void register_dictation_commands(CommandRegistry& registry);
 void register_agent_action_commands(CommandRegistry& registry);
 void register_sync_commands(CommandRegistry& registry);
+void register_sync_encryption_commands(CommandRegistry& registry);
 
 void register_all_commands(CommandRegistry& registry);
 

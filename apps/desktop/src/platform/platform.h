@@ -8,6 +8,7 @@
 #include "platform/desktop_input.h"
 #include "platform/event_sink.h"
 #include "platform/global_shortcut_service.h"
+#include "platform/message_dialogs.h"
 #include "platform/notifier.h"
 #include "platform/permissions.h"
 #include "platform/recording_indicators.h"
@@ -28,6 +29,7 @@ struct Platform {
   RecordingIndicators& indicators;
   DesktopInput& desktop_input;
   GlobalShortcutService& global_shortcuts;
+  MessageDialogs& message_dialogs;
 };
 
 }  // namespace orlix::platform

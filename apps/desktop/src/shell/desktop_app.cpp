@@ -23,6 +23,7 @@
 #include "orlix/stt/whisper/whisper_library_runtime.h"
 #include "root/core.h"
 #include "shell/command_bridge.h"
+#include "shell/gtk_message_dialogs.h"
 #include "shell/key_value_store.h"
 #include "shell/main_window.h"
 #include "shell/setup_hook.h"
@@ -237,7 +238,8 @@ class DesktopApp {
 
     DesktopSurfaces surfaces(hooks_, *context_);
     auto started = setup_app(core_,
-                             linux_services_.platform(*events_, *window_shell_, *shortcuts, hooks_.recording_indicators),
+                             linux_services_.platform(*events_, *window_shell_, message_dialogs_, *shortcuts,
+                                                      hooks_.recording_indicators),
                              surfaces, audio_service::pulse_service_factory_or_none());
     if (!started) {
       std::fprintf(stderr, "Orlix could not start: %s\n", setup_failure_text(started.error()).c_str());
@@ -281,6 +283,7 @@ class DesktopApp {
   GtkWindow* main_window_ = nullptr;
   std::unique_ptr<ShellContext> context_;
   std::unique_ptr<platform::WindowShell> window_shell_;
+  GtkMessageDialogs message_dialogs_{[this] { return main_window_; }};
   // Declared last: it ends its tasks and releases the application before what the platform refers to goes.
   app::Core core_{app::CoreOptions{.whisper_runtime = stt::whisper_library_runtime(),
                                    .model_runner = ai::onnx::make_onnx_model_runner(

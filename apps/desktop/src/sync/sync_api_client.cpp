@@ -122,6 +122,12 @@ SyncApiClient SyncApiClient::without_identity() const {
   return copy;
 }
 
+SyncApiClient SyncApiClient::with_identity(std::shared_ptr<const DeviceAuthIdentity> identity) const {
+  SyncApiClient copy = *this;
+  copy.identity_ = std::move(identity);
+  return copy;
+}
+
 Expected<std::string, SyncApiError> SyncApiClient::send(net::HttpMethod method, std::string_view url,
                                                         std::optional<std::string> body,
                                                         std::stop_token stop) const {

@@ -55,6 +55,8 @@ class SyncApiClient {
   const DeviceAuthIdentity* identity() const { return identity_.get(); }
   // A copy that signs nothing: it may only ask for the status.
   SyncApiClient without_identity() const;
+  // A copy that signs with `identity` instead (a device that has just replaced its identity).
+  SyncApiClient with_identity(std::shared_ptr<const DeviceAuthIdentity> identity) const;
 
   // Sends one request and returns the 2xx body (at most 32 MiB); `body` is sent as JSON. Fails with
   // InvalidResponse before sending for a URL that does not parse, a token that may not go there, an unsigned

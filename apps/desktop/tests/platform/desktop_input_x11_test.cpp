@@ -88,7 +88,7 @@ struct X11App {
     auto fake = fakes.platform();
     const Platform platform{fake.events, fake.window_shell, fake.permissions, fake.settings_launcher,
                             fake.system_audio, fake.credentials, fake.notifier, fake.indicators, input,
-                            fake.global_shortcuts};
+                            fake.global_shortcuts, fake.message_dialogs};
     app::AppStateDeps deps{.db = orlix::testing::open_migrated_database(dir.path() / "orlix.db"),
                            .recordings_dir = dir.path() / "audio",
                            .audio_factory = &audio,

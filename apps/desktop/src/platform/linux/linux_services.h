@@ -1,9 +1,10 @@
 // The Linux implementations of the platform services that do not depend on the window: one object that both
 // the desktop application and orlix-cli hold, so a new service is added here once. Each entry point adds its
-// own event sink, window shell and system-wide shortcuts, and the desktop its tray and menu indicators.
+// own event sink, window shell, message dialogs and system-wide shortcuts, and the desktop its tray and menu
+// indicators.
 //   LinuxServices linux;
 //   auto shortcuts = open_session_shortcuts();
-//   core.start(linux.platform(events, window_shell, *shortcuts.service), ...);
+//   core.start(linux.platform(events, window_shell, dialogs, *shortcuts.service), ...);
 #pragma once
 
 #include "platform/linux/credential_store_libsecret.h"
@@ -27,11 +28,11 @@ struct LinuxServices {
   X11DesktopInput desktop_input;
 
   // `indicators` null: the process has no tray or menu.
-  Platform platform(EventSink& events, WindowShell& window_shell, GlobalShortcutService& global_shortcuts,
-                    RecordingIndicators* indicators = nullptr) {
+  Platform platform(EventSink& events, WindowShell& window_shell, MessageDialogs& message_dialogs,
+                    GlobalShortcutService& global_shortcuts, RecordingIndicators* indicators = nullptr) {
     return Platform{events,      window_shell, permissions, settings_launcher, system_audio,
                     credentials, notifier,     indicators != nullptr ? *indicators : headless_indicators,
-                    desktop_input, global_shortcuts};
+                    desktop_input, global_shortcuts, message_dialogs};
   }
 };
 

@@ -8,6 +8,7 @@
 #include "platform/testing/fake_credential_store.h"
 #include "platform/testing/fake_desktop_input.h"
 #include "platform/testing/fake_global_shortcut_service.h"
+#include "platform/testing/fake_message_dialogs.h"
 #include "platform/testing/fake_notifier.h"
 #include "platform/testing/fake_permissions.h"
 #include "platform/testing/fake_recording_indicators.h"
@@ -29,10 +30,11 @@ struct FakeServices {
   FakeRecordingIndicators indicators;
   FakeDesktopInput desktop_input;
   FakeGlobalShortcutService global_shortcuts;
+  FakeMessageDialogs message_dialogs;
 
   Platform platform() {
     return Platform{events,      window_shell, permissions, settings_launcher, system_audio,
-                    credentials, notifier,     indicators,   desktop_input, global_shortcuts};
+                    credentials, notifier,     indicators,   desktop_input, global_shortcuts, message_dialogs};
   }
 };
 

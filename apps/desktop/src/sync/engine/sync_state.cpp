@@ -33,6 +33,15 @@ EngineResult<void> write_states(db::ConnectionPool& db, std::string_view account
   return {};
 }
 
+EngineResult<void> reset_outbox_with_states(db::ConnectionPool& db, std::string_view account_scope,
+                                            std::span<const db::SyncStateEntry> entries) {
+  auto conn = db.acquire();
+  if (!conn || !db::LocalSyncRepository().reset_outbox_with_state(**conn, account_scope, entries)) {
+    return database_error();
+  }
+  return {};
+}
+
 EngineResult<bool> state_flag(db::ConnectionPool& db, std::string_view account_scope, std::string_view key) {
   auto value = read_state(db, account_scope, key);
   if (!value) return value.error();

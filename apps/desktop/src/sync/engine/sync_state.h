@@ -73,6 +73,11 @@ EngineResult<void> write_state(db::ConnectionPool& db, std::string_view account_
 EngineResult<void> write_states(db::ConnectionPool& db, std::string_view account_scope,
                                 std::span<const db::SyncStateEntry> entries);
 
+// In one transaction: re-arms every outbox row of the account (due now, nothing prepared, no attempts or
+// error) and writes the entries in list order; all or nothing.
+EngineResult<void> reset_outbox_with_states(db::ConnectionPool& db, std::string_view account_scope,
+                                            std::span<const db::SyncStateEntry> entries);
+
 // True only when the entry is exactly "true".
 EngineResult<bool> state_flag(db::ConnectionPool& db, std::string_view account_scope, std::string_view key);
 EngineResult<bool> sync_enabled(db::ConnectionPool& db, std::string_view account_scope);

@@ -1,6 +1,6 @@
 // The records that the sync commands hand to the UI: the runtime status of the background sync, the summary of
-// the last run, the encrypted-audio storage status, one open conflict, and the reply of the commands that turn
-// sync on or recover it. Times are written in UTC ending in Z; absent values as null.
+// the last run, the encrypted-audio storage status, one open conflict, the reply of the commands that turn
+// sync on or recover it, and the reply of a device revocation. Times are written in UTC ending in Z; absent values as null.
 //   return json::to_text(sync::SyncRecoveryReply{code, summary, std::nullopt});
 #pragma once
 
@@ -8,12 +8,14 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "orlix/core/timestamp.h"
 #include "orlix/json/record.h"
 #include "orlix/json/value.h"
+#include "orlix/sync/device_summary.h"
 
 namespace orlix::sync {
 
@@ -70,6 +72,16 @@ struct SyncRecoveryReply {
   std::optional<std::string> recovery_code;
   std::optional<SyncSummary> sync;  // the run made right after, if one ran
   std::optional<std::string> sync_error_code;
+};
+
+// The reply of revoke_sync_device: the account's devices afterwards, the new key's recovery code, the sync run
+// made under the new key (or its error code) and whether the service still reports the rotation as pending.
+struct RevokeDeviceReply {
+  std::vector<DeviceSummary> devices;
+  std::string recovery_code;
+  std::optional<SyncSummary> sync;
+  std::optional<std::string> sync_error_code;
+  bool rotation_pending = false;
 };
 
 }  // namespace orlix::sync
@@ -150,6 +162,19 @@ struct Record<sync::SyncRecoveryReply> {
       optional("recoveryCode", &T::recovery_code),
       optional("sync", &T::sync),
       optional("syncErrorCode", &T::sync_error_code),
+  };
+};
+
+template <>
+struct Record<sync::RevokeDeviceReply> {
+  using T = sync::RevokeDeviceReply;
+  static constexpr std::string_view name = "RevokeDeviceReply";
+  static constexpr auto fields = std::tuple{
+      required("devices", &T::devices),
+      required("recoveryCode", &T::recovery_code),
+      optional("sync", &T::sync),
+      optional("syncErrorCode", &T::sync_error_code),
+      required("rotationPending", &T::rotation_pending),
   };
 };
 
