@@ -178,7 +178,11 @@ TEST(OrlixCli, InvokeStoresReadsAndRefuses) {
        2, "", "invalid JSON arguments: duplicate field `language` at line 1 column 39"},
       {"still_unchanged", {"invoke", "get_settings"}, 0, "{\"language\":\"fr\"}\n", ""},
       {"unknown_command", {"invoke", "get_settingz"}, 1, "", "Command get_settingz not found"},
-      {"command_of_a_later_subsystem", {"invoke", "revoke_sync_device"}, 1, "", "Command revoke_sync_device not found"},
+      {"command_of_a_later_subsystem", {"invoke", "delete_sync_cloud_data"}, 1, "",
+       "Command delete_sync_cloud_data not found"},
+      // No display to ask on: the recovery code is never revealed, and nothing else is looked at first.
+      {"reveal_without_a_dialog", {"invoke", "export_sync_recovery_code", R"({"expectedAuthGeneration":0})"}, 1, "",
+       "recovery_reveal_cancelled"},
       {"unknown_section", {"invoke", "open_system_settings", R"({"section":"camera"})"}, 1, "",
        "Unknown settings section: camera"},
       {"ask_history_refused", {"invoke", "ask_question", R"({"question":"q","history":[{"role":"system","text":"t"}]})"},

@@ -90,7 +90,7 @@ TEST(CommandRegistry, ReportsTheWiredCommands) {
     EXPECT_NE(std::find(wired.begin(), wired.end(), name), wired.end()) << name;
   }
   // A command of a subsystem that has not landed has no handler.
-  EXPECT_EQ(std::find(wired.begin(), wired.end(), std::string_view("revoke_sync_device")), wired.end());
+  EXPECT_EQ(std::find(wired.begin(), wired.end(), std::string_view("delete_sync_cloud_data")), wired.end());
 }
 
 TEST(CommandRegistryDeathTest, RefusesNamesOutsideTheTableAndSecondRegistrations) {

@@ -3,6 +3,9 @@
 // the front end reads them, and recovery codes kept out of logs and events.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/json/convert.h"
 #include "orlix/sync/recovery_code.h"
@@ -19,10 +22,20 @@ class SyncEncryptionCommandsTest : public SyncEngineTest {
   std::string call(std::string_view command, std::string_view args, std::string_view window = "main") {
     return orlix::testing::describe(app_->respond(command, args, window));
   }
+  // The call once the activation sync that an enable or import starts in the background has let go of the
+  // account's lock, as the front end retries a "sync_busy".
+  std::string call_when_free(std::string_view command, std::string_view args) {
+    std::string reply = call(command, args);
+    for (int tries = 0; reply == "err:sync_busy" && tries < 500; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      reply = call(command, args);
+    }
+    return reply;
+  }
   platform::testing::FakeMessageDialogs& dialogs() { return app_->fakes.message_dialogs; }
   // The code of an enable reply, or the whole reply when it holds none.
   std::string enabled_code() {
-    const std::string reply = call("enable_encrypted_sync", R"({"expectedAuthGeneration":1})");
+    const std::string reply = call_when_free("enable_encrypted_sync", R"({"expectedAuthGeneration":1})");
     auto parsed = json::from_text<SyncRecoveryReply>(reply.substr(3));
     if (!reply.starts_with("ok:") || !parsed || !parsed->recovery_code) return reply;
     return *parsed->recovery_code;
@@ -49,11 +62,11 @@ TEST_F(SyncEncryptionCommandsTest, EnableRepliesWithTheCodeAndEveryFieldOfTheRec
 
 TEST_F(SyncEncryptionCommandsTest, RevealAsksFirstAndLeavesTheAcknowledgementAsItWas) {
   const std::string code = enabled_code();
-  dialogs().script({DialogAnswer::Confirmed});
-  EXPECT_EQ(call("export_sync_recovery_code", R"({"expectedAuthGeneration":1})"), "ok:\"" + code + "\"");
+  dialogs().set_default_answer(DialogAnswer::Confirmed);
+  EXPECT_EQ(call_when_free("export_sync_recovery_code", R"({"expectedAuthGeneration":1})"), "ok:\"" + code + "\"");
   const auto shown = dialogs().shown();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], (platform::MessageDialogRequest{
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), (platform::MessageDialogRequest{
                           "Reveal recovery code?",
                           "Anyone with this recovery code can read your synchronized history. Reveal it only in a "
                           "private place.",
@@ -61,10 +74,10 @@ TEST_F(SyncEncryptionCommandsTest, RevealAsksFirstAndLeavesTheAcknowledgementAsI
   EXPECT_EQ(state_of("recovery_code_ack_pending"), "true");
   EXPECT_EQ(enabled_code(), code) << "enable still shows the unsaved code";
 
-  EXPECT_EQ(call("acknowledge_sync_recovery_code_saved", R"({"expectedAuthGeneration":1})"), "ok:null");
+  EXPECT_EQ(call_when_free("acknowledge_sync_recovery_code_saved", R"({"expectedAuthGeneration":1})"), "ok:null");
   EXPECT_EQ(state_of("recovery_code_ack_pending"), "false");
   EXPECT_EQ(enabled_code(), R"(ok:{"recoveryCode":null,"sync":null,"syncErrorCode":null})");
-  EXPECT_EQ(call("acknowledge_sync_recovery_code_saved", R"({"expectedAuthGeneration":1})"),
+  EXPECT_EQ(call_when_free("acknowledge_sync_recovery_code_saved", R"({"expectedAuthGeneration":1})"),
             "err:rotation_not_ready");
 }
 
@@ -93,6 +106,7 @@ const GuardCase kCommands[] = {
     {"acknowledge_sync_recovery_code_saved", R"({"expectedAuthGeneration":1})"},
     {"import_sync_recovery_code", R"({"recoveryCode":"x","expectedAuthGeneration":1})"},
     {"recover_revoked_sync_device", R"({"recoveryCode":"x","expectedAuthGeneration":1})"},
+    {"revoke_sync_device", R"({"deviceId":"01953f10-2c4d-7e88-a1b2-c3d4e5f6aaaa","expectedAuthGeneration":1})"},
 };
 
 TEST_F(SyncEncryptionCommandsTest, EveryCommandAnswersOnlyTheMainWindowAndTheCurrentSession) {
@@ -136,11 +150,28 @@ TEST_F(SyncEncryptionCommandsTest, ImportAndDisableReplyAsTheFrontEndExpects) {
   EXPECT_EQ(call("import_sync_recovery_code",
                  R"({"recoveryCode":")" + key.recovery_code() + R"(","expectedAuthGeneration":1})"),
             R"(ok:{"recoveryCode":null,"sync":null,"syncErrorCode":null})");
-  EXPECT_EQ(state_of("recovery_phase"), "bootstrap");
-  EXPECT_EQ(call("disable_encrypted_sync", R"({"removeKeyFromDevice":true,"expectedAuthGeneration":1})"), "ok:null");
-  EXPECT_EQ(state_of("recovery_phase"), "registering");
+  EXPECT_EQ(state_of("key_configured"), "true");
+  // The activation sync started by the import may or may not have finished the (empty) bootstrap by now; the
+  // phases themselves are the engine tests' business.
+  EXPECT_EQ(call_when_free("disable_encrypted_sync", R"({"removeKeyFromDevice":true,"expectedAuthGeneration":1})"),
+            "ok:null");
+  EXPECT_EQ(state_of("key_configured"), "false");
   EXPECT_EQ(key_in(key_store::kRootKeyService, 1), "none");
-  EXPECT_EQ(call("enable_encrypted_sync", R"({"expectedAuthGeneration":1})"), "err:recovery_required");
+  EXPECT_EQ(call_when_free("enable_encrypted_sync", R"({"expectedAuthGeneration":1})"), "err:recovery_required");
+}
+
+// The id comes from the page and would name the rotation's target and the revocation's path.
+TEST_F(SyncEncryptionCommandsTest, ARevocationOfAnIdThatIsNoUuidWritesNothing) {
+  put_key(key_store::kRootKeyService, key_filled(1));
+  for (const char* id : {"", "not-a-uuid", "../../data", "01953f10-2c4d-7e88-a1b2-c3d4e5f6aaaa/../x",
+                         "01953f10-2c4d-7e88-a1b2-c3d4e5f6aaa%"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(call("revoke_sync_device", std::string(R"({"deviceId":")") + id + R"(","expectedAuthGeneration":1})"),
+              "err:invalid_response");
+  }
+  EXPECT_EQ(state_of("rotation_target"), std::nullopt);
+  EXPECT_EQ(key_in(key_store::kStagedRootKeyService, 2), "none");
+  EXPECT_TRUE(sync_.requests().empty());
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// A revocation over the real sync run: the account's 501 synced tasks must all be re-encrypted under the new
+// key before the rotation can be finalized, which takes more than the run inside the revocation, so later
+// background runs carry the adopted key on to the finalization. The new key's code stays unsaved throughout.
+#include <gtest/gtest.h>
+
+#include "orlix/db/bound_query.h"
+#include "orlix/db/connection_pool.h"
+#include "orlix/sync/recovery_code.h"
+#include "sync/engine/device_registration.h"
+#include "sync/engine/root_keys.h"
+#include "sync/engine/sync_run.h"
+#include "sync_engine_fixture.h"
+
+namespace orlix::sync::testing {
+namespace {
+
+class RotationAcrossRunsTest : public SyncEngineTest {
+ protected:
+  void switch_on() {
+    ASSERT_TRUE(engine::store_root_key(&keyring(), kOwner, key_filled(3)));
+    auto context = open_context();
+    ASSERT_TRUE(engine::register_device(context.client, key_filled(3), 1));
+    set_state("enabled", "true");
+    set_state("key_configured", "true");
+  }
+  void add_tasks(int count) {
+    auto conn = db().acquire();
+    ASSERT_TRUE(db::execute_bound(
+        **conn,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+        "INSERT INTO tasks (user_id, owner_key, title, status, priority, created_at, updated_at) "
+        "SELECT ?, ?, 'Rotation task ' || i, 'pending', 'medium', '2023-11-10T09:00:00+00:00', "
+        "'2023-11-10T09:00:00+00:00' FROM n",
+        {db::SqlValue(std::int64_t{count}), db::SqlValue(state().user().id), db::SqlValue(std::string(kOwner))}));
+  }
+  // Background runs until `done` holds; the number of runs, or -1 after `limit`.
+  int background_runs_until(const std::function<bool()>& done, int limit = 10) {
+    for (int runs = 0; runs < limit; ++runs) {
+      if (done()) return runs;
+      auto step = engine::background_sync_step(state(), std::nullopt, std::nullopt);
+      EXPECT_TRUE(step) << step.error().code();
+    }
+    return done() ? limit : -1;
+  }
+};
+
+TEST_F(RotationAcrossRunsTest, ARotationOverManyObjectsIsFinalizedByLaterBackgroundRuns) {
+  switch_on();
+  add_tasks(501);
+  ASSERT_GE(background_runs_until([&] { return sync_.feed(kServiceAccount).size() == 501; }), 1);
+  sync_.add_device(kServiceAccount, {.device_id = kTargetDevice});
+
+  const std::string reply = app_->call(
+      "revoke_sync_device", std::string(R"({"deviceId":")") + kTargetDevice + R"(","expectedAuthGeneration":1})");
+  ASSERT_TRUE(reply.starts_with("ok:")) << reply;
+  auto revoked = json::from_text<RevokeDeviceReply>(reply.substr(3));
+  ASSERT_TRUE(revoked);
+  EXPECT_TRUE(revoked->rotation_pending) << "one run does not re-encrypt 501 objects";
+  EXPECT_EQ(state_of("recovery_code_ack_pending"), "true");
+
+  EXPECT_GE(background_runs_until([&] { return !sync_.rotation_pending(kServiceAccount); }), 1);
+  EXPECT_EQ(sync_.key_epoch(kServiceAccount), 2u);
+  auto code = RecoveryCode::parse(revoked->recovery_code);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(sync_.key_commitment(kServiceAccount), commitment_of(*code, 2));
+  const auto feed = sync_.feed(kServiceAccount);
+  EXPECT_EQ(feed.size(), 501u);
+  for (const auto& change : feed) ASSERT_EQ(change.envelope.header.key_epoch, 2u);
+  EXPECT_EQ(key_in(key_store::kRootKeyService, 2), commitment_of(*code, 2));
+  EXPECT_EQ(state_of("rotation_target"), "");
+  EXPECT_EQ(state_of("recovery_code_ack_pending"), "true") << "the new code is not yet saved";
+  EXPECT_TRUE(sync_.plaintexts_never_seen({"Rotation task 1", "Rotation task 501", revoked->recovery_code}));
+}
+
+}  // namespace
+}  // namespace orlix::sync::testing
