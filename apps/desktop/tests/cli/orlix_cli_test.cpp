@@ -445,7 +445,7 @@ TEST(OrlixCli, CommandsListsTheWiredCommands) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "get_settings"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "open_system_settings"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "get_notes"), lines.end());
-  EXPECT_EQ(std::find(lines.begin(), lines.end(), "revoke_sync_device"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "delete_sync_cloud_data"), lines.end());
   EXPECT_FALSE(std::filesystem::exists(database_of(home.path()))) << "listing needs no start-up";
 }
 
