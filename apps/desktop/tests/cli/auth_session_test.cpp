@@ -130,7 +130,9 @@ TEST(AuthSession, WithoutABusTheHeaderStaysInMemoryWithOneWarningAndNothingInHom
 // password, its files in HOME. Three processes: sign-in saves the header, a new start restores it and signs
 // out, a third start finds nothing.
 TEST(AuthSession, TheHeaderSurvivesARestartInTheKeyringAndSignOutRemovesIt) {
-  if (!private_keyring_tools_installed()) GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+  if (!private_keyring_tools_installed()) {
+    GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or gdbus is not installed";
+  }
   TempDir home;
   const std::map<std::string, std::optional<std::string>> env = {{"SPDLOG_LEVEL", "warn"}};
   const auto session = [&](const std::string& input) {

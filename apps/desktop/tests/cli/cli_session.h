@@ -29,9 +29,10 @@ namespace orlix::testing {
 // memory), or a private session bus with an unlocked keyring kept in its HOME.
 enum class CliDesktop { None, PrivateKeyring };
 
-// The keyring tools of the private desktop are installed.
+// The tools of the private desktop are installed: the bus, the keyring daemon and gdbus, which asks it.
 inline bool private_keyring_tools_installed() {
-  return std::system("command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null") == 0;
+  return std::system("command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null && "
+                     "command -v gdbus >/dev/null") == 0;
 }
 
 // HOME and every XDG folder inside `home`, with no display, runtime folder or inherited session bus: nothing
@@ -54,14 +55,15 @@ struct CliCommandLine {
 };
 
 // `shell_command` (a /bin/sh line; `positional` are its "$0", "$1", ...) on a D-Bus session bus of its own,
-// started for it and ended with it, with a gnome-keyring daemon on that bus unlocked by a fixed password. Run in
-// private_home_environment: the keyring's files lie in the data folder of HOME, so every process of one HOME
-// meets the same keyring, as after a restart of the desktop.
+// started for it and ended with it, with a gnome-keyring daemon on that bus unlocked by a fixed password; the
+// command starts once the daemon owns the Secret Service's name, so that no call of the command starts a second,
+// locked daemon by bus activation. Run in private_home_environment: the keyring's files lie in the data folder of
+// HOME, so every process of one HOME meets the same keyring, as after a restart of the desktop.
 inline CliCommandLine under_private_keyring(const std::string& shell_command, std::vector<std::string> positional) {
   CliCommandLine line{"/usr/bin/dbus-run-session",
                       {"--", "/bin/sh", "-c",
                        "printf '%s' test-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null "
-                       "&& " + shell_command}};
+                       "&& gdbus wait --session --timeout 20 org.freedesktop.secrets && " + shell_command}};
   line.args.insert(line.args.end(), positional.begin(), positional.end());
   return line;
 }
@@ -87,18 +89,18 @@ inline ProcessResult run_cli_session(const std::filesystem::path& home, const st
   return run_process("/bin/sh", {"-c", session, ORLIX_CLI_PATH}, env, home);
 }
 
-// Whether the private keyring of `home` holds an item of `service` and `account` (its presence only; no
+// Expects the private keyring of `home` to hold an item of `service` and `account` (its presence only; no
 // secret is read), asked by a process of its own on a new private bus, as a restarted desktop would find it.
-inline bool private_keyring_holds(const std::filesystem::path& home, const std::string& service,
-                                  const std::string& account) {
+inline void expect_private_keyring_holds(const std::filesystem::path& home, const std::string& service,
+                                         const std::string& account) {
   const auto line = under_private_keyring(
       "exec \"$0\" call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
       "--method org.freedesktop.Secret.Service.SearchItems \"{'service': '$1', 'account': '$2'}\"",
       {"gdbus", service, account});
   const auto r = run_process(line.program, line.args, private_home_environment(home), home);
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  // "([objectpath '/org/freedesktop/secrets/collection/login/1'], @ao [])": the unlocked items come first.
-  return r.out.starts_with("([objectpath");
+  // "([objectpath '/org/freedesktop/secrets/collection/login/1'], @ao [])": the unlocked items, then the locked.
+  EXPECT_TRUE(r.out.starts_with("([objectpath")) << service << ": " << r.out << r.err;
 }
 
 // An `orlix-cli session` spoken to one line at a time, for a test whose next command depends on a reply (an id

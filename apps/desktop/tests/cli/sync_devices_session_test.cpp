@@ -5,6 +5,7 @@
 // code; what one device makes reaches the other, and the service never sees a plaintext.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "orlix/sync/recovery_code.h"
 #include "orlix/sync/root_key.h"
 #include "support/fake_sync_service.h"
+#include "support/synced_columns.h"
 #include "sync/key_store.h"
 #include "test_support.h"
 
@@ -49,7 +51,8 @@ class CliDevice {
   void start() {
     session_ = std::make_unique<InteractiveCliSession>(
         home_.path(),
-        std::map<std::string, std::optional<std::string>>{{"ORLIX_BACKEND_URL", backend_url_}, {"SPDLOG_LEVEL", "warn"}},
+        std::map<std::string, std::optional<std::string>>{{"ORLIX_BACKEND_URL", backend_url_},
+                                                          {"SPDLOG_LEVEL", "warn"}},
         CliDesktop::PrivateKeyring);
     ASSERT_EQ(call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1") << name_;
     const auto token = auth::testing::session_token_for_an_hour(std::string(kAccount), "sess_1");
@@ -102,9 +105,9 @@ class CliDevice {
     ASSERT_TRUE(done) << sql << ": " << done.error().to_string();
   }
   // Every row of `sql`, its columns joined by "|".
-  std::vector<std::string> rows(std::string_view sql) {
+  std::vector<std::string> rows(std::string_view sql, const std::vector<db::SqlValue>& params = {}) {
     auto conn = connection();
-    auto found = db::query_rows(**conn, sql, {});
+    auto found = db::query_rows(**conn, sql, params);
     EXPECT_TRUE(found) << sql;
     std::vector<std::string> out;
     for (const auto& row : found ? *found : std::vector<db::Row>{}) {
@@ -120,19 +123,21 @@ class CliDevice {
     }
     return out;
   }
+  // The device's sync state entry `key` of the account; empty when it has none.
   std::string state(std::string_view key) {
-    const auto found = rows("SELECT state_value FROM sync_local_state WHERE account_scope = '" + std::string(kOwner) +
-                            "' AND state_key = '" + std::string(key) + "'");
+    const auto found = rows("SELECT state_value FROM sync_local_state WHERE account_scope = ? AND state_key = ?",
+                            {db::SqlValue(std::string(kOwner)), db::SqlValue(std::string(key))});
     return found.empty() ? std::string() : found.front();
   }
 
   // A note with its recording and transcription, written as any local write is (the sync triggers fire).
   void make_note(int id, const std::string& title, const std::string& transcript) {
-    const std::vector<db::SqlValue> params = {db::SqlValue(static_cast<std::int64_t>(id)), db::SqlValue(std::string(kOwner))};
+    const std::vector<db::SqlValue> params = {db::SqlValue(static_cast<std::int64_t>(id)),
+                                              db::SqlValue(std::string(kOwner))};
     exec("INSERT INTO recordings (id, file_path, duration_ms, sample_rate, channels, file_size_bytes, owner_key, "
-         "created_at, updated_at) VALUES (?1, '" + (home_.path() / "note.wav").string() +
-             "', 4200, 16000, 1, 134444, ?2, '2023-11-10T09:00:00+00:00', '2023-11-10T09:00:00+00:00')",
-         params);
+         "created_at, updated_at) VALUES (?1, ?3, 4200, 16000, 1, 134444, ?2, '2023-11-10T09:00:00+00:00', "
+         "'2023-11-10T09:00:00+00:00')",
+         {params[0], params[1], db::SqlValue((home_.path() / ("note-" + std::to_string(id) + ".wav")).string())});
     exec("INSERT INTO transcriptions (id, recording_id, text, language, provider, confidence, owner_key, created_at) "
          "VALUES (?1, ?1, ?3, 'en', 'whisper', 0.75, ?2, '2023-11-10T09:01:00+00:00')",
          {params[0], params[1], db::SqlValue(transcript)});
@@ -156,23 +161,9 @@ class CliDevice {
   std::unique_ptr<InteractiveCliSession> session_;
 };
 
-
-// Columns that must match on both devices, with no local ids.
-const char* const kComparedTables[] = {
-    "SELECT n.title, n.summary, n.note_type, n.created_at, n.updated_at, n.deleted_at FROM notes n ORDER BY n.title",
-    "SELECT t.text, t.language, t.provider, t.confidence, t.created_at FROM transcriptions t ORDER BY t.text",
-    "SELECT r.duration_ms, r.sample_rate, r.channels, r.file_size_bytes, r.created_at FROM recordings r",
-    "SELECT n.title, g.name FROM note_tags nt JOIN notes n ON n.id = nt.note_id JOIN tags g ON g.id = nt.tag_id",
-    "SELECT t.title, t.status, t.priority, t.due_date, n.title FROM tasks t LEFT JOIN notes n ON n.id = t.note_id",
-    "SELECT w.name, w.sport_type, w.started_at, w.ended_at, w.duration_seconds, n.title FROM workout_sessions w "
-    "LEFT JOIN notes n ON n.id = w.note_id",
-    "SELECT s.set_number, s.block_index, s.reps, s.weight_kg, e.name FROM workout_sets s "
-    "JOIN exercises e ON e.id = s.exercise_id ORDER BY s.set_number",
-    "SELECT e.name, e.category, e.is_custom FROM exercises e WHERE e.is_custom = 1",
-};
-
+// Every synced column alike on both devices, none of them empty.
 void expect_same_data(CliDevice& a, CliDevice& b) {
-  for (const char* sql : kComparedTables) {
+  for (const char* sql : kSyncedColumnQueries) {
     SCOPED_TRACE(sql);
     const auto on_a = a.rows(sql);
     EXPECT_FALSE(on_a.empty());
@@ -183,7 +174,9 @@ void expect_same_data(CliDevice& a, CliDevice& b) {
 class SyncDevicesSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!private_keyring_tools_installed()) GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+    if (!private_keyring_tools_installed()) {
+      GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or gdbus is not installed";
+    }
   }
 
   // After a restart the device's keyring still holds its root key and its identity, the device id it keeps in
@@ -193,8 +186,8 @@ class SyncDevicesSession : public ::testing::Test {
     ASSERT_FALSE(device_id.empty());
     device.stop();
     const auto account = sync::key_store::account_name(kOwner);
-    EXPECT_TRUE(private_keyring_holds(device.home(), std::string(sync::key_store::kRootKeyService), account));
-    EXPECT_TRUE(private_keyring_holds(device.home(), std::string(sync::key_store::kDeviceAuthService), account));
+    expect_private_keyring_holds(device.home(), std::string(sync::key_store::kRootKeyService), account);
+    expect_private_keyring_holds(device.home(), std::string(sync::key_store::kDeviceAuthService), account);
     device.start();
     EXPECT_EQ(device.state("device_id"), device_id);
     device.sync_now();
@@ -212,8 +205,8 @@ class SyncDevicesSession : public ::testing::Test {
 
   // The fake's latest change of the object that `device` links to its local note `note_id`.
   std::optional<sync::SyncEnvelope> stored_note(CliDevice& device, int note_id) {
-    const auto object = device.rows("SELECT object_id FROM sync_entity_links WHERE kind = 'note' AND local_id = " +
-                                    std::to_string(note_id));
+    const auto object = device.rows("SELECT object_id FROM sync_entity_links WHERE kind = 'note' AND local_id = ?",
+                                    {db::SqlValue(static_cast<std::int64_t>(note_id))});
     if (object.size() != 1) {
       ADD_FAILURE() << "note " << note_id << " has " << object.size() << " links";
       return std::nullopt;
