@@ -97,12 +97,12 @@ void on_blocking_pool_with_generation(PendingCall call, std::uint64_t generation
   call.app().runtime.run_blocking([call, generation] { call.answer(Body(call, generation)); });
 }
 
-// The enable under the account's exclusions, which are released when it returns.
 struct Enabled {
   CommandAccount account;
-  std::optional<std::string> code;
+  std::optional<std::string> code;  // the recovery code to show, if any
 };
 
+// The enable under the account's exclusions, which are released when it returns.
 Outcome<Enabled> enable_locked(const app::AppState& state, std::uint64_t generation) {
   auto held = hold_account(state, generation);
   if (!held) return held.error();
