@@ -30,8 +30,9 @@ packages=(
   libpulse-dev
   # Long recordings go to the cloud as Ogg Opus; the tests decode what was encoded.
   libopusenc-dev libopusfile-dev
-  # The sign-in header in the desktop keyring through the Secret Service; the tests start their own keyring.
-  libsecret-1-dev gnome-keyring
+  # The sign-in header and the sync keys in the desktop keyring through the Secret Service; the tests start their
+  # own keyring and ask it with gdbus which items it holds.
+  libsecret-1-dev gnome-keyring libglib2.0-bin
   # Network layer: HTTP on libcurl, WebSocket on Boost.Beast with OpenSSL; cpp-httplib only for the loopback fakes.
   libcurl4-openssl-dev libboost-dev libssl-dev libcpp-httplib-dev
   # What the tests start for themselves: a virtual display, a session bus, a notification daemon, a private

@@ -1,6 +1,6 @@
 // The sign-in commands end to end: orlix-cli sessions as the main window and as another window, over the
-// start-up's own state, with no session bus (the keyring falls back to memory) and, where the tools exist, a
-// private session bus with an unlocked keyring, so that the header survives from one process to the next.
+// start-up's own state, with no session bus (the keyring falls back to memory) and, where the tools exist, on
+// a private session bus with an unlocked keyring in HOME, so that the header survives from one process to the next.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -126,46 +126,28 @@ TEST(AuthSession, WithoutABusTheHeaderStaysInMemoryWithOneWarningAndNothingInHom
   EXPECT_EQ(lines_of(again.out), std::vector<std::string>{R"({"ok":null})"}) << again.err;
 }
 
-// The real keyring: a private session bus and a gnome-keyring daemon unlocked with a fixed password, HOME and
-// XDG_DATA_HOME inside a temporary folder. Three processes: sign-in saves the header, a new start restores it
-// and signs out, a third start finds nothing.
+// The real keyring: each process on a private session bus of its own with a keyring daemon unlocked by a fixed
+// password, its files in HOME. Three processes: sign-in saves the header, a new start restores it and signs
+// out, a third start finds nothing.
 TEST(AuthSession, TheHeaderSurvivesARestartInTheKeyringAndSignOutRemovesIt) {
-  if (std::system("command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null") != 0) {
-    GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+  if (!private_keyring_tools_installed()) {
+    GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or gdbus is not installed";
   }
   TempDir home;
-  const auto script = home.path() / "scenario.sh";
-  {
-    std::ofstream out(script);
-    out << "set -e\n"
-           "printf 'test-password' | gnome-keyring-daemon --unlock --components=secrets >/dev/null\n"
-           "cli=\"$1\"\n"
-           "printf '%s\\n' '{\"cmd\":\"begin_clerk_session_sync\",\"args\":{\"sessionId\":\"s\"}}' "
-           "'{\"cmd\":\"set_clerk_transport_header\",\"args\":{\"header\":\"Bearer kept\",\"expectedGeneration\":1}}' "
-           "| \"$cli\" session\n"
-           "echo ---\n"
-           "printf '%s\\n' '{\"cmd\":\"get_clerk_transport_header\"}' '{\"cmd\":\"clear_clerk_token\"}' "
-           "| \"$cli\" session\n"
-           "echo ---\n"
-           "printf '%s\\n' '{\"cmd\":\"get_clerk_transport_header\"}' | \"$cli\" session\n";
-  }
-  std::map<std::string, std::optional<std::string>> env = {
-      {"HOME", home.path().string()},
-      {"XDG_DATA_HOME", (home.path() / "data").string()},
-      {"XDG_RUNTIME_DIR", std::nullopt},
-      {"DISPLAY", std::nullopt},
-      {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
-      {"SPDLOG_LEVEL", "warn"}};
-  const auto r = run_process("/usr/bin/dbus-run-session", {"--", "/bin/sh", script.string(), ORLIX_CLI_PATH}, env,
-                             home.path());
-  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{
-                                 R"({"ok":1})", R"({"ok":true})", "---",
-                                 R"({"ok":"Bearer kept"})",
-                                 R"({"event":"clerk-transport-auth-cleared","payload":null})", R"({"ok":null})", "---",
-                                 R"({"ok":null})"}))
-      << r.err;
-  EXPECT_EQ(count_of(r.err, "keyring is unavailable"), 0u) << r.err;
+  const std::map<std::string, std::optional<std::string>> env = {{"SPDLOG_LEVEL", "warn"}};
+  const auto session = [&](const std::string& input) {
+    auto r = run_cli_session(home.path(), input, env, CliDesktop::PrivateKeyring);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(count_of(r.err, "keyring is unavailable"), 0u) << r.err;
+    return lines_of(r.out);
+  };
+  EXPECT_EQ(session(R"({"cmd":"begin_clerk_session_sync","args":{"sessionId":"s"}})" "\n"
+                    R"({"cmd":"set_clerk_transport_header","args":{"header":"Bearer kept","expectedGeneration":1}})" "\n"),
+            (std::vector<std::string>{R"({"ok":1})", R"({"ok":true})"}));
+  EXPECT_EQ(session(R"({"cmd":"get_clerk_transport_header"})" "\n" R"({"cmd":"clear_clerk_token"})" "\n"),
+            (std::vector<std::string>{R"({"ok":"Bearer kept"})",
+                                      R"({"event":"clerk-transport-auth-cleared","payload":null})", R"({"ok":null})"}));
+  EXPECT_EQ(session(R"({"cmd":"get_clerk_transport_header"})" "\n"), std::vector<std::string>{R"({"ok":null})"});
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // runtime folder reachable so that no desktop service is found, and `env` on top (service addresses, log level).
 //   auto r = run_cli_session(home_.path(), input, {{"ORLIX_BACKEND_URL", backend_.base_url()}});
 //   for (const json::Value& line : json_lines_of(r.out)) ...;   // replies and events
+// With CliDesktop::PrivateKeyring the session instead runs on a session bus of its own with an unlocked
+// keyring whose files lie in `home` (see under_private_keyring), so what one process stores the next finds.
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,18 +25,82 @@
 
 namespace orlix::testing {
 
+// Where a test's orlix-cli process finds its desktop services: nowhere (no bus, so the keyring falls back to
+// memory), or a private session bus with an unlocked keyring kept in its HOME.
+enum class CliDesktop { None, PrivateKeyring };
+
+// The tools of the private desktop are installed: the bus, the keyring daemon and gdbus, which asks it.
+inline bool private_keyring_tools_installed() {
+  return std::system("command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null && "
+                     "command -v gdbus >/dev/null") == 0;
+}
+
+// HOME and every XDG folder inside `home`, with no display, runtime folder or inherited session bus: nothing
+// of the user's own desktop is reachable.
+inline std::map<std::string, std::optional<std::string>> private_home_environment(const std::filesystem::path& home) {
+  return {{"HOME", home.string()},
+          {"XDG_DATA_HOME", (home / ".local/share").string()},
+          {"XDG_CONFIG_HOME", (home / ".config").string()},
+          {"XDG_CACHE_HOME", (home / ".cache").string()},
+          {"XDG_STATE_HOME", (home / ".local/state").string()},
+          {"XDG_RUNTIME_DIR", std::nullopt},
+          {"DISPLAY", std::nullopt},
+          {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
+}
+
+// A program line: what to start and its arguments.
+struct CliCommandLine {
+  std::string program;
+  std::vector<std::string> args;
+};
+
+// `shell_command` (a /bin/sh line; `positional` are its "$0", "$1", ...) on a D-Bus session bus of its own,
+// started for it and ended with it, with a gnome-keyring daemon on that bus unlocked by a fixed password; the
+// command starts once the daemon owns the Secret Service's name, so that no call of the command starts a second,
+// locked daemon by bus activation. Run in private_home_environment: the keyring's files lie in the data folder of
+// HOME, so every process of one HOME meets the same keyring, as after a restart of the desktop.
+inline CliCommandLine under_private_keyring(const std::string& shell_command, std::vector<std::string> positional) {
+  CliCommandLine line{"/usr/bin/dbus-run-session",
+                      {"--", "/bin/sh", "-c",
+                       "printf '%s' test-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null "
+                       "&& gdbus wait --session --timeout 20 org.freedesktop.secrets && " + shell_command}};
+  line.args.insert(line.args.end(), positional.begin(), positional.end());
+  return line;
+}
+
 inline ProcessResult run_cli_session(const std::filesystem::path& home, const std::string& input,
-                                     std::map<std::string, std::optional<std::string>> env = {}) {
+                                     std::map<std::string, std::optional<std::string>> env = {},
+                                     CliDesktop desktop = CliDesktop::None) {
   const auto stdin_file = home / "cli.stdin";
   { std::ofstream(stdin_file, std::ios::binary) << input; }
+  env.insert({{"ORLIX_TEST_STDIN", stdin_file.string()}});
+  // run_process hands the child our own standard input; the session reads the file instead.
+  const std::string session = "exec \"$0\" session < \"$ORLIX_TEST_STDIN\"";
+  if (desktop == CliDesktop::PrivateKeyring) {
+    env.merge(private_home_environment(home));
+    const auto line = under_private_keyring(session, {ORLIX_CLI_PATH});
+    return run_process(line.program, line.args, env, home);
+  }
   env.insert({{"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
               {"DISPLAY", std::nullopt},
               {"XDG_RUNTIME_DIR", std::nullopt},
               {"XDG_DATA_HOME", std::nullopt},
-              {"HOME", home.string()},
-              {"ORLIX_TEST_STDIN", stdin_file.string()}});
-  // run_process hands the child our own standard input; the session reads the file instead.
-  return run_process("/bin/sh", {"-c", "exec \"$0\" session < \"$ORLIX_TEST_STDIN\"", ORLIX_CLI_PATH}, env, home);
+              {"HOME", home.string()}});
+  return run_process("/bin/sh", {"-c", session, ORLIX_CLI_PATH}, env, home);
+}
+
+// Expects the private keyring of `home` to hold an item of `service` and `account` (its presence only; no
+// secret is read), asked by a process of its own on a new private bus, as a restarted desktop would find it.
+inline void expect_private_keyring_holds(const std::filesystem::path& home, const std::string& service,
+                                         const std::string& account) {
+  const auto line = under_private_keyring(
+      "exec \"$0\" call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
+      "--method org.freedesktop.Secret.Service.SearchItems \"{'service': '$1', 'account': '$2'}\"",
+      {"gdbus", service, account});
+  const auto r = run_process(line.program, line.args, private_home_environment(home), home);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  // "([objectpath '/org/freedesktop/secrets/collection/login/1'], @ao [])": the unlocked items, then the locked.
+  EXPECT_TRUE(r.out.starts_with("([objectpath")) << service << ": " << r.out << r.err;
 }
 
 // An `orlix-cli session` spoken to one line at a time, for a test whose next command depends on a reply (an id

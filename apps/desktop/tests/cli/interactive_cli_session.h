@@ -1,9 +1,11 @@
 // One `orlix-cli session` spoken to line by line, for end-to-end tests whose next call needs an earlier answer
 // (an id) or that act on the desktop between calls: under `home` (HOME; the data folder follows it), with no
 // session bus or runtime folder reachable, and `env` on top (DISPLAY, service addresses). Events met while
-// waiting for an answer are kept.
+// waiting for an answer are kept. With CliDesktop::PrivateKeyring it runs on a private session bus with an
+// unlocked keyring kept in `home` instead (cli_session.h), its standard error appended to `home`/cli.stderr.
 //   InteractiveCliSession session(home_.path(), {});
 //   auto id = session.call("start_workout", R"({"input":{}})");   // "ok:{...}" or "err:..."
+//   EXPECT_EQ(session.finish(), 0);
 #pragma once
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cli_session.h"
 #include "orlix/json/convert.h"
 #include "orlix/json/writer.h"
 #include "support/line_process.h"
@@ -26,8 +29,12 @@ namespace orlix::testing {
 
 class InteractiveCliSession {
  public:
-  InteractiveCliSession(const std::filesystem::path& home, std::map<std::string, std::optional<std::string>> env)
-      : environment_(with_defaults(home, std::move(env))), process_(ORLIX_CLI_PATH, {"session"}, environment_.envp()) {}
+  InteractiveCliSession(const std::filesystem::path& home, std::map<std::string, std::optional<std::string>> env,
+                        CliDesktop desktop = CliDesktop::None)
+      : environment_(with_defaults(home, std::move(env), desktop)),
+        command_(command_for(desktop)),
+        process_(command_.program, command_.args, environment_.envp(),
+                 desktop == CliDesktop::PrivateKeyring ? (home / "cli.stderr").string() : "/dev/null") {}
 
   // Sends the call and returns its answer ("ok:<json>" or "err:<text>"); events met on the way are kept.
   std::string call(const std::string& command, const std::string& args = "{}") {
@@ -51,6 +58,9 @@ class InteractiveCliSession {
   // The events (name and payload) arrived so far, taken.
   std::vector<std::pair<std::string, json::Value>> take_events() { return std::exchange(events_, {}); }
 
+  // Ends the session's input and waits for it to exit: its exit status, or -1 when it did not exit in time.
+  int finish() { return process_.finish(); }
+
  private:
   // The next line of output; an event is also kept. None after 20 s of silence or at the end.
   std::optional<json::Value> read_one() {
@@ -66,7 +76,11 @@ class InteractiveCliSession {
   }
 
   static std::map<std::string, std::optional<std::string>> with_defaults(
-      const std::filesystem::path& home, std::map<std::string, std::optional<std::string>> env) {
+      const std::filesystem::path& home, std::map<std::string, std::optional<std::string>> env, CliDesktop desktop) {
+    if (desktop == CliDesktop::PrivateKeyring) {
+      env.merge(private_home_environment(home));
+      return env;
+    }
     env.insert({{"HOME", home.string()},
                 {"DISPLAY", std::nullopt},
                 {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
@@ -74,7 +88,13 @@ class InteractiveCliSession {
     return env;
   }
 
+  static CliCommandLine command_for(CliDesktop desktop) {
+    if (desktop == CliDesktop::PrivateKeyring) return under_private_keyring("exec \"$0\" session", {ORLIX_CLI_PATH});
+    return {ORLIX_CLI_PATH, {"session"}};
+  }
+
   ChildEnvironment environment_;
+  CliCommandLine command_;
   LineProcess process_;
   std::vector<std::pair<std::string, json::Value>> events_;
 };

@@ -1,4 +1,5 @@
-// A child process spoken to in lines: pipes on its standard input and output, standard error to /dev/null.
+// A child process spoken to in lines: pipes on its standard input and output, standard error to /dev/null
+// or appended to the file named.
 // Every line is awaited at most `limit` (10 s unless told), so a child that hangs fails the test instead of
 // holding it. Ended (SIGTERM) at scope exit unless it already ended.
 //   LineProcess child(program, {"session"}, environ);
@@ -23,15 +24,18 @@ namespace orlix::testing {
 class LineProcess {
  public:
   // `envp`: the child's environment, null-terminated.
-  LineProcess(const std::string& program, const std::vector<std::string>& args, char* const* envp) {
+  LineProcess(const std::string& program, const std::vector<std::string>& args, char* const* envp,
+              const std::string& stderr_path = "/dev/null") {
     int to_child[2];
     int from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
+    // Close-on-exec, so that a child started later (another session of the same test) holds no end of these
+    // pipes: the session must see its input end when this one closes it.
+    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
     posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_addclose(&actions, to_child[1]);
     posix_spawn_file_actions_addclose(&actions, from_child[0]);
     std::vector<std::string> argv{program};

@@ -14,6 +14,7 @@
 #include "orlix/db/connection_pool.h"
 #include "support/fake_sync_service.h"
 #include "support/sync_device_setup.h"
+#include "support/synced_columns.h"
 #include "support/test_app.h"
 #include "sync/sync_engine_fixture.h"
 
@@ -139,20 +140,6 @@ class SyncConvergenceTest : public ::testing::Test {
   std::unique_ptr<TestApp> b_;
 };
 
-// Columns that must match on both devices, with no local ids.
-const char* const kComparedTables[] = {
-    "SELECT n.title, n.summary, n.note_type, n.created_at, n.updated_at, n.deleted_at FROM notes n ORDER BY n.title",
-    "SELECT t.text, t.language, t.provider, t.confidence, t.created_at FROM transcriptions t ORDER BY t.text",
-    "SELECT r.duration_ms, r.sample_rate, r.channels, r.file_size_bytes, r.created_at FROM recordings r",
-    "SELECT n.title, g.name FROM note_tags nt JOIN notes n ON n.id = nt.note_id JOIN tags g ON g.id = nt.tag_id",
-    "SELECT t.title, t.status, t.priority, t.due_date, n.title FROM tasks t LEFT JOIN notes n ON n.id = t.note_id",
-    "SELECT w.name, w.sport_type, w.started_at, w.ended_at, w.duration_seconds, n.title FROM workout_sessions w "
-    "LEFT JOIN notes n ON n.id = w.note_id",
-    "SELECT s.set_number, s.block_index, s.reps, s.weight_kg, e.name FROM workout_sets s "
-    "JOIN exercises e ON e.id = s.exercise_id ORDER BY s.set_number",
-    "SELECT e.name, e.category, e.is_custom FROM exercises e WHERE e.is_custom = 1",
-};
-
 TEST_F(SyncConvergenceTest, WhatOneDeviceMakesReachesTheOtherAndConcurrentTitlesConflictOnTheSecond) {
   switch_on(*a_);
   switch_on(*b_);
@@ -171,7 +158,7 @@ TEST_F(SyncConvergenceTest, WhatOneDeviceMakesReachesTheOtherAndConcurrentTitles
   EXPECT_EQ(to_b.workout_events_before_reply, 1u);
   EXPECT_EQ(workout_events(*b_), 1u) << "once";
 
-  for (const char* sql : kComparedTables) {
+  for (const char* sql : orlix::testing::kSyncedColumnQueries) {
     SCOPED_TRACE(sql);
     const auto on_a = rows(*a_, sql);
     EXPECT_FALSE(on_a.empty());
