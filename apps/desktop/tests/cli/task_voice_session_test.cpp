@@ -20,7 +20,7 @@
 namespace orlix::testing {
 namespace {
 
-constexpr std::string_view kOwner = "auth:https://clerk.example:user_1";
+constexpr std::string_view kVoiceTaskOwner = "auth:https://clerk.example:user_1";
 
 net::testing::TestHttpReply extraction(const nlohmann::json& items) {
   return FakeBackend::extraction_reply("task", items.dump());
@@ -83,7 +83,7 @@ class TaskVoiceSession : public ::testing::Test {
 };
 
 TEST_F(TaskVoiceSession, SignedInTheBackendsItemsBecomeApprovedTasksAndProjects) {
-  seed_note(kOwner);
+  seed_note(kVoiceTaskOwner);
   const std::string tomorrow = utc_date_in_days(1);
   backend_.script("POST", "/api/cloud/extract",
                   {extraction({{{"text", "call Ana"}, {"due_date", tomorrow}, {"priority", "medium"}}}),
