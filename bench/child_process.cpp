@@ -88,6 +88,16 @@ bool read_status(const std::string& pid, pid_t& parent, long& rss_kb) {
   return parent >= 0;
 }
 
+// The proportional set size (kB) of one process; 0 when it is gone.
+long proportional_set_kb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Pss:", 0) == 0) return std::stol(line.substr(4));
+  }
+  return 0;
+}
+
 }  // namespace
 
 double own_peak_resident_mib() {
@@ -99,7 +109,7 @@ double own_peak_resident_mib() {
   return 0;
 }
 
-double tree_rss_mib(pid_t root) {
+TreeMemory tree_memory_mib(pid_t root) {
   std::map<pid_t, std::pair<pid_t, long>> all;
   if (DIR* proc = opendir("/proc")) {
     while (dirent* entry = readdir(proc)) {
@@ -111,11 +121,12 @@ double tree_rss_mib(pid_t root) {
     }
     closedir(proc);
   }
-  long total_kb = 0;
+  long rss_kb = 0, pss_kb = 0;
   for (const auto& [pid, info] : all) {
     for (pid_t p = pid; p > 1;) {
       if (p == root) {
-        total_kb += info.second;
+        rss_kb += info.second;
+        pss_kb += proportional_set_kb(pid);
         break;
       }
       auto it = all.find(p);
@@ -123,7 +134,7 @@ double tree_rss_mib(pid_t root) {
       p = it->second.first;
     }
   }
-  return static_cast<double>(total_kb) / 1024.0;
+  return {.rss_mib = static_cast<double>(rss_kb) / 1024.0, .pss_mib = static_cast<double>(pss_kb) / 1024.0};
 }
 
 std::string read_from(const std::filesystem::path& file, std::size_t offset) {

@@ -1,5 +1,5 @@
 // Programs that a benchmark starts and times: a child with its own environment and process group, its output
-// in a file, and the resident memory of it and everything it started.
+// in a file, and the memory of it and everything it started.
 //   ChildProcess app({"orlix"}, env, out_file);   // killed with its whole group when the object goes
 //   while (app.running()) ...;
 #pragma once
@@ -40,8 +40,14 @@ class ChildProcess {
 // an exec, it never counts the parent whose image the process replaced.
 double own_peak_resident_mib();
 
-// The summed resident set (VmRSS) of `pid` and all its descendants, in MiB.
-double tree_rss_mib(pid_t pid);
+// The memory of a process and all its descendants, summed, in MiB. The resident sets (VmRSS) count each page
+// that several of them share (the libraries every WebKit process maps) once per process; the proportional sets
+// (Pss) split each shared page among the processes that map it, so theirs is what the tree as a whole holds.
+struct TreeMemory {
+  double rss_mib = 0;
+  double pss_mib = 0;
+};
+TreeMemory tree_memory_mib(pid_t pid);
 
 // The bytes of `file` from `offset` on; empty when it does not exist yet.
 std::string read_from(const std::filesystem::path& file, std::size_t offset = 0);

@@ -1,8 +1,10 @@
 // Start-up: `orlix` on a private Xvfb and session bus, first with a fresh home and then again with the home it
 // migrated, against the bare GTK + WebKitGTK window (bench-bare-window) that loads the same embedded page.
 // Each start is timed from just before exec to the "Orlix" window being mapped and to the page's first bridge
-// reply (the page reports it through log_frontend_event); the resident memory of each program and everything
-// it started is read 5 s after the reply. Runs take turns, so load on the machine hits both alike.
+// reply (the page reports it through log_frontend_event); the memory of each program and everything it started
+// (WebKit's web and network processes) is read 5 s after the reply: the summed resident sets, and beside them
+// the summed proportional sets, which count the pages the processes share once. Runs take turns, so load on
+// the machine hits both alike.
 //   bench-startup <orlix> <bench-bare-window> <work dir> [rounds]
 #include <X11/Xlib.h>
 
@@ -32,7 +34,7 @@ constexpr double kTimeoutSeconds = 120;
 struct Start {
   double window_s = -1;
   double bridge_s = -1;
-  double rss_mib = -1;
+  bench::TreeMemory memory{.rss_mib = -1, .pss_mib = -1};
 };
 
 std::map<std::string, std::string> environment(const XTestServer& x, const std::filesystem::path& home) {
@@ -65,13 +67,13 @@ Start measure(XClient& x, std::vector<std::string> argv, const std::map<std::str
   }
   if (s.window_s >= 0 && s.bridge_s >= 0) {
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    s.rss_mib = bench::tree_rss_mib(child.pid());
+    s.memory = bench::tree_memory_mib(child.pid());
   }
   child.stop();
   return s;
 }
 
-bool valid(const Start& s) { return s.window_s >= 0 && s.bridge_s >= 0 && s.rss_mib > 0; }
+bool valid(const Start& s) { return s.window_s >= 0 && s.bridge_s >= 0 && s.memory.rss_mib > 0; }
 
 }  // namespace
 
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
   if (x.display() == nullptr) return std::fprintf(stderr, "bench-startup: no X connection\n"), 1;
 
   std::vector<double> fresh_window, fresh_bridge, migrated_window, migrated_bridge, bare_window, bare_bridge;
-  std::vector<double> orlix_rss, bare_rss;
+  std::vector<double> orlix_rss, bare_rss, orlix_pss, bare_pss;
   for (int r = 0; r < args->rounds; ++r) {
     const auto home = dir / ("home-" + std::to_string(r));
     std::filesystem::create_directories(home);
@@ -100,7 +102,8 @@ int main(int argc, char** argv) {
     const auto measure_bare = [&] {
       const Start b = measure(x, {bare}, env, bare_out, bare_out);
       if (!valid(b)) return std::fprintf(stderr, "bench-startup: the bare window did not start\n"), false;
-      bare_window.push_back(b.window_s), bare_bridge.push_back(b.bridge_s), bare_rss.push_back(b.rss_mib);
+      bare_window.push_back(b.window_s), bare_bridge.push_back(b.bridge_s), bare_rss.push_back(b.memory.rss_mib);
+      bare_pss.push_back(b.memory.pss_mib);
       return true;
     };
     // The baseline goes first in even rounds and last in odd ones.
@@ -113,7 +116,8 @@ int main(int argc, char** argv) {
     }
     fresh_window.push_back(fresh.window_s), fresh_bridge.push_back(fresh.bridge_s);
     migrated_window.push_back(migrated.window_s), migrated_bridge.push_back(migrated.bridge_s);
-    orlix_rss.push_back(migrated.rss_mib);
+    orlix_rss.push_back(migrated.memory.rss_mib);
+    orlix_pss.push_back(migrated.memory.pss_mib);
     if (r % 2 == 1 && !measure_bare()) return 1;
   }
   bench::print_comparison({.name = "start-up fresh: window mapped", .unit = "s", .goal = "(info)"}, fresh_window,
@@ -126,6 +130,8 @@ int main(int argc, char** argv) {
                           migrated_bridge, bare_bridge);
   bench::print_comparison({.name = "resident memory 5 s after reply", .unit = "MiB", .goal = "<= 1.2x"}, orlix_rss,
                           bare_rss);
+  bench::print_comparison({.name = "proportional memory 5 s after reply", .unit = "MiB", .goal = "(info)"},
+                          orlix_pss, bare_pss);
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -103,8 +103,15 @@ WebViewHost::~WebViewHost() {
 
 WebKitWebView* WebViewHost::create_web_view(std::string label) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                                "user-content-manager", manager, nullptr));
+  // Every window shows the same application's page, so the views after the first share its web process:
+  // each further process would hold another copy of the whole web engine (well over 100 MiB) for a page as
+  // trusted as the first. Each view keeps its own content manager, settings and bridge handler.
+  WebKitWebView* related = views_.empty() ? nullptr : views_.front()->web_view;
+  auto* web_view = WEBKIT_WEB_VIEW(related != nullptr
+                                       ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                                      "user-content-manager", manager, nullptr)
+                                       : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                                      "user-content-manager", manager, nullptr));
   g_object_unref(manager);  // the view holds it
   auto& view = *views_.emplace_back(new View{this, std::move(label), ++last_view_id_, web_view, manager});
   bridge_.set_window_label(view.id, view.label);

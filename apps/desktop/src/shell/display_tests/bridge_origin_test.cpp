@@ -8,9 +8,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +87,36 @@ std::string run_in_page(WebKitWebView* view, const std::string& body) {
       new std::shared_ptr<Outcome>(outcome));
   pump_until([&] { return outcome->done; });
   return outcome->done ? outcome->text : "error: no answer";
+}
+
+// The web content processes among this process's descendants (WebKit starts them as its children, or as its
+// sandbox's).
+std::set<pid_t> web_content_processes() {
+  std::map<pid_t, pid_t> parents;
+  std::set<pid_t> web;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    // "pid (comm) state ppid ...": the name may hold spaces and parentheses itself.
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    parents[pid] = std::stoi(stat.substr(close + 4));
+    if (stat.compare(open + 1, close - open - 1, "WebKitWebProces") == 0) web.insert(pid);
+  }
+  std::set<pid_t> mine;
+  for (const pid_t pid : web) {
+    for (pid_t p = parents[pid]; p > 1; p = parents[p]) {
+      if (p == getpid()) {
+        mine.insert(pid);
+        break;
+      }
+    }
+  }
+  return mine;
 }
 
 // The application as the desktop shell wires it, with the opener, the stores and the process exit recorded.
@@ -201,6 +237,29 @@ TEST_F(BridgeOriginTest, FramesOfAnotherOriginGetNoBridgeAndAreRefusedAsTheTopPa
   EXPECT_FALSE(requested("/loaded/top.html"));
   EXPECT_FALSE(requested("/loaded-with-handler/top.html"));
   expect_nothing_reached_the_core(settings_before);
+}
+
+// A second window (the recording overlay, made hidden at start) shows its page in the main view's web process,
+// and the bridge still tells the two pages apart: each one's calls are answered in that page.
+TEST_F(BridgeOriginTest, ASecondWindowSharesTheWebProcessAndKeepsItsOwnBridge) {
+  WebKitWebView* main_view = open_app_page(ShellSettings{});
+  const std::set<pid_t> before = web_content_processes();
+  ASSERT_FALSE(before.empty()) << "the main page runs in a web process of this test";
+
+  WebKitWebView* overlay = host_->create_web_view("recording-overlay");
+  GtkWidget* overlay_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_container_add(GTK_CONTAINER(overlay_window), GTK_WIDGET(overlay));
+  gtk_widget_show(GTK_WIDGET(overlay));
+  host_->load_route(overlay, "index.html#/overlay");
+  // Until the overlay's page has loaded, the call finds no bridge in the blank page before it.
+  ASSERT_TRUE(pump_until([&] { return page_call_answer(overlay) == "9.8.7"; }));
+  EXPECT_STREQ(webkit_web_view_get_uri(overlay), "orlix://app/index.html#/overlay");
+  EXPECT_EQ(page_call_answer(main_view), "9.8.7");
+
+  for (const pid_t pid : web_content_processes()) {
+    EXPECT_TRUE(before.contains(pid)) << "the second window started web process " << pid;
+  }
+  gtk_widget_destroy(overlay_window);
 }
 
 // The bridge script itself sets up nothing in a page of another origin, whatever let it in.
