@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "orlix/audio/testing/wav_file_builder.h"
@@ -50,6 +51,17 @@ std::string captured_wav() {
 bool is_sync_credential(std::string name) {
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
   return name == "authorization" || name.starts_with("x-orlix-");
+}
+
+// The names of the files in `folder` and below; none when it does not exist.
+std::vector<std::string> files_under(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code absent;
+  for (std::filesystem::recursive_directory_iterator it(folder, absent), end; !absent && it != end; ++it) {
+    if (it->is_regular_file()) names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class SyncAudioSession : public ::testing::Test {
@@ -119,6 +131,8 @@ TEST_F(SyncAudioSession, AudioUploadedByOneDeviceIsFetchedByTheOtherAndItsCloudC
   EXPECT_EQ(uploaded["audioFailed"], 0) << uploaded;
   EXPECT_TRUE(uploaded["audioErrorCode"].is_null()) << uploaded;
   EXPECT_EQ(recordings_of(a, 1)[0]["syncAssetState"], "local_and_remote");
+  EXPECT_EQ(files_under(a.recordings_dir() / ".sync-assets"), std::vector<std::string>{})
+      << "the encrypted container goes once uploaded";
 
   const auto assets = sync_.completed_assets(std::string(kSyncCliAccount));
   ASSERT_EQ(assets.size(), 1u);
@@ -151,11 +165,19 @@ TEST_F(SyncAudioSession, AudioUploadedByOneDeviceIsFetchedByTheOtherAndItsCloudC
   EXPECT_EQ(fetched_path.parent_path(), b.recordings_dir());
   EXPECT_TRUE(read_file(fetched_path) == wav) << "the fetched audio differs from A's capture";
   EXPECT_EQ(recordings_of(b, note_titled(b, "Dock crane inspection"))[0]["syncAssetState"], "local_and_remote");
+  EXPECT_EQ(files_under(b.recordings_dir()), std::vector<std::string>{fetched_path.filename().string()})
+      << "neither the downloaded container nor a partial audio file stays";
   // Asked again, B answers with the file it now holds and fetches nothing.
-  const auto gets = store_requests_of("GET");
-  EXPECT_EQ(gets, 1u);
+  EXPECT_EQ(store_requests_of("GET"), 1u);
   EXPECT_EQ(b.ok("download_synced_recording_audio", download_args), fetched);
-  EXPECT_EQ(store_requests_of("GET"), gets);
+  EXPECT_EQ(store_requests_of("GET"), 1u);
+  // B frees the disk space, and fetches the audio back when asked once more.
+  EXPECT_TRUE(b.ok("delete_local_recording_audio", download_args).is_null());
+  EXPECT_FALSE(std::filesystem::exists(fetched_path));
+  EXPECT_EQ(recordings_of(b, note_titled(b, "Dock crane inspection"))[0]["syncAssetState"], "pruned_local");
+  EXPECT_EQ(b.ok("download_synced_recording_audio", download_args), fetched);
+  EXPECT_EQ(store_requests_of("GET"), 2u);
+  EXPECT_TRUE(read_file(fetched_path) == wav);
 
   // A removes the cloud copy: the store no longer holds it, and A's recording is its own alone again.
   const auto removed = a.ok("delete_cloud_recording_audio", R"({"recordingId":1,"expectedAuthGeneration":1})");
