@@ -185,12 +185,14 @@ TEST_F(SyncAudioSession, AudioUploadedByOneDeviceIsFetchedByTheOtherAndItsCloudC
   EXPECT_TRUE(sync_.completed_assets(std::string(kSyncCliAccount)).empty());
   EXPECT_EQ(store_->paths(), std::vector<std::string>{});
   const auto on_a = recordings_of(a, 1);
+  ASSERT_EQ(on_a.size(), 1u) << on_a;
   EXPECT_EQ(on_a[0]["syncAssetState"], "local_only") << on_a;
   EXPECT_EQ(on_a[0]["remoteAssetAvailable"], false) << on_a;
   EXPECT_TRUE(read_file(wav_path) == wav) << "A's own audio stays";
   // B hears of it with its next sync and keeps the copy it fetched.
   b.sync_now();
   const auto after_on_b = recordings_of(b, note_titled(b, "Dock crane inspection"));
+  ASSERT_EQ(after_on_b.size(), 1u) << after_on_b;
   EXPECT_EQ(after_on_b[0]["syncAssetState"], "local_only") << after_on_b;
   EXPECT_EQ(after_on_b[0]["remoteAssetAvailable"], false) << after_on_b;
   EXPECT_TRUE(read_file(fetched_path) == wav);
