@@ -13,6 +13,7 @@
 #include "orlix/db/bound_query.h"
 #include "orlix/db/connection_pool.h"
 #include "support/fake_sync_service.h"
+#include "support/row_text.h"
 #include "support/sync_device_setup.h"
 #include "support/synced_columns.h"
 #include "support/test_app.h"
@@ -57,19 +58,7 @@ class SyncConvergenceTest : public ::testing::Test {
     auto conn = device.handle.state->db()->acquire();
     auto found = db::query_rows(**conn, sql, {});
     EXPECT_TRUE(found) << sql;
-    std::vector<std::string> out;
-    for (const auto& row : found ? *found : std::vector<db::Row>{}) {
-      std::string line;
-      for (const auto& value : row.values()) {
-        if (!line.empty()) line += "|";
-        line += value.is_null()                                     ? "NULL"
-                : value.storage_class() == db::StorageClass::Integer ? std::to_string(value.as_integer())
-                : value.storage_class() == db::StorageClass::Real    ? std::to_string(value.as_real())
-                                                                     : value.as_text();
-      }
-      out.push_back(line);
-    }
-    return out;
+    return found ? orlix::testing::rows_as_text(*found) : std::vector<std::string>{};
   }
 
   // A meeting note with its recording, transcription and a tag; a task of the note; and the note's workout,
