@@ -1,9 +1,12 @@
 // Embeddings: 1,000 note texts (about 150 words each) through the embedder's passage batches (tokenising,
 // padding, the ONNX Runtime session behind the model runner, mean pooling and normalising) on the stand-in
 // embedding model, against a raw ONNX Runtime session on the same graph fed the same token ids in the same
-// batches (tokenised once, before any run) and reading back its hidden states. Runs take turns; the figure is
-// the wall time of all the texts.
+// batches (tokenised once, before any run) and reading back its hidden states. Runs take turns; the figures are
+// the wall time of all the texts, and the peak resident memory of one embedding call in a child process of its
+// own: the project's beside the raw session's at 1,000 texts, and the project's at 4,000 beside its own at
+// 1,000, which must stay flat (only the texts and their vectors may grow with the count, a few MiB).
 //   bench-embeddings <model cache folder> <work dir> [rounds]
+//   bench-embeddings --memory project|baseline <count> <model cache folder>   (one run; prints "<peak MiB>")
 // The cache folder holds the stand-in models as the build writes them (multilingual-e5-small/...).
 #include <onnxruntime_c_api.h>
 #include <stdlib.h>
@@ -11,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -18,6 +23,7 @@
 
 #include "bench_driver.h"
 #include "bench_report.h"
+#include "child_process.h"
 #include "orlix/ai/embedder.h"
 #include "orlix/ai/model_runner.h"
 #include "orlix/ai/onnx/onnx_model_runner.h"
@@ -30,16 +36,17 @@ namespace {
 using namespace orlix;
 
 constexpr int kTexts = 1000;
+constexpr int kManyTexts = 4000;
 constexpr int kWordsPerText = 150;
 constexpr std::size_t kMaxLength = 512;
 
-std::vector<std::string> note_texts() {
+std::vector<std::string> note_texts(int count) {
   const std::vector<std::string> words = {"réunion", "budget", "projet", "équipe", "client", "semaine", "demain",
                                           "rapport", "marketing", "livraison", "meeting", "deadline", "review",
                                           "priorité", "tâche", "appel", "données", "serveur", "design", "contrat"};
   std::mt19937 rng(76);
   std::vector<std::string> texts;
-  for (int t = 0; t < kTexts; ++t) {
+  for (int t = 0; t < count; ++t) {
     std::string text;
     for (int w = 0; w < kWordsPerText; ++w) text += words[rng() % words.size()] + (w % 12 == 11 ? ". " : " ");
     texts.push_back(std::move(text));
@@ -107,32 +114,86 @@ class RawSession {
   bool ok_ = false;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const auto args = bench::parse_arguments<1>(argc, argv, "<model cache folder>");
-  if (!args) return 2;
-  const auto& [cache] = args->leading;
-  const std::filesystem::path model_folder = std::filesystem::absolute(cache) / "multilingual-e5-small";
-  setenv("ORLIX_EMBEDDING_CACHE_DIR", std::filesystem::absolute(cache).c_str(), 1);
-  const std::vector<std::string> texts = note_texts();
-
-  auto embedder = ai::Embedder::create(*ai::onnx::onnx_model_runner());
-  if (!embedder) return std::fprintf(stderr, "bench-embeddings: %s\n", embedder.error().to_string().c_str()), 1;
-
-  // The baseline's batches: the same ids the embedder makes of "passage: " + text, in its batch size.
+// The baseline's batches: the same ids the embedder makes of "passage: " + text, in its batch size.
+std::optional<std::vector<ai::onnx::TokenBatch>> token_batches(const std::filesystem::path& model_folder,
+                                                               const std::vector<std::string>& texts) {
   auto tokenizer = ai::onnx::SentencePieceTokenizer::open(model_folder / "sentencepiece.bpe.model");
-  if (!tokenizer) return std::fprintf(stderr, "bench-embeddings: %s\n", tokenizer.error().c_str()), 1;
+  if (!tokenizer) return std::fprintf(stderr, "bench-embeddings: %s\n", tokenizer.error().c_str()), std::nullopt;
   std::vector<ai::onnx::TokenBatch> batches;
   for (std::size_t start = 0; start < texts.size(); start += ai::kDefaultModelBatchSize) {
     std::vector<ai::onnx::TokenIds> sequences;
     for (std::size_t i = start; i < std::min(texts.size(), start + ai::kDefaultModelBatchSize); ++i) {
       auto ids = (*tokenizer)->encode(std::string(ai::kPassagePrefix) + texts[i]);
-      if (!ids) return std::fprintf(stderr, "bench-embeddings: %s\n", ids.error().c_str()), 1;
+      if (!ids) return std::fprintf(stderr, "bench-embeddings: %s\n", ids.error().c_str()), std::nullopt;
       sequences.push_back(ai::onnx::single_sequence(std::move(*ids), kMaxLength));
     }
     batches.push_back(ai::onnx::pad_batch(sequences));
   }
+  return batches;
+}
+
+// The embedder's model cache: the folder given (its stand-in model in "multilingual-e5-small").
+std::filesystem::path use_model_cache(const std::string& cache) {
+  setenv("ORLIX_EMBEDDING_CACHE_DIR", std::filesystem::absolute(cache).c_str(), 1);
+  return std::filesystem::absolute(cache) / "multilingual-e5-small";
+}
+
+// One side's embedding of `count` texts, in a process of its own; prints its peak resident memory.
+int run_memory_child(const std::string& side, int count, const std::string& cache) {
+  const auto model_folder = use_model_cache(cache);
+  const std::vector<std::string> texts = note_texts(count);
+  double checksum = 0;
+  if (side == "project") {
+    auto embedder = ai::Embedder::create(*ai::onnx::onnx_model_runner());
+    if (!embedder) return std::fprintf(stderr, "bench-embeddings: %s\n", embedder.error().to_string().c_str()), 1;
+    auto vectors = (*embedder)->embed_passages_batch_sync(texts);
+    if (!vectors || vectors->size() != texts.size()) return std::fprintf(stderr, "bench-embeddings: failed\n"), 1;
+  } else {
+    auto batches = token_batches(model_folder, texts);
+    if (!batches) return 1;
+    auto api = ai::onnx::load_ort_api(ai::onnx::ort_library_file());
+    if (!api) return std::fprintf(stderr, "bench-embeddings: %s\n", api.error().c_str()), 1;
+    RawSession raw(*api, model_folder / "model.onnx");
+    if (!raw.ready()) return 1;
+    for (auto& batch : *batches) {
+      if (!raw.run(batch, checksum)) return 1;
+    }
+  }
+  std::printf("%.1f\n", bench::own_peak_resident_mib());
+  return 0;
+}
+
+// Peak memory of one call of `side` over `count` texts, from a child run; nothing when it failed.
+std::optional<double> child_peak_mib(const std::filesystem::path& work_dir, const std::string& cache,
+                                     const std::string& side, int count) {
+  const auto self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const auto out = std::filesystem::absolute(work_dir) / ("embeddings-" + side + "-" + std::to_string(count) + ".out");
+  std::filesystem::remove(out);
+  const std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}};
+  double mib = 0;
+  if (bench::run_to_end({self, "--memory", side, std::to_string(count), cache}, env, out) != 0 ||
+      std::sscanf(bench::read_from(out).c_str(), "%lf", &mib) != 1) {
+    std::fprintf(stderr, "bench-embeddings: the %s run over %d texts failed; see %s\n", side.c_str(), count,
+                 out.c_str());
+    return std::nullopt;
+  }
+  return mib;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--memory") return run_memory_child(argv[2], std::atoi(argv[3]), argv[4]);
+  const auto args = bench::parse_arguments<1>(argc, argv, "<model cache folder>");
+  if (!args) return 2;
+  const auto& [cache] = args->leading;
+  const std::filesystem::path model_folder = use_model_cache(cache);
+  const std::vector<std::string> texts = note_texts(kTexts);
+
+  auto embedder = ai::Embedder::create(*ai::onnx::onnx_model_runner());
+  if (!embedder) return std::fprintf(stderr, "bench-embeddings: %s\n", embedder.error().to_string().c_str()), 1;
+  auto batches = token_batches(model_folder, texts);
+  if (!batches) return 1;
   auto api = ai::onnx::load_ort_api(ai::onnx::ort_library_file());
   if (!api) return std::fprintf(stderr, "bench-embeddings: %s\n", api.error().c_str()), 1;
   RawSession raw(*api, model_folder / "model.onnx");
@@ -150,7 +211,7 @@ int main(int argc, char** argv) {
       }
       checksum += (*vectors)[0][0];
     } else {
-      for (auto& batch : batches) {
+      for (auto& batch : *batches) {
         if (!raw.run(batch, checksum)) return false;
       }
     }
@@ -159,7 +220,28 @@ int main(int argc, char** argv) {
   });
   if (!completed) return 1;
   std::fprintf(stderr, "bench-embeddings: checksum %g\n", checksum);
+
+  // Memory: the project at both counts and the raw session at the smaller one, one child each, in turns.
+  std::vector<double> project_mib, baseline_mib, project_many_mib;
+  const bool measured = bench::take_turns(args->rounds, [&](bool project_turn, int) {
+    if (!project_turn) {
+      const auto mib = child_peak_mib(args->work_dir, cache, "baseline", kTexts);
+      if (mib) baseline_mib.push_back(*mib);
+      return mib.has_value();
+    }
+    const auto few = child_peak_mib(args->work_dir, cache, "project", kTexts);
+    const auto many = few ? child_peak_mib(args->work_dir, cache, "project", kManyTexts) : std::nullopt;
+    if (!many) return false;
+    project_mib.push_back(*few);
+    project_many_mib.push_back(*many);
+    return true;
+  });
+  if (!measured) return 1;
   bench::print_comparison({.name = "embed 1,000 note texts (stand-in model)", .unit = "ms", .goal = "<= 1.1x"},
                           time[0], time[1]);
+  bench::print_comparison({.name = "embed 1,000 note texts, peak memory", .unit = "MiB", .goal = "reported"},
+                          project_mib, baseline_mib);
+  bench::print_comparison({.name = "embed peak memory 4,000 / 1,000 texts", .unit = "MiB", .goal = "<= 1.1x (flat)"},
+                          project_many_mib, project_mib);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "orlix/net/curl_http_client.h"
 #include "orlix/net/file_downloader.h"
 #include "token_batch.h"
+#include "token_batch_pipeline.h"
 
 namespace orlix::ai::onnx {
 namespace {
@@ -32,14 +33,12 @@ class OnnxEmbeddingModel final : public EmbeddingModel {
                                                                std::optional<std::size_t> batch_size) override {
     std::vector<std::vector<float>> vectors;
     vectors.reserve(texts.size());
-    const std::size_t step = batch_size_or_default(batch_size);
-    for (std::size_t start = 0; start < texts.size(); start += step) {
-      const auto batch_texts = texts.subspan(start, std::min(step, texts.size() - start));
+    const unsigned threads = Session::compute_threads();
+    const auto embed_batch = [&](std::span<const std::string> batch_texts,
+                                 std::vector<TokenIds>& sequences) -> std::optional<std::string> {
       log::debug(kTarget, "Embedding batch of {} texts", batch_texts.size());
-      auto sequences = files_.tokenizer->encode_all(batch_texts, Session::compute_threads());
-      if (!sequences) return "Failed to encode batch: " + sequences.error();
-      for (auto& ids : *sequences) ids = single_sequence(std::move(ids), max_length_);
-      const TokenBatch batch = pad_batch(*sequences);
+      for (auto& ids : sequences) ids = single_sequence(std::move(ids), max_length_);
+      const TokenBatch batch = pad_batch(sequences);
       if (!files_.session->has_output(output_)) return fmt::format("Output does not contain '{}' key", output_);
       auto hidden = files_.session->run(model_inputs(*files_.session, batch), output_);
       if (!hidden) return fmt::format("Failed to extract {} tensor: {}", output_, hidden.error());
@@ -47,7 +46,12 @@ class OnnxEmbeddingModel final : public EmbeddingModel {
       if (shape.size() != 3 || shape[0] != batch.input_ids.rows || shape[1] != batch.input_ids.columns) {
         return fmt::format("Failed to extract {} tensor: unexpected shape", output_);
       }
-      for (auto& v : mean_pool_normalised(*hidden, batch.attention_mask)) vectors.push_back(std::move(v));
+      for (auto& v : mean_pool_normalised(*hidden, batch.attention_mask, threads)) vectors.push_back(std::move(v));
+      return std::nullopt;
+    };
+    if (auto failure =
+            for_each_token_batch(*files_.tokenizer, texts, batch_size_or_default(batch_size), threads, embed_batch)) {
+      return std::move(*failure);
     }
     return vectors;
   }
@@ -72,15 +76,12 @@ class OnnxRerankingModel final : public RerankingModel {
     if (!query_ids) return "Failed to encode batch: " + query_ids.error();
     std::vector<float> scores;
     scores.reserve(documents.size());
-    const std::size_t step = batch_size_or_default(batch_size);
-    for (std::size_t start = 0; start < documents.size(); start += step) {
-      const auto batch_documents = documents.subspan(start, std::min(step, documents.size() - start));
+    const auto score_batch = [&](std::span<const std::string> batch_documents,
+                                 std::vector<TokenIds>& sequences) -> std::optional<std::string> {
       log::debug(kTarget, "Scoring batch of {} pairs", batch_documents.size());
-      auto sequences = files_.tokenizer->encode_all(batch_documents, Session::compute_threads());
-      if (!sequences) return "Failed to encode batch: " + sequences.error();
-      for (auto& ids : *sequences) ids = pair_sequence(*query_ids, std::move(ids), max_length_);
-      if (sequences->empty()) return std::string("Tokenizer returned empty encodings");
-      const TokenBatch batch = pad_batch(*sequences);
+      for (auto& ids : sequences) ids = pair_sequence(*query_ids, std::move(ids), max_length_);
+      if (sequences.empty()) return std::string("Tokenizer returned empty encodings");
+      const TokenBatch batch = pad_batch(sequences);
       if (!files_.session->has_output(output_)) return fmt::format("Output does not contain '{}' key", output_);
       auto logits = files_.session->run(model_inputs(*files_.session, batch), output_);
       if (!logits) return fmt::format("Failed to extract {} tensor: {}", output_, logits.error());
@@ -90,6 +91,11 @@ class OnnxRerankingModel final : public RerankingModel {
         return fmt::format("Failed to extract {} tensor: unexpected shape", output_);
       }
       for (std::int64_t r = 0; r < shape[0]; ++r) scores.push_back(logits->values[r * columns]);
+      return std::nullopt;
+    };
+    if (auto failure = for_each_token_batch(*files_.tokenizer, documents, batch_size_or_default(batch_size),
+                                            Session::compute_threads(), score_batch)) {
+      return std::move(*failure);
     }
     std::vector<std::size_t> order(documents.size());
     std::iota(order.begin(), order.end(), 0);

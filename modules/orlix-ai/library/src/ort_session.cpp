@@ -92,6 +92,12 @@ Expected<std::unique_ptr<Session>, std::string> Session::open(const std::filesys
   if (auto m = take_message(api()->SetSessionGraphOptimizationLevel(options.ptr, ORT_ENABLE_ALL)); !m.empty()) {
     return m;
   }
+  // Between runs, and while a run waits on its slowest thread, the runtime's threads would otherwise spin for
+  // work: that burns the cores which tokenise the next batch and pool the last one.
+  if (auto m = take_message(api()->AddSessionConfigEntry(options.ptr, "session.intra_op.allow_spinning", "0"));
+      !m.empty()) {
+    return m;
+  }
   // No execution provider is appended: the CPU provider is ONNX Runtime's default and only one here.
   ::OrtSession* raw = nullptr;
   if (auto m = take_message(api()->CreateSession(*env, model_file.c_str(), options.ptr, &raw)); !m.empty()) return m;

@@ -2,12 +2,18 @@
 
 #include <sentencepiece_processor.h>
 
-#include <algorithm>
-#include <exception>
 #include <optional>
-#include <thread>
+
+#include "shared_work.h"
 
 namespace orlix::ai::onnx {
+namespace {
+
+// Below a few texts per thread, starting one costs more than it saves.
+constexpr std::size_t kTextsPerWorker = 8;
+
+}  // namespace
+
 
 TokenIds single_sequence(TokenIds text, std::size_t max_length) {
   const std::size_t room = max_length > 2 ? max_length - 2 : 0;
@@ -53,48 +59,43 @@ Expected<std::unique_ptr<SentencePieceTokenizer>, std::string> SentencePieceToke
 }
 
 Expected<TokenIds, std::string> SentencePieceTokenizer::encode(std::string_view text) const {
-  std::vector<int> pieces;
-  if (const auto status = processor_->Encode(text, &pieces); !status.ok()) return std::string(status.ToString());
-  const int unknown = processor_->unk_id();
+  sentencepiece::ImmutableSentencePieceText pieces;
+  return encode(text, pieces);
+}
+
+Expected<TokenIds, std::string> SentencePieceTokenizer::encode(std::string_view text,
+                                                               sentencepiece::ImmutableSentencePieceText& pieces) const {
+  // The processor's id-list call builds and frees a fresh piece record (two strings a piece) for every text;
+  // filling one record again and again reuses them, which saves about half of the tokenising time.
+  if (const auto status = processor_->Encode(text, pieces.mutable_proto()); !status.ok()) {
+    return std::string(status.ToString());
+  }
+  const auto unknown = static_cast<std::uint32_t>(processor_->unk_id());
+  const std::size_t count = pieces.pieces_size();
   TokenIds ids;
-  ids.reserve(pieces.size());
-  for (const int piece : pieces) ids.push_back(piece == unknown ? kUnkId : static_cast<std::int64_t>(piece) + 1);
+  ids.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t piece = pieces.pieces(static_cast<int>(i)).id();
+    ids.push_back(piece == unknown ? kUnkId : static_cast<std::int64_t>(piece) + 1);
+  }
   return ids;
 }
 
 Expected<std::vector<TokenIds>, std::string> SentencePieceTokenizer::encode_all(std::span<const std::string> texts,
                                                                               unsigned threads) const {
-  // Below a few texts per thread, starting one costs more than it saves.
-  constexpr std::size_t kTextsPerThread = 8;
-  const std::size_t workers =
-      std::clamp<std::size_t>(texts.size() / kTextsPerThread, 1, std::max(1u, threads));
   std::vector<TokenIds> ids(texts.size());
   std::vector<std::optional<std::string>> errors(texts.size());
-  std::vector<std::exception_ptr> failures(workers);
-  // Worker w encodes the texts w, w + workers, ...; this thread is worker 0.
-  const auto work = [&](std::size_t w) {
-    try {
-      for (std::size_t i = w; i < texts.size(); i += workers) {
-        auto one = encode(texts[i]);
-        if (one) {
-          ids[i] = std::move(*one);
-        } else {
-          errors[i] = std::move(one.error());
-        }
+  share_out(texts.size(), threads, kTextsPerWorker, [&](std::size_t first, std::size_t stride) {
+    sentencepiece::ImmutableSentencePieceText pieces;
+    for (std::size_t i = first; i < texts.size(); i += stride) {
+      auto one = encode(texts[i], pieces);
+      if (one) {
+        ids[i] = std::move(*one);
+      } else {
+        errors[i] = std::move(one.error());
       }
-    } catch (...) {
-      failures[w] = std::current_exception();
     }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    helpers.reserve(workers - 1);
-    for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(work, w);
-    work(0);
-  }
-  for (const auto& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  });
   for (auto& error : errors) {
     if (error) return std::move(*error);
   }

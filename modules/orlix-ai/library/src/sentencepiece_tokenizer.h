@@ -18,6 +18,7 @@
 #include "orlix/core/expected.h"
 
 namespace sentencepiece {
+class ImmutableSentencePieceText;
 class SentencePieceProcessor;
 }
 
@@ -51,6 +52,8 @@ class SentencePieceTokenizer {
 
  private:
   explicit SentencePieceTokenizer(std::unique_ptr<sentencepiece::SentencePieceProcessor> processor);
+  // encode() into `pieces`, a record of the processor's that one thread fills again for each of its texts.
+  Expected<TokenIds, std::string> encode(std::string_view text, sentencepiece::ImmutableSentencePieceText& pieces) const;
   std::unique_ptr<sentencepiece::SentencePieceProcessor> processor_;
 };
 

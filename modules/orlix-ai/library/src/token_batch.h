@@ -23,7 +23,9 @@ TokenBatch pad_batch(std::span<const TokenIds> sequences);
 std::vector<NamedInput> model_inputs(const Session& session, const TokenBatch& batch);
 
 // Each row's average of the hidden states at the positions whose mask is 1, every value divided by the row's
-// Euclidean norm + 1e-12. `hidden` is [rows, columns, width] as the model returned it.
-std::vector<std::vector<float>> mean_pool_normalised(const FloatTensor& hidden, const Int64Matrix& attention_mask);
+// Euclidean norm + 1e-12. `hidden` is [rows, columns, width] as the model returned it. Rows are shared out over
+// up to `threads` threads; the result does not depend on how many.
+std::vector<std::vector<float>> mean_pool_normalised(const FloatTensor& hidden, const Int64Matrix& attention_mask,
+                                                     unsigned threads);
 
 }  // namespace orlix::ai::onnx

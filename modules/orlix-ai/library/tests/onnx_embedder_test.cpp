@@ -74,6 +74,24 @@ TEST_F(OnnxEmbedderTest, EachVectorOfABatchIsItsUnmaskedRowsAveragedAndNormalise
   expect_near(*alone, (*vectors)[0]);
 }
 
+// Batches are tokenised one ahead of the model and pooled on several threads: across batch borders every
+// vector must still be exactly the one its text gets alone, in input order.
+TEST_F(OnnxEmbedderTest, VectorsOfManyBatchesAreEachTextsOwnInInputOrder) {
+  auto model = onnx_model_runner()->load_embedding_model({.cache_dir = cache_.path()});
+  ASSERT_TRUE(model) << model.error();
+  std::vector<std::string> texts;
+  for (int i = 0; i < 40; ++i) texts.push_back("note " + std::to_string(i) + " : réunion budget " + std::string(i, 'e'));
+  texts[17].clear();
+  auto vectors = (*model)->embed(texts, 16);
+  ASSERT_TRUE(vectors) << vectors.error();
+  ASSERT_EQ(vectors->size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    auto alone = (*model)->embed(std::span<const std::string>(&texts[i], 1), std::nullopt);
+    ASSERT_TRUE(alone) << alone.error();
+    EXPECT_EQ((*vectors)[i], alone->front()) << "text " << i;
+  }
+}
+
 TEST_F(OnnxEmbedderTest, PassagesCarryTheirPrefixAndOneTextNone) {
   auto passage = embedder_->embed_passages_batch_sync(std::vector<std::string>{"abc"});
   auto plain = embedder_->embed_sync("abc");

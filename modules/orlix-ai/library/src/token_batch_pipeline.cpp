@@ -1,0 +1,28 @@
+#include "token_batch_pipeline.h"
+
+#include <algorithm>
+#include <future>
+
+namespace orlix::ai::onnx {
+
+std::optional<std::string> for_each_token_batch(const SentencePieceTokenizer& tokenizer,
+                                                std::span<const std::string> texts, std::size_t batch_size,
+                                                unsigned threads, const TokenBatchStep& step) {
+  const std::size_t size = std::max<std::size_t>(batch_size, 1);
+  const auto batch_at = [&](std::size_t start) { return texts.subspan(start, std::min(size, texts.size() - start)); };
+  const auto tokenise = [&](std::size_t start) { return tokenizer.encode_all(batch_at(start), threads); };
+  if (texts.empty()) return std::nullopt;
+  auto current = tokenise(0);
+  for (std::size_t start = 0; start < texts.size(); start += size) {
+    if (!current) return "Failed to encode batch: " + current.error();
+    // A future of std::async waits for its thread when it goes, so no return or exception below leaves the
+    // next batch's tokenising running.
+    std::future<Expected<std::vector<TokenIds>, std::string>> next;
+    if (start + size < texts.size()) next = std::async(std::launch::async, tokenise, start + size);
+    if (auto failure = step(batch_at(start), *current)) return failure;
+    if (next.valid()) current = next.get();
+  }
+  return std::nullopt;
+}
+
+}  // namespace orlix::ai::onnx
