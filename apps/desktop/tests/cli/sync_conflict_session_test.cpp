@@ -16,7 +16,7 @@
 namespace orlix::testing {
 namespace {
 
-constexpr const char* kGeneration = R"({"expectedAuthGeneration":1})";
+constexpr const char* kConflictSessionGenerationArgs = R"({"expectedAuthGeneration":1})";
 
 // The titles the notes commands give on `device`, in the order of get_notes.
 std::vector<std::string> listed_note_titles(SyncCliDevice& device) {
@@ -56,7 +56,7 @@ TEST_F(SyncConflictSession, BothRenameOneNoteSecondKeepsItsOwnTitleThenCloudEras
   EXPECT_EQ(b_.sync_now()["conflicts"], 1);
   EXPECT_EQ(listed_note_titles(b_), std::vector<std::string>{"Crane review (from B)"});
 
-  const auto listed = b_.ok("list_sync_conflicts", kGeneration);
+  const auto listed = b_.ok("list_sync_conflicts", kConflictSessionGenerationArgs);
   ASSERT_TRUE(listed.is_array() && listed.size() == 1) << listed;
   const auto& summary = listed[0];
   const auto object = b_.rows("SELECT object_id FROM sync_entity_links WHERE kind = 'note' AND local_id = ?",
@@ -86,7 +86,7 @@ TEST_F(SyncConflictSession, BothRenameOneNoteSecondKeepsItsOwnTitleThenCloudEras
   ASSERT_TRUE(resolved["sync"].is_object()) << resolved;
   EXPECT_EQ(resolved["sync"]["pushed"], 1) << resolved;
   EXPECT_EQ(resolved["sync"]["pending"], 0) << resolved;
-  EXPECT_EQ(b_.ok("list_sync_conflicts", kGeneration), json::Value::array());
+  EXPECT_EQ(b_.ok("list_sync_conflicts", kConflictSessionGenerationArgs), json::Value::array());
   EXPECT_EQ(b_.call("get_sync_conflict", R"({"conflictId":)" + id + R"(,"expectedAuthGeneration":1})"),
             "err:invalid_conflict");
 
@@ -108,14 +108,14 @@ TEST_F(SyncConflictSession, BothRenameOneNoteSecondKeepsItsOwnTitleThenCloudEras
   EXPECT_EQ(a_.rows("SELECT COUNT(*) FROM sync_entity_links"), std::vector<std::string>{"0"});
   EXPECT_EQ(listed_note_titles(a_), std::vector<std::string>{"Crane review (from B)"}) << "the notes stay";
   EXPECT_EQ(sync_.key_epoch(std::string(kSyncCliAccount)), 0u);
-  EXPECT_EQ(b_.call_when_free("sync_now", kGeneration), "err:device_unregistered");
+  EXPECT_EQ(b_.call_when_free("sync_now", kConflictSessionGenerationArgs), "err:device_unregistered");
   EXPECT_EQ(listed_note_titles(b_), std::vector<std::string>{"Crane review (from B)"});
 
   a_.stop();
   b_.stop();
   EXPECT_TRUE(sync_.plaintexts_never_seen({"Harbour crane review", "Crane review (from A)", "Crane review (from B)",
-                                           "The harbour crane budget was approved", "cranework", "Order the crane cables",
-                                           kQuaysideExercise}));
+                                           "The harbour crane budget was approved", "cranework",
+                                           "Order the crane cables", kQuaysideExercise}));
 }
 
 }  // namespace
