@@ -24,7 +24,7 @@
 #include "support/fake_object_store.h"
 #include "support/fake_sync_service.h"
 #include "sync/api/object_storage_http.h"
-#include "sync_cli_device.h"
+#include "sync_cli_devices.h"
 #include "test_support.h"
 
 namespace orlix::testing {

@@ -5,24 +5,16 @@
 // code; what one device makes reaches the other, and the service never sees a plaintext.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "cli_session.h"
-#include "orlix/core/clock.h"
-#include "orlix/db/bound_query.h"
 #include "orlix/json/convert.h"
 #include "orlix/sync/protocol.h"
 #include "orlix/sync/recovery_code.h"
 #include "orlix/sync/root_key.h"
-#include "support/fake_sync_service.h"
-#include "support/synced_columns.h"
-#include "sync_cli_device.h"
+#include "support/synced_note_fixture.h"
 #include "sync/key_store.h"
+#include "sync_cli_devices.h"
 #include "test_support.h"
 
 namespace orlix::testing {
@@ -31,24 +23,8 @@ namespace {
 constexpr std::string_view kAccount = kSyncCliAccount;
 constexpr std::string_view kOwner = kSyncCliOwner;
 
-// Every synced column alike on both devices, none of them empty.
-void expect_same_data(SyncCliDevice& a, SyncCliDevice& b) {
-  for (const char* sql : kSyncedColumnQueries) {
-    SCOPED_TRACE(sql);
-    const auto on_a = a.rows(sql);
-    EXPECT_FALSE(on_a.empty());
-    EXPECT_EQ(b.rows(sql), on_a);
-  }
-}
-
-class SyncDevicesSession : public ::testing::Test {
+class SyncDevicesSession : public TwoSyncCliDevices {
  protected:
-  void SetUp() override {
-    if (!private_keyring_tools_installed()) {
-      GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or gdbus is not installed";
-    }
-  }
-
   // After a restart the device's keyring still holds its root key and its identity, the device id it keeps in
   // its database is the one it had, and a signed sync run succeeds with them.
   void restart_keeping_keys(SyncCliDevice& device) {
@@ -87,10 +63,6 @@ class SyncDevicesSession : public ::testing::Test {
     ADD_FAILURE() << "the service holds no change of note " << note_id;
     return std::nullopt;
   }
-
-  FakeSyncService sync_{time::system_clock()};
-  SyncCliDevice a_{"A", sync_.base_url()};
-  SyncCliDevice b_{"B", sync_.base_url()};
 };
 
 TEST_F(SyncDevicesSession, EnableImportRevokeAndRecoverAcrossRestartsConvergeWithoutPlaintextAtTheService) {
@@ -98,32 +70,18 @@ TEST_F(SyncDevicesSession, EnableImportRevokeAndRecoverAcrossRestartsConvergeWit
   b_.start();
 
   // A switches sync on and shows the code of the account's new key; B takes the key from that code.
-  const auto enabled = a_.ok("enable_encrypted_sync", R"({"expectedAuthGeneration":1})");
-  ASSERT_TRUE(enabled.is_object() && enabled["recoveryCode"].is_string()) << enabled;
-  const std::string first_code = enabled["recoveryCode"].get<std::string>();
+  const std::string first_code = share_sync_key();
+  ASSERT_FALSE(first_code.empty());
   EXPECT_TRUE(first_code.starts_with("OXS1-")) << first_code;
   EXPECT_EQ(sync_.key_epoch(std::string(kAccount)), 1u);
-  EXPECT_EQ(b_.ok("import_sync_recovery_code",
-                  R"({"recoveryCode":")" + first_code + R"(","expectedAuthGeneration":1})"),
-            json::parse_value(R"({"recoveryCode":null,"sync":null,"syncErrorCode":null})").value());
   restart_keeping_keys(a_);
   restart_keeping_keys(b_);
 
   // A note (with its recording, transcription and tag), a task and a workout made on A reach B.
-  a_.make_note(1, "Harbour crane review", "The harbour crane budget was approved");
-  a_.exec("INSERT INTO tags (id, name, color, created_at) VALUES (1, 'cranework', '#123456', "
-          "'2023-11-10T09:00:00+00:00')");
-  a_.exec("INSERT INTO note_tags (note_id, tag_id) VALUES (1, 1)");
-  a_.exec("INSERT INTO tasks (note_id, user_id, owner_key, title, status, priority, due_date, created_at, updated_at) "
-          "VALUES (1, ?, ?, 'Order the crane cables', 'in_progress', 'high', '2023-11-20', "
-          "'2023-11-10T09:03:00+00:00', '2023-11-10T09:03:00+00:00')",
-          {db::SqlValue(a_.user_id()), db::SqlValue(std::string(kOwner))});
-  a_.ok("save_note_workout", R"({"input":{"note_id":1,"workout_date":"2023-11-10","duration_minutes":30,)"
-                             R"("exercises":[{"name":"Quayside sandbag shuffle","sets":2,"reps":12,"weight_kg":20}],)"
-                             R"("blocks":[]}})");
+  a_.make_crane_note();
   a_.sync_now();
   b_.sync_now();
-  expect_same_data(a_, b_);
+  expect_same_data();
 
   // A revokes B: the account moves to a new key, whose code the reply carries, and B is listed as revoked.
   const auto b_device = b_.state("device_id");
@@ -161,7 +119,7 @@ TEST_F(SyncDevicesSession, EnableImportRevokeAndRecoverAcrossRestartsConvergeWit
   EXPECT_NE(b_.state("device_id"), b_device);
   b_.sync_now();
   a_.sync_now();
-  expect_same_data(a_, b_);
+  expect_same_data();
   EXPECT_EQ(b_.rows("SELECT title FROM notes WHERE title = 'Quay lighting plan'").size(), 1u);
   restart_keeping_keys(b_);
 
@@ -169,7 +127,7 @@ TEST_F(SyncDevicesSession, EnableImportRevokeAndRecoverAcrossRestartsConvergeWit
   a_.make_note(3, "Berth schedule", "Berth three opens on Monday");
   a_.sync_now();
   b_.sync_now();
-  expect_same_data(a_, b_);
+  expect_same_data();
 
   a_.stop();
   b_.stop();
@@ -178,7 +136,7 @@ TEST_F(SyncDevicesSession, EnableImportRevokeAndRecoverAcrossRestartsConvergeWit
   }
   EXPECT_TRUE(sync_.plaintexts_never_seen(
       {"Harbour crane review", "The harbour crane budget was approved", "cranework", "Order the crane cables",
-       "Quayside sandbag shuffle", "Quay lighting plan", "Lighting the north quay", "Berth schedule",
+       kQuaysideExercise, "Quay lighting plan", "Lighting the north quay", "Berth schedule",
        "Berth three opens"}));
 }
 

@@ -13,9 +13,10 @@
 #include "orlix/db/bound_query.h"
 #include "orlix/db/connection_pool.h"
 #include "support/fake_sync_service.h"
-#include "support/row_text.h"
+#include "support/joined_rows.h"
 #include "support/sync_device_setup.h"
 #include "support/synced_columns.h"
+#include "support/synced_note_fixture.h"
 #include "support/test_app.h"
 #include "sync/sync_engine_fixture.h"
 
@@ -56,43 +57,26 @@ class SyncConvergenceTest : public ::testing::Test {
   // Every row of `sql`, its columns joined by "|".
   static std::vector<std::string> rows(TestApp& device, std::string_view sql) {
     auto conn = device.handle.state->db()->acquire();
-    auto found = db::query_rows(**conn, sql, {});
-    EXPECT_TRUE(found) << sql;
-    return found ? orlix::testing::rows_as_text(*found) : std::vector<std::string>{};
+    return orlix::testing::joined_rows(**conn, sql);
   }
 
   // A meeting note with its recording, transcription and a tag; a task of the note; and the note's workout,
   // saved through the workout editor's command with one custom exercise.
   void make_on_a() {
     const std::string owner = kOwner;
-    exec(*a_,
-         "INSERT INTO recordings (id, file_path, duration_ms, sample_rate, channels, file_size_bytes, owner_key, "
-         "created_at, updated_at) VALUES (1, ?, 4200, 16000, 1, 134444, ?, '2023-11-10T09:00:00+00:00', "
-         "'2023-11-10T09:00:00+00:00')",
-         {db::SqlValue((a_->dir.path() / "audio" / "harbour.wav").string()), db::SqlValue(owner)});
-    exec(*a_,
-         "INSERT INTO transcriptions (id, recording_id, text, language, provider, confidence, owner_key, created_at) "
-         "VALUES (1, 1, 'The harbour crane budget was approved', 'en', 'whisper', 0.75, ?, "
-         "'2023-11-10T09:01:00+00:00')",
-         {db::SqlValue(owner)});
-    exec(*a_,
-         "INSERT INTO notes (id, transcription_id, title, summary, note_type, owner_key, created_at, updated_at) "
-         "VALUES (1, 1, 'Harbour crane review', 'Crane budget approved.', 'meeting', ?, "
-         "'2023-11-10T09:00:00+00:00', '2023-11-10T09:02:00+00:00')",
-         {db::SqlValue(owner)});
-    exec(*a_, "INSERT INTO tags (id, name, color, created_at) VALUES (1, 'cranework', '#123456', "
-              "'2023-11-10T09:00:00+00:00')");
-    exec(*a_, "INSERT INTO note_tags (note_id, tag_id) VALUES (1, 1)");
-    exec(*a_,
-         "INSERT INTO tasks (note_id, user_id, owner_key, title, status, priority, due_date, created_at, updated_at) "
-         "VALUES (1, ?, ?, 'Order the crane cables', 'in_progress', 'high', '2023-11-20', "
-         "'2023-11-10T09:03:00+00:00', '2023-11-10T09:03:00+00:00')",
-         {db::SqlValue(a_->handle.state->user().id), db::SqlValue(owner)});
-    ASSERT_TRUE(a_->call("save_note_workout",
-                         R"({"input":{"note_id":1,"workout_date":"2023-11-10","duration_minutes":30,)"
-                         R"("exercises":[{"name":"Quayside sandbag shuffle","sets":2,"reps":12,"weight_kg":20}],)"
-                         R"("blocks":[]}})")
-                    .starts_with("ok:"));
+    for (const auto& statement : orlix::testing::meeting_note_statements(
+             {.id = 1,
+              .owner = owner,
+              .title = "Harbour crane review",
+              .transcript = "The harbour crane budget was approved",
+              .audio_path = a_->dir.path() / "audio" / "harbour.wav"})) {
+      exec(*a_, statement.sql, statement.params);
+    }
+    for (const auto& statement :
+         orlix::testing::tag_and_task_statements(1, owner, a_->handle.state->user().id)) {
+      exec(*a_, statement.sql, statement.params);
+    }
+    ASSERT_TRUE(a_->call("save_note_workout", orlix::testing::quayside_workout_args(1)).starts_with("ok:"));
   }
 
   // sync_now on `device`; with the number of "workouts-updated" events emitted before the reply.
@@ -174,8 +158,9 @@ TEST_F(SyncConvergenceTest, WhatOneDeviceMakesReachesTheOtherAndConcurrentTitles
   EXPECT_EQ(rows(*a_, "SELECT COUNT(*) FROM sync_conflicts"), std::vector<std::string>{"0"});
 
   EXPECT_TRUE(sync_.plaintexts_never_seen({"Harbour crane review", "Crane review (from A)", "Crane review (from B)",
-                                           "Crane budget approved", "The harbour crane budget was approved",
-                                           "cranework", "Order the crane cables", "Quayside sandbag shuffle"}));
+                                           "Summary of Harbour crane review",
+                                           "The harbour crane budget was approved", "cranework",
+                                           "Order the crane cables", orlix::testing::kQuaysideExercise}));
 }
 
 }  // namespace

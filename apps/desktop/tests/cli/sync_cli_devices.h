@@ -1,11 +1,11 @@
-// One device of a two-device sync test: an `orlix-cli session` process with a HOME of its own and its own
-// private session bus and keyring (which outlive every restart of the process), signed in as kSyncCliAccount
-// against the fake sync service of the test process, plus a connection of the test's own to its database.
-//   SyncCliDevice a{"A", sync.base_url()};
-//   a.start();  a.ok("enable_encrypted_sync", R"({"expectedAuthGeneration":1})");  a.sync_now();  a.stop();
+// Two devices of one account end to end, for the sync session tests: each an `orlix-cli session` process with a
+// HOME of its own and its own private session bus and keyring (which outlive every restart of the process),
+// signed in as one user against the fake sync service of the test process.
+//   class MySyncSession : public TwoSyncCliDevices {};
+//   a_.start(); b_.start();
+//   const auto code = share_sync_key();   // sync on at A, B imports the account's key from A's code
+//   a_.make_crane_note(); a_.sync_now(); b_.sync_now(); expect_same_data();
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -14,17 +14,22 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "auth_store/test_jwt.h"
 #include "cli_session.h"
 #include "interactive_cli_session.h"
+#include "orlix/core/clock.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/connection_pool.h"
 #include "orlix/db/database.h"
 #include "orlix/json/convert.h"
-#include "support/row_text.h"
+#include "support/fake_sync_service.h"
+#include "support/joined_rows.h"
+#include "support/synced_columns.h"
+#include "support/synced_note_fixture.h"
 #include "test_support.h"
 
 namespace orlix::testing {
@@ -32,6 +37,7 @@ namespace orlix::testing {
 inline constexpr std::string_view kSyncCliAccount = "user_1";
 inline constexpr std::string_view kSyncCliOwner = "auth:https://clerk.example:user_1";
 
+// One device: its HOME, and the session process now running in it.
 class SyncCliDevice {
  public:
   // `env` is added to every session's environment (on top of the backend address and the log level).
@@ -56,14 +62,17 @@ class SyncCliDevice {
   // Ends the session process; its bus and keyring daemon end with it.
   void stop() {
     ASSERT_TRUE(session_) << name_;
-    EXPECT_EQ(session_->finish(), 0) << name_ << ": " << read_file(home_.path() / "cli.stderr");
+    EXPECT_EQ(session_->finish(), 0) << name_ << ": " << stderr_text();
     session_.reset();
   }
 
   std::string call(const std::string& command, const std::string& args) { return session_->call(command, args); }
 
-  // The call, made again after a wait of the session's own timer while the account's lock is held elsewhere.
+  // The call, made again after a wait of the session's own timer while the account's lock is held elsewhere:
+  // the activation loop of a device holds it for one step at a time.
   std::string call_when_free(const std::string& command, const std::string& args) {
+    constexpr int kBusyWaitMs = 100;
+    constexpr int kBusyRetries = 600;
     for (int attempt = 0;; ++attempt) {
       auto answer = call(command, args);
       if (answer != "err:sync_busy" || attempt == kBusyRetries) return answer;
@@ -71,7 +80,7 @@ class SyncCliDevice {
                 R"(ok:{"waited":)" + std::to_string(kBusyWaitMs) + "}");
     }
   }
-  // A sync command's reply object; an error fails the test.
+  // A command's reply value; an error fails the test and gives null.
   json::Value ok(const std::string& command, const std::string& args) {
     const auto answer = call_when_free(command, args);
     EXPECT_TRUE(answer.starts_with("ok:")) << name_ << " " << command << ": " << answer;
@@ -104,9 +113,7 @@ class SyncCliDevice {
   // Every row of `sql`, its columns joined by "|".
   std::vector<std::string> rows(std::string_view sql, const std::vector<db::SqlValue>& params = {}) {
     auto conn = connection();
-    auto found = db::query_rows(**conn, sql, params);
-    EXPECT_TRUE(found) << sql;
-    return found ? rows_as_text(*found) : std::vector<std::string>{};
+    return joined_rows(**conn, sql, params);
   }
   // The device's sync state entry `key` of the account; empty when it has none.
   std::string state(std::string_view key) {
@@ -115,11 +122,18 @@ class SyncCliDevice {
     return found.empty() ? std::string() : found.front();
   }
 
-  // A note with its recording and transcription, written as any local write is (the sync triggers fire). The
-  // recording names a file beside HOME that does not exist.
+  // A meeting note with its recording and transcription, written as any local write is.
   void make_note(int id, const std::string& title, const std::string& transcript) {
-    insert_note(id, title, transcript, home_.path() / ("note-" + std::to_string(id) + ".wav"), 134444);
+    const MeetingNoteRows note{.id = id,
+                               .owner = std::string(kSyncCliOwner),
+                               .title = title,
+                               .transcript = transcript,
+                               .audio_path = home_.path() / ("note-" + std::to_string(id) + ".wav")};
+    for (const auto& statement : meeting_note_statements(note)) {
+      exec(statement.sql, statement.params);
+    }
   }
+
   // The rows a finished capture leaves, with its audio `wav` in the recordings folder: the note, its
   // transcription, the recording and the link between note and recording. Returns the audio file's path.
   std::filesystem::path make_recorded_note(int id, const std::string& title, const std::string& transcript,
@@ -127,47 +141,82 @@ class SyncCliDevice {
     const auto path = recordings_dir() / ("capture-" + std::to_string(id) + ".wav");
     std::filesystem::create_directories(path.parent_path());
     write_file(path, wav);
-    insert_note(id, title, transcript, path, static_cast<std::int64_t>(wav.size()));
+    const MeetingNoteRows note{.id = id,
+                               .owner = std::string(kSyncCliOwner),
+                               .title = title,
+                               .transcript = transcript,
+                               .audio_path = path,
+                               .audio_bytes = static_cast<std::int64_t>(wav.size())};
+    for (const auto& statement : meeting_note_statements(note)) {
+      exec(statement.sql, statement.params);
+    }
     exec("INSERT INTO note_recordings (note_id, recording_id, transcription_id, created_at) "
          "VALUES (?1, ?1, ?1, '2023-11-10T09:00:00+00:00')",
          {db::SqlValue(static_cast<std::int64_t>(id))});
     return path;
   }
 
+  // Note 1, "Harbour crane review", with its recording, transcription, tag and task, and its workout saved
+  // through the workout editor's command: one object of every synced kind.
+  void make_crane_note() {
+    make_note(1, "Harbour crane review", "The harbour crane budget was approved");
+    for (const auto& statement : tag_and_task_statements(1, std::string(kSyncCliOwner), user_id())) {
+      exec(statement.sql, statement.params);
+    }
+    ok("save_note_workout", quayside_workout_args(1));
+  }
+
   // The local user id of the signed-in account.
   std::int64_t user_id() { return ok("get_current_user", "{}")["id"].get<std::int64_t>(); }
 
+  const std::string& name() const { return name_; }
   const std::filesystem::path& home() const { return home_.path(); }
   std::string stderr_text() const { return read_file(home_.path() / "cli.stderr"); }
 
  private:
-  // A sync_busy answer waits this long (the session's own timer) before the call is made again, at most
-  // kBusyRetries times: the activation loop of a device holds the account's lock for one step at a time.
-  static constexpr int kBusyWaitMs = 100;
-  static constexpr int kBusyRetries = 600;
-
-  void insert_note(int id, const std::string& title, const std::string& transcript,
-                   const std::filesystem::path& recording_file, std::int64_t recording_bytes) {
-    const std::vector<db::SqlValue> params = {db::SqlValue(static_cast<std::int64_t>(id)),
-                                              db::SqlValue(std::string(kSyncCliOwner))};
-    exec("INSERT INTO recordings (id, file_path, duration_ms, sample_rate, channels, file_size_bytes, owner_key, "
-         "created_at, updated_at) VALUES (?1, ?3, 4200, 16000, 1, ?4, ?2, '2023-11-10T09:00:00+00:00', "
-         "'2023-11-10T09:00:00+00:00')",
-         {params[0], params[1], db::SqlValue(recording_file.string()), db::SqlValue(recording_bytes)});
-    exec("INSERT INTO transcriptions (id, recording_id, text, language, provider, confidence, owner_key, created_at) "
-         "VALUES (?1, ?1, ?3, 'en', 'whisper', 0.75, ?2, '2023-11-10T09:01:00+00:00')",
-         {params[0], params[1], db::SqlValue(transcript)});
-    exec("INSERT INTO notes (id, transcription_id, title, summary, note_type, owner_key, created_at, updated_at) "
-         "VALUES (?1, ?1, ?3, 'Summary of ' || ?3, 'meeting', ?2, '2023-11-10T09:00:00+00:00', "
-         "'2023-11-10T09:02:00+00:00')",
-         {params[0], params[1], db::SqlValue(title)});
-  }
-
   TempDir home_;
   std::string name_;
   std::map<std::string, std::optional<std::string>> env_;
   std::shared_ptr<db::ConnectionPool> pool_;
   std::unique_ptr<InteractiveCliSession> session_;
+};
+
+// Devices A and B of the account and the sync service they share; skipped where the private desktop's tools
+// are missing.
+class TwoSyncCliDevices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!private_keyring_tools_installed()) {
+      GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or gdbus is not installed";
+    }
+  }
+
+  // A switches sync on and shows the code of the account's new key; B takes the key from that code. The code,
+  // or an empty text (and a failed test) when a step failed.
+  std::string share_sync_key() {
+    const auto enabled = a_.ok("enable_encrypted_sync", R"({"expectedAuthGeneration":1})");
+    const bool shown = enabled.is_object() && enabled["recoveryCode"].is_string();
+    EXPECT_TRUE(shown) << enabled;
+    if (!shown) return {};
+    const std::string code = enabled["recoveryCode"].get<std::string>();
+    EXPECT_EQ(b_.ok("import_sync_recovery_code", R"({"recoveryCode":")" + code + R"(","expectedAuthGeneration":1})"),
+              json::parse_value(R"({"recoveryCode":null,"sync":null,"syncErrorCode":null})").value());
+    return code;
+  }
+
+  // Every synced column alike on both devices, none of them empty.
+  void expect_same_data() {
+    for (const char* sql : kSyncedColumnQueries) {
+      SCOPED_TRACE(sql);
+      const auto on_a = a_.rows(sql);
+      EXPECT_FALSE(on_a.empty());
+      EXPECT_EQ(b_.rows(sql), on_a);
+    }
+  }
+
+  FakeSyncService sync_{time::system_clock()};
+  SyncCliDevice a_{"A", sync_.base_url()};
+  SyncCliDevice b_{"B", sync_.base_url()};
 };
 
 }  // namespace orlix::testing
