@@ -16,7 +16,7 @@
 namespace orlix::ai::onnx {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_ai::onnx";
+constexpr std::string_view kOnnxModelRunnerLogTarget = "orlix_ai::onnx";
 
 std::size_t batch_size_or_default(std::optional<std::size_t> batch_size) {
   return batch_size && *batch_size > 0 ? *batch_size : kDefaultModelBatchSize;
@@ -35,7 +35,7 @@ class OnnxEmbeddingModel final : public EmbeddingModel {
     const std::size_t step = batch_size_or_default(batch_size);
     for (std::size_t start = 0; start < texts.size(); start += step) {
       const auto batch_texts = texts.subspan(start, std::min(step, texts.size() - start));
-      log::debug(kTarget, "Embedding batch of {} texts", batch_texts.size());
+      log::debug(kOnnxModelRunnerLogTarget, "Embedding batch of {} texts", batch_texts.size());
       auto sequences = files_.tokenizer->encode_all(batch_texts, Session::compute_threads());
       if (!sequences) return "Failed to encode batch: " + sequences.error();
       for (auto& ids : *sequences) ids = single_sequence(std::move(ids), max_length_);
@@ -75,7 +75,7 @@ class OnnxRerankingModel final : public RerankingModel {
     const std::size_t step = batch_size_or_default(batch_size);
     for (std::size_t start = 0; start < documents.size(); start += step) {
       const auto batch_documents = documents.subspan(start, std::min(step, documents.size() - start));
-      log::debug(kTarget, "Scoring batch of {} pairs", batch_documents.size());
+      log::debug(kOnnxModelRunnerLogTarget, "Scoring batch of {} pairs", batch_documents.size());
       auto sequences = files_.tokenizer->encode_all(batch_documents, Session::compute_threads());
       if (!sequences) return "Failed to encode batch: " + sequences.error();
       for (auto& ids : *sequences) ids = pair_sequence(*query_ids, std::move(ids), max_length_);
