@@ -29,7 +29,6 @@ function(orlix_tests name)
   target_link_libraries(${name}-tests PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   orlix_test_precompiled_headers(${name}-tests)
   orlix_unoptimised_test_code(${name}-tests)
-  orlix_compile_tests_in_batches(${name}-tests)
   gtest_discover_tests(${name}-tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${name})
 endfunction()
 
@@ -50,27 +49,50 @@ function(orlix_test_precompiled_headers target)
     <chrono>)
 endfunction()
 
-# orlix_compile_tests_in_batches(<target>): a test binary's files are compiled eight to a translation unit. Most
-# of a sanitized test file's compile time is code generation for what every file instantiates again (GoogleTest,
-# fmt, the JSON records, the fakes); a batch generates it once, which takes two to three times less time. The cost:
-# the files of a batch share one scope, so file-local names (in unnamed namespaces) must differ between the test
-# files of one binary, and namespace names are best written from `orlix::` down. A clash is a compile error
-# ("redefinition of ..."), never a silent change; give the newer file's name a more specific one.
-# -DORLIX_TEST_BATCHES=OFF compiles each test file on its own (to time them, or to find which file a clash is in).
-option(ORLIX_TEST_BATCHES "Compile the test files of a binary eight to a unit" ON)
+# orlix_compile_in_batches(<target>): a target's files are compiled eight to a translation unit. Most of a
+# sanitized file's compile time is code generation for what every file instantiates again (the JSON library, fmt,
+# spdlog, GoogleTest, the records, the fakes); a batch generates it once, which takes two to three times less time.
+# The cost: the files of a batch share one scope, so file-local names (in unnamed namespaces, `static`) must differ
+# between the files of one target, and namespace names are best written from `orlix::` down. A clash is a compile
+# error ("redefinition of ..."), never a silent change; give the newer file's name a more specific one.
+# -DORLIX_BATCHES=OFF compiles each file on its own (to time them, or to find which file a clash is in).
+option(ORLIX_BATCHES "Compile the files of a target eight to a unit" ON)
 # Files that see the X server's headers compile on their own: Xlib's macros ("Status", "None", "Bool") would
 # reach the files after them, and the files that undo those macros would break the X headers after them.
-function(orlix_compile_tests_in_batches target)
-  if(NOT ORLIX_TEST_BATCHES)
+function(orlix_compile_in_batches target)
+  if(NOT ORLIX_BATCHES)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
   foreach(source IN LISTS sources)
-    file(STRINGS ${source} x_includes REGEX "#include [<\"](X11/|gdk/gdkx\\.h|.*text_window_helper_process\\.h)")
+    get_source_file_property(generated ${source} TARGET_DIRECTORY ${target} GENERATED)
+    if(generated)
+      # Embedded texts, one large literal each: nothing to share with a batch.
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE source_file)
+    file(STRINGS ${source_file} x_includes REGEX "#include [<\"](X11/|gdk/gdkx\\.h|.*text_window_helper_process\\.h)")
     if(x_includes)
       set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
+  endforeach()
+endfunction()
+
+# orlix_compile_everything_in_batches(<dir>): every library and program defined under <dir>, batched as above.
+function(orlix_compile_everything_in_batches dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      orlix_compile_in_batches(${target})
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    orlix_compile_everything_in_batches(${subdirectory})
   endforeach()
 endfunction()
 

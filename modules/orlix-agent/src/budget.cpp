@@ -8,7 +8,7 @@
 namespace orlix::agent {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_agent::budget";
+constexpr std::string_view kBudgetLogTarget = "orlix_agent::budget";
 
 std::chrono::nanoseconds refill_interval_of(std::uint32_t requests_per_minute) {
   const std::uint64_t per_minute = std::max<std::uint32_t>(requests_per_minute, 1);
@@ -38,7 +38,7 @@ void ApiGate::reset_if_new_day_locked() {
   if (current_day_ < today) {
     used_today_ = 0;
     current_day_ = today;
-    log::info(kTarget, "Daily budget reset");
+    log::info(kBudgetLogTarget, "Daily budget reset");
   }
 }
 

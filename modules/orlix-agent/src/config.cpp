@@ -22,7 +22,7 @@
 namespace orlix::agent {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_agent::config";
+constexpr std::string_view kConfigLogTarget = "orlix_agent::config";
 
 // --- reading ---
 
@@ -277,12 +277,12 @@ Expected<AgentConfig, ConfigError> AgentConfig::load_from(const std::filesystem:
 AgentConfig AgentConfig::load_from_or_default(const std::filesystem::path& path) {
   struct stat st {};
   if (file_io::has_nul(path) || ::stat(path.c_str(), &st) != 0) {
-    log::info(kTarget, "No config file found at {}, using defaults", text::quoted(path));
+    log::info(kConfigLogTarget, "No config file found at {}, using defaults", text::quoted(path));
     return platform_default();
   }
   auto loaded = load_from(path);
   if (!loaded) {
-    log::warn(kTarget, "Unreadable config at {} ({}), using defaults", text::quoted(path),
+    log::warn(kConfigLogTarget, "Unreadable config at {} ({}), using defaults", text::quoted(path),
               log::untrusted(loaded.error().to_string()));
     return platform_default();
   }
@@ -347,7 +347,7 @@ ConfigSave save_keeping_unreadable(const AgentConfig& config, const std::filesys
       if (::rename(path.c_str(), aside.c_str()) != 0) {
         return write_error(aside, std::error_code(errno, std::system_category()));
       }
-      log::warn(kTarget, "Moved unreadable config {} to {} before saving", text::quoted(path), text::quoted(aside));
+      log::warn(kConfigLogTarget, "Moved unreadable config {} to {} before saving", text::quoted(path), text::quoted(aside));
     }
   }
   return config.save_to(path);

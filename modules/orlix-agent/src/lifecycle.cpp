@@ -23,7 +23,7 @@
 namespace orlix::agent {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_agent::lifecycle";
+constexpr std::string_view kLifecycleLogTarget = "orlix_agent::lifecycle";
 constexpr std::int64_t kSecondsPerDay = 86400;
 
 // Serialises every manager's file work in this process.
@@ -135,7 +135,7 @@ std::vector<std::string> DataLifecycleManager::get_recent_logs(std::uint32_t day
     auto content = file_io::read_whole_file(file);
     if (content && !text::utf8::is_valid(*content)) content = file_io::ReadFailure{"stream did not contain valid UTF-8"};
     if (!content) {
-      log::warn(kTarget, "Failed to read log {}: {}", text::quoted(file), content.error().message);
+      log::warn(kLifecycleLogTarget, "Failed to read log {}: {}", text::quoted(file), content.error().message);
       continue;
     }
     out.push_back(fmt::format("# {}\n{}", date, *content));
@@ -147,16 +147,16 @@ Expected<CleanupResult, LifecycleError> DataLifecycleManager::cleanup_logs() con
   std::lock_guard lock(logs_mutex());
   CleanupResult result;
   if (retention_days_ == 0) {
-    log::debug(kTarget, "Retention days is 0, skipping cleanup");
+    log::debug(kLifecycleLogTarget, "Retention days is 0, skipping cleanup");
     return result;
   }
   if (!path_exists(logs_dir_)) {
-    log::debug(kTarget, "Log directory {} does not exist, nothing to clean", text::quoted(logs_dir_));
+    log::debug(kLifecycleLogTarget, "Log directory {} does not exist, nothing to clean", text::quoted(logs_dir_));
     return result;
   }
   const auto cutoff_instant = days_before(clock_.now(), retention_days_);
   if (!cutoff_instant) {
-    log::debug(kTarget, "Retention of {} days reaches before the calendar, nothing to clean", retention_days_);
+    log::debug(kLifecycleLogTarget, "Retention of {} days reaches before the calendar, nothing to clean", retention_days_);
     return result;
   }
   const std::string cutoff = local_date_text(*cutoff_instant);
@@ -182,9 +182,9 @@ Expected<CleanupResult, LifecycleError> DataLifecycleManager::cleanup_logs() con
     }
     ++result.deleted_count;
     result.bytes_freed += size;
-    log::info(kTarget, "Deleted old log: {}", text::quoted(path));
+    log::info(kLifecycleLogTarget, "Deleted old log: {}", text::quoted(path));
   }
-  log::info(kTarget, "Log cleanup complete: {} files deleted, {} bytes freed", result.deleted_count,
+  log::info(kLifecycleLogTarget, "Log cleanup complete: {} files deleted, {} bytes freed", result.deleted_count,
             result.bytes_freed);
   return result;
 }
@@ -210,9 +210,9 @@ Expected<std::uint32_t, LifecycleError> DataLifecycleManager::redact_note_from_l
       return LifecycleError{LifecycleError::Kind::WriteFile, path, describe(failed.error)};
     }
     ++rewritten;
-    log::debug(kTarget, "Redacted note {} from {}", note_id, text::quoted(path));
+    log::debug(kLifecycleLogTarget, "Redacted note {} from {}", note_id, text::quoted(path));
   }
-  if (rewritten > 0) log::info(kTarget, "Redacted note {} from {} log files", note_id, rewritten);
+  if (rewritten > 0) log::info(kLifecycleLogTarget, "Redacted note {} from {} log files", note_id, rewritten);
   return rewritten;
 }
 

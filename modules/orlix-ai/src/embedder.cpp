@@ -9,14 +9,14 @@
 namespace orlix::ai {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_ai::embedder";
+constexpr std::string_view kEmbedderLogTarget = "orlix_ai::embedder";
 constexpr std::string_view kPoisoned = "Embedding model lock was poisoned";
 
 }  // namespace
 
 Result<std::shared_ptr<Embedder>> Embedder::create(ModelRunner& runner) {
   const auto cache_dir = resolve_model_cache_dir();
-  log::info(kTarget, "Initializing local embedder (MultilingualE5Small, 384 dimensions) on ONNX Runtime cache_dir={}",
+  log::info(kEmbedderLogTarget, "Initializing local embedder (MultilingualE5Small, 384 dimensions) on ONNX Runtime cache_dir={}",
             log::untrusted(cache_dir.string()));
   auto model = runner.load_embedding_model({.model = TextModel::MultilingualE5Small,
                                             .cache_dir = cache_dir,
@@ -25,7 +25,7 @@ Result<std::shared_ptr<Embedder>> Embedder::create(ModelRunner& runner) {
   if (!model) {
     return error::Error::ai_processing("Failed to initialize embedding model (ONNX Runtime): " + model.error());
   }
-  log::info(kTarget, "Local embedder loaded (MultilingualE5Small)");
+  log::info(kEmbedderLogTarget, "Local embedder loaded (MultilingualE5Small)");
   return std::make_shared<Embedder>(std::move(*model));
 }
 

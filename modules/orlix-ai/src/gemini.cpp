@@ -14,7 +14,7 @@
 namespace orlix::ai {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_ai::gemini";
+constexpr std::string_view kGeminiLogTarget = "orlix_ai::gemini";
 constexpr std::string_view kProvider = "gemini";
 
 error::Error provider_error(error::ProviderFailureClass failure_class, std::string message) {
@@ -162,7 +162,7 @@ Result<InteractionResult> GeminiClient::parse_interaction(const InteractionRespo
                            .status = status,
                            .interaction_id = response.id,
                            .usage = response.usage};
-  log::debug(kTarget,
+  log::debug(kGeminiLogTarget,
              "Gemini interaction completed model={} interaction_id={} status={} input_tokens={} output_tokens={} "
              "thought_tokens={}",
              log::untrusted(result.model), log::untrusted(result.interaction_id.value_or("none")),

@@ -16,7 +16,7 @@
 namespace orlix::ai {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_ai::processor";
+constexpr std::string_view kKeyboardFormattingLogTarget = "orlix_ai::processor";
 constexpr std::uint32_t kFormatMaxOutputTokens = 1024;
 constexpr float kRawTextConfidence = 0.5f;
 constexpr float kFidelityFallbackConfidence = 0.65f;
@@ -81,11 +81,11 @@ std::optional<std::string> fidelity_cleanup_text(const std::shared_ptr<const Gem
   clock.sleep_until(deadline, task->finished());
   const auto outcome = task->result_if_finished();
   if (!outcome) {
-    log::debug(kTarget, "Fidelity fallback timed out; keeping primary formatted output for low latency");
+    log::debug(kKeyboardFormattingLogTarget, "Fidelity fallback timed out; keeping primary formatted output for low latency");
     return std::nullopt;
   }
   if (!*outcome) {
-    log::debug(kTarget, "Fidelity fallback failed; keeping primary formatted output: {}",
+    log::debug(kKeyboardFormattingLogTarget, "Fidelity fallback failed; keeping primary formatted output: {}",
                log::untrusted(outcome->error().to_string()));
     return std::nullopt;
   }
@@ -111,7 +111,7 @@ KeyboardFormatResult AiProcessor::format_for_keyboard_with_context_and_cleanup(
 
   auto parsed = request_format(*client_, prompt);
   if (!parsed) {
-    log::warn(kTarget, "Keyboard format failed (context), using raw text: {}",
+    log::warn(kKeyboardFormattingLogTarget, "Keyboard format failed (context), using raw text: {}",
               log::untrusted(parsed.error().to_string()));
     return raw_text_result(working_text);
   }
@@ -121,7 +121,7 @@ KeyboardFormatResult AiProcessor::format_for_keyboard_with_context_and_cleanup(
     const std::size_t input_chars = text::count_code_points(working_text);
     const std::size_t output_chars = text::count_code_points(result.formatted_text);
     const float ratio = input_chars == 0 ? 0.0f : static_cast<float>(output_chars) / static_cast<float>(input_chars);
-    log::info(kTarget,
+    log::info(kKeyboardFormattingLogTarget,
               "Keyboard format fidelity guard triggered (input_chars={}, output_chars={}, ratio={:.3f}, "
               "content_type={}); applying fallback",
               input_chars, output_chars, ratio, log_name(result.content_type));
@@ -133,11 +133,11 @@ KeyboardFormatResult AiProcessor::format_for_keyboard_with_context_and_cleanup(
 
   std::string stripped = text_cleanup::strip_trailing_analytics_lines(result.formatted_text);
   if (stripped != result.formatted_text) {
-    log::debug(kTarget, "Removed trailing analytics/tag artifact from keyboard formatted output");
+    log::debug(kKeyboardFormattingLogTarget, "Removed trailing analytics/tag artifact from keyboard formatted output");
     result.formatted_text = std::move(stripped);
     result.confidence = std::min(result.confidence, kStrippedArtefactConfidence);
   }
-  log::debug(kTarget, "Keyboard format (context): type={}, confidence={:.2f}", log_name(result.content_type),
+  log::debug(kKeyboardFormattingLogTarget, "Keyboard format (context): type={}, confidence={:.2f}", log_name(result.content_type),
              result.confidence);
   return result;
 }

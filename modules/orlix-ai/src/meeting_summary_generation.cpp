@@ -9,7 +9,7 @@
 namespace orlix::ai {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_ai::processor";
+constexpr std::string_view kMeetingSummaryGenerationLogTarget = "orlix_ai::processor";
 
 Result<MeetingSummaryResult> request_summary(const GeminiClient& client, const std::string& prompt) {
   auto reply = client.create_interaction(prompt, {.thinking_level = client.thinking_level(),
@@ -29,15 +29,15 @@ MeetingSummaryResult AiProcessor::generate_meeting_summary(std::string_view tran
   const std::string cleaned = TranscriptCleaner::cleanup_smart(client_, transcript);
   // A hint from the lengths alone: the cleaner does not say whether its model pass ran.
   const bool llm_pass = transcript.size() >= kCleanupMinimumBytes && cleaned.size() != transcript.size();
-  log::info(kTarget, "Transcript cleanup: {} chars -> {} chars (kind={}, llm_pass={})", transcript.size(),
+  log::info(kMeetingSummaryGenerationLogTarget, "Transcript cleanup: {} chars -> {} chars (kind={}, llm_pass={})", transcript.size(),
             cleaned.size(), resolved.debug_name(), llm_pass);
 
   auto summary = request_summary(*client_, resolved.format_prompt(cleaned));
   if (!summary) {
-    log::warn(kTarget, "Meeting summary failed, using fallback: {}", log::untrusted(summary.error().to_string()));
+    log::warn(kMeetingSummaryGenerationLogTarget, "Meeting summary failed, using fallback: {}", log::untrusted(summary.error().to_string()));
     return meeting_summary_fallback(transcript);
   }
-  log::info(kTarget, "Meeting summary generated: title='{}', {} participants, {} action items",
+  log::info(kMeetingSummaryGenerationLogTarget, "Meeting summary generated: title='{}', {} participants, {} action items",
             log::untrusted(summary->title), summary->participants.size(), summary->action_items.size());
   return std::move(*summary);
 }

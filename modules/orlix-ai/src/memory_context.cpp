@@ -7,7 +7,7 @@
 namespace orlix::ai {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_ai::memory";
+constexpr std::string_view kMemoryContextLogTarget = "orlix_ai::memory";
 constexpr std::string_view kNotesHeader = "## Recent Notes\n";
 constexpr std::string_view kActivityHeader = "## Recent Activity\n";
 // The activity block is written only when more than this much budget is left after the notes.
@@ -52,7 +52,7 @@ std::string MemoryContext::build() const {
       remaining -= entry.size() + 1;
     }
   }
-  log::debug(kTarget, "Built memory context: {} chars, {} notes, {} logs", out.size(), notes.size(), logs.size());
+  log::debug(kMemoryContextLogTarget, "Built memory context: {} chars, {} notes, {} logs", out.size(), notes.size(), logs.size());
   return out;
 }
 

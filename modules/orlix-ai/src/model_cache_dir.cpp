@@ -17,7 +17,7 @@
 namespace orlix::ai {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_ai::embedder";
+constexpr std::string_view kModelCacheDirLogTarget = "orlix_ai::embedder";
 constexpr std::string_view kRunnerFolder = "onnx-models";
 
 std::filesystem::path temp_folder() {
@@ -52,7 +52,7 @@ std::error_code make_private_folder(const std::filesystem::path& dir) {
 
 std::filesystem::path fallback_folder(const std::filesystem::path& wanted, const std::error_code& why) {
   const auto fallback = temp_folder() / ("orlix-" + std::string(kRunnerFolder) + "-" + std::to_string(::geteuid()));
-  log::warn(kTarget, "Could not create model cache dir: {}; falling back to temp dir cache_dir={} fallback_dir={}",
+  log::warn(kModelCacheDirLogTarget, "Could not create model cache dir: {}; falling back to temp dir cache_dir={} fallback_dir={}",
             error::describe_io_error(why), log::untrusted(wanted.string()), log::untrusted(fallback.string()));
   const auto made = make_private_folder(fallback);
   if (!made) return fallback;
@@ -60,15 +60,15 @@ std::filesystem::path fallback_folder(const std::filesystem::path& wanted, const
     // Someone else holds the per-user name: use a folder nobody else can have prepared.
     std::string pattern = fallback.string() + "-XXXXXX";
     if (::mkdtemp(pattern.data()) != nullptr) {
-      log::warn(kTarget, "Model cache fallback dir is not a private folder of this user; using {} fallback_dir={}",
+      log::warn(kModelCacheDirLogTarget, "Model cache fallback dir is not a private folder of this user; using {} fallback_dir={}",
                 log::untrusted(pattern), log::untrusted(fallback.string()));
       return pattern;
     }
-    log::warn(kTarget, "Could not create fallback model cache dir: {} fallback_dir={}",
+    log::warn(kModelCacheDirLogTarget, "Could not create fallback model cache dir: {} fallback_dir={}",
               error::describe_io_error({errno, std::generic_category()}), log::untrusted(pattern));
     return pattern;
   }
-  log::warn(kTarget, "Could not create fallback model cache dir: {} fallback_dir={}", error::describe_io_error(made),
+  log::warn(kModelCacheDirLogTarget, "Could not create fallback model cache dir: {} fallback_dir={}", error::describe_io_error(made),
             log::untrusted(fallback.string()));
   return fallback;
 }

@@ -15,7 +15,7 @@
 namespace orlix::ai {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_ai::processor";
+constexpr std::string_view kProcessorLogTarget = "orlix_ai::processor";
 constexpr std::size_t kFallbackTitleChars = 60;
 constexpr std::size_t kFallbackSummaryChars = 200;
 constexpr std::string_view kExtractionContextSentence =
@@ -99,7 +99,7 @@ Result<std::shared_ptr<Embedder>> AiProcessor::get_embedder() const {
     CacheHolder hold(cache_.mu, cache_.broken);
     if (cache_.embedder) return cache_.embedder;
   }
-  log::info(kTarget, "Initializing local embedder on first use");
+  log::info(kProcessorLogTarget, "Initializing local embedder on first use");
   auto loaded = load_embedder_();
   if (!loaded) return loaded.error();
   CacheHolder hold(cache_.mu, cache_.broken);
@@ -116,7 +116,7 @@ ExtractionResult AiProcessor::extract_with_context_at_date(std::string_view tran
   auto schema = json::parse_value(prompts::EXTRACT_RESPONSE_SCHEMA);
   if (!schema) {
     // A compiled-in constant: only a broken build gets here.
-    log::error(kTarget, "extract response schema must be valid JSON");
+    log::error(kProcessorLogTarget, "extract response schema must be valid JSON");
     std::terminate();
   }
   auto parsed = read_structured<ExtractionResult>(
@@ -124,10 +124,10 @@ ExtractionResult AiProcessor::extract_with_context_at_date(std::string_view tran
                                            .max_output_tokens = client_->max_output_tokens(),
                                            .response_schema = std::move(*schema)}));
   if (!parsed) {
-    log::warn(kTarget, "Structured extraction failed, using fallback: {}", log::untrusted(parsed.error().to_string()));
+    log::warn(kProcessorLogTarget, "Structured extraction failed, using fallback: {}", log::untrusted(parsed.error().to_string()));
     return fallback_extraction(transcript);
   }
-  log::debug(kTarget, "Extraction successful: {} tags, {} action items, workout={}", parsed->tags.size(),
+  log::debug(kProcessorLogTarget, "Extraction successful: {} tags, {} action items, workout={}", parsed->tags.size(),
              parsed->action_items.size(), parsed->workout_data.has_value());
   return std::move(*parsed);
 }
@@ -144,7 +144,7 @@ Result<ProcessingResult> AiProcessor::process_with_context_at_date(std::string_v
   if (!embedding) return embedding.error();
 
   ProcessingResult result{std::move(extraction), embedding_to_bytes(*embedding)};
-  log::info(kTarget, "AI processing complete in {}: title='{}', {} tags, content_type={}",
+  log::info(kProcessorLogTarget, "AI processing complete in {}: title='{}', {} tags, content_type={}",
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started),
             log::untrusted(result.title), result.tags.size(), content_type_label(result.content_type));
   return result;
@@ -166,7 +166,7 @@ ListOperationsResult AiProcessor::detect_list_operations(std::string_view transc
                                            .max_output_tokens = client_->max_output_tokens(),
                                            .response_schema = gemini::default_object_schema()}));
   if (!parsed) {
-    log::warn(kTarget, "List operations extraction failed: {}", log::untrusted(parsed.error().to_string()));
+    log::warn(kProcessorLogTarget, "List operations extraction failed: {}", log::untrusted(parsed.error().to_string()));
     return {};
   }
   return std::move(*parsed);
@@ -183,10 +183,10 @@ ProjectOperationsResult AiProcessor::detect_project_operations(std::string_view 
                                            .max_output_tokens = client_->max_output_tokens(),
                                            .response_schema = gemini::default_object_schema()}));
   if (!parsed) {
-    log::warn(kTarget, "Project operations extraction failed: {}", log::untrusted(parsed.error().to_string()));
+    log::warn(kProcessorLogTarget, "Project operations extraction failed: {}", log::untrusted(parsed.error().to_string()));
     return {};
   }
-  log::info(kTarget, "Project operations detected: {} operations, hint: {}", parsed->operations.size(),
+  log::info(kProcessorLogTarget, "Project operations detected: {} operations, hint: {}", parsed->operations.size(),
             parsed->project_hint ? "Some(\"" + *parsed->project_hint + "\")" : std::string("None"));
   return std::move(*parsed);
 }
@@ -200,10 +200,10 @@ Result<AskModeResult> AiProcessor::transform_selection(std::string_view selected
       prompt, {.thinking_level = "minimal", .max_output_tokens = 2048,
                .response_schema = prompts::ask_mode_json_schema()}));
   if (!parsed) {
-    log::warn(kTarget, "Ask Mode transform failed: {}", log::untrusted(parsed.error().to_string()));
+    log::warn(kProcessorLogTarget, "Ask Mode transform failed: {}", log::untrusted(parsed.error().to_string()));
     return parsed.error();
   }
-  log::info(kTarget, "Ask Mode transform: action='{}', confidence={:.2f}", log::untrusted(parsed->action_applied),
+  log::info(kProcessorLogTarget, "Ask Mode transform: action='{}', confidence={:.2f}", log::untrusted(parsed->action_applied),
             parsed->confidence);
   return std::move(*parsed);
 }
@@ -215,7 +215,7 @@ Result<DebriefResult> AiProcessor::generate_debrief(std::string_view transcripti
                                            .max_output_tokens = client_->max_output_tokens(),
                                            .response_schema = gemini::default_object_schema()}));
   if (!parsed) {
-    log::warn(kTarget, "Debrief generation failed: {}", log::untrusted(parsed.error().to_string()));
+    log::warn(kProcessorLogTarget, "Debrief generation failed: {}", log::untrusted(parsed.error().to_string()));
     return parsed.error();
   }
   return std::move(*parsed);

@@ -8,7 +8,7 @@
 namespace orlix::ai {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_ai::reranker";
+constexpr std::string_view kRerankerLogTarget = "orlix_ai::reranker";
 
 }  // namespace
 
@@ -20,14 +20,14 @@ float logistic(float raw) {
 
 Result<std::shared_ptr<Reranker>> Reranker::create(ModelRunner& runner) {
   const auto cache_dir = resolve_model_cache_dir();
-  log::info(kTarget, "Initializing reranker (BGE-Reranker-v2-M3, multilingual)... cache_dir={}",
+  log::info(kRerankerLogTarget, "Initializing reranker (BGE-Reranker-v2-M3, multilingual)... cache_dir={}",
             log::untrusted(cache_dir.string()));
   auto model = runner.load_reranking_model({.model = TextModel::BgeRerankerV2M3,
                                             .cache_dir = cache_dir,
                                             .max_length = 512,
                                             .show_download_progress = true});
   if (!model) return error::Error::ai_processing("Failed to init reranker: " + model.error());
-  log::info(kTarget, "Reranker loaded successfully");
+  log::info(kRerankerLogTarget, "Reranker loaded successfully");
   return std::make_shared<Reranker>(std::move(*model));
 }
 

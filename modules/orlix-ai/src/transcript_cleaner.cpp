@@ -11,7 +11,7 @@
 namespace orlix::ai {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_ai::transcript_cleanup";
+constexpr std::string_view kTranscriptCleanerLogTarget = "orlix_ai::transcript_cleanup";
 constexpr float kChunkTemperature = 0.1f;
 constexpr std::uint32_t kChunkMaxOutputTokens = 4096;
 
@@ -48,7 +48,7 @@ std::string TranscriptCleaner::cleanup_smart(const std::shared_ptr<const GeminiC
 
   auto cleaned = clean_chunks(client, transcript_cleanup::split_into_chunks(local, kCleanupChunkLimit));
   if (!cleaned) {
-    log::warn(kTarget, "TranscriptCleaner LLM pass failed, using local only: {}",
+    log::warn(kTranscriptCleanerLogTarget, "TranscriptCleaner LLM pass failed, using local only: {}",
               log::untrusted(cleaned.error().to_string()));
     return local;
   }

@@ -17,7 +17,7 @@ struct LowerRun {
   std::int32_t delta;
 };
 
-struct Range {
+struct CaseRange {
   char32_t first;
   char32_t last;
 };
@@ -73,7 +73,7 @@ constexpr LowerRun kLowerRuns[] = {
 };
 
 // Sorted, disjoint, inclusive ranges.
-constexpr Range kCasedRanges[] = {
+constexpr CaseRange kCasedRanges[] = {
     {0x0041, 0x005A}, {0x0061, 0x007A}, {0x00AA, 0x00AA}, {0x00B5, 0x00B5}, {0x00BA, 0x00BA},
     {0x00C0, 0x00D6}, {0x00D8, 0x00F6}, {0x00F8, 0x01BA}, {0x01BC, 0x01BF}, {0x01C4, 0x0293},
     {0x0295, 0x02B8}, {0x02C0, 0x02C1}, {0x02E0, 0x02E4}, {0x0345, 0x0345}, {0x0370, 0x0373},
@@ -108,7 +108,7 @@ constexpr Range kCasedRanges[] = {
     {0x1F150, 0x1F169}, {0x1F170, 0x1F189},
 };
 
-constexpr Range kCaseIgnorableRanges[] = {
+constexpr CaseRange kCaseIgnorableRanges[] = {
     {0x0027, 0x0027}, {0x002E, 0x002E}, {0x003A, 0x003A}, {0x005E, 0x005E}, {0x0060, 0x0060},
     {0x00A8, 0x00A8}, {0x00AD, 0x00AD}, {0x00AF, 0x00AF}, {0x00B4, 0x00B4}, {0x00B7, 0x00B8},
     {0x02B0, 0x036F}, {0x0374, 0x0375}, {0x037A, 0x037A}, {0x0384, 0x0385}, {0x0387, 0x0387},
@@ -200,9 +200,9 @@ constexpr Range kCaseIgnorableRanges[] = {
 };
 
 template <std::size_t N>
-bool in_ranges(const Range (&ranges)[N], char32_t c) {
+bool in_ranges(const CaseRange (&ranges)[N], char32_t c) {
   auto it = std::upper_bound(std::begin(ranges), std::end(ranges), c,
-                             [](char32_t value, const Range& r) { return value < r.first; });
+                             [](char32_t value, const CaseRange& r) { return value < r.first; });
   return it != std::begin(ranges) && c <= std::prev(it)->last;
 }
 

@@ -7,28 +7,28 @@
 namespace orlix::db {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_db";
+constexpr std::string_view kDatabaseLogTarget = "orlix_db";
 
 }  // namespace
 
 Result<std::shared_ptr<ConnectionPool>> connect(std::string_view text, PoolOptions options) {
   std::string locator = locator_for(text);
-  log::info(kTarget, "Connecting to database using locator: {}", locator);
+  log::info(kDatabaseLogTarget, "Connecting to database using locator: {}", locator);
   auto parsed = parse_locator(locator);
   if (!parsed) return parsed.error();
   auto pool = ConnectionPool::open(std::move(*parsed), options);
   if (!pool) return pool.error();
-  log::info(kTarget, "Database connected successfully");
+  log::info(kDatabaseLogTarget, "Database connected successfully");
   return pool;
 }
 
 Status run_migrations(ConnectionPool& pool) {
-  log::info(kTarget, "Running database migrations");
+  log::info(kDatabaseLogTarget, "Running database migrations");
   auto conn = pool.acquire();
   if (!conn) return conn.error();
   auto applied = Migrator::up(**conn);
   if (!applied) return applied.error();
-  log::info(kTarget, "Migrations complete");
+  log::info(kDatabaseLogTarget, "Migrations complete");
   return ok();
 }
 

@@ -9,7 +9,7 @@
 namespace orlix::db {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_db";
+constexpr std::string_view kFieldCodecLogTarget = "orlix_db";
 
 error::Error query_error(std::string detail) {
   return error::Error::database(error::DbError::query(std::move(detail)));
@@ -43,7 +43,7 @@ Result<std::optional<std::string>> read_document_field(const Row& row, std::stri
   const SqlValue* value = row.find(name);
   if (value == nullptr || value->is_null()) return std::optional<std::string>();  // as every optional field
   if (is(*value, StorageClass::Text)) return std::optional<std::string>(value->as_text());
-  log::warn(kTarget, "Column \"{}\" holds {} where a JSON document is expected; it reads as absent", name,
+  log::warn(kFieldCodecLogTarget, "Column \"{}\" holds {} where a JSON document is expected; it reads as absent", name,
             to_string(value->storage_class()));
   return std::optional<std::string>();
 }

@@ -9,6 +9,7 @@
 #include "orlix/core/utf8.h"
 #include "orlix/core/white_space.h"
 #include "orlix/core/words.h"
+#include "text_contains.h"
 
 namespace orlix::fitness {
 namespace {
@@ -23,10 +24,6 @@ std::string normalize_key(std::string_view key) {
     if (c == '-' || c == ' ') c = '_';
   }
   return out;
-}
-
-bool contains(std::string_view haystack, std::string_view needle) {
-  return haystack.find(needle) != std::string_view::npos;
 }
 
 bool contains_any(std::string_view haystack, std::initializer_list<std::string_view> needles) {

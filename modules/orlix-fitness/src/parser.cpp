@@ -16,6 +16,7 @@
 #include "orlix/core/white_space.h"
 #include "orlix/core/words.h"
 #include "orlix/fitness/detection.h"
+#include "text_contains.h"
 
 namespace orlix::fitness {
 namespace {
@@ -73,10 +74,6 @@ std::string decimal_text(float v) {
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
   if (ec != std::errc()) return std::to_string(v);
   return std::string(buffer, end);
-}
-
-bool contains(std::string_view haystack, std::string_view needle) {
-  return haystack.find(needle) != std::string_view::npos;
 }
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }

@@ -22,7 +22,7 @@
 namespace orlix::net {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_net::download";
+constexpr std::string_view kFileDownloaderLogTarget = "orlix_net::download";
 
 std::error_code last_os_error() { return {errno, std::generic_category()}; }
 
@@ -155,7 +155,7 @@ Status check_pin(const FileDownload& download, std::uint64_t written, BodyDigest
 void log_progress(std::uint64_t written, std::uint64_t chunk, std::uint64_t total) {
   const std::uint64_t percent = total == 0 ? 100 : written * 100 / total;
   if (written == chunk || percent % 10 == 0) {
-    log::info(kTarget, "Download progress: {}% ({} / {} bytes)", percent, written, total);
+    log::info(kFileDownloaderLogTarget, "Download progress: {}% ({} / {} bytes)", percent, written, total);
   }
 }
 
@@ -268,7 +268,7 @@ Result<DownloadOutcome> FileDownloader::download_alone(const FileDownload& downl
     if (auto valid = download.validate(file.path()); !valid) return valid.error();
   }
   if (auto renamed = file.rename_to(download.destination); !renamed) return renamed.error();
-  log::debug(kTarget, "Downloaded {} to {} ({} bytes)", url_for_log(download.url), text::quoted(download.destination),
+  log::debug(kFileDownloaderLogTarget, "Downloaded {} to {} ({} bytes)", url_for_log(download.url), text::quoted(download.destination),
              written);
   return DownloadOutcome::Downloaded;
 }

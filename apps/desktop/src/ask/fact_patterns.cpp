@@ -10,7 +10,7 @@
 namespace orlix::commands::qa {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_desktop::commands::qa";
+constexpr std::string_view kFactPatternsLogTarget = "orlix_desktop::commands::qa";
 
 // The greedy gaps make the last "at"/"au"/"pour" of the line the one whose word is captured.
 constexpr std::string_view kRecordPattern =
@@ -29,7 +29,7 @@ struct FactPattern {
 std::optional<text::Regex> compile(std::string_view pattern) {
   auto regex = text::Regex::compile(pattern);
   if (!regex) {
-    log::warn(kTarget, "Ask fact pattern skipped: {}", regex.error().to_string());
+    log::warn(kFactPatternsLogTarget, "Ask fact pattern skipped: {}", regex.error().to_string());
     return std::nullopt;
   }
   return std::move(*regex);

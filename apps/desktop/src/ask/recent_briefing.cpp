@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "notes/owner_scope.h"
 #include "ask/match_text.h"
+#include "notes/owner_scope.h"
 #include "orlix/core/local_time.h"
 #include "orlix/core/lowercase.h"
 #include "orlix/core/timestamp.h"
@@ -17,6 +17,7 @@
 #include "orlix/db/repository/notes.h"
 #include "orlix/sync/digest.h"
 #include "orlix/tasks/repository/task_repo.h"
+#include "records/parsed_text.h"
 
 namespace orlix::commands {
 namespace {
@@ -34,8 +35,6 @@ std::size_t char_count(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size(); ++n) (void)text::utf8::next(text, pos);
   return n;
 }
-
-std::string rfc3339(time::Timestamp ts) { return time::format_timestamp(ts, time::UtcDesignator::PlusZero); }
 
 void push_attention_point(std::vector<BriefingAttentionPoint>& points, std::set<std::string>& seen,
                           std::string_view kind, std::string_view text, std::int64_t note_id) {
@@ -221,7 +220,7 @@ Outcome<RecentBriefingEvidence> gather_recent_briefing_evidence(db::ConnectionPo
     evidence.sources.push_back({row.id, clean_evidence_text(row.title, kSourceTitle),
                                 text.empty() ? std::nullopt
                                              : std::optional<std::string>(clean_evidence_text(text, kSourceSummary)),
-                                std::string(type_name(row.note_type)), rfc3339(row.created_at)});
+                                std::string(type_name(row.note_type)), utc_instant_text(row.created_at)});
   }
 
   const time::Date today = time::local_date(now);
@@ -238,7 +237,7 @@ Outcome<RecentBriefingEvidence> gather_recent_briefing_evidence(db::ConnectionPo
 
   evidence.fingerprint = sync::sha256_hex(context);
   evidence.context = std::move(context);
-  evidence.generated_at = rfc3339(now);
+  evidence.generated_at = utc_instant_text(now);
   evidence.topics = local_topics(sources);
   evidence.attention = local_attention_points(sources);
   evidence.days = days;

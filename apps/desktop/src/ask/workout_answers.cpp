@@ -12,7 +12,6 @@
 #include "ask/match_text.h"
 #include "ask/workout_formatting.h"
 #include "ask/workout_questions.h"
-#include "records/text_helpers.h"
 #include "orlix/core/local_time.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
@@ -21,6 +20,7 @@
 #include "orlix/fitness/repository/exercise_repo.h"
 #include "orlix/fitness/repository/pr_repo.h"
 #include "orlix/fitness/repository/workout_repo.h"
+#include "records/text_helpers.h"
 
 namespace orlix::commands::qa {
 namespace {
@@ -29,7 +29,7 @@ namespace workout_repo = fitness::workout_repo;
 namespace exercise_repo = fitness::exercise_repo;
 namespace pr_repo = fitness::pr_repo;
 
-constexpr std::string_view kTarget = "orlix_desktop::commands::qa";
+constexpr std::string_view kWorkoutAnswersLogTarget = "orlix_desktop::commands::qa";
 constexpr std::uint64_t kHistorySessionRows = 367;  // one more than is shown, to tell a bounded period
 constexpr std::uint64_t kHistorySetRows = 20001;    // likewise
 constexpr std::size_t kHistoryExercisesChars = 8000;
@@ -78,7 +78,7 @@ StructuredAnswer try_latest_workout_lookup(const AskData& data, std::string_view
                                            const std::optional<temporal::TemporalScope>& scope) {
   const SportQualifier qualifier = workout_sport_qualifier(question);
   if (qualifier.kind == SportQualifier::Kind::Unsupported) {
-    log::debug(kTarget, "Ask latest-workout lookup skipped an unsupported explicit sport qualifier");
+    log::debug(kWorkoutAnswersLogTarget, "Ask latest-workout lookup skipped an unsupported explicit sport qualifier");
     return std::optional<AskResponse>();
   }
   fitness::SessionWindowQuery query{.sport_type = sport_or_none(qualifier)};
@@ -115,7 +115,7 @@ StructuredAnswer try_latest_workout_lookup(const AskData& data, std::string_view
   }
   if (!lines.empty()) answer += "\n" + lines;
 
-  log::debug(kTarget, "Ask answered from the structured latest workout");
+  log::debug(kWorkoutAnswersLogTarget, "Ask answered from the structured latest workout");
   return std::optional<AskResponse>(AskResponse{std::move(answer), WorkoutSource{found.id}, 1.0F});
 }
 
@@ -195,7 +195,7 @@ StructuredAnswer try_workout_period_lookup(const AskData& data, std::string_view
                                      sessions->size(), first_day, last_day, body, note);
   }
 
-  log::debug(kTarget, "Ask answered from structured workout history sessions={} scope={}", sessions->size(),
+  log::debug(kWorkoutAnswersLogTarget, "Ask answered from structured workout history sessions={} scope={}", sessions->size(),
              scope.label);
   return std::optional<AskResponse>(AskResponse{std::move(answer), WorkoutHistorySource{std::move(shown)}, 1.0F});
 }
@@ -223,7 +223,7 @@ StructuredAnswer try_fitness_pr_lookup(const AskData& data, std::string_view que
                              ? fmt::format("Ton record en {} est {}, réalisé le {}.", exercise->name, metric, date)
                              : fmt::format("Your {} personal record is {}, achieved on {}.", exercise->name, metric,
                                            date);
-    log::debug(kTarget, "Ask answered from a structured fitness personal record");
+    log::debug(kWorkoutAnswersLogTarget, "Ask answered from a structured fitness personal record");
     return std::optional<AskResponse>(
         AskResponse{std::move(answer), FitnessSource{exercise->id, (*record)->id}, 1.0F});
   }

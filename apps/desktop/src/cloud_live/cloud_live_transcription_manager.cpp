@@ -14,7 +14,7 @@ namespace {
 
 using live_transcript::LiveTask;
 
-constexpr std::string_view kTarget = "orlix_desktop::cloud_live";
+constexpr std::string_view kCloudLiveTranscriptionManagerLogTarget = "orlix_desktop::cloud_live";
 // How often the stop looks for room in a full queue while its 250 ms run.
 constexpr std::chrono::milliseconds kStopEnqueuePoll{5};
 
@@ -104,7 +104,7 @@ Result<std::uint64_t> CloudLiveTranscriptionManager::start_with_vocabulary_owned
       },
       {.cancelled = kSlotTexts.startup_cancelled,
        .timed_out = "Cloud live transcription startup timed out",
-       .log_target = std::string(kTarget)});
+       .log_target = std::string(kCloudLiveTranscriptionManagerLogTarget)});
   if (!connection) return connection.error();
 
   auto socket = std::move(connection->socket);
@@ -166,11 +166,11 @@ Result<std::string> CloudLiveTranscriptionStop::stop_and_get_final() && {
   for (;;) {
     if (session->commands->try_send(RelayCommand::stop())) break;
     if (session->commands->is_closed()) {
-      log::warn(kTarget, "Cloud-live writer closed before STOP (error=cloud live writer already ended)");
+      log::warn(kCloudLiveTranscriptionManagerLogTarget, "Cloud-live writer closed before STOP (error=cloud live writer already ended)");
       break;
     }
     if (clock.now() >= enqueue_deadline) {
-      log::warn(kTarget, "Timed out while enqueueing cloud-live STOP; falling back to durable batch");
+      log::warn(kCloudLiveTranscriptionManagerLogTarget, "Timed out while enqueueing cloud-live STOP; falling back to durable batch");
       return error::Error::timeout("Cloud live audio queue was saturated while stopping");  // the session drops
     }
     if (!clock.sleep_until(std::min(clock.now() + kStopEnqueuePoll, enqueue_deadline))) {

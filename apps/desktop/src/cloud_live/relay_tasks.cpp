@@ -2,15 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "orlix/net/http_client.h"
 #include "cloud_live/live_provider_message.h"
 #include "cloud_live/relay_messages.h"
 #include "orlix/core/log.h"
+#include "orlix/net/http_client.h"
 
 namespace orlix::cloud_live {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_desktop::cloud_live";
+constexpr std::string_view kRelayTasksLogTarget = "orlix_desktop::cloud_live";
 
 }  // namespace
 
@@ -55,7 +55,7 @@ void run_relay_reader(net::WebSocket& socket, ReaderOutcomeSender outcome, live_
             error::Error::network("Cloud live websocket receive failed: " + net::failure_text(message.error())));
         return;
       }
-      log::warn(kTarget, "Cloud live websocket receive failed after partials: {}",
+      log::warn(kRelayTasksLogTarget, "Cloud live websocket receive failed after partials: {}",
                 net::failure_text(message.error()));
       break;
     }

@@ -19,9 +19,9 @@
 #include "orlix/json/writer.h"
 #include "records/add_set_input.h"
 #include "records/collection_helpers.h"
+#include "records/create_exercise_input.h"
 #include "records/fitness_responses.h"
 #include "records/reply_body.h"
-#include "records/create_exercise_input.h"
 #include "records/start_session_input.h"
 #include "records/update_set_input.h"
 #include "workouts/block_rounds_override.h"
@@ -29,18 +29,18 @@
 #include "workouts/coach_line.h"
 #include "workouts/exercise_list.h"
 #include "workouts/fitness_caller.h"
+#include "workouts/fitness_failures.h"
 #include "workouts/note_workout_save.h"
 #include "workouts/personal_record_lists.h"
 #include "workouts/set_batch.h"
-#include "workouts/workout_set_edits.h"
 #include "workouts/workout_sessions.h"
+#include "workouts/workout_set_edits.h"
 #include "workouts/workout_voice_parse.h"
 
 namespace orlix::commands {
 namespace {
 
 constexpr std::string_view kWorkoutsUpdatedEvent = "workouts-updated";
-constexpr std::string_view kFitnessTarget = "orlix_desktop_lib::commands::fitness";
 
 constexpr std::uint64_t kDefaultListLimit = 10;
 constexpr std::uint64_t kMaxListLimit = 1000;

@@ -1,8 +1,8 @@
 #include "dictation/dictation_history.h"
 
-
 #include "dictation/content_hash.h"
 #include "dictation/dictation_log.h"
+#include "dictation/dictation_pipeline_version.h"
 #include "dictation/dictation_presets.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
@@ -11,8 +11,6 @@
 
 namespace orlix::dictation {
 namespace {
-
-constexpr std::string_view kPipelineVersion = "v1";
 
 // On unless the setting reads as off; a failed read counts as on.
 bool history_enabled(db::Connection& conn) {
@@ -51,7 +49,7 @@ std::optional<std::string> save_dictation_history(const app::AppState& state, st
                        .subject = outcome.subject,
                        .language = outcome.language,
                        .content_hash = compute_content_hash(raw_text, outcome.formatted_text, content_type),
-                       .pipeline_version = std::string(kPipelineVersion),
+                       .pipeline_version = std::string(kDictationNotePipelineVersion),
                        .rules_applied = outcome.rules_applied,
                        .model = outcome.model};
   if (context) {

@@ -7,8 +7,8 @@
 #include "capture/stopped_capture.h"
 #include "dictation/context_field.h"
 #include "dictation/dictation_log.h"
+#include "dictation/dictation_pipeline_version.h"
 #include "dictation/target_channel.h"
-#include "records/text_helpers.h"
 #include "orlix/core/log.h"
 #include "orlix/core/timestamp.h"
 #include "orlix/core/white_space.h"
@@ -18,11 +18,10 @@
 #include "orlix/db/repository/transcriptions.h"
 #include "orlix/db/transaction.h"
 #include "orlix/json/writer.h"
+#include "records/text_helpers.h"
 
 namespace orlix::dictation {
 namespace {
-
-constexpr std::string_view kPipelineVersion = "v1";
 
 json::Value confidence_value(float confidence) {
   if (!std::isfinite(confidence)) return nullptr;
@@ -79,7 +78,7 @@ std::string dictation_note_metadata(const DictationFormatOutcome& format, std::s
                         {"recipient", text_or_null(format.recipient)},
                         {"subject", text_or_null(format.subject)},
                         {"language", text_or_null(format.language)},
-                        {"pipelineVersion", kPipelineVersion},
+                        {"pipelineVersion", kDictationNotePipelineVersion},
                         {"rulesApplied", text_or_null(format.rules_applied)},
                         {"model", text_or_null(format.model)},
                         {"sourceContext", source}};
@@ -87,7 +86,7 @@ std::string dictation_note_metadata(const DictationFormatOutcome& format, std::s
                              {"formattedText", format.formatted_text},
                              {"templateConfidence", confidence},
                              {"rawText", transcript},
-                             {"pipelineVersion", kPipelineVersion},
+                             {"pipelineVersion", kDictationNotePipelineVersion},
                              {"sourceContext", source},
                              {"dictation", std::move(dictation_block)}};
   return json::json_value_to_string(metadata);

@@ -3,15 +3,14 @@
 #include <optional>
 #include <utility>
 
-#include "workouts/capture_workout.h"
 #include "enrichment/core_extraction_persistence.h"
+#include "enrichment/extraction_log_target.h"
 #include "orlix/core/log.h"
 #include "orlix/db/repository/notes.h"
+#include "workouts/capture_workout.h"
 
 namespace orlix::commands {
 namespace {
-
-constexpr std::string_view kExtractionTarget = "orlix_desktop::commands::extraction";
 
 bool processing_cancelled(const CloudFallbackJob& job) {
   return job.cancel_generation && job.cancel_generation->load(std::memory_order_acquire) !=

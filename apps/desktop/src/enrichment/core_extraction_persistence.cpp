@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/capture_delivery_fence.h"
 #include "cloud/cloud_format_result.h"
 #include "enrichment/ai_note_tags.h"
-#include "app/capture_delivery_fence.h"
-#include "workouts/capture_workout.h"
 #include "enrichment/detected_note_type.h"
+#include "enrichment/extraction_log_target.h"
 #include "orlix/ai/action_item_conversions.h"
 #include "orlix/ai/note_metadata.h"
 #include "orlix/ai/note_metadata_merge.h"
@@ -16,11 +16,11 @@
 #include "orlix/db/repository/notes.h"
 #include "orlix/db/repository/tags.h"
 #include "platform/event_sink.h"
+#include "workouts/capture_workout.h"
 
 namespace orlix::commands {
 namespace {
 
-constexpr std::string_view kExtractionTarget = "orlix_desktop::commands::extraction";
 constexpr std::string_view kMeetingSchemaVersion = "operational-v4";
 
 struct WorkoutChoice {

@@ -2,10 +2,11 @@
 
 #include <utility>
 
+#include "app/transcription_runtime.h"
 #include "auth_store/auth_store.h"
 #include "cloud/cloud_extract_result.h"
+#include "enrichment/extraction_log_target.h"
 #include "enrichment/heuristic_extraction.h"
-#include "app/transcription_runtime.h"
 #include "orlix/ai/processor.h"
 #include "orlix/core/log.h"
 #include "orlix/json/record.h"
@@ -13,7 +14,6 @@
 namespace orlix::commands {
 namespace {
 
-constexpr std::string_view kExtractionTarget = "orlix_desktop::commands::extraction";
 constexpr std::string_view kLocalPromptVersion = "extract-v1.9";
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "app/pooled_write.h"
 #include "enrichment/ai_note_tags.h"
 #include "enrichment/capture_classifiers.h"
-#include "workouts/capture_workout.h"
 #include "enrichment/detected_note_type.h"
 #include "enrichment/list_operations.h"
 #include "enrichment/note_facts.h"
@@ -30,11 +29,13 @@
 #include "orlix/db/repository/projects.h"
 #include "orlix/db/repository/tags.h"
 #include "orlix/json/convert.h"
+#include "records/parsed_text.h"
+#include "workouts/capture_workout.h"
 
 namespace orlix::commands {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_desktop::commands::extraction";
+constexpr std::string_view kNoteEnrichmentLogTarget = "orlix_desktop::commands::extraction";
 constexpr std::string_view kPipelineVersion = "extract-v1.9";
 constexpr std::string_view kInteractionKind = "note_processing";
 // A list detection is applied only from this overall confidence up.
@@ -70,8 +71,6 @@ std::vector<ai::MeetingTaskProposal> meeting_task_proposals(const std::vector<ai
   return proposals;
 }
 
-std::string rfc3339(time::Timestamp at) { return time::format_timestamp(at, time::UtcDesignator::PlusZero); }
-
 // How the persistence step ended: stored; not attempted (a meeting whose summary was refused, whose note
 // still gets the remaining steps); failed; skipped as stale; stopped by a privacy change.
 enum class Stored { Yes, NotAttempted, Failed, Skipped, Stopped };
@@ -100,18 +99,18 @@ class NoteEnrichment {
   Ending enrich() {
     mark_agent_task_running();
     if (auto marked = set_processing(); !marked) {
-      log::warn(kTarget, "Failed to set note {} to processing: {}", job_.note_id, marked.error().to_string());
+      log::warn(kNoteEnrichmentLogTarget, "Failed to set note {} to processing: {}", job_.note_id, marked.error().to_string());
       return Ending::NotMarked;
     }
     if (auto admitted = job_.api_gate->check(1); !admitted) {
       failure_text_ = admitted.error().to_string();
-      log::warn(kTarget, "AI budget/rate limit blocked note {}: {}", job_.note_id, failure_text_);
+      log::warn(kNoteEnrichmentLogTarget, "AI budget/rate limit blocked note {}: {}", job_.note_id, failure_text_);
       return Ending::BudgetRefused;
     }
-    log::info(kTarget, "Background Gemini processing started for note {}", job_.note_id);
+    log::info(kNoteEnrichmentLogTarget, "Background Gemini processing started for note {}", job_.note_id);
     if (!privacy_unchanged()) return Ending::Stopped;
     if (!job_.ai_processor) {
-      log::info(kTarget, "No AI processor available, marking note {} as completed", job_.note_id);
+      log::info(kNoteEnrichmentLogTarget, "No AI processor available, marking note {} as completed", job_.note_id);
       return Ending::NoProcessor;
     }
 
@@ -122,7 +121,7 @@ class NoteEnrichment {
     }
     const ai::ProcessingResult& result = *analysed;
     if (cancelled() || !privacy_unchanged()) {
-      log::info(kTarget, "Processing cancelled during AI enrichment for note {}; skipping persist", job_.note_id);
+      log::info(kNoteEnrichmentLogTarget, "Processing cancelled during AI enrichment for note {}; skipping persist", job_.note_id);
       return Ending::Stopped;
     }
 
@@ -130,7 +129,7 @@ class NoteEnrichment {
     const db::NoteType note_type = note_type_for_content(result.content_type);
     if (note_type == db::NoteType::Note) format_for_reading(metadata);
     if (!privacy_unchanged()) {
-      log::info(kTarget, "Privacy policy changed during AI enrichment; skipping persist note_id={}", job_.note_id);
+      log::info(kNoteEnrichmentLogTarget, "Privacy policy changed during AI enrichment; skipping persist note_id={}", job_.note_id);
       return Ending::Stopped;
     }
 
@@ -282,7 +281,7 @@ class NoteEnrichment {
     const std::size_t input_chars = text::count_code_points(job_.transcript);
     auto processed = job_.ai_processor->process_with_context(job_.transcript, memory());
     if (!processed) {
-      log::error(kTarget, "AI processing failed for note {}: {}", job_.note_id, processed.error().to_string());
+      log::error(kNoteEnrichmentLogTarget, "AI processing failed for note {}: {}", job_.note_id, processed.error().to_string());
       return processed;
     }
     processing_completed_at_ = job_.clock->now();
@@ -293,7 +292,7 @@ class NoteEnrichment {
     spend(1);
     const auto elapsed = job_.steady_clock->now() - started;
     const std::size_t summary_chars = text::count_code_points(processed->summary);
-    log::info(kTarget,
+    log::info(kNoteEnrichmentLogTarget,
               "AI processing complete for note {}: title='{}', {} tags, {} action items, input_chars={}, "
               "summary_chars={}, elapsed_ms={}, input_chars_per_s={:.1f}, summary_chars_per_s={:.1f}",
               job_.note_id, log::untrusted(processed->title), processed->tags.size(), processed->action_items.size(),
@@ -308,8 +307,8 @@ class NoteEnrichment {
     metadata.action_items = ai::action_items_to_note_action_items(result.action_items);
     metadata.task_proposals = ai::action_items_to_task_proposals(result.action_items);
     metadata.pipeline_version = std::string(kPipelineVersion);
-    metadata.processing_started_at = rfc3339(job_.processing_started_at);
-    metadata.processing_completed_at = rfc3339(processing_completed_at_);
+    metadata.processing_started_at = utc_instant_text(job_.processing_started_at);
+    metadata.processing_completed_at = utc_instant_text(processing_completed_at_);
     metadata.project_hint = result.project_hint;
     if (result.workout_data) {
       workout_ = *result.workout_data;
@@ -335,7 +334,7 @@ class NoteEnrichment {
     const auto elapsed = job_.steady_clock->now() - started;
     const std::size_t input_chars = text::count_code_points(job_.transcript);
     const std::size_t output_chars = text::count_code_points(formatted.formatted_text);
-    log::info(kTarget,
+    log::info(kNoteEnrichmentLogTarget,
               "AI keyboard format complete for note {}: template={}, input_chars={}, output_chars={}, "
               "elapsed_ms={}, input_chars_per_s={:.1f}, output_chars_per_s={:.1f}, confidence={:.2f}",
               job_.note_id, log_name(formatted.content_type), input_chars, output_chars, whole_ms(elapsed),
@@ -378,10 +377,10 @@ class NoteEnrichment {
     if (!*stored) {
       const std::string& text = stored->error();
       if (meeting) {
-        log::error(kTarget, "Failed to persist meeting AI data note_id={} error={}", job_.note_id,
+        log::error(kNoteEnrichmentLogTarget, "Failed to persist meeting AI data note_id={} error={}", job_.note_id,
                    log::untrusted(text));
       } else {
-        log::error(kTarget, "Failed to update note {} with AI data: {}", job_.note_id, log::untrusted(text));
+        log::error(kNoteEnrichmentLogTarget, "Failed to update note {} with AI data: {}", job_.note_id, log::untrusted(text));
       }
       fail_note(text);
       return Stored::Failed;
@@ -411,7 +410,7 @@ class NoteEnrichment {
     if (!job_.api_gate->check(2) || !privacy_unchanged()) return Stored::NotAttempted;
     const ai::MeetingSummaryResult summary = job_.ai_processor->generate_meeting_summary(job_.transcript, std::nullopt);
     if (!privacy_unchanged()) {
-      log::info(kTarget, "Privacy policy changed during meeting enrichment; skipping persist note_id={}",
+      log::info(kNoteEnrichmentLogTarget, "Privacy policy changed during meeting enrichment; skipping persist note_id={}",
                 job_.note_id);
       return Stored::Stopped;
     }
@@ -428,8 +427,8 @@ class NoteEnrichment {
         .sentiment = std::string(json::enum_name(summary.sentiment)),
         .topics = summary.topics,
         .pipeline_version = std::string(kPipelineVersion),
-        .processing_started_at = rfc3339(job_.processing_started_at),
-        .processing_completed_at = rfc3339(processing_completed_at_),
+        .processing_started_at = utc_instant_text(job_.processing_started_at),
+        .processing_completed_at = utc_instant_text(processing_completed_at_),
         .processing_duration_ms = duration_ms_,
     };
     return outcome_of(persist(update_for(summary.title, summary.summary, result, json::to_text(meeting),
@@ -444,7 +443,7 @@ class NoteEnrichment {
     write_ignoring_failure([&](db::Connection& c) -> Status {
       auto found = db::ProjectRepository(*job_.clock).find_by_name(c, job_.user_id, job_.owner_key, *result.project_hint);
       if (!found) {
-        log::warn(kTarget, "Project lookup failed: {}", found.error().to_string());
+        log::warn(kNoteEnrichmentLogTarget, "Project lookup failed: {}", found.error().to_string());
         return ok();
       }
       if (*found) (void)notes().set_project(c, job_.owner_key, job_.note_id, (*found)->id);
@@ -506,7 +505,7 @@ class NoteEnrichment {
         if (tag.confidence < kMinTagConfidence) continue;
         auto stored = tags.get_or_create(c, tag.name, std::nullopt);
         if (!stored) {
-          log::warn(kTarget, "Failed to create/get tag '{}': {}", log::untrusted(tag.name),
+          log::warn(kNoteEnrichmentLogTarget, "Failed to create/get tag '{}': {}", log::untrusted(tag.name),
                     stored.error().to_string());
           continue;
         }
@@ -514,7 +513,7 @@ class NoteEnrichment {
       }
       return ok();
     });
-    if (saved > 0) log::info(kTarget, "Saved {} tags to note {}", saved, job_.note_id);
+    if (saved > 0) log::info(kNoteEnrichmentLogTarget, "Saved {} tags to note {}", saved, job_.note_id);
   }
 
   void log_interaction(const ai::ProcessingResult& result) {

@@ -8,23 +8,22 @@
 
 #include <fmt/format.h>
 
+#include "app/capture_delivery_fence.h"
+#include "app/transcription_runtime.h"
 #include "auth_store/auth_store.h"
 #include "cloud/cloud_extract_result.h"
 #include "cloud/cloud_format_result.h"
 #include "enrichment/ai_note_persistence.h"
 #include "enrichment/ai_note_tags.h"
-#include "app/capture_delivery_fence.h"
-#include "workouts/capture_workout.h"
 #include "enrichment/cloud_fallback_extraction.h"
 #include "enrichment/core_extraction_persistence.h"
 #include "enrichment/detected_note_type.h"
 #include "enrichment/extraction_cascade.h"
 #include "enrichment/heuristic_extraction.h"
 #include "enrichment/note_ai_progress.h"
+#include "enrichment/speaker_names.h"
 #include "notes/note_commands.h"
 #include "notes/owner_scope.h"
-#include "enrichment/speaker_names.h"
-#include "app/transcription_runtime.h"
 #include "orlix/ai/action_item_conversions.h"
 #include "orlix/ai/note_metadata.h"
 #include "orlix/ai/note_metadata_merge.h"
@@ -37,6 +36,8 @@
 #include "orlix/db/repository/tags.h"
 #include "orlix/db/repository/transcriptions.h"
 #include "orlix/json/record.h"
+#include "records/parsed_text.h"
+#include "workouts/capture_workout.h"
 
 namespace orlix::commands {
 namespace {
@@ -268,8 +269,6 @@ WorkoutChoice choose_workout(const std::optional<ai::NoteMetadata>& manual, cons
   return choice;
 }
 
-std::string rfc3339(time::Timestamp ts) { return time::format_timestamp(ts, time::UtcDesignator::PlusZero); }
-
 }  // namespace
 
 Expected<types::NoteResponse, std::string> reprocess_note_scoped(const app::AppHandle& app, std::int64_t note_id,
@@ -353,8 +352,8 @@ Expected<types::NoteResponse, std::string> reprocess_note_scoped(const app::AppH
   ai::NoteMetadata update;
   update.processing_duration_ms = static_cast<std::uint64_t>(
       std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(ended - started).count()));
-  update.processing_started_at = rfc3339(started);
-  update.processing_completed_at = rfc3339(ended);
+  update.processing_started_at = utc_instant_text(started);
+  update.processing_completed_at = utc_instant_text(ended);
   // In redact mode the note's words stay out of its metadata, as everywhere else they would be stored.
   if (!privacy.redact_mode) update.raw_text = text;
   update.transcription_provider = main_transcription->provider;

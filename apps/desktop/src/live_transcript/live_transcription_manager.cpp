@@ -13,7 +13,7 @@ namespace orlix::live_transcript {
 
 namespace {
 
-constexpr std::string_view kTarget = "orlix_desktop::live_transcript";
+constexpr std::string_view kLiveTranscriptionManagerLogTarget = "orlix_desktop::live_transcript";
 
 const LiveSlotTexts kSlotTexts{.startup_cancelled = "Live session startup was cancelled",
                                .already_active = "Live session already active",
@@ -33,28 +33,28 @@ void run_forwarder(const std::shared_ptr<DirectSessionBox>& box, LiveFrameReceiv
       forward_live_audio(std::move(frames), capture_rate_hz, stop, [&](ForwardedBlock&& block) {
         const LiveAudioCounts& counts = block.counts;
         if ((counts.sent - 1) % 10 == 0) {
-          log::debug(kTarget, "Audio chunk #{}: {} samples @ {}Hz → {} samples @ 16kHz (total sent: {})", counts.sent,
+          log::debug(kLiveTranscriptionManagerLogTarget, "Audio chunk #{}: {} samples @ {}Hz → {} samples @ 16kHz (total sent: {})", counts.sent,
                      block.input_samples, capture_rate_hz, block.samples.size(), counts.samples_sent);
         }
         // Held while waiting for room in the queue, so that a stop takes the session only between blocks.
         std::lock_guard lock(box->mu);
         if (!box->session) {
-          log::debug(kTarget, "Session gone after {} chunks", counts.sent);
+          log::debug(kLiveTranscriptionManagerLogTarget, "Session gone after {} chunks", counts.sent);
           return false;
         }
         if (!box->session->send_audio(std::move(block.samples), stop)) {
           if (!stop.stop_requested()) {
-            log::warn(kTarget, "Failed to send audio to live session after {} chunks", counts.sent);
+            log::warn(kLiveTranscriptionManagerLogTarget, "Failed to send audio to live session after {} chunks", counts.sent);
           }
           return false;
         }
         return true;
       });
   if (outcome.end == LiveAudioEnd::ChannelClosed || outcome.end == LiveAudioEnd::CaptureEnded) {
-    log::debug(kTarget, "Audio chunk channel closed");
+    log::debug(kLiveTranscriptionManagerLogTarget, "Audio chunk channel closed");
   }
   const LiveAudioCounts& counts = outcome.counts;
-  log::info(kTarget, "Audio forwarding ended: {} seen, {} sent, {} dropped silence, {} total samples sent to Gladia",
+  log::info(kLiveTranscriptionManagerLogTarget, "Audio forwarding ended: {} seen, {} sent, {} dropped silence, {} total samples sent to Gladia",
             counts.seen, counts.sent, counts.dropped_silence, counts.samples_sent);
 }
 
@@ -106,7 +106,7 @@ LiveTranscriptionStop::~LiveTranscriptionStop() {
 }
 
 Result<std::string> LiveTranscriptionStop::stop_and_get_final() {
-  log::info(kTarget, "Stopping reserved live transcription session...");
+  log::info(kLiveTranscriptionManagerLogTarget, "Stopping reserved live transcription session...");
   std::shared_ptr<DirectSessionBox> box = std::exchange(session_, nullptr);
   if (!box) return error::Error::audio("Live session already consumed");
   abort_tasks();
@@ -118,7 +118,7 @@ Result<std::string> LiveTranscriptionStop::stop_and_get_final() {
   if (!session) return error::Error::audio("Session already consumed");
   auto text = session->stop_and_get_final();
   if (!text) return text.error();
-  log::info(kTarget, "Reserved live transcription complete: {} chars stt.mode=live stt.path=direct_gladia",
+  log::info(kLiveTranscriptionManagerLogTarget, "Reserved live transcription complete: {} chars stt.mode=live stt.path=direct_gladia",
             char_count(*text));
   return text;
 }
@@ -143,7 +143,7 @@ Result<std::uint64_t> LiveTranscriptionManager::start_with_vocabulary_owned(std:
       .timed_out = "Live transcription startup timed out",
       .discarded_log = fmt::format("Discarding live session whose startup was superseded by STOP generation={}",
                                    sequence),
-      .log_target = std::string(kTarget)};
+      .log_target = std::string(kLiveTranscriptionManagerLogTarget)};
   auto session = race_provider_start<std::unique_ptr<stt::GladiaLiveSession>>(
       spawn_, clock_, clock_.now() + kLiveStartTimeout, [&] { return slot_.is_current(*ticket); },
       [engine = engine_, vocabulary = std::move(vocabulary)](
@@ -152,7 +152,7 @@ Result<std::uint64_t> LiveTranscriptionManager::start_with_vocabulary_owned(std:
       },
       race_texts);
   if (!session) return session.error();
-  log::info(kTarget, "Live transcription session started: {} stt.mode=live stt.path=direct_gladia",
+  log::info(kLiveTranscriptionManagerLogTarget, "Live transcription session started: {} stt.mode=live stt.path=direct_gladia",
             log::untrusted((*session)->session_id()));
 
   auto box = std::make_shared<DirectSessionBox>();

@@ -15,7 +15,7 @@
 namespace orlix::sync::key_store {
 namespace {
 
-constexpr std::string_view kTarget = "orlix::sync::key_store";
+constexpr std::string_view kKeyStoreLogTarget = "orlix::sync::key_store";
 
 // A text holding a secret, wiped (its whole capacity) when it goes.
 struct SecretText {
@@ -24,14 +24,14 @@ struct SecretText {
 };
 
 KeyStoreError storage_failure(std::string_view what, const error::Error& e) {
-  log::warn(kTarget, "{} error={}", what, log::untrusted(e.to_string()));
+  log::warn(kKeyStoreLogTarget, "{} error={}", what, log::untrusted(e.to_string()));
   return KeyStoreError::Storage;
 }
 
 // A store that fell back to memory during the call kept nothing.
 Expected<void, KeyStoreError> still_persistent(const Entry& entry, std::string_view what) {
   if (entry.store->persistent()) return {};
-  log::warn(kTarget, "{} error=the desktop keyring is not available", what);
+  log::warn(kKeyStoreLogTarget, "{} error=the desktop keyring is not available", what);
   return KeyStoreError::Storage;
 }
 

@@ -35,7 +35,7 @@ using commands::ActionApplyResult;
 using commands::CommandError;
 using commands::Outcome;
 
-constexpr std::string_view kTarget = "orlix_desktop_lib::commands::agent_actions";
+constexpr std::string_view kActionApplyLogTarget = "orlix_desktop_lib::commands::agent_actions";
 constexpr std::string_view kNotApplied = "Action was not applied.";
 constexpr std::string_view kTaskChanged = "This task changed after the plan was prepared. Prepare a new plan.";
 
@@ -73,17 +73,17 @@ void refresh_reminders(const ApplyContext& c, const ProposedTaskAction& action, 
     auto deleted = db::ActivityRepository(c.clock).delete_task_reminders(c.conn, c.scope.user_id, c.scope.owner_key,
                                                                          updated.id);
     if (!deleted) {
-      log::warn(kTarget, "Task completed but reminder cleanup failed task_id={} error={}", updated.id,
+      log::warn(kActionApplyLogTarget, "Task completed but reminder cleanup failed task_id={} error={}", updated.id,
                 deleted.error().to_string());
     }
     return;
   }
   auto synced = sync_task_reminder(c.conn, c.scope.owner_key, updated, c.scope.user_id, c.clock);
   if (!synced && action.kind == "reopen_task") {
-    log::warn(kTarget, "Task reopened but reminder refresh failed task_id={} error={}", updated.id,
+    log::warn(kActionApplyLogTarget, "Task reopened but reminder refresh failed task_id={} error={}", updated.id,
               synced.error().message());
   } else if (!synced) {
-    log::warn(kTarget, "Task updated but reminder refresh failed task_id={} error={}", updated.id,
+    log::warn(kActionApplyLogTarget, "Task updated but reminder refresh failed task_id={} error={}", updated.id,
               synced.error().message());
   }
 }
@@ -152,7 +152,7 @@ void apply_deletions(const ApplyContext& c, const std::vector<ProposedTaskAction
   auto reminders =
       db::ActivityRepository(c.clock).delete_task_reminders_on(c.conn, c.scope.user_id, c.scope.owner_key, *deleted);
   if (!reminders) {
-    log::warn(kTarget, "Tasks deleted but batch reminder cleanup failed deleted={} error={}", deleted->size(),
+    log::warn(kActionApplyLogTarget, "Tasks deleted but batch reminder cleanup failed deleted={} error={}", deleted->size(),
               reminders.error().to_string());
   }
 }
@@ -253,7 +253,7 @@ void announce(const app::AppHandle& app, const std::vector<ActionApplyResult>& r
   if (applied(false)) (void)app.platform.events.emit("tasks-updated", json::Value(nullptr));
   if (applied(true)) (void)app.platform.events.emit("workouts-updated", json::Value(nullptr));
   const auto ok = std::count_if(results.begin(), results.end(), [](const ActionApplyResult& r) { return r.ok; });
-  log::info(kTarget, "Agent actions applied applied={} failed={}", ok, results.size() - ok);
+  log::info(kActionApplyLogTarget, "Agent actions applied applied={} failed={}", ok, results.size() - ok);
 }
 
 }  // namespace

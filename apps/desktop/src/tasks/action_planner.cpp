@@ -30,7 +30,7 @@ using commands::ActionPlanResponse;
 using commands::CommandError;
 using commands::Outcome;
 
-constexpr std::string_view kTarget = "orlix_desktop_lib::commands::agent_actions";
+constexpr std::string_view kActionPlannerLogTarget = "orlix_desktop_lib::commands::agent_actions";
 constexpr std::size_t kMaxRequestChars = 2000;
 constexpr std::uint64_t kOpenTasksRead = 501;
 constexpr std::size_t kMaxBulkDeletions = 500;
@@ -108,7 +108,7 @@ Outcome<ActionPlanResponse> plan_delete_all(const app::AppState& state, const Pl
   const std::size_t count = actions->size();
   auto plan_id = register_plan(state, snapshot, *actions);
   if (!plan_id) return plan_id.error();
-  log::info(kTarget, "Prepared an owner-scoped bulk open-task deletion plan proposed={}", count);
+  log::info(kActionPlannerLogTarget, "Prepared an owner-scoped bulk open-task deletion plan proposed={}", count);
   return ActionPlanResponse{
       .plan_id = std::move(*plan_id),
       .summary = fmt::format(fmt::runtime(in_language(
@@ -195,7 +195,7 @@ Outcome<ActionPlanResponse> plan_with_backend(const app::AppState& state, const 
     if (!plan_id) return plan_id.error();
     response.plan_id = std::move(*plan_id);
   }
-  log::info(kTarget, "Agent action plan validated proposed={} rejected={}", response.actions.size(),
+  log::info(kActionPlannerLogTarget, "Agent action plan validated proposed={} rejected={}", response.actions.size(),
             response.rejected.size());
   return response;
 }

@@ -15,6 +15,7 @@
 #include "records/task_parsers.h"
 #include "tasks/in_one_transaction.h"
 #include "tasks/task_references.h"
+#include "tasks/tasks_log_target.h"
 
 namespace orlix::tasks {
 namespace {
@@ -22,7 +23,6 @@ namespace {
 using commands::CommandError;
 using commands::Outcome;
 
-constexpr std::string_view kTasksTarget = "orlix_desktop_lib::commands::tasks";
 constexpr std::string_view kNoteNotFound = "Note not found";
 
 NewTask approved_task(const commands::TaskProposalInput& proposal, const ProposalApproval& approval) {

@@ -9,11 +9,10 @@
 #include "orlix/core/white_space.h"
 #include "orlix/json/record.h"
 #include "tasks/spoken_request_extraction.h"
+#include "tasks/tasks_log_target.h"
 
 namespace orlix::tasks {
 namespace {
-
-constexpr std::string_view kTasksTarget = "orlix_desktop_lib::commands::tasks";
 
 // The backend's reply to the request; none when it may not be asked or the call fails.
 std::optional<cloud::CloudExtractResult> cloud_extraction(const app::AppState& state, std::string_view text,

@@ -13,7 +13,7 @@ namespace {
 
 using error::Error;
 
-constexpr std::string_view kTarget = "orlix_desktop::transcription_service";
+constexpr std::string_view kTranscriptionServiceLogTarget = "orlix_desktop::transcription_service";
 
 // Absent, unstat'able and NUL-carrying paths alike count as missing.
 std::optional<Error> missing_recording(const std::filesystem::path& path) {
@@ -63,7 +63,7 @@ std::shared_ptr<TranscriptionService> TranscriptionService::try_new(Transcriptio
                                                                     stt::HybridEngineDeps deps) {
   auto engine = create_engine(config, std::move(deps));
   if (!engine) {
-    log::warn(kTarget, "Transcription service unavailable: {}", engine.error().to_string());
+    log::warn(kTranscriptionServiceLogTarget, "Transcription service unavailable: {}", engine.error().to_string());
     return nullptr;
   }
   return std::make_shared<TranscriptionService>(std::move(config), std::move(*engine));
@@ -77,10 +77,10 @@ Result<stt::TranscriptionOutput> TranscriptionService::transcribe_file(const std
   if (auto missing = missing_recording(path)) return *missing;
   std::shared_lock lock(engine_mu_);
   if (!engine_) return Error::service_unavailable("Engine not initialized");
-  log::info(kTarget, "Transcribing file stt.mode=batch stt.path={} file={}", route_label(config_), text::quoted(path));
+  log::info(kTranscriptionServiceLogTarget, "Transcribing file stt.mode=batch stt.path={} file={}", route_label(config_), text::quoted(path));
   auto out = engine_->transcribe(path);
   if (out) {
-    log::info(kTarget, "Transcription complete: {} chars, {} segments, provider: {} stt.mode=batch stt.path={}",
+    log::info(kTranscriptionServiceLogTarget, "Transcription complete: {} chars, {} segments, provider: {} stt.mode=batch stt.path={}",
               text::count_code_points(out->text), out->segments.size(), out->from_cloud ? "Gladia" : "WhisperLocal",
               stt::engine_provider_name(out->from_cloud));
   }
@@ -91,7 +91,7 @@ Result<stt::TranscriptionOutput> TranscriptionService::transcribe_recording_loca
   if (auto missing = missing_recording(path)) return *missing;
   std::shared_lock lock(engine_mu_);
   if (!engine_) return Error::service_unavailable("Engine not initialized");
-  log::info(kTarget, "Forced local transcription for file: {}", path.string());
+  log::info(kTranscriptionServiceLogTarget, "Forced local transcription for file: {}", path.string());
   return engine_->transcribe_file_local(path);
 }
 

@@ -19,15 +19,15 @@
 #include "orlix/fitness/repository/exercise_repo.h"
 #include "orlix/fitness/repository/pr_repo.h"
 #include "workouts/exercise_resolution.h"
+#include "workouts/fitness_failures.h"
 #include "workouts/fitness_text.h"
 
 namespace orlix::commands {
 namespace {
 
 using fitness::FitnessError;
-using fitness::exercise::Model;
+using ExerciseModel = fitness::exercise::Model;
 
-constexpr std::string_view kFitnessTarget = "orlix_desktop_lib::commands::fitness";
 constexpr std::size_t kMaxExerciseNameCharacters = 120;
 constexpr std::size_t kKeptEquipmentCharacters = 80;
 
@@ -110,7 +110,7 @@ std::map<std::string, std::vector<std::string>> catalogue_aliases() {
 
 }  // namespace
 
-Outcome<Model> create_caller_exercise(db::Connection& conn, const FitnessCaller& caller,
+Outcome<ExerciseModel> create_caller_exercise(db::Connection& conn, const FitnessCaller& caller,
                                       const CreateExerciseInput& input, const time::Clock& clock) {
   const std::string_view name = text::trim_white_space(input.name);
   if (name.empty() || first_characters(name, kMaxExerciseNameCharacters).size() < name.size()) {

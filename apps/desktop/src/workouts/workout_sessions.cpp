@@ -12,6 +12,7 @@
 #include "orlix/db/transaction.h"
 #include "orlix/fitness/detection.h"
 #include "orlix/fitness/repository/workout_repo.h"
+#include "workouts/fitness_failures.h"
 #include "workouts/fitness_text.h"
 #include "workouts/workout_set_writes.h"
 
@@ -23,7 +24,6 @@ using fitness::SportType;
 using fitness::workout_session::kMapping;
 using fitness::workout_session::Model;
 
-FailureText text_of(const FitnessError& e) { return {e.to_string()}; }
 FailureText database_text(const error::Error& e) { return text_of(FitnessError::database(e)); }
 
 TextOr<SportType> sport_or_error(std::string_view key) {

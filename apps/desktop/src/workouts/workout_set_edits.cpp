@@ -14,19 +14,18 @@
 #include "orlix/fitness/add_set_input.h"
 #include "orlix/fitness/repository/pr_repo.h"
 #include "orlix/fitness/repository/workout_repo.h"
+#include "workouts/fitness_failures.h"
 #include "workouts/workout_set_writes.h"
 
 namespace orlix::commands {
 namespace {
 
 using fitness::FitnessError;
-using fitness::workout_set::Model;
+using SetModel = fitness::workout_set::Model;
 namespace workout_repo = fitness::workout_repo;
 
-FailureText text_of(const FitnessError& e) { return {e.to_string()}; }
-
 // The set `set_id` on `conn` (in its transaction when one is open); "Workout set not found" when missing.
-TextOr<Model> set_or_error(db::Connection& conn, std::int64_t set_id) {
+TextOr<SetModel> set_or_error(db::Connection& conn, std::int64_t set_id) {
   auto set = workout_repo::find_set(conn, set_id);
   if (!set) return text_of(set.error());
   if (!*set) return FailureText{"Workout set not found"};
@@ -34,7 +33,7 @@ TextOr<Model> set_or_error(db::Connection& conn, std::int64_t set_id) {
 }
 
 // The set when its session is the caller's: the checks made before the locks and again inside the transaction.
-TextOr<Model> owned_set_or_error(db::Connection& conn, const FitnessCaller& caller, std::int64_t set_id) {
+TextOr<SetModel> owned_set_or_error(db::Connection& conn, const FitnessCaller& caller, std::int64_t set_id) {
   auto set = set_or_error(conn, set_id);
   if (!set) return set;
   if (auto session = fitness::session_or_error(conn, caller.owner_key, caller.user_id, set->session_id); !session) {
@@ -59,7 +58,7 @@ struct LockedSetChange {
   std::optional<db::Transaction> tx;
 
   // `verb` names the change in the transaction texts: "update", "deletion".
-  TextOr<Model> begin(db::Connection& conn, const FitnessCaller& caller, std::int64_t set_id, std::string_view verb) {
+  TextOr<SetModel> begin(db::Connection& conn, const FitnessCaller& caller, std::int64_t set_id, std::string_view verb) {
     if (auto owned = owned_set_or_error(conn, caller, set_id); !owned) return owned;
     note_content.lock();
     records.lock();
@@ -78,7 +77,7 @@ struct LockedSetChange {
 
 }  // namespace
 
-TextOr<Model> update_workout_set(db::Connection& conn, const FitnessCaller& caller, const UpdateSetInput& input,
+TextOr<SetModel> update_workout_set(db::Connection& conn, const FitnessCaller& caller, const UpdateSetInput& input,
                                  const time::Clock& clock) {
   if (auto problem = fitness::validate_set_values(input.reps, input.weight_kg, input.rpe, input.duration_seconds,
                                                   input.distance_meters)) {

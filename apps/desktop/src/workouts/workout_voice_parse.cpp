@@ -12,11 +12,11 @@
 #include "orlix/core/white_space.h"
 #include "orlix/fitness/parser.h"
 #include "orlix/fitness/seed.h"
+#include "workouts/fitness_failures.h"
 
 namespace orlix::commands {
 namespace {
 
-constexpr std::string_view kFitnessTarget = "orlix_desktop_lib::commands::fitness";
 constexpr std::string_view kSource = "cloud_extract";
 
 std::vector<ParsedSetResponse> parser_sets(std::string_view text) {

@@ -14,7 +14,7 @@
 namespace orlix::ai::onnx {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_ai::onnx";
+constexpr std::string_view kModelFileLoaderLogTarget = "orlix_ai::onnx";
 
 std::size_t model_index(TextModel model) { return model == TextModel::MultilingualE5Small ? 0 : 1; }
 
@@ -66,7 +66,7 @@ Expected<LoadedFiles, std::string> ModelFileLoader::load(const ModelLoadOptions&
     if (!std::filesystem::is_regular_file(folder / file.name, ec)) missing.push_back((folder / file.name).string());
   }
   if (!missing.empty()) return fmt::format("model files missing from cache: {}", fmt::join(missing, ", "));
-  log::info(kTarget, "Loading {} from {}", entry.name, log::untrusted(folder.string()));
+  log::info(kModelFileLoaderLogTarget, "Loading {} from {}", entry.name, log::untrusted(folder.string()));
   auto session = open_cached<Session>(&Session::open, folder / entry.graph.name);
   if (!session) return session.error();
   auto tokenizer = open_cached<SentencePieceTokenizer>(&SentencePieceTokenizer::open, folder / entry.tokenizer.name);
@@ -78,14 +78,14 @@ Expected<LoadedFiles, std::string> ModelFileLoader::fetch_and_open(const ModelCa
                                                                    const ModelLoadOptions& options) {
   std::unique_lock lock(fetching_[model_index(options.model)], std::try_to_lock);
   if (!lock.owns_lock()) {
-    log::info(kTarget, "Waiting for another load of {} to fetch its files", entry.name);
+    log::info(kModelFileLoaderLogTarget, "Waiting for another load of {} to fetch its files", entry.name);
     if (downloads_.on_wait) downloads_.on_wait(options.model);
     lock.lock();
   }
   // Without the runtime no fetched graph could load: fetching hundreds of megabytes only to remove them again
   // helps nobody.
   if (auto unusable = Session::runtime_error()) return *unusable;
-  log::info(kTarget, "Loading {} from {}", entry.name, log::untrusted((options.cache_dir / entry.folder).string()));
+  log::info(kModelFileLoaderLogTarget, "Loading {} from {}", entry.name, log::untrusted((options.cache_dir / entry.folder).string()));
   FetchedFiles fetched;
   // The tokenizer first: it is small, so a model the host lacks fails before the large graph is fetched.
   auto tokenizer = obtain<SentencePieceTokenizer>(entry, entry.tokenizer, options, fetched,
@@ -113,7 +113,7 @@ Expected<std::unique_ptr<Loaded>, std::string> ModelFileLoader::obtain(const Mod
        .what = "model file",
        .on_start =
            [&] {
-             log::event(level, kTarget, "Downloading {} file {} to {}", entry.name, file.host_path,
+             log::event(level, kModelFileLoaderLogTarget, "Downloading {} file {} to {}", entry.name, file.host_path,
                         text::quoted(path));
            },
        // Only a file that loads may take its name: a page of HTML or a cut file never becomes a model file.
@@ -130,7 +130,7 @@ Expected<std::unique_ptr<Loaded>, std::string> ModelFileLoader::obtain(const Mod
   if (!got) return fmt::format("Failed to fetch {}: {}", file.host_path, got.error().to_string());
   if (*got == net::DownloadOutcome::AlreadyPresent) return open_cached(open, path);
   fetched.add(path);
-  log::event(level, kTarget, "Downloaded {} file {}", entry.name, file.host_path);
+  log::event(level, kModelFileLoaderLogTarget, "Downloaded {} file {}", entry.name, file.host_path);
   return checked;
 }
 

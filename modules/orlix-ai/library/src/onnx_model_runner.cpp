@@ -17,7 +17,7 @@
 namespace orlix::ai::onnx {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_ai::onnx";
+constexpr std::string_view kOnnxModelRunnerLogTarget = "orlix_ai::onnx";
 
 std::size_t batch_size_or_default(std::optional<std::size_t> batch_size) {
   return batch_size && *batch_size > 0 ? *batch_size : kDefaultModelBatchSize;
@@ -36,7 +36,7 @@ class OnnxEmbeddingModel final : public EmbeddingModel {
     const unsigned threads = Session::compute_threads();
     const auto embed_batch = [&](std::span<const std::string> batch_texts,
                                  std::vector<TokenIds>& sequences) -> std::optional<std::string> {
-      log::debug(kTarget, "Embedding batch of {} texts", batch_texts.size());
+      log::debug(kOnnxModelRunnerLogTarget, "Embedding batch of {} texts", batch_texts.size());
       for (auto& ids : sequences) ids = single_sequence(std::move(ids), max_length_);
       const TokenBatch batch = pad_batch(sequences);
       if (!files_.session->has_output(output_)) return fmt::format("Output does not contain '{}' key", output_);
@@ -78,7 +78,7 @@ class OnnxRerankingModel final : public RerankingModel {
     scores.reserve(documents.size());
     const auto score_batch = [&](std::span<const std::string> batch_documents,
                                  std::vector<TokenIds>& sequences) -> std::optional<std::string> {
-      log::debug(kTarget, "Scoring batch of {} pairs", batch_documents.size());
+      log::debug(kOnnxModelRunnerLogTarget, "Scoring batch of {} pairs", batch_documents.size());
       for (auto& ids : sequences) ids = pair_sequence(*query_ids, std::move(ids), max_length_);
       if (sequences.empty()) return std::string("Tokenizer returned empty encodings");
       const TokenBatch batch = pad_batch(sequences);

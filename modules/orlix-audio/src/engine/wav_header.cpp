@@ -1,5 +1,7 @@
 #include "orlix/audio/engine/wav_header.h"
 
+#include "engine/wav_format_codes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -8,8 +10,6 @@ namespace orlix::audio {
 
 namespace {
 
-constexpr std::uint16_t kFormatPcm = 1;
-constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 constexpr std::uint16_t kBitsPerSample = 16;
 // KSDATAFORMAT_SUBTYPE_PCM: 00000001-0000-0010-8000-00aa00389b71 in its on-disk byte order.
 constexpr std::uint8_t kSubtypePcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
@@ -66,7 +66,7 @@ std::vector<std::uint8_t> encode_wav_header(WavFormat format, std::uint32_t data
   put_tag(p + 12, "fmt ");
   const std::uint32_t block_align = wav_block_align(channels);
   put_u32_le(p + 16, extensible(channels) ? 40 : 16);
-  put_u16_le(p + 20, extensible(channels) ? kFormatExtensible : kFormatPcm);
+  put_u16_le(p + 20, extensible(channels) ? kWavFormatExtensible : kWavFormatPcm);
   put_u16_le(p + 22, channels);
   put_u32_le(p + 24, format.sample_rate_hz);
   put_u32_le(p + 28, format.sample_rate_hz * block_align);

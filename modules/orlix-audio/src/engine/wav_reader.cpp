@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/wav_format_codes.h"
 #include "orlix/audio/durable_io.h"
 #include "orlix/audio/engine/wav_header.h"
 #include "orlix/audio/unique_fd.h"
@@ -20,9 +21,6 @@ namespace orlix::audio {
 
 namespace {
 
-constexpr std::uint16_t kFormatPcm = 1;
-constexpr std::uint16_t kFormatFloat = 3;
-constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 // Bytes the reader takes from the file at once.
 constexpr std::size_t kReadBlockBytes = 64 * 1024;
 
@@ -69,10 +67,10 @@ Result<ParsedWav> parse_header(int fd, bool allow_short_data) {
       info.bits_per_sample = get_u16_le(fmt.data() + 14);
       info.valid_bits = info.bits_per_sample;
       // The sub-format GUID of the extensible form begins with the plain format tag.
-      const bool extensible = tag == kFormatExtensible && want == 40;
+      const bool extensible = tag == kWavFormatExtensible && want == 40;
       const std::uint16_t sub_format = extensible ? get_u16_le(fmt.data() + 24) : 0;
-      info.integer_pcm = tag == kFormatPcm || (extensible && sub_format == kFormatPcm);
-      info.float_pcm = tag == kFormatFloat || (extensible && sub_format == kFormatFloat);
+      info.integer_pcm = tag == kWavFormatPcm || (extensible && sub_format == kWavFormatPcm);
+      info.float_pcm = tag == kWavFormatFloat || (extensible && sub_format == kWavFormatFloat);
       if (extensible && get_u16_le(fmt.data() + 18) != 0) info.valid_bits = get_u16_le(fmt.data() + 18);
       have_format = true;
     } else if (std::memcmp(header.data(), "data", 4) == 0) {

@@ -11,6 +11,7 @@
 #include "orlix/audio/recovery/recovery_files.h"
 #include "orlix/audio/recovery/recovery_manifest.h"
 #include "orlix/core/log.h"
+#include "recovery/recovery_io_failure.h"
 #include "recovery/recovery_log.h"
 #include "recovery/utf8_name.h"
 
@@ -25,10 +26,6 @@ struct CaptureRecoveryLeaseAccess {
 };
 
 namespace {
-
-error::Error failure(std::string_view what, const std::error_code& ec) {
-  return error::Error::io_message(fmt::format("{}: {}", what, os_error_text(ec)));
-}
 
 // Unlocking first keeps the lock from outliving this lease in a descriptor that was duplicated elsewhere.
 void unlock_and_close(UniqueFd file) {
@@ -58,9 +55,9 @@ Result<CaptureRecoveryLease> begin_capture_recovery(const std::filesystem::path&
   const std::filesystem::path dir = parent / kRecoveryDirName;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) return failure("Failed to create recovery directory", ec);
+  if (ec) return recovery_io_failure("Failed to create recovery directory", ec);
   std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
-  if (ec) return failure("Failed to secure recovery directory", ec);
+  if (ec) return recovery_io_failure("Failed to secure recovery directory", ec);
 
   ShutdownRecoveryManifest manifest;
   manifest.version = ShutdownRecoveryManifest::kVersion;
@@ -73,13 +70,13 @@ Result<CaptureRecoveryLease> begin_capture_recovery(const std::filesystem::path&
 
   std::filesystem::path inflight = recovery_file_path(dir, stem, kInFlightSuffix);
   UniqueFd file(::open(inflight.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (!file) return failure("Failed to create in-flight recovery manifest", last_os_error());
-  if (auto e = lock_exclusive(file.get(), true)) return failure("Failed to lock in-flight recovery manifest", e);
+  if (!file) return recovery_io_failure("Failed to create in-flight recovery manifest", last_os_error());
+  if (auto e = lock_exclusive(file.get(), true)) return recovery_io_failure("Failed to lock in-flight recovery manifest", e);
   if (auto e = write_all(file.get(), std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))) {
-    return failure("Failed to write in-flight recovery manifest", e);
+    return recovery_io_failure("Failed to write in-flight recovery manifest", e);
   }
-  if (auto e = full_sync(file.get())) return failure("Failed to persist in-flight recovery manifest", e);
-  if (auto e = sync_directory(dir)) return failure("Failed to persist recovery directory metadata", e);
+  if (auto e = full_sync(file.get())) return recovery_io_failure("Failed to persist in-flight recovery manifest", e);
+  if (auto e = sync_directory(dir)) return recovery_io_failure("Failed to persist recovery directory metadata", e);
   return CaptureRecoveryLeaseAccess::make(std::move(context), wav_path, std::move(inflight), std::move(file));
 }
 
@@ -106,7 +103,7 @@ Result<std::filesystem::path> write_shutdown_recovery_manifest(const FinishedCap
   }
   std::error_code ec;
   const auto status = file_status(finished.wav_path, true, ec);
-  if (!status) return failure("Failed to inspect recovered audio", ec);
+  if (!status) return recovery_io_failure("Failed to inspect recovered audio", ec);
 
   ShutdownRecoveryManifest manifest;
   manifest.version = ShutdownRecoveryManifest::kVersion;

@@ -16,6 +16,7 @@
 #include "orlix/audio/unique_fd.h"
 #include "orlix/core/log.h"
 #include "recovery/error_text.h"
+#include "recovery/recovery_io_failure.h"
 #include "recovery/recovery_listing.h"
 #include "recovery/recovery_log.h"
 #include "recovery/utf8_name.h"
@@ -23,10 +24,6 @@
 namespace orlix::audio {
 
 namespace {
-
-error::Error failure(std::string_view what, const std::error_code& ec) {
-  return error::Error::io_message(fmt::format("{}: {}", what, os_error_text(ec)));
-}
 
 // One in-flight sidecar, held open and locked in `file` until it is published, discarded or quarantined.
 class Promotion {
@@ -56,12 +53,12 @@ class Promotion {
 
     std::error_code ec;
     const auto status = file_status(inflight_, false, ec);
-    if (!status) return failure("Failed to inspect in-flight recovery", ec);
+    if (!status) return recovery_io_failure("Failed to inspect in-flight recovery", ec);
     if (!status->regular || status->size == 0 || status->size > kMaxRecoveryFileBytes) return quarantine();
-    if (::lseek(file_.get(), 0, SEEK_SET) != 0) return failure("Failed to rewind in-flight recovery", last_os_error());
+    if (::lseek(file_.get(), 0, SEEK_SET) != 0) return recovery_io_failure("Failed to rewind in-flight recovery", last_os_error());
     std::string bytes;
     if (auto e = read_up_to(file_.get(), kMaxRecoveryFileBytes + 1, bytes)) {
-      return failure("Failed to read in-flight recovery", e);
+      return recovery_io_failure("Failed to read in-flight recovery", e);
     }
 
     auto parsed = json_read_shutdown_recovery_manifest(bytes);
@@ -104,9 +101,9 @@ class Promotion {
     if (file_status(target, true, ec)) {
       UniqueFd existing(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
       std::string existing_bytes;
-      if (!existing) return failure("Failed to read final recovery", last_os_error());
+      if (!existing) return recovery_io_failure("Failed to read final recovery", last_os_error());
       if (auto e = read_up_to(existing.get(), kMaxRecoveryFileBytes + 1, existing_bytes)) {
-        return failure("Failed to read final recovery", e);
+        return recovery_io_failure("Failed to read final recovery", e);
       }
       auto earlier = json_read_shutdown_recovery_manifest(existing_bytes);
       if (!earlier) {
@@ -124,7 +121,7 @@ class Promotion {
     (void)unlock(file_.get());
     file_.reset();
     if (::unlink(inflight_.c_str()) != 0) {
-      return failure("Failed to remove promoted in-flight recovery", last_os_error());
+      return recovery_io_failure("Failed to remove promoted in-flight recovery", last_os_error());
     }
     log::warn(kRecoveryLogTarget, "Recovered a hard-interrupted recording checkpoint duration_ms={} audio_path={}",
               repaired->duration_ms, wav.string());

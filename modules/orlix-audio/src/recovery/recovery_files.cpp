@@ -12,16 +12,13 @@
 #include "orlix/audio/unique_fd.h"
 #include "orlix/core/log.h"
 #include "orlix/core/uuid.h"
+#include "recovery/recovery_io_failure.h"
 #include "recovery/recovery_log.h"
 #include "recovery/utf8_name.h"
 
 namespace orlix::audio {
 
 namespace {
-
-error::Error failure(std::string_view what, const std::error_code& ec) {
-  return error::Error::io_message(fmt::format("{}: {}", what, os_error_text(ec)));
-}
 
 std::optional<std::string> read_small_file(const std::filesystem::path& p) {
   std::error_code ec;
@@ -55,20 +52,20 @@ Result<std::filesystem::path> publish_recovery_manifest(const std::filesystem::p
   const std::filesystem::path dir = recordings_dir / kRecoveryDirName;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) return failure("Failed to create recovery directory", ec);
+  if (ec) return recovery_io_failure("Failed to create recovery directory", ec);
   std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
-  if (ec) return failure("Failed to secure recovery directory", ec);
+  if (ec) return recovery_io_failure("Failed to secure recovery directory", ec);
 
   const std::filesystem::path target = recovery_file_path(dir, stem, kFinalizedSuffix);
   const std::filesystem::path temporary = recovery_file_path(dir, stem, kTemporarySuffix);
   UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (!fd) return failure("Failed to create recovery manifest", last_os_error());
-  if (auto e = lock_exclusive(fd.get(), true)) return failure("Failed to lock recovery manifest", e);
+  if (!fd) return recovery_io_failure("Failed to create recovery manifest", last_os_error());
+  if (auto e = lock_exclusive(fd.get(), true)) return recovery_io_failure("Failed to lock recovery manifest", e);
   if (auto e = write_all(fd.get(), std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))) {
-    return failure("Failed to write recovery manifest", e);
+    return recovery_io_failure("Failed to write recovery manifest", e);
   }
-  if (auto e = full_sync(fd.get())) return failure("Failed to sync recovery manifest", e);
-  if (auto e = rename_no_replace(temporary, target)) return failure("Failed to publish recovery manifest", e);
+  if (auto e = full_sync(fd.get())) return recovery_io_failure("Failed to sync recovery manifest", e);
+  if (auto e = rename_no_replace(temporary, target)) return recovery_io_failure("Failed to publish recovery manifest", e);
   if (auto e = sync_directory(dir)) {
     log::warn(kRecoveryLogTarget, "Failed to sync recovery directory metadata error={}", os_error_text(e));
   }

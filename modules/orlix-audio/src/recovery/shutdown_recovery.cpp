@@ -20,6 +20,7 @@
 #include "orlix/json/writer.h"
 #include "recovery/error_text.h"
 #include "recovery/recovered_recording_lookup.h"
+#include "recovery/recovery_io_failure.h"
 #include "recovery/recovery_log.h"
 #include "recovery/utf8_name.h"
 
@@ -27,19 +28,15 @@ namespace orlix::audio {
 
 namespace {
 
-error::Error failure(std::string_view what, const std::error_code& ec) {
-  return error::Error::io_message(fmt::format("{}: {}", what, os_error_text(ec)));
-}
-
 // Recovery reports every failure as plain text; database errors keep their own text.
 error::Error as_text(const error::Error& e) { return error::Error::io_message(error_text(e)); }
 
 Status create_private(const std::filesystem::path& dir, std::string_view create_error, std::string_view secure_error) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) return failure(create_error, ec);
+  if (ec) return recovery_io_failure(create_error, ec);
   std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
-  if (ec) return failure(secure_error, ec);
+  if (ec) return recovery_io_failure(secure_error, ec);
   return ok();
 }
 
@@ -66,12 +63,12 @@ class ManifestStep {
 
     std::error_code ec;
     const auto status = file_status(claim_, false, ec);
-    if (!status) return failure("Failed to inspect recovery manifest", ec);
+    if (!status) return recovery_io_failure("Failed to inspect recovery manifest", ec);
     if (!status->regular || status->size > kMaxRecoveryFileBytes) return quarantine();
     UniqueFd fd(::open(claim_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return failure("Failed to read recovery manifest", last_os_error());
+    if (!fd) return recovery_io_failure("Failed to read recovery manifest", last_os_error());
     std::string bytes;
-    if (auto e = read_up_to(fd.get(), kMaxRecoveryFileBytes + 1, bytes)) return failure("Failed to read recovery manifest", e);
+    if (auto e = read_up_to(fd.get(), kMaxRecoveryFileBytes + 1, bytes)) return recovery_io_failure("Failed to read recovery manifest", e);
     fd.reset();
 
     auto parsed = json_read_shutdown_recovery_manifest(bytes);
@@ -138,7 +135,7 @@ class ManifestStep {
     if (!stored) return as_text(stored.error());
 
     if (::unlink(claim_.c_str()) != 0) {
-      return failure("Recovery committed but manifest cleanup failed", last_os_error());
+      return recovery_io_failure("Recovery committed but manifest cleanup failed", last_os_error());
     }
     log::warn(kRecoveryLogTarget, "Recovered interrupted recording into owner-scoped pending queue note_id={}",
               stored->note.id);

@@ -8,16 +8,13 @@
 #include "orlix/audio/recovery/shutdown_recovery.h"
 #include "orlix/audio/unique_fd.h"
 #include "orlix/core/log.h"
+#include "recovery/recovery_io_failure.h"
 #include "recovery/recovery_listing.h"
 #include "recovery/recovery_log.h"
 
 namespace orlix::audio {
 
 namespace {
-
-error::Error failure(std::string_view what, const std::error_code& ec) {
-  return error::Error::io_message(fmt::format("{}: {}", what, os_error_text(ec)));
-}
 
 // Whether the temporary holds a complete sidecar whose WAV checks out; absent means leave it where it is.
 Result<std::optional<ShutdownRecoveryManifest>> complete_temporary(const std::filesystem::path& temporary,
@@ -67,12 +64,12 @@ Status restore_one(const std::filesystem::path& temporary, const std::filesystem
     return ok();
   }
   const auto own = file_status(temporary, false, ec);
-  if (!own) return failure("Failed to inspect recovery temporary", ec);
+  if (!own) return recovery_io_failure("Failed to inspect recovery temporary", ec);
   if (!own->regular || own->size == 0 || own->size > kMaxRecoveryFileBytes) return ok();
-  if (::lseek(file.get(), 0, SEEK_SET) != 0) return failure("Failed to rewind recovery temporary", last_os_error());
+  if (::lseek(file.get(), 0, SEEK_SET) != 0) return recovery_io_failure("Failed to rewind recovery temporary", last_os_error());
   std::string bytes;
   if (auto e = read_up_to(file.get(), kMaxRecoveryFileBytes + 1, bytes)) {
-    return failure("Failed to read recovery temporary", e);
+    return recovery_io_failure("Failed to read recovery temporary", e);
   }
 
   auto manifest = complete_temporary(temporary, recovery_dir, bytes, clock);

@@ -11,6 +11,7 @@
 #include "orlix/audio/engine/wav_header.h"
 #include "orlix/audio/recovery/inflight_promotion.h"
 #include "orlix/audio/unique_fd.h"
+#include "recovery/recovery_io_failure.h"
 
 namespace orlix::audio {
 
@@ -21,10 +22,6 @@ constexpr std::uint64_t kLargestRiffFile = (std::uint64_t{1} << 32) + 7;
 constexpr std::uint64_t kLargestPayload = 4'294'967'294;
 constexpr std::uint32_t kLowestRateHz = 8000;
 constexpr std::uint32_t kHighestRateHz = 192000;
-
-error::Error failure(std::string_view what, const std::error_code& ec) {
-  return error::Error::io_message(fmt::format("{}: {}", what, os_error_text(ec)));
-}
 
 error::Error refusal(std::string_view text) { return error::Error::io_message(std::string(text)); }
 
@@ -38,17 +35,17 @@ struct PcmFormat {
 
 Result<RepairedWav> repair_interrupted_wav(const std::filesystem::path& wav_path) {
   UniqueFd fd(::open(wav_path.c_str(), O_RDWR | O_CLOEXEC));
-  if (!fd) return failure("Failed to open interrupted WAV", last_os_error());
+  if (!fd) return recovery_io_failure("Failed to open interrupted WAV", last_os_error());
   std::error_code ec;
   const auto status = file_status(fd.get(), ec);
-  if (!status) return failure("Failed to inspect interrupted WAV", ec);
+  if (!status) return recovery_io_failure("Failed to inspect interrupted WAV", ec);
   const std::uint64_t size = status->size;
   if (size < kSmallestRiffFile || size > kLargestRiffFile) {
     return refusal("Interrupted WAV size is outside the supported RIFF range");
   }
 
   std::array<std::uint8_t, 12> riff{};
-  if (auto e = read_exact_at(fd.get(), riff, 0)) return failure("Failed to read interrupted WAV header", e);
+  if (auto e = read_exact_at(fd.get(), riff, 0)) return recovery_io_failure("Failed to read interrupted WAV header", e);
   if (std::memcmp(riff.data(), "RIFF", 4) != 0 || std::memcmp(riff.data() + 8, "WAVE", 4) != 0) {
     return refusal("Interrupted audio is not a RIFF/WAVE file");
   }
@@ -60,7 +57,7 @@ Result<RepairedWav> repair_interrupted_wav(const std::filesystem::path& wav_path
   for (;;) {
     std::array<std::uint8_t, 8> chunk{};
     if (auto e = read_exact_at(fd.get(), chunk, static_cast<off_t>(offset))) {
-      return failure("Failed to read WAV chunk header", e);
+      return recovery_io_failure("Failed to read WAV chunk header", e);
     }
     const std::uint32_t chunk_size = get_u32_le(chunk.data() + 4);
     if (std::memcmp(chunk.data(), "data", 4) == 0) {
@@ -72,7 +69,7 @@ Result<RepairedWav> repair_interrupted_wav(const std::filesystem::path& wav_path
       if (chunk_size < 16 || offset + 8 + chunk_size > size) return refusal("Interrupted WAV fmt chunk is truncated");
       std::array<std::uint8_t, 16> body{};
       if (auto e = read_exact_at(fd.get(), body, static_cast<off_t>(offset + 8))) {
-        return failure("Failed to read WAV format", e);
+        return recovery_io_failure("Failed to read WAV format", e);
       }
       if (get_u16_le(body.data()) != 1) return refusal("Interrupted WAV is not PCM");
       format = PcmFormat{get_u16_le(body.data() + 2), get_u32_le(body.data() + 4), get_u16_le(body.data() + 14)};
@@ -96,18 +93,18 @@ Result<RepairedWav> repair_interrupted_wav(const std::filesystem::path& wav_path
 
   const std::uint64_t length = *payload_start + payload;
   while (::ftruncate(fd.get(), static_cast<off_t>(length)) != 0) {
-    if (errno != EINTR) return failure("Failed to trim interrupted WAV tail", last_os_error());
+    if (errno != EINTR) return recovery_io_failure("Failed to trim interrupted WAV tail", last_os_error());
   }
   std::array<std::uint8_t, 4> field{};
   put_u32_le(field.data(), static_cast<std::uint32_t>(length - 8));
   if (auto e = write_all_at(fd.get(), field, static_cast<off_t>(kRiffSizeOffset))) {
-    return failure("Failed to repair RIFF length", e);
+    return recovery_io_failure("Failed to repair RIFF length", e);
   }
   put_u32_le(field.data(), static_cast<std::uint32_t>(payload));
   if (auto e = write_all_at(fd.get(), field, static_cast<off_t>(data_size_field))) {
-    return failure("Failed to repair WAV data length", e);
+    return recovery_io_failure("Failed to repair WAV data length", e);
   }
-  if (auto e = full_sync(fd.get())) return failure("Failed to persist repaired WAV", e);
+  if (auto e = full_sync(fd.get())) return recovery_io_failure("Failed to persist repaired WAV", e);
   return RepairedWav{(payload / 2) * 1000 / format->sample_rate_hz, length};
 }
 

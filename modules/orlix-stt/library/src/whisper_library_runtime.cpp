@@ -13,7 +13,7 @@ namespace orlix::stt {
 
 namespace {
 
-constexpr std::string_view kTarget = "orlix_stt::whisper";
+constexpr std::string_view kWhisperLibraryRuntimeLogTarget = "orlix_stt::whisper";
 class LibraryModel final : public WhisperModelHandle {
  public:
   LibraryModel(std::shared_ptr<const WhisperLibrary> library, whisper_context* ctx)
@@ -93,14 +93,14 @@ class LibraryRuntime final : public WhisperRuntime {
       auto library = load_whisper_library(library_file_);
       if (!library) {
         failure_ = library.error();
-        log::warn(kTarget, "Speech library unavailable: {}", failure_);
+        log::warn(kWhisperLibraryRuntimeLogTarget, "Speech library unavailable: {}", failure_);
         return;
       }
       library_ = std::make_shared<const WhisperLibrary>(std::move(*library));
       if (folder_.empty()) folder_ = library_->folder;
       library_->load_backends_from(folder_.c_str());
       const std::size_t devices = library_->device_count();
-      log::debug(kTarget, "Speech compute backends loaded from {}: {} devices", folder_.string(), devices);
+      log::debug(kWhisperLibraryRuntimeLogTarget, "Speech compute backends loaded from {}: {} devices", folder_.string(), devices);
       if (devices == 0) failure_ = fmt::format("no compute backend in {}", folder_.string());
     });
     if (!failure_.empty()) return failure_;

@@ -16,7 +16,7 @@ namespace {
 
 using error::Error;
 
-constexpr std::string_view kTarget = "orlix_stt::gladia";
+constexpr std::string_view kGladiaEngineLogTarget = "orlix_stt::gladia";
 constexpr std::string_view kKeyHeader = "x-gladia-key";
 constexpr std::string_view kFallbackFileName = "audio.wav";
 
@@ -141,7 +141,7 @@ Result<T> read_reply(std::string_view reply_name, std::string_view invalid_body,
   if (parsed) return parsed;
   const json::JsonError* e = parsed.error().json_error();
   const std::string reason = e != nullptr ? e->to_string() : parsed.error().to_string();
-  log::error(kTarget, "Failed to parse Gladia {} response: {} ({} response bytes)", reply_name,
+  log::error(kGladiaEngineLogTarget, "Failed to parse Gladia {} response: {} ({} response bytes)", reply_name,
              log::untrusted(reason), text.size());
   return Error::network(fmt::format("{}: {}", invalid_body, reason));
 }
@@ -152,11 +152,11 @@ Result<std::string> GladiaEngine::upload_audio(const std::filesystem::path& audi
   static constexpr Step kStep{"Failed to upload", "Upload failed", "upload", "Invalid upload response"};
   auto audio = read_wav(audio_path);
   if (!audio) return audio.error();
-  log::debug(kTarget, "Original audio: {}Hz, {} channels, {} samples", audio->sample_rate_hz, audio->channels,
+  log::debug(kGladiaEngineLogTarget, "Original audio: {}Hz, {} channels, {} samples", audio->sample_rate_hz, audio->channels,
              audio->samples.size());
   const std::vector<std::int16_t> resampled =
       resample_to_16khz(downmix_to_mono(audio->samples, audio->channels), audio->sample_rate_hz);
-  log::debug(kTarget, "Resampled audio: 16000Hz, 1 channel, {} samples ({}x smaller)", resampled.size(),
+  log::debug(kGladiaEngineLogTarget, "Resampled audio: 16000Hz, 1 channel, {} samples ({}x smaller)", resampled.size(),
              static_cast<float>(audio->samples.size()) / static_cast<float>(resampled.size()));
   auto wav = create_wav_bytes(resampled);
   if (!wav) return wav.error();
@@ -214,14 +214,14 @@ Result<gladia::TranscriptionResult> GladiaEngine::poll_result(const std::string&
     if (!text) return text.error();
     auto poll = read_reply(kStep.reply_name, kStep.invalid_body, *text, &gladia::read_poll_response);
     if (!poll) return poll.error();
-    log::debug(kTarget, "Poll status: {}", log::untrusted(poll->status));
+    log::debug(kGladiaEngineLogTarget, "Poll status: {}", log::untrusted(poll->status));
     if (poll->status == "done") {
       if (poll->result) return std::move(*poll->result);
-      log::error(kTarget, "Gladia returned 'done' but no result field ({} response bytes)", text->size());
+      log::error(kGladiaEngineLogTarget, "Gladia returned 'done' but no result field ({} response bytes)", text->size());
       return Error::network("Done but no result");
     }
     if (poll->status == "error") {
-      log::error(kTarget, "Gladia transcription returned an error status ({} response bytes)", text->size());
+      log::error(kGladiaEngineLogTarget, "Gladia transcription returned an error status ({} response bytes)", text->size());
       return Error::network("Transcription failed on Gladia");
     }
     if (!steady_clock_.sleep_for(kPollInterval)) {
@@ -231,17 +231,17 @@ Result<gladia::TranscriptionResult> GladiaEngine::poll_result(const std::string&
 }
 
 Result<TranscriptionOutput> GladiaEngine::transcribe(const std::filesystem::path& audio_path) {
-  log::info(kTarget, "Transcribing file with Gladia (upload)");
+  log::info(kGladiaEngineLogTarget, "Transcribing file with Gladia (upload)");
   const auto started = steady_clock_.now();
   auto audio_url = upload_audio(audio_path);
   if (!audio_url) return audio_url.error();
-  log::debug(kTarget, "Audio upload completed");
+  log::debug(kGladiaEngineLogTarget, "Audio upload completed");
   auto result_url = start_transcription(*audio_url);
   if (!result_url) return result_url.error();
-  log::debug(kTarget, "Transcription job started");
+  log::debug(kGladiaEngineLogTarget, "Transcription job started");
   auto result = poll_result(*result_url);
   if (!result) return result.error();
-  log::info(kTarget, "Transcription completed in {}", duration_text(steady_clock_.now() - started));
+  log::info(kGladiaEngineLogTarget, "Transcription completed in {}", duration_text(steady_clock_.now() - started));
   return convert_result(std::move(*result));
 }
 
@@ -250,7 +250,7 @@ bool GladiaEngine::is_available() {
   static constexpr Step kStep{"Gladia API not available", "", "", ""};
   auto response = send(kStep, {.method = net::HttpMethod::Head, .url = base_url_ + "/transcription"}, kProbeTimeout);
   if (!response) {
-    log::warn(kTarget, "{}", log::untrusted(response.error().message()));
+    log::warn(kGladiaEngineLogTarget, "{}", log::untrusted(response.error().message()));
     return false;
   }
   return response->status != 401;

@@ -20,7 +20,7 @@ namespace {
 
 using error::Error;
 
-constexpr std::string_view kTarget = "orlix_stt::gladia_live";
+constexpr std::string_view kGladiaLiveSessionLogTarget = "orlix_stt::gladia_live";
 constexpr std::chrono::seconds kFallbackLimit{6};
 constexpr std::chrono::milliseconds kFallbackPollInterval{250};
 
@@ -54,7 +54,7 @@ Result<std::string> GladiaLiveSession::stop_and_get_final() {
   const auto& id = link_->session_id;
   const std::chrono::milliseconds grace = gladia::resolve_live_stop_grace_delay();
   if (grace.count() != 0) {
-    log::debug(kTarget, "[{}] Waiting {}ms before stop_recording to flush trailing audio", log::untrusted(id),
+    log::debug(kGladiaLiveSessionLogTarget, "[{}] Waiting {}ms before stop_recording to flush trailing audio", log::untrusted(id),
                grace.count());
     link_->clock.sleep_until(link_->clock.now() + grace, link_->shutdown);
   }
@@ -69,18 +69,18 @@ Result<std::string> GladiaLiveSession::stop_and_get_final() {
   const auto deadline = link_->clock.now() + detail::LiveSessionLink::kReaderEndLimit;
   const auto handed_over = link_->reader_done.get_token();
   if (link_->clock.sleep_until(deadline, handed_over) && !handed_over.stop_requested()) {
-    log::warn(kTarget, "[{}] The live reader did not finish within {}ms of the stop; ending it", log::untrusted(id),
+    log::warn(kGladiaLiveSessionLogTarget, "[{}] The live reader did not finish within {}ms of the stop; ending it", log::untrusted(id),
               detail::LiveSessionLink::kReaderEndLimit.count());
     link_->reader_stop.request_stop();
   }
   auto text = link_->final_text.receive();
   if (!text) {
-    log::warn(kTarget, "[{}] Final transcript websocket channel closed; trying HTTP fallback", log::untrusted(id));
+    log::warn(kGladiaLiveSessionLogTarget, "[{}] Final transcript websocket channel closed; trying HTTP fallback", log::untrusted(id));
     return fetch_final_fallback();
   }
   const std::string_view trimmed = text::trim_white_space(*text);
   if (trimmed.empty()) {
-    log::warn(kTarget, "[{}] Received empty final transcript from websocket; trying HTTP fallback",
+    log::warn(kGladiaLiveSessionLogTarget, "[{}] Received empty final transcript from websocket; trying HTTP fallback",
               log::untrusted(id));
     return fetch_final_fallback();
   }

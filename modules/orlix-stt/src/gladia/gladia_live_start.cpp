@@ -19,7 +19,7 @@ namespace {
 
 using error::Error;
 
-constexpr std::string_view kTarget = "orlix_stt::gladia_live";
+constexpr std::string_view kGladiaLiveStartLogTarget = "orlix_stt::gladia_live";
 
 // A network thread and the connector on it, owned together so that the thread outlives every socket the
 // connector opened (each session keeps the pair alive).
@@ -76,7 +76,7 @@ Result<gladia::LiveSessionResponse> GladiaEngine::create_live_session_with_retry
         return Error::network(fmt::format("Failed to create live session: {}", reason));
       }
       delay = kLiveCreationFirstDelay * (1 << (attempt - 1));
-      log::warn(kTarget, "Live session creation network error (attempt {}/{}): {}. Retrying in {}ms.", attempt,
+      log::warn(kGladiaLiveStartLogTarget, "Live session creation network error (attempt {}/{}): {}. Retrying in {}ms.", attempt,
                 kLiveCreationAttempts, log::untrusted(reason), delay.count());
     } else if (response->status >= 200 && response->status <= 299) {
       auto reply = gladia::read_live_session_response(text::utf8::replace_invalid(response->body));
@@ -97,7 +97,7 @@ Result<gladia::LiveSessionResponse> GladiaEngine::create_live_session_with_retry
       const auto retry_after = parse_retry_after(response->headers);
       delay = retry_after ? std::chrono::duration_cast<std::chrono::milliseconds>(*retry_after)
                           : creation_backoff(attempt);
-      log::warn(kTarget,
+      log::warn(kGladiaLiveStartLogTarget,
                 "Live session creation failed (attempt {}/{}; status={}; response_bytes={}). Retrying in {}ms.",
                 attempt, kLiveCreationAttempts, net::status_text(response->status), body_bytes, delay.count());
     }
@@ -120,12 +120,12 @@ Result<std::unique_ptr<GladiaLiveSession>> GladiaEngine::start_live_session_with
     std::optional<std::vector<std::string>> vocabulary, std::stop_token stop) const {
   auto self = weak_from_this().lock();
   if (!self) return Error::configuration("Live sessions need an engine made by GladiaEngine::create");
-  log::info(kTarget, "Starting Gladia live session with {} vocabulary terms stt.mode=live stt.path=direct_gladia",
+  log::info(kGladiaLiveStartLogTarget, "Starting Gladia live session with {} vocabulary terms stt.mode=live stt.path=direct_gladia",
             vocabulary ? vocabulary->size() : 0);
   const gladia::LiveSessionConfig config = build_live_session_config(std::move(vocabulary));
   auto created = create_live_session_with_retry(config, stop);
   if (!created) return created.error();
-  log::debug(kTarget, "Live session created: {} stt.mode=live stt.path=direct_gladia", log::untrusted(created->id));
+  log::debug(kGladiaLiveStartLogTarget, "Live session created: {} stt.mode=live stt.path=direct_gladia", log::untrusted(created->id));
 
   auto connector = web_socket_connector();
   auto socket = connector->connect({.url = created->url}, stop);

@@ -12,7 +12,7 @@ namespace orlix::stt::detail {
 
 namespace {
 
-constexpr std::string_view kTarget = "orlix_stt::gladia_live";
+constexpr std::string_view kGladiaLiveTasksLogTarget = "orlix_stt::gladia_live";
 constexpr std::string_view kAudioChunk = "audio_chunk";
 constexpr std::string_view kStopRecording = "stop_recording";
 
@@ -63,12 +63,12 @@ bool send_live_ws_text_with_retry(LiveSessionLink& link, std::string_view text, 
     }();
     if (sent) return true;
     if (attempt == LiveSessionLink::kMaxSendAttempts) {
-      log::warn(kTarget,
+      log::warn(kGladiaLiveTasksLogTarget,
                 "Live WebSocket send failed after bounded retries session_id={} frame_kind={} attempt={} error={}",
                 log::untrusted(link.session_id), frame_kind, attempt, log::untrusted(sent.error().to_string()));
       return false;
     }
-    log::warn(kTarget,
+    log::warn(kGladiaLiveTasksLogTarget,
               "Live WebSocket send deferred while connection recovers session_id={} frame_kind={} attempt={} "
               "max_attempts={} error={}",
               log::untrusted(link.session_id), frame_kind, attempt, LiveSessionLink::kMaxSendAttempts,
@@ -89,7 +89,7 @@ void live_sender_task(std::shared_ptr<LiveSessionLink> shared) {
     ++chunks;
     total_bytes += block.size() * 2;
     if (logged && (chunks - 1) % 10 == 0) {
-      log::debug(kTarget, "[{}] WS sending audio chunk #{}: {} bytes (total: {} bytes)", log::untrusted(id), chunks,
+      log::debug(kGladiaLiveTasksLogTarget, "[{}] WS sending audio chunk #{}: {} bytes (total: {} bytes)", log::untrusted(id), chunks,
                  block.size() * 2, total_bytes);
     }
     return send_live_ws_text_with_retry(
@@ -105,7 +105,7 @@ void live_sender_task(std::shared_ptr<LiveSessionLink> shared) {
   // Without "stop_recording" the service never sends its post-final message: the reader would read on, a
   // reconnection that comes through late included, for as long as the service keeps the socket open.
   const auto end_reader_now = [&] {
-    log::warn(kTarget, "[{}] stop_recording could not be sent; finishing with the text received so far",
+    log::warn(kGladiaLiveTasksLogTarget, "[{}] stop_recording could not be sent; finishing with the text received so far",
               log::untrusted(id));
     link.reader_stop.request_stop();
   };
@@ -134,7 +134,7 @@ void live_sender_task(std::shared_ptr<LiveSessionLink> shared) {
         draining = send_block(*next, false);
       }
       const bool sent = send_stop();
-      log::info(kTarget, "[{}] Sent stop_recording signal after {} chunks ({} bytes)", log::untrusted(id), chunks,
+      log::info(kGladiaLiveTasksLogTarget, "[{}] Sent stop_recording signal after {} chunks ({} bytes)", log::untrusted(id), chunks,
                 total_bytes);
       link.audio.close();
       if (sent) {
@@ -146,7 +146,7 @@ void live_sender_task(std::shared_ptr<LiveSessionLink> shared) {
     }
     if (!block) {
       const bool sent = send_stop();
-      log::info(kTarget, "[{}] Audio channel closed after {} chunks ({} bytes)", log::untrusted(id), chunks,
+      log::info(kGladiaLiveTasksLogTarget, "[{}] Audio channel closed after {} chunks ({} bytes)", log::untrusted(id), chunks,
                 total_bytes);
       if (sent) {
         await_reader();
@@ -156,7 +156,7 @@ void live_sender_task(std::shared_ptr<LiveSessionLink> shared) {
       return;
     }
     if (!send_block(*block, true)) {
-      log::warn(kTarget, "[{}] Failed to send audio chunk #{} to WebSocket", log::untrusted(id), chunks);
+      log::warn(kGladiaLiveTasksLogTarget, "[{}] Failed to send audio chunk #{} to WebSocket", log::untrusted(id), chunks);
       break;
     }
   }
@@ -178,7 +178,7 @@ bool read_text_frame(LiveSessionLink& link, ReaderState& state, const std::strin
   const auto& id = link.session_id;
   ++state.messages;
   if (state.messages < 4 || state.messages % 10 == 0) {
-    log::debug(kTarget, "[{}] WS message #{} received ({} bytes)", log::untrusted(id), state.messages, text.size());
+    log::debug(kGladiaLiveTasksLogTarget, "[{}] WS message #{} received ({} bytes)", log::untrusted(id), state.messages, text.size());
   }
   bool post_final = false;
   const json::Value generic = json::Value::parse(text, nullptr, false);
@@ -187,7 +187,7 @@ bool read_text_frame(LiveSessionLink& link, ReaderState& state, const std::strin
     if (type != generic.end() && type->is_string() && *type == "post_final_transcript") {
       post_final = true;
       if (auto final_text = gladia::extract_post_final_transcript_text(generic)) {
-        log::debug(kTarget, "[{}] Parsed post_final_transcript: {} chars", log::untrusted(id),
+        log::debug(kGladiaLiveTasksLogTarget, "[{}] Parsed post_final_transcript: {} chars", log::untrusted(id),
                    char_count(*final_text));
         state.latest_text = *final_text;
         if (final_text->size() >= state.final_text.size()) state.final_text = std::move(*final_text);
@@ -196,24 +196,24 @@ bool read_text_frame(LiveSessionLink& link, ReaderState& state, const std::strin
   }
   auto message = read_live_transcript_response(text);
   if (!message) {
-    log::warn(kTarget, "[{}] Failed to parse LiveTranscriptResponse: {} ({} response bytes)", log::untrusted(id),
+    log::warn(kGladiaLiveTasksLogTarget, "[{}] Failed to parse LiveTranscriptResponse: {} ({} response bytes)", log::untrusted(id),
               log::untrusted(message.error().message()), text.size());
     return post_final;
   }
   if (message->error) {
     // The provider's own text may echo what was sent: it is not logged.
-    log::error(kTarget, "[{}] Gladia live provider error reported", log::untrusted(id));
+    log::error(kGladiaLiveTasksLogTarget, "[{}] Gladia live provider error reported", log::untrusted(id));
     return post_final;
   }
   if (!message->type) return post_final;
   if (*message->type != "transcript") {
-    log::debug(kTarget, "[{}] Non-transcript message type: {}", log::untrusted(id), log::untrusted(*message->type));
+    log::debug(kGladiaLiveTasksLogTarget, "[{}] Non-transcript message type: {}", log::untrusted(id), log::untrusted(*message->type));
     return post_final;
   }
   if (!message->data || !message->data->utterance || !message->data->utterance->text) return post_final;
   const bool is_final = message->data->is_final.value_or(false);
   const std::string& utterance_text = *message->data->utterance->text;
-  log::debug(kTarget, "[{}] Transcript received (is_final={}, {} chars)", log::untrusted(id), is_final,
+  log::debug(kGladiaLiveTasksLogTarget, "[{}] Transcript received (is_final={}, {} chars)", log::untrusted(id), is_final,
              char_count(utterance_text));
   if (!utterance_text.empty()) state.latest_text = utterance_text;
   if (is_final) {
@@ -240,7 +240,7 @@ bool reconnect(LiveSessionLink& link, ReaderState& state, std::shared_ptr<net::W
   const auto& id = link.session_id;
   if (stop_was_sent(link)) return false;
   if (state.reconnects >= LiveSessionLink::kMaxReconnects) {
-    log::warn(kTarget,
+    log::warn(kGladiaLiveTasksLogTarget,
               "Live WebSocket reconnect budget exhausted; finalization will use HTTP fallback session_id={} "
               "attempts={}",
               log::untrusted(id), state.reconnects);
@@ -248,7 +248,7 @@ bool reconnect(LiveSessionLink& link, ReaderState& state, std::shared_ptr<net::W
   }
   ++state.reconnects;
   const auto delay = LiveSessionLink::kFirstReconnectDelay * (1 << (state.reconnects - 1));
-  log::warn(kTarget,
+  log::warn(kGladiaLiveTasksLogTarget,
             "Live WebSocket disconnected; reconnecting to the existing session session_id={} attempt={} "
             "max_attempts={} delay_ms={}",
             log::untrusted(id), state.reconnects, LiveSessionLink::kMaxReconnects, delay.count());
@@ -261,10 +261,10 @@ bool reconnect(LiveSessionLink& link, ReaderState& state, std::shared_ptr<net::W
   if (!fresh) {
     if (stop.stop_requested()) return false;
     if (fresh.error().kind() == error::ErrorKind::Timeout) {
-      log::warn(kTarget, "Live WebSocket reconnect timed out session_id={} attempt={} timeout_seconds={}",
+      log::warn(kGladiaLiveTasksLogTarget, "Live WebSocket reconnect timed out session_id={} attempt={} timeout_seconds={}",
                 log::untrusted(id), state.reconnects, LiveSessionLink::kReconnectTimeout.count());
     } else {
-      log::warn(kTarget, "Live WebSocket reconnect failed session_id={} attempt={} error={}", log::untrusted(id),
+      log::warn(kGladiaLiveTasksLogTarget, "Live WebSocket reconnect failed session_id={} attempt={} error={}", log::untrusted(id),
                 state.reconnects, log::untrusted(fresh.error().to_string()));
     }
     return true;
@@ -275,7 +275,7 @@ bool reconnect(LiveSessionLink& link, ReaderState& state, std::shared_ptr<net::W
     link.socket = swapped;
   }
   socket = std::move(swapped);
-  log::info(kTarget, "Live WebSocket reconnected to the existing session session_id={}", log::untrusted(id));
+  log::info(kGladiaLiveTasksLogTarget, "Live WebSocket reconnected to the existing session session_id={}", log::untrusted(id));
   return true;
 }
 
@@ -296,19 +296,19 @@ void live_reader_task(std::shared_ptr<LiveSessionLink> shared) {
     if (!message) {
       if (stop.stop_requested()) {
         if (link.reader_gave_up.load()) {
-          log::warn(kTarget, "[{}] No post-final message or close within {}s of stop_recording; finishing",
+          log::warn(kGladiaLiveTasksLogTarget, "[{}] No post-final message or close within {}s of stop_recording; finishing",
                     log::untrusted(id), LiveSessionLink::kFinalWaitAfterStop.count());
         }
         break;
       }
       if (message.error().message() != "WebSocket is closed") {
-        log::warn(kTarget, "[{}] WebSocket error: {}", log::untrusted(id), log::untrusted(message.error().to_string()));
+        log::warn(kGladiaLiveTasksLogTarget, "[{}] WebSocket error: {}", log::untrusted(id), log::untrusted(message.error().to_string()));
       }
       if (!reconnect(link, state, socket)) break;
       continue;
     }
     if (message->kind == net::WebSocketMessageKind::Close) {
-      log::debug(kTarget, "[{}] WebSocket closed by server", log::untrusted(id));
+      log::debug(kGladiaLiveTasksLogTarget, "[{}] WebSocket closed by server", log::untrusted(id));
       if (!reconnect(link, state, socket)) break;
       continue;
     }
@@ -317,13 +317,13 @@ void live_reader_task(std::shared_ptr<LiveSessionLink> shared) {
     if (post_final && link.stopping.load(std::memory_order_acquire)) break;
   }
 
-  log::info(kTarget, "[{}] WebSocket receiver done: {} messages, final_text={} chars, latest_partial={} chars",
+  log::info(kGladiaLiveTasksLogTarget, "[{}] WebSocket receiver done: {} messages, final_text={} chars, latest_partial={} chars",
             log::untrusted(id), state.messages, char_count(state.final_text), char_count(state.latest_text));
   std::string result;
   if (!state.final_text.empty()) {
     result = std::move(state.final_text);
   } else if (!state.latest_text.empty()) {
-    log::warn(kTarget, "[{}] No final transcript received; using latest partial ({} chars)", log::untrusted(id),
+    log::warn(kGladiaLiveTasksLogTarget, "[{}] No final transcript received; using latest partial ({} chars)", log::untrusted(id),
               char_count(state.latest_text));
     result = std::move(state.latest_text);
   }

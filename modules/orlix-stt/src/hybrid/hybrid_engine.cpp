@@ -15,7 +15,7 @@ namespace {
 
 using error::Error;
 
-constexpr std::string_view kTarget = "orlix_stt::hybrid";
+constexpr std::string_view kHybridEngineLogTarget = "orlix_stt::hybrid";
 constexpr auto kCloudRetryWait = std::chrono::seconds(2);
 
 // Gives the local slot's permit back on every way out of a local run.
@@ -36,7 +36,7 @@ std::shared_ptr<TranscriptionEngine> build_cloud_engine(const HybridEngineDeps& 
   if (deps.cloud_engine_factory) return deps.cloud_engine_factory(key, config);
   auto engine = GladiaEngine::create(key, config, {.steady_clock = deps.steady_clock, .clock = deps.clock});
   if (!engine) {
-    log::warn(kTarget, "Gladia engine unavailable: {}", engine.error().to_string());
+    log::warn(kHybridEngineLogTarget, "Gladia engine unavailable: {}", engine.error().to_string());
     return nullptr;
   }
   return std::move(*engine);
@@ -72,7 +72,7 @@ Result<std::shared_ptr<HybridEngine>> HybridEngine::create(std::optional<std::fi
                                                            const std::string& cloud_key, TranscriptionConfig config,
                                                            HybridPolicy policy, HybridEngineDeps deps) {
   if (model_path && !can_stat(*model_path)) {
-    log::warn(kTarget, "Whisper model not found at startup, local fallback disabled until model is present");
+    log::warn(kHybridEngineLogTarget, "Whisper model not found at startup, local fallback disabled until model is present");
     model_path.reset();
   }
   std::shared_ptr<TranscriptionEngine> cloud;
@@ -114,32 +114,32 @@ Result<TranscriptionOutput> HybridEngine::transcribe(const std::filesystem::path
   }();
   if (use_cloud) return transcribe_with_cloud(audio_path);
   if (!whisper_model_path_) return Error::service_unavailable("No transcription engine available");
-  log::info(kTarget, "Using local Whisper for transcription");
+  log::info(kHybridEngineLogTarget, "Using local Whisper for transcription");
   return transcribe_with_whisper(audio_path);
 }
 
 Result<TranscriptionOutput> HybridEngine::transcribe_with_cloud(const std::filesystem::path& audio_path) {
-  log::info(kTarget, "Using Gladia for transcription");
+  log::info(kHybridEngineLogTarget, "Using Gladia for transcription");
   std::optional<Error> last_error;
   for (std::uint32_t attempt = 0; attempt <= policy_.max_cloud_retries; ++attempt) {
     if (attempt >= 1) {
-      log::warn(kTarget, "Gladia retry attempt {}", attempt);
+      log::warn(kHybridEngineLogTarget, "Gladia retry attempt {}", attempt);
       if (!deps_.steady_clock->sleep_for(kCloudRetryWait)) break;  // shutting down
     }
     auto out = cloud_->transcribe(audio_path);
     if (out) return out;
-    log::warn(kTarget, "Gladia attempt {} failed: {}", attempt + 1, out.error().to_string());
+    log::warn(kHybridEngineLogTarget, "Gladia attempt {} failed: {}", attempt + 1, out.error().to_string());
     last_error = out.error();
   }
   const Error error = last_error.value_or(Error::service_unavailable("No transcription engine available"));
-  log::warn(kTarget, "Gladia failed, checking for fallback: {}", error.to_string());
+  log::warn(kHybridEngineLogTarget, "Gladia failed, checking for fallback: {}", error.to_string());
   if (!whisper_model_path_) return error;
-  log::info(kTarget, "Falling back to local Whisper");
+  log::info(kHybridEngineLogTarget, "Falling back to local Whisper");
   return transcribe_with_whisper(audio_path);
 }
 
 Result<TranscriptionOutput> HybridEngine::transcribe_file_local(const std::filesystem::path& audio_path) {
-  log::info(kTarget, "Using forced local Whisper transcription");
+  log::info(kHybridEngineLogTarget, "Using forced local Whisper transcription");
   return transcribe_with_whisper(audio_path);
 }
 
@@ -151,7 +151,7 @@ Result<TranscriptionOutput> HybridEngine::transcribe_with_whisper(const std::fil
   SlotPermit release(slot.permit);
   try {
     if (!slot.engine) {
-      log::info(kTarget, "Loading local Whisper model on demand: {}", text::quoted(*whisper_model_path_));
+      log::info(kHybridEngineLogTarget, "Loading local Whisper model on demand: {}", text::quoted(*whisper_model_path_));
       if (!deps_.whisper_runtime) {
         return Error::audio("Failed to load Whisper model: no recognition library in this build");
       }

@@ -17,7 +17,7 @@ namespace {
 
 using error::Error;
 
-constexpr std::string_view kTarget = "orlix_stt::whisper";
+constexpr std::string_view kWhisperEngineLogTarget = "orlix_stt::whisper";
 constexpr float kLocalConfidence = 0.95f;
 constexpr std::size_t kPromptMaxChars = 200;
 
@@ -73,11 +73,11 @@ Result<std::shared_ptr<WhisperEngine>> WhisperEngine::create(std::shared_ptr<Whi
   if (!can_stat(model_path)) return Error::not_found(fmt::format("Whisper model not found: {}", text::quoted(model_path)));
 
   const WhisperModel model = model_from_file_name(model_path);
-  log::info(kTarget, "Initializing Whisper engine with model: {} ({})", text::quoted(model_path),
+  log::info(kWhisperEngineLogTarget, "Initializing Whisper engine with model: {} ({})", text::quoted(model_path),
             model_entry(model).display_name);
   auto handle = runtime->load_model(model_path);
   if (!handle) return Error::audio(fmt::format("Failed to load Whisper model: {}", handle.error()));
-  log::info(kTarget, "Whisper model loaded successfully");
+  log::info(kWhisperEngineLogTarget, "Whisper model loaded successfully");
   return std::make_shared<WhisperEngine>(std::move(model_path), std::move(config), model, std::move(*handle), clock);
 }
 
@@ -114,7 +114,7 @@ Result<TranscriptionOutput> WhisperEngine::transcribe_samples(std::span<const fl
   std::string language = run.language ? *run.language : config_.language.value_or("en");
 
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-  log::info(kTarget, "Whisper transcription completed in {:.6f}s ({} segments, {} chars)", elapsed.count(),
+  log::info(kWhisperEngineLogTarget, "Whisper transcription completed in {:.6f}s ({} segments, {} chars)", elapsed.count(),
             segments.size(), text::count_code_points(transcript));
 
   TranscriptionOutput out;

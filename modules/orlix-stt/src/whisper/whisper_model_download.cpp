@@ -9,7 +9,7 @@
 namespace orlix::stt {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_stt::whisper";
+constexpr std::string_view kWhisperModelDownloadLogTarget = "orlix_stt::whisper";
 
 }  // namespace
 
@@ -36,8 +36,8 @@ Result<std::filesystem::path> WhisperModelDownloader::download(WhisperModel mode
        .destination = destination,
        .what = "model",
        .expected_size = entry.size_bytes,
-       .on_wait = [&] { log::info(kTarget, "Waiting for the download of {} in progress", text::quoted(destination)); },
-       .on_start = [&] { log::info(kTarget, "Downloading Whisper model: {} -> {}", url, text::quoted(destination)); },
+       .on_wait = [&] { log::info(kWhisperModelDownloadLogTarget, "Waiting for the download of {} in progress", text::quoted(destination)); },
+       .on_start = [&] { log::info(kWhisperModelDownloadLogTarget, "Downloading Whisper model: {} -> {}", url, text::quoted(destination)); },
        .on_progress = progress,
        .pin = pin != pins_.end() ? std::optional<net::FilePin>(pin->second) : std::nullopt,
        // The file must load before it may be found as a model: a page of HTML or a cut file never takes its name.
@@ -50,9 +50,9 @@ Result<std::filesystem::path> WhisperModelDownloader::download(WhisperModel mode
       std::move(stop));
   if (!outcome) return outcome.error();
   if (*outcome == net::DownloadOutcome::AlreadyPresent) {
-    log::info(kTarget, "Model already exists: {}", text::quoted(destination));
+    log::info(kWhisperModelDownloadLogTarget, "Model already exists: {}", text::quoted(destination));
   } else {
-    log::info(kTarget, "Model download complete: {}", text::quoted(destination));
+    log::info(kWhisperModelDownloadLogTarget, "Model download complete: {}", text::quoted(destination));
   }
   return destination;
 }

@@ -11,7 +11,7 @@
 namespace orlix::platform::linux_desktop {
 namespace {
 
-constexpr std::string_view kTarget = "orlix_desktop::credential_store";
+constexpr std::string_view kCredentialStoreLibsecretLogTarget = "orlix_desktop::credential_store";
 
 const SecretSchema* credential_schema() {
   static const SecretSchema schema = {
@@ -99,7 +99,7 @@ bool LibsecretCredentialStore::persistent() const {
 
 void LibsecretCredentialStore::fall_back_to_memory(const std::string& reason) {
   memory_only_ = true;
-  log::warn(kTarget,
+  log::warn(kCredentialStoreLibsecretLogTarget,
             "The desktop keyring is unavailable; secrets are kept in memory for this run only error={}",
             log::untrusted(reason));
 }

@@ -8,6 +8,7 @@
 #include "orlix/db/stored_date_time.h"
 #include "orlix/json/convert.h"
 #include "orlix/sync/asset_container_jobs.h"
+#include "sync/assets/asset_failures.h"
 #include "sync/assets/asset_statements.h"
 
 namespace orlix::sync::assets {
@@ -15,17 +16,10 @@ namespace {
 
 constexpr std::size_t kExtensionMaxBytes = 12;
 
-AssetTransferError transfer_error(AssetTransferError::Kind kind) { return AssetTransferError(kind); }
-
 // The container jobs report the engine's audio kinds; only Io and Integrity can come from them.
 AssetTransferError from_job_error(const SyncEngineError& e) {
   return transfer_error(e.kind() == SyncEngineError::Kind::AudioIo ? AssetTransferError::Kind::Io
                                                                    : AssetTransferError::Kind::Integrity);
-}
-
-void remove_ignoring_failure(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
 }
 
 bool stored_container_is_usable(const AssetUploadContext& context, const UploadCandidate& candidate,

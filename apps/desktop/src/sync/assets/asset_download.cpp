@@ -16,6 +16,7 @@
 #include "orlix/sync/digest.h"
 #include "sync/api/asset_authorization.h"
 #include "sync/api/object_storage_http.h"
+#include "sync/assets/asset_failures.h"
 #include "sync/assets/asset_statements.h"
 #include "sync/assets/asset_upload_context.h"
 
@@ -25,14 +26,6 @@ namespace {
 constexpr std::uint64_t kDownloadMaxBytes = 53'687'091'200;  // 50 GiB
 
 using Kind = AssetTransferError::Kind;
-
-AssetTransferError transfer_error(Kind kind) { return AssetTransferError(kind); }
-AssetTransferError api_error(SyncApiError::Kind kind) { return AssetTransferError(SyncApiError(kind)); }
-
-void remove_ignoring_failure(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-}
 
 struct StoredRecording {
   std::string file_path;

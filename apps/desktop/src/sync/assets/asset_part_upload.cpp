@@ -9,11 +9,10 @@
 #include "orlix/sync/digest.h"
 #include "sync/api/asset_authorization.h"
 #include "sync/api/object_storage_http.h"
+#include "sync/assets/asset_failures.h"
 
 namespace orlix::sync::assets {
 namespace {
-
-AssetTransferError api_error(SyncApiError::Kind kind) { return AssetTransferError(SyncApiError(kind)); }
 
 std::string part_url(const AssetUploadContext& context, std::string_view asset_id, std::uint32_t part_number,
                      std::string_view action) {

@@ -6,6 +6,7 @@
 #include "orlix/db/repository/sync_local.h"
 #include "orlix/db/transaction.h"
 #include "orlix/fitness/repository/pr_repo.h"
+#include "sync/domain/domain_failures.h"
 #include "sync/domain/remote_fitness.h"
 #include "sync/domain/remote_notes.h"
 #include "sync/domain/remote_tasks.h"
@@ -13,7 +14,6 @@
 namespace orlix::sync::domain {
 namespace {
 
-SyncDomainError database(error::Error e) { return SyncDomainError::database(std::move(e)); }
 SyncDomainError local_state_changed() { return SyncDomainError(SyncDomainError::Kind::LocalStateChanged); }
 
 bool same_link(const db::sync_entity_link::Model& a, const db::sync_entity_link::Model& b) {

@@ -11,13 +11,13 @@
 #include "sync/domain/conflicts.h"
 #include "sync/domain/decoding.h"
 #include "sync/domain/document_composers.h"
+#include "sync/domain/domain_failures.h"
 #include "sync/domain/fitness_derivations.h"
 #include "sync/domain/received_values.h"
 
 namespace orlix::sync::domain {
 namespace {
 
-SyncDomainError database(error::Error e) { return SyncDomainError::database(std::move(e)); }
 SyncDomainError rejected() { return SyncDomainError(SyncDomainError::Kind::RejectedEnvelope); }
 
 // One envelope of the page once opened and decoded.

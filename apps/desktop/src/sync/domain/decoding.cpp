@@ -15,14 +15,13 @@
 #include "orlix/json/convert.h"
 #include "orlix/sync/document_checks.h"
 #include "sync/domain/document_enums.h"
+#include "sync/domain/domain_failures.h"
 #include "sync/domain/note_type.h"
 
 namespace orlix::sync::domain {
 namespace {
 
 using Checked = Expected<void, SyncDomainError>;
-
-SyncDomainError invalid() { return SyncDomainError(SyncDomainError::Kind::InvalidRemoteObject); }
 
 bool longer_than(std::string_view text, std::size_t max_chars) { return text::count_code_points(text) > max_chars; }
 bool present_and_longer_than(const std::optional<std::string>& text, std::size_t max_chars) {

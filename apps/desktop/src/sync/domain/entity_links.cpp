@@ -4,14 +4,9 @@
 
 #include "orlix/db/repository/sync_local.h"
 #include "orlix/json/record.h"
+#include "sync/domain/domain_failures.h"
 
 namespace orlix::sync::domain {
-namespace {
-
-SyncDomainError database(error::Error e) { return SyncDomainError::database(std::move(e)); }
-
-}  // namespace
-
 DomainResult<std::optional<std::string>> reference_sync_id(db::Connection& conn, std::string_view account_scope,
                                                            std::string_view kind,
                                                            std::optional<std::int64_t> local_id) {

@@ -6,14 +6,9 @@
 #include "orlix/db/repository/sync_local.h"
 #include "orlix/db/transaction.h"
 #include "orlix/fitness/repository/pr_repo.h"
+#include "sync/domain/domain_failures.h"
 
 namespace orlix::sync::domain {
-namespace {
-
-SyncDomainError database(error::Error e) { return SyncDomainError::database(std::move(e)); }
-
-}  // namespace
-
 DomainResult<void> rebuild_fitness_derivations(db::Connection& conn, std::string_view account_scope,
                                                std::int64_t user_id, const time::Clock& clock) {
   std::lock_guard records_lock(fitness::pr_repo::PR_MUTATION_LOCK);

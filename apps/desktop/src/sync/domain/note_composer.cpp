@@ -10,6 +10,7 @@
 #include "orlix/sync/optional_json.h"
 #include "sync/domain/composition_rows.h"
 #include "sync/domain/document_composers.h"
+#include "sync/domain/domain_failures.h"
 
 namespace orlix::sync::domain {
 namespace {
@@ -19,8 +20,6 @@ struct NoteMedia {
   std::vector<TranscriptionDocument> transcriptions;
   std::vector<RecordingDocument> recordings;
 };
-
-SyncDomainError database(error::Error e) { return SyncDomainError::database(std::move(e)); }
 
 RecordingAssetState asset_state_of(const db::recording::Model& r) {
   if (r.deleted_at) return RecordingAssetState::Deleted;

@@ -11,17 +11,16 @@
 #include "orlix/json/record.h"
 #include "sync/domain/composition_rows.h"
 #include "sync/domain/document_composers.h"
+#include "sync/domain/domain_failures.h"
 
 namespace orlix::sync::domain {
 namespace {
 
-constexpr std::string_view kTarget = "orlix::sync::domain";
+constexpr std::string_view kOutboxLogTarget = "orlix::sync::domain";
 constexpr std::array kKindOrder{SyncObjectKind::Project, SyncObjectKind::Note, SyncObjectKind::Task,
                                 SyncObjectKind::Exercise, SyncObjectKind::Workout};
 
 using Skipped = std::set<std::pair<std::string, std::int64_t>>;
-
-SyncDomainError database(error::Error e) { return SyncDomainError::database(std::move(e)); }
 
 // One run's shared state: the connection, the account, and the entities skipped so far.
 struct Run {
@@ -41,7 +40,7 @@ DomainResult<void> record_entity(Run& run, db::sync_entity_link::Model link) {
   const std::int64_t local_id = link.local_id;
   auto document = compose_document(run.conn, std::move(link), run.scope, run.user_id, *run.options.clock);
   if (!document && document.error().kind() == SyncDomainError::Kind::InvalidRemoteObject) {
-    log::warn(kTarget, "Sync document could not be composed; entity skipped kind={} local_id={}", kind, local_id);
+    log::warn(kOutboxLogTarget, "Sync document could not be composed; entity skipped kind={} local_id={}", kind, local_id);
     run.skipped.insert({kind, local_id});
     return {};
   }

@@ -11,14 +11,12 @@
 #include "orlix/fitness/detection.h"
 #include "sync/domain/composition_rows.h"
 #include "sync/domain/decoding.h"
+#include "sync/domain/domain_failures.h"
 #include "sync/domain/received_values.h"
 #include "sync/domain/row_writes.h"
 
 namespace orlix::sync::domain {
 namespace {
-
-SyncDomainError database(error::Error e) { return SyncDomainError::database(std::move(e)); }
-SyncDomainError invalid() { return SyncDomainError(SyncDomainError::Kind::InvalidRemoteObject); }
 
 time::Timestamp now() { return time::system_clock().now(); }
 

@@ -14,6 +14,7 @@
 #include "orlix/json/convert.h"
 #include "orlix/sync/document_checks.h"
 #include "sync/domain/composition_rows.h"
+#include "sync/domain/domain_failures.h"
 #include "sync/domain/note_type.h"
 #include "sync/domain/received_values.h"
 #include "sync/domain/row_writes.h"
@@ -23,9 +24,6 @@ namespace {
 
 constexpr std::string_view kReceivedTagColor = "#737373";
 constexpr std::size_t kMaxTagChars = 80;
-
-SyncDomainError database(error::Error e) { return SyncDomainError::database(std::move(e)); }
-SyncDomainError invalid() { return SyncDomainError(SyncDomainError::Kind::InvalidRemoteObject); }
 
 // One transcription as applied, in document order, with the recording applied for it.
 struct AppliedPair {

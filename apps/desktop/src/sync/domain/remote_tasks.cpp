@@ -5,14 +5,12 @@
 #include "orlix/db/bound_query.h"
 #include "sync/domain/composition_rows.h"
 #include "sync/domain/document_enums.h"
+#include "sync/domain/domain_failures.h"
 #include "sync/domain/received_values.h"
 #include "sync/domain/row_writes.h"
 
 namespace orlix::sync::domain {
 namespace {
-
-SyncDomainError database(error::Error e) { return SyncDomainError::database(std::move(e)); }
-SyncDomainError invalid() { return SyncDomainError(SyncDomainError::Kind::InvalidRemoteObject); }
 
 DomainResult<void> delete_task(db::Connection& conn, const db::sync_entity_link::Model& link,
                                const SyncHeader& header) {

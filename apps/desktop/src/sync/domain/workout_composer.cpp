@@ -12,11 +12,10 @@
 #include "orlix/sync/workout_document.h"
 #include "sync/domain/composition_rows.h"
 #include "sync/domain/document_composers.h"
+#include "sync/domain/domain_failures.h"
 
 namespace orlix::sync::domain {
 namespace {
-
-SyncDomainError database(error::Error e) { return SyncDomainError::database(std::move(e)); }
 
 // Block order: block, round and place in the round, then set number and id; a set without a block, round or
 // place comes after those with one.

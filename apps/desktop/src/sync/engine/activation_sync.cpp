@@ -11,7 +11,7 @@
 namespace orlix::sync::engine {
 namespace {
 
-constexpr std::string_view kTarget = "orlix::sync::engine";
+constexpr std::string_view kActivationSyncLogTarget = "orlix::sync::engine";
 constexpr std::chrono::seconds kStepPause{1};
 
 // The account is still the one activated and still bootstrapping.
@@ -30,7 +30,7 @@ void activation_sync_loop(const app::AppState& state, std::string_view owner_key
     auto ran = step(state, owner_key, generation);
     if (!ran) {
       if (ran.error().kind() != SyncEngineError::Kind::AccountChanged) {
-        log::warn(kTarget, "Encrypted sync bootstrap will resume in the background error_code={}", ran.error().code());
+        log::warn(kActivationSyncLogTarget, "Encrypted sync bootstrap will resume in the background error_code={}", ran.error().code());
       }
       return;
     }

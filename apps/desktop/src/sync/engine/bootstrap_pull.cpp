@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view kTarget = "orlix::sync::engine";
+constexpr std::string_view kBootstrapPullLogTarget = "orlix::sync::engine";
 constexpr std::string_view kRemoveCompleted = "Could not remove completed encrypted bootstrap spool";
 constexpr std::string_view kRemoveInvalid = "Could not remove invalid encrypted bootstrap spool";
 
@@ -80,7 +80,7 @@ EngineResult<std::uint64_t> replay(const SyncContext& context, const RootKey& ro
 // Throws the spool away after a failed replay, so that the next bootstrap starts over; returns `failure`.
 SyncEngineError discard(BootstrapSpool&& spool, SyncEngineError failure) {
   if (auto removed = std::move(spool).remove(kRemoveInvalid); !removed) {
-    log::warn(kTarget, "Invalid encrypted bootstrap spool could not be discarded error_code={}",
+    log::warn(kBootstrapPullLogTarget, "Invalid encrypted bootstrap spool could not be discarded error_code={}",
               removed.error().code());
   }
   return failure;

@@ -17,7 +17,7 @@
 namespace orlix::sync::engine {
 namespace {
 
-constexpr std::string_view kTarget = "orlix::sync::engine";
+constexpr std::string_view kBootstrapSpoolLogTarget = "orlix::sync::engine";
 constexpr std::size_t kLengthPrefixBytes = 4;
 
 std::filesystem::path bucket_path(const std::filesystem::path& folder, std::size_t bucket) {
@@ -282,7 +282,7 @@ EngineResult<void> BootstrapSpool::remove(std::string_view operation) && {
   }
   std::error_code ec;
   if (!delete_folder(folder_, ec)) {
-    log::warn(kTarget, "Could not remove encrypted bootstrap spool error={} operation={}",
+    log::warn(kBootstrapSpoolLogTarget, "Could not remove encrypted bootstrap spool error={} operation={}",
               error::describe_io_error(ec), operation);
   }
   return {};

@@ -9,6 +9,7 @@
 #include "orlix/core/white_space.h"
 #include "orlix/json/convert.h"
 #include "orlix/sync/url_base64.h"
+#include "sync/engine/engine_failures.h"
 #include "sync/reply_checks.h"
 #include "sync/sync_endpoints.h"
 
@@ -21,8 +22,6 @@ namespace {
 
 constexpr std::string_view kFallbackDisplayName = "Linux";
 constexpr std::size_t kMaxDisplayNameChars = 80;
-
-SyncEngineError invalid_response() { return SyncEngineError(SyncApiError(SyncApiError::Kind::InvalidResponse)); }
 
 bool reply_matches(const DeviceRegistrationResponse& reply, const DeviceRegistrationRequest& sent) {
   const DeviceSummary& device = reply.device;

@@ -12,14 +12,13 @@
 #include "orlix/json/convert.h"
 #include "sync/domain/decoding.h"
 #include "sync/domain/document_composers.h"
+#include "sync/engine/engine_failures.h"
 #include "sync/engine/saturating_count.h"
 
 namespace orlix::sync::engine {
 namespace {
 
-constexpr std::string_view kTarget = "orlix::sync::engine";
-
-SyncEngineError invalid_response() { return SyncEngineError(SyncApiError(SyncApiError::Kind::InvalidResponse)); }
+constexpr std::string_view kOutboxPushLogTarget = "orlix::sync::engine";
 
 db::LocalSyncRepository repository_of(const SyncContext& context) { return db::LocalSyncRepository(*context.clock); }
 
@@ -44,7 +43,7 @@ using RowStep = EngineResult<std::optional<PreparedPush>>;
 
 // The row's failure as a document no device could take; it waits for its next attempt like any failure.
 RowStep refuse_document(db::Connection& conn, const SyncContext& context, const db::sync_outbox_item::Model& row) {
-  log::warn(kTarget, "Sync document refused before sending object_id={} kind={}", row.object_id, row.kind);
+  log::warn(kOutboxPushLogTarget, "Sync document refused before sending object_id={} kind={}", row.object_id, row.kind);
   if (!repository_of(context).mark_outbox_failed(conn, context.account_scope, row.id, kInvalidDocumentError)) {
     return database_error();
   }

@@ -8,7 +8,7 @@
 namespace orlix::sync::engine {
 namespace {
 
-constexpr std::string_view kTarget = "orlix::sync::engine";
+constexpr std::string_view kPeriodicSyncLogTarget = "orlix::sync::engine";
 
 bool worth_logging(const SyncEngineError& error) {
   return error.kind() != SyncEngineError::Kind::NotAuthenticated && error.kind() != SyncEngineError::Kind::Disabled;
@@ -20,7 +20,7 @@ void run_background_sync_pass(app::AppHandle& app) {
   auto ran = background_sync_step(*app.state, std::nullopt, std::nullopt);
   if (!ran) {
     if (worth_logging(ran.error())) {
-      log::debug(kTarget, "Background encrypted sync deferred error_code={}", ran.error().code());
+      log::debug(kPeriodicSyncLogTarget, "Background encrypted sync deferred error_code={}", ran.error().code());
     }
     return;
   }

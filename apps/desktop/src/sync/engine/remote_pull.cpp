@@ -1,20 +1,14 @@
 #include "sync/engine/remote_pull.h"
 
-
 #include "orlix/db/connection_pool.h"
 #include "orlix/json/convert.h"
 #include "sync/domain/fitness_derivations.h"
 #include "sync/engine/bootstrap_pull.h"
+#include "sync/engine/engine_failures.h"
 #include "sync/engine/saturating_count.h"
 #include "sync/sync_endpoints.h"
 
 namespace orlix::sync::engine {
-namespace {
-
-SyncEngineError invalid_response() { return SyncEngineError(SyncApiError(SyncApiError::Kind::InvalidResponse)); }
-
-}  // namespace
-
 EngineResult<void> rebuild_pulled_fitness_derivations(const SyncContext& context) {
   auto conn = context.db->acquire();
   if (!conn) return database_error();
