@@ -50,7 +50,7 @@ void on_blocking_pool_with_generation(PendingCall call, std::uint64_t generation
 
 // The call's expected generation once its window is checked; otherwise none, with the call answered by the
 // argument error or, after it, the window's refusal.
-std::optional<std::uint64_t> framed_generation(const PendingCall& call) {
+std::optional<std::uint64_t> framed_generation_or_answer(const PendingCall& call) {
   auto generation = sync::framed_generation(call.call());
   if (!generation) {
     call.answer(generation.error());
@@ -66,7 +66,7 @@ Reply enable_body(const PendingCall& call, std::uint64_t generation) {
 }
 
 void enable_encrypted_sync(PendingCall call) {
-  auto generation = framed_generation(call);
+  auto generation = framed_generation_or_answer(call);
   if (!generation) return;
   on_blocking_pool_with_generation<enable_body>(std::move(call), *generation);
 }
@@ -74,7 +74,7 @@ void enable_encrypted_sync(PendingCall call) {
 void disable_encrypted_sync(PendingCall call) {
   auto remove_key = require_bool(call.call(), "removeKeyFromDevice");
   if (!remove_key) return call.answer(remove_key.error());
-  auto generation = framed_generation(call);
+  auto generation = framed_generation_or_answer(call);
   if (!generation) return;
   const auto removal = *remove_key ? engine::KeyRemoval::RemoveFromDevice : engine::KeyRemoval::KeepOnDevice;
   call.app().runtime.run_blocking([call, generation = *generation, removal] {
@@ -97,7 +97,7 @@ Reply reveal_body(const PendingCall& call, std::uint64_t generation) {
 
 // The confirmation comes first, before any account check or lock; anything but "Reveal" ends the command.
 void export_sync_recovery_code(PendingCall call) {
-  auto generation = framed_generation(call);
+  auto generation = framed_generation_or_answer(call);
   if (!generation) return;
   call.app().platform.message_dialogs.ask(kRevealDialog, [call, generation = *generation](platform::DialogAnswer a) {
     if (a != platform::DialogAnswer::Confirmed) return call.answer(CommandError(std::string(kRevealCancelled)));
@@ -112,7 +112,7 @@ Reply acknowledge_body(const PendingCall& call, std::uint64_t generation) {
 }
 
 void acknowledge_sync_recovery_code_saved(PendingCall call) {
-  auto generation = framed_generation(call);
+  auto generation = framed_generation_or_answer(call);
   if (!generation) return;
   on_blocking_pool_with_generation<acknowledge_body>(std::move(call), *generation);
 }
@@ -124,7 +124,7 @@ template <RecoveryStep Step>
 void with_typed_recovery_code(PendingCall call) {
   auto code = require_string(call.call(), "recoveryCode");
   if (!code) return call.answer(code.error());
-  auto generation = framed_generation(call);
+  auto generation = framed_generation_or_answer(call);
   if (!generation) return;
   auto typed = std::make_shared<engine::RecoveryCodeText>(std::move(*code));
   call.app().runtime.run_blocking([call, generation = *generation, typed] {
@@ -144,7 +144,7 @@ void recover_revoked_sync_device(PendingCall call) {
 void revoke_sync_device(PendingCall call) {
   auto device_id = require_string(call.call(), "deviceId");
   if (!device_id) return call.answer(device_id.error());
-  auto generation = framed_generation(call);
+  auto generation = framed_generation_or_answer(call);
   if (!generation) return;
   call.app().runtime.run_blocking([call, generation = *generation, device_id = std::move(*device_id)] {
     auto reply = engine::revoke_account_device(call.app(), generation, device_id);
