@@ -10,14 +10,12 @@ namespace orlix::commands {
 namespace {
 
 void sync_now(PendingCall call) {
-  auto generation = sync::expected_generation_arg(call.call());
+  auto generation = sync::framed_generation(call.call());
   if (!generation) return call.answer(generation.error());
-  if (auto refused = sync::refuse_outside_main_window(call.call())) return call.answer(*refused);
   // The run blocks on the network, the keyring, files and the database.
   call.app().runtime.run_blocking([call, generation = *generation] {
-    auto summary = orlix::sync::engine::run_locked_sync(*call.app().state, std::nullopt, generation, /*audio=*/true);
+    auto summary = orlix::sync::engine::run_requested_sync(call.app(), generation);
     if (!summary) return call.answer(sync::engine_error(summary.error()));
-    sync::emit_fitness_update(call.app(), *summary);
     call.answer(JsonText{json::to_text(*summary)});
   });
 }

@@ -25,9 +25,8 @@ Reply get_sync_overview(const CommandCall& call) {
 }
 
 Reply list_sync_devices(const CommandCall& call) {
-  auto generation = sync::expected_generation_arg(call);
+  auto generation = sync::framed_generation(call);
   if (!generation) return generation.error();
-  if (auto refused = sync::refuse_outside_main_window(call)) return *refused;
   auto devices = engine::list_account_devices(*call.app.state, *generation);
   if (!devices) return sync::engine_error(std::move(devices).error());
   std::string out;
@@ -38,11 +37,9 @@ Reply list_sync_devices(const CommandCall& call) {
 Reply delete_sync_cloud_data(const CommandCall& call) {
   auto confirmation = require_string(call, "confirmation");
   if (!confirmation) return confirmation.error();
-  auto generation = sync::expected_generation_arg(call);
+  auto generation = sync::framed_generation(call);
   if (!generation) return generation.error();
-  if (auto refused = sync::refuse_outside_main_window(call)) return *refused;
   if (!engine::is_erasure_confirmation(*confirmation)) return CommandError(std::string(kConfirmationRequired));
-  if (auto moved = sync::ensure_session_generation(*call.app.state, *generation)) return *moved;
   if (auto erased = engine::erase_account_cloud_data(*call.app.state, *generation); !erased) {
     return sync::engine_error(std::move(erased).error());
   }

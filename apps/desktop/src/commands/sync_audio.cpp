@@ -17,16 +17,8 @@ namespace engine = orlix::sync::engine;
 
 constexpr std::string_view kRecordingIdArg = "recordingId";
 
-// The frame's checks in their order: the generation argument, then the calling window.
-Outcome<std::uint64_t> framed_generation(const CommandCall& call) {
-  auto generation = sync::expected_generation_arg(call);
-  if (!generation) return generation.error();
-  if (auto refused = sync::refuse_outside_main_window(call)) return *refused;
-  return generation;
-}
-
 Reply set_sync_audio_enabled(const CommandCall& call) {
-  auto generation = framed_generation(call);
+  auto generation = sync::framed_generation(call);
   if (!generation) return generation.error();
   auto enabled = require_arg<bool>(call, "enabled");
   if (!enabled) return enabled.error();
@@ -36,7 +28,7 @@ Reply set_sync_audio_enabled(const CommandCall& call) {
 }
 
 Reply download_synced_recording_audio(const CommandCall& call) {
-  auto generation = framed_generation(call);
+  auto generation = sync::framed_generation(call);
   if (!generation) return generation.error();
   auto recording_id = require_arg<std::int64_t>(call, kRecordingIdArg);
   if (!recording_id) return recording_id.error();
@@ -46,7 +38,7 @@ Reply download_synced_recording_audio(const CommandCall& call) {
 }
 
 Reply delete_local_recording_audio(const CommandCall& call) {
-  auto generation = framed_generation(call);
+  auto generation = sync::framed_generation(call);
   if (!generation) return generation.error();
   auto recording_id = require_arg<std::int64_t>(call, kRecordingIdArg);
   if (!recording_id) return recording_id.error();
@@ -56,13 +48,12 @@ Reply delete_local_recording_audio(const CommandCall& call) {
 }
 
 Reply delete_cloud_recording_audio(const CommandCall& call) {
-  auto generation = framed_generation(call);
+  auto generation = sync::framed_generation(call);
   if (!generation) return generation.error();
   auto recording_id = require_arg<std::int64_t>(call, kRecordingIdArg);
   if (!recording_id) return recording_id.error();
-  auto summary = engine::delete_cloud_recording_audio(*call.app.state, *recording_id, *generation);
+  auto summary = engine::delete_cloud_recording_audio(call.app, *recording_id, *generation);
   if (!summary) return sync::engine_error(summary.error());
-  sync::emit_fitness_update(call.app, *summary);
   return JsonText{reply_body(*summary)};
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "auth_store/auth_store.h"
 #include "sync/engine/account_sync_lock.h"
 #include "sync/sync_engine_fixture.h"
 
@@ -63,6 +64,18 @@ TEST_F(SyncAccountCommandsTest, TheErasureNeedsTheTypedWordBeforeAnythingIsWritt
   EXPECT_EQ(state_of("enabled"), std::nullopt);
   EXPECT_EQ(state_of("cloud_erasure_pending"), std::nullopt);
   EXPECT_EQ(sync_.device(kServiceAccount, context.device_id), std::nullopt);
+}
+
+// A sign-out moves the generation: an erasure asked for from a screen shown before it is out of date first.
+TEST_F(SyncAccountCommandsTest, AfterASignOutAStaleErasureIsOutOfDateBeforeItIsSignedOut) {
+  ASSERT_EQ(app_->call("clear_clerk_token", "{}"), "ok:null");
+  const std::string current = std::to_string(state().auth_store()->clerk_session_generation());
+  EXPECT_EQ(app_->call("delete_sync_cloud_data", R"({"confirmation":"DELETE","expectedAuthGeneration":1})"),
+            "err:account_changed");
+  EXPECT_EQ(app_->call("delete_sync_cloud_data",
+                       R"({"confirmation":"DELETE","expectedAuthGeneration":)" + current + "}"),
+            "err:not_authenticated");
+  EXPECT_TRUE(sync_.requests().empty());
 }
 
 TEST_F(SyncAccountCommandsTest, AnOfflineErasureKeepsItsMark) {

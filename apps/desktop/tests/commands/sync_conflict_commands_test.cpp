@@ -21,9 +21,16 @@ TEST_F(SyncConflictCommandsTest, GuardsAndEmptyReplies) {
                 app_->respond("list_sync_conflicts", R"({"expectedAuthGeneration":1})", "recording-overlay")),
             "err:main_window_required");
 
+  // Nobody signed in answers first, whatever generation the screen saw.
   orlix::testing::TestApp signed_out;
-  EXPECT_EQ(signed_out.call("list_sync_conflicts", R"({"expectedAuthGeneration":0})"),
-            "err:not_authenticated");
+  for (const char* generation : {"0", "7"}) {
+    SCOPED_TRACE(generation);
+    const std::string bound = std::string(R"("expectedAuthGeneration":)") + generation + "}";
+    EXPECT_EQ(signed_out.call("list_sync_conflicts", "{" + bound), "err:not_authenticated");
+    EXPECT_EQ(signed_out.call("get_sync_conflict", R"({"conflictId":12,)" + bound), "err:not_authenticated");
+    EXPECT_EQ(signed_out.call("resolve_sync_conflict", R"({"conflictId":12,"strategy":"keep_local",)" + bound),
+              "err:not_authenticated");
+  }
 }
 
 TEST_F(SyncConflictCommandsTest, TheListShowsOpenConflictsWithoutDocuments) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "auth_store/auth_store.h"
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/json/convert.h"
 #include "orlix/sync/recovery_code.h"
@@ -97,17 +98,26 @@ TEST_F(SyncEncryptionCommandsTest, ADeclinedOrImpossibleRevealEndsBeforeAnyLock)
 struct GuardCase {
   const char* command;
   const char* args;
+  const char* signed_out_reply;  // at the generation after a sign-out
 };
 
 const GuardCase kCommands[] = {
-    {"enable_encrypted_sync", R"({"expectedAuthGeneration":1})"},
-    {"disable_encrypted_sync", R"({"removeKeyFromDevice":true,"expectedAuthGeneration":1})"},
-    {"export_sync_recovery_code", R"({"expectedAuthGeneration":1})"},
-    {"acknowledge_sync_recovery_code_saved", R"({"expectedAuthGeneration":1})"},
-    {"import_sync_recovery_code", R"({"recoveryCode":"x","expectedAuthGeneration":1})"},
-    {"recover_revoked_sync_device", R"({"recoveryCode":"x","expectedAuthGeneration":1})"},
-    {"revoke_sync_device", R"({"deviceId":"01953f10-2c4d-7e88-a1b2-c3d4e5f6aaaa","expectedAuthGeneration":1})"},
+    {"enable_encrypted_sync", R"({"expectedAuthGeneration":1})", "err:not_authenticated"},
+    {"disable_encrypted_sync", R"({"removeKeyFromDevice":true,"expectedAuthGeneration":1})", "err:not_authenticated"},
+    {"export_sync_recovery_code", R"({"expectedAuthGeneration":1})", "err:not_authenticated"},
+    {"acknowledge_sync_recovery_code_saved", R"({"expectedAuthGeneration":1})", "err:not_authenticated"},
+    {"import_sync_recovery_code", R"({"recoveryCode":"x","expectedAuthGeneration":1})", "err:not_authenticated"},
+    // The typed code is read before the account is looked at.
+    {"recover_revoked_sync_device", R"({"recoveryCode":"x","expectedAuthGeneration":1})",
+     "err:recovery_code_mismatch"},
+    {"revoke_sync_device", R"({"deviceId":"01953f10-2c4d-7e88-a1b2-c3d4e5f6aaaa","expectedAuthGeneration":1})",
+     "err:not_authenticated"},
 };
+
+std::string with_generation(std::string args, std::uint64_t generation) {
+  args.replace(args.find(":1}"), 3, ":" + std::to_string(generation) + "}");
+  return args;
+}
 
 TEST_F(SyncEncryptionCommandsTest, EveryCommandAnswersOnlyTheMainWindowAndTheCurrentSession) {
   set_state("enabled", "true");
@@ -115,12 +125,25 @@ TEST_F(SyncEncryptionCommandsTest, EveryCommandAnswersOnlyTheMainWindowAndTheCur
   for (const GuardCase& c : kCommands) {
     SCOPED_TRACE(c.command);
     EXPECT_EQ(call(c.command, c.args, "recording-overlay"), "err:main_window_required");
-    std::string stale = c.args;
-    stale.replace(stale.find(":1}"), 3, ":7}");
-    EXPECT_EQ(call(c.command, stale), "err:account_changed");
+    EXPECT_EQ(call(c.command, with_generation(c.args, 7)), "err:account_changed");
   }
   EXPECT_EQ(dialogs().shown().size(), 1u) << "only the main window's reveal asks";
   EXPECT_EQ(state_of("enabled"), "true");
+  EXPECT_TRUE(sync_.requests().empty());
+}
+
+// A sign-out moves the generation: a screen shown before it is out of date before anything else, and one shown
+// after it finds nobody signed in.
+TEST_F(SyncEncryptionCommandsTest, AfterASignOutAStaleScreenIsOutOfDateBeforeItIsSignedOut) {
+  dialogs().set_default_answer(DialogAnswer::Confirmed);
+  ASSERT_EQ(app_->call("clear_clerk_token", "{}"), "ok:null");
+  const std::uint64_t current = state().auth_store()->clerk_session_generation();
+  ASSERT_NE(current, 1u);
+  for (const GuardCase& c : kCommands) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(call(c.command, c.args), "err:account_changed");
+    EXPECT_EQ(call(c.command, with_generation(c.args, current)), c.signed_out_reply);
+  }
   EXPECT_TRUE(sync_.requests().empty());
 }
 

@@ -1,12 +1,12 @@
-// The frame every sync command shares: the main-window guard, the session checks, the error text of an engine
-// failure, the workouts event after a run, and the two exclusions of a sync operation in their order.
+// The frame every sync command shares: the main-window guard after the generation argument, the error text of
+// an engine failure, and the two exclusions of a sync operation in their order.
 #include "commands/sync_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <future>
 
-#include "auth_store/auth_store.h"
+#include "orlix/json/convert.h"
 #include "sync/engine/sync_operation_lock.h"
 #include "sync/sync_engine_fixture.h"
 
@@ -34,26 +34,27 @@ TEST_F(SyncCommandFrameTest, OnlyTheMainWindowPasses) {
   }
 }
 
-TEST_F(SyncCommandFrameTest, TheSessionGenerationMustBeTheOneTheFrontEndSaw) {
-  EXPECT_EQ(text_of(frame::ensure_session_generation(state(), 1)), "passes");
-  EXPECT_EQ(text_of(frame::ensure_session_generation(state(), 0)), "account_changed");
-  EXPECT_EQ(text_of(frame::ensure_session_generation(state(), 2)), "account_changed");
-
-  auto account = frame::command_account(state(), 1);
-  ASSERT_TRUE(account) << account.error().message();
-  EXPECT_EQ(account->owner_key, kOwner);
-  EXPECT_EQ(account->db, state().db());
-  EXPECT_EQ(account->local_user_id, state().user().id);
-  EXPECT_EQ(frame::command_account(state(), 2).error().message(), "account_changed");
-}
-
-TEST_F(SyncCommandFrameTest, NobodySignedInIsNotAuthenticatedWhateverTheGeneration) {
-  ASSERT_EQ(app_->call("clear_clerk_token", "{}"), "ok:null");
-  const auto generation = state().auth_store()->clerk_session_generation();
-  EXPECT_EQ(frame::command_account(state(), generation).error().message(), "not_authenticated");
-  EXPECT_EQ(frame::command_account(state(), generation + 1).error().message(), "not_authenticated");
-  // A sign-out moves the generation: a screen shown before it is out of date.
-  EXPECT_EQ(text_of(frame::ensure_session_generation(state(), 1)), "account_changed");
+TEST_F(SyncCommandFrameTest, TheGenerationArgumentIsCheckedBeforeTheWindow) {
+  struct FramedCase {
+    const char* args;
+    std::string_view window;
+    std::string expected;
+  };
+  const FramedCase cases[] = {
+      {R"({"expectedAuthGeneration":3})", "main", "3"},
+      {R"({"expectedAuthGeneration":3})", "recording-overlay", "main_window_required"},
+      {R"({})", "recording-overlay", "invalid args `expectedAuthGeneration` for command `sync_now`"},
+      {R"({"expectedAuthGeneration":-1})", "main", "invalid args `expectedAuthGeneration` for command `sync_now`"},
+  };
+  for (const FramedCase& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto args = json::parse_value(c.args);
+    ASSERT_TRUE(args);
+    const commands::CommandCall call{"sync_now", *args, handle(), {}, c.window};
+    auto generation = frame::framed_generation(call);
+    const std::string got = generation ? std::to_string(*generation) : generation.error().message();
+    EXPECT_TRUE(got.starts_with(c.expected)) << got;
+  }
 }
 
 TEST_F(SyncCommandFrameTest, AnEngineFailureReachesTheFrontEndAsItsCodeAlone) {
@@ -61,21 +62,6 @@ TEST_F(SyncCommandFrameTest, AnEngineFailureReachesTheFrontEndAsItsCodeAlone) {
   EXPECT_EQ(frame::engine_error(SyncEngineError(SyncEngineError::Kind::Database)).message(), "database");
   EXPECT_EQ(frame::engine_error(SyncEngineError(SyncApiError(SyncApiError::Kind::Network))).message(), "offline");
   EXPECT_EQ(frame::engine_error(SyncEngineError(SyncEngineError::Kind::AudioIo)).message(), "audio_io");
-}
-
-TEST_F(SyncCommandFrameTest, WorkoutsUpdatedFollowsOnlyARunThatChangedFitnessData) {
-  SyncSummary unchanged;
-  SyncSummary changed;
-  changed.fitness_changed = true;
-  app_->events.clear();
-  frame::emit_fitness_update(handle(), std::nullopt);
-  frame::emit_fitness_update(handle(), unchanged);
-  EXPECT_TRUE(app_->events.events().empty());
-  frame::emit_fitness_update(handle(), changed);
-  const auto events = app_->events.events();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].name, "workouts-updated");
-  EXPECT_EQ(events[0].payload_json, "null");
 }
 
 TEST_F(SyncCommandFrameTest, AnOperationHoldsTheLockFileThenTheMutexUntilItEnds) {

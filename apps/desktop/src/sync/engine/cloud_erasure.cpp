@@ -7,6 +7,7 @@
 #include "sync/engine/bootstrap_spool.h"
 #include "sync/engine/locked_sync_context.h"
 #include "sync/engine/root_keys.h"
+#include "sync/engine/session_account.h"
 #include "sync/sync_endpoints.h"
 
 namespace orlix::sync::engine {
@@ -60,6 +61,7 @@ EngineResult<void> erase_cloud_data(const SyncContext& context) {
 }
 
 EngineResult<void> erase_account_cloud_data(const app::AppState& state, std::uint64_t expected_generation) {
+  if (auto current = ensure_session_generation(state, expected_generation); !current) return current;
   auto locked = open_locked_sync_context(state, expected_generation);
   if (!locked) return locked.error();
   return erase_cloud_data(locked->context);

@@ -30,8 +30,9 @@ EngineResult<void> wipe_local_sync_data(const SyncContext& context);
 // account's data (its Remote error, the mark kept), then wipes the local sync data.
 EngineResult<void> erase_cloud_data(const SyncContext& context);
 
-// The command's erasure for the signed-in account: the frame of open_locked_sync_context (not_authenticated,
-// account_changed, sync_busy, ...), then erase_cloud_data under the lock and the mutex.
+// The command's erasure for the signed-in account: AccountChanged first when the session generation is not
+// `expected_generation` (even when nobody is signed in any more), then the frame of open_locked_sync_context
+// (not_authenticated, account_changed, sync_busy, ...), then erase_cloud_data under the lock and the mutex.
 EngineResult<void> erase_account_cloud_data(const app::AppState& state, std::uint64_t expected_generation);
 
 // Finishes a started erasure in a guarded run, and gives the error the run ends with: Disabled once the

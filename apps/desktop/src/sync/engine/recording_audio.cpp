@@ -4,6 +4,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "app/app_handle.h"
 #include "app/app_state.h"
 #include "capture/recording_file_removal.h"
 #include "orlix/core/white_space.h"
@@ -12,6 +13,7 @@
 #include "sync/api/asset_endpoints.h"
 #include "sync/assets/asset_download.h"
 #include "sync/engine/audio_operation.h"
+#include "sync/engine/fitness_update_event.h"
 #include "sync/engine/sync_context.h"
 #include "sync/engine/sync_run.h"
 
@@ -131,8 +133,9 @@ EngineResult<void> delete_local_recording_audio(const app::AppState& state, std:
 
 namespace orlix::sync::engine {
 
-EngineResult<SyncSummary> delete_cloud_recording_audio(const app::AppState& state, std::int64_t recording_id,
+EngineResult<SyncSummary> delete_cloud_recording_audio(app::AppHandle& app, std::int64_t recording_id,
                                                        std::uint64_t expected_generation) {
+  const app::AppState& state = *app.state;
   std::string owner_key;
   {
     auto operation = open_audio_operation(state, expected_generation, SyncSwitch::MayBeOff);
@@ -150,7 +153,9 @@ EngineResult<SyncSummary> delete_cloud_recording_audio(const app::AppState& stat
     owner_key = context.account_scope;
   }
   // The opening's key, mutex and lock file are released here: the run takes its own.
-  return run_locked_sync(state, owner_key, expected_generation, /*audio=*/false);
+  auto summary = run_locked_sync(state, owner_key, expected_generation, /*audio=*/false);
+  if (summary) announce_fitness_change(app.platform.events, *summary);
+  return summary;
 }
 
 }  // namespace orlix::sync::engine

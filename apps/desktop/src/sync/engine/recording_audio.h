@@ -15,8 +15,9 @@
 #include "sync/engine/sync_state.h"
 
 namespace orlix::app {
+struct AppHandle;
 class AppState;
-}
+}  // namespace orlix::app
 
 namespace orlix::sync::engine {
 
@@ -46,8 +47,8 @@ EngineResult<void> delete_local_recording_audio(const app::AppState& state, std:
 // without a remote asset only runs the sync. AudioDatabase when the recording is not the account's live one;
 // AudioIntegrity, with nothing sent, for a remote asset id that is not a UUID; the deletion's failures as audio
 // errors (AudioRemote "audio_invalid_response" also for a reply of another protocol or asset, or not deleted),
-// the row then unchanged.
-EngineResult<SyncSummary> delete_cloud_recording_audio(const app::AppState& state, std::int64_t recording_id,
+// the row then unchanged. "workouts-updated" follows a run that changed workout data.
+EngineResult<SyncSummary> delete_cloud_recording_audio(app::AppHandle& app, std::int64_t recording_id,
                                                        std::uint64_t expected_generation);
 
 }  // namespace orlix::sync::engine

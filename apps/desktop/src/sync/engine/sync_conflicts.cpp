@@ -81,6 +81,7 @@ std::string_view conflict_failure_code(ConflictFailure failure) {
     case ConflictFailure::InvalidConflict: return commands::kInvalidConflict;
     case ConflictFailure::ConflictChanged: return "conflict_changed";
     case ConflictFailure::AccountChanged: return "account_changed";
+    case ConflictFailure::NotAuthenticated: return "not_authenticated";
   }
   return commands::kInvalidConflict;
 }

@@ -32,13 +32,14 @@ namespace orlix::sync::engine {
 enum class ConflictStrategy { KeepLocal, UseRemote };
 
 enum class ConflictFailure {
-  Database,         // the list, or the first read of one conflict, failed
-  InvalidConflict,  // no such open conflict, an unreadable header or document, a missing link, a failed write
-  ConflictChanged,  // the local entity is no longer what the snapshot digest describes
-  AccountChanged,   // the session moved while the resolution waited for the operation mutex
+  Database,          // no database, or the list or the first read of one conflict failed
+  InvalidConflict,   // no such open conflict, an unreadable header or document, a missing link, a failed write
+  ConflictChanged,   // the local entity is no longer what the snapshot digest describes
+  AccountChanged,    // the session is not the one the caller saw, or moved while waiting for the mutex
+  NotAuthenticated,  // nobody is signed in
 };
 
-// "database", "invalid_conflict", "conflict_changed" or "account_changed".
+// "database", "invalid_conflict", "conflict_changed", "account_changed" or "not_authenticated".
 std::string_view conflict_failure_code(ConflictFailure failure);
 
 template <class T>

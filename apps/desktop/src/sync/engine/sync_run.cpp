@@ -2,10 +2,12 @@
 
 #include <chrono>
 
+#include "app/app_handle.h"
 #include "app/app_state.h"
 #include "orlix/db/connection_pool.h"
 #include "sync/domain/fitness_derivations.h"
 #include "sync/engine/cloud_erasure.h"
+#include "sync/engine/fitness_update_event.h"
 #include "sync/engine/sync_cycle.h"
 #include "sync/engine/sync_operation_lock.h"
 #include "sync/engine/sync_session.h"
@@ -75,6 +77,12 @@ EngineResult<std::optional<SyncSummary>> background_sync_step(const app::AppStat
   auto summary = run_locked_sync(state, expected_owner_key, account->session_generation, /*audio=*/false);
   if (!summary) return summary.error();
   return std::optional<SyncSummary>(std::move(*summary));
+}
+
+EngineResult<SyncSummary> run_requested_sync(app::AppHandle& app, std::uint64_t expected_generation) {
+  auto summary = run_locked_sync(*app.state, std::nullopt, expected_generation, /*audio=*/true);
+  if (summary) announce_fitness_change(app.platform.events, *summary);
+  return summary;
 }
 
 EngineResult<SyncSummary> run_locked_sync(const app::AppState& state,

@@ -1,4 +1,6 @@
 // One sync run of the signed-in account, in its nested steps:
+//   - run_requested_sync: the run the user asked for (sync now, or after resolving a conflict), with audio,
+//     announcing a change of workout data;
 //   - background_sync_step: whether the background loop runs the account now (sync on, no bootstrap waiting
 //     for its retry time), then the guarded run without audio;
 //   - run_locked_sync: the guarded run every caller uses: the account checks, the account's lock file and the
@@ -17,10 +19,15 @@
 #include "sync/engine/sync_context.h"
 
 namespace orlix::app {
+struct AppHandle;
 class AppState;
-}
+}  // namespace orlix::app
 
 namespace orlix::sync::engine {
+
+// run_locked_sync at `expected_generation` with audio; "workouts-updated" follows a run that changed workout
+// data.
+EngineResult<SyncSummary> run_requested_sync(app::AppHandle& app, std::uint64_t expected_generation);
 
 // Runs the account unless sync is off for it, or it waits in the bootstrap phase for a retry time still
 // ahead (then none, and no lock is taken). NotAuthenticated when nobody is signed in, AccountChanged when an
