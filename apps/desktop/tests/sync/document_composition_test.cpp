@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "orlix/core/testing/manual_clock.h"
@@ -14,6 +15,7 @@
 namespace orlix::sync::domain {
 namespace {
 
+using sync::testing::kOtherScope;
 using sync::testing::kScope;
 using sync::testing::kT0;
 using sync::testing::kUser;
@@ -182,6 +184,33 @@ TEST(SyncDomainHelpers, DigestAndTombstone) {
   EXPECT_EQ(t.digest, kEmptyDigest);
   EXPECT_EQ(t.modified_at, kT0 + std::chrono::minutes(1));
   EXPECT_EQ(t.kind, SyncObjectKind::Task);
+}
+
+// The sweep reads the links a page at a time: every missing entity of the kind gets its deletion, however many
+// there are and wherever the pages end, and links of other kinds between them are left alone.
+TEST_F(DocumentComposition, SweepReachesEveryLinkOfTheKindAcrossPages) {
+  std::unordered_set<std::int64_t> existing;
+  for (std::int64_t id = 1; id <= 1'201; ++id) {
+    link("project", id);
+    if (id % 3 == 0) link("task", id);
+    if (id % 100 == 1) {
+      ASSERT_TRUE(db::LocalSyncRepository().ensure_entity_link(conn(), kOtherScope, "project", id));
+    }
+    if (id % 2 == 0) existing.insert(id);
+  }
+  auto swept = tombstone_missing_entities(conn(), kScope, "project", existing, time::system_clock());
+  ASSERT_TRUE(swept) << swept.error().to_string();
+  EXPECT_EQ(*swept, 601u);
+  const auto count = [&](std::string_view where, std::vector<db::SqlValue> params) {
+    return scalar("SELECT CAST(COUNT(*) AS TEXT) AS v FROM " + std::string(where), params);
+  };
+  const db::SqlValue scope{std::string(kScope)};
+  EXPECT_EQ(count("sync_outbox WHERE account_scope = ? AND kind = 'project'", {scope}), "601");
+  EXPECT_EQ(count("sync_entity_links WHERE account_scope = ? AND kind = 'project' AND local_id % 2 = 1 "
+                  "AND last_plaintext_sha256 = ?",
+                  {scope, db::SqlValue(std::string(kEmptyDigest))}),
+            "601");
+  EXPECT_EQ(count("sync_outbox WHERE kind <> 'project' OR account_scope <> ?", {scope}), "0");
 }
 
 TEST_F(DocumentComposition, SweepAndLookupsOfLinks) {

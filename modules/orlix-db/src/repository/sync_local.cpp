@@ -29,8 +29,10 @@ constexpr std::string_view kSelectLinkByObjectId =
 constexpr std::string_view kSelectLinkByObjectIdAndKind =
     "SELECT * FROM sync_entity_links WHERE account_scope = ? AND object_id = ? AND kind = ? LIMIT 1";
 constexpr std::string_view kDeleteLink = "DELETE FROM sync_entity_links WHERE id = ?";
+// Along the row ids, so that each page starts where the last one ended instead of sorting the kind's links.
 constexpr std::string_view kSelectLinksOfKind =
-    "SELECT * FROM sync_entity_links WHERE account_scope = ? AND kind = ? ORDER BY id";
+    "SELECT * FROM sync_entity_links NOT INDEXED WHERE account_scope = ? AND kind = ? AND id > ? ORDER BY id "
+    "LIMIT ?";
 constexpr std::string_view kSelectState =
     "SELECT * FROM sync_local_state WHERE account_scope = ? AND state_key = ? LIMIT 1";
 
@@ -248,8 +250,11 @@ Result<std::uint64_t> LocalSyncRepository::delete_links_of_local_ids_on(
 
 Result<std::vector<sync_entity_link::Model>> LocalSyncRepository::list_links_of_kind(Connection& conn,
                                                                                      std::string_view account_scope,
-                                                                                     std::string_view kind) const {
-  auto rows = detail::query_all(conn, kSelectLinksOfKind, {std::string(account_scope), std::string(kind)});
+                                                                                     std::string_view kind,
+                                                                                     std::int64_t after_id,
+                                                                                     std::int64_t limit) const {
+  auto rows = detail::query_all(conn, kSelectLinksOfKind,
+                                {std::string(account_scope), std::string(kind), after_id, limit});
   if (!rows) return std::move(rows).error();
   std::vector<sync_entity_link::Model> links;
   links.reserve(rows->size());

@@ -20,8 +20,11 @@ using sync_local_detail::custom;
 using sync_local_detail::not_found;
 using sync_local_detail::read_optional;
 
+// A walk along the row ids: through the due-time index SQLite would sort every due row of the account on
+// each fetch, which makes one push quadratic in the outbox's length.
 constexpr std::string_view kSelectNextDue =
-    "SELECT * FROM sync_outbox WHERE account_scope = ? AND id > ? AND next_attempt_at <= ? ORDER BY id LIMIT 1";
+    "SELECT * FROM sync_outbox NOT INDEXED WHERE account_scope = ? AND id > ? AND next_attempt_at <= ? "
+    "ORDER BY id LIMIT 1";
 constexpr std::string_view kSelectOutboxItem = "SELECT * FROM sync_outbox WHERE account_scope = ? AND id = ? LIMIT 1";
 constexpr std::string_view kRaiseSyncedRevision =
     "UPDATE sync_entity_links SET last_synced_revision = MAX(last_synced_revision, ?), updated_at = ? "

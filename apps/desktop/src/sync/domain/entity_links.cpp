@@ -7,6 +7,12 @@
 #include "sync/domain/domain_failures.h"
 
 namespace orlix::sync::domain {
+namespace {
+
+constexpr std::int64_t kLinkPageSize = 500;
+
+}  // namespace
+
 DomainResult<std::optional<std::string>> reference_sync_id(db::Connection& conn, std::string_view account_scope,
                                                            std::string_view kind,
                                                            std::optional<std::int64_t> local_id) {
@@ -38,17 +44,21 @@ DomainResult<std::uint64_t> tombstone_missing_entities(db::Connection& conn, std
                                                        std::unordered_set<std::int64_t> existing,
                                                        const time::Clock& clock) {
   const db::LocalSyncRepository repository(clock);
-  auto links = repository.list_links_of_kind(conn, account_scope, kind);
-  if (!links) return database(std::move(links).error());
   const std::string deleted_digest = digest({});
   std::uint64_t raised = 0;
-  for (const auto& link : *links) {
-    if (existing.contains(link.local_id)) continue;
-    auto recorded = repository.record_local_revision(conn, account_scope, kind, link.local_id, deleted_digest);
-    if (!recorded) return database(std::move(recorded).error());
-    if (recorded->changed) ++raised;
+  // Page by page, so that an account's every link is never held at once; recording a deletion changes no row id.
+  for (std::int64_t after_id = 0;;) {
+    auto links = repository.list_links_of_kind(conn, account_scope, kind, after_id, kLinkPageSize);
+    if (!links) return database(std::move(links).error());
+    for (const auto& link : *links) {
+      if (existing.contains(link.local_id)) continue;
+      auto recorded = repository.record_local_revision(conn, account_scope, kind, link.local_id, deleted_digest);
+      if (!recorded) return database(std::move(recorded).error());
+      if (recorded->changed) ++raised;
+    }
+    if (links->size() < static_cast<std::size_t>(kLinkPageSize)) return raised;
+    after_id = links->back().id;
   }
-  return raised;
 }
 
 DomainResult<std::optional<std::int64_t>> local_id_for_object(db::Connection& conn, std::string_view account_scope,

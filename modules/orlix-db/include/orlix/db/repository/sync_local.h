@@ -156,9 +156,11 @@ class LocalSyncRepository {
                                                                                  std::string_view account_scope,
                                                                                  std::string_view object_id,
                                                                                  std::string_view kind) const;
-  // Every link of (scope, kind), by ascending row id.
+  // Up to `limit` links of (scope, kind) whose row id is above `after_id`, by ascending row id: one page of a
+  // walk over the kind's links.
   Result<std::vector<sync_entity_link::Model>> list_links_of_kind(Connection& conn, std::string_view account_scope,
-                                                                  std::string_view kind) const;
+                                                                  std::string_view kind, std::int64_t after_id,
+                                                                  std::int64_t limit) const;
   // The link of (scope, kind, local id), created when missing with a new time-ordered object id, local
   // revision 1, synced revision 0 and no digest. Reads again inside its transaction before inserting, so two
   // callers racing end with one link.
