@@ -155,8 +155,8 @@ TEST(MigrationRunner, UnknownRecordedVersionFailsBeforeAnyChange) {
   EXPECT_EQ(value(conn, "SELECT count(*) FROM schema_migrations"), "4");
 }
 
-// A fresh file takes the whole history in one transaction: besides the bookkeeping table's creation, one
-// commit (one sync on disk) instead of one per migration.
+// A fresh file takes the bookkeeping table and the whole history in one transaction: one commit (one sync on
+// disk) instead of one per migration.
 TEST(MigrationRunner, FreshDatabaseIsMigratedInOneCommit) {
   Connection conn = open_memory();
   int commits = 0;
@@ -166,11 +166,11 @@ TEST(MigrationRunner, FreshDatabaseIsMigratedInOneCommit) {
   sqlite3_commit_hook(conn.handle(), nullptr, nullptr);
   ASSERT_TRUE(applied.has_value()) << applied.error().to_string();
   EXPECT_EQ(applied->size(), kSchemaHistory.size());
-  EXPECT_EQ(commits, 2);
+  EXPECT_EQ(commits, 1);
 }
 
-// On a fresh file a failure anywhere in the history leaves no migration behind, neither schema nor record,
-// and the next start migrates the file whole.
+// On a fresh file a failure anywhere in the history leaves the file as empty as it was, without even the
+// bookkeeping table, and the next start migrates it whole.
 TEST(MigrationRunner, FailureOnAFreshDatabaseLeavesNothingAndIsRetriedWhole) {
   const std::string kName = "m20990101_000001_fails_on_a_fresh_file";
   auto with_body = [&](std::string body) {
@@ -185,8 +185,7 @@ TEST(MigrationRunner, FailureOnAFreshDatabaseLeavesNothingAndIsRetriedWhole) {
       "Database error: Migration Error: m20990101_000001_fails_on_a_fresh_file failed: Execution Error: "
       "no such table: missing_table"))
       << failed.error().to_string();
-  EXPECT_EQ(value(conn, "SELECT count(*) FROM schema_migrations"), "0");
-  EXPECT_EQ(value(conn, "SELECT count(*) FROM sqlite_master WHERE tbl_name <> 'schema_migrations'"), "0");
+  EXPECT_EQ(value(conn, "SELECT count(*) FROM sqlite_master"), "0");
 
   auto retried = Migrator::up(conn, with_body("CREATE TABLE side (x INTEGER);"));
   ASSERT_TRUE(retried.has_value()) << retried.error().to_string();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "curl_error.h"
+#include "curl_library.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
 #include "orlix/net/cancellation.h"
@@ -135,12 +136,9 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(CurlHttpClientOptions options) : options_(std::move(options)) { init_curl_once(); }
+CurlHttpClient::CurlHttpClient(CurlHttpClientOptions options) : options_(std::move(options)) {}
 
 Result<std::shared_ptr<CurlHttpClient>> CurlHttpClient::create(CurlHttpClientOptions options) {
-  if (!init_curl_once()) return error::Error::network("libcurl could not be initialised");
-  std::unique_ptr<CURL, EasyDeleter> probe(curl_easy_init());
-  if (!probe) return error::Error::network("libcurl could not create a transfer");
   return std::make_shared<CurlHttpClient>(std::move(options));
 }
 
@@ -151,6 +149,9 @@ Result<HttpResponse> CurlHttpClient::send_streamed(const HttpRequest& request, c
     return error::Error::validation("Not an http(s) address: " + exchange_name);
   }
   if (stop.stop_requested()) return cancelled_error();
+  // libcurl is loaded and set up by the first exchange, so a start that makes none never maps it.
+  if (auto problem = curl_library_problem()) return error::Error::network("HTTP is unavailable: " + *problem);
+  if (!init_curl_once()) return error::Error::network("libcurl could not be initialised");
 
   std::unique_ptr<curl_slist, SlistDeleter> header_list;
   auto add_header = [&header_list](const std::string& line) {

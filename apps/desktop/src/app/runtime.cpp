@@ -19,13 +19,8 @@ thread_local const Runtime* blocking_pool_of_this_thread = nullptr;
 }  // namespace
 
 Runtime::Runtime(RuntimeOptions options)
-    : max_blocking_threads_(std::max<std::size_t>(1, options.max_blocking_threads)) {
-  std::size_t workers = options.workers;
-  if (workers == 0) workers = std::max(2u, std::thread::hardware_concurrency());
-  workers_.reserve(workers);
-  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { worker_loop(); });
-  timer_thread_ = std::thread([this] { timer_loop(); });
-}
+    : max_workers_(options.workers != 0 ? options.workers : std::max(2u, std::thread::hardware_concurrency())),
+      max_blocking_threads_(std::max<std::size_t>(1, options.max_blocking_threads)) {}
 
 Runtime::~Runtime() { shutdown(); }
 
@@ -34,8 +29,17 @@ void Runtime::spawn(Task task) {
     std::lock_guard lock(mu_);
     if (stopped_) return;
     tasks_.push_back(std::move(task));
+    wake_worker_locked();
   }
-  work_ready_.notify_one();
+}
+
+void Runtime::wake_worker_locked() {
+  // Idle workers that have not yet taken queued work are already spoken for.
+  if (idle_workers_ < tasks_.size() && workers_.size() < max_workers_) {
+    workers_.emplace_back([this] { worker_loop(); });
+  } else {
+    work_ready_.notify_one();
+  }
 }
 
 void Runtime::spawn_after(time::SteadyClock::duration delay, Task task) {
@@ -43,6 +47,7 @@ void Runtime::spawn_after(time::SteadyClock::duration delay, Task task) {
     std::lock_guard lock(mu_);
     if (stopped_) return;
     timers_.emplace(std::chrono::steady_clock::now() + delay, std::move(task));
+    if (!timer_thread_.joinable()) timer_thread_ = std::thread([this] { timer_loop(); });
   }
   timers_changed_.notify_one();
 }
@@ -103,7 +108,9 @@ void Runtime::check_wait_outside_blocking_pool(std::string_view what) const {
 void Runtime::worker_loop() {
   std::unique_lock lock(mu_);
   for (;;) {
+    ++idle_workers_;
     work_ready_.wait(lock, [&] { return stopped_ || !tasks_.empty(); });
+    --idle_workers_;
     if (stopped_) return;
     Task task = std::move(tasks_.front());
     tasks_.pop_front();
@@ -146,7 +153,7 @@ void Runtime::timer_loop() {
     }
     tasks_.push_back(std::move(timers_.begin()->second));
     timers_.erase(timers_.begin());
-    work_ready_.notify_one();
+    wake_worker_locked();
   }
 }
 
@@ -169,10 +176,15 @@ void Runtime::shutdown() {
     std::deque<Task> dropped_tasks;
     std::deque<Task> dropped_blocking;
     std::multimap<time::SteadyClock::time_point, Task> dropped_timers;
+    std::vector<std::thread> workers;
     std::vector<std::thread> blocking;
+    std::thread timer;
     {
       std::lock_guard lock(mu_);
       stopped_ = true;
+      // No pool thread or timer thread starts from here on (stopped_).
+      workers.swap(workers_);
+      timer.swap(timer_thread_);
       dropped_tasks.swap(tasks_);
       dropped_blocking.swap(blocking_tasks_);
       dropped_timers.swap(timers_);
@@ -186,8 +198,8 @@ void Runtime::shutdown() {
     dropped_tasks.clear();
     dropped_blocking.clear();
     dropped_timers.clear();
-    for (auto& t : workers_) t.join();
-    timer_thread_.join();
+    for (auto& t : workers) t.join();
+    if (timer.joinable()) timer.join();
     {
       std::lock_guard lock(mu_);
       blocking.swap(blocking_threads_);

@@ -39,7 +39,7 @@
 namespace orlix::app {
 
 struct RuntimeOptions {
-  std::size_t workers = 0;                // threads of the task pool; 0 means one per core, at least 2
+  std::size_t workers = 0;                // most threads of the task pool; 0 means one per core, at least 2
   std::size_t max_blocking_threads = 64;  // the blocking pool grows on demand up to this many threads
 };
 
@@ -131,6 +131,8 @@ class Runtime {
   };
 
   void submit_blocking(Task task);
+  // Hands the newest queued task to an idle worker, or to a new one while the pool is below its size.
+  void wake_worker_locked();
   void worker_loop();
   void blocking_loop();
   void timer_loop();
@@ -146,14 +148,18 @@ class Runtime {
   std::deque<Task> tasks_;                                     // guarded by mu_
   std::deque<Task> blocking_tasks_;                            // guarded by mu_
   std::multimap<time::SteadyClock::time_point, Task> timers_;        // guarded by mu_
+  std::size_t idle_workers_ = 0;                               // guarded by mu_
+  std::size_t max_workers_;
   std::size_t idle_blocking_threads_ = 0;                      // guarded by mu_
   std::size_t max_blocking_threads_;
   bool stopped_ = false;                                       // guarded by mu_
 
-  std::vector<std::thread> workers_;
+  // Both pools and the timer thread start their threads when work first needs them, so a process that runs
+  // little (a single command) starts few.
+  std::vector<std::thread> workers_;           // guarded by mu_ while running; joined at shutdown
   std::vector<std::thread> blocking_threads_;  // guarded by mu_ while running; joined at shutdown
   std::list<DedicatedThread> dedicated_threads_;  // guarded by mu_; finished ones are joined by the next spawn
-  std::thread timer_thread_;
+  std::thread timer_thread_;                   // guarded by mu_ while running; joined at shutdown
   std::once_flag shutdown_once_;
 };
 

@@ -14,7 +14,6 @@ namespace orlix::audio_service {
 namespace {
 
 constexpr auto kShutdownDeadline = std::chrono::seconds(10);
-constexpr auto kShutdownPoll = std::chrono::milliseconds(10);
 constexpr std::size_t kMaxOwnerKeyBytes = 512;
 constexpr std::size_t kMaxSourceBytes = 64;
 
@@ -57,7 +56,11 @@ std::shared_ptr<AudioService> AudioService::create(AudioThreadDeps deps, std::op
       // Commands queued behind the end are destroyed unanswered: their callers see "Audio thread crashed",
       // later ones "Audio thread not running".
       inbox->close();
-      exit->finished.store(true, std::memory_order_release);
+      {
+        std::lock_guard lock(exit->mu);
+        exit->finished = true;
+      }
+      exit->ended.notify_all();
     });
   } catch (const std::system_error&) {
     std::fputs("failed to spawn thread\n", stderr);
@@ -79,12 +82,12 @@ AudioService::~AudioService() {
     thread_.detach();
     return;
   }
-  const auto deadline = std::chrono::steady_clock::now() + kShutdownDeadline;
-  while (!exit_->finished.load(std::memory_order_acquire)) {
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    std::this_thread::sleep_for(kShutdownPoll);
+  bool finished = false;
+  {
+    std::unique_lock lock(exit_->mu);
+    finished = exit_->ended.wait_for(lock, kShutdownDeadline, [this] { return exit_->finished; });
   }
-  if (exit_->finished.load(std::memory_order_acquire)) {
+  if (finished) {
     thread_.join();
     if (exit_->panicked.load()) log::error(kAudioServiceTarget, "Audio thread panicked during shutdown");
     return;

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -101,8 +103,12 @@ class AudioService final : public app::AudioService, public std::enable_shared_f
 
  private:
   friend class RecordingOperationGuard;
+  // How the audio thread ended; the destructor waits on `ended` rather than polling, so a shutdown takes only
+  // as long as the thread needs.
   struct ThreadExit {
-    std::atomic<bool> finished{false};
+    std::mutex mu;
+    std::condition_variable ended;
+    bool finished = false;  // guarded by mu
     std::atomic<bool> panicked{false};
   };
 

@@ -25,6 +25,23 @@ TEST(Runtime, TasksRunConcurrentlyOnThePool) {
   second_done.get_future().wait();
 }
 
+// The pool starts its workers as work arrives: a worker left idle by earlier work takes one task, and each
+// further task that must run at the same time still gets a worker of its own, whether it was spawned or came
+// due on the timer.
+TEST(Runtime, ThePoolGrowsToItsSizeWhenTasksMustRunAtOnce) {
+  Runtime rt({.workers = 3});
+  std::promise<void> warm_up;
+  rt.spawn([&] { warm_up.set_value(); });
+  warm_up.get_future().wait();
+
+  std::latch all_running(3);
+  std::promise<void> done[3];
+  rt.spawn([&] { all_running.arrive_and_wait(); done[0].set_value(); });
+  rt.spawn_after(1ms, [&] { all_running.arrive_and_wait(); done[1].set_value(); });
+  rt.spawn([&] { all_running.arrive_and_wait(); done[2].set_value(); });
+  for (auto& d : done) d.get_future().wait();
+}
+
 TEST(Runtime, BlockingWorkGetsItsOwnThreadsAndKeepsThePoolFree) {
   Runtime rt({.workers = 1, .max_blocking_threads = 4});
   std::promise<void> release;

@@ -62,14 +62,15 @@ TEST(OrlixCli, FreshHomeGetsAMigratedDatabaseAndEmptySettings) {
   EXPECT_EQ(again.out, "{}\n");
 }
 
-// The model runtimes are loaded by their first use: a start that only answers a command maps neither.
+// The model runtimes are loaded by their first use: a start that only answers a command maps neither, nor the
+// HTTP library (loaded by the first exchange) and the thirty-odd libraries that it would bring.
 TEST(OrlixCli, AStartMapsNeitherModelRuntime) {
   TempDir home;
   LiveCliSession cli(home.path());
   EXPECT_EQ(cli.call(R"({"cmd":"get_settings"})"), json::Value::parse(R"({"ok":{}})"));
   const std::string maps = read_file("/proc/" + std::to_string(cli.pid()) + "/maps");
   EXPECT_NE(maps.find("/orlix-cli"), std::string::npos) << "not the session's own map";
-  for (const char* library : {"libonnxruntime", "libwhisper", "libggml"}) {
+  for (const char* library : {"libonnxruntime", "libwhisper", "libggml", "libcurl"}) {
     EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped";
   }
   EXPECT_EQ(cli.finish(), 0);

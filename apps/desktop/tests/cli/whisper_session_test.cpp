@@ -94,6 +94,29 @@ TEST_F(WhisperSession, BaseStreamsProgressThenCompletesAndIsListedAsDownloaded) 
   EXPECT_EQ(host_.requests_for("ggml-base.bin"), 1u);
 }
 
+// The HTTP library is loaded by the first exchange, not at start: with a broken copy found first, the session
+// starts and answers, and a download fails with the loader's reason before anything is sent or written.
+TEST_F(WhisperSession, ABrokenHttpLibraryFailsOnlyTheDownload) {
+  host_.serve("ggml-base.bin", model_bytes_);
+  const auto libraries = home_.path() / "broken-libraries";
+  std::filesystem::create_directories(libraries);
+  write_file(libraries / "libcurl.so.4", "not a shared object");
+  const auto r = run_cli_session(home_.path(), std::string(R"({"cmd":"get_settings"})" "\n") + kDownloadBase,
+                                 {{"ORLIX_MODEL_BASE_URL", host_.base_url()},
+                                  {"LD_LIBRARY_PATH", libraries.string()}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out << r.err;
+  EXPECT_EQ(lines[0], R"({"ok":{}})");
+  const auto refused = parsed(lines[1]);
+  ASSERT_TRUE(refused.contains("err")) << lines[1];
+  const std::string reason = refused["err"].get<std::string>();
+  EXPECT_TRUE(reason.starts_with("Network error: ")) << reason;
+  EXPECT_NE(reason.find("cannot load " + (libraries / "libcurl.so.4").string() + ": "), std::string::npos) << reason;
+  EXPECT_TRUE(host_.server().requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(models() / "ggml-base.bin"));
+}
+
 TEST_F(WhisperSession, LargeIsUnknownAndSendsNoRequest) {
   const auto lines = run(R"({"cmd":"download_whisper_model","args":{"model":"large"}})" "\n");
   EXPECT_EQ(lines, std::vector<std::string>{R"({"err":"Unknown model 'large'"})"}) << err_;

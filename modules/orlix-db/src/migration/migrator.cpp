@@ -157,6 +157,10 @@ Result<std::vector<std::string>> Migrator::up(Connection& conn, const std::vecto
 
 Result<std::vector<std::string>> Migrator::run(Connection& conn, const std::vector<Migration>& list,
                                                std::string_view current_schema) {
+  // The bookkeeping table is created inside the transaction that a fresh file's whole history then joins, so a
+  // new file is written with one commit (one sync on disk); a failure leaves it as empty as it was.
+  auto tx = Transaction::begin(conn);
+  if (!tx) return tx.error();
   if (auto created = conn.execute_script(kCreateBookkeeping); !created) return created.error();
   auto recorded = recorded_versions(conn);
   if (!recorded) return recorded.error();
@@ -179,8 +183,6 @@ Result<std::vector<std::string>> Migrator::run(Connection& conn, const std::vect
     // migration, and a failure anywhere leaves the file as empty as it was, to be migrated whole next time.
     // With the current schema at hand it runs that one script instead of the steps: replaying them costs
     // SQLite a re-read of the whole schema at every ALTER TABLE.
-    auto tx = Transaction::begin(conn);
-    if (!tx) return tx.error();
     if (!current_schema.empty()) {
       log::info(log::kMigratorTarget, "Creating the current schema of {} migrations", list.size());
       if (auto created = conn.execute_script(current_schema); !created) {
@@ -203,15 +205,16 @@ Result<std::vector<std::string>> Migrator::run(Connection& conn, const std::vect
     return applied;
   }
 
+  if (auto committed = tx->commit(); !committed) return committed.error();
   // A database that has some of the history moves forward one migration per transaction, so the steps it
   // completed stay completed when a later one fails.
   for (const Migration& m : list) {
     if (recorded->contains(m.name)) continue;
     log::info(log::kMigratorTarget, "Applying migration {}", m.name);
-    auto tx = Transaction::begin(conn);
-    if (!tx) return tx.error();
+    auto step = Transaction::begin(conn);
+    if (!step) return step.error();
     if (auto done = run_and_record(conn, m); !done) return migration_failed(m, done.error());
-    if (auto committed = tx->commit(); !committed) return migration_failed(m, committed.error());
+    if (auto committed = step->commit(); !committed) return migration_failed(m, committed.error());
     applied.push_back(m.name);
   }
   return applied;

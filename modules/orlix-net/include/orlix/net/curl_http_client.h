@@ -23,7 +23,8 @@ struct CurlHttpClientOptions {
 class CurlHttpClient final : public HttpClient {
  public:
   explicit CurlHttpClient(CurlHttpClientOptions options = {});
-  // As the constructor, but fails with a network error when libcurl cannot start in this process.
+  // As the constructor. libcurl is loaded by the first exchange, not here: when it cannot be loaded or set up,
+  // every exchange fails with a network error that says why.
   static Result<std::shared_ptr<CurlHttpClient>> create(CurlHttpClientOptions options = {});
 
   Result<HttpResponse> send_streamed(const HttpRequest& request, const HttpStreamSink& sink,
