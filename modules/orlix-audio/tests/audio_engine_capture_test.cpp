@@ -13,6 +13,7 @@
 #include "orlix/audio/testing/fake_audio_device_host.h"
 #include "orlix/audio/vad/voice_activity_detector.h"
 #include "orlix/core/quoted.h"
+#include "orlix/audio/testing/wav_samples.h"
 
 namespace orlix::audio::testing {
 namespace {
@@ -39,20 +40,6 @@ std::vector<CaptureChunk> drain(BroadcastReceiver<CaptureChunk>& rx) {
       return out;
     }
   }
-}
-
-// The samples of a finished 16-bit WAV file.
-std::vector<std::int16_t> wav_samples(const fs::path& path) {
-  auto info = read_wav_info(path);
-  EXPECT_TRUE(info.has_value()) << path;
-  if (!info) return {};
-  const auto bytes = read_bytes(path);
-  std::vector<std::int16_t> out(info->data_bytes / 2);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const std::size_t at = info->data_offset + 2 * i;
-    out[i] = static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8));
-  }
-  return out;
 }
 
 std::vector<std::string> wav_files_in(const fs::path& dir) {

@@ -10,14 +10,13 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "orlix/audio/engine/sample_conversion.h"
-#include "orlix/audio/engine/wav_reader.h"
 #include "orlix/audio/vad/voice_activity_detector.h"
+#include "orlix/audio/testing/wav_samples.h"
 
 namespace orlix::audio {
 namespace {
@@ -42,15 +41,7 @@ class Digest {
 };
 
 std::vector<std::int16_t> recorded_sentence() {
-  const fs::path path = fs::path(ORLIX_AUDIO_FIXTURES_DIR) / "speech_16k.wav";
-  auto info = read_wav_info(path);
-  EXPECT_TRUE(info) << path;
-  if (!info) return {};
-  std::ifstream in(path, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(info->data_offset));
-  std::vector<std::int16_t> samples(info->data_bytes / sizeof(std::int16_t));
-  in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(info->data_bytes));
-  return samples;
+  return orlix::audio::testing::wav_samples(fs::path(ORLIX_AUDIO_FIXTURES_DIR) / "speech_16k.wav");
 }
 
 // Two seconds of harmonics over hiss, then a second of hiss alone, repeated: the detector sees both.

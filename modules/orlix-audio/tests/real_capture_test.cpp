@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -17,21 +16,10 @@
 #include "orlix/audio/platform/pulse_audio.h"
 #include "orlix/audio/system/system_audio_stream.h"
 #include "orlix/audio/testing/private_pulse_server.h"
+#include "orlix/audio/testing/wav_samples.h"
 
 namespace orlix::audio::testing {
 namespace {
-
-// The samples of a 16-bit PCM WAV file.
-std::vector<std::int16_t> wav_samples(const fs::path& path) {
-  auto info = read_wav_info(path);
-  EXPECT_TRUE(info) << path;
-  if (!info) return {};
-  std::ifstream in(path, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(info->data_offset));
-  std::vector<std::int16_t> samples(info->data_bytes / sizeof(std::int16_t));
-  in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(info->data_bytes));
-  return samples;
-}
 
 std::vector<std::int16_t> spoken_sentence() { return wav_samples(fs::path(ORLIX_AUDIO_FIXTURES_DIR) / "speech_16k.wav"); }
 

@@ -4,26 +4,14 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "orlix/audio/engine/wav_reader.h"
+#include "orlix/audio/testing/wav_samples.h"
 
 namespace orlix::testing {
 
 inline std::vector<std::int16_t> speech_samples() {
-  const std::filesystem::path path = ORLIX_SPEECH_WAV_PATH;
-  auto info = audio::read_wav_info(path);
-  EXPECT_TRUE(info) << path;
-  if (!info) return {};
-  std::ifstream in(path, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(info->data_offset));
-  std::vector<std::int16_t> samples(info->data_bytes / sizeof(std::int16_t));
-  in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(info->data_bytes));
-  return samples;
+  return orlix::audio::testing::wav_samples(ORLIX_SPEECH_WAV_PATH);
 }
 
 // Two seconds of silence, `speech`, two more seconds.
