@@ -84,6 +84,34 @@ TEST_F(Wav16kTest, RatesMapOntoTheSixteenKilohertzGridByIndex) {
   EXPECT_EQ(thinned->samples, (std::vector<float>{0, 3 / 32768.0f, 6 / 32768.0f}));
 }
 
+// Files longer than one read block, whose frames straddle the blocks (three channels) or fall between grid
+// points: every output is the average of the frame the grid names, as a frame-by-frame fold computes it.
+TEST_F(Wav16kTest, LongFilesKeepTheGridAndTheAveragesAcrossReadBlocks) {
+  struct Case {
+    std::uint16_t channels;
+    std::uint32_t rate;
+  };
+  const Case cases[] = {{3, 44100}, {2, 48000}, {1, 96000}, {3, 11025}, {5, 22050}};
+  constexpr std::size_t kFrames = 40'000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.channels << " channels at " << c.rate);
+    std::vector<std::int16_t> samples(kFrames * c.channels);
+    std::uint32_t noise = 7;
+    for (auto& s : samples) s = static_cast<std::int16_t>((noise = noise * 1664525u + 1013904223u) >> 16);
+    auto wav = read_wav_16k_mono(write({.channels = c.channels, .sample_rate_hz = c.rate}, pcm16(samples)));
+    ASSERT_TRUE(wav) << wav.error().to_string();
+    std::vector<float> expected;
+    for (std::uint64_t v = 0;; ++v) {
+      const std::uint64_t frame = v * c.rate / 16000;
+      if (frame >= kFrames) break;
+      float sum = 0.0f;
+      for (std::size_t ch = 0; ch < c.channels; ++ch) sum += samples[frame * c.channels + ch] / 32768.0f;
+      expected.push_back(sum / static_cast<float>(c.channels));
+    }
+    EXPECT_EQ(wav->samples, expected);
+  }
+}
+
 TEST_F(Wav16kTest, EncodingsAndChannelsBecomeMonoFloats) {
   struct Case {
     const char* name;

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
-#include <limits>
 #include <span>
 
 #include "orlix/audio/engine/wav_reader.h"
@@ -15,12 +15,6 @@ namespace {
 using error::Error;
 
 constexpr std::uint64_t kTargetRateHz = 16000;
-
-std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t out = 0;
-  if (__builtin_mul_overflow(a, b, &out)) return std::numeric_limits<std::uint64_t>::max();
-  return out;
-}
 
 // Signed integer samples of the reader's format over this gives -1..1.
 float integer_scale(audio::WavSampleFormat format) {
@@ -44,31 +38,64 @@ Error header_error(const std::filesystem::path& path, const Error& reader_error)
   return Error::audio(fmt::format("Failed to read WAV file: {}", reader_error.message()));
 }
 
-// Folds frames to mono and maps them onto the 16 kHz grid, one frame at a time.
+// Folds frames to mono and keeps those on the 16 kHz grid: output n is input frame floor(n * rate / 16000).
+// The grid advances by the step's whole and fractional parts, so no frame pays a division, and the frames
+// between two grid points are skipped unread (a 48 kHz file needs only every third).
 class MonoResampler {
  public:
   MonoResampler(std::uint32_t rate_hz, std::uint16_t channels, std::vector<float>& out)
-      : rate_hz_(rate_hz), channels_(channels), out_(out) {}
+      : step_whole_(rate_hz / kTargetRateHz), step_rest_(rate_hz % kTargetRateHz), channels_(channels), out_(out) {}
 
-  void add(float sample) {
-    sum_ += sample;
-    if (++in_frame_ < channels_) return;
-    const float mono = sum_ / static_cast<float>(channels_);
-    while (saturating_mul(next_out_, rate_hz_) / kTargetRateHz == frame_index_) {
-      out_.push_back(mono);
-      ++next_out_;
+  // Interleaved samples, `value` giving each one's float; a frame may straddle two calls.
+  template <typename Sample, typename Value>
+  void add(std::span<const Sample> samples, Value value) {
+    std::size_t i = 0;
+    while (in_frame_ != 0 && i < samples.size()) add_sample(value(samples[i++]));
+    const std::size_t channels = channels_;
+    while (samples.size() - i >= channels) {
+      if (next_due_ > frame_index_) {
+        const std::uint64_t skip = std::min<std::uint64_t>(next_due_ - frame_index_, (samples.size() - i) / channels);
+        frame_index_ += skip;
+        i += skip * channels;
+        continue;
+      }
+      float sum = 0.0f;
+      for (std::size_t c = 0; c < channels; ++c) sum += value(samples[i + c]);
+      end_frame(sum);
+      i += channels;
     }
-    ++frame_index_;
-    in_frame_ = 0;
-    sum_ = 0.0f;
+    for (; i < samples.size(); ++i) add_sample(value(samples[i]));
   }
   bool mid_frame() const { return in_frame_ != 0; }
 
  private:
-  std::uint64_t rate_hz_;
+  void add_sample(float sample) {
+    sum_ += sample;
+    if (++in_frame_ < channels_) return;
+    end_frame(sum_);
+    in_frame_ = 0;
+    sum_ = 0.0f;
+  }
+  void end_frame(float sum) {
+    const float mono = sum / static_cast<float>(channels_);
+    while (next_due_ == frame_index_) {
+      out_.push_back(mono);
+      next_due_ += step_whole_;
+      step_fraction_ += step_rest_;
+      if (step_fraction_ >= kTargetRateHz) {
+        step_fraction_ -= kTargetRateHz;
+        ++next_due_;
+      }
+    }
+    ++frame_index_;
+  }
+
+  std::uint64_t step_whole_;
+  std::uint64_t step_rest_;
   std::uint16_t channels_;
   std::vector<float>& out_;
-  std::uint64_t next_out_ = 0;
+  std::uint64_t next_due_ = 0;  // the input frame of the next output
+  std::uint64_t step_fraction_ = 0;  // next_due_'s remainder, in 16,000ths of a frame
   std::uint64_t frame_index_ = 0;
   std::uint16_t in_frame_ = 0;
   float sum_ = 0.0f;
@@ -106,7 +133,7 @@ Result<Wav16k> read_wav_16k_mono(const std::filesystem::path& path) {
       auto n = reader->read_float(block);
       if (!n) return Error::audio(fmt::format("Failed to decode WAV sample: {}", n.error().message()));
       if (*n == 0) break;
-      for (std::size_t i = 0; i < *n; ++i) resampler.add(block[i]);
+      resampler.add(std::span<const float>(block.data(), *n), [](float v) { return v; });
     }
   } else {
     const float scale = integer_scale(reader->format());
@@ -115,7 +142,8 @@ Result<Wav16k> read_wav_16k_mono(const std::filesystem::path& path) {
       auto n = reader->read_int(block);
       if (!n) return Error::audio(fmt::format("Failed to decode WAV sample: {}", n.error().message()));
       if (*n == 0) break;
-      for (std::size_t i = 0; i < *n; ++i) resampler.add(static_cast<float>(block[i]) / scale);
+      resampler.add(std::span<const std::int32_t>(block.data(), *n),
+                    [scale](std::int32_t v) { return static_cast<float>(v) / scale; });
     }
   }
   if (resampler.mid_frame()) return Error::audio("WAV ended in the middle of an audio frame");
