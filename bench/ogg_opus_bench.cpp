@@ -1,10 +1,13 @@
 // WAV to Ogg Opus: the upload preparation's encoder (mono downmix, resampling to 48 kHz, libopusenc at 64 kbit/s
-// VBR in 20 ms frames) against Debian's opusenc at the same bitrate, frame size and mode, over ten minutes of
-// speech (the spoken test sentence over and over, 16 kHz mono). Runs take turns; the figures are the wall time
-// and the size of the file written.
+// VBR in 20 ms frames, the encoder's VoIP application) against Debian's opusenc doing the same: the same bitrate,
+// frame size and VBR, and the same application through opusenc's encoder-control option (its default, the
+// general audio application, encodes speech about twice as fast, but is not the work the upload does). Ten
+// minutes of speech (the spoken test sentence over and over, 16 kHz mono). Runs take turns; the figures are the
+// wall time and the size of the file written.
 //   bench-ogg-opus <speech wav> <work dir> [rounds]
 #include <cstdio>
 #include <filesystem>
+#include <opus/opus_defines.h>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = bench::fresh_folder(args->work_dir, "ogg-opus-runs");
   const auto env = bench::private_home_environment(dir);
   const std::string kbps = std::to_string(cloud::kOggOpusBitrate / 1000);
+  const std::string voip_application =
+      std::to_string(OPUS_SET_APPLICATION_REQUEST) + "=" + std::to_string(OPUS_APPLICATION_VOIP);
 
   std::vector<double> time[2], size[2];  // [0] project, [1] baseline
   const bool completed = bench::take_turns(args->rounds, [&](bool project_turn, int) {
@@ -49,8 +54,8 @@ int main(int argc, char** argv) {
       if (failed) std::fprintf(stderr, "bench-ogg-opus: %s\n", failed->to_string().c_str());
       ok = !failed;
     } else {
-      ok = bench::run_to_end({"opusenc", "--quiet", "--bitrate", kbps, "--vbr", "--framesize", "20", "--speech",
-                              input.string(), out.string()},
+      ok = bench::run_to_end({"opusenc", "--quiet", "--bitrate", kbps, "--vbr", "--framesize", "20",
+                              "--set-ctl-int", voip_application, input.string(), out.string()},
                              env, dir / "opusenc.out") == 0;
       if (!ok) std::fprintf(stderr, "bench-ogg-opus: opusenc failed; see %s\n", (dir / "opusenc.out").c_str());
     }
