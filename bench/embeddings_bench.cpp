@@ -18,7 +18,6 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_driver.h"
@@ -29,6 +28,7 @@
 #include "orlix/ai/onnx/onnx_model_runner.h"
 #include "ort_library.h"
 #include "sentencepiece_tokenizer.h"
+#include "session_settings.h"
 #include "token_batch.h"
 
 namespace {
@@ -62,15 +62,17 @@ bool ok(const OrtApi* api, OrtStatus* status) {
   return false;
 }
 
-// The floor: one session, three int64 tensors over the batch's own buffers, one run, the output's data read.
+// The floor: one session set up as the product's, three int64 tensors over the batch's own buffers, one run, the output's data read.
 class RawSession {
  public:
   RawSession(const OrtApi* api, const std::filesystem::path& model) : api_(api) {
     OrtSessionOptions* options = nullptr;
+    // The product's settings and arena: in the timing run the environment is the embedder's own (the process
+    // has one), whose arena this registers again with the same settings.
     ok_ = ok(api_, api_->CreateEnv(ORT_LOGGING_LEVEL_WARNING, "bench", &env_)) &&
-          ok(api_, api_->CreateSessionOptions(&options)) &&
-          ok(api_, api_->SetIntraOpNumThreads(options, static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)))) &&
-          ok(api_, api_->SetSessionGraphOptimizationLevel(options, ORT_ENABLE_ALL)) &&
+          ok(api_, ai::onnx::share_cpu_arena(*api_, env_)) && ok(api_, api_->CreateSessionOptions(&options)) &&
+          ok(api_, ai::onnx::apply_session_settings(
+                       *api_, options, static_cast<int>(ai::onnx::Session::compute_threads()))) &&
           ok(api_, api_->CreateSession(env_, model.c_str(), options, &session_)) &&
           ok(api_, api_->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &memory_));
     if (options != nullptr) api_->ReleaseSessionOptions(options);
