@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,8 +16,11 @@ std::optional<std::string> for_each_token_batch(const SentencePieceTokenizer& to
                                                 const TokenBatchStep& step) {
   const std::size_t size = std::max<std::size_t>(batch_size, 1);
   const auto batch_at = [&](std::size_t start) { return texts.subspan(start, std::min(size, texts.size() - start)); };
+  // Nothing overlaps the first batch: the model waits for it, so it is tokenised on up to twice the threads, as
+  // far as the machine has cores.
+  const unsigned first_threads = std::clamp(std::thread::hardware_concurrency(), threads, 2 * threads);
   const auto prepare = [&](std::size_t start) -> Expected<TokenBatch, std::string> {
-    auto ids = tokenizer.encode_all(batch_at(start), threads);
+    auto ids = tokenizer.encode_all(batch_at(start), start == 0 ? first_threads : threads);
     if (!ids) return std::move(ids).error();
     for (auto& one : *ids) one = sequence(std::move(one));
     return pad_batch(*ids);

@@ -1,6 +1,8 @@
 // The batches of one model call with their preparation done one batch ahead: while the caller works on batch k
 // (runs the model, reads its output), batch k + 1 is tokenised, made into the model's sequences and padded on
-// threads of its own, so that this work hides behind the model's run instead of adding to it.
+// threads of its own, so that this work hides behind the model's run instead of adding to it. Each batch ahead
+// is tokenised on up to `threads` threads; the first one, which the model waits for, on up to twice as many
+// as far as the machine has cores.
 //   auto failure = for_each_token_batch(tokenizer, texts, 256, threads,
 //       [&](TokenIds ids) { return single_sequence(std::move(ids), 512); },
 //       [&](std::span<const std::string> batch, const TokenBatch& tokens) -> std::optional<std::string> {...});
