@@ -23,8 +23,8 @@
 
 namespace orlix::ai::onnx {
 
-// One text's ids to the sequence the model reads (specials added, cut to length); called on the tokenising
-// threads, so it must be safe to call from several at once.
+// One text's ids to the sequence the model reads (specials added, cut to length). It runs on the thread that
+// prepares the batch ahead while the step runs on the caller's, so it must not touch what the step changes.
 using SequenceOf = std::function<TokenIds(TokenIds text_ids)>;
 using TokenBatchStep =
     std::function<std::optional<std::string>(std::span<const std::string> texts, const TokenBatch& batch)>;
