@@ -1,7 +1,8 @@
 // Embeddings: 1,000 note texts (about 150 words each) through the embedder's passage batches (tokenising,
 // padding, the ONNX Runtime session behind the model runner, mean pooling and normalising) on the stand-in
-// embedding model, against a raw ONNX Runtime session on the same graph fed the same token ids in the same
-// batches (tokenised once, before any run) and reading back its hidden states. Runs take turns; the figures are
+// embedding model, against a raw ONNX Runtime session on the same graph with the product's session settings
+// (library/src/session_settings.h) fed the same token ids in the same batches (tokenised once, before any run)
+// and reading back its hidden states. Runs take turns; the figures are
 // the wall time of all the texts, and the peak resident memory of one embedding call in a child process of its
 // own: the project's beside the raw session's at 1,000 texts, and the project's at 4,000 beside its own at
 // 1,000, which must stay flat (only the texts and their vectors may grow with the count, a few MiB).
@@ -18,7 +19,6 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_driver.h"
@@ -29,6 +29,7 @@
 #include "orlix/ai/onnx/onnx_model_runner.h"
 #include "ort_library.h"
 #include "sentencepiece_tokenizer.h"
+#include "session_settings.h"
 #include "token_batch.h"
 
 namespace {
@@ -62,15 +63,17 @@ bool ok(const OrtApi* api, OrtStatus* status) {
   return false;
 }
 
-// The floor: one session, three int64 tensors over the batch's own buffers, one run, the output's data read.
+// The floor: one session set up as the product's, three int64 tensors over the batch's own buffers, one run, the output's data read.
 class RawSession {
  public:
   RawSession(const OrtApi* api, const std::filesystem::path& model) : api_(api) {
     OrtSessionOptions* options = nullptr;
+    // The product's settings and arena: in the timing run the environment is the embedder's own (the process
+    // has one), whose arena this registers again with the same settings.
     ok_ = ok(api_, api_->CreateEnv(ORT_LOGGING_LEVEL_WARNING, "bench", &env_)) &&
-          ok(api_, api_->CreateSessionOptions(&options)) &&
-          ok(api_, api_->SetIntraOpNumThreads(options, static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)))) &&
-          ok(api_, api_->SetSessionGraphOptimizationLevel(options, ORT_ENABLE_ALL)) &&
+          ok(api_, ai::onnx::share_cpu_arena(*api_, env_)) && ok(api_, api_->CreateSessionOptions(&options)) &&
+          ok(api_, ai::onnx::apply_session_settings(
+                       *api_, options, static_cast<int>(ai::onnx::Session::compute_threads()))) &&
           ok(api_, api_->CreateSession(env_, model.c_str(), options, &session_)) &&
           ok(api_, api_->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &memory_));
     if (options != nullptr) api_->ReleaseSessionOptions(options);
@@ -183,6 +186,26 @@ std::optional<double> child_peak_mib(const std::filesystem::path& work_dir, cons
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--only") {
+    use_model_cache(argv[3]);
+    const auto texts = note_texts(kTexts);
+    const bool project = std::string(argv[4]) == "project";
+    auto embedder = ai::Embedder::create(*ai::onnx::onnx_model_runner());
+    auto batches = token_batches(use_model_cache(argv[3]), texts);
+    auto api = ai::onnx::load_ort_api(ai::onnx::ort_library_file());
+    RawSession raw(*api, use_model_cache(argv[3]) / "model.onnx");
+    double checksum = 0;
+    std::vector<double> ms;
+    for (int i = 0; i < std::atoi(argv[2]); ++i) {
+      const double start = bench::now_seconds();
+      if (project) { auto v = (*embedder)->embed_passages_batch_sync(texts); checksum += (*v)[0][0]; }
+      else for (auto& b : *batches) raw.run(b, checksum);
+      ms.push_back((bench::now_seconds() - start) * 1000);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%s median %.1f ms min %.1f\n", argv[4], ms[ms.size() / 2], ms[0]);
+    return 0;
+  }
   if (argc == 5 && std::string(argv[1]) == "--memory") return run_memory_child(argv[2], std::atoi(argv[3]), argv[4]);
   const auto args = bench::parse_arguments<1>(argc, argv, "<model cache folder>");
   if (!args) return 2;

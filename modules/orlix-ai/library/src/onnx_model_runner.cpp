@@ -34,11 +34,10 @@ class OnnxEmbeddingModel final : public EmbeddingModel {
     std::vector<std::vector<float>> vectors;
     vectors.reserve(texts.size());
     const unsigned threads = Session::compute_threads();
+    const auto sequence = [this](TokenIds ids) { return single_sequence(std::move(ids), max_length_); };
     const auto embed_batch = [&](std::span<const std::string> batch_texts,
-                                 std::vector<TokenIds>& sequences) -> std::optional<std::string> {
+                                 const TokenBatch& batch) -> std::optional<std::string> {
       log::debug(kOnnxModelRunnerLogTarget, "Embedding batch of {} texts", batch_texts.size());
-      for (auto& ids : sequences) ids = single_sequence(std::move(ids), max_length_);
-      const TokenBatch batch = pad_batch(sequences);
       if (!files_.session->has_output(output_)) return fmt::format("Output does not contain '{}' key", output_);
       auto hidden = files_.session->run(model_inputs(*files_.session, batch), output_);
       if (!hidden) return fmt::format("Failed to extract {} tensor: {}", output_, hidden.error());
@@ -50,7 +49,8 @@ class OnnxEmbeddingModel final : public EmbeddingModel {
       return std::nullopt;
     };
     if (auto failure =
-            for_each_token_batch(*files_.tokenizer, texts, batch_size_or_default(batch_size), threads, embed_batch)) {
+            for_each_token_batch(*files_.tokenizer, texts, batch_size_or_default(batch_size), threads, sequence,
+                                 embed_batch)) {
       return std::move(*failure);
     }
     return vectors;
@@ -76,12 +76,13 @@ class OnnxRerankingModel final : public RerankingModel {
     if (!query_ids) return "Failed to encode batch: " + query_ids.error();
     std::vector<float> scores;
     scores.reserve(documents.size());
+    // Read by the tokenising threads at once; none of them changes it.
+    const TokenIds& query_tokens = *query_ids;
+    const auto sequence = [&](TokenIds ids) { return pair_sequence(query_tokens, std::move(ids), max_length_); };
     const auto score_batch = [&](std::span<const std::string> batch_documents,
-                                 std::vector<TokenIds>& sequences) -> std::optional<std::string> {
+                                 const TokenBatch& batch) -> std::optional<std::string> {
       log::debug(kOnnxModelRunnerLogTarget, "Scoring batch of {} pairs", batch_documents.size());
-      for (auto& ids : sequences) ids = pair_sequence(*query_ids, std::move(ids), max_length_);
-      if (sequences.empty()) return std::string("Tokenizer returned empty encodings");
-      const TokenBatch batch = pad_batch(sequences);
+      if (batch.input_ids.rows == 0) return std::string("Tokenizer returned empty encodings");
       if (!files_.session->has_output(output_)) return fmt::format("Output does not contain '{}' key", output_);
       auto logits = files_.session->run(model_inputs(*files_.session, batch), output_);
       if (!logits) return fmt::format("Failed to extract {} tensor: {}", output_, logits.error());
@@ -94,7 +95,7 @@ class OnnxRerankingModel final : public RerankingModel {
       return std::nullopt;
     };
     if (auto failure = for_each_token_batch(*files_.tokenizer, documents, batch_size_or_default(batch_size),
-                                            Session::compute_threads(), score_batch)) {
+                                            Session::compute_threads(), sequence, score_batch)) {
       return std::move(*failure);
     }
     std::vector<std::size_t> order(documents.size());

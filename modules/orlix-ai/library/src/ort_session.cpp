@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ort_library.h"
+#include "session_settings.h"
 
 namespace orlix::ai::onnx {
 namespace {
@@ -41,6 +42,7 @@ Expected<OrtEnv*, std::string> environment() {
       return;
     }
     failure = take_message(api()->CreateEnv(ORT_LOGGING_LEVEL_WARNING, "orlix", &env));
+    if (failure.empty()) failure = take_message(share_cpu_arena(*api(), env));
   });
   if (!failure.empty()) return failure;
   return env;
@@ -88,16 +90,7 @@ Expected<std::unique_ptr<Session>, std::string> Session::open(const std::filesys
   Owned<OrtSessionOptions, void (*)(OrtSessionOptions*)> options{nullptr, api()->ReleaseSessionOptions};
   if (auto m = take_message(api()->CreateSessionOptions(&options.ptr)); !m.empty()) return m;
   const int threads = static_cast<int>(compute_threads());
-  if (auto m = take_message(api()->SetIntraOpNumThreads(options.ptr, threads)); !m.empty()) return m;
-  if (auto m = take_message(api()->SetSessionGraphOptimizationLevel(options.ptr, ORT_ENABLE_ALL)); !m.empty()) {
-    return m;
-  }
-  // Between runs, and while a run waits on its slowest thread, the runtime's threads would otherwise spin for
-  // work: that burns the cores which tokenise the next batch and pool the last one.
-  if (auto m = take_message(api()->AddSessionConfigEntry(options.ptr, "session.intra_op.allow_spinning", "0"));
-      !m.empty()) {
-    return m;
-  }
+  if (auto m = take_message(apply_session_settings(*api(), options.ptr, threads)); !m.empty()) return m;
   // No execution provider is appended: the CPU provider is ONNX Runtime's default and only one here.
   ::OrtSession* raw = nullptr;
   if (auto m = take_message(api()->CreateSession(*env, model_file.c_str(), options.ptr, &raw)); !m.empty()) return m;
