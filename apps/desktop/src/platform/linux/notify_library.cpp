@@ -14,11 +14,11 @@ namespace {
 constexpr const char* kNotifyLibraryFile = "libnotify.so.4";
 
 // Every entry point used, as (member, libnotify name).
-#define ORLIX_NOTIFY_ENTRY_POINTS(X)              \
-  X(init, notify_init)                            \
-  X(uninit, notify_uninit)                        \
-  X(get_server_info, notify_get_server_info)      \
-  X(notification_new, notify_notification_new)    \
+#define ORLIX_NOTIFY_ENTRY_POINTS(X)           \
+  X(init, notify_init)                         \
+  X(uninit, notify_uninit)                     \
+  X(get_server_info, notify_get_server_info)   \
+  X(notification_new, notify_notification_new) \
   X(notification_show, notify_notification_show)
 
 struct NotifyEntryPoints {
