@@ -63,9 +63,9 @@ TEST(OrlixCli, FreshHomeGetsAMigratedDatabaseAndEmptySettings) {
 }
 
 // The model runtimes are loaded by their first use: a start that only answers a command maps neither, nor the
-// HTTP library (loaded by the first exchange), the client libraries of the sound server, the notification
-// server and the accessibility bus (loaded by the first device question, notification and focused-field read)
-// and the libraries they bring.
+// HTTP and TLS libraries (loaded by the first exchange and the first secure WebSocket), the client libraries of
+// the sound server, the notification server and the accessibility bus (loaded by the first device question,
+// notification and focused-field read) and the libraries they bring.
 TEST(OrlixCli, AStartMapsNeitherModelRuntime) {
   TempDir home;
   LiveCliSession cli(home.path());
@@ -73,7 +73,7 @@ TEST(OrlixCli, AStartMapsNeitherModelRuntime) {
   const std::string maps = read_file("/proc/" + std::to_string(cli.pid()) + "/maps");
   EXPECT_NE(maps.find("/orlix-cli"), std::string::npos) << "not the session's own map";
   for (const char* library : {"libonnxruntime", "libwhisper", "libggml", "libcurl", "libpulse", "libsndfile",
-                              "libnotify", "libgdk_pixbuf", "libatspi", "libdbus-1", "libsystemd"}) {
+                              "libnotify", "libgdk_pixbuf", "libatspi", "libdbus-1", "libsystemd", "libssl", "libcrypto"}) {
     EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped";
   }
   EXPECT_EQ(cli.finish(), 0);
