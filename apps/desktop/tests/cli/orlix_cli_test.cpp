@@ -64,8 +64,8 @@ TEST(OrlixCli, FreshHomeGetsAMigratedDatabaseAndEmptySettings) {
 
 // The model runtimes are loaded by their first use: a start that only answers a command maps neither, nor the
 // HTTP and TLS libraries (loaded by the first exchange and the first secure WebSocket), the client libraries of
-// the sound server, the notification server and the accessibility bus (loaded by the first device question,
-// notification and focused-field read) and the libraries they bring.
+// the sound server, the notification server, the accessibility bus and the display (loaded by the first device
+// question, notification, focused-field read and display connection) and the libraries they bring.
 TEST(OrlixCli, AStartMapsNeitherModelRuntime) {
   TempDir home;
   LiveCliSession cli(home.path());
@@ -73,15 +73,16 @@ TEST(OrlixCli, AStartMapsNeitherModelRuntime) {
   const std::string maps = read_file("/proc/" + std::to_string(cli.pid()) + "/maps");
   EXPECT_NE(maps.find("/orlix-cli"), std::string::npos) << "not the session's own map";
   for (const char* library : {"libonnxruntime", "libwhisper", "libggml", "libcurl", "libpulse", "libsndfile",
-                              "libnotify", "libgdk_pixbuf", "libatspi", "libdbus-1", "libsystemd", "libssl", "libcrypto"}) {
+                              "libnotify", "libgdk_pixbuf", "libatspi", "libdbus-1", "libsystemd", "libssl", "libcrypto", "libX11", "libxcb"}) {
     EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped";
   }
   EXPECT_EQ(cli.finish(), 0);
 }
 
-// The client libraries of the sound server and of the notification server are loaded by their first use: with
-// broken copies found first, the session starts and answers, and each first use fails with the loader's reason.
-TEST(OrlixCli, BrokenDeviceLibrariesFailOnlyTheirFirstUse) {
+// The client libraries of the sound server, the notification server and the display are loaded by their first
+// use: with broken copies found first, the session starts and answers, and each first use fails with the
+// loader's reason.
+TEST(OrlixCli, BrokenDesktopLibrariesFailOnlyTheirFirstUse) {
   TempDir home;
   const auto libraries = home.path() / "broken-libraries";
   std::filesystem::create_directories(libraries);
@@ -94,13 +95,16 @@ TEST(OrlixCli, BrokenDeviceLibrariesFailOnlyTheirFirstUse) {
        "Audio error: Failed to enumerate devices: device not available: the sound server's client library is "
        "unavailable: "},
       {"libnotify.so.4", R"({"cmd":"send_test_notification"})", "Desktop notifications are unavailable: "},
+      {"libX11.so.6", R"({"cmd":"update_recording_hotkey","args":{"newHotkey":"Ctrl+Shift+R"}})",
+       "Failed to register hotkey 'Ctrl+Shift+R': cannot open the X display: "},
   };
   std::string input = std::string(R"({"cmd":"get_settings"})") + "\n";
   for (const auto& c : cases) {
     write_file(libraries / c.file, "not a shared object");
     input += std::string(c.request) + "\n";
   }
-  const auto r = run_cli_session(home.path(), input, {{"LD_LIBRARY_PATH", libraries.string()}});
+  // A display is named, so only the library stands in the way of opening it.
+  const auto r = run_cli_session(home.path(), input, {{"LD_LIBRARY_PATH", libraries.string()}, {"DISPLAY", ":987"}});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const auto lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 1 + std::size(cases)) << r.out << r.err;
