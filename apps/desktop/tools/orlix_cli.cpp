@@ -319,7 +319,7 @@ int run(int argc, char** argv) {
   // Declared after what the platform refers to, so that it ends (its tasks first) before those go.
   app::Core core(options);
   if (auto started = core.start(linux_services.platform(events, window_shell, message_dialogs, *shortcuts.service),
-                                audio_service::pulse_service_factory_or_none());
+                                audio_service::make_pulse_service_factory());
       !started) {
     std::fprintf(stderr, "%s\n", started.error().to_string().c_str());
     return 1;

@@ -57,9 +57,7 @@ class PulseDeviceHostTest : public ::testing::Test {
     auto started = PrivatePulseServer::start();
     ASSERT_TRUE(started) << started.error().to_string();
     server_ = std::move(*started);
-    auto host = make_pulse_device_host();
-    ASSERT_TRUE(host) << host.error().to_string();
-    host_ = std::move(*host);
+    host_ = make_pulse_device_host();
   }
 
   std::unique_ptr<PrivatePulseServer> server_;
@@ -200,13 +198,12 @@ TEST(PulseDeviceHostWithoutServerTest, SaysTheDeviceIsNotAvailable) {
   const std::string saved = old ? old : "";
   ::setenv("PULSE_SERVER", "unix:/nonexistent/orlix-test/native", 1);
   auto host = make_pulse_device_host();
-  ASSERT_TRUE(host);
-  auto devices = (*host)->devices();
+  auto devices = host->devices();
   ASSERT_FALSE(devices);
   EXPECT_NE(devices.error().to_string().find("device not available: cannot reach the sound server"),
             std::string::npos)
       << devices.error().to_string();
-  EXPECT_EQ((*host)->default_input_device(), nullptr);
+  EXPECT_EQ(host->default_input_device(), nullptr);
   if (old) {
     ::setenv("PULSE_SERVER", saved.c_str(), 1);
   } else {

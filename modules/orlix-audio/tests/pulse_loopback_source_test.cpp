@@ -19,9 +19,7 @@ class PulseLoopbackSourceTest : public ::testing::Test {
     auto started = PrivatePulseServer::start();
     ASSERT_TRUE(started) << started.error().to_string();
     server_ = std::move(*started);
-    auto source = make_pulse_loopback_source();
-    ASSERT_TRUE(source) << source.error().to_string();
-    source_ = std::move(*source);
+    source_ = make_pulse_loopback_source();
   }
 
   // What the buffers said about themselves, and their samples.
@@ -120,9 +118,8 @@ TEST(PulseLoopbackSourceWithoutServerTest, IsUnavailable) {
   const std::string saved = old ? old : "";
   ::setenv("PULSE_SERVER", "unix:/nonexistent/orlix-test/native", 1);
   auto source = make_pulse_loopback_source();
-  ASSERT_TRUE(source);
-  EXPECT_FALSE((*source)->is_available());
-  auto stream = (*source)->open(16000, 1, nullptr, nullptr);
+  EXPECT_FALSE(source->is_available());
+  auto stream = source->open(16000, 1, nullptr, nullptr);
   ASSERT_FALSE(stream);
   EXPECT_NE(stream.error().to_string().find("device not available"), std::string::npos);
   if (old) {

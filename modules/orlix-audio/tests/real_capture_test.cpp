@@ -41,9 +41,8 @@ class RealCaptureTest : public ::testing::Test {
 
 TEST_F(RealCaptureTest, EngineRecordsTheSpokenSentenceFromTheMicrophone) {
   auto host = make_pulse_device_host();
-  ASSERT_TRUE(host) << host.error().to_string();
   const fs::path recordings = tmp_.path() / "recordings";
-  auto engine = AudioEngine::create(**host, AudioConfig{}, recordings);
+  auto engine = AudioEngine::create(*host, AudioConfig{}, recordings);
   ASSERT_TRUE(engine) << engine.error().to_string();
   auto started = (*engine)->start_capture(std::nullopt);
   ASSERT_TRUE(started) << started.error().to_string();
@@ -94,8 +93,7 @@ TEST_F(RealCaptureTest, EngineRecordsTheSpokenSentenceFromTheMicrophone) {
 
 TEST_F(RealCaptureTest, SystemAudioStreamHearsWhatIsPlayed) {
   auto source = make_pulse_loopback_source();
-  ASSERT_TRUE(source) << source.error().to_string();
-  auto stream = SystemAudioStream::start(**source, std::nullopt);
+  auto stream = SystemAudioStream::start(*source, std::nullopt);
   ASSERT_TRUE(stream) << stream.error().to_string();
 
   auto player = server_->start_playing_into_sink(sentence_, 16000, 1);

@@ -1,6 +1,7 @@
 #include "orlix/net/beast_web_socket_connector.h"
 
 #include "beast_sessions.h"
+#include "openssl_library.h"
 #include "orlix/net/cancellation.h"
 #include "session_web_socket.h"
 #include "url_for_log.h"
@@ -15,6 +16,9 @@ Result<std::unique_ptr<WebSocket>> BeastWebSocketConnector::connect(const WebSoc
     if (auto checked = check_header(h, url_for_log(request.url)); !checked) return checked.error();
   }
   if (stop.stop_requested()) return cancelled_error();
+  if (url->secure) {
+    if (auto problem = openssl_library_problem()) return error::Error::network("TLS is unavailable: " + *problem);
+  }
   auto session = url->secure ? make_tls_beast_session(io_, request, std::move(*url))
                              : make_plain_beast_session(io_, request, std::move(*url));
   return open_web_socket(std::move(session), std::move(stop));

@@ -8,7 +8,7 @@
 
 #include <cstdarg>
 
-#include "orlix/core/shared_library.h"
+#include "orlix/core/forwarded_library.h"
 
 namespace orlix::net {
 namespace {
@@ -49,52 +49,16 @@ constexpr const char* kCurlLibraryFile = "libcurl.so.4";
   X(url_set, curl_url_set)
 
 struct CurlEntryPoints {
-#define ORLIX_CURL_MEMBER(member, name) decltype(&::name) member = nullptr;
-  ORLIX_CURL_ENTRY_POINTS(ORLIX_CURL_MEMBER)
-#undef ORLIX_CURL_MEMBER
+  ORLIX_CURL_ENTRY_POINTS(ORLIX_ENTRY_POINT_MEMBER)
 };
 
-struct LoadedCurl {
-  CurlEntryPoints entry;  // all null unless every entry point was found
-  std::optional<std::string> problem;
-};
-
-LoadedCurl load_curl() {
-  LoadedCurl loaded;
-  auto library = SharedLibrary::open(kCurlLibraryFile);
-  if (!library) {
-    loaded.problem = library.error();
-    return loaded;
-  }
-  CurlEntryPoints entry;
-#define ORLIX_CURL_RESOLVE(member, name)                                          \
-  if (!library->resolve(#name, entry.member)) {                                   \
-    loaded.problem = std::string(kCurlLibraryFile) + " lacks " #name;             \
-    return loaded;                                                                \
-  }
-  ORLIX_CURL_ENTRY_POINTS(ORLIX_CURL_RESOLVE)
-#undef ORLIX_CURL_RESOLVE
-  loaded.entry = entry;
+const LoadedEntryPoints<CurlEntryPoints>& loaded_curl() {
+  static const auto loaded = load_entry_points<CurlEntryPoints>(
+      kCurlLibraryFile, [](const SharedLibrary& library, CurlEntryPoints& entry) -> const char* {
+        ORLIX_CURL_ENTRY_POINTS(ORLIX_RESOLVE_ENTRY_POINT)
+        return nullptr;
+      });
   return loaded;
-}
-
-const LoadedCurl& loaded_curl() {
-  static const LoadedCurl loaded = load_curl();
-  return loaded;
-}
-
-// Calls the library's `Member` with `args`, or answers `unavailable` when the library could not be loaded.
-template <auto Member, class Answer, class... Args>
-Answer forward_or(Answer unavailable, Args... args) {
-  const auto function = loaded_curl().entry.*Member;
-  return function != nullptr ? function(args...) : unavailable;
-}
-
-// The same for the functions that answer nothing.
-template <auto Member, class... Args>
-void forward(Args... args) {
-  const auto function = loaded_curl().entry.*Member;
-  if (function != nullptr) function(args...);
 }
 
 constexpr const char* kUnavailableText = "libcurl is not available";
@@ -106,18 +70,18 @@ std::optional<std::string> curl_library_problem() { return loaded_curl().problem
 }  // namespace orlix::net
 
 using orlix::net::CurlEntryPoints;
-using orlix::net::forward;
-using orlix::net::forward_or;
+using orlix::forward;
+using orlix::forward_or;
 using orlix::net::kUnavailableText;
 using orlix::net::loaded_curl;
 
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
-  return forward_or<&CurlEntryPoints::global_init>(CURLE_FAILED_INIT, flags);
+  return forward_or<&CurlEntryPoints::global_init>(loaded_curl(), CURLE_FAILED_INIT, flags);
 }
-CURL* curl_easy_init() { return forward_or<&CurlEntryPoints::easy_init>(static_cast<CURL*>(nullptr)); }
-void curl_easy_cleanup(CURL* handle) { forward<&CurlEntryPoints::easy_cleanup>(handle); }
+CURL* curl_easy_init() { return forward_or<&CurlEntryPoints::easy_init>(loaded_curl(), static_cast<CURL*>(nullptr)); }
+void curl_easy_cleanup(CURL* handle) { forward<&CurlEntryPoints::easy_cleanup>(loaded_curl(), handle); }
 
 // The one argument after `option` has the type that the option's number announces (libcurl numbers its options
 // from a base per type), so it is read as that type and passed on as such.
@@ -154,74 +118,77 @@ CURLcode(curl_easy_getinfo)(CURL* handle, CURLINFO info, ...) {
 }
 
 const char* curl_easy_strerror(CURLcode code) {
-  return forward_or<&CurlEntryPoints::easy_strerror>(kUnavailableText, code);
+  return forward_or<&CurlEntryPoints::easy_strerror>(loaded_curl(), kUnavailableText, code);
 }
-void curl_free(void* p) { forward<&CurlEntryPoints::free>(p); }
+void curl_free(void* p) { forward<&CurlEntryPoints::free>(loaded_curl(), p); }
 
 curl_slist* curl_slist_append(curl_slist* list, const char* data) {
-  return forward_or<&CurlEntryPoints::slist_append>(static_cast<curl_slist*>(nullptr), list, data);
+  return forward_or<&CurlEntryPoints::slist_append>(loaded_curl(), static_cast<curl_slist*>(nullptr), list, data);
 }
-void curl_slist_free_all(curl_slist* list) { forward<&CurlEntryPoints::slist_free_all>(list); }
+void curl_slist_free_all(curl_slist* list) { forward<&CurlEntryPoints::slist_free_all>(loaded_curl(), list); }
 
 curl_mime* curl_mime_init(CURL* easy) {
-  return forward_or<&CurlEntryPoints::mime_init>(static_cast<curl_mime*>(nullptr), easy);
+  return forward_or<&CurlEntryPoints::mime_init>(loaded_curl(), static_cast<curl_mime*>(nullptr), easy);
 }
-void curl_mime_free(curl_mime* mime) { forward<&CurlEntryPoints::mime_free>(mime); }
+void curl_mime_free(curl_mime* mime) { forward<&CurlEntryPoints::mime_free>(loaded_curl(), mime); }
 curl_mimepart* curl_mime_addpart(curl_mime* mime) {
-  return forward_or<&CurlEntryPoints::mime_addpart>(static_cast<curl_mimepart*>(nullptr), mime);
+  return forward_or<&CurlEntryPoints::mime_addpart>(loaded_curl(), static_cast<curl_mimepart*>(nullptr), mime);
 }
 CURLcode curl_mime_name(curl_mimepart* part, const char* name) {
-  return forward_or<&CurlEntryPoints::mime_name>(CURLE_FAILED_INIT, part, name);
+  return forward_or<&CurlEntryPoints::mime_name>(loaded_curl(), CURLE_FAILED_INIT, part, name);
 }
 CURLcode curl_mime_filename(curl_mimepart* part, const char* filename) {
-  return forward_or<&CurlEntryPoints::mime_filename>(CURLE_FAILED_INIT, part, filename);
+  return forward_or<&CurlEntryPoints::mime_filename>(loaded_curl(), CURLE_FAILED_INIT, part, filename);
 }
 CURLcode curl_mime_type(curl_mimepart* part, const char* mimetype) {
-  return forward_or<&CurlEntryPoints::mime_type>(CURLE_FAILED_INIT, part, mimetype);
+  return forward_or<&CurlEntryPoints::mime_type>(loaded_curl(), CURLE_FAILED_INIT, part, mimetype);
 }
 CURLcode curl_mime_data(curl_mimepart* part, const char* data, size_t size) {
-  return forward_or<&CurlEntryPoints::mime_data>(CURLE_FAILED_INIT, part, data, size);
+  return forward_or<&CurlEntryPoints::mime_data>(loaded_curl(), CURLE_FAILED_INIT, part, data, size);
 }
 CURLcode curl_mime_data_cb(curl_mimepart* part, curl_off_t size, curl_read_callback read, curl_seek_callback seek,
                            curl_free_callback free_data, void* user) {
-  return forward_or<&CurlEntryPoints::mime_data_cb>(CURLE_FAILED_INIT, part, size, read, seek, free_data, user);
+  return forward_or<&CurlEntryPoints::mime_data_cb>(loaded_curl(), CURLE_FAILED_INIT, part, size, read, seek,
+                                                    free_data, user);
 }
 
-CURLM* curl_multi_init() { return forward_or<&CurlEntryPoints::multi_init>(static_cast<CURLM*>(nullptr)); }
+CURLM* curl_multi_init() {
+  return forward_or<&CurlEntryPoints::multi_init>(loaded_curl(), static_cast<CURLM*>(nullptr));
+}
 CURLMcode curl_multi_cleanup(CURLM* multi) {
-  return forward_or<&CurlEntryPoints::multi_cleanup>(CURLM_INTERNAL_ERROR, multi);
+  return forward_or<&CurlEntryPoints::multi_cleanup>(loaded_curl(), CURLM_INTERNAL_ERROR, multi);
 }
 CURLMcode curl_multi_add_handle(CURLM* multi, CURL* easy) {
-  return forward_or<&CurlEntryPoints::multi_add_handle>(CURLM_INTERNAL_ERROR, multi, easy);
+  return forward_or<&CurlEntryPoints::multi_add_handle>(loaded_curl(), CURLM_INTERNAL_ERROR, multi, easy);
 }
 CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* easy) {
-  return forward_or<&CurlEntryPoints::multi_remove_handle>(CURLM_INTERNAL_ERROR, multi, easy);
+  return forward_or<&CurlEntryPoints::multi_remove_handle>(loaded_curl(), CURLM_INTERNAL_ERROR, multi, easy);
 }
 CURLMcode curl_multi_perform(CURLM* multi, int* running) {
-  return forward_or<&CurlEntryPoints::multi_perform>(CURLM_INTERNAL_ERROR, multi, running);
+  return forward_or<&CurlEntryPoints::multi_perform>(loaded_curl(), CURLM_INTERNAL_ERROR, multi, running);
 }
 CURLMcode curl_multi_poll(CURLM* multi, curl_waitfd extra_fds[], unsigned int extra_count, int timeout_ms,
                           int* ready) {
-  return forward_or<&CurlEntryPoints::multi_poll>(CURLM_INTERNAL_ERROR, multi, extra_fds, extra_count, timeout_ms,
-                                                  ready);
+  return forward_or<&CurlEntryPoints::multi_poll>(loaded_curl(), CURLM_INTERNAL_ERROR, multi, extra_fds, extra_count,
+                                                  timeout_ms, ready);
 }
 CURLMcode curl_multi_wakeup(CURLM* multi) {
-  return forward_or<&CurlEntryPoints::multi_wakeup>(CURLM_INTERNAL_ERROR, multi);
+  return forward_or<&CurlEntryPoints::multi_wakeup>(loaded_curl(), CURLM_INTERNAL_ERROR, multi);
 }
 CURLMsg* curl_multi_info_read(CURLM* multi, int* queued) {
-  return forward_or<&CurlEntryPoints::multi_info_read>(static_cast<CURLMsg*>(nullptr), multi, queued);
+  return forward_or<&CurlEntryPoints::multi_info_read>(loaded_curl(), static_cast<CURLMsg*>(nullptr), multi, queued);
 }
 const char* curl_multi_strerror(CURLMcode code) {
-  return forward_or<&CurlEntryPoints::multi_strerror>(kUnavailableText, code);
+  return forward_or<&CurlEntryPoints::multi_strerror>(loaded_curl(), kUnavailableText, code);
 }
 
-CURLU* curl_url() { return forward_or<&CurlEntryPoints::url>(static_cast<CURLU*>(nullptr)); }
-void curl_url_cleanup(CURLU* handle) { forward<&CurlEntryPoints::url_cleanup>(handle); }
+CURLU* curl_url() { return forward_or<&CurlEntryPoints::url>(loaded_curl(), static_cast<CURLU*>(nullptr)); }
+void curl_url_cleanup(CURLU* handle) { forward<&CurlEntryPoints::url_cleanup>(loaded_curl(), handle); }
 CURLUcode curl_url_get(CURLU* handle, CURLUPart what, char** part, unsigned int flags) {
-  return forward_or<&CurlEntryPoints::url_get>(CURLUE_OUT_OF_MEMORY, handle, what, part, flags);
+  return forward_or<&CurlEntryPoints::url_get>(loaded_curl(), CURLUE_OUT_OF_MEMORY, handle, what, part, flags);
 }
 CURLUcode curl_url_set(CURLU* handle, CURLUPart what, const char* part, unsigned int flags) {
-  return forward_or<&CurlEntryPoints::url_set>(CURLUE_OUT_OF_MEMORY, handle, what, part, flags);
+  return forward_or<&CurlEntryPoints::url_set>(loaded_curl(), CURLUE_OUT_OF_MEMORY, handle, what, part, flags);
 }
 
 }  // extern "C"

@@ -8,24 +8,29 @@
 
 namespace orlix::net {
 
-NetworkIoThread::NetworkIoThread() : impl_(std::make_unique<Impl>()) {
-  impl_->thread = std::thread([context = &impl_->context] {
-    // A handler that throws must not end the I/O of every other connection.
-    for (;;) {
-      try {
-        context->run();
-        return;
-      } catch (const std::exception& e) {
-        log::error(kWebSocketTarget, "Network I/O handler failed: {}", e.what());
+NetworkIoThread::NetworkIoThread() : impl_(std::make_unique<Impl>()) {}
+
+NetworkIoThread::Impl& NetworkIoThread::impl() {
+  std::call_once(impl_->started, [impl = impl_.get()] {
+    impl->thread = std::thread([context = &impl->context] {
+      // A handler that throws must not end the I/O of every other connection.
+      for (;;) {
+        try {
+          context->run();
+          return;
+        } catch (const std::exception& e) {
+          log::error(kWebSocketTarget, "Network I/O handler failed: {}", e.what());
+        }
       }
-    }
+    });
   });
+  return *impl_;
 }
 
 NetworkIoThread::~NetworkIoThread() {
   impl_->work.reset();
   impl_->context.stop();
-  impl_->thread.join();
+  if (impl_->thread.joinable()) impl_->thread.join();
 }
 
 }  // namespace orlix::net

@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#include "app/logging.h"
 #include "audio_service/loopback_system_audio.h"
-#include "orlix/core/log.h"
 #include "orlix/audio/engine/audio_engine_factory.h"
 #include "orlix/audio/platform/pulse_audio.h"
 
@@ -81,21 +79,10 @@ Result<std::shared_ptr<app::AudioService>> ServiceFactory::create(const app::Aud
       });
 }
 
-Result<std::unique_ptr<ServiceFactory>> make_pulse_service_factory() {
-  auto host = audio::make_pulse_device_host();
-  if (!host) return host.error();
-  auto loopback = audio::make_pulse_loopback_source();
-  if (!loopback) return loopback.error();
+std::unique_ptr<ServiceFactory> make_pulse_service_factory() {
   return std::make_unique<ServiceFactory>(
-      std::make_shared<OwningEngineFactory>(std::move(*host)),
-      std::make_shared<LoopbackSystemAudioSource>(std::shared_ptr<audio::LoopbackSource>(std::move(*loopback))));
-}
-
-std::unique_ptr<app::AudioServiceFactory> pulse_service_factory_or_none() {
-  auto made = make_pulse_service_factory();
-  if (made) return std::move(*made);
-  log::warn(app::kAppTarget, "Audio capture unavailable: {}", log::untrusted(made.error().to_string()));
-  return nullptr;
+      std::make_shared<OwningEngineFactory>(audio::make_pulse_device_host()),
+      std::make_shared<LoopbackSystemAudioSource>(audio::make_pulse_loopback_source()));
 }
 
 }  // namespace orlix::audio_service

@@ -5,7 +5,7 @@
 // the thread; the factory's destructor waits for every such shutdown (each bounded by the service's 10 s
 // deadline), so a live capture is secured before the process ends. The factory must outlive the state.
 //   auto factory = make_pulse_service_factory();   // the sound server's microphones and output monitor
-//   core.start(platform, pulse_service_factory_or_none());
+//   core.start(platform, make_pulse_service_factory());
 #pragma once
 
 #include <atomic>
@@ -66,11 +66,8 @@ class ServiceFactory final : public app::AudioServiceFactory {
 audio::AudioConfig engine_config(const app::AudioServiceConfig& config);
 
 // A factory over the sound server: microphone engines on its device layer, system audio from the monitor of
-// its default output. Fails only when the client's event loop cannot be started.
-Result<std::unique_ptr<ServiceFactory>> make_pulse_service_factory();
-
-// make_pulse_service_factory(), or none when the sound server cannot be reached: then it logs
-// "Audio capture unavailable: {}" at WARN and the application runs without recording.
-std::unique_ptr<app::AudioServiceFactory> pulse_service_factory_or_none();
+// its default output. The sound server's library and connections are loaded and made by the first device
+// listing or capture, which reports why they cannot be ("device not available: …").
+std::unique_ptr<ServiceFactory> make_pulse_service_factory();
 
 }  // namespace orlix::audio_service

@@ -1,6 +1,8 @@
 #include "enrichment/interrupted_enrichment.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/logging.h"
@@ -12,30 +14,58 @@
 
 namespace orlix::commands {
 
-void resume_interrupted_enrichments(const app::AppHandle& app) {
-  const app::AppState& state = *app.state;
-  if (!state.db()) return;
-  const std::string owner_key = state.auth_store()->local_owner_key();
-  auto listed = [&]() -> Result<std::vector<db::NoteRecordingRepository::TranscribedPendingNote>> {
+namespace {
+
+using InterruptedNotes = std::vector<db::NoteRecordingRepository::TranscribedPendingNote>;
+
+// The owner's interrupted notes; none (logged) when they cannot be listed.
+InterruptedNotes list_interrupted_notes(const app::AppState& state, const std::string& owner_key) {
+  auto listed = [&]() -> Result<InterruptedNotes> {
     auto conn = state.db()->acquire();
     if (!conn) return conn.error();
     return db::NoteRecordingRepository(state.clock()).list_transcribed_pending_notes(**conn, owner_key);
   }();
   if (!listed) {
     log::warn(app::kAppTarget, "Interrupted enrichments could not be listed: {}", listed.error().to_string());
-    return;
+    return {};
   }
-  if (listed->empty()) return;
-  log::info(app::kAppTarget, "Resuming the enrichment of {} notes that a quit interrupted", listed->size());
+  return std::move(*listed);
+}
+
+void enrich_interrupted_notes(const app::AppHandle& app, const std::string& owner_key,
+                              const InterruptedNotes& listed) {
+  const app::AppState& state = *app.state;
+  log::info(app::kAppTarget, "Resuming the enrichment of {} notes that a quit interrupted", listed.size());
   const RetryPass pass = current_retry_pass(state, owner_key);
   RetryPassCounters counters;
-  for (const auto& pending : *listed) {
+  for (const auto& pending : listed) {
     // A redacted transcript no longer holds the words an enrichment needs.
     if (pending.transcript == kRedactedText) continue;
     auto claim = state.capture().claim_note_transcription(pending.note.id);
     if (!claim) continue;  // another pass holds it
     enrich_retried_note(app, pass, pending.note, pending.transcript, counters);
   }
+}
+
+}  // namespace
+
+void resume_interrupted_enrichments(const app::AppHandle& app) {
+  const app::AppState& state = *app.state;
+  if (!state.db()) return;
+  const std::string owner_key = state.auth_store()->local_owner_key();
+  const InterruptedNotes listed = list_interrupted_notes(state, owner_key);
+  if (!listed.empty()) enrich_interrupted_notes(app, owner_key, listed);
+}
+
+void resume_interrupted_enrichments_in_background(const app::AppHandle& app) {
+  const app::AppState& state = *app.state;
+  if (!state.db()) return;
+  std::string owner_key = state.auth_store()->local_owner_key();
+  InterruptedNotes listed = list_interrupted_notes(state, owner_key);
+  if (listed.empty()) return;
+  app.runtime.run_blocking([&app, owner_key = std::move(owner_key), listed = std::move(listed)] {
+    enrich_interrupted_notes(app, owner_key, listed);
+  });
 }
 
 }  // namespace orlix::commands

@@ -61,7 +61,7 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServ
   commands::refresh_transcription_services_from_store(**state);
   start_with_state(platform, std::move(*state));
   // Notes whose enrichment a quit cut short are enriched now, in the background.
-  runtime_.run_blocking([handle = handle_.get()] { commands::resume_interrupted_enrichments(*handle); });
+  commands::resume_interrupted_enrichments_in_background(*handle_);
   return ok();
 }
 

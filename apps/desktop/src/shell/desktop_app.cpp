@@ -240,7 +240,7 @@ class DesktopApp {
     auto started = setup_app(core_,
                              linux_services_.platform(*events_, *window_shell_, message_dialogs_, *shortcuts,
                                                       hooks_.recording_indicators),
-                             surfaces, audio_service::pulse_service_factory_or_none());
+                             surfaces, audio_service::make_pulse_service_factory());
     if (!started) {
       std::fprintf(stderr, "Orlix could not start: %s\n", setup_failure_text(started.error()).c_str());
       quit(1);

@@ -63,9 +63,7 @@ std::string pcm_request(std::size_t bytes) {
 // A service of the application's factory, with the handle the state would hold and the service behind it.
 struct PulseService {
   explicit PulseService(const fs::path& recordings_dir) {
-    auto made = make_pulse_service_factory();
-    EXPECT_TRUE(made) << made.error().to_string();
-    factory = std::move(*made);
+    factory = make_pulse_service_factory();
     auto created = factory->create(app::AudioServiceConfig{}, recordings_dir);
     EXPECT_TRUE(created);
     handle = std::move(*created);

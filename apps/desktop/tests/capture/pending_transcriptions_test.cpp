@@ -334,6 +334,20 @@ TEST_F(PendingQueueTest, ANoteWhoseEnrichmentAQuitCutShortIsEnrichedAtTheNextSta
   EXPECT_TRUE(claimable(interrupted.note_id)) << "the claim is released";
 }
 
+// The start lists the interrupted notes at once, on its own thread, and leaves only their enrichment to the
+// blocking pool.
+TEST_F(PendingQueueTest, TheStartEnrichesAnInterruptedNoteInTheBackground) {
+  const auto interrupted = pending(speech_wav("stopped.wav"), {.metadata = "null"});
+  exec(fmt::format("UPDATE transcriptions SET text = 'todo: call the bank' WHERE id = {}", interrupted.transcription_id));
+  exec(fmt::format("UPDATE notes SET metadata = NULL WHERE id = {}", interrupted.note_id));
+
+  commands::resume_interrupted_enrichments_in_background(app().handle);
+  ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
+  EXPECT_EQ(events_of("note-ai-complete"), (std::vector<std::string>{std::to_string(interrupted.note_id)}));
+  EXPECT_EQ(note_row(interrupted.note_id), "Tasks - todo: call the bank|completed");
+  EXPECT_TRUE(whisper_->requests().empty()) << "nothing is transcribed again";
+}
+
 TEST_F(PendingQueueTest, RedactModeStoresNeitherTheWordsNorTheirSegments) {
   privacy(R"({"redactMode":true})");
   const auto n = pending(speech_wav("n.wav"));

@@ -63,17 +63,60 @@ TEST(OrlixCli, FreshHomeGetsAMigratedDatabaseAndEmptySettings) {
 }
 
 // The model runtimes are loaded by their first use: a start that only answers a command maps neither, nor the
-// HTTP library (loaded by the first exchange) and the thirty-odd libraries that it would bring.
+// HTTP and TLS libraries (loaded by the first exchange and the first secure WebSocket), the client libraries of
+// the sound server, the notification server, the accessibility bus and the display (loaded by the first device
+// question, notification, focused-field read and display connection) and the libraries they bring.
 TEST(OrlixCli, AStartMapsNeitherModelRuntime) {
   TempDir home;
   LiveCliSession cli(home.path());
   EXPECT_EQ(cli.call(R"({"cmd":"get_settings"})"), json::Value::parse(R"({"ok":{}})"));
   const std::string maps = read_file("/proc/" + std::to_string(cli.pid()) + "/maps");
   EXPECT_NE(maps.find("/orlix-cli"), std::string::npos) << "not the session's own map";
-  for (const char* library : {"libonnxruntime", "libwhisper", "libggml", "libcurl"}) {
+  for (const char* library : {"libonnxruntime", "libwhisper", "libggml", "libcurl", "libpulse", "libsndfile",
+                              "libnotify", "libgdk_pixbuf", "libatspi", "libdbus-1", "libsystemd", "libssl", "libcrypto", "libX11", "libxcb"}) {
     EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped";
   }
   EXPECT_EQ(cli.finish(), 0);
+}
+
+// The client libraries of the sound server, the notification server and the display are loaded by their first
+// use: with broken copies found first, the session starts and answers, and each first use fails with the
+// loader's reason.
+TEST(OrlixCli, BrokenDesktopLibrariesFailOnlyTheirFirstUse) {
+  TempDir home;
+  const auto libraries = home.path() / "broken-libraries";
+  std::filesystem::create_directories(libraries);
+  const struct {
+    const char* file;
+    const char* request;
+    const char* error_start;
+  } cases[] = {
+      {"libpulse.so.0", R"({"cmd":"list_microphones"})",
+       "Audio error: Failed to enumerate devices: device not available: the sound server's client library is "
+       "unavailable: "},
+      {"libnotify.so.4", R"({"cmd":"send_test_notification"})", "Desktop notifications are unavailable: "},
+      {"libX11.so.6", R"({"cmd":"update_recording_hotkey","args":{"newHotkey":"Ctrl+Shift+R"}})",
+       "Failed to register hotkey 'Ctrl+Shift+R': cannot open the X display: "},
+  };
+  std::string input = std::string(R"({"cmd":"get_settings"})") + "\n";
+  for (const auto& c : cases) {
+    write_file(libraries / c.file, "not a shared object");
+    input += std::string(c.request) + "\n";
+  }
+  // A display is named, so only the library stands in the way of opening it.
+  const auto r = run_cli_session(home.path(), input, {{"LD_LIBRARY_PATH", libraries.string()}, {"DISPLAY", ":987"}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 1 + std::size(cases)) << r.out << r.err;
+  EXPECT_EQ(lines[0], R"({"ok":{}})");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].file);
+    const auto reply = json::Value::parse(lines[i + 1]);
+    ASSERT_TRUE(reply.contains("err")) << lines[i + 1];
+    const std::string reason = reply["err"].get<std::string>();
+    EXPECT_TRUE(reason.starts_with(cases[i].error_start)) << reason;
+    EXPECT_NE(reason.find("cannot load " + (libraries / cases[i].file).string() + ": "), std::string::npos) << reason;
+  }
 }
 
 TEST(OrlixCli, StartUpWarnsOnceThatTheDirectAiProcessorIsUnavailable) {

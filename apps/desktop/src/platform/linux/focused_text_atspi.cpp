@@ -8,13 +8,19 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
 #include <atspi/atspi.h>
 
+#include "orlix/core/log.h"
+#include "platform/linux/accessibility_libraries.h"
+
 namespace orlix::platform::linux_desktop {
 namespace {
+
+constexpr std::string_view kFocusedTextLogTarget = "orlix_desktop::focused_text";
 
 // Each bus call waits at most this long for the application (and for a bus that is still starting).
 constexpr int kCallTimeoutMs = 500;
@@ -179,6 +185,7 @@ struct AtspiFocusedText::State {
   std::condition_variable ready;
   std::deque<std::function<void()>> tasks;
   bool available = false;
+  bool library_problem_logged = false;
   GMainContext* context = nullptr;  // libatspi's main context, run only on the accessibility thread
 
   // libatspi's connection is process-wide, so the thread that uses it is too: it starts with the first read
@@ -221,6 +228,13 @@ struct AtspiFocusedText::State {
   // accessibility bus there is nothing to connect to, and the connection waits for a read made with one.
   bool ensure_bus() {
     if (available) return true;
+    if (auto problem = accessibility_library_problem()) {
+      if (!library_problem_logged) {
+        log::warn(kFocusedTextLogTarget, "The accessibility bus cannot be used: {}", log::untrusted(*problem));
+        library_problem_logged = true;
+      }
+      return false;
+    }
     if (!accessibility_bus_reachable()) return false;
     const int result = atspi_init();
     available = result == 0 || result == 1;

@@ -3,7 +3,8 @@
 // web document, the document's address. The application is found by the process id of the focused window;
 // its focused object by a bounded walk of its accessible tree. libatspi is not thread-safe, so every call runs
 // on one thread, shared by every AtspiFocusedText of the process, and each bus call is bounded by
-// atspi_set_timeout.
+// atspi_set_timeout. libatspi and libdbus are loaded by the first read; when they cannot be, every read answers
+// none and the loader's reason is logged once.
 //   AtspiFocusedText accessibility;
 //   if (auto field = accessibility.read(window.pid)) use(field->selection);
 // Safe from any thread; calls wait for the accessibility thread.

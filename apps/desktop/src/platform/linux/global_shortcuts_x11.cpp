@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/accelerator.h"
+#include "platform/linux/x11_libraries.h"
 #include "platform/linux/shortcut_tracker.h"
 #include "platform/linux/x11_event_thread.h"
 #include "platform/unavailable_global_shortcuts.h"
@@ -171,6 +172,10 @@ struct GlobalShortcutsX11::State {
 };
 
 Result<std::unique_ptr<GlobalShortcutsX11>> GlobalShortcutsX11::open(const std::string& display_name) {
+  if (!names_a_display(display_name)) return error::Error::external_service("cannot open the X display $DISPLAY");
+  if (auto problem = x11_library_problem()) {
+    return error::Error::external_service("cannot open the X display: " + *problem);
+  }
   auto state = std::make_unique<State>();
   state->display = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
   if (state->display == nullptr) {

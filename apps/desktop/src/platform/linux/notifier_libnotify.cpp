@@ -2,6 +2,8 @@
 
 #include <libnotify/notify.h>
 
+#include "platform/linux/notify_library.h"
+
 namespace orlix::platform::linux_desktop {
 
 LibnotifyNotifier::~LibnotifyNotifier() {
@@ -16,6 +18,9 @@ Status LibnotifyNotifier::start() {
 
 Status LibnotifyNotifier::start_locked() {
   if (!initialised_) {
+    if (auto problem = notify_library_problem()) {
+      return error::Error::external_service("Desktop notifications are unavailable: " + *problem);
+    }
     if (!notify_init("Orlix")) return error::Error::external_service("Could not initialise libnotify");
     initialised_ = true;
   }

@@ -1,7 +1,8 @@
 // Desktop notifications through the session's notification server (libnotify over D-Bus). The server is looked
 // for at the first start() or show(), not at construction, so a process that never notifies never touches the
-// session bus. Without a server (no session bus, no daemon) each show reports why it failed. Shows run on the
-// caller's thread under the service's mutex, never through the window's thread.
+// session bus (nor loads libnotify). Without a server (no session bus, no daemon) or without a loadable
+// libnotify each show reports why it failed. Shows run on the caller's thread under the service's mutex, never
+// through the window's thread.
 #pragma once
 
 #include <mutex>

@@ -4,15 +4,13 @@
 
 namespace orlix::platform::linux_desktop {
 
-PulseSystemAudio::PulseSystemAudio() {
-  if (auto source = audio::make_pulse_loopback_source()) source_ = std::move(*source);
-}
+PulseSystemAudio::PulseSystemAudio() : source_(audio::make_pulse_loopback_source()) {}
 
 PulseSystemAudio::~PulseSystemAudio() = default;
 
 bool PulseSystemAudio::is_available() {
   std::lock_guard lock(mu_);
-  return source_ != nullptr && source_->is_available();
+  return source_->is_available();
 }
 
 bool PulseSystemAudio::access_granted() { return true; }

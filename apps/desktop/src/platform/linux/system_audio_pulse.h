@@ -24,7 +24,7 @@ class PulseSystemAudio : public SystemAudio {
 
  private:
   std::mutex mu_;                                  // the source is asked from one thread at a time
-  std::unique_ptr<audio::LoopbackSource> source_;  // null when the client could not start
+  std::unique_ptr<audio::LoopbackSource> source_;  // connects (and loads libpulse) by its first question
 };
 
 }  // namespace orlix::platform::linux_desktop

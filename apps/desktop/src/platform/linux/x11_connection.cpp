@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "orlix/core/error.h"
+#include "platform/linux/x11_libraries.h"
 
 // Xlib last: it defines macros (Status, Bool, None) that would rewrite our own names.
 #include <X11/Xlib.h>
@@ -28,6 +29,10 @@ thread_local int t_errors = 0;
 }  // namespace
 
 Result<std::unique_ptr<X11Connection>> X11Connection::open(const std::string& display_name) {
+  if (!names_a_display(display_name)) return error::Error::service_unavailable("cannot open the X display $DISPLAY");
+  if (auto problem = x11_library_problem()) {
+    return error::Error::service_unavailable("cannot open the X display: " + *problem);
+  }
   Display* display = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
   if (display == nullptr) {
     return error::Error::service_unavailable(

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/linux/pulse_library.h"
+
 namespace orlix::audio::pulse {
 
 std::string pulse_error_text(int code) {
@@ -12,6 +14,9 @@ std::string pulse_error_text(int code) {
 }
 
 Result<std::shared_ptr<PulseConnection>> PulseConnection::create(std::string application_name) {
+  if (auto problem = pulse_library_problem()) {
+    return error::Error::audio("device not available: the sound server's client library is unavailable: " + *problem);
+  }
   pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
   if (loop == nullptr) return error::Error::audio("cannot create the sound server's event loop");
   if (pa_threaded_mainloop_start(loop) < 0) {
@@ -79,6 +84,16 @@ bool PulseConnection::wait(Lock& lock, pa_operation* operation) {
 
 std::string PulseConnection::last_error() const {
   return context_ != nullptr ? pulse_error_text(pa_context_errno(context_)) : std::string("not connected");
+}
+
+Result<std::shared_ptr<PulseConnection>> OnDemandPulseConnection::get() {
+  std::lock_guard lock(mu_);
+  if (connection_ == nullptr) {
+    auto made = PulseConnection::create(application_name_);
+    if (!made) return made.error();
+    connection_ = std::move(*made);
+  }
+  return connection_;
 }
 
 }  // namespace orlix::audio::pulse

@@ -12,6 +12,7 @@
 #include <pulse/thread-mainloop.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "orlix/core/result.h"
@@ -31,7 +32,9 @@ class PulseConnection {
     pa_threaded_mainloop* loop_;
   };
 
-  // Starts the I/O thread; does not contact the server yet. Fails when the loop cannot be created or started.
+  // Starts the I/O thread; does not contact the server yet. Fails when libpulse cannot be loaded ("device not
+  // available: the sound server's client library is unavailable: cannot load …") or the loop cannot be created
+  // or started.
   static Result<std::shared_ptr<PulseConnection>> create(std::string application_name);
   // Disconnects and stops the I/O thread. Must not run on the I/O thread.
   ~PulseConnection();
@@ -64,6 +67,21 @@ class PulseConnection {
   pa_threaded_mainloop* loop_;
   std::string application_name_;
   pa_context* context_ = nullptr;
+};
+
+// A connection made by its first use, so that an owner which is never used neither loads libpulse nor runs an
+// I/O thread. Safe from any thread.
+class OnDemandPulseConnection {
+ public:
+  explicit OnDemandPulseConnection(std::string application_name) : application_name_(std::move(application_name)) {}
+
+  // The connection, made by the first call; a failed attempt is tried again by the next call.
+  Result<std::shared_ptr<PulseConnection>> get();
+
+ private:
+  const std::string application_name_;
+  std::mutex mu_;
+  std::shared_ptr<PulseConnection> connection_;
 };
 
 // Text of a libpulse error code.

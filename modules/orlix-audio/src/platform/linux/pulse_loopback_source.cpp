@@ -26,11 +26,11 @@ class PulseLoopbackStream final : public LoopbackStream {
 
 class PulseLoopbackSource final : public LoopbackSource {
  public:
-  explicit PulseLoopbackSource(std::shared_ptr<PulseConnection> connection) : connection_(std::move(connection)) {}
-
   bool is_available() override {
-    auto lock = connection_->lock();
-    auto monitor = default_monitor(lock);
+    auto connection = connection_.get();
+    if (!connection) return false;
+    auto lock = (*connection)->lock();
+    auto monitor = default_monitor(**connection, lock);
     return monitor && !monitor->empty();
   }
 
@@ -38,10 +38,12 @@ class PulseLoopbackSource final : public LoopbackSource {
   Result<std::unique_ptr<LoopbackStream>> open(std::uint32_t sample_rate, std::uint16_t channels,
                                               LoopbackBufferCallback on_buffer,
                                               LoopbackErrorCallback on_error) override {
+    auto connection = connection_.get();
+    if (!connection) return connection.error();
     std::string monitor;
     {
-      auto lock = connection_->lock();
-      auto found = default_monitor(lock);
+      auto lock = (*connection)->lock();
+      auto found = default_monitor(**connection, lock);
       if (!found) return found.error();
       if (found->empty()) return error::Error::audio("device not available: the sound server has no output to record");
       monitor = std::move(*found);
@@ -60,7 +62,7 @@ class PulseLoopbackSource final : public LoopbackSource {
       buffer.byte_count = byte_count;
       on_buffer(buffer);
     };
-    auto stream = PulseRecordStream::open(connection_, std::move(request), std::move(deliver), std::move(on_error));
+    auto stream = PulseRecordStream::open(*connection, std::move(request), std::move(deliver), std::move(on_error));
     if (!stream) return stream.error();
     if (auto started = (*stream)->start(); !started) return started.error();
     return std::unique_ptr<LoopbackStream>(new PulseLoopbackStream(std::move(*stream)));
@@ -68,24 +70,20 @@ class PulseLoopbackSource final : public LoopbackSource {
 
  private:
   // The monitor of the default output; empty when there is no default output or it has no monitor.
-  Result<std::string> default_monitor(PulseConnection::Lock& lock) {
-    auto defaults = pulse::server_defaults(*connection_, lock);
+  static Result<std::string> default_monitor(PulseConnection& connection, PulseConnection::Lock& lock) {
+    auto defaults = pulse::server_defaults(connection, lock);
     if (!defaults) return defaults.error();
     if (defaults->default_sink.empty()) return std::string();
-    auto monitor = pulse::sink_monitor(*connection_, lock, defaults->default_sink);
+    auto monitor = pulse::sink_monitor(connection, lock, defaults->default_sink);
     if (!monitor) return monitor.error();
     return monitor->value_or(std::string());
   }
 
-  std::shared_ptr<PulseConnection> connection_;
+  pulse::OnDemandPulseConnection connection_{"Orlix"};
 };
 
 }  // namespace
 
-Result<std::unique_ptr<LoopbackSource>> make_pulse_loopback_source() {
-  auto connection = PulseConnection::create("Orlix");
-  if (!connection) return connection.error();
-  return std::unique_ptr<LoopbackSource>(new PulseLoopbackSource(std::move(*connection)));
-}
+std::unique_ptr<LoopbackSource> make_pulse_loopback_source() { return std::make_unique<PulseLoopbackSource>(); }
 
 }  // namespace orlix::audio

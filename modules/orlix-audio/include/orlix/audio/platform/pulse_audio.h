@@ -1,7 +1,7 @@
 // The sound-server implementations (PulseAudio, or PipeWire's PulseAudio service) of the audio-device layer
-// and of the loopback source. Each object has its own connection and I/O thread; the server named by
-// PULSE_SERVER, or else the session's, is contacted on first use and again after it went away. No server is
-// ever started.
+// and of the loopback source. Each object has its own connection and I/O thread, made by its first use (which
+// also loads libpulse: an object never used costs no library and no thread); the server named by PULSE_SERVER,
+// or else the session's, is contacted on first use and again after it went away. No server is ever started.
 //   auto host = make_pulse_device_host();          // microphones: the server's sources, monitors left out
 //   auto loopback = make_pulse_loopback_source();  // the computer's sound: the default output's monitor
 // Both are used from the audio thread; their streams call back on the connection's I/O thread.
@@ -11,12 +11,12 @@
 
 #include "orlix/audio/device/audio_device_host.h"
 #include "orlix/audio/system/loopback_source.h"
-#include "orlix/core/result.h"
 
 namespace orlix::audio {
 
-// Fails only when the client's event loop cannot be started.
-Result<std::unique_ptr<AudioDeviceHost>> make_pulse_device_host();
-Result<std::unique_ptr<LoopbackSource>> make_pulse_loopback_source();
+// A client library that cannot be loaded, or an event loop that cannot start, fails the first use with
+// "device not available: …" (the loader's reason for the library).
+std::unique_ptr<AudioDeviceHost> make_pulse_device_host();
+std::unique_ptr<LoopbackSource> make_pulse_loopback_source();
 
 }  // namespace orlix::audio
