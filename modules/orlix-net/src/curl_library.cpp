@@ -75,7 +75,7 @@ using orlix::forward_or;
 using orlix::net::kUnavailableText;
 using orlix::net::loaded_curl;
 
-extern "C" {
+ORLIX_BEGIN_FORWARDING_FUNCTIONS
 
 CURLcode curl_global_init(long flags) {
   return forward_or<&CurlEntryPoints::global_init>(loaded_curl(), CURLE_FAILED_INIT, flags);
@@ -191,4 +191,4 @@ CURLUcode curl_url_set(CURLU* handle, CURLUPart what, const char* part, unsigned
   return forward_or<&CurlEntryPoints::url_set>(loaded_curl(), CURLUE_OUT_OF_MEMORY, handle, what, part, flags);
 }
 
-}  // extern "C"
+ORLIX_END_FORWARDING_FUNCTIONS

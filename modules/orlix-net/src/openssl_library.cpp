@@ -102,7 +102,7 @@ using orlix::net::kUnavailableText;
 using orlix::net::loaded_openssl;
 using orlix::net::OpensslEntryPoints;
 
-extern "C" {
+ORLIX_BEGIN_FORWARDING_FUNCTIONS
 
 long BIO_ctrl(BIO* bp, int cmd, long larg, void* parg) {
   return forward_or<&OpensslEntryPoints::bio_ctrl>(loaded_openssl(), 0L, bp, cmd, larg, parg);
@@ -246,4 +246,4 @@ int X509_check_ip_asc(X509* x, const char* ipasc, unsigned int flags) {
   return forward_or<&OpensslEntryPoints::x509_check_ip_asc>(loaded_openssl(), -2, x, ipasc, flags);
 }
 
-}  // extern "C"
+ORLIX_END_FORWARDING_FUNCTIONS

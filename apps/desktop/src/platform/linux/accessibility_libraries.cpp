@@ -95,7 +95,7 @@ using orlix::platform::linux_desktop::DbusEntryPoints;
 using orlix::platform::linux_desktop::loaded_atspi;
 using orlix::platform::linux_desktop::loaded_dbus;
 
-extern "C" {
+ORLIX_BEGIN_FORWARDING_FUNCTIONS
 
 void dbus_error_init(DBusError* error) { forward<&DbusEntryPoints::error_init>(loaded_dbus(), error); }
 void dbus_error_free(DBusError* error) { forward<&DbusEntryPoints::error_free>(loaded_dbus(), error); }
@@ -202,4 +202,4 @@ gchar* atspi_text_get_text(AtspiText* obj, gint start_offset, gint end_offset, G
                                                       end_offset, error);
 }
 
-}  // extern "C"
+ORLIX_END_FORWARDING_FUNCTIONS

@@ -45,7 +45,7 @@ using orlix::forward_or;
 using orlix::platform::linux_desktop::loaded_notify;
 using orlix::platform::linux_desktop::NotifyEntryPoints;
 
-extern "C" {
+ORLIX_BEGIN_FORWARDING_FUNCTIONS
 
 gboolean notify_init(const char* app_name) {
   return forward_or<&NotifyEntryPoints::init>(loaded_notify(), gboolean{FALSE}, app_name);
@@ -63,4 +63,4 @@ gboolean notify_notification_show(NotifyNotification* notification, GError** err
   return forward_or<&NotifyEntryPoints::notification_show>(loaded_notify(), gboolean{FALSE}, notification, error);
 }
 
-}  // extern "C"
+ORLIX_END_FORWARDING_FUNCTIONS

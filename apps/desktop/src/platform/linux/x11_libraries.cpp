@@ -125,7 +125,7 @@ using orlix::platform::linux_desktop::X11EntryPoints;
 using orlix::platform::linux_desktop::XfixesEntryPoints;
 using orlix::platform::linux_desktop::XtestEntryPoints;
 
-extern "C" {
+ORLIX_BEGIN_FORWARDING_FUNCTIONS
 
 XExtCodes* XAddExtension(Display* display) {
   return forward_or<&X11EntryPoints::add_extension>(loaded_x11(), static_cast<XExtCodes*>(nullptr), display);
@@ -265,4 +265,4 @@ void XFixesSelectSelectionInput(Display* dpy, Window win, Atom selection, unsign
   forward<&XfixesEntryPoints::select_selection_input>(loaded_xfixes(), dpy, win, selection, eventMask);
 }
 
-}  // extern "C"
+ORLIX_END_FORWARDING_FUNCTIONS

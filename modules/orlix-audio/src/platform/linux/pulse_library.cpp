@@ -86,7 +86,7 @@ using orlix::audio::pulse::kUnavailableText;
 using orlix::audio::pulse::loaded_pulse;
 using orlix::audio::pulse::PulseEntryPoints;
 
-extern "C" {
+ORLIX_BEGIN_FORWARDING_FUNCTIONS
 
 pa_threaded_mainloop* pa_threaded_mainloop_new() {
   return forward_or<&PulseEntryPoints::mainloop_new>(loaded_pulse(), static_cast<pa_threaded_mainloop*>(nullptr));
@@ -208,4 +208,4 @@ const char* pa_strerror(int error) {
   return forward_or<&PulseEntryPoints::strerror>(loaded_pulse(), kUnavailableText, error);
 }
 
-}  // extern "C"
+ORLIX_END_FORWARDING_FUNCTIONS

@@ -12,7 +12,9 @@
 //         });
 //     return loaded;
 //   }
-//   extern "C" const char* zlibVersion() { return forward_or<&ZlibEntryPoints::version>(zlib(), "unknown"); }
+//   ORLIX_BEGIN_FORWARDING_FUNCTIONS
+//   const char* zlibVersion() { return forward_or<&ZlibEntryPoints::version>(zlib(), "unknown"); }
+//   ORLIX_END_FORWARDING_FUNCTIONS
 #pragma once
 
 #include <optional>
@@ -25,6 +27,11 @@
 // Inside the resolver given to load_entry_points: answers the function's name when the file lacks it.
 #define ORLIX_RESOLVE_ENTRY_POINT(member, function) \
   if (!library.resolve(#function, entry.member)) return #function;
+// Around a module's forwarding definitions. They stay out of the dynamic symbol table: a program that links GTK
+// exports its symbols, and the process's other users of the same library (the toolkit, a loaded libcurl) would
+// otherwise bind to these forwarders instead of the library itself.
+#define ORLIX_BEGIN_FORWARDING_FUNCTIONS extern "C" { _Pragma("GCC visibility push(hidden)")
+#define ORLIX_END_FORWARDING_FUNCTIONS _Pragma("GCC visibility pop") }
 
 namespace orlix {
 
