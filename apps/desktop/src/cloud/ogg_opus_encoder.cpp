@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -53,8 +54,12 @@ class BlockWriter {
  public:
   explicit BlockWriter(Encoder& enc) : enc_(enc) { buffer_.reserve(kPcmBlock); }
   int push(double value) {
-    const double rounded = std::round(value);  // halves away from zero
-    buffer_.push_back(static_cast<opus_int16>(std::clamp(rounded, -32768.0, 32767.0)));
+    // Halves away from zero, as std::round gives, without a library call per sample. Clamping first gives the
+    // same sample and keeps the value within the integer conversion's range.
+    const double clamped = std::clamp(value, -32768.0, 32767.0);
+    const double whole = static_cast<double>(static_cast<std::int64_t>(clamped));
+    const double rounded = std::fabs(clamped - whole) >= 0.5 ? whole + (clamped < 0 ? -1.0 : 1.0) : whole;
+    buffer_.push_back(static_cast<opus_int16>(rounded));
     return buffer_.size() == kPcmBlock ? flush() : OPE_OK;
   }
   int flush() {
