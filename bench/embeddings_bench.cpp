@@ -63,7 +63,8 @@ bool ok(const OrtApi* api, OrtStatus* status) {
   return false;
 }
 
-// The floor: one session set up as the product's, three int64 tensors over the batch's own buffers, one run, the output's data read.
+// The floor: one session set up as the product's, three int64 tensors over the batch's own buffers, one run,
+// the output's data read.
 class RawSession {
  public:
   RawSession(const OrtApi* api, const std::filesystem::path& model) : api_(api) {
@@ -186,26 +187,6 @@ std::optional<double> child_peak_mib(const std::filesystem::path& work_dir, cons
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--only") {
-    use_model_cache(argv[3]);
-    const auto texts = note_texts(kTexts);
-    const bool project = std::string(argv[4]) == "project";
-    auto embedder = ai::Embedder::create(*ai::onnx::onnx_model_runner());
-    auto batches = token_batches(use_model_cache(argv[3]), texts);
-    auto api = ai::onnx::load_ort_api(ai::onnx::ort_library_file());
-    RawSession raw(*api, use_model_cache(argv[3]) / "model.onnx");
-    double checksum = 0;
-    std::vector<double> ms;
-    for (int i = 0; i < std::atoi(argv[2]); ++i) {
-      const double start = bench::now_seconds();
-      if (project) { auto v = (*embedder)->embed_passages_batch_sync(texts); checksum += (*v)[0][0]; }
-      else for (auto& b : *batches) raw.run(b, checksum);
-      ms.push_back((bench::now_seconds() - start) * 1000);
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("%s median %.1f ms min %.1f\n", argv[4], ms[ms.size() / 2], ms[0]);
-    return 0;
-  }
   if (argc == 5 && std::string(argv[1]) == "--memory") return run_memory_child(argv[2], std::atoi(argv[3]), argv[4]);
   const auto args = bench::parse_arguments<1>(argc, argv, "<model cache folder>");
   if (!args) return 2;

@@ -48,18 +48,7 @@ constexpr const char* kCurlLibraryFile = "libcurl.so.4";
   X(url_get, curl_url_get)                         \
   X(url_set, curl_url_set)
 
-struct CurlEntryPoints {
-  ORLIX_CURL_ENTRY_POINTS(ORLIX_ENTRY_POINT_MEMBER)
-};
-
-const LoadedEntryPoints<CurlEntryPoints>& loaded_curl() {
-  static const auto loaded = load_entry_points<CurlEntryPoints>(
-      kCurlLibraryFile, [](const SharedLibrary& library, CurlEntryPoints& entry) -> const char* {
-        ORLIX_CURL_ENTRY_POINTS(ORLIX_RESOLVE_ENTRY_POINT)
-        return nullptr;
-      });
-  return loaded;
-}
+ORLIX_LOADED_LIBRARY(CurlEntryPoints, loaded_curl, kCurlLibraryFile, ORLIX_CURL_ENTRY_POINTS)
 
 constexpr const char* kUnavailableText = "libcurl is not available";
 

@@ -75,18 +75,7 @@ constexpr const char* kOpensslLibraryFile = "libssl.so.3";
   X(x509_check_host, X509_check_host)                                               \
   X(x509_check_ip_asc, X509_check_ip_asc)
 
-struct OpensslEntryPoints {
-  ORLIX_OPENSSL_ENTRY_POINTS(ORLIX_ENTRY_POINT_MEMBER)
-};
-
-const LoadedEntryPoints<OpensslEntryPoints>& loaded_openssl() {
-  static const auto loaded = load_entry_points<OpensslEntryPoints>(
-      kOpensslLibraryFile, [](const SharedLibrary& library, OpensslEntryPoints& entry) -> const char* {
-        ORLIX_OPENSSL_ENTRY_POINTS(ORLIX_RESOLVE_ENTRY_POINT)
-        return nullptr;
-      });
-  return loaded;
-}
+ORLIX_LOADED_LIBRARY(OpensslEntryPoints, loaded_openssl, kOpensslLibraryFile, ORLIX_OPENSSL_ENTRY_POINTS)
 
 constexpr const char* kUnavailableText = "OpenSSL is not available";
 

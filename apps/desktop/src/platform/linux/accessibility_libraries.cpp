@@ -53,31 +53,9 @@ constexpr const char* kAtspiLibraryFile = "libatspi.so.0";
   X(text_get_selection, atspi_text_get_selection)                                       \
   X(text_get_text, atspi_text_get_text)
 
-struct DbusEntryPoints {
-  ORLIX_DBUS_ENTRY_POINTS(ORLIX_ENTRY_POINT_MEMBER)
-};
+ORLIX_LOADED_LIBRARY(DbusEntryPoints, loaded_dbus, kDbusLibraryFile, ORLIX_DBUS_ENTRY_POINTS)
 
-struct AtspiEntryPoints {
-  ORLIX_ATSPI_ENTRY_POINTS(ORLIX_ENTRY_POINT_MEMBER)
-};
-
-const LoadedEntryPoints<DbusEntryPoints>& loaded_dbus() {
-  static const auto loaded = load_entry_points<DbusEntryPoints>(
-      kDbusLibraryFile, [](const SharedLibrary& library, DbusEntryPoints& entry) -> const char* {
-        ORLIX_DBUS_ENTRY_POINTS(ORLIX_RESOLVE_ENTRY_POINT)
-        return nullptr;
-      });
-  return loaded;
-}
-
-const LoadedEntryPoints<AtspiEntryPoints>& loaded_atspi() {
-  static const auto loaded = load_entry_points<AtspiEntryPoints>(
-      kAtspiLibraryFile, [](const SharedLibrary& library, AtspiEntryPoints& entry) -> const char* {
-        ORLIX_ATSPI_ENTRY_POINTS(ORLIX_RESOLVE_ENTRY_POINT)
-        return nullptr;
-      });
-  return loaded;
-}
+ORLIX_LOADED_LIBRARY(AtspiEntryPoints, loaded_atspi, kAtspiLibraryFile, ORLIX_ATSPI_ENTRY_POINTS)
 
 }  // namespace
 

@@ -21,18 +21,7 @@ constexpr const char* kNotifyLibraryFile = "libnotify.so.4";
   X(notification_new, notify_notification_new) \
   X(notification_show, notify_notification_show)
 
-struct NotifyEntryPoints {
-  ORLIX_NOTIFY_ENTRY_POINTS(ORLIX_ENTRY_POINT_MEMBER)
-};
-
-const LoadedEntryPoints<NotifyEntryPoints>& loaded_notify() {
-  static const auto loaded = load_entry_points<NotifyEntryPoints>(
-      kNotifyLibraryFile, [](const SharedLibrary& library, NotifyEntryPoints& entry) -> const char* {
-        ORLIX_NOTIFY_ENTRY_POINTS(ORLIX_RESOLVE_ENTRY_POINT)
-        return nullptr;
-      });
-  return loaded;
-}
+ORLIX_LOADED_LIBRARY(NotifyEntryPoints, loaded_notify, kNotifyLibraryFile, ORLIX_NOTIFY_ENTRY_POINTS)
 
 }  // namespace
 

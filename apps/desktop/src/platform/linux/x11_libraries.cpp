@@ -64,42 +64,11 @@ namespace {
   X(query_extension, XFixesQueryExtension)              \
   X(select_selection_input, XFixesSelectSelectionInput)
 
-struct X11EntryPoints {
-  ORLIX_X11_ENTRY_POINTS(ORLIX_ENTRY_POINT_MEMBER)
-};
-struct XtestEntryPoints {
-  ORLIX_XTEST_ENTRY_POINTS(ORLIX_ENTRY_POINT_MEMBER)
-};
-struct XfixesEntryPoints {
-  ORLIX_XFIXES_ENTRY_POINTS(ORLIX_ENTRY_POINT_MEMBER)
-};
+ORLIX_LOADED_LIBRARY(X11EntryPoints, loaded_x11, "libX11.so.6", ORLIX_X11_ENTRY_POINTS)
 
-const LoadedEntryPoints<X11EntryPoints>& loaded_x11() {
-  static const auto loaded = load_entry_points<X11EntryPoints>(
-      "libX11.so.6", [](const SharedLibrary& library, X11EntryPoints& entry) -> const char* {
-        ORLIX_X11_ENTRY_POINTS(ORLIX_RESOLVE_ENTRY_POINT)
-        return nullptr;
-      });
-  return loaded;
-}
+ORLIX_LOADED_LIBRARY(XtestEntryPoints, loaded_xtest, "libXtst.so.6", ORLIX_XTEST_ENTRY_POINTS)
 
-const LoadedEntryPoints<XtestEntryPoints>& loaded_xtest() {
-  static const auto loaded = load_entry_points<XtestEntryPoints>(
-      "libXtst.so.6", [](const SharedLibrary& library, XtestEntryPoints& entry) -> const char* {
-        ORLIX_XTEST_ENTRY_POINTS(ORLIX_RESOLVE_ENTRY_POINT)
-        return nullptr;
-      });
-  return loaded;
-}
-
-const LoadedEntryPoints<XfixesEntryPoints>& loaded_xfixes() {
-  static const auto loaded = load_entry_points<XfixesEntryPoints>(
-      "libXfixes.so.3", [](const SharedLibrary& library, XfixesEntryPoints& entry) -> const char* {
-        ORLIX_XFIXES_ENTRY_POINTS(ORLIX_RESOLVE_ENTRY_POINT)
-        return nullptr;
-      });
-  return loaded;
-}
+ORLIX_LOADED_LIBRARY(XfixesEntryPoints, loaded_xfixes, "libXfixes.so.3", ORLIX_XFIXES_ENTRY_POINTS)
 
 }  // namespace
 

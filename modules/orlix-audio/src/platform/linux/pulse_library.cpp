@@ -59,18 +59,7 @@ constexpr const char* kPulseLibraryFile = "libpulse.so.0";
   X(usec_to_bytes, pa_usec_to_bytes)                                     \
   X(strerror, pa_strerror)
 
-struct PulseEntryPoints {
-  ORLIX_PULSE_ENTRY_POINTS(ORLIX_ENTRY_POINT_MEMBER)
-};
-
-const LoadedEntryPoints<PulseEntryPoints>& loaded_pulse() {
-  static const auto loaded = load_entry_points<PulseEntryPoints>(
-      kPulseLibraryFile, [](const SharedLibrary& library, PulseEntryPoints& entry) -> const char* {
-        ORLIX_PULSE_ENTRY_POINTS(ORLIX_RESOLVE_ENTRY_POINT)
-        return nullptr;
-      });
-  return loaded;
-}
+ORLIX_LOADED_LIBRARY(PulseEntryPoints, loaded_pulse, kPulseLibraryFile, ORLIX_PULSE_ENTRY_POINTS)
 
 constexpr const char* kUnavailableText = "libpulse is not available";
 
@@ -195,14 +184,14 @@ void pa_stream_set_read_callback(pa_stream* p, pa_stream_request_cb_t cb, void* 
   forward<&PulseEntryPoints::stream_set_read_callback>(loaded_pulse(), p, cb, userdata);
 }
 
-size_t pa_sample_size(const pa_sample_spec* spec) {
-  return forward_or<&PulseEntryPoints::sample_size>(loaded_pulse(), size_t{0}, spec);
+size_t pa_sample_size(const pa_sample_spec* format) {
+  return forward_or<&PulseEntryPoints::sample_size>(loaded_pulse(), size_t{0}, format);
 }
-int pa_sample_spec_valid(const pa_sample_spec* spec) {
-  return forward_or<&PulseEntryPoints::sample_spec_valid>(loaded_pulse(), 0, spec);
+int pa_sample_spec_valid(const pa_sample_spec* format) {
+  return forward_or<&PulseEntryPoints::sample_spec_valid>(loaded_pulse(), 0, format);
 }
-size_t pa_usec_to_bytes(pa_usec_t t, const pa_sample_spec* spec) {
-  return forward_or<&PulseEntryPoints::usec_to_bytes>(loaded_pulse(), size_t{0}, t, spec);
+size_t pa_usec_to_bytes(pa_usec_t t, const pa_sample_spec* format) {
+  return forward_or<&PulseEntryPoints::usec_to_bytes>(loaded_pulse(), size_t{0}, t, format);
 }
 const char* pa_strerror(int error) {
   return forward_or<&PulseEntryPoints::strerror>(loaded_pulse(), kUnavailableText, error);

@@ -3,15 +3,7 @@
 // while a process that never calls it never maps it (nor the libraries that it brings). The module lists the
 // entry points once, as X(member, function), and loads them once per process:
 //   #define ORLIX_ZLIB_ENTRY_POINTS(X) X(version, zlibVersion) X(crc, crc32)
-//   struct ZlibEntryPoints { ORLIX_ZLIB_ENTRY_POINTS(ORLIX_ENTRY_POINT_MEMBER) };
-//   const LoadedEntryPoints<ZlibEntryPoints>& zlib() {
-//     static const auto loaded = load_entry_points<ZlibEntryPoints>(
-//         "libz.so.1", [](const SharedLibrary& library, ZlibEntryPoints& entry) -> const char* {
-//           ORLIX_ZLIB_ENTRY_POINTS(ORLIX_RESOLVE_ENTRY_POINT)
-//           return nullptr;
-//         });
-//     return loaded;
-//   }
+//   ORLIX_LOADED_LIBRARY(ZlibEntryPoints, zlib, "libz.so.1", ORLIX_ZLIB_ENTRY_POINTS)
 //   ORLIX_BEGIN_FORWARDING_FUNCTIONS
 //   const char* zlibVersion() { return forward_or<&ZlibEntryPoints::version>(zlib(), "unknown"); }
 //   ORLIX_END_FORWARDING_FUNCTIONS
@@ -75,3 +67,18 @@ void forward(const LoadedEntryPoints<EntryPoints>& loaded, Args... args) {
 }
 
 }  // namespace orlix
+
+// Defines `Struct`, a member per entry point of `LIST`, and `loader()`, which loads `file` at its first call and
+// answers the same LoadedEntryPoints<Struct> ever after.
+#define ORLIX_LOADED_LIBRARY(Struct, loader, file, LIST)                                              \
+  struct Struct {                                                                                    \
+    LIST(ORLIX_ENTRY_POINT_MEMBER)                                                                   \
+  };                                                                                                 \
+  const ::orlix::LoadedEntryPoints<Struct>& loader() {                                               \
+    static const auto loaded = ::orlix::load_entry_points<Struct>(                                   \
+        file, [](const ::orlix::SharedLibrary& library, Struct& entry) -> const char* {              \
+          LIST(ORLIX_RESOLVE_ENTRY_POINT)                                                            \
+          return nullptr;                                                                            \
+        });                                                                                          \
+    return loaded;                                                                                   \
+  }
