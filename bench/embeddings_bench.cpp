@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -142,6 +143,15 @@ std::filesystem::path use_model_cache(const std::string& cache) {
   return std::filesystem::absolute(cache) / "multilingual-e5-small";
 }
 
+// The raw session on the folder's model; null (after a message) when ONNX Runtime or the session fails.
+std::unique_ptr<RawSession> open_raw_session(const std::filesystem::path& model_folder) {
+  auto api = ai::onnx::load_ort_api(ai::onnx::ort_library_file());
+  if (!api) return std::fprintf(stderr, "bench-embeddings: %s\n", api.error().c_str()), nullptr;
+  auto raw = std::make_unique<RawSession>(*api, model_folder / "model.onnx");
+  if (!raw->ready()) return nullptr;
+  return raw;
+}
+
 // One side's embedding of `count` texts, in a process of its own; prints its peak resident memory.
 int run_memory_child(const std::string& side, int count, const std::string& cache) {
   const auto model_folder = use_model_cache(cache);
@@ -155,12 +165,10 @@ int run_memory_child(const std::string& side, int count, const std::string& cach
   } else {
     auto batches = token_batches(model_folder, texts);
     if (!batches) return 1;
-    auto api = ai::onnx::load_ort_api(ai::onnx::ort_library_file());
-    if (!api) return std::fprintf(stderr, "bench-embeddings: %s\n", api.error().c_str()), 1;
-    RawSession raw(*api, model_folder / "model.onnx");
-    if (!raw.ready()) return 1;
+    auto raw = open_raw_session(model_folder);
+    if (!raw) return 1;
     for (auto& batch : *batches) {
-      if (!raw.run(batch, checksum)) return 1;
+      if (!raw->run(batch, checksum)) return 1;
     }
   }
   std::printf("%.1f\n", bench::own_peak_resident_mib());
@@ -198,10 +206,8 @@ int main(int argc, char** argv) {
   if (!embedder) return std::fprintf(stderr, "bench-embeddings: %s\n", embedder.error().to_string().c_str()), 1;
   auto batches = token_batches(model_folder, texts);
   if (!batches) return 1;
-  auto api = ai::onnx::load_ort_api(ai::onnx::ort_library_file());
-  if (!api) return std::fprintf(stderr, "bench-embeddings: %s\n", api.error().c_str()), 1;
-  RawSession raw(*api, model_folder / "model.onnx");
-  if (!raw.ready()) return 1;
+  auto raw = open_raw_session(model_folder);
+  if (!raw) return 1;
 
   double checksum = 0;
   std::vector<double> time[2];  // [0] project, [1] baseline
@@ -216,7 +222,7 @@ int main(int argc, char** argv) {
       checksum += (*vectors)[0][0];
     } else {
       for (auto& batch : *batches) {
-        if (!raw.run(batch, checksum)) return false;
+        if (!raw->run(batch, checksum)) return false;
       }
     }
     time[project_turn ? 0 : 1].push_back((bench::now_seconds() - start) * 1000);
