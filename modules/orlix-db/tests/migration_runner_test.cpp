@@ -83,6 +83,7 @@ const std::vector<std::string> kSchemaHistory = {
     "m20260726_000068_index_workout_set_hydration",
     "m20260727_000069_index_note_transcriptions",
     "m20260727_000070_keep_deleted_notes_out_of_search",
+    "m20261228_000071_keep_unresolved_sync_references",
 };
 
 std::vector<std::string> names_of(const std::vector<Migration>& list) {

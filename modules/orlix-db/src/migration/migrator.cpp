@@ -143,6 +143,7 @@ const std::vector<Migration>& Migrator::migrations() {
       migration::m20260726_000068_index_workout_set_hydration(),
       migration::m20260727_000069_index_note_transcriptions(),
       migration::m20260727_000070_keep_deleted_notes_out_of_search(),
+      migration::m20261228_000071_keep_unresolved_sync_references(),
   };
   return kMigrations;
 }
