@@ -27,7 +27,9 @@ TEST_F(SyncReferenceSession, ANotesProjectOnALaterPageStaysOnBothDevices) {
           {db::SqlValue(a_.user_id()), db::SqlValue(std::string(kSyncCliOwner))});
   a_.make_note(2, "Crane review", "The harbour crane budget was approved");
   a_.exec("UPDATE notes SET project_id = (SELECT id FROM projects) WHERE id = 2");
-  for (int id = 3; id < 153; ++id) a_.make_note(id, "Note " + std::to_string(id), "Words of note " + std::to_string(id));
+  for (int id = 3; id < 153; ++id) {
+    a_.make_note(id, "Note " + std::to_string(id), "Words of note " + std::to_string(id));
+  }
   a_.sync_now();
   a_.exec("UPDATE projects SET name = 'Harbour works', updated_at = '2023-11-11T09:00:00+00:00'");
   a_.sync_now();

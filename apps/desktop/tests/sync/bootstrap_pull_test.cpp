@@ -224,7 +224,7 @@ TEST_F(BootstrapPullTest, ADamagedRecordDiscardsTheSpool) {
 
 // One envelope that does not open refuses its page before anything of it is spooled, and the bootstrap meets
 // the same envelope again next time: such a page is never acknowledged.
-TEST_F(BootstrapPullTest, AnEnvelopeThatDoesNotOpenDiscardsTheSpoolEveryTime) {
+TEST_F(BootstrapPullTest, AnEnvelopeThatDoesNotOpenIsRefusedEveryTime) {
   feed_tasks(2);
   auto spoiled = task_change(9, 0).envelope;
   spoiled.payload.ciphertext = task_change(10, 0).envelope.payload.ciphertext;

@@ -72,8 +72,9 @@ TEST_F(SyncSharedUseTest, ANotesProjectOnALaterPageStaysOnBothDevices) {
 
   const auto pulled = synced(*b_);
   EXPECT_EQ(pulled.pulled, 152u);
-  EXPECT_EQ(one(*b_, "SELECT p.name FROM notes n JOIN projects p ON p.id = n.project_id WHERE n.title = 'Crane review'"),
-            "Harbour works");
+  EXPECT_EQ(
+      one(*b_, "SELECT p.name FROM notes n JOIN projects p ON p.id = n.project_id WHERE n.title = 'Crane review'"),
+      "Harbour works");
   EXPECT_EQ(synced(*b_).pushed, 0u) << "nothing of what arrived goes back";
   synced(*a_);
   for (TestApp* device : {a_.get(), b_.get()}) {

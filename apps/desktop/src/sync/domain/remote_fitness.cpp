@@ -140,7 +140,8 @@ DomainResult<std::int64_t> apply_catalog_exercise(const ExerciseDocument& e, db:
   auto found = entry ? first_row<fitness::exercise::Model>(
                            conn, fitness::exercise::kMapping,
                            "SELECT * FROM exercises WHERE user_id IS NULL AND owner_key IS NULL AND "
-                           "(catalog_id = ? OR (name = ? AND catalog_id IS NULL)) ORDER BY catalog_id IS NULL, id LIMIT 1",
+                           "(catalog_id = ? OR (name = ? AND catalog_id IS NULL)) "
+                           "ORDER BY catalog_id IS NULL, id LIMIT 1",
                            {db::SqlValue(*e.catalog_id), db::SqlValue(entry->name)})
                      : first_row<fitness::exercise::Model>(
                            conn, fitness::exercise::kMapping,

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t kMaxProjectNameChars = 500;
 
-// The local row of `sql` (one id parameter list), if any.
+// The id of the first row `sql` reads, if any.
 DomainResult<std::optional<std::int64_t>> first_id(db::Connection& conn, std::string_view sql,
                                                    const std::vector<db::SqlValue>& params) {
   auto row = db::query_first_row(conn, sql, params);
@@ -59,7 +59,8 @@ DomainResult<Settled<std::string>> settle_project_name(db::Connection& conn, std
   auto free = free_project_name(conn, scope, name);
   if (!free) return std::move(free).error();
   if (!*keeps) return Settled<std::string>{std::move(*free), true};
-  if (auto renamed = run_statement(conn, "UPDATE projects SET name = ? WHERE id = ?", {db::SqlValue(*free), db::SqlValue(**other)});
+  if (auto renamed = run_statement(conn, "UPDATE projects SET name = ? WHERE id = ?",
+                                   {db::SqlValue(*free), db::SqlValue(**other)});
       !renamed) {
     return std::move(renamed).error();
   }
@@ -73,14 +74,17 @@ DomainResult<Settled<std::optional<std::int64_t>>> settle_workout_note(db::Conne
                                                                        std::optional<std::int64_t> note_id) {
   using Note = Settled<std::optional<std::int64_t>>;
   if (!note_id) return Note{note_id};
-  auto other = first_id(conn, "SELECT id FROM workout_sessions WHERE user_id = ? AND note_id = ? AND id IS NOT ? LIMIT 1",
-                        {db::SqlValue(user_id), db::SqlValue(*note_id), own_id ? db::SqlValue(*own_id) : db::SqlValue()});
+  auto other = first_id(conn,
+                        "SELECT id FROM workout_sessions WHERE user_id = ? AND note_id = ? AND id IS NOT ? LIMIT 1",
+                        {db::SqlValue(user_id), db::SqlValue(*note_id),
+                         own_id ? db::SqlValue(*own_id) : db::SqlValue()});
   if (!other) return std::move(other).error();
   if (!*other) return Note{note_id};
   auto keeps = received_keeps(conn, scope, "workout", **other, object_id);
   if (!keeps) return std::move(keeps).error();
   if (!*keeps) return Note{std::nullopt, true};
-  if (auto detached = run_statement(conn, "UPDATE workout_sessions SET note_id = NULL WHERE id = ?", {db::SqlValue(**other)});
+  if (auto detached =
+          run_statement(conn, "UPDATE workout_sessions SET note_id = NULL WHERE id = ?", {db::SqlValue(**other)});
       !detached) {
     return std::move(detached).error();
   }
