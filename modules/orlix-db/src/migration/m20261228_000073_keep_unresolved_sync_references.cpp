@@ -21,8 +21,8 @@ ON "sync_unresolved_references" ("account_scope", "object_id");
 
 }  // namespace
 
-Migration m20261228_000071_keep_unresolved_sync_references() {
-  return script_migration("m20261228_000071_keep_unresolved_sync_references", kUp);
+Migration m20261228_000073_keep_unresolved_sync_references() {
+  return script_migration("m20261228_000073_keep_unresolved_sync_references", kUp);
 }
 
 }  // namespace orlix::db::migration
