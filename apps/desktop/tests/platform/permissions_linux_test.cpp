@@ -26,15 +26,17 @@ TEST(LinuxPermissions, TheMicrophoneIsGrantedExactlyWhileTheSoundServerAnswers) 
   const struct {
     const char* name;
     std::string server_address;
+    bool tripwires_on_path;  // else PATH names an empty folder
     PermissionStatus expect;
   } cases[] = {
-      {"server_answers", (*server)->server_address(), PermissionStatus::Granted},
-      {"no_server_there", "unix:" + (nowhere.path() / "native").string(), PermissionStatus::Denied},
+      {"server_answers", (*server)->server_address(), true, PermissionStatus::Granted},
+      {"server_answers_nothing_on_path", (*server)->server_address(), false, PermissionStatus::Granted},
+      {"no_server_there", "unix:" + (nowhere.path() / "native").string(), true, PermissionStatus::Denied},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedEnv address("PULSE_SERVER", c.server_address);
-    ProgramTripwires tripwires;
+    ProgramTripwires tripwires(c.tripwires_on_path);
     X11DesktopInput input;
     LinuxPermissions permissions(input);
     EXPECT_EQ(permissions.microphone_status(), c.expect);
