@@ -10,6 +10,8 @@ packages=(
   libsqlite3-dev sqlite3
   # The zone database: local dates follow TZ, and the tests set it to named zones.
   tzdata
+  # The locale sources: the build generates a comma-decimal locale (fr_FR.UTF-8) for the tests with localedef.
+  locales
   # The machine's IANA time-zone name, recorded with each workout session.
   libhowardhinnant-date-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev

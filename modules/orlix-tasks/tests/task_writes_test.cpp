@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/db/bound_query.h"
+#include "orlix/db/transaction.h"
 #include "orlix/tasks/repository/task_repo.h"
 #include "task_db_fixture.h"
 
@@ -303,6 +305,40 @@ TEST_F(TaskWritesTest, ATaskWithoutOwnerKeyIsOutOfEveryScopedReach) {
   ASSERT_TRUE(unscoped);
   ASSERT_EQ(unscoped->rows.size(), 1u);
   EXPECT_EQ(unscoped->rows[0].id, orphan->id);
+}
+
+TEST_F(TaskWritesTest, AWriteInATransactionLogsOnlyOnceCommitted) {
+  const task::Model row = create();
+  const task::Model other = create();
+  const std::string id = std::to_string(row.id);
+  struct Case {
+    std::string_view name;
+    std::function<bool()> write;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"create", [&] { return bool(repo_.create_with_owner(conn(), {.title = "Call Bob"}, kOwner, kUser)); },
+       "Task created task_id="},
+      {"update", [&] { return bool(repo_.update_existing(conn(), row, {.title = "Call Carol"})); },
+       "Task updated task_id=" + id},
+      {"delete", [&] { return bool(repo_.delete_scoped(conn(), kOwner, kUser, row.id)); },
+       "Task soft deleted task_id=" + id},
+      {"delete many", [&] { return bool(repo_.delete_many_scoped(conn(), kOwner, kUser, std::vector{other.id})); },
+       "Tasks soft deleted rows=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool commit : {false, true}) {
+      const std::size_t before = logs_.count_starting_with(c.line);
+      auto tx = db::Transaction::begin(conn());
+      ASSERT_TRUE(tx) << tx.error().to_string();
+      ASSERT_TRUE(c.write());
+      EXPECT_EQ(logs_.count_starting_with(c.line), before) << "nothing is logged before the commit";
+      ASSERT_TRUE(commit ? tx->commit() : tx->rollback());
+      EXPECT_EQ(logs_.count_starting_with(c.line), before + (commit ? 1u : 0u))
+          << (commit ? "committed" : "rolled back");
+    }
+  }
 }
 
 TEST_F(TaskWritesTest, AFailedWriteIsADatabaseErrorWithoutLogLine) {

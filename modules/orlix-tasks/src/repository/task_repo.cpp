@@ -103,7 +103,7 @@ TaskResult<task::Model> TaskRepository::create_with_owner(db::Connection& conn, 
   set.set("created_at", clock_->now());
   auto stored = task::kMapping.insert(conn, set);
   if (!stored) return TaskError::database(std::move(stored).error());
-  log::info(kTaskRepoTarget, "Task created task_id={}", stored->id);
+  conn.after_commit([id = stored->id] { log::info(kTaskRepoTarget, "Task created task_id={}", id); });
   return std::move(*stored);
 }
 
@@ -122,7 +122,7 @@ TaskResult<task::Model> TaskRepository::update_existing(db::Connection& conn, co
   if (changes.status == TaskStatus::Done) set.set("completed_at", now);
   auto stored = task::kMapping.update(conn, set);
   if (!stored) return TaskError::database(std::move(stored).error());
-  log::info(kTaskRepoTarget, "Task updated task_id={}", stored->id);
+  conn.after_commit([id = stored->id] { log::info(kTaskRepoTarget, "Task updated task_id={}", id); });
   return std::move(*stored);
 }
 
@@ -165,7 +165,7 @@ TaskResult<std::monostate> TaskRepository::delete_scoped(db::Connection& conn, s
   if (!changed) return TaskError::database(std::move(changed).error());
   // A row removed outright between the read and the write was not deleted by this call.
   if (*changed == 0) return TaskError::not_found(task_id);
-  log::info(kTaskRepoTarget, "Task soft deleted task_id={}", task_id);
+  conn.after_commit([task_id] { log::info(kTaskRepoTarget, "Task soft deleted task_id={}", task_id); });
   return std::monostate{};
 }
 
@@ -185,7 +185,7 @@ TaskResult<std::uint64_t> TaskRepository::delete_many_scoped(db::Connection& con
   auto changed = db::execute_bound(conn, sql, params);
   if (!changed) return TaskError::database(std::move(changed).error());
   const auto rows = static_cast<std::uint64_t>(*changed);
-  if (rows != 0) log::info(kTaskRepoTarget, "Tasks soft deleted rows={}", rows);
+  if (rows != 0) conn.after_commit([rows] { log::info(kTaskRepoTarget, "Tasks soft deleted rows={}", rows); });
   return rows;
 }
 
@@ -196,7 +196,11 @@ TaskResult<std::uint64_t> TaskRepository::delete_by_note_id_on(db::Connection& c
       {db::encode_field(clock_->now()), db::SqlValue(note_id), db::SqlValue(user_id)});
   if (!changed) return TaskError::database(std::move(changed).error());
   const auto rows = static_cast<std::uint64_t>(*changed);
-  if (rows != 0) log::info(kTaskRepoTarget, "Tasks soft deleted for note note_id={} rows={}", note_id, rows);
+  if (rows != 0) {
+    conn.after_commit([note_id, rows] {
+      log::info(kTaskRepoTarget, "Tasks soft deleted for note note_id={} rows={}", note_id, rows);
+    });
+  }
   return rows;
 }
 

@@ -28,6 +28,8 @@
 
 namespace orlix::tasks {
 
+// The log line of each write is written once the write is committed (db::Connection::after_commit): a write
+// that the caller's transaction rolls back logs nothing.
 class TaskRepository {
  public:
   explicit TaskRepository(const time::Clock& clock = time::system_clock()) : clock_(&clock) {}
