@@ -46,6 +46,10 @@ constexpr std::string_view kClearDirty =
     "DELETE FROM sync_dirty_entities WHERE account_scope = ? AND kind = ? AND local_id = ? AND generation = ?";
 
 constexpr std::string_view kCountOutbox = "SELECT COUNT(*) AS count FROM sync_outbox WHERE account_scope = ?";
+constexpr std::string_view kCountOutboxFailedWith =
+    "SELECT COUNT(*) AS count FROM sync_outbox o JOIN sync_entity_links l "
+    "ON l.account_scope = o.account_scope AND l.object_id = o.object_id "
+    "WHERE o.account_scope = ? AND o.last_error = ? AND o.revision >= l.local_revision";
 constexpr std::string_view kDeleteOutboxItem = "DELETE FROM sync_outbox WHERE id = ?";
 constexpr std::string_view kResetOutbox =
     "UPDATE sync_outbox SET idempotency_key = NULL, envelope_json = NULL, attempts = 0, next_attempt_at = ?, "
@@ -438,6 +442,11 @@ Status LocalSyncRepository::enqueue_outbox_on(Connection& conn, const sync_entit
 
 Result<std::uint64_t> LocalSyncRepository::count_outbox(Connection& conn, std::string_view account_scope) const {
   return count(conn, kCountOutbox, {std::string(account_scope)});
+}
+
+Result<std::uint64_t> LocalSyncRepository::count_outbox_failed_with(Connection& conn, std::string_view account_scope,
+                                                                   std::string_view error) const {
+  return count(conn, kCountOutboxFailedWith, {std::string(account_scope), std::string(error)});
 }
 
 Result<std::uint64_t> LocalSyncRepository::delete_outbox_item(Connection& conn, std::int64_t outbox_id) const {
