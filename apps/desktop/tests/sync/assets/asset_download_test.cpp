@@ -207,6 +207,12 @@ TEST_F(AssetDownloadTest, StoreAndNetworkFailuresKeepTheirCodes) {
   service_.script("GET", "/assets/" + asset_id_ + "/download", {.status = 503});
   EXPECT_EQ(download(id), "err:audio_storage_unavailable");
   EXPECT_TRUE(no_temporary_files());
+
+  // The store answered, then its body broke off: the storage failed, not the network.
+  const std::string object = orlix::testing::FakeSyncService::asset_object_path(std::string(kAccount), asset_id_);
+  store_->break_off_body(object, store_->object(object)->substr(0, 10), manifest_.encrypted_size);
+  EXPECT_EQ(download(id), "err:audio_storage_unavailable");
+  EXPECT_TRUE(no_temporary_files());
 }
 
 }  // namespace
