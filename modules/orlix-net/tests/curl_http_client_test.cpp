@@ -305,7 +305,7 @@ TEST_F(CurlHttpClientTest, StreamedChunksArriveInOrderAsTheyAreWritten) {
 // The head reaches the sink as soon as the header block ends, so a reply that declares a body and then sends
 // nothing can still be judged, and stopped, by its head.
 TEST_F(CurlHttpClientTest, TheHeadArrivesBeforeAnyBodyByte) {
-  TestGate& never = server_.make_gate();
+  testing::TestGate& never = server_.make_gate();
   server_.stream_sized("GET", "/silent", {.headers = {{"X-Size", "large"}}}, 40'000'000,
                        [&](const RecordedHttpRequest&, TestChunkWriter&) { never.wait(); });
   std::stop_source stop;
