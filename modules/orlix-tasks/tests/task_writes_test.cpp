@@ -85,6 +85,26 @@ TEST_F(TaskWritesTest, ABlankTitleIsRefusedAndNothingIsWritten) {
   EXPECT_TRUE(logs_.messages().empty());
 }
 
+// Counted in characters, the limit every syncing device's decoder applies: a longer title could never be sent.
+TEST_F(TaskWritesTest, ATitleLongerThanADeviceTakesIsRefused) {
+  std::string longest;
+  for (std::size_t i = 0; i < kMaxTaskTitleChars; ++i) longest += "\u00E9";
+  const struct {
+    std::string_view name;
+    std::string title;
+    std::string_view expect;
+  } kCases[] = {
+      {"one character over", std::string(kMaxTaskTitleChars + 1, 'x'),
+       "Validation error: Title cannot be longer than 10000 characters"},
+      {"at the limit in two-byte characters", longest, "ok"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(outcome(repo_.create_with_owner(conn(), {.title = c.title}, kOwner, kUser)), c.expect);
+  }
+  EXPECT_EQ(row_count(), 1);
+}
+
 TEST_F(TaskWritesTest, UpdateExistingWritesTheChangesAndStampsTheTimes) {
   const task::Model row = create();
   clock_.advance(1h);
@@ -126,6 +146,8 @@ TEST_F(TaskWritesTest, UpdateExistingRefusalsWriteNothing) {
       {"deleted row", deleted, {.title = "x"}, "Task is deleted"},
       {"deleted before the transition check", deleted, {.status = TaskStatus::Pending}, "Task is deleted"},
       {"blank title", row, {.title = " \t", .priority = TaskPriority::High}, "Validation error: Title cannot be empty"},
+      {"title over the limit", row, {.title = std::string(kMaxTaskTitleChars + 1, 'x')},
+       "Validation error: Title cannot be longer than 10000 characters"},
       {"row gone since it was read", vanished, {.title = "x"}, "Database error: None of the records are updated"},
   };
   for (const Case& c : kCases) {
@@ -222,6 +244,8 @@ TEST_F(TaskWritesTest, UpdateIfUnchangedRefusesRowsOutsideTheCallersScope) {
       {"deleted", deleted, {.title = "x"}, "Task is deleted"},
       {"refused move", row, {.status = TaskStatus::Pending}, "Invalid status transition: Pending -> Pending"},
       {"blank title", row, {.title = ""}, "Validation error: Title cannot be empty"},
+      {"title over the limit", row, {.title = std::string(kMaxTaskTitleChars + 1, 'x')},
+       "Validation error: Title cannot be longer than 10000 characters"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

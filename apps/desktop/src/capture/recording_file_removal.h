@@ -1,7 +1,7 @@
 // Removing the audio file that a stored recording row names. Rows arrive through sync as well, so a stored path
 // is never trusted to name one of our recordings: a file is removed only when its path, with every link
 // resolved, lies inside the recordings folder. Any other path is kept, with one warn line, and the caller
-// leaves the row's path as it is.
+// leaves the row's path as it is; an absolute path with nothing at it counts as absent wherever it lies.
 //   auto removal = remove_recording_file(recording.file_path, state.recordings_dir());
 //   if (removal.outcome == RecordingRemoval::Outcome::Outside) ...   // nothing was touched
 // Blocks on the file system; safe from any thread.

@@ -67,6 +67,14 @@ void FakeObjectStore::script(const std::string& method, TestHttpReply reply) {
   scripted_[method].push_back(std::move(reply));
 }
 
+void FakeObjectStore::break_off_body(const std::string& path, std::string sent, std::uint64_t declared_length) {
+  server_->stream_sized("GET", path, {}, declared_length,
+                        [sent = std::move(sent)](const RecordedHttpRequest&, net::testing::TestChunkWriter& out) {
+                          out.write(sent);
+                          out.drop();
+                        });
+}
+
 void FakeObjectStore::set_put_etag(std::string etag) {
   std::lock_guard lock(mutex_);
   put_etag_ = std::move(etag);

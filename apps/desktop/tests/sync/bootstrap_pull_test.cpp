@@ -139,6 +139,7 @@ TEST_F(BootstrapPullTest, APageRequestIsRetriedForWantOfService) {
       {"rate limited for 60 s", {limited("60")}, {5000}, "ok"},
       {"rate limited for 0 s", {limited("0")}, {1000}, "ok"},
       {"rate limited for 2 s", {limited("2")}, {2000}, "ok"},
+      {"rate limited for 3 s in white space", {limited(" 3\t ")}, {3000}, "ok"},
       {"revoked", {json_reply(403, R"({"error":"sync_device_revoked"})")}, {}, "device_revoked"},
   };
   feed_tasks(1);

@@ -60,6 +60,10 @@ constexpr std::string_view kCountUnsent =
     "SELECT 1 FROM sync_entity_links l JOIN sync_outbox o ON o.account_scope = l.account_scope AND "
     "o.object_id = l.object_id WHERE l.account_scope = d.account_scope AND l.kind = d.kind AND "
     "l.local_id = d.local_id)) AS count";
+constexpr std::string_view kCountOutboxFailedWith =
+    "SELECT COUNT(*) AS count FROM sync_outbox o JOIN sync_entity_links l "
+    "ON l.account_scope = o.account_scope AND l.object_id = o.object_id "
+    "WHERE o.account_scope = ? AND o.last_error = ? AND o.revision >= l.local_revision";
 constexpr std::string_view kDeleteOutboxItem = "DELETE FROM sync_outbox WHERE id = ?";
 constexpr std::string_view kResetOutbox =
     "UPDATE sync_outbox SET idempotency_key = NULL, envelope_json = NULL, attempts = 0, next_attempt_at = ?, "
@@ -471,6 +475,11 @@ Result<std::uint64_t> LocalSyncRepository::count_outbox(Connection& conn, std::s
 
 Result<std::uint64_t> LocalSyncRepository::count_unsent(Connection& conn, std::string_view account_scope) const {
   return count(conn, kCountUnsent, {std::string(account_scope)});
+}
+
+Result<std::uint64_t> LocalSyncRepository::count_outbox_failed_with(Connection& conn, std::string_view account_scope,
+                                                                   std::string_view error) const {
+  return count(conn, kCountOutboxFailedWith, {std::string(account_scope), std::string(error)});
 }
 
 Result<std::uint64_t> LocalSyncRepository::delete_outbox_item(Connection& conn, std::int64_t outbox_id) const {

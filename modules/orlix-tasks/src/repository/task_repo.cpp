@@ -2,10 +2,14 @@
 #include "orlix/tasks/repository/task_repo.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
+#include "orlix/core/words.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/field_codec.h"
 #include "repository/task_rows.h"
@@ -22,7 +26,14 @@ constexpr std::string_view kUnchangedCondition =
     " WHERE id = ? AND user_id = ? AND owner_key = ? AND deleted_at IS NULL"
     " AND status = ? AND title = ? AND updated_at IS ?";
 
-TaskError blank_title() { return TaskError::validation("Title cannot be empty"); }
+// Why a task may not carry `title`: blank, or longer than a receiving device would take.
+std::optional<TaskError> title_refusal(std::string_view title) {
+  if (text::is_blank(title)) return TaskError::validation("Title cannot be empty");
+  if (text::count_code_points(title) > kMaxTaskTitleChars) {
+    return TaskError::validation(fmt::format("Title cannot be longer than {} characters", kMaxTaskTitleChars));
+  }
+  return std::nullopt;
+}
 
 // The refusals shared by both updates, in the order they are checked.
 std::optional<TaskError> refusal_of(const task::Model& row, const TaskChanges& changes) {
@@ -30,7 +41,7 @@ std::optional<TaskError> refusal_of(const task::Model& row, const TaskChanges& c
   if (changes.status && !can_transition_to(row.status, *changes.status)) {
     return TaskError::invalid_transition(row.status, *changes.status);
   }
-  if (changes.title && text::is_blank(*changes.title)) return blank_title();
+  if (changes.title) return title_refusal(*changes.title);
   return std::nullopt;
 }
 
@@ -79,7 +90,7 @@ std::string update_of_set_entries(const db::ChangeSet& set, std::vector<db::SqlV
 TaskResult<task::Model> TaskRepository::create_with_owner(db::Connection& conn, const NewTask& task,
                                                           std::optional<std::string_view> owner_key,
                                                           std::int64_t user_id) const {
-  if (text::is_blank(task.title)) return blank_title();
+  if (auto refused = title_refusal(task.title)) return std::move(*refused);
   db::ChangeSet set = task::kMapping.new_change_set();
   set.set("note_id", task.note_id);
   set.set("project_id", task.project_id);

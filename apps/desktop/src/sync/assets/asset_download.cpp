@@ -103,6 +103,8 @@ Expected<void, AssetTransferError> fetch_container(const net::HttpRequest& reque
   };
   auto sent = http.send_streamed(request, sink, abort.get_token());
   if (failure) return *failure;
+  // Once the storage has answered, a transfer that breaks off is the storage's failure, not the network's.
+  if (!sent && out.is_open()) return api_error(SyncApiError::Kind::TemporarilyUnavailable);
   if (!sent) return AssetTransferError(SyncApiError::network(api::classify_network_error(sent.error())));
   if (!out.is_open()) out.open(destination, std::ios::binary | std::ios::trunc);  // an empty body
   out.flush();

@@ -108,11 +108,7 @@ DomainResult<ComposedDocument> compose_note(db::Connection& conn, const db::note
   auto primary = db::LocalSyncRepository().find_link_by_local_id(conn, account_scope, "transcription",
                                                                  note.transcription_id);
   if (!primary) return database(std::move(primary).error());
-  if (note.deleted_at) {
-    ComposedDocument deleted = tombstone(link, SyncObjectKind::Note);
-    deleted.modified_at = note.updated_at;
-    return deleted;
-  }
+  if (note.deleted_at) return soft_deleted(link, SyncObjectKind::Note, note.updated_at, *note.deleted_at);
   std::optional<std::string> primary_sync_id;
   if (*primary) primary_sync_id = (*primary)->object_id;
   const NoteDocument document{link.object_id,

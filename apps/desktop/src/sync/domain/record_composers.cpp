@@ -31,11 +31,7 @@ DomainResult<ComposedDocument> compose_task(db::Connection& conn, const tasks::t
   auto project_sync_id = composed_reference(conn, account_scope, Reference::TaskProject, t.id, t.project_id);
   if (!project_sync_id) return std::move(project_sync_id).error();
   const time::Timestamp modified_at = t.updated_at.value_or(t.created_at);
-  if (t.deleted_at) {
-    ComposedDocument deleted = tombstone(link, SyncObjectKind::Task);
-    deleted.modified_at = modified_at;
-    return deleted;
-  }
+  if (t.deleted_at) return soft_deleted(link, SyncObjectKind::Task, modified_at, *t.deleted_at);
   const TaskDocument document{link.object_id,
                               std::move(*note_sync_id),
                               std::move(*project_sync_id),

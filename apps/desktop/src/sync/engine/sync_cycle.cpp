@@ -204,8 +204,13 @@ EngineResult<SyncSummary> run_sync_cycle(SyncContext& context, const SyncStatusR
   }
   auto queued = count_queued(context);
   if (!queued) return queued.error();
-  if (*queued == 0 && status.rotation_owned_by_device) {
-    if (auto finalized = finalize_key_rotation(context, status.key_epoch); !finalized) return finalized.error();
+  if (status.rotation_owned_by_device) {
+    // Documents no receiver would take never leave; waiting for them would keep the rotation open for good.
+    auto refused = count_refused_documents(context);
+    if (!refused) return refused.error();
+    if (*queued <= *refused) {
+      if (auto finalized = finalize_key_rotation(context, status.key_epoch); !finalized) return finalized.error();
+    }
   }
   auto pending = count_pending(context);
   if (!pending) return pending.error();

@@ -219,6 +219,10 @@ class LocalSyncRepository {
   Result<std::uint64_t> count_outbox(Connection& conn, std::string_view account_scope) const;
   // What waits to be sent: the outbox rows plus the journal rows of entities with no outbox row yet.
   Result<std::uint64_t> count_unsent(Connection& conn, std::string_view account_scope) const;
+  // The scope's outbox rows whose last attempt failed with `error`, among those still at their object's
+  // current local revision (a row a newer revision supersedes is not counted).
+  Result<std::uint64_t> count_outbox_failed_with(Connection& conn, std::string_view account_scope,
+                                                 std::string_view error) const;
   // Returns the number of rows deleted (0 or 1).
   Result<std::uint64_t> delete_outbox_item(Connection& conn, std::int64_t outbox_id) const;
   // In one transaction: makes every outbox row of the scope due now with no envelope, idempotency key,
