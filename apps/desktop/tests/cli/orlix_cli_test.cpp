@@ -143,6 +143,9 @@ TEST(OrlixCli, DataFolderDatabaseAndLogArePrivateToTheUser) {
     EXPECT_EQ(mode_of(app_data_of(home) / "logs"), 0700);
     EXPECT_EQ(mode_of(database_of(home)), 0600);
     EXPECT_EQ(mode_of(log_file_of(home)), 0600);
+    EXPECT_EQ(mode_of(app_data_of(home) / "orlix"), 0700);
+    EXPECT_EQ(mode_of(app_data_of(home) / "orlix/audio"), 0700);
+    EXPECT_EQ(mode_of(home / ".orlix/agent.toml"), 0600);
     for (const char* companion : {"-wal", "-shm", "-journal"}) {
       const auto file = database_of(home).string() + companion;
       if (std::filesystem::exists(file)) {
@@ -160,10 +163,13 @@ TEST(OrlixCli, DataFolderDatabaseAndLogArePrivateToTheUser) {
 
   namespace fs = std::filesystem;
   fs::create_directories(home.path() / ".orlix");
-  for (const auto& folder : {app_data_of(home.path()), app_data_of(home.path()) / "logs", home.path() / ".orlix"}) {
+  for (const auto& folder : {app_data_of(home.path()), app_data_of(home.path()) / "logs", home.path() / ".orlix",
+                             app_data_of(home.path()) / "orlix", app_data_of(home.path()) / "orlix/audio"}) {
     fs::permissions(folder, fs::perms(0755));
   }
-  for (const auto& file : {database_of(home.path()), log_file_of(home.path())}) fs::permissions(file, fs::perms(0644));
+  for (const auto& file : {database_of(home.path()), log_file_of(home.path()), home.path() / ".orlix/agent.toml"}) {
+    fs::permissions(file, fs::perms(0644));
+  }
   const auto again = run_cli(home.path(), {"invoke", "get_settings"});
   ASSERT_EQ(again.exit_code, 0) << again.err;
   SCOPED_TRACE("existing items tightened");
