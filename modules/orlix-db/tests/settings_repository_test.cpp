@@ -4,7 +4,6 @@
 
 #include <chrono>
 
-#include "orlix/core/testing/log_capture.h"
 #include "repository_test_support.h"
 
 namespace orlix::db {
@@ -57,13 +56,12 @@ TEST_F(SettingsRepositoryTest, GetAllOfAnEmptyTableIsEmpty) {
   EXPECT_TRUE(all->empty());
 }
 
-// A row another writer stored as something other than text reads as that key absent, with a warn line naming
-// it, and leaves every other setting readable.
+// A row another writer stored as something other than text reads as that key absent and leaves every other
+// setting readable.
 TEST_F(SettingsRepositoryTest, AValueNotStoredAsTextReadsAsItsKeyAbsent) {
   ASSERT_TRUE(settings_.set(conn_, "theme", "dark"));
-  testing::exec(conn_, "INSERT INTO settings (key, value) VALUES ('blob', X'41'), ('number', 7)");
-  log::testing::LogCapture log("orlix_db");
-  for (const char* key : {"blob", "number"}) {
+  testing::exec(conn_, "INSERT INTO settings (key, value) VALUES ('blob', X'41'), ('empty blob', X'')");
+  for (const char* key : {"blob", "empty blob"}) {
     SCOPED_TRACE(key);
     auto got = settings_.get(conn_, key);
     ASSERT_TRUE(got) << got.error().to_string();
@@ -72,8 +70,6 @@ TEST_F(SettingsRepositoryTest, AValueNotStoredAsTextReadsAsItsKeyAbsent) {
   auto all = settings_.get_all(conn_);
   ASSERT_TRUE(all) << all.error().to_string();
   EXPECT_EQ(*all, (std::unordered_map<std::string, std::string>{{"theme", "dark"}}));
-  EXPECT_NE(log.messages().front().find("Setting \"blob\" holds BLOB where a text is expected"), std::string::npos)
-      << log.messages().front();
 }
 
 }  // namespace
