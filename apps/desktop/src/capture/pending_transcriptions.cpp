@@ -16,6 +16,7 @@
 #include "enrichment/retried_note_enrichment.h"
 #include "capture/stopped_recording_transcription.h"
 #include "capture/transcript_segments.h"
+#include "orlix/core/folder_containment.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
 #include "orlix/db/repository/note_recordings.h"
@@ -120,6 +121,12 @@ class PendingQueuePass {
 
   AudioState inspect_audio(std::int64_t note_id, const db::NoteRecordingWithData& recording, bool terminal) {
     const std::filesystem::path path(recording.file_path);
+    // Rows arrive through sync as well: audio outside the recordings folder is never read nor sent.
+    if (!text::is_blank(recording.file_path) && !files::inside_folder(path, state_.recordings_dir())) {
+      log::warn(app::kAppTarget, "Pending audio lies outside the recordings folder; leaving it queued note_id={}",
+                note_id);
+      return AudioState::Unreadable;
+    }
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (status.type() == std::filesystem::file_type::not_found) {

@@ -12,10 +12,6 @@
 
 namespace orlix::commands {
 
-// Whether `path`, with every link resolved, lies inside `folder` (also resolved). A link inside the folder that
-// leads out of it does not count as inside.
-bool inside_recordings_folder(const std::filesystem::path& path, const std::filesystem::path& folder);
-
 struct RecordingRemoval {
   enum class Outcome {
     Removed,  // the file was there and is gone

@@ -5,6 +5,7 @@
 #include <stop_token>
 #include <system_error>
 
+#include "orlix/core/folder_containment.h"
 #include "orlix/core/utf8.h"
 #include "orlix/core/uuid.h"
 #include "orlix/core/white_space.h"
@@ -136,7 +137,12 @@ Expected<void, AssetTransferError> transfer_container(const AssetDownloadContext
 Expected<std::string, AssetTransferError> download_recording_asset(const AssetDownloadContext& context) {
   auto recording = load_recording(context);
   if (!recording) return recording.error();
-  if (names_existing_file(recording->file_path)) return recording->file_path;
+  // Rows arrive through sync as well: a stored file outside the recordings folder is never handed out; the
+  // audio is fetched into the folder instead.
+  if (names_existing_file(recording->file_path) &&
+      files::inside_folder(recording->file_path, context.recordings_folder)) {
+    return recording->file_path;
+  }
   if (!recording->remote_asset_id || !recording->manifest_json) return transfer_error(Kind::Integrity);
   const std::string& asset_id = *recording->remote_asset_id;
   auto manifest = json::from_text<AudioAssetManifest>(*recording->manifest_json);
