@@ -1,10 +1,12 @@
 #include "dictation/cloud_live_dictation_startup.h"
 
-#include <future>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "app/bounded_wait.h"
 #include "cloud_live/cloud_live_transcription_manager.h"
 #include "dictation/dictation_log.h"
 #include "orlix/audio/engine/microphone_engine.h"
@@ -26,14 +28,27 @@ struct RelayInputs {
   Vocabulary vocabulary;
 };
 
-// The token (on this thread) and the vocabulary (on a thread of its own), side by side; each wait bounds itself.
+// The vocabulary builds within its own budget; this bound only guards the wait for the build to hand it over.
+constexpr milliseconds kVocabularyHandoverLimit{1000};
+
+struct VocabularyBuild {
+  std::mutex mu;
+  Vocabulary vocabulary;  // guarded by mu
+  std::stop_source done;
+};
+
+// The token (on this thread) and the vocabulary (on a thread of its own), side by side; each wait bounds itself
+// and ends when the runtime shuts down.
 RelayInputs fetch_token_and_vocabulary(app::AppHandle& app, const CloudLiveDictationStartup& startup) {
-  auto build = std::make_shared<std::packaged_task<Vocabulary()>>(
-      [handle = &app, owner_key = startup.stamp.owner.owner_key] {
-        return build_dictation_vocabulary_with_budget(*handle, "cloud-live", owner_key);
-      });
-  auto built = build->get_future();
-  app.runtime.spawn_dedicated([build] { (*build)(); });
+  auto build = std::make_shared<VocabularyBuild>();
+  app.runtime.spawn_dedicated([build, handle = &app, owner_key = startup.stamp.owner.owner_key] {
+    auto vocabulary = build_dictation_vocabulary_with_budget(*handle, "cloud-live", owner_key);
+    {
+      std::lock_guard lock(build->mu);
+      build->vocabulary = std::move(vocabulary);
+    }
+    build->done.request_stop();
+  });
 
   RelayInputs inputs;
   if (startup.access_token) {
@@ -43,11 +58,12 @@ RelayInputs fetch_token_and_vocabulary(app::AppHandle& app, const CloudLiveDicta
               kRelayTokenWait.count());
     inputs.token = wait_for_capture_access_token(*app.state, startup.stamp.owner, kRelayTokenWait);
   }
-  try {
-    inputs.vocabulary = built.get();
-  } catch (const std::future_error&) {
-    // Dropped unrun: the runtime is shutting down, and the start goes on without a vocabulary.
-  }
+  // Dropped unrun or still running at shutdown: the start goes on without a vocabulary.
+  auto& clock = app.state->steady_clock();
+  commands::sleep_until_done_or_shutdown(app.runtime, clock, clock.now() + kVocabularyHandoverLimit,
+                                         build->done.get_token());
+  std::lock_guard lock(build->mu);
+  inputs.vocabulary = std::move(build->vocabulary);
   return inputs;
 }
 
