@@ -1,12 +1,12 @@
 #include "dictation/cloud_live_dictation_startup.h"
 
+#include <condition_variable>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
-#include "app/bounded_wait.h"
 #include "cloud_live/cloud_live_transcription_manager.h"
 #include "dictation/dictation_log.h"
 #include "orlix/audio/engine/microphone_engine.h"
@@ -28,26 +28,24 @@ struct RelayInputs {
   Vocabulary vocabulary;
 };
 
-// The vocabulary builds within its own budget; this bound only guards the wait for the build to hand it over.
-constexpr milliseconds kVocabularyHandoverLimit{1000};
-
+// The vocabulary as the build hands it over; the build bounds itself to its budget.
 struct VocabularyBuild {
   std::mutex mu;
+  std::condition_variable_any handed_over;
+  bool finished = false;  // guarded by mu
   Vocabulary vocabulary;  // guarded by mu
-  std::stop_source done;
 };
 
-// The token (on this thread) and the vocabulary (on a thread of its own), side by side; each wait bounds itself
-// and ends when the runtime shuts down.
+// The token (on this thread) and the vocabulary (on a thread of its own), side by side; each wait bounds itself,
+// and the wait for the vocabulary ends when the runtime shuts down.
 RelayInputs fetch_token_and_vocabulary(app::AppHandle& app, const CloudLiveDictationStartup& startup) {
   auto build = std::make_shared<VocabularyBuild>();
   app.runtime.spawn_dedicated([build, handle = &app, owner_key = startup.stamp.owner.owner_key] {
     auto vocabulary = build_dictation_vocabulary_with_budget(*handle, "cloud-live", owner_key);
-    {
-      std::lock_guard lock(build->mu);
-      build->vocabulary = std::move(vocabulary);
-    }
-    build->done.request_stop();
+    std::lock_guard lock(build->mu);
+    build->vocabulary = std::move(vocabulary);
+    build->finished = true;
+    build->handed_over.notify_all();
   });
 
   RelayInputs inputs;
@@ -59,10 +57,8 @@ RelayInputs fetch_token_and_vocabulary(app::AppHandle& app, const CloudLiveDicta
     inputs.token = wait_for_capture_access_token(*app.state, startup.stamp.owner, kRelayTokenWait);
   }
   // Dropped unrun or still running at shutdown: the start goes on without a vocabulary.
-  auto& clock = app.state->steady_clock();
-  commands::sleep_until_done_or_shutdown(app.runtime, clock, clock.now() + kVocabularyHandoverLimit,
-                                         build->done.get_token());
-  std::lock_guard lock(build->mu);
+  std::unique_lock lock(build->mu);
+  build->handed_over.wait(lock, app.runtime.stop_token(), [&] { return build->finished; });
   inputs.vocabulary = std::move(build->vocabulary);
   return inputs;
 }
