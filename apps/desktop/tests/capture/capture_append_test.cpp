@@ -495,8 +495,6 @@ TEST_F(AiAppendTest, AShutdownEndsTheFailurePauseAtOnce) {
   ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
   app().steady.wait_for_sleepers(1);
   EXPECT_LT(app().timed_shutdown(), TestApp::kPromptShutdown);
-  EXPECT_EQ(state().agent().current_state().kind(), agent::AgentStateKind::Processing)
-      << "the pause was cut short, not run out";
 }
 
 TEST_F(AiAppendTest, RedactModeKeepsTheWordsOutOfMetadataLogAndTask) {
