@@ -468,7 +468,9 @@ TEST_F(AiAppendTest, AFailedProcessingKeepsTheStateTwoSecondsAfterTheEvent) {
   install_processor(/*embedder_loads=*/false);
   const auto id = seed_note("alpha");
   start_capture();
-  // The capture's liveness watch ends with its window; once it has left the clock, the task is its one sleeper.
+  // The capture's liveness watch ends with its window: once it has slept and left the clock, the task is its
+  // one sleeper.
+  app().steady.wait_for_sleepers(1);
   app().steady.advance(commands::kAudioLivenessWindow);
   app().steady.wait_for_sleepers_at_most(0);
   ASSERT_TRUE(append(id).starts_with("ok:"));
@@ -489,6 +491,7 @@ TEST_F(AiAppendTest, AShutdownEndsTheFailurePauseAtOnce) {
   install_processor(/*embedder_loads=*/false);
   const auto id = seed_note("alpha");
   start_capture();
+  app().steady.wait_for_sleepers(1);  // the liveness watch, ended by its window
   app().steady.advance(commands::kAudioLivenessWindow);
   app().steady.wait_for_sleepers_at_most(0);
   ASSERT_TRUE(append(id).starts_with("ok:"));
