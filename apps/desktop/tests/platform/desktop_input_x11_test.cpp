@@ -54,6 +54,19 @@ std::optional<std::string> answer_once(TextWindowHelperProcess& helper, const st
   return answer;
 }
 
+// The focused field once the accessibility bus shows it as `expect`, or its last reading after 60 s: the helper
+// registers with the accessibility registry on its own time after it shows its window, and on a loaded machine
+// the registry may still list the helper of an earlier test for a while.
+std::optional<FocusedText> field_once(X11DesktopInput& input, const FocusedText& expect) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto field = input.focused_text();
+  while (field != expect && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    field = input.focused_text();
+  }
+  return field;
+}
+
 // Waits (at most 10 s) until `logs` holds `message`: the restore runs on a task of its own.
 bool logged_eventually(const log::testing::LogCapture& logs, std::string_view message) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -238,12 +251,7 @@ TEST_F(DesktopInputX11, FocusedFieldThroughTheAccessibilityBus) {
     auto helper = start_helper(c.args);
     ASSERT_TRUE(helper);
     X11DesktopInput input;
-    // The helper registers with the accessibility registry on its own time after it shows its window.
-    std::optional<FocusedText> field;
-    for (int attempt = 0; attempt < 40 && !field; ++attempt) {
-      field = input.focused_text();
-      if (!field) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
+    const auto field = field_once(input, c.expect);
     ASSERT_TRUE(field) << "the accessibility bus never showed the helper's field";
     EXPECT_EQ(*field, c.expect);
   }
@@ -470,14 +478,9 @@ TEST_F(DesktopInputX11, SnapshotReadsTheSelectionWithoutACopy) {
   auto helper = start_helper({"Hello brave world", "0", "6", "11"});
   ASSERT_TRUE(helper);
   ASSERT_EQ(helper->ask("copy kept"), "copied");
-  // The helper registers with the accessibility registry on its own time after it shows its window.
   X11DesktopInput probe;
-  bool exposed = false;
-  for (int attempt = 0; attempt < 40 && !exposed; ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    exposed = probe.focused_text().has_value();
-  }
-  ASSERT_TRUE(exposed) << "the accessibility bus never showed the helper's field";
+  const FocusedText field{.selection = "brave", .caret_offset = 11, .text_before_caret = "Hello brave"};
+  ASSERT_EQ(field_once(probe, field), field) << "the accessibility bus never showed the helper's field";
   auto observer = X11Clipboard::open();
   ASSERT_TRUE(observer);
   const auto changes_before = (*observer)->change_count();
