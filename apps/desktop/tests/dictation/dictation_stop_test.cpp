@@ -526,6 +526,7 @@ TEST_F(DictationStopTest, ToggleRecordingStopsARunningDictation) {
 TEST_F(DictationStopTest, AHundredDictationsStartAndEndAndEveryCallIsAnswered) {
   for (int i = 0; i < 100; ++i) {
     SCOPED_TRACE(i);
+    clock_.advance(1ms);  // the lifecycle forgets its oldest finished operations by their wall time
     speak();
     ASSERT_EQ(call_within("start_dictation"), "ok:null");
     live_->start_session(std::string("hello there"));
