@@ -34,7 +34,7 @@ namespace {
 
 using app::DictationPhase;
 using Clock = time::SteadyClock;
-using Kind = StopFailure::Kind;
+using Kind = StopFailureKind;
 using Outcome = StopResult<DictationStopResult>;
 
 constexpr std::string_view kDictationCancelled = "Dictation cancelled";

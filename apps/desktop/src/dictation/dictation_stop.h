@@ -7,7 +7,7 @@
 // unless it held no speech; after an account switch the dictation is kept for its original account only.
 // Every accepted phase change of the dictation's operation goes out as "dictation-lifecycle".
 //   auto stopped = dictation::stop_dictation_and_paste(app, {.format_with_ai = true, .paste = true});
-//   if (!stopped && stopped.error().kind() == StopFailure::Kind::TooShort) ...
+//   if (!stopped && stopped.error().kind() == StopFailureKind::TooShort) ...
 // Blocks on the audio thread, the transcription, the formatter and the paste: run it on the blocking pool.
 #pragma once
 
