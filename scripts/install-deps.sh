@@ -23,8 +23,6 @@ packages=(
   libsentencepiece-dev sentencepiece python3-onnx
   # Desktop shell: window and web view, tray, notifications, X11 shortcuts and paste.
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev libx11-dev libxtst-dev
-  # Whether the display can take synthetic key presses (its XTEST extension) is asked of xdpyinfo.
-  x11-utils
   # The clipboard owner's view of who holds the clipboard, and the focused text field over the accessibility
   # bus (the tests start its bus launcher on their private session bus).
   libxfixes-dev libatspi2.0-dev at-spi2-core
