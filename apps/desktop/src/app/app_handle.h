@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/runtime.h"
+#include "app/steady_timers.h"
 #include "platform/platform.h"
 
 namespace orlix::commands::qa {
@@ -19,6 +20,8 @@ struct AppHandle {
   Runtime& runtime;
   SharedState state;
   platform::Platform platform;
+  // Timers on the state's steady clock, for work due long after it was asked for (a dictation's time limit).
+  std::shared_ptr<SteadyTimers> timers;
   // The embedding and reranking calls that rank notes for Ask; shared by every question.
   std::shared_ptr<const commands::qa::AskRankingModels> ask_ranking_models;
 };

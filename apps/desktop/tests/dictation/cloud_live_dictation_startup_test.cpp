@@ -68,6 +68,14 @@ TEST_F(CloudLiveDictationStartupTest, ATokenAtHandStartsTheRelayAtOnce) {
   EXPECT_TRUE(relay_running());
 }
 
+TEST_F(CloudLiveDictationStartupTest, ACaptureRateTheAudioThreadCannotTellFallsBackTo44100) {
+  sign_in();
+  audio().set_sample_rate_error(error::Error::audio("Audio thread not running"));
+  run(running_dictation());
+  EXPECT_TRUE(logged("Dictation cloud-live transcription started (source: 44100Hz -> 16kHz via backend relay"));
+  EXPECT_TRUE(relay_running());
+}
+
 TEST_F(CloudLiveDictationStartupTest, ALateTokenIsAwaitedWhileALateVocabularyIsLeftOut) {
   sign_in();
   clock_.advance(3700s);  // past the signed-in token's hour
