@@ -190,7 +190,9 @@ bool Runtime::Clock::sleep_until(time_point deadline) {
 bool Runtime::Clock::sleep_until(time_point deadline, std::stop_token wake) {
   std::unique_lock lock(rt_.mu_);
   while (!rt_.stopped_ && !wake.stop_requested() && std::chrono::steady_clock::now() < deadline) {
-    rt_.sleepers_.wait_until(lock, wake, deadline, [] { return false; });
+    // The predicate ends the wait at shutdown's notify: without it the wait would go on until `wake` or the
+    // deadline, however long that is.
+    rt_.sleepers_.wait_until(lock, wake, deadline, [this] { return rt_.stopped_; });
   }
   return !rt_.stopped_ && std::chrono::steady_clock::now() >= deadline;
 }
