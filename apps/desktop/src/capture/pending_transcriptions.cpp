@@ -121,12 +121,6 @@ class PendingQueuePass {
 
   AudioState inspect_audio(std::int64_t note_id, const db::NoteRecordingWithData& recording, bool terminal) {
     const std::filesystem::path path(recording.file_path);
-    // Rows arrive through sync as well: audio outside the recordings folder is never read nor sent.
-    if (!text::is_blank(recording.file_path) && !files::inside_folder(path, state_.recordings_dir())) {
-      log::warn(app::kAppTarget, "Pending audio lies outside the recordings folder; leaving it queued note_id={}",
-                note_id);
-      return AudioState::Unreadable;
-    }
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (status.type() == std::filesystem::file_type::not_found) {
@@ -153,6 +147,13 @@ class PendingQueuePass {
                 "Removing terminal no-speech note from the offline retry queue note_id={} duration_ms={} file_size={}",
                 note_id, recording.duration_ms, size);
       return AudioState::NoSpeech;
+    }
+    // Rows arrive through sync as well: audio outside the recordings folder is never read nor sent. Settling a
+    // row above reads no audio, and the removal refuses to delete a file outside the folder.
+    if (!files::inside_folder(path, state_.recordings_dir())) {
+      log::warn(app::kAppTarget, "Pending audio lies outside the recordings folder; leaving it queued note_id={}",
+                note_id);
+      return AudioState::Unreadable;
     }
     return AudioState::Usable;
   }
