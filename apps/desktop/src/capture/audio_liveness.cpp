@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include "app/logging.h"
 #include "orlix/core/log.h"
@@ -11,9 +12,6 @@
 
 namespace orlix::commands {
 namespace {
-
-// How often the watchdog looks at the probe between its start and its deadline.
-constexpr std::chrono::milliseconds kProbeTick{25};
 
 bool has_signal(const app::InputSamples& samples) {
   return samples && std::any_of(samples->begin(), samples->end(), [](std::int16_t s) { return s != 0; });
@@ -30,14 +28,21 @@ bool watch_audio_liveness(platform::EventSink& events, const app::AudioService& 
   const auto deadline = clock.now() + kAudioLivenessWindow;
   auto probe = service.input_samples();
   if (has_signal(probe.borrow_and_update())) return false;
-  while (!stop.stop_requested()) {
-    const auto now = clock.now();
-    if (now >= deadline) break;
-    if (!clock.sleep_until(std::min(now + kProbeTick, deadline), stop)) {
-      if (clock.now() < deadline) break;
+  // Requested at the end of the window, at the first signal, or by `stop`; the window's end is a sleep of its
+  // own, so the watch waits for the probe's changes instead of looking at it on a tick.
+  std::stop_source window_over;
+  std::stop_callback on_stop(stop, [window_over]() mutable { window_over.request_stop(); });
+  std::jthread window([&clock, deadline, window_over]() mutable {
+    (void)clock.sleep_until(deadline, window_over.get_token());
+    window_over.request_stop();
+  });
+  while (probe.changed(window_over.get_token())) {
+    if (has_signal(probe.borrow_and_update())) {
+      window_over.request_stop();
+      return false;
     }
-    if (probe.has_changed() && has_signal(probe.borrow_and_update())) return false;
   }
+  window.join();  // a probe whose sender is gone still waits out the window
   if (!service.capture_active() || service.capture_generation() != generation) return false;
   log::warn(app::kAppTarget, "Capture started but the input device produced only digital silence capture_generation={}",
             generation);

@@ -28,7 +28,8 @@ inline constexpr std::string_view kSilenceSubstitutedWarning =
 
 // The watchdog of the capture `generation` on the calling thread: ends quietly at the first non-zero
 // microphone sample; otherwise, at the end of the window (or when `stop` is requested), warns once when the
-// service still records that same capture. Returns whether it warned. Blocks up to the window.
+// service still records that same capture. Returns whether it warned. Blocks up to the window, waiting for
+// the probe's changes and the window's end.
 bool watch_audio_liveness(platform::EventSink& events, const app::AudioService& service, std::uint64_t generation,
                           time::SteadyClock& clock, std::stop_token stop = {});
 

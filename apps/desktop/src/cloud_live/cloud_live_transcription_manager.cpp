@@ -50,10 +50,19 @@ ActiveCloudLiveSession::~ActiveCloudLiveSession() {
   keepalive.abort();
   writer.abort();
   reader.abort();
+  // The tasks hold the clock and the socket's connector by reference; they go before the session does.
+  for (const LiveTask* task : {&forwarder, &keepalive, &writer, &reader}) task->join();
 }
 
 CloudLiveTranscriptionManager::CloudLiveTranscriptionManager(CloudLiveDeps deps)
-    : deps_(std::move(deps)), slot_(kSlotTexts) {}
+    : tasks_(std::move(deps.spawn)), deps_(std::move(deps)), slot_(kSlotTexts) {
+  deps_.spawn = tasks_.spawner();
+}
+
+CloudLiveTranscriptionManager::~CloudLiveTranscriptionManager() {
+  abort_active();
+  tasks_.wait_all();
+}
 
 Result<CloudLiveTranscriptionManager::RelayConnection> CloudLiveTranscriptionManager::open_relay(
     const std::string& access_token, const std::optional<std::string>& language,
@@ -97,7 +106,7 @@ Result<std::uint64_t> CloudLiveTranscriptionManager::start_with_vocabulary_owned
   const auto deadline = deps_.clock.now() + live_transcript::kLiveStartTimeout;
 
   auto connection = live_transcript::race_provider_start<RelayConnection>(
-      deps_.spawn, deps_.clock, deadline, [&] { return slot_.is_current(*ticket); },
+      deps_.spawn, deps_.clock, deadline, ticket->overtaken(), [&] { return slot_.is_current(*ticket); },
       [this, access_token = std::move(access_token), language = std::move(language),
        vocabulary = std::move(vocabulary)](std::stop_token stop) {
         return open_relay(access_token, language, vocabulary, stop);

@@ -6,7 +6,7 @@
 //   auto sequence = manager.start_with_vocabulary_owned(access_token, "en", std::nullopt, frames, 48000);
 //   if (auto stop = manager.take_active()) auto text = std::move(*stop).stop_and_get_final();
 // A session runs four tasks on the blocking pool (socket writer, keepalive, audio forwarder, reader); every
-// wait of theirs and of the start and stop is timed on `clock`. Safe from any thread; the start and the stop
+// wait of theirs and of the start and stop is timed on `clock`. No task outlives the manager. Safe from any thread; the start and the stop
 // block, so call them from the blocking pool.
 #pragma once
 
@@ -28,6 +28,7 @@
 #include "live_transcript/live_audio_forwarder.h"
 #include "live_transcript/live_session_slot.h"
 #include "live_transcript/live_task.h"
+#include "live_transcript/owned_tasks.h"
 #include "live_transcript/start_race.h"
 #include "orlix/core/result.h"
 #include "orlix/core/steady_clock.h"
@@ -50,7 +51,7 @@ struct CloudLiveDeps {
 };
 
 // One running relayed session as the slot holds it. Destroying it aborts the forwarder, queues Abort when
-// there is room, then aborts the keepalive, the writer and the reader.
+// there is room, then aborts the keepalive, the writer and the reader, and waits until all four have returned.
 class ActiveCloudLiveSession {
  public:
   ActiveCloudLiveSession(std::shared_ptr<app::Channel<RelayCommand>> commands,
@@ -91,6 +92,8 @@ class CloudLiveTranscriptionStop {
 class CloudLiveTranscriptionManager final : public app::CloudLiveTranscription, public app::LiveSessionAborter {
  public:
   explicit CloudLiveTranscriptionManager(CloudLiveDeps deps);
+  // Aborts the running session and waits for every task the manager spawned, provider starts included.
+  ~CloudLiveTranscriptionManager() override;
 
   // Mints an operation token for "transcription" with `access_token`, opens the relay socket with it, sends
   // the start message and starts the session's tasks on `frames` (capture rate `sample_rate_hz`). Returns
@@ -126,6 +129,7 @@ class CloudLiveTranscriptionManager final : public app::CloudLiveTranscription, 
                                      const std::optional<std::vector<std::string>>& vocabulary,
                                      std::stop_token stop) const;
 
+  live_transcript::OwnedTasks tasks_;  // first: its spawner is deps_.spawn
   CloudLiveDeps deps_;
   live_transcript::LiveSessionSlot<ActiveCloudLiveSession> slot_;
 };

@@ -151,7 +151,7 @@ class AppendAiRun {
   }
 
   // The status with its error text, the task failed when asked, "note-ai-complete", then the reset to idle,
-  // `pause` later when the failure should stay visible for a moment.
+  // kAppendAiFailurePause later when `pause` asks the failure to stay visible for a moment.
   void finish(db::ProcessingStatus status, std::optional<std::string> error = std::nullopt,
               TaskEnd task_end = TaskEnd::Untouched, bool pause = false) {
     set_status(status, error);
@@ -161,8 +161,14 @@ class AppendAiRun {
       });
     }
     fence_.emit_body("note-ai-complete", task_.note_id);
-    if (pause) (void)state_.steady_clock().sleep_for(kAppendAiFailurePause);
-    (void)background_safe_reset_note_to_idle(app_, task_.note_id);
+    if (!pause) {
+      (void)background_safe_reset_note_to_idle(app_, task_.note_id);
+      return;
+    }
+    // A timer does the later reset, so the task ends now and no thread waits out the pause.
+    app_.timers->schedule_after(kAppendAiFailurePause, [app = &app_, note_id = task_.note_id] {
+      (void)background_safe_reset_note_to_idle(*app, note_id);
+    });
   }
 
   ai::NoteMetadata metadata_patch(const ai::ProcessingResult& result, time::Timestamp ended) const {

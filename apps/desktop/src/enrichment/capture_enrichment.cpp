@@ -143,6 +143,7 @@ NoteEnrichmentJob note_enrichment_job(const app::AppHandle& app, CaptureEnrichme
       .interaction_logs = [shared = app.state](std::uint32_t days) { return shared->agent().lifecycle_manager(days); },
       .clock = &state.clock(),
       .steady_clock = &state.steady_clock(),
+      .timers = app.timers,
       .start_embedding = single_note_embedding(app),
       .reset_note_to_idle = [handle](std::int64_t note_id) { (void)background_safe_reset_note_to_idle(*handle, note_id); },
   };

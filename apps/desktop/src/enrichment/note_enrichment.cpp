@@ -226,11 +226,13 @@ class NoteEnrichment {
     job_.delivery_fence.emit_body("note-ai-complete", job_.note_id);
     reset_to_idle();
   }
-  // The failure stays visible for kFailureNoticeDelay before the agent state goes back to idle.
+  // The failure stays visible for kFailureNoticeDelay before the agent state goes back to idle; the task ends
+  // at once and a timer does the reset, so no thread waits out the notice.
   void notify_after_failure() {
     job_.delivery_fence.emit_body("note-ai-complete", job_.note_id);
-    (void)job_.steady_clock->sleep_for(kFailureNoticeDelay);
-    reset_to_idle();
+    if (!job_.reset_note_to_idle) return;
+    job_.timers->schedule_after(kFailureNoticeDelay,
+                                [reset = job_.reset_note_to_idle, note_id = job_.note_id] { reset(note_id); });
   }
 
   // Runs `write` on a pooled connection; a connection that cannot be had is the write's error.

@@ -21,6 +21,7 @@
 #include <variant>
 
 #include "app/rw_lock.h"
+#include "app/steady_timers.h"
 #include "enrichment/ai_note_persistence.h"
 #include "app/capture_delivery_fence.h"
 #include "orlix/agent/lifecycle.h"
@@ -77,7 +78,9 @@ struct NoteEnrichmentJob {
   bool redact_mode = false;  // no interaction log at all
   InteractionLogs interaction_logs;
   const time::Clock* clock = &time::system_clock();
-  time::SteadyClock* steady_clock = &time::system_steady_clock();  // times the steps and the failure notice
+  time::SteadyClock* steady_clock = &time::system_steady_clock();  // times the steps
+  // Ends the failure notice: the idle reset after a failure is due kFailureNoticeDelay after the event.
+  std::shared_ptr<app::SteadyTimers> timers;
   StartNoteEmbedding start_embedding;                              // for a result stored without embedding
   // Sets the capture's agent state back to idle unless another capture or pipeline owns it.
   std::function<void(std::int64_t note_id)> reset_note_to_idle;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 
@@ -35,15 +36,19 @@ class LiveStartTicket {
  public:
   std::uint64_t sequence() const { return sequence_; }
   std::uint64_t cancel_generation() const { return generation_; }
+  // Requested once a take, an abort or the slot's end has overtaken this start.
+  std::stop_token overtaken() const { return overtaken_.get_token(); }
 
  private:
   template <class Session>
   friend class LiveSessionSlot;
-  LiveStartTicket(std::unique_lock<std::mutex> startup, std::uint64_t generation, std::uint64_t sequence)
-      : startup_(std::move(startup)), generation_(generation), sequence_(sequence) {}
+  LiveStartTicket(std::unique_lock<std::mutex> startup, std::uint64_t generation, std::uint64_t sequence,
+                  std::stop_source overtaken)
+      : startup_(std::move(startup)), generation_(generation), sequence_(sequence), overtaken_(std::move(overtaken)) {}
   std::unique_lock<std::mutex> startup_;
   std::uint64_t generation_;
   std::uint64_t sequence_;
+  std::stop_source overtaken_;
 };
 
 template <class Session>
@@ -59,6 +64,7 @@ class LiveSessionSlot {
   // Cancels a start in progress and destroys the session in the slot when the slot is free to lock now.
   ~LiveSessionSlot() {
     cancel_generation_.fetch_add(1);
+    overtake_start();
     preview_->next_sequence();
     std::unique_lock lock(mu_, std::try_to_lock);
     if (lock.owns_lock()) active_.reset();
@@ -72,6 +78,12 @@ class LiveSessionSlot {
   Result<LiveStartTicket> begin_start() {
     const std::uint64_t generation = cancel_generation_.load();
     std::unique_lock startup(startup_mu_);
+    std::stop_source overtaken;
+    {
+      // Published before the generation is checked again: a take that moves it later requests this source.
+      std::lock_guard lock(start_mu_);
+      start_overtaken_ = overtaken;
+    }
     if (cancel_generation_.load() != generation) return error::Error::audio(texts_.startup_cancelled);
     {
       std::lock_guard lock(mu_);
@@ -79,7 +91,7 @@ class LiveSessionSlot {
     }
     const std::uint64_t sequence = preview_->next_sequence();
     preview_->clear();
-    return LiveStartTicket(std::move(startup), generation, sequence);
+    return LiveStartTicket(std::move(startup), generation, sequence, std::move(overtaken));
   }
 
   // True while no take, abort or newer start has overtaken the ticket's start.
@@ -103,6 +115,7 @@ class LiveSessionSlot {
   // the slot. Both counters move and the preview is cleared even when the slot was empty.
   std::optional<Taken> take() {
     cancel_generation_.fetch_add(1);
+    overtake_start();
     std::unique_lock lock(mu_);
     std::string preview = preview_->supersede();
     std::optional<Occupant> occupant = std::exchange(active_, std::nullopt);
@@ -137,8 +150,15 @@ class LiveSessionSlot {
     std::uint64_t sequence;
   };
 
+  void overtake_start() {
+    std::lock_guard lock(start_mu_);
+    start_overtaken_.request_stop();
+  }
+
   const LiveSlotTexts texts_;
   std::mutex startup_mu_;
+  std::mutex start_mu_;                                   // guards start_overtaken_ only
+  std::stop_source start_overtaken_{std::nostopstate};  // the latest start's; guarded by start_mu_
   mutable std::mutex mu_;
   std::optional<Occupant> active_;  // guarded by mu_
   std::atomic<std::uint64_t> cancel_generation_{0};

@@ -145,7 +145,7 @@ Result<std::uint64_t> LiveTranscriptionManager::start_with_vocabulary_owned(std:
                                    sequence),
       .log_target = std::string(kLiveTranscriptionManagerLogTarget)};
   auto session = race_provider_start<std::unique_ptr<stt::GladiaLiveSession>>(
-      spawn_, clock_, clock_.now() + kLiveStartTimeout, [&] { return slot_.is_current(*ticket); },
+      spawn_, clock_, clock_.now() + kLiveStartTimeout, ticket->overtaken(), [&] { return slot_.is_current(*ticket); },
       [engine = engine_, vocabulary = std::move(vocabulary)](
           std::stop_token abandon) -> Result<std::unique_ptr<stt::GladiaLiveSession>> {
         return engine->start_live_session_with_vocabulary(vocabulary, abandon);

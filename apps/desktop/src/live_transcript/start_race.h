@@ -1,9 +1,9 @@
 // Waiting for a provider's session to open while watching for a take and for the start's deadline. The
-// provider start runs as its own task; every 25 ms the waiting start asks whether it is still current, and
-// gives up when it is not (a take or abort overtook it) or when the deadline has passed. A provider start that
+// provider start runs as its own task; the waiting start sleeps until the task finishes, the start is
+// overtaken (a take or abort) or the deadline passes, and gives up on the last two. A provider start that
 // finishes after its start gave up is destroyed where it finishes; nothing of it reaches the slot.
 //   auto session = race_provider_start<Session>(
-//       spawn, clock, clock.now() + kLiveStartTimeout, [&] { return slot.is_current(ticket); },
+//       spawn, clock, clock.now() + kLiveStartTimeout, ticket.overtaken(), [&] { return slot.is_current(ticket); },
 //       [engine](std::stop_token abandon) { return engine->open(abandon); },
 //       {.cancelled = "...startup was cancelled", .timed_out = "...startup timed out"});
 // Called on a thread that may block; `clock` paces the checks, so tests drive them with a manual clock.
@@ -36,7 +36,6 @@ inline BlockingSpawner detached_thread_spawner() {
   return [](std::function<void()> task) { std::thread(std::move(task)).detach(); };
 }
 
-inline constexpr std::chrono::milliseconds kStartCheckInterval{25};
 inline constexpr std::chrono::seconds kLiveStartTimeout{12};
 
 struct StartRaceTexts {
@@ -58,14 +57,16 @@ struct StartRaceState {
 
 }  // namespace detail
 
-// Runs `start` on `spawn` and waits for it, checking `still_current` and the deadline every 25 ms on `clock`.
-// Returns the provider's value or error; audio `texts.cancelled` when the start stopped being current (also
-// when it finished successfully after that, the value then being destroyed) or when `clock` shuts down;
+// Runs `start` on `spawn` and waits for it on `clock` until `deadline`, or until `overtaken` is requested.
+// `still_current` is asked once more when the start has finished. Returns the provider's value or error;
+// audio `texts.cancelled` when the start was overtaken or stopped being current (also when it finished
+// successfully after that, the value then being destroyed) or when `clock` shuts down;
 // operation timed out `texts.timed_out` past `deadline`. `start` gets a token that is requested when the
 // start is abandoned, for a provider that can stop early.
 template <class T>
 Result<T> race_provider_start(const BlockingSpawner& spawn, time::SteadyClock& clock,
-                              time::SteadyClock::time_point deadline, const std::function<bool()>& still_current,
+                              time::SteadyClock::time_point deadline, std::stop_token overtaken,
+                              const std::function<bool()>& still_current,
                               std::function<Result<T>(std::stop_token)> start, const StartRaceTexts& texts) {
   auto state = std::make_shared<detail::StartRaceState<T>>();
   spawn([state, start = std::move(start)] {
@@ -78,6 +79,9 @@ Result<T> race_provider_start(const BlockingSpawner& spawn, time::SteadyClock& c
     state->abandon.request_stop();
     return e;
   };
+  std::stop_source wake;
+  std::stop_callback on_finished(state->finished.get_token(), [wake]() mutable { wake.request_stop(); });
+  std::stop_callback on_overtaken(std::move(overtaken), [wake]() mutable { wake.request_stop(); });
   for (;;) {
     {
       std::unique_lock lock(state->mu);
@@ -93,10 +97,10 @@ Result<T> race_provider_start(const BlockingSpawner& spawn, time::SteadyClock& c
         return outcome;
       }
     }
-    const bool ticked = clock.sleep_until(clock.now() + kStartCheckInterval, state->finished.get_token());
+    const bool reached = clock.sleep_until(deadline, wake.get_token());
     if (state->finished.stop_requested()) continue;
-    if (!ticked) return give_up(error::Error::audio(texts.cancelled));  // the clock is shutting down
-    if (!still_current()) return give_up(error::Error::audio(texts.cancelled));
+    if (!wake.stop_requested() && !reached) return give_up(error::Error::audio(texts.cancelled));  // shutdown
+    if (wake.stop_requested() || !still_current()) return give_up(error::Error::audio(texts.cancelled));
     if (clock.now() >= deadline) return give_up(error::Error::timeout(texts.timed_out));
   }
 }

@@ -136,12 +136,14 @@ TEST_F(LivenessTest, OnlyZerosGiveOneWarningAtTheEndOfTheWindow) {
   EXPECT_EQ(events_.events()[0].payload, "No audio signal detected. Check the selected input source.");
 }
 
+// The watch hears the samples as they come: the first signal ends it with the clock where it was.
 TEST_F(LivenessTest, ASingleNonZeroSampleIsSignal) {
   auto warned = watch();
+  service_->send_input_samples(std::vector<std::int16_t>(160, 0));
   std::vector<std::int16_t> samples(160, 0);
   samples[80] = 1;
   service_->send_input_samples(samples);
-  clock_.advance(std::chrono::milliseconds(25));
+  ASSERT_EQ(warned.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_FALSE(warned.get());
   EXPECT_EQ(warnings(), 0u);
 }

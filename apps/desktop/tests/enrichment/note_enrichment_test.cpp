@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "enrichment/capture_enrichment.h"
@@ -43,6 +46,9 @@ net::testing::TestHttpReply reply(const json::Value& value) { return FakeLanguag
 
 class NoteEnrichmentTest : public orlix::testing::FitnessAppTest {
  protected:
+  // The timers' thread sleeps on the fixture's clock: the runtime ends it before the clock goes.
+  ~NoteEnrichmentTest() override { app.core.shutdown(); }
+
   NoteEnrichmentTest() {
     auto gemini = ai::testing::make_test_client(model);
     processor = std::make_shared<const ai::AiProcessor>(
@@ -102,9 +108,12 @@ class NoteEnrichmentTest : public orlix::testing::FitnessAppTest {
         .interaction_logs = [state](std::uint32_t days) { return state->agent().lifecycle_manager(days); },
         .clock = &app.clock,
         .steady_clock = &steady,
+        .timers = timers,
         .reset_note_to_idle = [this](std::int64_t id) {
+          std::lock_guard lock(resets_mu);
           resets.push_back(id);
           reset_at.push_back(steady.now());
+          reset_seen.notify_all();
         }};
   }
 
@@ -135,7 +144,14 @@ class NoteEnrichmentTest : public orlix::testing::FitnessAppTest {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().name, "note-ai-complete");
     EXPECT_EQ(events.back().payload, json::Value(id));
-    EXPECT_EQ(resets, std::vector<std::int64_t>{id});
+    EXPECT_EQ(wait_for_resets(1), std::vector<std::int64_t>{id});
+  }
+  // The resets once `count` have come (the failure notice's comes from a timer on the task pool), bounded
+  // generously.
+  std::vector<std::int64_t> wait_for_resets(std::size_t count) {
+    std::unique_lock lock(resets_mu);
+    reset_seen.wait_for(lock, 30s, [&] { return resets.size() >= count; });
+    return resets;
   }
   std::string interaction_log() {
     auto logs = app.handle.state->agent().lifecycle_manager(30);
@@ -157,8 +173,11 @@ class NoteEnrichmentTest : public orlix::testing::FitnessAppTest {
   std::shared_ptr<std::atomic<std::uint64_t>> cancel = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::shared_ptr<app::RwLock<std::monostate>> privacy_lock = std::make_shared<app::RwLock<std::monostate>>();
   std::int64_t task_id = 0;
-  std::vector<std::int64_t> resets;
-  std::vector<time::SteadyClock::time_point> reset_at;
+  std::shared_ptr<app::SteadyTimers> timers = std::make_shared<app::SteadyTimers>(app.runtime, steady);
+  std::mutex resets_mu;
+  std::condition_variable reset_seen;
+  std::vector<std::int64_t> resets;                     // guarded by resets_mu
+  std::vector<time::SteadyClock::time_point> reset_at;  // guarded by resets_mu
   log::testing::LogCapture logs{std::string(kTarget)};
 };
 
@@ -192,19 +211,40 @@ TEST_F(NoteEnrichmentTest, TheAnalysisIsStoredAndEveryFollowingStepRuns) {
 TEST_F(NoteEnrichmentTest, AnExhaustedBudgetFailsTheNoteAndResetsThreeSecondsAfterTheEvent) {
   use_budget(0);
   const auto started = steady.now();
-  std::thread task([&] { enrich_note_in_background(job(1, "Call the bank")); });
-  steady.wait_for_sleepers(1);
+  enrich_note_in_background(job(1, "Call the bank"));  // returns while the failure stays on show
   EXPECT_EQ(note_row(1), "Voice note|voice|failed|" + std::string(kExhausted));
   EXPECT_EQ(task_row(), "failed|" + std::string(kExhausted) + "|-");
   EXPECT_EQ(event_names(), std::vector<std::string>{"note-ai-complete"});
-  EXPECT_TRUE(resets.empty()) << "the state stays on the failed note for a moment";
+  EXPECT_TRUE(wait_for_resets(0).empty()) << "the state stays on the failed note for a moment";
+  EXPECT_EQ(timers->pending(), 1u);
+  steady.wait_for_sleepers(1);  // the timers' thread
   steady.advance(kFailureNoticeDelay);
-  task.join();
-  EXPECT_EQ(resets, std::vector<std::int64_t>{1});
-  EXPECT_EQ(reset_at, std::vector<time::SteadyClock::time_point>{started + 3s});
+  EXPECT_EQ(wait_for_resets(1), std::vector<std::int64_t>{1});
+  {
+    std::lock_guard lock(resets_mu);
+    EXPECT_EQ(reset_at, std::vector<time::SteadyClock::time_point>{started + 3s});
+  }
   EXPECT_EQ(model.request_count(), 0u);
   EXPECT_EQ(metrics->snapshot(steady.now()).tasks_failed, 1u);
   EXPECT_EQ(logs.count("AI budget/rate limit blocked note 1: " + std::string(kExhausted)), 1u);
+}
+
+// Quitting while a failed note's notice is still on show returns at once and holds no thread of the pool for
+// the notice; the reset never comes.
+TEST_F(NoteEnrichmentTest, AShutdownDuringTheFailureNoticeReturnsAtOnce) {
+  use_budget(0);
+  steady.close_when(app.runtime.stop_token());  // as the state's clock does
+  std::promise<void> ended;
+  app.runtime.run_blocking([&] {
+    enrich_note_in_background(job(1, "Call the bank"));
+    ended.set_value();
+  });
+  ASSERT_EQ(ended.get_future().wait_for(30s), std::future_status::ready)
+      << "the enrichment task ends with the event, before the notice's three seconds";
+  EXPECT_EQ(event_names(), std::vector<std::string>{"note-ai-complete"});
+  EXPECT_LT(app.timed_shutdown(), orlix::testing::TestApp::kPromptShutdown);
+  EXPECT_TRUE(wait_for_resets(0).empty());
+  EXPECT_EQ(timers->pending(), 0u) << "the shutdown dropped the notice's timer";
 }
 
 TEST_F(NoteEnrichmentTest, AFailedAnalysisFailsTheNoteWithItsError) {

@@ -96,7 +96,8 @@ class LiveSessionStartTest : public ::testing::Test {
       auto ticket = slot.begin_start();
       if (!ticket) return ticket.error();
       auto session = race_provider_start<FakeSession>(
-          spawn.spawner(), clock, clock.now() + kLiveStartTimeout, [&] { return slot.is_current(*ticket); },
+          spawn.spawner(), clock, clock.now() + kLiveStartTimeout, ticket->overtaken(),
+          [&] { return slot.is_current(*ticket); },
           provider, kRaceTexts);
       if (!session) return session.error();
       auto installed = slot.install(*ticket, [&] { return std::move(*session); });
@@ -130,13 +131,13 @@ TEST_F(LiveSessionStartTest, StartFillsTheSlotAndTakeEmptiesIt) {
   EXPECT_FALSE(slot.has_active());
 }
 
-TEST_F(LiveSessionStartTest, TakeDuringStartCancelsItAtTheNextTick) {
+TEST_F(LiveSessionStartTest, TakeDuringStartCancelsItAtOnce) {
   GatedProvider provider(alive);
   auto started = start_async(provider.start());
   provider.wait_entered();
   clock.wait_for_sleepers(1);
-  EXPECT_FALSE(slot.take());  // nothing in the slot yet; the start is cancelled
-  clock.advance(25ms);
+  EXPECT_FALSE(slot.take());  // nothing in the slot yet; the start is cancelled without the clock moving
+  ASSERT_EQ(started.wait_for(30s), std::future_status::ready) << "the start still waits after the take";
   auto result = started.get();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().to_string(), "Audio error: Test session startup was cancelled");
@@ -164,7 +165,7 @@ TEST_F(LiveSessionStartTest, ProviderSuccessAfterATakeIsDiscarded) {
 
 TEST_F(LiveSessionStartTest, StartTimesOutAfterTwelveSeconds) {
   GatedProvider provider(alive);
-  clock.set_auto_advance(true);  // every 25 ms tick passes at once
+  clock.set_auto_advance(true);  // the start's wait passes at once
   const auto began = clock.now();
   auto started = start_async(provider.start());
   auto result = started.get();

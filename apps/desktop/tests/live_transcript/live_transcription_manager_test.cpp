@@ -99,13 +99,13 @@ class LiveTranscriptionManagerTest : public ::testing::Test {
   std::unique_ptr<LiveTranscriptionManager> manager_;
 };
 
-TEST_F(LiveTranscriptionManagerTest, ATakeDuringAStartCancelsItAtTheNextTick) {
+TEST_F(LiveTranscriptionManagerTest, ATakeDuringAStartCancelsItAtOnce) {
   auto& gate = gate_creation();
   auto started = start_async();
   gate.wait_reached();
   clock_.wait_for_sleepers(1);
   EXPECT_EQ(manager_->take_active_session(), nullptr);
-  clock_.advance(25ms);
+  ASSERT_EQ(started.wait_for(30s), std::future_status::ready) << "the start still waits after the take";
   auto result = started.get();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().to_string(), "Audio error: Live session startup was cancelled");
