@@ -69,9 +69,12 @@ Result<T> race_provider_start(const BlockingSpawner& spawn, time::SteadyClock& c
                               const std::function<bool()>& still_current,
                               std::function<Result<T>(std::stop_token)> start, const StartRaceTexts& texts) {
   auto state = std::make_shared<detail::StartRaceState<T>>();
-  spawn([state, start = std::move(start)] {
+  spawn([state, start = std::move(start), discarded_log = texts.discarded_log, log_target = texts.log_target] {
     Result<T> outcome = start(state->abandon.get_token());
     std::lock_guard lock(state->mu);
+    if (outcome && state->abandon.stop_requested() && !discarded_log.empty()) {
+      log::debug(log_target, "{}", discarded_log);  // the start gave up first; the value goes with this task
+    }
     state->outcome.emplace(std::move(outcome));
     state->finished.request_stop();
   });

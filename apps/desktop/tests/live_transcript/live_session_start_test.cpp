@@ -154,10 +154,11 @@ TEST_F(LiveSessionStartTest, ProviderSuccessAfterATakeIsDiscarded) {
   auto started = start_async(provider.start());
   provider.wait_entered();
   slot.take();
-  provider.release();  // wakes the start before its next tick: it gets the session, then finds itself stale
+  provider.release();  // the start gave up at the take, or it wakes to the session and finds itself stale
   auto result = started.get();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().to_string(), "Audio error: Test session startup was cancelled");
+  spawn.join_all();
   EXPECT_EQ(logs.count("Discarding test session"), 1u);
   EXPECT_EQ(*alive, 0);
   EXPECT_FALSE(slot.has_active());

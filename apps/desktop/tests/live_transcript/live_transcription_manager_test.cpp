@@ -113,23 +113,26 @@ TEST_F(LiveTranscriptionManagerTest, ATakeDuringAStartCancelsItAtOnce) {
   gate.open();
 }
 
-TEST_F(LiveTranscriptionManagerTest, AProviderStartThatSucceedsAfterATakeIsDropped) {
+// A take abandons the provider's start: the start answers at once, and the provider, once its creation
+// returns, opens no socket for a start nobody waits for.
+TEST_F(LiveTranscriptionManagerTest, ATakeAbandonsTheProviderStart) {
   log::testing::LogCapture logs("orlix_desktop::live_transcript");
   auto& gate = gate_creation();
   auto started = start_async();
   gate.wait_reached();
   EXPECT_EQ(manager_->take_active_session(), nullptr);
+  ASSERT_EQ(started.wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(started.get().error().to_string(), "Audio error: Live session startup was cancelled");
   gate.open();
-  auto result = started.get();
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().to_string(), "Audio error: Live session startup was cancelled");
-  EXPECT_EQ(logs.count("Discarding live session whose startup was superseded by STOP generation=1"), 1u);
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(threads_mu_);
+    threads.swap(threads_);
+  }
+  for (auto& t : threads) t.join();  // the provider start has ended
+  EXPECT_EQ(logs.count("Discarding live session whose startup was superseded by STOP generation=1"), 0u);
+  EXPECT_TRUE(gladia_.live_socket().received().empty());
   EXPECT_EQ(manager_->take_active_session(), nullptr);
-  // The dropped session ended its audio at the service.
-  ASSERT_TRUE(eventually([&] {
-    const auto texts = received_texts();
-    return !texts.empty() && texts.back() == R"({"type":"stop_recording"})";
-  }));
 }
 
 TEST_F(LiveTranscriptionManagerTest, AStartStillWaitingAfter12SecondsTimesOut) {
