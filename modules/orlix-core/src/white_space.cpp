@@ -51,6 +51,13 @@ std::vector<std::string_view> split_white_space(std::string_view utf8) {
   return pieces;
 }
 
+std::optional<std::string> trimmed_non_empty(const std::optional<std::string>& utf8) {
+  if (!utf8) return std::nullopt;
+  const std::string_view trimmed = trim_white_space(*utf8);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
 std::string collapse_white_space(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace orlix::text {
@@ -23,6 +24,23 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.input));
     EXPECT_EQ(trim_white_space(c.input), c.expect);
+  }
+}
+
+TEST(TrimmedNonEmpty, KeepsOnlyTextThatIsNotBlank) {
+  struct Case {
+    std::optional<std::string> input, expect;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt},
+      {"", std::nullopt},
+      {" \u00A0\t", std::nullopt},
+      {"  Text Editor\n", "Text Editor"},
+      {"org.example.App", "org.example.App"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.value_or("(none)"));
+    EXPECT_EQ(trimmed_non_empty(c.input), c.expect);
   }
 }
 

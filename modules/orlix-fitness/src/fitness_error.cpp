@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "orlix/core/module_error.h"
+
 namespace orlix::fitness {
 
 std::string FitnessError::to_string() const {
@@ -13,26 +15,14 @@ std::string FitnessError::to_string() const {
     case Kind::NoActiveSession: return "No active session";
     case Kind::Parse: return "Parse error: " + message();
     case Kind::Validation: return "Validation error: " + message();
-    case Kind::Database: {
-      const error::Error& e = *inner();
-      const bool shows_prefix =
-          e.kind() == error::ErrorKind::Database || e.kind() == error::ErrorKind::DatabaseMessage;
-      return shows_prefix ? e.to_string() : "Database error: " + e.to_string();
-    }
+    case Kind::Database: return error::database_error_text(*inner());
     case Kind::Core: return "Core error: " + inner()->to_string();
   }
   return "Core error: unknown fitness error";
 }
 
-const std::string& FitnessError::message() const {
-  static const std::string kEmpty;
-  const auto* text = std::get_if<std::string>(&payload_);
-  return text ? *text : kEmpty;
-}
+const std::string& FitnessError::message() const { return error::payload_text(payload_); }
 
-std::int64_t FitnessError::id() const {
-  const auto* value = std::get_if<std::int64_t>(&payload_);
-  return value ? *value : 0;
-}
+std::int64_t FitnessError::id() const { return error::payload_id(payload_); }
 
 }  // namespace orlix::fitness

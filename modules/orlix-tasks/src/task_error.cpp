@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "orlix/core/module_error.h"
+
 #include "orlix/tasks/task_variant_names.h"
 
 namespace orlix::tasks {
@@ -22,26 +24,14 @@ std::string TaskError::to_string() const {
     case Kind::Deleted: return "Task is deleted";
     case Kind::Conflict: return "Task changed after it was read: " + std::to_string(id());
     case Kind::Validation: return "Validation error: " + message();
-    case Kind::Database: {
-      const error::Error& e = *inner();
-      const bool shows_prefix =
-          e.kind() == error::ErrorKind::Database || e.kind() == error::ErrorKind::DatabaseMessage;
-      return shows_prefix ? e.to_string() : "Database error: " + e.to_string();
-    }
+    case Kind::Database: return error::database_error_text(*inner());
     case Kind::Core: return "Core error: " + inner()->to_string();
   }
   return "Core error: unknown task error";
 }
 
-const std::string& TaskError::message() const {
-  static const std::string kEmpty;
-  const auto* text = std::get_if<std::string>(&payload_);
-  return text ? *text : kEmpty;
-}
+const std::string& TaskError::message() const { return error::payload_text(payload_); }
 
-std::int64_t TaskError::id() const {
-  const auto* value = std::get_if<std::int64_t>(&payload_);
-  return value ? *value : 0;
-}
+std::int64_t TaskError::id() const { return error::payload_id(payload_); }
 
 }  // namespace orlix::tasks

@@ -3,27 +3,16 @@
 #include "orlix/core/white_space.h"
 
 namespace orlix::dictation {
-namespace {
-
-std::optional<std::string> trimmed_non_empty(const std::optional<std::string>& value) {
-  if (!value) return std::nullopt;
-  const auto trimmed = text::trim_white_space(*value);
-  if (trimmed.empty()) return std::nullopt;
-  return std::string(trimmed);
-}
-
-}  // namespace
-
 app::CursorContext capture_cursor_context(platform::DesktopInput& input, const time::Clock& clock) {
   const auto window = input.focused_window();
   const auto text = input.focused_text();
   app::CursorContext context;
-  if (auto name = trimmed_non_empty(window.app_name)) context.app_name = *name;
-  if (auto id = trimmed_non_empty(window.app_id)) context.bundle_id = *id;
-  context.window_title = trimmed_non_empty(window.title);
+  if (auto name = text::trimmed_non_empty(window.app_name)) context.app_name = *name;
+  if (auto id = text::trimmed_non_empty(window.app_id)) context.bundle_id = *id;
+  context.window_title = text::trimmed_non_empty(window.title);
   context.window_id = window.window;
   if (text) {
-    context.active_url = trimmed_non_empty(text->document_url);
+    context.active_url = text::trimmed_non_empty(text->document_url);
     context.selected_text = text->selection;
     context.caret_offset = text->caret_offset;
     context.text_before_caret = text->text_before_caret;

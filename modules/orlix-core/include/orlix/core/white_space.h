@@ -11,6 +11,7 @@
 // Pure functions; safe on any thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ namespace orlix::text {
 
 // `utf8` without leading and trailing white space.
 std::string_view trim_white_space(std::string_view utf8);
+
+// `utf8` trimmed, or nothing when it is absent or only white space: for optional names read from the desktop.
+std::optional<std::string> trimmed_non_empty(const std::optional<std::string>& utf8);
 
 // True when `utf8` is empty or only white space.
 bool is_blank(std::string_view utf8);
