@@ -9,18 +9,15 @@
 #include "app/runtime.h"
 #include "platform/platform.h"
 
-namespace orlix::commands::qa {
-struct AskRankingModels;
-}
-
 namespace orlix::app {
 
 struct AppHandle {
   Runtime& runtime;
   SharedState state;
   platform::Platform platform;
-  // The embedding and reranking calls that rank notes for Ask; shared by every question.
-  std::shared_ptr<const commands::qa::AskRankingModels> ask_ranking_models;
+  // The embedding and reranking calls that rank notes for Ask, shared by every question. The core only carries
+  // them: the composition root builds them and the ask room reads them (ask/ask_ranking_models.h).
+  std::shared_ptr<const void> ask_ranking_models;
 };
 
 }  // namespace orlix::app

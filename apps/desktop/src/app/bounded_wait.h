@@ -19,7 +19,7 @@
 #include "app/runtime.h"
 #include "orlix/core/steady_clock.h"
 
-namespace orlix::commands {
+namespace orlix::app {
 
 // The result of `work`, or nothing when `limit` of `clock` passed first (or the clock or runtime shut down, or
 // the work was dropped unrun).
@@ -104,4 +104,4 @@ inline bool run_all_within(app::Runtime& runtime, time::SteadyClock& clock, time
   return shared->left == 0;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::app

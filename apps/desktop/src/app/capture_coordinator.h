@@ -23,11 +23,11 @@
 #include <string_view>
 #include <variant>
 
-#include "app/account_session.h"
+#include "contracts/account_session.h"
 #include "app/cursor_context.h"
 #include "app/dictation_lifecycle.h"
 #include "app/rw_lock.h"
-#include "app/watch.h"
+#include "contracts/watch.h"
 #include "orlix/core/clock.h"
 #include "orlix/core/expected.h"
 #include "orlix/core/mutex.h"
@@ -108,7 +108,7 @@ struct DictationStopTicket {
 struct DictationStopStartupWait {
   std::uint64_t generation = 0;
   std::string operation_id;
-  WatchReceiver<std::uint64_t> startups;
+  contracts::WatchReceiver<std::uint64_t> startups;
 };
 
 using DictationStopBegin = std::variant<DictationStopTicket, DictationStopStartupWait>;
@@ -148,7 +148,7 @@ class ActiveTranscriptionClaim {
 class CaptureCoordinator {
  public:
   // `account` and the clocks must outlive the coordinator.
-  CaptureCoordinator(std::shared_ptr<const AccountSession> account, const time::Clock& clock,
+  CaptureCoordinator(std::shared_ptr<const contracts::AccountSession> account, const time::Clock& clock,
                      const time::SteadyClock& steady)
       : account_(std::move(account)), clock_(clock), steady_(steady) {}
 
@@ -211,7 +211,7 @@ class CaptureCoordinator {
   bool activate_dictation_session(std::uint64_t generation);
   // A receiver of the dictation generations whose session has just become Active. Subscribe before reading
   // the session, so that an activation between the read and the wait is not missed.
-  WatchReceiver<std::uint64_t> dictation_startups() const { return dictation_startups_.subscribe(); }
+  contracts::WatchReceiver<std::uint64_t> dictation_startups() const { return dictation_startups_.subscribe(); }
   // The cancel's claim on the running dictation: "No canonical lifecycle for active dictation" without a live
   // operation of the current generation, "No active dictation to cancel" without a Dictation session;
   // otherwise the session is moved to Stopping.
@@ -280,7 +280,7 @@ class CaptureCoordinator {
   // The log line and listener call of a session that has just ended. Call without mu_ held.
   void report_ended_session(const RecordingSession& session) ORLIX_EXCLUDES(mu_);
 
-  const std::shared_ptr<const AccountSession> account_;
+  const std::shared_ptr<const contracts::AccountSession> account_;
   const time::Clock& clock_;
   const time::SteadyClock& steady_;
 
@@ -301,7 +301,7 @@ class CaptureCoordinator {
   std::shared_ptr<std::mutex> transcription_queue_lock_ = std::make_shared<std::mutex>();
   std::atomic<std::uint64_t> capture_generation_{0};
   std::atomic<std::uint64_t> dictation_generation_{0};
-  WatchSender<std::uint64_t> dictation_startups_{0};
+  contracts::WatchSender<std::uint64_t> dictation_startups_{0};
 };
 
 }  // namespace orlix::app

@@ -22,7 +22,7 @@
 #include "orlix/ai/reranker.h"
 #include "orlix/core/expected.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 // Stored vectors at least this similar to the question count as semantic hits.
 inline constexpr float kSemanticSimilarityFloor = 0.18f;
@@ -75,4 +75,4 @@ class AskModels {
 // The floats of a stored vector: 4 little-endian bytes each; a trailing group of fewer bytes is ignored.
 std::vector<float> decode_embedding(std::span<const std::uint8_t> bytes);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

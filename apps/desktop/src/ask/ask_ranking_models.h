@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app_handle.h"
 #include "ask/ask_models.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 struct AskRankingModels {
   // AskModels::score_note_embeddings: the candidates similar enough to the question, best first.
@@ -28,4 +29,7 @@ struct AskRankingModels {
 // The calls of `models`, which the returned functions keep alive.
 AskRankingModels ask_ranking_models(std::shared_ptr<AskModels> models);
 
-}  // namespace orlix::commands::qa
+// The ranking calls the application carries, which the composition root built with ask_ranking_models().
+const AskRankingModels& carried_ranking_models(const app::AppHandle& app);
+
+}  // namespace orlix::ask

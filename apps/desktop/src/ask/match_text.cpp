@@ -4,7 +4,7 @@
 #include "orlix/core/utf8.h"
 #include "orlix/core/words.h"
 
-namespace orlix::commands {
+namespace orlix::ask {
 namespace {
 
 // The French letters that fold, as their plain lower-case letter; 0 for every other code point.
@@ -91,4 +91,4 @@ std::string truncate_chars(std::string_view text, std::size_t max_chars) {
 }
 
 }  // namespace qa
-}  // namespace orlix::commands
+}  // namespace orlix::ask

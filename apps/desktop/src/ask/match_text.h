@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace orlix::commands {
+namespace orlix::ask {
 
 // Lower-case words of letters and digits joined by single spaces. The French accented vowels and the cedilla
 // (À Â Ä Ç È É Ê Ë Î Ï Ô Ö Ù Û Ü in both cases) fold to plain letters; no other letter is folded. Every other
@@ -27,4 +27,4 @@ namespace qa {
 std::string truncate_chars(std::string_view text, std::size_t max_chars);
 
 }  // namespace qa
-}  // namespace orlix::commands
+}  // namespace orlix::ask

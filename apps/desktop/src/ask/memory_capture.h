@@ -15,7 +15,7 @@
 #include "records/command_replies.h"
 #include "orlix/db/repository/note_search.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 inline constexpr std::size_t kCaptureTitleChars = 180;
 inline constexpr std::size_t kCaptureSummaryChars = 200;
@@ -28,6 +28,6 @@ std::vector<std::string> memory_query_terms(std::string_view question);
 // The capture of `document`. With a question (an empty one included) the excerpt is taken around the first
 // occurrence of one of its terms in the summary (when at least 48 bytes) or else the transcript; without one it
 // is the start of the transcript. Metadata that is not a JSON object is ignored.
-MemoryCapture memory_capture(const db::SearchDocumentRow& document, std::optional<std::string_view> question);
+records::MemoryCapture memory_capture(const db::SearchDocumentRow& document, std::optional<std::string_view> question);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -13,8 +13,8 @@
 namespace orlix::json {
 
 template <>
-struct Record<commands::qa::QATurn> {
-  using T = commands::qa::QATurn;
+struct Record<ask::QATurn> {
+  using T = ask::QATurn;
   static constexpr std::string_view name = "QATurn";
   static constexpr auto fields = std::tuple{required("role", &T::role), required("text", &T::text),
                                             defaulted("noteIds", &T::note_ids), defaulted("taskIds", &T::task_ids)};

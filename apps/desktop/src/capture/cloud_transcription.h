@@ -20,7 +20,7 @@
 #include "capture/transcription_failure.h"
 #include "orlix/core/expected.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 // 45 s plus 3 s a whole minute of audio, at most 900 s.
 std::chrono::seconds cloud_transcription_deadline(std::uint64_t duration_ms);
@@ -33,4 +33,4 @@ Expected<cloud::CloudTranscription, TranscriptionFailure> transcribe_cloud_with_
     std::uint64_t duration_ms, std::optional<std::string> language, std::optional<std::vector<std::string>> vocabulary,
     std::stop_token stop = {});
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -6,7 +6,7 @@
 #include "capture/recording_file_removal.h"
 #include "orlix/core/white_space.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 std::string playable_path(const std::string& stored) {
   std::error_code ec;
@@ -20,4 +20,4 @@ std::string playable_path(const std::string& stored, const std::filesystem::path
   return playable;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

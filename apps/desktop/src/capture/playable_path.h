@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 // The stored path when it names a regular file on this device; the empty text otherwise (blank included).
 std::string playable_path(const std::string& stored);
@@ -12,4 +12,4 @@ std::string playable_path(const std::string& stored);
 // The same, and only for a file of the recordings folder: a file elsewhere is not the application's to hand out.
 std::string playable_path(const std::string& stored, const std::filesystem::path& recordings_dir);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

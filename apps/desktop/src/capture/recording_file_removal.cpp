@@ -3,7 +3,7 @@
 #include "app/logging.h"
 #include "orlix/core/log.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 namespace fs = std::filesystem;
 
@@ -34,4 +34,4 @@ RecordingRemoval remove_recording_file(const fs::path& path, const fs::path& fol
   return {.outcome = removed ? RecordingRemoval::Outcome::Removed : RecordingRemoval::Outcome::Absent};
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 // Whether `path`, with every link resolved, lies inside `folder` (also resolved). A link inside the folder that
 // leads out of it does not count as inside.
@@ -29,4 +29,4 @@ struct RecordingRemoval {
 
 RecordingRemoval remove_recording_file(const std::filesystem::path& path, const std::filesystem::path& folder);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -12,7 +12,7 @@
 #include "orlix/core/white_space.h"
 #include "orlix/json/convert.h"
 
-namespace orlix::commands::types {
+namespace orlix::capture::types {
 namespace {
 
 constexpr std::array<std::string_view, 3> kTextAliases = {"text", "word", "content"};
@@ -180,4 +180,4 @@ std::vector<SegmentResponse> fallback_segments_from_text(std::string_view text, 
   return segments;
 }
 
-}  // namespace orlix::commands::types
+}  // namespace orlix::capture::types

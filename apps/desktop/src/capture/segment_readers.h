@@ -16,7 +16,7 @@
 #include "notes/segment_response.h"
 #include "orlix/json/value.h"
 
-namespace orlix::commands::types {
+namespace orlix::capture::types {
 
 // The segments of a stored or provider-shaped JSON text; nothing when the text is not JSON or yields none.
 std::optional<std::vector<SegmentResponse>> parse_word_timestamp_segments(std::string_view text);
@@ -29,4 +29,4 @@ std::vector<SegmentResponse> parse_segment_array(const json::Value& array);
 // share of max(duration_ms, 1200 × sentences) by UTF-8 length, at least 800 ms, laid end to end from 0.
 std::vector<SegmentResponse> fallback_segments_from_text(std::string_view text, std::uint64_t duration_ms);
 
-}  // namespace orlix::commands::types
+}  // namespace orlix::capture::types

@@ -23,14 +23,14 @@
 #include "orlix/db/repository/transcriptions.h"
 #include "transcription_service/transcription_service.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 using Transcript = Expected<stt::TranscriptionOutput, TranscriptionFailure>;
 using Reason = TranscriptionFailureReason;
 
 TranscriptionFailure privacy_changed() {
-  return {Reason::PrivacyChanged, std::string(kPrivacyChangedWhileProcessing)};
+  return {Reason::PrivacyChanged, std::string(app::kPrivacyChangedWhileProcessing)};
 }
 TranscriptionFailure no_speech() { return {Reason::NoSpeech, std::string(kNoSpeechDetected)}; }
 TranscriptionFailure failed(std::string text) { return {Reason::Failed, std::move(text)}; }
@@ -56,9 +56,9 @@ struct LiveWaitResult {
 };
 
 LiveWaitResult wait_for_live_final(const TranscriptionEnv& env, const TranscriptionRuntime& runtime,
-                                   std::unique_ptr<app::LiveTranscriptionStop> live, std::chrono::seconds wait) {
+                                   std::unique_ptr<contracts::LiveTranscriptionStop> live, std::chrono::seconds wait) {
   auto final = std::make_shared<LiveFinal>();
-  std::shared_ptr<app::LiveTranscriptionStop> session(std::move(live));
+  std::shared_ptr<contracts::LiveTranscriptionStop> session(std::move(live));
   // A thread of its own: this stop is itself a task of the blocking pool and waits for the final text.
   env.runtime.spawn_dedicated([final, session] {
     auto text = session->stop_and_get_final();
@@ -211,7 +211,7 @@ bool is_terminal_no_speech_error(std::string_view error) { return cloud::body_me
 
 Expected<StoppedRecordingTranscription, TranscriptionFailure> try_transcribe_stopped_recording(
     const TranscriptionEnv& env, const TranscriptionRuntime& runtime, const StoppedRecording& recording,
-    std::string_view owner_key, std::unique_ptr<app::LiveTranscriptionStop> live, bool offline_only) {
+    std::string_view owner_key, std::unique_ptr<contracts::LiveTranscriptionStop> live, bool offline_only) {
   const auto started = env.clock.now();
   if (runtime.privacy_changed()) return privacy_changed();
   if (offline_only) live.reset();
@@ -263,7 +263,7 @@ Expected<stt::TranscriptionOutput, TranscriptionFailure> transcribe_batch_with_r
     std::string_view owner_key, bool offline_only) {
   if (runtime.privacy_changed()) return privacy_changed();
   if (offline_only) return transcribe_local(runtime, recording, true);
-  if (auto changed = ensure_runtime_auth_owner_unchanged(runtime, owner_key)) {
+  if (auto changed = app::ensure_runtime_auth_owner_unchanged(runtime, owner_key)) {
     return TranscriptionFailure{Reason::AccountChanged, std::move(*changed)};
   }
   auto token = cloud_token(runtime, recording, env.stop);
@@ -275,7 +275,7 @@ Expected<stt::TranscriptionOutput, TranscriptionFailure> transcribe_batch_with_r
               log::untrusted(recording.wav_path.string()), recording.duration_ms);
     return transcribe_local(runtime, recording, false);
   }
-  if (auto changed = ensure_runtime_auth_owner_unchanged(runtime, owner_key)) {
+  if (auto changed = app::ensure_runtime_auth_owner_unchanged(runtime, owner_key)) {
     return TranscriptionFailure{Reason::AccountChanged, std::move(*changed)};
   }
   if (runtime.privacy_changed()) return privacy_changed();
@@ -333,4 +333,4 @@ void discard_terminal_silence_chain(db::ConnectionPool& db, const time::Clock& c
   }
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

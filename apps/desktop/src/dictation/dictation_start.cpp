@@ -19,17 +19,17 @@
 namespace orlix::dictation {
 namespace {
 
-using commands::CommandError;
+using records::CommandError;
 
 // Throws the capture away; a cancel or stop already holding the capture's slot is left to finish it.
-void discard_capture(app::AudioService& service) {
+void discard_capture(contracts::AudioService& service) {
   if (auto claim = service.begin_recording_operation("cancel")) (void)service.cancel_claimed();
 }
 
 bool holds_audio(const std::optional<audio::CaptureChunk>& chunk) { return chunk && !chunk->samples.empty(); }
 
 // Until the live frames carry a non-empty chunk or kFirstAudioWait has passed on the state's steady clock.
-void wait_for_first_audio(const app::AppState& state, const app::AudioService& service) {
+void wait_for_first_audio(const app::AppState& state, const contracts::AudioService& service) {
   constexpr std::chrono::milliseconds kTick{25};
   auto& clock = state.steady_clock();
   const auto deadline = clock.now() + kFirstAudioWait;
@@ -53,24 +53,24 @@ bool session_started(const app::AppState& state, std::uint64_t generation) {
 }
 
 // Cancels the operation and answers kDictationEndedWhileStarting.
-CommandError ended_while_starting(const app::AppHandle& app, const app::DictationStartTicket& ticket) {
+records::CommandError ended_while_starting(const app::AppHandle& app, const app::DictationStartTicket& ticket) {
   (void)app.state->capture().transition_dictation_lifecycle(app.platform.events, ticket.operation.operation_id,
                                                             app::DictationPhase::Cancelled);
-  return CommandError(std::string(kDictationEndedWhileStarting));
+  return records::CommandError(std::string(kDictationEndedWhileStarting));
 }
 
 // The operation fails for good and the session ends when it is still this dictation's.
-CommandError failed_start(const app::AppHandle& app, const app::DictationStartTicket& ticket, std::string message) {
+records::CommandError failed_start(const app::AppHandle& app, const app::DictationStartTicket& ticket, std::string message) {
   auto& capture = app.state->capture();
   (void)capture.transition_dictation_lifecycle(app.platform.events, ticket.operation.operation_id,
                                                app::DictationPhase::FatalFailure);
   (void)capture.end_dictation_session_if_generation(ticket.generation);
-  return CommandError(std::move(message));
+  return records::CommandError(std::move(message));
 }
 
 // Chooses the provider and launches the live start it needs; answers the provider's text.
 std::string_view launch_transcription(app::AppHandle& app, const app::DictationStartTicket& ticket,
-                                      std::shared_ptr<app::AudioService> service) {
+                                      std::shared_ptr<contracts::AudioService> service) {
   const app::AppState& state = *app.state;
   auto& capture = state.capture();
   const LiveStartupStamp stamp{.dictation_generation = ticket.generation,
@@ -81,7 +81,7 @@ std::string_view launch_transcription(app::AppHandle& app, const app::DictationS
     log::info(kDictationTarget, "Skipping live dictation because offline-only mode is enabled");
     return kLocalBatchProvider;
   }
-  if (auto direct = std::dynamic_pointer_cast<app::LiveSessionStarter>(state.agent().live_transcription())) {
+  if (auto direct = std::dynamic_pointer_cast<contracts::LiveSessionStarter>(state.agent().live_transcription())) {
     spawn_direct_live_dictation_startup(app, {.stamp = stamp, .manager = std::move(direct), .audio = std::move(service)});
     return kDirectLiveProvider;
   }
@@ -96,7 +96,7 @@ std::string_view launch_transcription(app::AppHandle& app, const app::DictationS
 
 }  // namespace
 
-commands::Outcome<std::monostate> start_dictation(app::AppHandle& app) {
+records::Outcome<std::monostate> start_dictation(app::AppHandle& app) {
   const app::AppState& state = *app.state;
   auto& capture = state.capture();
   auto& events = app.platform.events;
@@ -104,15 +104,15 @@ commands::Outcome<std::monostate> start_dictation(app::AppHandle& app) {
   state.audio_input().ensure_initialized();
   const auto service = state.audio_input().service();
   auto begun = capture.begin_dictation_start([&service] { return service && service->capture_in_progress(); });
-  if (!begun) return CommandError(begun.error());
+  if (!begun) return records::CommandError(begun.error());
   const app::DictationStartTicket ticket = std::move(*begun);
   app::emit_dictation_lifecycle(events, ticket.operation);
 
   if (!service) return failed_start(app, ticket, "Audio not available. No microphone detected.");
-  if (auto started = service->start(ticket.owner.owner_key, "dictation", app::CaptureMode::MicOnly); !started) {
+  if (auto started = service->start(ticket.owner.owner_key, "dictation", contracts::CaptureMode::MicOnly); !started) {
     return failed_start(app, ticket, "Failed to start audio: " + started.error().to_string());
   }
-  commands::monitor_audio_liveness(app, service, app::CaptureMode::MicOnly);
+  capture::monitor_audio_liveness(app, service, contracts::CaptureMode::MicOnly);
 
   if (!capture.open_dictation_transport(events, ticket)) {
     discard_capture(*service);
@@ -130,7 +130,7 @@ commands::Outcome<std::monostate> start_dictation(app::AppHandle& app) {
   (void)capture.transition_dictation_lifecycle(events, ticket.operation.operation_id, app::DictationPhase::Capturing);
 
   const auto session = capture.recording_session();
-  if (!session) return CommandError("Dictation session missing after start");
+  if (!session) return records::CommandError("Dictation session missing after start");
   spawn_dictation_time_limit_watch(app, session->started_at);
 
   if (auto shown = app::show_recording_overlay(app.platform.window_shell); !shown) {

@@ -31,9 +31,9 @@ namespace orlix::dictation {
 namespace {
 
 using app::DictationPhase;
-using commands::CommandError;
+using records::CommandError;
 using Clock = time::SteadyClock;
-using Outcome = commands::Outcome<DictationStopResult>;
+using Outcome = records::Outcome<DictationStopResult>;
 
 constexpr std::string_view kNoSpeechMarker = "No speech detected";
 constexpr std::string_view kDictationCancelled = "Dictation cancelled";
@@ -64,7 +64,7 @@ class StopRun {
 
   Outcome run() {
     auto ticket = claim_session();
-    if (!ticket) return CommandError(ticket.error());
+    if (!ticket) return records::CommandError(ticket.error());
     begin_finalizing(*ticket);
     if (is_too_short_dictation(duration_ms_)) return take_short_road();
     auto transcript = stop_and_transcribe();
@@ -87,7 +87,7 @@ class StopRun {
   }
 
   // The capture stopped and its transcript, checked against the generations it started under.
-  commands::Outcome<DictationTranscriptResult> stop_and_transcribe() {
+  records::Outcome<DictationTranscriptResult> stop_and_transcribe() {
     (void)app_.platform.events.emit_json("dictation-processing", "null");
     transcription_start_ = clock_.now();
     auto stopped = stop_capture();
@@ -143,7 +143,7 @@ class StopRun {
     if (!begun) return begun.error();
     if (auto* ticket = std::get_if<app::DictationStopTicket>(&*begun)) return std::move(*ticket);
     auto& wait = std::get<app::DictationStopStartupWait>(*begun);
-    const auto notified = commands::run_within_or_stop<bool>(
+    const auto notified = app::run_within_or_stop<bool>(
         app_.runtime, clock_, kDictationStartupWait, app_.runtime.stop_token(),
         [startups = wait.startups](std::stop_token stop) mutable { return startups.changed(stop); });
     if (!notified) {
@@ -162,10 +162,10 @@ class StopRun {
   // A dictation shorter than the shortest one kept: its audio is thrown away.
   Outcome take_short_road() {
     const auto service = state_.audio_input().service();
-    std::unique_ptr<app::RecordingOperationClaim> claim;
+    std::unique_ptr<contracts::RecordingOperationClaim> claim;
     if (service && service->capture_active()) {
       auto claimed = service->begin_recording_operation("cancel");
-      if (!claimed) return CommandError(claimed.error());
+      if (!claimed) return records::CommandError(claimed.error());
       claim = std::move(*claimed);
     }
     move_to(DictationPhase::Cancelled);
@@ -175,7 +175,7 @@ class StopRun {
     abort_live_dictation_session(app_, kShortRecordingAbortReason);
     abort_cloud_live_dictation_session(app_, kShortRecordingAbortReason);
     (void)app_.platform.events.emit_json("dictation-cancelled", "null");
-    return CommandError("Recording too short. Hold the key longer to dictate.");
+    return records::CommandError("Recording too short. Hold the key longer to dictate.");
   }
 
   // The stopped recording with its live sessions, checked for samples; it is kept for a retry from here on.
@@ -187,7 +187,7 @@ class StopRun {
     if (!claim) return "Failed to reserve recording stop: " + claim.error().to_string();
     auto stopped = recording_stop_task(app_, service, std::move(*claim));
     if (!stopped) return stopped.error();
-    if (auto empty = commands::reject_empty_stopped_capture(stopped->recording)) return *empty;
+    if (auto empty = capture::reject_empty_stopped_capture(stopped->recording)) return *empty;
     retry_slot_ = stopped->recording;
     return stopped;
   }
@@ -279,7 +279,7 @@ class StopRun {
   Outcome finish(const std::string& text) {
     if (!fence_.is_current()) {
       move_to(DictationPhase::Cancelled);
-      return CommandError(std::string(commands::kCaptureSavedToOriginalAccount));
+      return records::CommandError(std::string(app::kCaptureSavedToOriginalAccount));
     }
     move_to(DictationPhase::Completed);
     return DictationStopResult{.text = text,
@@ -288,40 +288,40 @@ class StopRun {
                                .pasted_to = pasted_to_};
   }
 
-  CommandError end_failed_stop(std::string message) {
+  records::CommandError end_failed_stop(std::string message) {
     move_to(DictationPhase::RetryableFailure);
     (void)capture_.end_dictation_session_if_generation(generation_);
     (void)app_.platform.events.emit("dictation-failed", json::Value(message));
-    return CommandError(std::move(message));
+    return records::CommandError(std::move(message));
   }
 
-  CommandError end_failed_transcription(std::string message) {
+  records::CommandError end_failed_transcription(std::string message) {
     const bool no_speech = held_no_speech(message);
     if (!no_speech) queue_for_retry();
     (void)app_.platform.events.emit("dictation-failed", json::Value(message));
     move_to(no_speech ? DictationPhase::FatalFailure : DictationPhase::RetryableFailure);
-    return CommandError(std::move(message));
+    return records::CommandError(std::move(message));
   }
 
-  CommandError end_cancelled_after_transcription() {
+  records::CommandError end_cancelled_after_transcription() {
     queue_for_retry();
     (void)app_.platform.events.emit_json("dictation-cancelled", "null");
     move_to(DictationPhase::Cancelled);
     log::info(kDictationTarget, "Dictation pipeline cancelled after transcription (run_id={}); audio kept for retry",
               run_id_);
-    return CommandError(std::string(kDictationCancelled));
+    return records::CommandError(std::string(kDictationCancelled));
   }
 
-  CommandError end_privacy_moved_after_formatting() {
+  records::CommandError end_privacy_moved_after_formatting() {
     queue_for_retry();
     (void)app_.platform.events.emit_json("dictation-cancelled", "null");
     move_to(DictationPhase::Cancelled);
     log::info(kDictationTarget,
               "Dictation pipeline stopped after a privacy-policy change (run_id={}); audio kept for retry", run_id_);
-    return CommandError(std::string(commands::kPrivacyChangedWhileProcessing));
+    return records::CommandError(std::string(app::kPrivacyChangedWhileProcessing));
   }
 
-  CommandError end_cancelled_before_paste(const DictationTranscriptResult& transcript,
+  records::CommandError end_cancelled_before_paste(const DictationTranscriptResult& transcript,
                                           const DictationFormatOutcome& format) {
     if (auto saved = save_stopped_dictation_note(state_, transcript, format, target_, db::ProcessingStatus::Completed);
         !saved) {
@@ -331,20 +331,20 @@ class StopRun {
     move_to(DictationPhase::Cancelled);
     log::info(kDictationTarget, "Dictation pipeline cancelled before paste (run_id={}); note saved without paste",
               run_id_);
-    return CommandError(std::string(kDictationCancelled));
+    return records::CommandError(std::string(kDictationCancelled));
   }
 
-  CommandError end_preserved(const DictationTranscriptResult& transcript, const DictationFormatOutcome& format) {
+  records::CommandError end_preserved(const DictationTranscriptResult& transcript, const DictationFormatOutcome& format) {
     auto kept = preserve_dictation_after_account_switch(state_, owner_, transcript, format, target_);
     move_to(DictationPhase::Cancelled);
-    if (!kept) return CommandError(kept.error());
-    return CommandError(std::string(commands::kCaptureSavedToOriginalAccount));
+    if (!kept) return records::CommandError(kept.error());
+    return records::CommandError(std::string(app::kCaptureSavedToOriginalAccount));
   }
 
-  CommandError end_failed_delivery(std::string message) {
+  records::CommandError end_failed_delivery(std::string message) {
     (void)app_.platform.events.emit("dictation-failed", json::Value(message));
     move_to(DictationPhase::RetryableFailure);
-    return CommandError(std::move(message));
+    return records::CommandError(std::move(message));
   }
 
   app::AppHandle& app_;
@@ -354,7 +354,7 @@ class StopRun {
   const DictationStopOptions options_;
   const Clock::time_point pipeline_start_;
   const app::CaptureOwnerContext owner_;
-  const commands::CaptureDeliveryFence fence_;
+  const enrichment::CaptureDeliveryFence fence_;
   const std::uint64_t processing_generation_;
   const std::uint64_t privacy_generation_;
 
@@ -371,7 +371,7 @@ class StopRun {
 
 }  // namespace
 
-commands::Outcome<DictationStopResult> stop_dictation_and_paste(app::AppHandle& app, DictationStopOptions options) {
+records::Outcome<DictationStopResult> stop_dictation_and_paste(app::AppHandle& app, DictationStopOptions options) {
   return StopRun(app, options).run();
 }
 

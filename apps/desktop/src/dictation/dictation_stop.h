@@ -49,7 +49,7 @@ struct DictationStopResult {
 // reserve recording stop: {}", the recording stop's and the transcription's messages, "Dictation cancelled",
 // the privacy retry text, "Capture saved to its original account. Sign back in to view it." (or the note
 // save's error), and the activation's or the clipboard's error.
-commands::Outcome<DictationStopResult> stop_dictation_and_paste(app::AppHandle& app, DictationStopOptions options);
+records::Outcome<DictationStopResult> stop_dictation_and_paste(app::AppHandle& app, DictationStopOptions options);
 
 }  // namespace orlix::dictation
 

@@ -18,7 +18,7 @@ std::string toggle_dictation_json(const ToggleDictationResult& result) {
   return out;
 }
 
-commands::Outcome<ToggleDictationResult> toggle_dictation(app::AppHandle& app, bool format_with_ai) {
+records::Outcome<ToggleDictationResult> toggle_dictation(app::AppHandle& app, bool format_with_ai) {
   const auto recording = app.state->capture().recording_mode_snapshot();
   if (!recording) {
     auto started = start_dictation(app);
@@ -26,7 +26,7 @@ commands::Outcome<ToggleDictationResult> toggle_dictation(app::AppHandle& app, b
     return ToggleDictationResult{.action = kToggleStarted};
   }
   if (recording->mode != app::RecordingMode::Dictation) {
-    return commands::CommandError("Currently recording in a different mode. Stop that first.");
+    return records::CommandError("Currently recording in a different mode. Stop that first.");
   }
   auto stopped = stop_dictation_and_paste(app, {.format_with_ai = format_with_ai, .paste = true});
   if (!stopped) return stopped.error();

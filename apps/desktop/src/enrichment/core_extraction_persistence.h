@@ -27,7 +27,7 @@ namespace orlix::ai {
 struct NoteMetadata;
 }
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 class CaptureDeliveryFence;
 
@@ -53,7 +53,7 @@ struct CoreExtractionWrite {
   std::string owner_key;
   std::int64_t user_id = 0;  // stored with the workout session
   std::int64_t note_id = 0;
-  const CoreExtraction& extraction;
+  const records::CoreExtraction& extraction;
   const ProcessingScope& scope;  // checks and lock of the format pass
   std::optional<CloudExtractionContext> cloud;
   ExtractionEventSink events;
@@ -72,4 +72,4 @@ std::optional<std::string> persist_core_extraction(const CoreExtractionWrite& wr
 // fields, its speaker names and its rendered detail as formattedText.
 void fill_meeting_recap_fields(ai::NoteMetadata& update, const ai::OperationalMeetingRecap& recap);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

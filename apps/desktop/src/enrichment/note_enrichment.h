@@ -40,7 +40,7 @@ namespace orlix::ai {
 class AiProcessor;
 }
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 // How long the agent state stays on a note that failed before it goes back to idle, so the user sees it.
 inline constexpr std::chrono::seconds kFailureNoticeDelay{3};
@@ -86,4 +86,4 @@ struct NoteEnrichmentJob {
 // Never fails; every outcome is an effect on the database, the events, the log, the metrics and the gate.
 void enrich_note_in_background(NoteEnrichmentJob job);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

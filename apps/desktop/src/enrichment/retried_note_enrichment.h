@@ -21,7 +21,7 @@
 #include "orlix/ai/extraction_result.h"
 #include "orlix/db/entities/note.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 // What a pass of the pending queue took once, at its start.
 struct RetryPass {
@@ -47,4 +47,4 @@ struct RetryPassCounters {
 void enrich_retried_note(const app::AppHandle& app, const RetryPass& pass, const db::note::Model& note,
                          std::string_view transcript, RetryPassCounters& counters);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-namespace orlix::commands {
+namespace orlix::projects {
 
 struct CreateProject {
   std::string name;
@@ -53,4 +53,4 @@ std::optional<ProjectVoiceCommand> parse_project_voice_command(std::string_view 
 std::vector<ProjectVoiceCommand> fallback_project_voice_commands(std::string_view text);
 
 }  // namespace projects
-}  // namespace orlix::commands
+}  // namespace orlix::projects

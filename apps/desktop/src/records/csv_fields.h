@@ -14,7 +14,7 @@
 
 #include "orlix/core/timestamp.h"
 
-namespace orlix::commands::exports {
+namespace orlix::records::exports {
 
 // The text enclosed in double quotes, each double quote inside doubled, when it holds a comma, a double quote
 // or a line feed; otherwise an unchanged copy. A carriage return alone does not cause quoting.
@@ -88,4 +88,4 @@ class CsvLine {
   bool first_ = true;
 };
 
-}  // namespace orlix::commands::exports
+}  // namespace orlix::records::exports

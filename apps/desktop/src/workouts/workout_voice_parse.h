@@ -13,10 +13,10 @@
 #include "app/app_state.h"
 #include "workouts/workout_voice.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 // Control words alone give [] at once, with no parse and no request.
 std::vector<ParsedSetResponse> parse_workout_voice_sets(const app::AppState& state, std::string_view transcript,
                                                         std::stop_token stop);
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

@@ -469,12 +469,12 @@ TEST_F(AiAppendTest, AFailedProcessingKeepsTheStateTwoSecondsAfterTheEvent) {
   const auto id = seed_note("alpha");
   start_capture();
   // The capture's liveness watch ends with its window, so the task is the one sleeper left.
-  app().steady.advance(commands::kAudioLivenessWindow);
+  app().steady.advance(capture::kAudioLivenessWindow);
   ASSERT_TRUE(append(id).starts_with("ok:"));
   ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
   app().steady.wait_for_sleepers(1);
   EXPECT_EQ(state().agent().current_state().kind(), agent::AgentStateKind::Processing);
-  app().steady.advance(commands::kAppendAiFailurePause - 1ms);
+  app().steady.advance(enrichment::kAppendAiFailurePause - 1ms);
   EXPECT_EQ(state().agent().current_state().kind(), agent::AgentStateKind::Processing);
   app().steady.advance(1ms);
   wait_for_idle();

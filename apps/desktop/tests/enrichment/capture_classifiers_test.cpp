@@ -43,11 +43,11 @@ TEST(CaptureClassifiers, ReadWordsAsTheyAreWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(looks_like_list_command(c.text), c.list);
-    EXPECT_EQ(looks_like_project_command(c.text), c.project);
+    EXPECT_EQ(enrichment::looks_like_list_command(c.text), c.list);
+    EXPECT_EQ(enrichment::looks_like_project_command(c.text), c.project);
     EXPECT_EQ(parse_list_type(std::string(c.text)), c.list_type);
-    EXPECT_EQ(projects::parse_status(c.text), c.status);
-    EXPECT_EQ(projects::parse_health(c.text), c.health);
+    EXPECT_EQ(records::projects::parse_status(c.text), c.status);
+    EXPECT_EQ(records::projects::parse_health(c.text), c.health);
   }
   EXPECT_EQ(parse_list_type(std::nullopt), db::ListType::General);
 }
@@ -55,7 +55,7 @@ TEST(CaptureClassifiers, ReadWordsAsTheyAreWritten) {
 struct DateCase {
   const char* name;
   std::optional<std::string> date;
-  CoreExtractionSource source;
+  records::CoreExtractionSource source;
   std::string expected;
 };
 
@@ -72,16 +72,16 @@ TEST(DeferredWorkoutDate, KeepsOnlyARealDateFromAModel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::optional<ai::WorkoutData> workout = ai::WorkoutData{.workout_date = c.date};
-    normalize_deferred_workout_date(workout, c.source, capture_day);
+    workouts::normalize_deferred_workout_date(workout, c.source, capture_day);
     EXPECT_EQ(workout->workout_date, c.expected);
   }
   std::optional<ai::WorkoutData> none;
-  normalize_deferred_workout_date(none, CoreExtractionSource::Heuristic, capture_day);
+  workouts::normalize_deferred_workout_date(none, CoreExtractionSource::Heuristic, capture_day);
   EXPECT_FALSE(none);
 }
 
 TEST(WorkoutBlocksFromTranscript, NeedTwoExercisesAndTwoRounds) {
-  const auto blocks = derive_workout_blocks_from_transcript("3 rounds of 10 push-ups and 15 squats");
+  const auto blocks = workouts::derive_workout_blocks_from_transcript("3 rounds of 10 push-ups and 15 squats");
   ASSERT_TRUE(blocks);
   ASSERT_EQ(blocks->size(), 1u);
   const auto& block = blocks->front();
@@ -91,10 +91,10 @@ TEST(WorkoutBlocksFromTranscript, NeedTwoExercisesAndTwoRounds) {
   EXPECT_FALSE(block.items[0].height_meters);
   EXPECT_FALSE(block.items[0].calories);
 
-  EXPECT_FALSE(derive_workout_blocks_from_transcript("3 rounds of 10 push-ups"));
-  EXPECT_FALSE(derive_workout_blocks_from_transcript("1 round of 10 push-ups and 15 squats"));
-  EXPECT_FALSE(derive_workout_blocks_from_transcript("10 push-ups and 15 squats"));
-  EXPECT_FALSE(derive_workout_blocks_from_transcript("   "));
+  EXPECT_FALSE(workouts::derive_workout_blocks_from_transcript("3 rounds of 10 push-ups"));
+  EXPECT_FALSE(workouts::derive_workout_blocks_from_transcript("1 round of 10 push-ups and 15 squats"));
+  EXPECT_FALSE(workouts::derive_workout_blocks_from_transcript("10 push-ups and 15 squats"));
+  EXPECT_FALSE(workouts::derive_workout_blocks_from_transcript("   "));
 }
 
 TEST(WorkoutBlocksFromTranscript, ATimeCapMakesTheBlockAnAmrap) {
@@ -111,14 +111,14 @@ TEST(WorkoutBlocksFromTranscript, ATimeCapMakesTheBlockAnAmrap) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.transcript);
-    const auto blocks = derive_workout_blocks_from_transcript(c.transcript);
+    const auto blocks = workouts::derive_workout_blocks_from_transcript(c.transcript);
     ASSERT_TRUE(blocks);
     EXPECT_EQ(blocks->front().label, c.label);
   }
 }
 
 TEST(WorkoutBlocksFromTranscript, PoundsBecomeKilograms) {
-  const auto blocks = derive_workout_blocks_from_transcript("3 rounds of squat 100 lb x 10, push-ups x 15");
+  const auto blocks = workouts::derive_workout_blocks_from_transcript("3 rounds of squat 100 lb x 10, push-ups x 15");
   ASSERT_TRUE(blocks);
   const auto& items = blocks->front().items;
   const auto weighted = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.weight_kg.has_value(); });

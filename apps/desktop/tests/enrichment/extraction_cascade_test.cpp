@@ -37,7 +37,7 @@ TestHttpReply extract_reply(std::string_view content_type) {
 
 class ExtractionCascadeTest : public ::testing::Test {
  protected:
-  Expected<CoreExtraction, cloud::CloudError> run(std::optional<std::string> token, const ProcessingScope* scope,
+  Expected<records::CoreExtraction, cloud::CloudError> run(std::optional<std::string> token, const enrichment::ProcessingScope* scope,
                                                   const ai::AiProcessor* processor = nullptr,
                                                   std::optional<ai::NoteContentType> hint = std::nullopt) {
     return extraction::run_core_extraction_cascade({.text = kTranscript,
@@ -66,7 +66,7 @@ class ExtractionCascadeTest : public ::testing::Test {
   time::testing::ManualClock clock{*time::parse_rfc3339("2024-05-01T10:00:00Z")};
   std::shared_ptr<app::testing::FakeAccountSession> account = std::make_shared<app::testing::FakeAccountSession>();
   std::shared_ptr<std::atomic<std::uint64_t>> privacy = std::make_shared<std::atomic<std::uint64_t>>(4);
-  ProcessingScope scope{.owner_key = app::kSignedOutOwnerKey,
+  enrichment::ProcessingScope scope{.owner_key = contracts::kSignedOutOwnerKey,
                         .session_generation = 0,
                         .session = account,
                         .privacy_generation = privacy,

@@ -84,7 +84,7 @@ struct SnapshotCase {
   Events events;
 };
 
-TEST(ContextSnapshot, ReadsTheSelectionWithoutTouchingTheClipboardWhenItCan) {
+TEST(records::ContextSnapshot, ReadsTheSelectionWithoutTouchingTheClipboardWhenItCan) {
   const SavedClipboard users = {{ClipboardFormat::Text, "on the clipboard"}, {ClipboardFormat::Html, "<i>x</i>"}};
   const SnapshotCase cases[] = {
       {"flags_false_give_nulls", R"({"includeClipboard":false,"includeSelection":false})",
@@ -131,7 +131,7 @@ TEST(ContextSnapshot, ReadsTheSelectionWithoutTouchingTheClipboardWhenItCan) {
   }
 }
 
-TEST(ContextSnapshot, CopyRoadFailures) {
+TEST(records::ContextSnapshot, CopyRoadFailures) {
   const struct {
     const char* name;
     bool input_events;
@@ -154,7 +154,7 @@ TEST(ContextSnapshot, CopyRoadFailures) {
   }
 }
 
-TEST(ContextSnapshot, BothFlagsAreRequired) {
+TEST(records::ContextSnapshot, BothFlagsAreRequired) {
   TestApp app;
   EXPECT_EQ(app.call("get_context_snapshot", R"({"includeClipboard":true})"),
             "err:invalid args `includeSelection` for command `get_context_snapshot`: command get_context_snapshot "

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace orlix::commands::exports {
+namespace orlix::records::exports {
 namespace {
 
 TEST(CsvFields, EscapeQuotesOnlyCommasQuotesAndLineFeeds) {
@@ -47,4 +47,4 @@ TEST(CsvFields, FormulaStartsGetAQuoteMark) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::exports
+}  // namespace orlix::records::exports

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace orlix::commands {
+namespace orlix::records {
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -102,4 +102,4 @@ TEST(TextHelpers, DiffersIgnoringAsciiCase) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::records
