@@ -120,7 +120,7 @@ TEST(Database, FirstStartCreatesAndMigratesTheFileAndTheNextAppliesNothing) {
     ASSERT_TRUE(migrated.has_value()) << migrated.error().to_string();
     auto conn = (*pool)->acquire();
     ASSERT_TRUE(conn.has_value());
-    EXPECT_EQ(value(**conn, "SELECT count(*) FROM schema_migrations"), "67");
+    EXPECT_EQ(value(**conn, "SELECT count(*) FROM schema_migrations"), std::to_string(Migrator::migrations().size()));
     EXPECT_TRUE(Migrator::up(**conn)->empty());
     EXPECT_EQ(sink.take(), (std::vector<std::string>{
                                "Connecting to database using locator: sqlite:" + file.string() + "?mode=rwc",

@@ -86,6 +86,45 @@ TEST(MigrationDirtyJournal, TriggersMarkChangedEntities) {
   }
 }
 
+// The transcription triggers were rewritten to be served by indexes; on the same edits they must write the
+// same journal rows, in the same order, as the ones of the history they replaced.
+TEST(MigrationDirtyJournal, IndexedTranscriptionTriggersWriteWhatTheOldOnesWrote) {
+  // Transcription 1 reaches note 1 directly and through two links, note 2 only through a link and note 3 only
+  // directly; note 4 has nothing to do with it.
+  constexpr std::string_view kNotesOfOneTranscript = R"sql(
+INSERT INTO recordings (id, file_path, duration_ms, file_size_bytes) VALUES (1, 'a.wav', 1, 1), (2, 'b.wav', 1, 1);
+INSERT INTO transcriptions (id, recording_id, text, provider) VALUES (1, 1, 'one', 'local'), (2, 2, 'two', 'local');
+INSERT INTO notes (id, transcription_id, title, owner_key)
+VALUES (4, 2, 'N4', NULL), (3, 1, 'N3', 'auth:bob'), (2, 2, 'N2', NULL), (1, 1, 'N1', 'auth:ann');
+INSERT INTO note_recordings (note_id, recording_id, transcription_id, created_at)
+VALUES (1, 1, 1, 'x'), (1, 2, 1, 'y'), (2, 1, 1, 'x'), (4, 2, 2, 'x');
+)sql";
+  const char* const kEdits[] = {
+      "UPDATE transcriptions SET text = 'uno' WHERE id = 1",
+      "UPDATE transcriptions SET text = 'dos' WHERE id = 2",
+      "UPDATE transcriptions SET text = upper(text)",
+      "DELETE FROM sync_dirty_entities WHERE local_id = 1; UPDATE transcriptions SET text = 'again' WHERE id = 1",
+      "DELETE FROM note_recordings; DELETE FROM sync_dirty_entities; DELETE FROM transcriptions WHERE id = 1",
+      "DELETE FROM transcriptions",
+  };
+  auto journal_after = [&](const std::vector<Migration>& history, std::string_view edit) {
+    Connection conn = open_memory();
+    migrate(conn, history);
+    exec(conn, "PRAGMA foreign_keys = OFF");  // keep every note, so each edit reaches all of them
+    exec(conn, kNotesOfOneTranscript);
+    exec(conn, "DELETE FROM sync_dirty_entities");
+    exec(conn, edit);
+    return rows(conn, "SELECT account_scope, kind, local_id, generation FROM sync_dirty_entities ORDER BY rowid");
+  };
+  const auto old_triggers = migrations_through("m20260727_000070_keep_deleted_notes_out_of_search");
+  for (const char* edit : kEdits) {
+    SCOPED_TRACE(edit);
+    const auto expected = journal_after(old_triggers, edit);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(journal_after(Migrator::migrations(), edit), expected);
+  }
+}
+
 TEST(MigrationDirtyJournal, ChangesKeepMarkingUntilCleared) {
   Connection conn = migrated_memory();
   exec(conn, kFixture);

@@ -83,6 +83,8 @@ const std::vector<std::string> kSchemaHistory = {
     "m20260726_000068_index_workout_set_hydration",
     "m20260727_000069_index_note_transcriptions",
     "m20260727_000070_keep_deleted_notes_out_of_search",
+    "m20261227_000071_index_unfinished_enrichments",
+    "m20261227_000072_index_transcription_journal_triggers",
 };
 
 std::vector<std::string> names_of(const std::vector<Migration>& list) {
@@ -126,7 +128,7 @@ TEST(MigrationRunner, SecondRunAppliesNothing) {
   auto again = Migrator::up(conn);
   ASSERT_TRUE(again.has_value()) << again.error().to_string();
   EXPECT_TRUE(again->empty());
-  EXPECT_EQ(value(conn, "SELECT count(*) FROM schema_migrations"), "67");
+  EXPECT_EQ(value(conn, "SELECT count(*) FROM schema_migrations"), std::to_string(kSchemaHistory.size()));
   EXPECT_EQ(value(conn, "SELECT group_concat(sql, ';') FROM sqlite_master"), schema_before);
 }
 

@@ -43,7 +43,7 @@ const std::set<std::string> kIndexes = {
     "idx_recordings_created", "idx_recordings_unsynced", "idx_recordings_owner_created",
     "idx_transcriptions_recording", "idx_transcriptions_owner_created", "idx_notes_search",
     "idx_notes_processing_status", "idx_notes_note_type", "idx_notes_project", "idx_notes_owner_created",
-    "idx_notes_owner_type_created", "idx_notes_transcription", "idx_note_recordings_note_id", "idx_note_recordings_transcription_id",
+    "idx_notes_owner_type_created", "idx_notes_transcription", "idx_notes_unfinished_processing", "idx_note_recordings_note_id", "idx_note_recordings_transcription_id",
     "idx_note_recordings_recording_note", "idx_note_recordings_transcription_note", "idx_note_tags_tag_note",
     // dictations
     "idx_dictations_created_at", "idx_dictations_content_hash", "idx_dictations_source_app",

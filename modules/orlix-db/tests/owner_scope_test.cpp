@@ -101,6 +101,26 @@ TEST_F(OwnerScopeTest, AdoptsUnownedAndAliasRowsOfADatabaseWithOnlyLocalData) {
   EXPECT_FALSE(*again);  // nothing left to move
 }
 
+// A settled database answers from a cheap check; one leftover row in any table, in any of its forms, still
+// has to be found by it and moved.
+TEST_F(OwnerScopeTest, OneLeftoverRowInAnyTableIsFoundAndMoved) {
+  std::vector<std::string_view> tables(std::begin(kTables), std::end(kTables));
+  tables.push_back("exercises");
+  for (std::string_view table : tables) {
+    for (std::string_view leftover : {"NULL", "''", "'local:default'"}) {
+      SCOPED_TRACE(fmt::format("{} {}", table, leftover));
+      conn_ = testing::migrated_memory();
+      testing::exec(conn_, rows_owned_by(fmt::format("'{}'", kOwner)));
+      testing::exec(conn_, fmt::format("UPDATE {} SET owner_key = {} WHERE id = (SELECT MIN(id) FROM {}{})", table,
+                                       leftover, table, table == "exercises" ? " WHERE is_custom = 1" : ""));
+      auto adopted = adopt({"local:default"});
+      ASSERT_TRUE(adopted) << outcome(adopted);
+      EXPECT_TRUE(*adopted);
+      EXPECT_EQ(owners(conn_), all_owned_by(kOwner));
+    }
+  }
+}
+
 TEST_F(OwnerScopeTest, WithoutAliasesOnlyUnownedRowsMove) {
   testing::exec(conn_, rows_owned_by("NULL"));
   testing::exec(conn_,

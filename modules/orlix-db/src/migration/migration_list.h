@@ -79,5 +79,7 @@ Migration m20260724_000067_scope_private_activity();
 Migration m20260726_000068_index_workout_set_hydration();
 Migration m20260727_000069_index_note_transcriptions();
 Migration m20260727_000070_keep_deleted_notes_out_of_search();
+Migration m20261227_000071_index_unfinished_enrichments();
+Migration m20261227_000072_index_transcription_journal_triggers();
 
 }  // namespace orlix::db::migration

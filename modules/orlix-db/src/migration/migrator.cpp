@@ -143,6 +143,8 @@ const std::vector<Migration>& Migrator::migrations() {
       migration::m20260726_000068_index_workout_set_hydration(),
       migration::m20260727_000069_index_note_transcriptions(),
       migration::m20260727_000070_keep_deleted_notes_out_of_search(),
+      migration::m20261227_000071_index_unfinished_enrichments(),
+      migration::m20261227_000072_index_transcription_journal_triggers(),
   };
   return kMigrations;
 }

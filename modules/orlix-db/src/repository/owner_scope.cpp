@@ -49,14 +49,38 @@ std::vector<std::string> legacy_keys(std::string_view owner_key, std::span<const
   return keys;
 }
 
+// Whether any row the adoption would move exists. Each table is asked twice, for NULL and for the listed keys,
+// so that both questions are answered from the table's index on owner_key: the check costs a few index
+// probes, where the keys-in-use query reads an index entry per row. With nothing to move the adoption ends
+// here, which is what every command of a settled database meets.
+Result<bool> any_row_to_adopt(Connection& conn, std::span<const std::string> legacy) {
+  std::string keys = "''";
+  for (std::size_t i = 0; i < legacy.size(); ++i) keys += ", ?";
+  std::string sql = "SELECT 1 WHERE 0";
+  std::vector<SqlValue> params;
+  auto ask = [&](std::string_view table, std::string_view rows) {
+    const std::string exists = " OR EXISTS (SELECT 1 FROM " + std::string(table) + " WHERE " + std::string(rows);
+    sql += exists + "owner_key IS NULL)" + exists + "owner_key IN (" + keys + "))";
+    params.insert(params.end(), legacy.begin(), legacy.end());
+  };
+  for (std::string_view table : kAdoptedTables) ask(table, "");
+  ask("exercises", "is_custom = 1 AND ");
+  auto rows = detail::query_all(conn, sql, params);
+  if (!rows) return std::move(rows).error();
+  return !rows->empty();
+}
+
 }  // namespace
 
 Result<bool> adopt_legacy_owner_keys(Connection& conn, std::string_view owner_key,
                                      std::span<const std::string> alias_keys) {
+  const std::vector<std::string> legacy = legacy_keys(owner_key, alias_keys);
+  auto pending = any_row_to_adopt(conn, legacy);
+  if (!pending) return std::move(pending).error();
+  if (!*pending) return false;
+
   auto rows = detail::query_all(conn, kOwnerKeysInUse, {});
   if (!rows) return std::move(rows).error();
-
-  const std::vector<std::string> legacy = legacy_keys(owner_key, alias_keys);
   for (const Row& row : *rows) {
     auto key = read_field<std::string>(row, {}, "owner_key");
     if (!key) return std::move(key).error();
