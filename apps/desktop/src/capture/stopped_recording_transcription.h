@@ -64,13 +64,13 @@ bool is_terminal_no_speech_error(std::string_view error);
 // `offline_only` the live session is dropped (aborted) and only the local model runs. The live handle is
 // always consumed. Errors are the user-facing texts of the batch run, or the privacy text.
 Expected<StoppedRecordingTranscription, TranscriptionFailure> try_transcribe_stopped_recording(
-    const TranscriptionEnv& env, const TranscriptionRuntime& runtime, const StoppedRecording& recording,
+    const TranscriptionEnv& env, const app::TranscriptionRuntime& runtime, const StoppedRecording& recording,
     std::string_view owner_key, std::unique_ptr<contracts::LiveTranscriptionStop> live, bool offline_only);
 
 // One batch run: the backend when a token is at hand (a cloud failure falls back to the local model), else
 // the local model. Blank text is kNoSpeechDetected.
 Expected<stt::TranscriptionOutput, TranscriptionFailure> transcribe_batch_with_runtime(
-    const TranscriptionEnv& env, const TranscriptionRuntime& runtime, const StoppedRecording& recording,
+    const TranscriptionEnv& env, const app::TranscriptionRuntime& runtime, const StoppedRecording& recording,
     std::string_view owner_key, bool offline_only);
 
 // The stored rows of a pending capture.

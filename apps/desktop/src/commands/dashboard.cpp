@@ -38,9 +38,9 @@ records::Reply get_recent_briefing(const CommandCall& call) {
   auto days = briefing_days(call);
   if (!days) return days.error();
   const app::AppState& state = *call.app.state;
-  auto db = database_of(state);
+  auto db = ask::database_of(state);
   if (!db) return db.error();
-  const ask::AccountContext account = account_of(state);
+  const ask::AccountContext account = ask::account_of(state);
   auto evidence = ask::gather_recent_briefing_evidence(**db, state.clock(), account.owner_key, account.aliases,
                                                   account.user_id, *days);
   if (!evidence) return evidence.error();
@@ -63,9 +63,9 @@ records::Reply get_activity_stats(const CommandCall& call) {
   if (!period) return period.error();
   const std::string name = period->value_or("week");
   const app::AppState& state = *call.app.state;
-  auto db = database_of(state);
+  auto db = ask::database_of(state);
   if (!db) return db.error();
-  const ask::AccountContext account = account_of(state);
+  const ask::AccountContext account = ask::account_of(state);
   const ask::ActivityPeriod dates = ask::activity_period(state.clock().now(), name);
   auto conn = (*db)->acquire();
   if (!conn) return conn.error();
@@ -83,25 +83,25 @@ records::Reply get_upcoming_deadlines(const CommandCall& call) {
   auto days = optional_arg<std::int64_t>(call, "days");
   if (!days) return days.error();
   const app::AppState& state = *call.app.state;
-  auto db = database_of(state);
+  auto db = ask::database_of(state);
   if (!db) return db.error();
-  auto deadlines = ask::upcoming_deadlines_json(**db, state.clock(), account_of(state), days->value_or(7));
+  auto deadlines = ask::upcoming_deadlines_json(**db, state.clock(), ask::account_of(state), days->value_or(7));
   if (!deadlines) return deadlines.error();
   return records::JsonText{std::move(*deadlines)};
 }
 
 records::Reply get_daily_digest(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
-  auto db = database_of(state);
+  auto db = ask::database_of(state);
   if (!db) return db.error();
-  auto digest = ask::daily_digest_json(**db, state.clock(), account_of(state));
+  auto digest = ask::daily_digest_json(**db, state.clock(), ask::account_of(state));
   if (!digest) return digest.error();
   return records::JsonText{std::move(*digest)};
 }
 
 records::Reply get_notification_settings(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
-  auto db = database_of(state);
+  auto db = ask::database_of(state);
   if (!db) return db.error();
   auto conn = (*db)->acquire();
   if (!conn) return conn.error();
@@ -120,7 +120,7 @@ records::Reply update_notification_settings(const CommandCall& call) {
   auto settings = require_arg<records::NotificationSettings>(call, "settings");
   if (!settings) return settings.error();
   const app::AppState& state = *call.app.state;
-  auto db = database_of(state);
+  auto db = ask::database_of(state);
   if (!db) return db.error();
   auto conn = (*db)->acquire();
   if (!conn) return conn.error();

@@ -61,7 +61,7 @@ records::Reply session_reply(records::TextOr<fitness::workout_session::Model> se
 }
 
 records::Reply optional_session_reply(fitness::FitnessResult<std::optional<fitness::workout_session::Model>> session) {
-  if (!session) return fitness_failure(session.error());
+  if (!session) return workouts::fitness_failure(session.error());
   if (!*session) return records::JsonText::null();
   return records::JsonText{records::reply_body(records::session_response(std::move(**session)))};
 }
@@ -150,7 +150,7 @@ records::Reply get_workout_sets(const CommandCall& call) {
       return records::CommandError(owned.error());
     }
     auto sets = fitness::workout_repo::list_sets(conn, *session_id);
-    if (!sets) return fitness_failure(sets.error());
+    if (!sets) return workouts::fitness_failure(sets.error());
     return records::JsonText{records::reply_body(records::collect_set_responses(std::move(*sets)))};
   });
 }
@@ -216,7 +216,7 @@ records::Reply add_sets(const CommandCall& call) {
   if (!session_id) return session_id.error();
   const app::AppState& state = *call.app.state;
   auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
+  if (!conn) return workouts::database_failure(conn.error());
   auto stored = workouts::add_set_batch(**conn, workouts::fitness_caller_of(state), *session_id, *inputs, state.clock());
   if (!stored) return stored.error();
 
@@ -285,9 +285,9 @@ records::Reply list_workouts(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   const workouts::FitnessCaller caller = workouts::fitness_caller_of(state);
   auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
+  if (!conn) return workouts::database_failure(conn.error());
   auto sessions = fitness::workout_repo::list_sessions(**conn, caller.user_id, caller.owner_key, effective_limit(*limit));
-  if (!sessions) return fitness_failure(sessions.error());
+  if (!sessions) return workouts::fitness_failure(sessions.error());
   std::vector<records::SessionResponse> out;
   out.reserve(sessions->size());
   for (auto& session : *sessions) out.push_back(records::session_response(std::move(session)));
@@ -305,7 +305,7 @@ records::Reply pr_list_reply(records::Outcome<std::vector<fitness::personal_reco
 records::Reply get_current_prs(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
+  if (!conn) return workouts::database_failure(conn.error());
   return pr_list_reply(workouts::current_personal_records(**conn, workouts::fitness_caller_of(state)));
 }
 
@@ -315,9 +315,9 @@ records::Reply get_recent_prs(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   const workouts::FitnessCaller caller = workouts::fitness_caller_of(state);
   auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
+  if (!conn) return workouts::database_failure(conn.error());
   auto rows = fitness::pr_repo::list_recent(**conn, caller.user_id, caller.owner_key, effective_limit(*limit));
-  if (!rows) return fitness_failure(rows.error());
+  if (!rows) return workouts::fitness_failure(rows.error());
   return pr_list_reply(std::move(*rows));
 }
 
@@ -326,7 +326,7 @@ records::Reply get_exercise_prs(const CommandCall& call) {
   if (!exercise_id) return exercise_id.error();
   const app::AppState& state = *call.app.state;
   auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
+  if (!conn) return workouts::database_failure(conn.error());
   return pr_list_reply(workouts::exercise_personal_records(**conn, workouts::fitness_caller_of(state), *exercise_id));
 }
 
@@ -334,7 +334,7 @@ records::Reply backfill_prs(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   const workouts::FitnessCaller caller = workouts::fitness_caller_of(state);
   auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
+  if (!conn) return workouts::database_failure(conn.error());
   auto record_sets = workouts::rebuild_personal_records(**conn, caller, state.clock());
   if (!record_sets) return record_sets.error();
   log::info(workouts::kFitnessTarget, "Backfilled {} PRs for user {}", *record_sets, caller.user_id);
