@@ -5,7 +5,8 @@
 # outside its goal is for the reader to judge.
 #   bench/run.sh                     # everything
 #   bench/run.sh search capture      # only some: search, recording, wav, chunks, waveform, capture, database,
-#                                    # startup, sync-crypto, sync-run, opus, transcription, embeddings, ask
+#                                    # startup, sync-crypto, sync-run, opus, transcription, embeddings, ask,
+#                                    # workout-parse
 # BENCH_JOBS sets the build's parallel jobs (default 3), BENCH_WORK_DIR where the generated data lives
 # (default build/bench/work; the 100,000-note database is generated there once and reused).
 set -uo pipefail
@@ -17,7 +18,7 @@ build=build/bench
 work=${BENCH_WORK_DIR:-$build/work}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$PWD")}
 selected=("$@")
-if (( ${#selected[@]} == 0 )); then selected=(search recording wav chunks waveform capture database startup sync-crypto sync-run opus transcription embeddings ask); fi
+if (( ${#selected[@]} == 0 )); then selected=(search recording wav chunks waveform capture database startup sync-crypto sync-run opus transcription embeddings ask workout-parse); fi
 wants() { [[ " ${selected[*]} " == *" $1 "* ]]; }
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORLIX_SANITIZE=OFF -DORLIX_BUILD_TESTS=OFF \
@@ -37,6 +38,7 @@ wants opus && targets+=(bench-ogg-opus)
 wants transcription && targets+=(bench-local-transcription orlix-make-test-whisper-model)
 wants embeddings && targets+=(bench-embeddings)
 wants ask && targets+=(bench-ask-retrieval)
+wants workout-parse && targets+=(bench-workout-parse)
 cmake --build "$build" --target "${targets[@]}" -j "${BENCH_JOBS:-3}" >/dev/null || {
   echo "bench/run.sh: the build failed (cmake --build $build --target ${targets[*]} shows why)" >&2
   exit 1
@@ -91,6 +93,7 @@ fi
 if wants ask; then
   "$bin/bench-ask-retrieval" "$build/modules/orlix-ai/test-text-models" "$work" "$rounds" || fail "Ask retrieval"
 fi
+if wants workout-parse; then "$bin/bench-workout-parse" "$work" "$rounds" || fail "workout parse"; fi
 if wants capture; then
   if command -v valgrind >/dev/null; then
     project=() baseline=()

@@ -10,6 +10,8 @@ packages=(
   libsqlite3-dev sqlite3
   # The zone database: local dates follow TZ, and the tests set it to named zones.
   tzdata
+  # The locale sources: the build generates a comma-decimal locale (fr_FR.UTF-8) for the tests with localedef.
+  locales
   # The machine's IANA time-zone name, recorded with each workout session.
   libhowardhinnant-date-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev
@@ -23,8 +25,6 @@ packages=(
   libsentencepiece-dev sentencepiece python3-onnx
   # Desktop shell: window and web view, tray, notifications, X11 shortcuts and paste.
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev libx11-dev libxtst-dev
-  # Whether the display can take synthetic key presses (its XTEST extension) is asked of xdpyinfo.
-  x11-utils
   # The clipboard owner's view of who holds the clipboard, and the focused text field over the accessibility
   # bus (the tests start its bus launcher on their private session bus).
   libxfixes-dev libatspi2.0-dev at-spi2-core

@@ -9,4 +9,6 @@ scripts/install-deps.sh
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DORLIX_SANITIZE=ON
 cmake --build build/test
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/test --output-on-failure --timeout 600 -j "$(nproc)" "$@"
+# The slowest test (a 2,000-note bootstrap between two devices) takes about 100 s under the sanitizers; the
+# limit leaves three times that, so a test that hangs costs minutes, not ten.
+ctest --test-dir build/test --output-on-failure --timeout 300 -j "$(nproc)" "$@"

@@ -53,6 +53,7 @@
 #include "orlix/ai/onnx/onnx_model_runner.h"
 #include "orlix/stt/whisper/whisper_library_runtime.h"
 #include "root/core.h"
+#include "session_request_id.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ int run_session(commands::Dispatcher& dispatcher, LineWriter& out) {
         request ? handle_request(*request, dispatcher, out, calls) : std::optional(request.error().to_string());
     if (!problem) continue;
     // A client waits for the answer to its id, so a refused line with a readable id is answered with it.
-    const auto id = request ? readable_id(*request) : std::nullopt;
+    const auto id = request ? readable_id(*request) : cli::salvaged_request_id(line);
     std::string reply = id ? "{\"id\":" + *id + ",\"err\":" : "{\"err\":";
     json::write_string(reply, "invalid request: " + *problem);
     out.write(reply + "}");

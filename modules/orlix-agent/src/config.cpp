@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 #include <toml++/toml.h>
@@ -170,6 +172,53 @@ std::optional<MappingError> map_config(const toml::table& root, AgentConfig& c) 
                       Key<Pr, bool>{"offline_only", &Pr::offline_only});
 }
 
+// The switches that keep the user's words on this machine, read on their own when the file as a whole cannot be
+// used: a boolean is taken, an absent key or section keeps its default, and any other value counts as on, as do
+// both when the file cannot be parsed at all (`root` null). Returns the keys that count as on for that reason.
+std::vector<std::string_view> read_privacy_switches(const toml::table* root, PrivacyConfig& privacy) {
+  constexpr std::string_view kConfirmKey = "privacy.confirm_api_calls";
+  constexpr std::string_view kOfflineKey = "privacy.offline_only";
+  std::vector<std::string_view> turned_on;
+  const auto take = [&](const toml::node* value, std::string_view key, bool& out) {
+    if (value == nullptr) return;
+    if (const auto* b = value->as_boolean()) {
+      out = b->get();
+      return;
+    }
+    out = true;
+    turned_on.push_back(key);
+  };
+  if (root == nullptr) {
+    privacy.confirm_api_calls = privacy.offline_only = true;
+    return {kConfirmKey, kOfflineKey};
+  }
+  const toml::node* section = root->get("privacy");
+  if (section == nullptr) return turned_on;
+  if (const auto* table = section->as_table()) {
+    take(table->get("confirm_api_calls"), kConfirmKey, privacy.confirm_api_calls);
+    take(table->get("offline_only"), kOfflineKey, privacy.offline_only);
+  } else if (const auto* array = section->as_array()) {
+    // By position, as map_config reads an array section: redact_mode, disable_memory, then the two switches.
+    take(array->get(2), kConfirmKey, privacy.confirm_api_calls);
+    take(array->get(3), kOfflineKey, privacy.offline_only);
+  } else {
+    privacy.confirm_api_calls = privacy.offline_only = true;
+    turned_on = {kConfirmKey, kOfflineKey};
+  }
+  return turned_on;
+}
+
+// The file parsed as TOML, or nothing when it cannot be read, is not UTF-8 or does not parse.
+std::optional<toml::table> parse_file(const std::filesystem::path& path) {
+  auto text = file_io::read_whole_file(path);
+  if (!text || !text::utf8::is_valid(*text)) return std::nullopt;
+  try {
+    return toml::parse(*text);
+  } catch (const toml::parse_error&) {
+    return std::nullopt;
+  }
+}
+
 // --- writing ---
 
 // A TOML basic string: quotes and backslashes escaped, control characters as short escapes or \uXXXX.
@@ -284,7 +333,12 @@ AgentConfig AgentConfig::load_from_or_default(const std::filesystem::path& path)
   if (!loaded) {
     log::warn(kConfigLogTarget, "Unreadable config at {} ({}), using defaults", text::quoted(path),
               log::untrusted(loaded.error().to_string()));
-    return platform_default();
+    AgentConfig fallback = platform_default();
+    const std::optional<toml::table> root = parse_file(path);
+    for (const std::string_view key : read_privacy_switches(root ? &*root : nullptr, fallback.privacy)) {
+      log::warn(kConfigLogTarget, "Privacy switch `{}` could not be read and counts as on", key);
+    }
+    return fallback;
   }
   return std::move(*loaded);
 }

@@ -47,7 +47,8 @@ std::error_code write_all(int fd, std::string_view text) {
 }
 
 std::error_code write_and_flush(const std::filesystem::path& temporary, std::string_view text) {
-  Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  // The configuration and the interaction logs are the user's alone, whatever the file-creation mask.
+  Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (fd.get() < 0) return last_error();
   if (auto ec = write_all(fd.get(), text)) return ec;
   if (::fsync(fd.get()) != 0) return last_error();
@@ -77,7 +78,7 @@ Expected<std::string, ReadFailure> read_whole_file(const std::filesystem::path& 
 }
 
 std::error_code append_to_file(const std::filesystem::path& path, std::string_view text) {
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
   if (fd.get() < 0) return last_error();
   if (auto ec = write_all(fd.get(), text)) return ec;
   return fd.close();

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
@@ -74,7 +73,7 @@ std::string replace_unless_digit_follows(std::string_view text, std::string_view
   std::size_t from = 0;
   for (std::size_t pos = text.find(needle); pos != std::string_view::npos; pos = text.find(needle, pos + 1)) {
     const std::size_t end = pos + needle.size();
-    if (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) continue;
+    if (end < text.size() && text[end] >= '0' && text[end] <= '9') continue;
     out.append(text.substr(from, pos - from));
     out += "[REDACTED]";
     from = end;

@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/core/testing/temp_dir.h"
@@ -141,12 +143,64 @@ TEST(AgentConfig, WrongKindsAndRangesMakeTheWholeFileInvalid) {
     EXPECT_EQ(loaded.error(), (ConfigError{ConfigError::Kind::Parse, path, c.message}));
 
     log::testing::LogCapture log("orlix_agent::config");
-    EXPECT_EQ(AgentConfig::load_from_or_default(path), AgentConfig::platform_default());
-    ASSERT_EQ(log.lines().size(), 1u);
+    AgentConfig expected = AgentConfig::platform_default();
+    expected.privacy.offline_only = std::string_view(c.name) == "text_for_a_flag";
+    EXPECT_EQ(AgentConfig::load_from_or_default(path), expected);
+    ASSERT_GE(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].level, log::Level::Warn);
     EXPECT_EQ(log.lines()[0].message, "Unreadable config at \"" + path.string() + "\" (Failed to parse config from " +
                                           path.string() + ": " + c.message + "), using defaults");
     EXPECT_EQ(read_file(path), c.text) << "reading never repairs the file";
+  }
+}
+
+// A file that cannot be used falls back to the defaults, except for the two switches that keep the user's words
+// on this machine: a readable one keeps its value, an unreadable one counts as on and is named in a warn line.
+TEST(AgentConfig, UnreadablePrivacySwitchesCountAsOn) {
+  const struct {
+    const char* name;
+    const char* text;
+    bool confirm_api_calls;
+    bool offline_only;
+    std::vector<std::string> switch_lines;
+  } cases[] = {
+      {"text for offline_only", "[privacy]\noffline_only = \"yes\"\nconfirm_api_calls = false\n", false, true,
+       {"Privacy switch `privacy.offline_only` could not be read and counts as on"}},
+      {"number for confirm_api_calls", "[privacy]\nconfirm_api_calls = 1\n", true, false,
+       {"Privacy switch `privacy.confirm_api_calls` could not be read and counts as on"}},
+      {"readable switch beside another bad value", "[privacy]\noffline_only = true\n[budget]\ndaily_limit = -1\n",
+       false, true, {}},
+      {"readable switch off beside another bad value", "[privacy]\noffline_only = false\n[budget]\ndaily_limit = -1\n",
+       false, false, {}},
+      {"array section", "privacy = [false, false, \"no\", true]\n", true, true,
+       {"Privacy switch `privacy.confirm_api_calls` could not be read and counts as on"}},
+      {"section of another kind", "privacy = 1\n", true, true,
+       {"Privacy switch `privacy.confirm_api_calls` could not be read and counts as on",
+        "Privacy switch `privacy.offline_only` could not be read and counts as on"}},
+      {"not TOML at all", "[privacy\noffline_only = false\n", true, true,
+       {"Privacy switch `privacy.confirm_api_calls` could not be read and counts as on",
+        "Privacy switch `privacy.offline_only` could not be read and counts as on"}},
+      {"not UTF-8", "[privacy]\noffline_only = false\nname = \"\xff\"\n", true, true,
+       {"Privacy switch `privacy.confirm_api_calls` could not be read and counts as on",
+        "Privacy switch `privacy.offline_only` could not be read and counts as on"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto path = dir.path() / "agent.toml";
+    write_file(path, c.text);
+    log::testing::LogCapture log("orlix_agent::config");
+    AgentConfig expected = AgentConfig::platform_default();
+    expected.privacy.confirm_api_calls = c.confirm_api_calls;
+    expected.privacy.offline_only = c.offline_only;
+    const AgentConfig loaded = AgentConfig::load_from_or_default(path);
+    EXPECT_EQ(loaded, expected);
+    std::vector<std::string> messages = log.messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front().rfind("Unreadable config at", 0), 0u) << messages.front();
+    messages.erase(messages.begin());
+    EXPECT_EQ(messages, c.switch_lines);
+    for (const auto& line : log.lines()) EXPECT_EQ(line.level, log::Level::Warn);
   }
 }
 

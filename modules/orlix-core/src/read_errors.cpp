@@ -28,7 +28,10 @@ std::string render_float(double v) {
   for (char c : sci.substr(0, e_at)) {
     if (c != '.') digits += c;
   }
-  const int exponent = std::atoi(std::string(sci.substr(e_at + 1)).c_str());
+  std::string_view exponent_text = sci.substr(e_at + 1);
+  if (exponent_text.starts_with('+')) exponent_text.remove_prefix(1);
+  int exponent = 0;
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
   if (exponent >= 0) {
     const auto int_digits = static_cast<std::size_t>(exponent) + 1;
     if (digits.size() <= int_digits) {

@@ -2,10 +2,10 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
 
+#include "orlix/core/ascii_case.h"
+#include "orlix/core/lowercase.h"
 #include "sqlite_error.h"
 
 namespace orlix::db {
@@ -14,14 +14,24 @@ namespace {
 // Statements that read rows fail as queries, everything else as executions. Only the first keyword is
 // looked at: this decides a label for a text SQLite refused, not how the text runs.
 bool reads_rows(std::string_view sql) {
+  const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  const auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   std::size_t i = 0;
-  while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+  while (i < sql.size() && is_space(sql[i])) ++i;
   std::size_t end = i;
-  while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
-  std::string keyword(sql.substr(i, end - i));
-  std::transform(keyword.begin(), keyword.end(), keyword.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return keyword == "SELECT" || keyword == "WITH" || keyword == "VALUES";
+  while (end < sql.size() && is_letter(sql[end])) ++end;
+  const std::string_view keyword = sql.substr(i, end - i);
+  return text::equals_ignoring_ascii_case(keyword, "SELECT") || text::equals_ignoring_ascii_case(keyword, "WITH") ||
+         text::equals_ignoring_ascii_case(keyword, "VALUES");
+}
+
+void unicode_lower(sqlite3_context* context, int, sqlite3_value** args) {
+  if (sqlite3_value_type(args[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+  if (bytes == nullptr) return sqlite3_result_error_nomem(context);
+  const std::string lowered =
+      text::to_lowercase(std::string_view(bytes, static_cast<std::size_t>(sqlite3_value_bytes(args[0]))));
+  sqlite3_result_text64(context, lowered.data(), lowered.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 SqlValue column_value(sqlite3_stmt* stmt, int i) {
@@ -160,15 +170,20 @@ Result<Connection> Connection::open(const std::string& path) {
   if (rc != SQLITE_OK) return sqlite_error(SqliteContext::Open, rc, raw);
   rc = sqlite3_exec(raw, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return sqlite_error(SqliteContext::Open, rc, raw);
+  rc = sqlite3_create_function_v2(raw, "unicode_lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                  nullptr, unicode_lower, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return sqlite_error(SqliteContext::Open, rc, raw);
   return conn;
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), after_commit_(std::exchange(other.after_commit_, {})) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     sqlite3_close_v2(db_);
     db_ = std::exchange(other.db_, nullptr);
+    after_commit_ = std::exchange(other.after_commit_, {});
   }
   return *this;
 }
@@ -202,6 +217,20 @@ Status Connection::execute_script(std::string_view sql) {
 }
 
 std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+
+void Connection::after_commit(std::function<void()> action) {
+  if (sqlite3_get_autocommit(db_) != 0) {
+    action();
+  } else {
+    after_commit_.push_back(std::move(action));
+  }
+}
+
+void Connection::end_transaction(bool committed) {
+  std::vector<std::function<void()>> actions = std::exchange(after_commit_, {});
+  if (!committed) return;
+  for (const auto& action : actions) action();
+}
 
 // ---- Row
 

@@ -24,15 +24,19 @@ Status Transaction::commit() {
     // A failed COMMIT can leave the transaction open (SQLITE_BUSY); ending it here keeps the connection
     // usable and makes the outcome definite.
     (void)conn->execute_script("ROLLBACK");
+    conn->end_transaction(false);
     return s;
   }
+  conn->end_transaction(true);
   return ok();
 }
 
 Status Transaction::rollback() {
   Connection* conn = std::exchange(conn_, nullptr);
   if (conn == nullptr) return ok();
-  return conn->execute_script("ROLLBACK");
+  auto rolled_back = conn->execute_script("ROLLBACK");
+  conn->end_transaction(false);
+  return rolled_back;
 }
 
 }  // namespace orlix::db

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "db_test_support.h"
@@ -181,6 +182,64 @@ TEST(TransactionTest, CommitKeepsChangesAndAnythingElseRollsBack) {
     EXPECT_EQ(outcome(tx->commit()), "ok");  // already ended: nothing left to commit
   }
   EXPECT_EQ(count(), 1);
+}
+
+TEST(ConnectionTest, UnicodeLowerFoldsLikeTheCoreLowercasing) {
+  auto conn = open_memory();
+  const struct {
+    std::string_view sql;
+    std::string_view expected;
+  } cases[] = {
+      {"unicode_lower('ÉCARTÉ Bizarre')", "écarté bizarre"},
+      {"unicode_lower('ΟΔΟΣ')", "οδος"},  // a final sigma at the end of the word
+      {"unicode_lower('ŒUVRE ÇA')", "œuvre ça"},
+      {"unicode_lower('')", ""},
+      {"unicode_lower(42)", "42"},
+      {"quote(unicode_lower(NULL))", "NULL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const Row row = select_row(conn, "SELECT " + std::string(c.sql) + " AS v");
+    EXPECT_EQ(row.find("v")->as_text(), c.expected);
+  }
+  exec(conn, "CREATE TABLE names (name TEXT); INSERT INTO names VALUES ('Élodie'), ('elodie');");
+  EXPECT_EQ(select_row(conn, "SELECT count(*) AS n FROM names WHERE unicode_lower(name) = 'élodie'").values().at(0),
+            SqlValue(std::int64_t{1}));
+}
+
+TEST(TransactionTest, AfterCommitActionsRunOnlyForWritesThatStay) {
+  auto conn = open_memory();
+  std::vector<std::string> ran;
+  conn.after_commit([&] { ran.push_back("outside"); });
+  EXPECT_EQ(ran, std::vector<std::string>{"outside"}) << "outside a transaction the write is already permanent";
+
+  const struct {
+    std::string_view name;
+    bool commit;
+  } cases[] = {{"committed", true}, {"rolled back", false}, {"dropped", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ran.clear();
+    {
+      auto tx = Transaction::begin(conn);
+      ASSERT_TRUE(tx);
+      conn.after_commit([&] { ran.push_back("first"); });
+      conn.after_commit([&] { ran.push_back("second"); });
+      EXPECT_TRUE(ran.empty());
+      if (c.commit) {
+        EXPECT_EQ(outcome(tx->commit()), "ok");
+      } else if (c.name == "rolled back") {
+        EXPECT_EQ(outcome(tx->rollback()), "ok");
+      }
+    }
+    const std::vector<std::string> expected = c.commit ? std::vector<std::string>{"first", "second"} : std::vector<std::string>{};
+    EXPECT_EQ(ran, expected);
+  }
+  ran.clear();
+  auto tx = Transaction::begin(conn);
+  ASSERT_TRUE(tx);
+  ASSERT_TRUE(tx->commit());
+  EXPECT_TRUE(ran.empty()) << "a later transaction runs nothing left over";
 }
 
 TEST(TransactionTest, TransactionsDoNotNest) {

@@ -82,7 +82,8 @@ TEST_F(ContactRepositoryTest, CreateStoresTheContactUnderTheCaller) {
 TEST_F(ContactRepositoryTest, FindByNameMatchesAFragmentLiterally) {
   testing::exec(conn_,
                 "INSERT INTO contacts (user_id, owner_key, name) VALUES "
-                "(1, 'auth:https://issuer:user_1', 'ALICE'), (1, 'auth:https://issuer:user_1', '50% off_shop');");
+                "(1, 'auth:https://issuer:user_1', 'ALICE'), (1, 'auth:https://issuer:user_1', '50% off_shop'),"
+                "(1, 'auth:https://issuer:user_1', 'ÉLODIE ŒUVRARD');");
   struct Case {
     std::string_view name;
     std::string_view expect;
@@ -91,7 +92,8 @@ TEST_F(ContactRepositoryTest, FindByNameMatchesAFragmentLiterally) {
       {"LOVELACE", "Ada Lovelace"}, {"alice", "ALICE"},       {"a%e", "none"},  // no wildcard
       {"0% o", "50% off_shop"},     {"_", "50% off_shop"},     {"f_s", "50% off_shop"},
       {"\\", "none"},               {" ada", "none"},          {"", "none"},
-      {"other user", "none"},       {"other owner", "none"},
+      {"other user", "none"},       {"other owner", "none"},   {"élodie œ", "ÉLODIE ŒUVRARD"},
+      {"Élodie", "ÉLODIE ŒUVRARD"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -85,6 +85,7 @@ const std::vector<std::string> kSchemaHistory = {
     "m20260727_000070_keep_deleted_notes_out_of_search",
     "m20261227_000071_index_unfinished_enrichments",
     "m20261227_000072_index_transcription_journal_triggers",
+    "m20261228_000073_keep_unresolved_sync_references",
 };
 
 std::vector<std::string> names_of(const std::vector<Migration>& list) {

@@ -105,7 +105,7 @@ TEST_F(ProjectRepositoryTest, FindByNameMatchesATrimmedLowercasedFragment) {
     std::string_view expect;
   };
   const Case kCases[] = {
-      {"  Alpha\t", "Project ALPHA"},  // trimmed, ASCII case ignored
+      {"  Alpha\t", "Project ALPHA"},  // trimmed, case ignored
       {"   ", "none"},
       {"", "none"},
       {"a_c", "none"},  // an underscore is not a wildcard
@@ -115,7 +115,7 @@ TEST_F(ProjectRepositoryTest, FindByNameMatchesATrimmedLowercasedFragment) {
       {"k\\s", "back\\slash"},
       {"k\\", "back\\slash"},
       {"ÉTÉ", "Été été"},  // "été", found in the second word
-      {"été é", "none"},   // the stored capital É is not folded by LIKE
+      {"été é", "Été été"},  // the stored capital É is folded as the query is
       {"zzz", "none"},
   };
   for (const Case& c : kCases) {

@@ -56,12 +56,20 @@ TEST_F(SettingsRepositoryTest, GetAllOfAnEmptyTableIsEmpty) {
   EXPECT_TRUE(all->empty());
 }
 
-TEST_F(SettingsRepositoryTest, AValueStoredAsABlobFailsAsADatabaseError) {
-  testing::exec(conn_, "INSERT INTO settings (key, value) VALUES ('n', X'41')");
-  auto got = settings_.get(conn_, "n");
-  ASSERT_FALSE(got);
-  EXPECT_EQ(got.error().kind(), error::ErrorKind::Database);
-  EXPECT_EQ(settings_.get_all(conn_).has_value(), false);
+// A row another writer stored as something other than text reads as that key absent and leaves every other
+// setting readable.
+TEST_F(SettingsRepositoryTest, AValueNotStoredAsTextReadsAsItsKeyAbsent) {
+  ASSERT_TRUE(settings_.set(conn_, "theme", "dark"));
+  testing::exec(conn_, "INSERT INTO settings (key, value) VALUES ('blob', X'41'), ('empty blob', X'')");
+  for (const char* key : {"blob", "empty blob"}) {
+    SCOPED_TRACE(key);
+    auto got = settings_.get(conn_, key);
+    ASSERT_TRUE(got) << got.error().to_string();
+    EXPECT_EQ(*got, std::nullopt);
+  }
+  auto all = settings_.get_all(conn_);
+  ASSERT_TRUE(all) << all.error().to_string();
+  EXPECT_EQ(*all, (std::unordered_map<std::string, std::string>{{"theme", "dark"}}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <span>
+#include <stop_token>
 #include <utility>
 
 #include "jaro_winkler.h"
@@ -72,7 +73,7 @@ std::optional<float> read_decimal(Group g) {
 std::string decimal_text(float v) {
   char buffer[64];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
-  if (ec != std::errc()) return std::to_string(v);
+  if (ec != std::errc()) return "0";  // a float's fixed form always fits the buffer
   return std::string(buffer, end);
 }
 
@@ -152,54 +153,58 @@ struct LoweredExercise {
 
 }  // namespace
 
-// The patterns stay one per line, as written, so each reads whole.
+// The patterns stay one per line, as written, so each reads whole. Each reads a text in linear time: a
+// leading number starts where a run of digits starts ((?<!\d)), a name where a word starts (\b) with each of
+// its words taken whole ((?>…)), and the joining words where a run of spaces starts ((?<!\s)), so a long run of
+// digits, letters or spaces is tried once rather than again from each of its characters; the set count after
+// the repetitions is looked for within 200 characters, so that many repetitions cannot each rescan the rest.
 struct detail::ParserPatterns {
   // Unit words end at a word boundary, so '3 sets' is no duration and '5 min' no distance; minutes are written
   // "min…", a bare "m" being metres.
   static constexpr std::string_view kDuration =
-      R"((?i)(\d+)\s*(s|secs?|seconds?|secondes?|min(?:ute)?s?|h|hours?|heures?)\b)";
+      R"((?i)(?<!\d)(\d+)\s*(s|secs?|seconds?|secondes?|min(?:ute)?s?|h|hours?|heures?)\b)";
   static constexpr std::string_view kDistance =
-      R"((?i)(\d+(?:\.\d+)?)\s*(km|kilometers?|kilometres?|kilomètres?|m|meters?|metres?|mètres?|mi|miles?)\b)";
+      R"((?i)(?<!\d)(\d+(?:\.\d+)?)\s*(km|kilometers?|kilometres?|kilomètres?|m|meters?|metres?|mètres?|mi|miles?)\b)";
 
   text::Regex exercise_weight_reps = compile_or_abort(
-      R"((?i)(?P<exercise>\w+(?:-\w+)*(?:\s+\w+(?:-\w+)*)?)\s+(?:for\s+)?(?P<weight>\d+(?:\.\d+)?)\s*(?P<unit>kg|lbs?|kilos?|pounds?)?\s*(?:for|x|×)?\s*(?P<reps>\d+)(?:\s*reps?)?)");
+      R"((?i)\b(?P<exercise>(?>\w+)(?:-(?>\w+))*(?:\s+(?>\w+)(?:-(?>\w+))*)?)\s+(?:for\s+)?(?P<weight>\d+(?:\.\d+)?)\s*(?P<unit>kg|lbs?|kilos?|pounds?)?\s*(?:for|x|×)?\s*(?P<reps>\d+)(?:\s*reps?)?)");
   // A count before a name, "10 push-ups and 15 squats"; names are letters, possibly hyphenated.
   text::Regex reps_then_name = compile_or_abort(
-      R"((?i)(?P<reps>\d+)\s*(?P<exercise>[^\W\d_]+(?:-[^\W\d_]+)*(?:\s+[^\W\d_]+(?:-[^\W\d_]+)*)?)\b)");
+      R"((?i)(?<!\d)(?P<reps>\d+)\s*(?P<exercise>[^\W\d_]+(?:-[^\W\d_]+)*(?:\s+[^\W\d_]+(?:-[^\W\d_]+)*)?)\b)");
   text::Regex sets_reps = compile_or_abort(
-      R"((?i)(?P<sets>\d+)\s*(?:sets?|séries?|series?|fois|x|×)\s*(?:de|of)?\s*(?P<reps>\d+)(?:\s*(?:reps?|rép(?:étitions?)?))?(?:\s*(?:at|@|with|à|a)\s*(?P<weight>\d+(?:\.\d+)?))?(?:\s*(?P<unit>kg|lbs?|kilos?|pounds?))?)");
+      R"((?i)(?<!\d)(?P<sets>\d+)\s*(?:sets?|séries?|series?|fois|x|×)\s*(?:de|of)?\s*(?P<reps>\d+)(?:\s*(?:reps?|rép(?:étitions?)?))?(?:\s*(?:at|@|with|à|a)\s*(?P<weight>\d+(?:\.\d+)?))?(?:\s*(?P<unit>kg|lbs?|kilos?|pounds?))?)");
   text::Regex reps_sets = compile_or_abort(
-      R"((?i)(?P<reps>\d+)\s*(?:reps?|rép(?:étitions?)?)\s*(?:à|at|a|@)?\s*(?P<weight>\d+(?:\.\d+)?)?\s*(?P<unit>kg|lbs?|kilos?|pounds?)?.*?(?:x|×|fois|séries?|series?)\s*(?P<sets>\d+))");
-  text::Regex weight = compile_or_abort(R"((?i)(\d+(?:\.\d+)?)\s*(kg|lbs?|kilos?|pounds?))");
+      R"((?i)(?<!\d)(?P<reps>\d+)\s*(?:reps?|rép(?:étitions?)?)\s*(?:à|at|a|@)?\s*(?P<weight>\d+(?:\.\d+)?)?\s*(?P<unit>kg|lbs?|kilos?|pounds?)?.{0,200}?(?:x|×|fois|séries?|series?)\s*(?P<sets>\d+))");
+  text::Regex weight = compile_or_abort(R"((?i)(?<!\d)(\d+(?:\.\d+)?)\s*(kg|lbs?|kilos?|pounds?))");
   text::Regex range_between = compile_or_abort(
       R"((?i)(?:entre|between)\s*(?P<min>\d+(?:\.\d+)?)\s*(?:et|and)\s*(?P<max>\d+(?:\.\d+)?)\s*(?P<unit>kg|lbs?|kilos?|pounds?))");
   text::Regex range_dash = compile_or_abort(
-      R"((?i)(?P<min>\d+(?:\.\d+)?)\s*(?:-|–|to)\s*(?P<max>\d+(?:\.\d+)?)\s*(?P<unit>kg|lbs?|kilos?|pounds?))");
-  text::Regex reps = compile_or_abort(R"((?i)(\d+)\s*(?:reps?|times|rép(?:étitions?)?))");
+      R"((?i)(?<!\d)(?P<min>\d+(?:\.\d+)?)\s*(?:-|–|to)\s*(?P<max>\d+(?:\.\d+)?)\s*(?P<unit>kg|lbs?|kilos?|pounds?))");
+  text::Regex reps = compile_or_abort(R"((?i)(?<!\d)(\d+)\s*(?:reps?|times|rép(?:étitions?)?))");
   text::Regex rpe = compile_or_abort(R"((?i)(?:rpe|@)\s*(\d+(?:\.\d+)?))");
-  text::Regex rir = compile_or_abort(R"((?i)(\d+)\s*(?:rir|in\s+reserve))");
+  text::Regex rir = compile_or_abort(R"((?i)(?<!\d)(\d+)\s*(?:rir|in\s+reserve))");
   text::Regex distance = compile_or_abort(kDistance);
-  text::Regex pace = compile_or_abort(R"((?i)(\d+):?(\d{2})?\s*(?:/\s*km|per\s*km|pace|min(?:ute)?s?\s*/\s*km))");
-  text::Regex speed = compile_or_abort(R"((?i)(\d+(?:\.\d+)?)\s*(km/h|kmh|kph|mph))");
-  text::Regex heart_rate = compile_or_abort(R"((?i)(?:(\d+)\s*bpm|(?:hr|heart\s*rate)\s*(\d+)))");
-  text::Regex power = compile_or_abort(R"((?i)(\d+)\s*(?:watts?|w\b))");
-  text::Regex calories = compile_or_abort(R"((?i)(\d+)\s*(?:cal(?:ories?)?|kcal))");
-  text::Regex laps = compile_or_abort(R"((?i)(\d+)\s*(?:laps?|lengths?|longueurs?))");
-  text::Regex rounds = compile_or_abort(R"((?i)(\d+)\s*(?:rounds?|tours?))");
+  text::Regex pace = compile_or_abort(R"((?i)(?<!\d)(\d+):?(\d{2})?\s*(?:/\s*km|per\s*km|pace|min(?:ute)?s?\s*/\s*km))");
+  text::Regex speed = compile_or_abort(R"((?i)(?<!\d)(\d+(?:\.\d+)?)\s*(km/h|kmh|kph|mph))");
+  text::Regex heart_rate = compile_or_abort(R"((?i)(?:(?<!\d)(\d+)\s*bpm|(?:hr|heart\s*rate)\s*(\d+)))");
+  text::Regex power = compile_or_abort(R"((?i)(?<!\d)(\d+)\s*(?:watts?|w\b))");
+  text::Regex calories = compile_or_abort(R"((?i)(?<!\d)(\d+)\s*(?:cal(?:ories?)?|kcal))");
+  text::Regex laps = compile_or_abort(R"((?i)(?<!\d)(\d+)\s*(?:laps?|lengths?|longueurs?))");
+  text::Regex rounds = compile_or_abort(R"((?i)(?<!\d)(\d+)\s*(?:rounds?|tours?))");
   // A time cap: its minutes before the word "cap" ("12 min cap", "20 minutes time cap"), or the minutes an
   // AMRAP lasts, after it ("AMRAP 12 min", "AMRAP in 12 minutes", "AMRAP en 12 min") or before it ("12-minute
   // AMRAP"). An AMRAP with no minutes ("AMRAP 3 rounds") has no cap.
   text::Regex time_cap = compile_or_abort(
-      R"((?i)(\d+)\s*(?:min(?:ute)?s?)?\s*(?:time\s*)?cap)"
+      R"((?i)(?<!\d)(\d+)\s*(?:min(?:ute)?s?)?\s*(?:time\s*)?cap)"
       R"(|\bamrap[\s:,]*(?:(?:in|of|for|en|de)\s+)?(\d+)\s*-?\s*min(?:ute)?s?\b)"
       R"(|\b(\d+)\s*-?\s*min(?:ute)?s?\s+amrap\b)");
   text::Regex warmup = compile_or_abort(R"((?i)\b(warmup|warm-up|warm up|échauffement)\b)");
   text::Regex personal_record = compile_or_abort(R"((?i)\b(pr|pb|personal\s*(?:record|best)|record\s*personnel)\b)");
   text::Regex duration = compile_or_abort(kDuration);
   // The words that join the exercises of one session, one after the other.
-  text::Regex sequence = compile_or_abort(R"((?i)\s*(?:,\s*)?\b(?:and\s+then|then|et\s+puis|puis|ensuite)\b\s*)");
+  text::Regex sequence = compile_or_abort(R"((?i)(?<!\s)\s*(?:,\s*)?\b(?:and\s+then|then|et\s+puis|puis|ensuite)\b\s*)");
   // Hours with their minutes written compactly, "1h30" or "1 h 30", which the unit words leave unread.
-  text::Regex hours_minutes = compile_or_abort(R"((?i)(\d+)\s*h\s*([0-5]\d)\b)");
+  text::Regex hours_minutes = compile_or_abort(R"((?i)(?<!\d)(\d+)\s*h\s*([0-5]\d)\b)");
   text::Regex clock = compile_or_abort(R"(\b(\d{1,2}):(\d{2})(?::(\d{2}))?\b)");
   text::Regex small_number = compile_or_abort(R"(\b(\d{1,2})\b)");
   text::Regex capitalised_name = compile_or_abort(R"(\b([A-Z][a-z]+(?:\s+[A-Z][a-z]+)?)\b)");
@@ -212,8 +217,9 @@ namespace {
 // One parse over one text: the parser's list and patterns, the text and what every strategy shares.
 class Parse {
  public:
-  Parse(const std::vector<SeedExercise>& known, const detail::ParserPatterns& p, std::string_view text)
-      : known_(known), p_(p), text_(text), lower_(text::to_lowercase(text)) {
+  Parse(const std::vector<SeedExercise>& known, const detail::ParserPatterns& p, std::string_view text,
+        std::stop_token stop)
+      : known_(known), p_(p), text_(text), lower_(text::to_lowercase(text)), stop_(std::move(stop)) {
     // Every record of one parse carries the same flags and measurements, all read from the whole text.
     metrics_.is_warmup = p_.warmup.search(text_).has_value();
     pr_ = p_.personal_record.search(text_).has_value();
@@ -221,12 +227,20 @@ class Parse {
     extract_metrics(metrics_);
   }
 
+  // The first strategy's records that gives any; none once a stop is requested, checked before each strategy.
   std::vector<ParsedExercise> run() {
+    const auto stopped = [&] { return stop_.stop_requested(); };
+    if (stopped()) return {};
     if (auto records = sets_first(p_.sets_reps, kSetsFirstConfidence); !records.empty()) return records;
+    if (stopped()) return {};
     if (auto records = sets_first(p_.reps_sets, kRepsFirstConfidence); !records.empty()) return records;
+    if (stopped()) return {};
     if (auto records = one_per_phrase(); !records.empty()) return records;
+    if (stopped()) return {};
     if (auto records = counted_phrases(); !records.empty()) return records;
+    if (stopped()) return {};
     if (auto record = measured()) return {std::move(*record)};
+    if (stopped()) return {};
     if (auto record = last_resort()) return {std::move(*record)};
     return {};
   }
@@ -383,15 +397,7 @@ class Parse {
     }
     const SeedExercise* best = nullptr;
     double best_score = kSimilarityFloor;
-    for (std::size_t i = 0; i < known_.size(); ++i) {
-      for_each_lowered(i, [&](const std::string& candidate) {
-        const double s = jaro_winkler(lower_ex, candidate);
-        if (s > best_score) {
-          best_score = s;
-          best = &known_[i];
-        }
-      });
-    }
+    score_candidates(lower_ex, best, best_score);
     return best;
   }
 
@@ -411,16 +417,7 @@ class Parse {
           if (w > start) phrase += ' ';
           phrase.append(words[w]);
         }
-        phrase = text::to_lowercase(phrase);
-        for (std::size_t i = 0; i < known_.size(); ++i) {
-          for_each_lowered(i, [&](const std::string& candidate) {
-            const double s = jaro_winkler(phrase, candidate);
-            if (s > best_score) {
-              best_score = s;
-              best = &known_[i];
-            }
-          });
-        }
+        score_candidates(text::to_lowercase(phrase), best, best_score);
       }
     }
     if (best) return best->name;
@@ -518,12 +515,31 @@ class Parse {
     return value > 0 ? std::optional(value) : std::nullopt;
   }
 
-  // Whether `lower_text` contains entry i's lower-cased name or one of its lower-cased aliases.
+  // Whether `lower_text` contains entry i's lower-cased name or one of its lower-cased aliases, an alias as
+  // whole words (short ones such as "du" or "ohp" are common inside other words).
   bool names_in(std::size_t i, std::string_view lower_text) const {
     const LoweredExercise& e = p_.lowered[i];
     if (contains(lower_text, e.name)) return true;
     return std::any_of(e.aliases.begin(), e.aliases.end(),
-                       [&](const std::string& alias) { return contains(lower_text, alias); });
+                       [&](const std::string& alias) { return contains_words(lower_text, alias); });
+  }
+
+  // Raises `best_score` to the similarity of `lower_phrase` with each name and alias that beats it, the entry
+  // in `best`; the earliest of equal scores stays. A phrase far longer than a name cannot beat the floor and
+  // is not compared with it, so one long word costs no more than reading it.
+  void score_candidates(std::string_view lower_phrase, const SeedExercise*& best, double& best_score) const {
+    static_assert(kSimilarityFloor > 0.7);
+    const std::size_t phrase_chars = text::count_code_points(lower_phrase);
+    for (std::size_t i = 0; i < known_.size(); ++i) {
+      for_each_lowered(i, [&](const std::string& candidate) {
+        if (!may_score_above_0_7(phrase_chars, text::count_code_points(candidate))) return;
+        const double s = jaro_winkler(lower_phrase, candidate);
+        if (s > best_score) {
+          best_score = s;
+          best = &known_[i];
+        }
+      });
+    }
   }
 
   template <class F>
@@ -537,6 +553,7 @@ class Parse {
   const detail::ParserPatterns& p_;
   std::string_view text_;
   std::string lower_;
+  std::stop_token stop_;
   bool pr_ = false;
   ParsedExercise metrics_;
 };
@@ -561,7 +578,7 @@ WorkoutParser::WorkoutParser(WorkoutParser&&) noexcept = default;
 WorkoutParser& WorkoutParser::operator=(WorkoutParser&&) noexcept = default;
 WorkoutParser::~WorkoutParser() = default;
 
-std::vector<ParsedExercise> WorkoutParser::parse(std::string_view text) const {
+std::vector<ParsedExercise> WorkoutParser::parse(std::string_view text, std::stop_token stop) const {
   // "4 sets of 10 push-ups then a 61 s plank" is two exercises, each with its own measurements: a text whose
   // parts joined by "then" or "puis" each name one is parsed part by part; otherwise it is read as a whole.
   std::vector<std::string_view> parts;
@@ -575,7 +592,7 @@ std::vector<ParsedExercise> WorkoutParser::parse(std::string_view text) const {
     std::vector<ParsedExercise> records;
     bool every_part = true;
     for (std::string_view part : parts) {
-      auto found = Parse(known_exercises_, *patterns_, part).run();
+      auto found = Parse(known_exercises_, *patterns_, part, stop).run();
       if (found.empty()) {
         every_part = false;
         break;
@@ -587,7 +604,7 @@ std::vector<ParsedExercise> WorkoutParser::parse(std::string_view text) const {
       return records;
     }
   }
-  return Parse(known_exercises_, *patterns_, text).run();
+  return Parse(known_exercises_, *patterns_, text, std::move(stop)).run();
 }
 
 }  // namespace orlix::fitness

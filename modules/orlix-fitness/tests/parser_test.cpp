@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stop_token>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "jaro_winkler.h"
 
@@ -344,6 +347,64 @@ TEST(WorkoutParser, WithoutAListNamesCapitalisedWordsAndPhrases) {
   const auto phrase = bare.parse("squat 100 kg x 5");
   ASSERT_EQ(phrase.size(), 1u);
   EXPECT_EQ(phrase[0].exercise_name, "Squat");
+}
+
+// "name reps=… kg=…" for each record, with the fields that are set.
+std::vector<std::string> record_lines(const std::vector<ParsedExercise>& records) {
+  std::vector<std::string> lines;
+  for (const ParsedExercise& r : records) {
+    std::string line = r.exercise_name;
+    if (r.reps) line += " reps=" + std::to_string(*r.reps);
+    if (r.weight) line += " kg=" + std::to_string(static_cast<int>(*r.weight));
+    if (r.duration_seconds) line += " s=" + std::to_string(*r.duration_seconds);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+TEST(WorkoutParser, AnAliasNamesAnExerciseOnlyAsWholeWords) {
+  const struct {
+    std::string_view text;
+    std::vector<std::string> records;
+  } kCases[] = {
+      {"course 1h30 en endurance", {"Running s=5400"}},  // "du" inside "endurance" names nothing
+      {"50 du", {"Double Unders reps=50"}},
+      {"50 du.", {"Double Unders reps=50"}},
+      {"3x5 ohp", {"Overhead Press reps=5", "Overhead Press reps=5", "Overhead Press reps=5"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(record_lines(parser().parse(c.text)), c.records);
+  }
+}
+
+TEST(WorkoutParser, AnswersLongRunsOfOneKindOfCharacter) {
+  constexpr std::size_t kMiB = 1 << 20;
+  const struct {
+    std::string_view name;
+    std::string text;
+    std::vector<std::string> records;
+  } kCases[] = {
+      {"a 1 MiB word", std::string(kMiB, 'a'), {}},
+      {"a 1 MiB word after a load", "bench 80 kg x 8 " + std::string(kMiB, 'b'), {"Bench Press reps=8 kg=80"}},
+      {"a 1 MiB word before a load", std::string(kMiB, 'z') + " squat 100 kg x 5", {"Squat reps=5 kg=100"}},
+      {"a 1 MiB hyphenated word", std::string(kMiB / 2, 'a') + "-" + std::string(kMiB / 2, 'b'), {}},
+      {"a 1 MiB number", std::string(kMiB, '7'), {}},
+      {"1 MiB of spaces", "squat" + std::string(kMiB, ' ') + "8", {"Squat reps=8"}},
+      {"a 1 MiB word of accented letters", []{ std::string w; while (w.size() < kMiB) w += "\u00e9"; return w; }(), {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(record_lines(parser().parse(c.text)), c.records);
+  }
+}
+
+TEST(WorkoutParser, AStoppedParseGivesNoRecords) {
+  std::stop_source stop;
+  ASSERT_EQ(parser().parse("squat 3x5 entre 80 et 90 kg", stop.get_token()).size(), 3u);
+  stop.request_stop();
+  EXPECT_TRUE(parser().parse("squat 3x5 entre 80 et 90 kg", stop.get_token()).empty());
+  EXPECT_TRUE(parser().parse("4 sets of 10 push-ups then a 61 s plank", stop.get_token()).empty());
 }
 
 TEST(WorkoutParser, ServesSeveralThreadsAtOnce) {

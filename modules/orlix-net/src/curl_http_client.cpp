@@ -93,8 +93,15 @@ bool init_curl_once() {
 struct Exchange {
   const HttpStreamSink* sink = nullptr;
   std::stop_token stop;
+  bool follows_redirects = false;
   HttpResponse head;
   bool head_delivered = false;
+
+  // Whether the head just read is the reply's own, not an interim one or a redirect curl goes on to follow.
+  bool head_is_final() const {
+    if (head.status < 200) return false;
+    return !follows_redirects || head.status < 300 || head.status > 399 || !find_header(head.headers, "Location");
+  }
 
   void deliver_head() {
     if (head_delivered) return;
@@ -118,6 +125,10 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     exchange->head.headers.push_back(
         {std::string(text::trim_ascii_white_space(line.substr(0, colon))),
          std::string(text::trim_ascii_white_space(line.substr(colon + 1)))});
+  } else if (text::trim_ascii_white_space(line).empty() && exchange->head_is_final()) {
+    // The header block ended: the sink judges the head now, so a reply it refuses by its declared length
+    // is stopped before its body is awaited.
+    exchange->deliver_head();
   }
   return size * count;
 }
@@ -172,7 +183,8 @@ Result<HttpResponse> CurlHttpClient::send_streamed(const HttpRequest& request, c
   if (!easy || !multi) return error::Error::network("Could not set up " + exchange_name);
   CURL* e = easy.get();
 
-  Exchange exchange{.sink = &sink, .stop = stop};
+  const bool follows_redirects = request.follow_redirects && options_.max_redirects > 0;
+  Exchange exchange{.sink = &sink, .stop = stop, .follows_redirects = follows_redirects};
   // Declared before the transfer so that curl is done with them when they go.
   std::vector<std::unique_ptr<FormFileSource>> file_sources;
   std::unique_ptr<curl_mime, MimeDeleter> mime;
@@ -185,7 +197,9 @@ Result<HttpResponse> CurlHttpClient::send_streamed(const HttpRequest& request, c
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, request.url.starts_with("https://") ? "https" : "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.follow_redirects && options_.max_redirects > 0 ? 1L : 0L);
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, follows_redirects ? 1L : 0L);
+  // A proxy's answer to CONNECT is no head of the reply.
+  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(options_.max_redirects));
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);

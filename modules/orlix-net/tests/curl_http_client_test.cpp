@@ -104,6 +104,13 @@ TEST_F(CurlHttpClientTest, FollowsRedirectsAndReturnsTheFinalResponse) {
   EXPECT_EQ(response->body, "moved here");
   EXPECT_EQ(find_header(response->headers, "X-Final"), "1");
   EXPECT_EQ(find_header(response->headers, "X-Hop"), std::nullopt);
+  std::vector<int> heads;
+  auto streamed =
+      client_.send_streamed({.url = server_.url("/old")}, {.on_head = [&](const HttpResponse& head) {
+                              heads.push_back(head.status);
+                            }});
+  ASSERT_TRUE(streamed) << streamed.error().to_string();
+  EXPECT_EQ(heads, std::vector<int>{200}) << "the redirect's own head is not the reply's";
 }
 
 TEST_F(CurlHttpClientTest, WithoutFollowingARedirectIsTheReply) {
@@ -293,6 +300,29 @@ TEST_F(CurlHttpClientTest, StreamedChunksArriveInOrderAsTheyAreWritten) {
   EXPECT_TRUE(response->body.empty());
   EXPECT_EQ(heads, 1);
   EXPECT_EQ(received, pieces[0] + pieces[1] + pieces[2]);
+}
+
+// The head reaches the sink as soon as the header block ends, so a reply that declares a body and then sends
+// nothing can still be judged, and stopped, by its head.
+TEST_F(CurlHttpClientTest, TheHeadArrivesBeforeAnyBodyByte) {
+  testing::TestGate& never = server_.make_gate();
+  server_.stream_sized("GET", "/silent", {.headers = {{"X-Size", "large"}}}, 40'000'000,
+                       [&](const RecordedHttpRequest&, TestChunkWriter&) { never.wait(); });
+  std::stop_source stop;
+  std::string seen;
+  auto response = client_.send_streamed(
+      {.url = server_.url("/silent"), .timeout = kSafetyTimeout},
+      {.on_head =
+           [&](const HttpResponse& head) {
+             seen = std::to_string(head.status) + " " + std::string(find_header(head.headers, "X-Size").value_or("")) +
+                    " " + std::string(find_header(head.headers, "Content-Length").value_or(""));
+             stop.request_stop();
+           },
+       .on_chunk = [&](std::string_view) { seen += " and a body"; }},
+      stop.get_token());
+  ASSERT_FALSE(response);
+  EXPECT_TRUE(is_cancellation(response.error())) << response.error().to_string();
+  EXPECT_EQ(seen, "200 large 40000000");
 }
 
 TEST_F(CurlHttpClientTest, AnEmptyBodyStillDeliversTheHead) {

@@ -48,7 +48,11 @@ SafeErrorBody safe_error_response(std::optional<std::string_view> text) {
 
 std::uint64_t retry_after_seconds(std::optional<std::string_view> header_value) {
   if (!header_value) return kDefaultRetryAfter;
+  // The optional white space around a field value is no part of it.
   std::string_view digits = *header_value;
+  const auto first = digits.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return kDefaultRetryAfter;
+  digits = digits.substr(first, digits.find_last_not_of(" \t") - first + 1);
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   if (digits.empty()) return kDefaultRetryAfter;
   std::uint64_t seconds = 0;

@@ -20,7 +20,9 @@ TEST(SyncRetryAfter, SecondsOrTheDefault) {
   const Case cases[] = {
       {"absent", std::nullopt, 60},       {"zero_is_one", "0", 1},          {"plain", "30", 30},
       {"plus_sign", "+30", 30},           {"day_is_capped", "86400", 3600}, {"cap_itself", "3600", 3600},
-      {"trailing_space", "30 ", 60},      {"negative", "-5", 60},           {"fraction", "1.5", 60},
+      {"trailing_space", "30 ", 30},      {"negative", "-5", 60},           {"fraction", "1.5", 60},
+      {"white_space_around", " \t+30\t ", 30},                            {"white_space_alone", " \t", 60},
+      {"space_after_sign", "+ 30", 60},
       {"http_date", "Wed, 21 Oct 2026 07:28:00 GMT", 60},                   {"two_signs", "++3", 60},
       {"sign_alone", "+", 60},            {"empty", "", 60},                {"tab_inside", "3\t0", 60},
       {"overflow", "18446744073709551616", 60},                             {"u64_max_is_capped", "18446744073709551615", 3600},

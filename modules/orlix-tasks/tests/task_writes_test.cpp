@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/db/bound_query.h"
+#include "orlix/db/transaction.h"
 #include "orlix/tasks/repository/task_repo.h"
 #include "task_db_fixture.h"
 
@@ -83,6 +85,26 @@ TEST_F(TaskWritesTest, ABlankTitleIsRefusedAndNothingIsWritten) {
   EXPECT_TRUE(logs_.messages().empty());
 }
 
+// Counted in characters, the limit every syncing device's decoder applies: a longer title could never be sent.
+TEST_F(TaskWritesTest, ATitleLongerThanADeviceTakesIsRefused) {
+  std::string longest;
+  for (std::size_t i = 0; i < kMaxTaskTitleChars; ++i) longest += "\u00E9";
+  const struct {
+    std::string_view name;
+    std::string title;
+    std::string_view expect;
+  } kCases[] = {
+      {"one character over", std::string(kMaxTaskTitleChars + 1, 'x'),
+       "Validation error: Title cannot be longer than 10000 characters"},
+      {"at the limit in two-byte characters", longest, "ok"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(outcome(repo_.create_with_owner(conn(), {.title = c.title}, kOwner, kUser)), c.expect);
+  }
+  EXPECT_EQ(row_count(), 1);
+}
+
 TEST_F(TaskWritesTest, UpdateExistingWritesTheChangesAndStampsTheTimes) {
   const task::Model row = create();
   clock_.advance(1h);
@@ -124,6 +146,8 @@ TEST_F(TaskWritesTest, UpdateExistingRefusalsWriteNothing) {
       {"deleted row", deleted, {.title = "x"}, "Task is deleted"},
       {"deleted before the transition check", deleted, {.status = TaskStatus::Pending}, "Task is deleted"},
       {"blank title", row, {.title = " \t", .priority = TaskPriority::High}, "Validation error: Title cannot be empty"},
+      {"title over the limit", row, {.title = std::string(kMaxTaskTitleChars + 1, 'x')},
+       "Validation error: Title cannot be longer than 10000 characters"},
       {"row gone since it was read", vanished, {.title = "x"}, "Database error: None of the records are updated"},
   };
   for (const Case& c : kCases) {
@@ -220,6 +244,8 @@ TEST_F(TaskWritesTest, UpdateIfUnchangedRefusesRowsOutsideTheCallersScope) {
       {"deleted", deleted, {.title = "x"}, "Task is deleted"},
       {"refused move", row, {.status = TaskStatus::Pending}, "Invalid status transition: Pending -> Pending"},
       {"blank title", row, {.title = ""}, "Validation error: Title cannot be empty"},
+      {"title over the limit", row, {.title = std::string(kMaxTaskTitleChars + 1, 'x')},
+       "Validation error: Title cannot be longer than 10000 characters"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -303,6 +329,40 @@ TEST_F(TaskWritesTest, ATaskWithoutOwnerKeyIsOutOfEveryScopedReach) {
   ASSERT_TRUE(unscoped);
   ASSERT_EQ(unscoped->rows.size(), 1u);
   EXPECT_EQ(unscoped->rows[0].id, orphan->id);
+}
+
+TEST_F(TaskWritesTest, AWriteInATransactionLogsOnlyOnceCommitted) {
+  const task::Model row = create();
+  const task::Model other = create();
+  const std::string id = std::to_string(row.id);
+  struct Case {
+    std::string_view name;
+    std::function<bool()> write;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"create", [&] { return bool(repo_.create_with_owner(conn(), {.title = "Call Bob"}, kOwner, kUser)); },
+       "Task created task_id="},
+      {"update", [&] { return bool(repo_.update_existing(conn(), row, {.title = "Call Carol"})); },
+       "Task updated task_id=" + id},
+      {"delete", [&] { return bool(repo_.delete_scoped(conn(), kOwner, kUser, row.id)); },
+       "Task soft deleted task_id=" + id},
+      {"delete many", [&] { return bool(repo_.delete_many_scoped(conn(), kOwner, kUser, std::vector{other.id})); },
+       "Tasks soft deleted rows=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool commit : {false, true}) {
+      const std::size_t before = logs_.count_starting_with(c.line);
+      auto tx = db::Transaction::begin(conn());
+      ASSERT_TRUE(tx) << tx.error().to_string();
+      ASSERT_TRUE(c.write());
+      EXPECT_EQ(logs_.count_starting_with(c.line), before) << "nothing is logged before the commit";
+      ASSERT_TRUE(commit ? tx->commit() : tx->rollback());
+      EXPECT_EQ(logs_.count_starting_with(c.line), before + (commit ? 1u : 0u))
+          << (commit ? "committed" : "rolled back");
+    }
+  }
 }
 
 TEST_F(TaskWritesTest, AFailedWriteIsADatabaseErrorWithoutLogLine) {

@@ -60,7 +60,8 @@ Expected<DeleteAccountApiResponse, std::string> request_account_deletion(AppHand
     return fmt::format("Account deletion failed ({})", net::status_text(response->status));
   }
   if (response->status < 200 || response->status > 299) {
-    return fmt::format("Account deletion failed ({}): {}", net::status_text(response->status), response->body);
+    return fmt::format("Account deletion failed ({}): {}", net::status_text(response->status),
+                       cloud::reply_body_excerpt(response->body));
   }
   auto deleted = read_delete_account_response(response->body);
   if (!deleted) return "Invalid account deletion response: " + deleted.error();

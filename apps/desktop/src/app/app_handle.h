@@ -7,6 +7,8 @@
 
 #include "app/app_state.h"
 #include "app/runtime.h"
+#include "app/steady_timers.h"
+#include "contracts/note_ranking.h"
 #include "platform/platform.h"
 
 namespace orlix::app {
@@ -15,9 +17,10 @@ struct AppHandle {
   Runtime& runtime;
   SharedState state;
   platform::Platform platform;
-  // The embedding and reranking calls that rank notes for Ask, shared by every question. The core only carries
-  // them: the composition root builds them and the ask room reads them (ask/ask_ranking_models.h).
-  std::shared_ptr<const void> ask_ranking_models;
+  // Timers on the state's steady clock, for work due long after it was asked for (a dictation's time limit).
+  std::shared_ptr<SteadyTimers> timers;
+  // The embedding and reranking calls that rank notes for Ask; shared by every question.
+  std::shared_ptr<const contracts::AskRankingModels> ask_ranking_models;
 };
 
 }  // namespace orlix::app

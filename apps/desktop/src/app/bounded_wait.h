@@ -21,8 +21,18 @@
 
 namespace orlix::app {
 
+// Sleeps on `clock` until `deadline`, until `done` is requested, or until the runtime begins to shut down (a
+// clock of a test knows nothing of the runtime).
+inline void sleep_until_done_or_shutdown(app::Runtime& runtime, time::SteadyClock& clock,
+                                         time::SteadyClock::time_point deadline, std::stop_token done) {
+  std::stop_source wake;
+  std::stop_callback on_done(std::move(done), [&wake] { wake.request_stop(); });
+  std::stop_callback on_shutdown(runtime.stop_token(), [&wake] { wake.request_stop(); });
+  (void)clock.sleep_until(deadline, wake.get_token());
+}
+
 // The result of `work`, or nothing when `limit` of `clock` passed first (or the clock or runtime shut down, or
-// the work was dropped unrun).
+// the work was dropped unrun: then the wait ends with the shutdown that dropped it).
 template <class T>
 std::optional<T> run_within(app::Runtime& runtime, time::SteadyClock& clock, time::SteadyClock::duration limit,
                             std::function<T()> work) {
@@ -40,9 +50,7 @@ std::optional<T> run_within(app::Runtime& runtime, time::SteadyClock& clock, tim
     }
     shared->done.request_stop();
   });
-  const auto deadline = clock.now() + limit;
-  // Ends at the deadline, when the work is done, or when the clock shuts down.
-  (void)clock.sleep_until(deadline, shared->done.get_token());
+  sleep_until_done_or_shutdown(runtime, clock, clock.now() + limit, shared->done.get_token());
   std::lock_guard lock(shared->mu);
   return std::move(shared->result);
 }
@@ -73,7 +81,7 @@ std::optional<T> run_within_or_stop(app::Runtime& runtime, time::SteadyClock& cl
   std::stop_source wake;
   std::stop_callback on_done(shared->done.get_token(), [&wake] { wake.request_stop(); });
   std::stop_callback on_stop(stop, [&wake] { wake.request_stop(); });
-  (void)clock.sleep_until(deadline, wake.get_token());
+  sleep_until_done_or_shutdown(runtime, clock, deadline, wake.get_token());
   std::lock_guard lock(shared->mu);
   if (!shared->result) shared->abandon.request_stop();
   return std::move(shared->result);
@@ -99,7 +107,7 @@ inline bool run_all_within(app::Runtime& runtime, time::SteadyClock& clock, time
       if (--shared->left == 0) shared->done.request_stop();
     });
   }
-  (void)clock.sleep_until(clock.now() + limit, shared->done.get_token());
+  sleep_until_done_or_shutdown(runtime, clock, clock.now() + limit, shared->done.get_token());
   std::lock_guard lock(shared->mu);
   return shared->left == 0;
 }

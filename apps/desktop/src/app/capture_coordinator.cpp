@@ -64,23 +64,44 @@ void CaptureCoordinator::notify_running() {
 
 void CaptureCoordinator::start_recording_session_with_phase(RecordingMode mode, RecordingPhase phase,
                                                             std::optional<std::int64_t> note_id) {
+  SessionEndHooks replaced;
   {
     MutexLock lock(mu_);
+    replaced = take_session_end_hooks_locked();
     recording_session_ = RecordingSession{
         .note_id = note_id, .started_at = clock_.now(), .started_steady = steady_.now(), .mode = mode, .phase = phase};
   }
+  run_session_end_hooks(std::move(replaced));
   log::info(kAppTarget, "Started recording session in {} mode ({})", display_name(mode), display_name(phase));
   notify_running();
 }
 
 std::optional<RecordingSession> CaptureCoordinator::end_recording_session() {
   std::optional<RecordingSession> session;
+  SessionEndHooks ended;
   {
     MutexLock lock(mu_);
     session = std::exchange(recording_session_, std::nullopt);
+    ended = take_session_end_hooks_locked();
   }
+  run_session_end_hooks(std::move(ended));
   if (session) report_ended_session(*session);
   return session;
+}
+
+void CaptureCoordinator::on_recording_session_end(time::Timestamp started_at, std::function<void()> hook) {
+  {
+    MutexLock lock(mu_);
+    if (recording_session_ && recording_session_->started_at == started_at) {
+      session_end_hooks_.push_back(std::move(hook));
+      return;
+    }
+  }
+  hook();
+}
+
+void CaptureCoordinator::run_session_end_hooks(SessionEndHooks hooks) {
+  for (auto& hook : hooks) hook();
 }
 
 void CaptureCoordinator::report_ended_session(const RecordingSession& session) {

@@ -21,7 +21,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "contracts/account_session.h"
 #include "app/cursor_context.h"
@@ -113,6 +115,20 @@ struct DictationStopStartupWait {
 
 using DictationStopBegin = std::variant<DictationStopTicket, DictationStopStartupWait>;
 
+// Why the coordinator refused a dictation stop its claim on the session.
+struct DictationStopRefusal {
+  enum class Reason {
+    NoOperation,           // no live operation of the current dictation generation
+    NoSession,             // no recording session
+    OtherCapture,          // the session, or the capture with a bound note context, is another mode's
+    AlreadyStopping,       // the session is Stopping already
+    ChangedDuringStartup,  // after the start-up wait: another dictation began, or the session is another mode's
+    EndedDuringStartup,    // after the start-up wait: the session is gone
+  };
+  Reason reason;
+  RecordingMode mode = RecordingMode::Dictation;  // the other capture's mode, with OtherCapture
+};
+
 // The set of notes with a transcription in progress.
 class TranscriptionClaims {
  public:
@@ -165,6 +181,9 @@ class CaptureCoordinator {
                                           std::optional<std::int64_t> note_id);
   std::optional<RecordingSession> end_recording_session();
   std::optional<RecordingSession> recording_session() const;
+  // Runs `hook` once, with no lock held, when the session that started at `started_at` ends or another takes
+  // its place; at once when that session is no longer the current one.
+  void on_recording_session_end(time::Timestamp started_at, std::function<void()> hook);
   // Moves the current session to `phase` in place; false when there is no session.
   bool set_recording_phase(RecordingPhase phase);
   // Keeps a copy of `context` on the running dictation, replacing an earlier one, when the dictation that the
@@ -212,24 +231,31 @@ class CaptureCoordinator {
   // A receiver of the dictation generations whose session has just become Active. Subscribe before reading
   // the session, so that an activation between the read and the wait is not missed.
   contracts::WatchReceiver<std::uint64_t> dictation_startups() const { return dictation_startups_.subscribe(); }
+  // True once a stop has claimed the dictation of `generation` (moved its session to Stopping): from then on
+  // the stop owns its operation, and the start ends without touching it.
+  bool dictation_stop_claimed(std::uint64_t generation) const;
+  // The start's last step. Started: its session is still the current Active dictation. ClaimedByStop: its own
+  // stop took it over, and the operation is the stop's. Ended: a cancel or another dictation ended it; the
+  // operation is moved to Cancelled (emitting the snapshot) in the same step.
+  enum class DictationStartEnd { Started, ClaimedByStop, Ended };
+  DictationStartEnd conclude_dictation_start(platform::EventSink& events, const DictationStartTicket& ticket);
   // The cancel's claim on the running dictation: "No canonical lifecycle for active dictation" without a live
   // operation of the current generation, "No active dictation to cancel" without a Dictation session;
   // otherwise the session is moved to Stopping.
   Expected<DictationCancelTicket, std::string> begin_dictation_cancel();
 
   // --- dictation stop, one step each under the lock ---
-  // The stop's first step: "No canonical lifecycle for active dictation" without a live operation of the
-  // current generation; "No active dictation session" without a session; "Current recording is {} mode, not
-  // dictation" (the mode's display name) for another capture's session, or "Meeting" for a capture whose note
-  // context is bound; "Dictation is already stopping" while Stopping. A Starting session gives the wait; an
-  // Active one is moved to Stopping and gives the ticket.
-  Expected<DictationStopBegin, std::string> begin_dictation_stop();
-  // The stop's step after its start-up wait: "Dictation session changed during startup wait" when another
-  // dictation began (the waited operation is then moved to Cancelled, emitting its snapshot) or the session is
-  // no longer a dictation's; "Dictation ended during startup" without a session. Otherwise the session is
-  // moved to Stopping, whatever its phase, and gives the ticket.
-  Expected<DictationStopTicket, std::string> resume_dictation_stop(platform::EventSink& events,
-                                                                   const DictationStopStartupWait& wait);
+  // The stop's first step: refuses NoOperation without a live operation of the current generation, NoSession
+  // without a session, OtherCapture for another capture's session (its mode) or for a capture whose note
+  // context is bound (Meeting), AlreadyStopping while Stopping. A Starting session gives the wait; an Active
+  // one is moved to Stopping and gives the ticket.
+  Expected<DictationStopBegin, DictationStopRefusal> begin_dictation_stop();
+  // The stop's step after its start-up wait: refuses ChangedDuringStartup when another dictation began (the
+  // waited operation is then moved to Cancelled, emitting its snapshot) or the session is no longer a
+  // dictation's, EndedDuringStartup without a session. Otherwise the session is moved to Stopping, whatever
+  // its phase, and gives the ticket.
+  Expected<DictationStopTicket, DictationStopRefusal> resume_dictation_stop(platform::EventSink& events,
+                                                                            const DictationStopStartupWait& wait);
 
   // --- transcription claims ---
   // A claim on `note_id`, or nothing while another claim on it is alive.
@@ -279,6 +305,10 @@ class CaptureCoordinator {
   void notify_running() ORLIX_EXCLUDES(mu_);
   // The log line and listener call of a session that has just ended. Call without mu_ held.
   void report_ended_session(const RecordingSession& session) ORLIX_EXCLUDES(mu_);
+  using SessionEndHooks = std::vector<std::function<void()>>;
+  // The current session's end hooks, taken as it ends or is replaced; run them without mu_ held.
+  SessionEndHooks take_session_end_hooks_locked() ORLIX_REQUIRES(mu_) { return std::exchange(session_end_hooks_, {}); }
+  static void run_session_end_hooks(SessionEndHooks hooks);
 
   const std::shared_ptr<const contracts::AccountSession> account_;
   const time::Clock& clock_;
@@ -286,6 +316,8 @@ class CaptureCoordinator {
 
   mutable Mutex mu_;
   std::optional<RecordingSession> recording_session_ ORLIX_GUARDED_BY(mu_);
+  SessionEndHooks session_end_hooks_ ORLIX_GUARDED_BY(mu_);  // of recording_session_
+  std::uint64_t stop_claimed_generation_ ORLIX_GUARDED_BY(mu_) = 0;  // the last dictation a stop claimed
   std::optional<CaptureOwnerContext> capture_owner_ ORLIX_GUARDED_BY(mu_);
   std::optional<CaptureNoteContext> capture_note_ ORLIX_GUARDED_BY(mu_);
   DictationLifecycle dictation_lifecycle_ ORLIX_GUARDED_BY(mu_){clock_};

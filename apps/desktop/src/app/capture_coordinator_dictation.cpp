@@ -1,7 +1,6 @@
 // The dictation-lifecycle operations of the capture coordinator: each one a single step under its lock.
 #include <algorithm>
 
-#include <fmt/format.h>
 
 #include "app/capture_coordinator.h"
 #include "app/logging.h"
@@ -94,6 +93,7 @@ std::optional<DictationLifecycleSnapshot> CaptureCoordinator::current_dictation_
 
 bool CaptureCoordinator::end_dictation_session_if_generation(std::uint64_t generation) {
   std::optional<RecordingSession> session;
+  SessionEndHooks ended;
   {
     MutexLock lock(mu_);
     if (!recording_session_ || recording_session_->mode != RecordingMode::Dictation ||
@@ -101,7 +101,9 @@ bool CaptureCoordinator::end_dictation_session_if_generation(std::uint64_t gener
       return false;
     }
     session = std::exchange(recording_session_, std::nullopt);
+    ended = take_session_end_hooks_locked();
   }
+  run_session_end_hooks(std::move(ended));
   report_ended_session(*session);
   return true;
 }
@@ -109,6 +111,7 @@ bool CaptureCoordinator::end_dictation_session_if_generation(std::uint64_t gener
 Expected<DictationStartTicket, std::string> CaptureCoordinator::begin_dictation_start(
     const std::function<bool()>& audio_busy) {
   std::optional<RecordingSession> ghost;
+  SessionEndHooks ended;
   DictationStartTicket ticket;
   {
     MutexLock lock(mu_);
@@ -120,6 +123,7 @@ Expected<DictationStartTicket, std::string> CaptureCoordinator::begin_dictation_
       log::warn(kAppTarget,
                 "Ghost recording session found without active audio capture; self-healing before dictation start");
       ghost = std::exchange(recording_session_, std::nullopt);
+      ended = take_session_end_hooks_locked();
     }
     ticket.generation = advance_dictation_generation();
     recording_session_ = RecordingSession{.started_at = clock_.now(), .started_steady = steady_.now(), .mode = RecordingMode::Dictation,
@@ -128,6 +132,7 @@ Expected<DictationStartTicket, std::string> CaptureCoordinator::begin_dictation_
     ticket.operation = begin_operation_locked(ticket.generation, ticket.owner.owner_key,
                                               privacy_generation_->load(std::memory_order_acquire));
   }
+  run_session_end_hooks(std::move(ended));
   if (ghost) report_ended_session(*ghost);
   log::info(kAppTarget, "Started recording session in {} mode ({})", display_name(RecordingMode::Dictation),
             display_name(RecordingPhase::Starting));
@@ -156,6 +161,23 @@ bool CaptureCoordinator::activate_dictation_session(std::uint64_t generation) {
   return true;
 }
 
+bool CaptureCoordinator::dictation_stop_claimed(std::uint64_t generation) const {
+  MutexLock lock(mu_);
+  return stop_claimed_generation_ == generation;
+}
+
+CaptureCoordinator::DictationStartEnd CaptureCoordinator::conclude_dictation_start(
+    platform::EventSink& events, const DictationStartTicket& ticket) {
+  MutexLock lock(mu_);
+  if (stop_claimed_generation_ == ticket.generation) return DictationStartEnd::ClaimedByStop;
+  if (dictation_generation_.load() == ticket.generation && recording_session_ &&
+      recording_session_->mode == RecordingMode::Dictation && recording_session_->phase == RecordingPhase::Active) {
+    return DictationStartEnd::Started;
+  }
+  (void)transition_locked(events, ticket.operation.operation_id, DictationPhase::Cancelled);
+  return DictationStartEnd::Ended;
+}
+
 Expected<DictationCancelTicket, std::string> CaptureCoordinator::begin_dictation_cancel() {
   MutexLock lock(mu_);
   const std::uint64_t generation = dictation_generation_.load();
@@ -168,23 +190,22 @@ Expected<DictationCancelTicket, std::string> CaptureCoordinator::begin_dictation
   return DictationCancelTicket{.generation = generation, .operation_id = operation->operation_id};
 }
 
-Expected<DictationStopBegin, std::string> CaptureCoordinator::begin_dictation_stop() {
+Expected<DictationStopBegin, DictationStopRefusal> CaptureCoordinator::begin_dictation_stop() {
+  using Reason = DictationStopRefusal::Reason;
   MutexLock lock(mu_);
   const std::uint64_t generation = dictation_generation_.load();
   const auto operation = dictation_lifecycle_.operation_for_generation(generation);
-  if (!operation) return std::string("No canonical lifecycle for active dictation");
+  if (!operation) return DictationStopRefusal{Reason::NoOperation};
   if (!recording_session_) {
-    if (capture_note_) {
-      return fmt::format("Current recording is {} mode, not dictation", display_name(RecordingMode::Meeting));
-    }
-    return std::string("No active dictation session");
+    if (capture_note_) return DictationStopRefusal{Reason::OtherCapture, RecordingMode::Meeting};
+    return DictationStopRefusal{Reason::NoSession};
   }
   if (recording_session_->mode != RecordingMode::Dictation) {
-    return fmt::format("Current recording is {} mode, not dictation", display_name(recording_session_->mode));
+    return DictationStopRefusal{Reason::OtherCapture, recording_session_->mode};
   }
   switch (recording_session_->phase) {
     case RecordingPhase::Stopping:
-      return std::string("Dictation is already stopping");
+      return DictationStopRefusal{Reason::AlreadyStopping};
     case RecordingPhase::Starting:
       return DictationStopBegin{DictationStopStartupWait{
           .generation = generation, .operation_id = operation->operation_id, .startups = dictation_startups()}};
@@ -192,22 +213,23 @@ Expected<DictationStopBegin, std::string> CaptureCoordinator::begin_dictation_st
       break;
   }
   recording_session_->phase = RecordingPhase::Stopping;
+  stop_claimed_generation_ = generation;
   return DictationStopBegin{DictationStopTicket{
       .generation = generation, .operation_id = operation->operation_id, .session = *recording_session_}};
 }
 
-Expected<DictationStopTicket, std::string> CaptureCoordinator::resume_dictation_stop(
+Expected<DictationStopTicket, DictationStopRefusal> CaptureCoordinator::resume_dictation_stop(
     platform::EventSink& events, const DictationStopStartupWait& wait) {
+  using Reason = DictationStopRefusal::Reason;
   MutexLock lock(mu_);
   if (dictation_generation_.load() != wait.generation) {
     (void)transition_locked(events, wait.operation_id, DictationPhase::Cancelled);
-    return std::string("Dictation session changed during startup wait");
+    return DictationStopRefusal{Reason::ChangedDuringStartup};
   }
-  if (!recording_session_) return std::string("Dictation ended during startup");
-  if (recording_session_->mode != RecordingMode::Dictation) {
-    return std::string("Dictation session changed during startup wait");
-  }
+  if (!recording_session_) return DictationStopRefusal{Reason::EndedDuringStartup};
+  if (recording_session_->mode != RecordingMode::Dictation) return DictationStopRefusal{Reason::ChangedDuringStartup};
   recording_session_->phase = RecordingPhase::Stopping;
+  stop_claimed_generation_ = wait.generation;
   return DictationStopTicket{
       .generation = wait.generation, .operation_id = wait.operation_id, .session = *recording_session_};
 }

@@ -1,16 +1,16 @@
 // The clipboard contents that the last paste put aside, waiting for its delay to pass before they go back.
 // At most one restore waits at a time: a paste that starts while one waits takes it over (its contents are
-// the user's, and the clipboard now holds only our earlier paste), which cancels the earlier timer, so two
+// the user's, and the clipboard now holds only our earlier paste) and cancels the earlier timer, so two
 // quick pastes still end with the user's clipboard.
-//   auto [ticket, wake] = slot.put(saved, write);      // the paste's timer then waits on `wake`
-//   if (auto pending = slot.take_if(ticket)) restore(*pending);   // when the timer fires
+//   const auto ticket = slot.put(saved, write);
+//   slot.attach_timer(ticket, timers.schedule_after(delay, [&] { if (auto p = slot.take_if(ticket)) restore(*p); }));
+//   if (auto earlier = slot.take()) timers.cancel(earlier->timer);   // a later paste takes it over
 // Safe from any thread.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <utility>
 
 #include "platform/desktop_input.h"
@@ -22,21 +22,25 @@ class ClipboardRestoreSlot {
   struct Pending {
     platform::SavedClipboard saved;
     platform::ClipboardWrite write;  // the paste's own write, which the restore may replace
+    std::optional<std::uint64_t> timer;  // the timer that restores it, once attached
   };
 
-  // Files a restore, cancelling any earlier one. Returns its ticket and the token that a take() requests.
-  std::pair<std::uint64_t, std::stop_token> put(platform::SavedClipboard saved, platform::ClipboardWrite write) {
+  // Files a restore in place of any earlier one. Returns its ticket.
+  std::uint64_t put(platform::SavedClipboard saved, platform::ClipboardWrite write) {
     std::lock_guard lock(mu_);
-    if (pending_) cancel_.request_stop();
-    cancel_ = std::stop_source();
-    pending_ = Pending{std::move(saved), write};
-    return {++ticket_, cancel_.get_token()};
+    pending_ = Pending{std::move(saved), write, std::nullopt};
+    return ++ticket_;
   }
 
-  // Takes the waiting restore out, whoever filed it, and cancels its timer.
+  // Notes the timer of the restore filed under `ticket`, while it still waits.
+  void attach_timer(std::uint64_t ticket, std::uint64_t timer) {
+    std::lock_guard lock(mu_);
+    if (ticket == ticket_ && pending_) pending_->timer = timer;
+  }
+
+  // Takes the waiting restore out, whoever filed it; the caller cancels its timer.
   std::optional<Pending> take() {
     std::lock_guard lock(mu_);
-    if (pending_) cancel_.request_stop();
     return std::exchange(pending_, std::nullopt);
   }
 
@@ -50,7 +54,6 @@ class ClipboardRestoreSlot {
  private:
   std::mutex mu_;
   std::optional<Pending> pending_;
-  std::stop_source cancel_;
   std::uint64_t ticket_ = 0;
 };
 

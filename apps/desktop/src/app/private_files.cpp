@@ -80,6 +80,7 @@ void secure_private_files(const paths::StorageLayout& layout, const paths::AppDa
   warn_unless_private(app_data.log_dir, restrict_if_present(app_data.log_dir, kFolder, kPrivateDirectory));
   const auto dot_folder = layout.agent_config_file.parent_path();
   warn_unless_private(dot_folder, restrict_if_present(dot_folder, kFolder, kPrivateDirectory));
+  warn_unless_private(layout.agent_config_file, restrict_if_present(layout.agent_config_file, kFile, kPrivateFile));
 
   // A creation failure is the driver's to report when it opens the same path.
   (void)create_private_file_if_missing(app_data.database_file);

@@ -1,6 +1,7 @@
 // The shared runtime of the application core: a task pool on which commands and short background work run,
 // a separate blocking pool for work that waits on the system (keychain, clipboard, model loading, file
-// ciphering, permission prompts) or lives long (background loops), and one timer thread.
+// ciphering, permission prompts) or lives long (a live session's loops), and one timer thread. A loop that
+// sleeps between passes runs on a thread of its own (spawn_dedicated), holding no thread of the pool.
 //   Runtime rt;
 //   rt.spawn([] { ... });                                        // detached; nobody waits for it
 //   rt.run_blocking([call] { call.answer(ask_user()); });          // answers from the blocking pool
@@ -12,6 +13,9 @@
 // A task of the blocking pool never waits on work queued to that same pool: once every thread of the bounded
 // pool waits so, nothing is left to run the work and the pool hangs. Such a task runs the work itself, or hands
 // it to spawn_dedicated(); a debug build reports a PoolFuture waited on from the blocking pool and aborts.
+// Every task is named by the place that handed it in. A debug build also reports (without aborting) a task of
+// the blocking pool that sleeps on clock() for longer than kLongBlockingSleep to wait for a time, and every task
+// still running a while after shutdown began (RuntimeOptions): such a task waits without the stop token.
 // All member functions are safe from any thread, tasks included. Work handed in after shutdown began, and
 // queued work that has not started by then, is dropped without running (a dropped spawn_blocking makes its
 // future fail with std::future_error, broken promise).
@@ -27,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <source_location>
 #include <stop_token>
 #include <string_view>
 #include <thread>
@@ -38,9 +43,14 @@
 
 namespace orlix::app {
 
+// A blocking-pool sleep on clock() longer than this, with no wake-up but shutdown, is reported in a debug build.
+inline constexpr std::chrono::seconds kLongBlockingSleep{1};
+
 struct RuntimeOptions {
   std::size_t workers = 0;                // most threads of the task pool; 0 means one per core, at least 2
   std::size_t max_blocking_threads = 64;  // the blocking pool grows on demand up to this many threads
+  // A task still running this long after shutdown began is reported in a debug build.
+  std::chrono::milliseconds shutdown_report_after{1000};
 };
 
 class Runtime;
@@ -66,6 +76,7 @@ class PoolFuture {
 class Runtime {
  public:
   using Task = std::function<void()>;
+  using Where = std::source_location;
 
   explicit Runtime(RuntimeOptions options = {});
   // Shuts down (see shutdown()) and joins every thread.
@@ -74,29 +85,29 @@ class Runtime {
   Runtime& operator=(const Runtime&) = delete;
 
   // Queues `task` on the task pool.
-  void spawn(Task task);
+  void spawn(Task task, Where where = Where::current());
 
   // Queues `task` on the task pool once `delay` has passed.
-  void spawn_after(time::SteadyClock::duration delay, Task task);
+  void spawn_after(time::SteadyClock::duration delay, Task task, Where where = Where::current());
 
   // Runs `task` on the blocking pool and forgets it: the task reports its own outcome (a command answers its
   // call from there). Dropped unrun once shutdown has begun.
-  void run_blocking(Task task) { submit_blocking(std::move(task)); }
+  void run_blocking(Task task, Where where = Where::current()) { submit_blocking({std::move(task), where}); }
 
   // Runs `fn` on the blocking pool; the future carries its result or the exception it threw. Never wait on it
   // from a task of the blocking pool (see the top of this file).
   template <class F>
-  auto spawn_blocking(F&& fn) -> PoolFuture<std::invoke_result_t<std::decay_t<F>>> {
+  auto spawn_blocking(F&& fn, Where where = Where::current()) -> PoolFuture<std::invoke_result_t<std::decay_t<F>>> {
     using R = std::invoke_result_t<std::decay_t<F>>;
     auto job = std::make_shared<std::packaged_task<R()>>(std::forward<F>(fn));
     auto future = job->get_future();
-    submit_blocking([job] { (*job)(); });
+    submit_blocking({[job] { (*job)(); }, where});
     return PoolFuture<R>(std::move(future), *this);
   }
 
   // Runs `task` on a new thread of its own, outside both pools and their limits: for work that a task of a
   // pool waits on. The thread is joined at shutdown; dropped unrun once shutdown has begun.
-  void spawn_dedicated(Task task);
+  void spawn_dedicated(Task task, Where where = Where::current());
 
   // True on a thread of this runtime's blocking pool.
   bool on_blocking_pool() const;
@@ -125,12 +136,23 @@ class Runtime {
     Runtime& rt_;
   };
 
+  // A task and the place that handed it in, which names it in reports.
+  struct Job {
+    Task run;
+    Where where;
+  };
+
   struct DedicatedThread {
     std::thread thread;
     bool finished = false;  // guarded by mu_
   };
 
-  void submit_blocking(Task task);
+  void submit_blocking(Job job);
+  // Runs `job` on the calling thread of this runtime, counted among the running tasks while it runs.
+  void run_job(Job job, std::unique_lock<std::mutex>& lock);
+  // Waits up to shutdown_report_after_ for every running task to return and reports, naming them, those that
+  // did not (a debug build only).
+  void report_tasks_still_running();
   // Hands the newest queued task to an idle worker, or to a new one while the pool is below its size.
   void wake_worker_locked();
   void worker_loop();
@@ -145,13 +167,16 @@ class Runtime {
   std::condition_variable_any blocking_ready_;
   std::condition_variable_any timers_changed_;
   std::condition_variable_any sleepers_;
-  std::deque<Task> tasks_;                                     // guarded by mu_
-  std::deque<Task> blocking_tasks_;                            // guarded by mu_
-  std::multimap<time::SteadyClock::time_point, Task> timers_;        // guarded by mu_
+  std::condition_variable_any job_ended_;
+  std::deque<Job> tasks_;                                      // guarded by mu_
+  std::deque<Job> blocking_tasks_;                             // guarded by mu_
+  std::multimap<time::SteadyClock::time_point, Job> timers_;   // guarded by mu_
+  std::list<Where> running_;                                   // guarded by mu_; where each running task came from
   std::size_t idle_workers_ = 0;                               // guarded by mu_
   std::size_t max_workers_;
   std::size_t idle_blocking_threads_ = 0;                      // guarded by mu_
   std::size_t max_blocking_threads_;
+  std::chrono::milliseconds shutdown_report_after_;
   bool stopped_ = false;                                       // guarded by mu_
 
   // Both pools and the timer thread start their threads when work first needs them, so a process that runs

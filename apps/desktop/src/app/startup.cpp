@@ -72,7 +72,8 @@ Result<SharedState> start_core(const StartupOptions& options) {
   private_files::secure_private_files(*layout, *app_data);
   log::info(kAppTarget, "Using database at {}", text::quoted(app_data->database_file));
 
-  std::filesystem::create_directories(app_data->recordings_dir, ec);
+  ec = private_files::create_private_directory(app_data->recordings_dir.parent_path());
+  if (!ec) ec = private_files::create_private_directory(app_data->recordings_dir);
   if (ec) {
     log::error(kAppTarget, "Failed to create recordings directory: {}", error::describe_io_error(ec));
     return error::Error::io(ec);

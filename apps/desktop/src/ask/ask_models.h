@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contracts/note_ranking.h"
 #include "orlix/ai/embedder.h"
 #include "orlix/ai/model_runner.h"
 #include "orlix/ai/reranker.h"
@@ -28,16 +29,8 @@ namespace orlix::ask {
 inline constexpr float kSemanticSimilarityFloor = 0.18f;
 inline constexpr std::size_t kMaxSemanticHits = 10;
 
-struct NoteVectorCandidate {
-  std::int64_t note_id = 0;
-  std::vector<std::uint8_t> embedding;  // the stored bytes of notes.embedding
-};
-
-struct SemanticHit {
-  std::int64_t note_id = 0;
-  float similarity = 0.0f;
-  friend bool operator==(const SemanticHit&, const SemanticHit&) = default;
-};
+using contracts::NoteVectorCandidate;
+using contracts::SemanticHit;
 
 class AskModels {
  public:

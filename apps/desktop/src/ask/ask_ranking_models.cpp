@@ -16,7 +16,7 @@ AskRankingModels ask_ranking_models(std::shared_ptr<AskModels> models) {
 }
 
 const AskRankingModels& carried_ranking_models(const app::AppHandle& app) {
-  return *static_cast<const AskRankingModels*>(app.ask_ranking_models.get());
+  return *app.ask_ranking_models;
 }
 
 }  // namespace orlix::ask

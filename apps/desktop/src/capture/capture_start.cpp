@@ -53,12 +53,11 @@ void start_live_transcript(const app::AppHandle& app, contracts::AudioService& s
   }
   auto starter = std::dynamic_pointer_cast<contracts::LiveSessionStarter>(app.state->agent().live_transcription());
   if (!starter) return;
-  auto rate = service.sample_rate();
   spawn_live_transcript_startup(app, {.generation = generation,
                                       .owner_key = owner_key,
                                       .manager = std::move(starter),
                                       .frames = service.chunks(),
-                                      .sample_rate_hz = rate ? *rate : 44100});
+                                      .sample_rate_hz = app::capture_sample_rate_or_fallback(service)});
 }
 
 }  // namespace

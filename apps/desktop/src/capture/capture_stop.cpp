@@ -424,7 +424,8 @@ class CaptureOutcome {
     if (tags) {
       if (auto found = tags->find(ids_.note_id); found != tags->end()) note_tags = std::move(found->second);
     }
-    const auto response = notes::types::note_with_data_to_response(std::move(*note), std::move(note_tags), 0, 1);
+    const auto response = notes::types::note_with_data_to_response(std::move(*note), std::move(note_tags), 0, 1,
+                                                            state_.recordings_dir());
     fence_.emit_json("processing-complete", notes::types::note_response_to_json(response));
   }
 

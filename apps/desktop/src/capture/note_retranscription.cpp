@@ -24,6 +24,7 @@
 #include "orlix/ai/note_metadata_merge.h"
 #include "orlix/audio/engine/private_wav_writer.h"
 #include "orlix/audio/engine/wav_reader.h"
+#include "orlix/core/folder_containment.h"
 #include "orlix/core/log.h"
 #include "orlix/core/uuid.h"
 #include "orlix/core/white_space.h"
@@ -91,6 +92,17 @@ struct Retranscription {
     if (!text::is_blank(clip.transcription_text)) texts.push_back(clip.transcription_text);
   }
 };
+
+// Rows arrive through sync as well: a clip whose stored path lies outside the recordings folder is treated as
+// a clip without audio here, so its file is never read nor its path repeated in a message.
+void forget_paths_outside(std::vector<db::NoteRecordingWithData>& clips, const std::filesystem::path& folder) {
+  for (auto& clip : clips) {
+    if (clip.file_path.empty() || files::inside_folder(clip.file_path, folder)) continue;
+    log::warn(kRetranscribeTarget, "Refused to read recording audio outside the recordings folder recording_id={}",
+              clip.recording_id);
+    clip.file_path.clear();
+  }
+}
 
 class RetranscriptionRun {
  public:
@@ -292,6 +304,7 @@ Expected<notes::types::NoteResponse, std::string> retranscribe_note(const app::A
     if (linked->empty()) return std::string("No recordings linked to this note");
     clips = std::move(*linked);
   }
+  forget_paths_outside(clips, state.recordings_dir());
   std::stable_sort(clips.begin(), clips.end(), [](const auto& a, const auto& b) { return a.created_at < b.created_at; });
   set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Processing, std::nullopt);
   platform::EventSink& events = app.platform.events;

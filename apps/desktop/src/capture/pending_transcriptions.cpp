@@ -16,6 +16,7 @@
 #include "enrichment/retried_note_enrichment.h"
 #include "capture/stopped_recording_transcription.h"
 #include "capture/transcript_segments.h"
+#include "orlix/core/folder_containment.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
 #include "orlix/db/repository/note_recordings.h"
@@ -146,6 +147,13 @@ class PendingQueuePass {
                 "Removing terminal no-speech note from the offline retry queue note_id={} duration_ms={} file_size={}",
                 note_id, recording.duration_ms, size);
       return AudioState::NoSpeech;
+    }
+    // Rows arrive through sync as well: audio outside the recordings folder is never read nor sent. Settling a
+    // row above reads no audio, and the removal refuses to delete a file outside the folder.
+    if (!files::inside_folder(path, state_.recordings_dir())) {
+      log::warn(app::kAppTarget, "Pending audio lies outside the recordings folder; leaving it queued note_id={}",
+                note_id);
+      return AudioState::Unreadable;
     }
     return AudioState::Usable;
   }

@@ -1,7 +1,7 @@
 // Removing the audio file that a stored recording row names. Rows arrive through sync as well, so a stored path
 // is never trusted to name one of our recordings: a file is removed only when its path, with every link
 // resolved, lies inside the recordings folder. Any other path is kept, with one warn line, and the caller
-// leaves the row's path as it is.
+// leaves the row's path as it is; an absolute path with nothing at it counts as absent wherever it lies.
 //   auto removal = remove_recording_file(recording.file_path, state.recordings_dir());
 //   if (removal.outcome == RecordingRemoval::Outcome::Outside) ...   // nothing was touched
 // Blocks on the file system; safe from any thread.
@@ -11,10 +11,6 @@
 #include <system_error>
 
 namespace orlix::capture {
-
-// Whether `path`, with every link resolved, lies inside `folder` (also resolved). A link inside the folder that
-// leads out of it does not count as inside.
-bool inside_recordings_folder(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 struct RecordingRemoval {
   enum class Outcome {

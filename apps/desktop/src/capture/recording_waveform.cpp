@@ -28,9 +28,10 @@ records::Outcome<std::vector<float>> recording_waveform(const app::AppState& sta
                                                std::size_t buckets) {
   auto path = recording_path(state, recording_id);
   if (!path) return path.error();
-  if (playable_path(*path).empty()) return records::CommandError("Recording audio is not available on this device");
+  const std::string playable = playable_path(*path, state.recordings_dir());
+  if (playable.empty()) return records::CommandError("Recording audio is not available on this device");
   try {
-    auto values = compute_wav_waveform(*path, buckets);
+    auto values = compute_wav_waveform(playable, buckets);
     if (!values) return records::CommandError(values.error());
     return std::move(*values);
   } catch (const std::exception& e) {

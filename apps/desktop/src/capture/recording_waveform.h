@@ -13,8 +13,9 @@
 namespace orlix::capture {
 
 // compute_wav_waveform over the recording's file. "Recording not found" for a recording the local owner does
-// not have, "Recording audio is not available on this device" when its path names no regular file, the
-// decoder's message when the audio cannot be read, and "Waveform task failed: …" when the decoding throws.
+// not have, "Recording audio is not available on this device" when its path names no regular file inside the
+// recordings folder, the decoder's message when the audio cannot be read, and "Waveform task failed: …" when
+// the decoding throws.
 records::Outcome<std::vector<float>> recording_waveform(const app::AppState& state, std::int64_t recording_id,
                                                std::size_t buckets);
 

@@ -7,7 +7,7 @@
 #include "capture/capture_toggle.h"
 #include "commands/all.h"
 #include "commands/blocking_command.h"
-#include "dictation/dictation_stop.h"
+#include "commands/dictation_stop_reply.h"
 #include "orlix/json/writer.h"
 #include "records/reply_body.h"
 
@@ -40,7 +40,7 @@ records::Reply cancel_processing(const CommandCall& call) {
 records::Reply toggle_recording_command(const CommandCall& call) {
   return capture::toggle_recording(call.app, [&call]() -> records::Outcome<std::string> {
     auto stopped = dictation::stop_dictation_and_paste(call.app, {.format_with_ai = true, .paste = true});
-    if (!stopped) return stopped.error();
+    if (!stopped) return stop_failure_error(stopped.error());
     return std::move(stopped->text);
   });
 }

@@ -4,6 +4,7 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
+#include "commands/dictation_stop_reply.h"
 #include "dictation/dictation_cancel.h"
 #include "dictation/dictation_start.h"
 #include "dictation/dictation_stop.h"
@@ -30,7 +31,8 @@ records::Reply stop_dictation_and_paste(const CommandCall& call) {
   if (!format_with_ai) return format_with_ai.error();
   auto paste = flag_or_true(call, "paste");
   if (!paste) return paste.error();
-  return records::reply_of(dictation::stop_dictation_and_paste(call.app, {.format_with_ai = *format_with_ai, .paste = *paste}));
+  return records::reply_of(
+      stop_outcome(dictation::stop_dictation_and_paste(call.app, {.format_with_ai = *format_with_ai, .paste = *paste})));
 }
 
 records::Reply toggle_dictation(const CommandCall& call) {

@@ -102,6 +102,16 @@ class AudioService {
   }
 };
 
+// The rate that a capture's consumers assume when the service cannot tell its own (its thread gone or silent,
+// or no input opened yet).
+inline constexpr std::uint32_t kFallbackCaptureSampleRateHz = 44100;
+
+// `service.sample_rate()`, or kFallbackCaptureSampleRateHz when that fails or knows no rate.
+inline std::uint32_t capture_sample_rate_or_fallback(AudioService& service) {
+  const auto rate = service.sample_rate();
+  return rate && *rate != 0 ? *rate : kFallbackCaptureSampleRateHz;
+}
+
 class AudioServiceFactory {
  public:
   virtual ~AudioServiceFactory() = default;

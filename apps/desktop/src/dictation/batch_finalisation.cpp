@@ -22,7 +22,7 @@ using CloudOutcome = Expected<cloud::CloudTranscription, cloud::CloudError>;
 constexpr milliseconds kRefreshedTokenWait{900};
 constexpr std::string_view kCloudLabel = "Cloud-Gladia";
 
-std::string privacy_error() { return std::string(app::kPrivacyChangedWhileProcessing); }
+TranscriptFailure privacy_error() { return TranscriptFailure::retryable(std::string(app::kPrivacyChangedWhileProcessing)); }
 
 // One cloud call within the batch budget under the privacy guard; none on the privacy move (the caller ends).
 GuardedOutcome<CloudOutcome> call_cloud(FinalisationContext& context, const std::string& token) {
@@ -77,7 +77,7 @@ std::optional<DictationTranscriptOutcome> cloud_reply(FinalisationContext& conte
     }
     return std::nullopt;
   }
-  return std::string(kNoSpeech);
+  return TranscriptFailure::no_speech();
 }
 
 // The cloud part: a result or an end, or none to go on to the local part.
@@ -109,7 +109,7 @@ std::optional<DictationTranscriptOutcome> try_cloud(FinalisationContext& context
   }
 
   if (auto moved = ensure_privacy_generation_current(*context.app.state, context.captured_privacy_generation)) {
-    return *moved;
+    return TranscriptFailure::retryable(*moved);
   }
   log::warn(kDictationTarget, "Cloud transcription session expired");
   const auto refreshed = context.app.state->auth_store()->wait_for_refreshed_access_token_for_generation(
@@ -137,9 +137,9 @@ std::optional<DictationTranscriptOutcome> try_cloud(FinalisationContext& context
 }
 
 DictationTranscriptOutcome transcribe_locally(FinalisationContext& context) {
-  if (!context.transcription) return std::string("No transcription service available");
+  if (!context.transcription) return TranscriptFailure::retryable("No transcription service available");
   if (auto moved = ensure_privacy_generation_current(*context.app.state, context.captured_privacy_generation)) {
-    return *moved;
+    return TranscriptFailure::retryable(*moved);
   }
   const bool forced = context.force_local;
   const std::string reason = context.local_fallback_reason.value_or("unknown");
@@ -152,10 +152,10 @@ DictationTranscriptOutcome transcribe_locally(FinalisationContext& context) {
       });
   if (waited.end == GuardedEnd::PrivacyChanged) return privacy_error();
   if (waited.end == GuardedEnd::TimedOut) {
-    if (!forced) return std::string("Transcription timed out. Please try again.");
+    if (!forced) return TranscriptFailure::retryable("Transcription timed out. Please try again.");
     log::warn(kDictationTarget, "Forced local transcription timed out (reason={}); the serialized worker may still be "
               "finishing in the background.", reason);
-    return std::string("Transcription timed out. The audio was saved and can be retried.");
+    return TranscriptFailure::retryable("Transcription timed out. The audio was saved and can be retried.");
   }
   auto& output = *waited.value;
   if (!output) {
@@ -163,11 +163,11 @@ DictationTranscriptOutcome transcribe_locally(FinalisationContext& context) {
     if (forced) {
       log::warn(kDictationTarget, "Forced local transcription failed (reason={}): {}.", reason, log::untrusted(error));
     }
-    return "Transcription failed: " + error;
+    return TranscriptFailure::retryable("Transcription failed: " + error);
   }
   const std::string_view label = stt::engine_display_name(output->from_cloud);
   auto text = audit_and_normalize_transcript(context.run_id, label, output->text, context.duration_ms());
-  if (!text) return std::string(kNoSpeech);
+  if (!text) return TranscriptFailure::no_speech();
   return context.result(std::move(*text), output->language, label, output->confidence);
 }
 

@@ -1,7 +1,9 @@
 #include "dictation/cloud_live_dictation_startup.h"
 
-#include <future>
+#include <condition_variable>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -26,14 +28,25 @@ struct RelayInputs {
   Vocabulary vocabulary;
 };
 
-// The token (on this thread) and the vocabulary (on a thread of its own), side by side; each wait bounds itself.
+// The vocabulary as the build hands it over; the build bounds itself to its budget.
+struct VocabularyBuild {
+  std::mutex mu;
+  std::condition_variable_any handed_over;
+  bool finished = false;  // guarded by mu
+  Vocabulary vocabulary;  // guarded by mu
+};
+
+// The token (on this thread) and the vocabulary (on a thread of its own), side by side; each wait bounds itself,
+// and the wait for the vocabulary ends when the runtime shuts down.
 RelayInputs fetch_token_and_vocabulary(app::AppHandle& app, const CloudLiveDictationStartup& startup) {
-  auto build = std::make_shared<std::packaged_task<Vocabulary()>>(
-      [handle = &app, owner_key = startup.stamp.owner.owner_key] {
-        return build_dictation_vocabulary_with_budget(*handle, "cloud-live", owner_key);
-      });
-  auto built = build->get_future();
-  app.runtime.spawn_dedicated([build] { (*build)(); });
+  auto build = std::make_shared<VocabularyBuild>();
+  app.runtime.spawn_dedicated([build, handle = &app, owner_key = startup.stamp.owner.owner_key] {
+    auto vocabulary = build_dictation_vocabulary_with_budget(*handle, "cloud-live", owner_key);
+    std::lock_guard lock(build->mu);
+    build->vocabulary = std::move(vocabulary);
+    build->finished = true;
+    build->handed_over.notify_all();
+  });
 
   RelayInputs inputs;
   if (startup.access_token) {
@@ -43,11 +56,10 @@ RelayInputs fetch_token_and_vocabulary(app::AppHandle& app, const CloudLiveDicta
               kRelayTokenWait.count());
     inputs.token = wait_for_capture_access_token(*app.state, startup.stamp.owner, kRelayTokenWait);
   }
-  try {
-    inputs.vocabulary = built.get();
-  } catch (const std::future_error&) {
-    // Dropped unrun: the runtime is shutting down, and the start goes on without a vocabulary.
-  }
+  // Dropped unrun or still running at shutdown: the start goes on without a vocabulary.
+  std::unique_lock lock(build->mu);
+  build->handed_over.wait(lock, app.runtime.stop_token(), [&] { return build->finished; });
+  inputs.vocabulary = std::move(build->vocabulary);
   return inputs;
 }
 
@@ -79,8 +91,7 @@ void run_cloud_live_dictation_startup(app::AppHandle& app, CloudLiveDictationSta
     return;
   }
   if (!live_startup_still_current(state, stamp)) return;
-  const auto rate = startup.audio->sample_rate();
-  const std::uint32_t sample_rate_hz = rate ? *rate : 0;
+  const std::uint32_t sample_rate_hz = app::capture_sample_rate_or_fallback(*startup.audio);
   if (!live_startup_still_current(state, stamp)) return;
 
   const auto& relay = state.cloud_live();

@@ -291,7 +291,8 @@ DerivedParts derive_note_parts(db::Connection& conn, const RunSnapshot& snap, co
     job.fence.emit("workouts-updated");
   }
   const enrichment::TagSyncCounts tags =
-      enrichment::sync_ai_note_tags(conn, db::TagRepository(*snap.clock), job.note_id, workout.tags);
+      enrichment::sync_ai_note_tags(conn, db::TagRepository(*snap.clock), job.note_id, workout.tags,
+                                  enrichment::TagSyncNote::DictationNote);
   DictationTaskOutcome tasks = apply_dictation_task_proposals(conn,
                                                               {.transcript = job.transcript,
                                                                .note_id = job.note_id,

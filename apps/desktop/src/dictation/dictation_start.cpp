@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/bounded_wait.h"
 #include "app/privacy_settings.h"
 #include "app/recording_overlay.h"
 #include "auth_store/auth_store.h"
@@ -28,28 +29,23 @@ void discard_capture(contracts::AudioService& service) {
 
 bool holds_audio(const std::optional<audio::CaptureChunk>& chunk) { return chunk && !chunk->samples.empty(); }
 
-// Until the live frames carry a non-empty chunk or kFirstAudioWait has passed on the state's steady clock.
-void wait_for_first_audio(const app::AppState& state, const contracts::AudioService& service) {
-  constexpr std::chrono::milliseconds kTick{25};
-  auto& clock = state.steady_clock();
-  const auto deadline = clock.now() + kFirstAudioWait;
+// Until the live frames carry a non-empty chunk or kFirstAudioWait has passed on the state's steady clock. The
+// frames are waited for on a thread of their own, the deadline on the clock: nothing polls.
+void wait_for_first_audio(app::AppHandle& app, const contracts::AudioService& service) {
   auto frames = service.chunks();
   if (holds_audio(frames.borrow_and_update())) return;
-  while (clock.now() < deadline) {
-    const auto now = clock.now();
-    if (!clock.sleep_until(std::min(now + kTick, deadline)) && clock.now() < deadline) break;
-    if (frames.has_changed() && holds_audio(frames.borrow_and_update())) return;
-  }
+  const auto heard = commands::run_within_or_stop<bool>(
+      app.runtime, app.state->steady_clock(), kFirstAudioWait, app.runtime.stop_token(),
+      [frames](std::stop_token stop) mutable {
+        while (frames.changed(stop)) {
+          if (holds_audio(frames.borrow_and_update())) return true;
+        }
+        return false;  // the capture closed its frames, or the wait was given up
+      });
+  if (heard.value_or(false)) return;
   log::warn(kDictationTarget,
             "Dictation audio did not produce a first chunk within {}ms; continuing startup on best-effort basis",
             kFirstAudioWait.count());
-}
-
-bool session_started(const app::AppState& state, std::uint64_t generation) {
-  const auto& capture = state.capture();
-  const auto session = capture.recording_session();
-  return capture.dictation_generation() == generation && session && session->mode == app::RecordingMode::Dictation &&
-         session->phase == app::RecordingPhase::Active;
 }
 
 // Cancels the operation and answers kDictationEndedWhileStarting.
@@ -57,6 +53,12 @@ records::CommandError ended_while_starting(const app::AppHandle& app, const app:
   (void)app.state->capture().transition_dictation_lifecycle(app.platform.events, ticket.operation.operation_id,
                                                             app::DictationPhase::Cancelled);
   return records::CommandError(std::string(kDictationEndedWhileStarting));
+}
+
+// Its own stop took the dictation over while it was starting: the stop delivers it and owns its operation.
+commands::Outcome<std::monostate> claimed_by_stop(const app::DictationStartTicket& ticket) {
+  log::info(kDictationTarget, "Dictation start handed over to its stop (generation={})", ticket.generation);
+  return std::monostate{};
 }
 
 // The operation fails for good and the session ends when it is still this dictation's.
@@ -118,25 +120,36 @@ records::Outcome<std::monostate> start_dictation(app::AppHandle& app) {
     discard_capture(*service);
     return ended_while_starting(app, ticket);
   }
-  wait_for_first_audio(state, *service);
+  wait_for_first_audio(app, *service);
   if (!capture.activate_dictation_session(ticket.generation)) {
     if (const auto current = state.audio_input().service()) discard_capture(*current);
     return ended_while_starting(app, ticket);
   }
   spawn_startup_cursor_context_capture(app, ticket.generation);
+  if (capture.dictation_stop_claimed(ticket.generation)) return claimed_by_stop(ticket);
 
   const std::string_view provider = launch_transcription(app, ticket, service);
   capture.set_dictation_lifecycle_provider(events, ticket.operation.operation_id, std::string(provider));
   (void)capture.transition_dictation_lifecycle(events, ticket.operation.operation_id, app::DictationPhase::Capturing);
 
   const auto session = capture.recording_session();
-  if (!session) return records::CommandError("Dictation session missing after start");
-  spawn_dictation_time_limit_watch(app, session->started_at);
+  if (!session) {
+    if (capture.dictation_stop_claimed(ticket.generation)) return claimed_by_stop(ticket);
+    return records::CommandError("Dictation session missing after start");
+  }
+  watch_dictation_time_limit(app, *session);
 
   if (auto shown = app::show_recording_overlay(app.platform.window_shell); !shown) {
     log::warn(kDictationTarget, "Failed to show recording overlay: {}", log::untrusted(shown.error().to_string()));
   }
-  if (!session_started(state, ticket.generation)) return ended_while_starting(app, ticket);
+  switch (capture.conclude_dictation_start(events, ticket)) {
+    case app::CaptureCoordinator::DictationStartEnd::Started:
+      break;
+    case app::CaptureCoordinator::DictationStartEnd::ClaimedByStop:
+      return claimed_by_stop(ticket);
+    case app::CaptureCoordinator::DictationStartEnd::Ended:
+      return CommandError(std::string(kDictationEndedWhileStarting));
+  }
   (void)events.emit_json("dictation-started", "null");
   return std::monostate{};
 }

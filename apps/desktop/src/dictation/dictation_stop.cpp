@@ -4,6 +4,8 @@
 #include <utility>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "app/bounded_wait.h"
 #include "app/capture_delivery_fence.h"
 #include "app/privacy_settings.h"
@@ -31,19 +33,35 @@ namespace orlix::dictation {
 namespace {
 
 using app::DictationPhase;
-using records::CommandError;
 using Clock = time::SteadyClock;
-using Outcome = records::Outcome<DictationStopResult>;
+using Kind = StopFailureKind;
+using Outcome = StopResult<DictationStopResult>;
 
-constexpr std::string_view kNoSpeechMarker = "No speech detected";
 constexpr std::string_view kDictationCancelled = "Dictation cancelled";
 
 std::int64_t ms_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
 
-// The transcription found nothing to keep: its audio is not worth a retry.
-bool held_no_speech(std::string_view message) { return message.find(kNoSpeechMarker) != std::string_view::npos; }
+StopFailure refused(const app::DictationStopRefusal& refusal) {
+  using Reason = app::DictationStopRefusal::Reason;
+  switch (refusal.reason) {
+    case Reason::NoOperation:
+      return {Kind::NoOperation, "No canonical lifecycle for active dictation"};
+    case Reason::NoSession:
+      return {Kind::NoSession, "No active dictation session"};
+    case Reason::OtherCapture:
+      return {Kind::OtherCapture,
+              fmt::format("Current recording is {} mode, not dictation", app::display_name(refusal.mode))};
+    case Reason::AlreadyStopping:
+      return {Kind::AlreadyStopping, "Dictation is already stopping"};
+    case Reason::ChangedDuringStartup:
+      return {Kind::ChangedDuringStartup, "Dictation session changed during startup wait"};
+    case Reason::EndedDuringStartup:
+      return {Kind::EndedDuringStartup, "Dictation ended during startup"};
+  }
+  return {Kind::NoSession, "No active dictation session"};
+}
 
 // One stop from its first read to its reply. Owns what the run keeps (its account, the generations it
 // started under, its operation, the stopped recording while a retry may still need it) and every way out
@@ -64,7 +82,7 @@ class StopRun {
 
   Outcome run() {
     auto ticket = claim_session();
-    if (!ticket) return records::CommandError(ticket.error());
+    if (!ticket) return ticket.error();
     begin_finalizing(*ticket);
     if (is_too_short_dictation(duration_ms_)) return take_short_road();
     auto transcript = stop_and_transcribe();
@@ -87,7 +105,7 @@ class StopRun {
   }
 
   // The capture stopped and its transcript, checked against the generations it started under.
-  records::Outcome<DictationTranscriptResult> stop_and_transcribe() {
+  StopResult<DictationTranscriptResult> stop_and_transcribe() {
     (void)app_.platform.events.emit_json("dictation-processing", "null");
     transcription_start_ = clock_.now();
     auto stopped = stop_capture();
@@ -138,9 +156,9 @@ class StopRun {
 
   // --- the session ---
   // The session moved to Stopping, after waiting for a dictation that is still starting.
-  Expected<app::DictationStopTicket, std::string> claim_session() {
+  StopResult<app::DictationStopTicket> claim_session() {
     auto begun = capture_.begin_dictation_stop();
-    if (!begun) return begun.error();
+    if (!begun) return refused(begun.error());
     if (auto* ticket = std::get_if<app::DictationStopTicket>(&*begun)) return std::move(*ticket);
     auto& wait = std::get<app::DictationStopStartupWait>(*begun);
     const auto notified = app::run_within_or_stop<bool>(
@@ -149,9 +167,11 @@ class StopRun {
     if (!notified) {
       (void)capture_.transition_dictation_lifecycle(app_.platform.events, wait.operation_id,
                                                     DictationPhase::RetryableFailure);
-      return std::string("Dictation startup timed out");
+      return StopFailure(Kind::StartupTimedOut, "Dictation startup timed out");
     }
-    return capture_.resume_dictation_stop(app_.platform.events, wait);
+    auto resumed = capture_.resume_dictation_stop(app_.platform.events, wait);
+    if (!resumed) return refused(resumed.error());
+    return std::move(*resumed);
   }
 
   void move_to(DictationPhase phase) {
@@ -165,7 +185,7 @@ class StopRun {
     std::unique_ptr<contracts::RecordingOperationClaim> claim;
     if (service && service->capture_active()) {
       auto claimed = service->begin_recording_operation("cancel");
-      if (!claimed) return records::CommandError(claimed.error());
+      if (!claimed) return StopFailure(Kind::CancelRefused, claimed.error().to_string());
       claim = std::move(*claimed);
     }
     move_to(DictationPhase::Cancelled);
@@ -175,21 +195,23 @@ class StopRun {
     abort_live_dictation_session(app_, kShortRecordingAbortReason);
     abort_cloud_live_dictation_session(app_, kShortRecordingAbortReason);
     (void)app_.platform.events.emit_json("dictation-cancelled", "null");
-    return records::CommandError("Recording too short. Hold the key longer to dictate.");
+    return StopFailure(Kind::TooShort, "Recording too short. Hold the key longer to dictate.");
   }
 
   // The stopped recording with its live sessions, checked for samples; it is kept for a retry from here on.
-  Expected<RecordingStopOutcome, std::string> stop_capture() {
+  StopResult<RecordingStopOutcome> stop_capture() {
     local_only_ = app::outbound_calls_blocked(state_);
     const auto service = state_.audio_input().service();
-    if (!service) return std::string("Audio service not available");
+    if (!service) return StopFailure(Kind::AudioUnavailable, "Audio service not available");
     auto claim = service->begin_recording_operation("stop");
-    if (!claim) return "Failed to reserve recording stop: " + claim.error().to_string();
+    if (!claim) return StopFailure(Kind::StopNotReserved, "Failed to reserve recording stop: " + claim.error().to_string());
     auto stopped = recording_stop_task(app_, service, std::move(*claim));
-    if (!stopped) return stopped.error();
-    if (auto empty = capture::reject_empty_stopped_capture(stopped->recording)) return *empty;
+    if (!stopped) return StopFailure(Kind::RecordingStopFailed, std::move(stopped.error()));
+    if (auto empty = capture::reject_empty_stopped_capture(stopped->recording)) {
+      return StopFailure(Kind::EmptyRecording, std::move(*empty));
+    }
     retry_slot_ = stopped->recording;
-    return stopped;
+    return std::move(*stopped);
   }
 
   DictationTranscriptOutcome transcribe(RecordingStopOutcome stopped) {
@@ -279,7 +301,7 @@ class StopRun {
   Outcome finish(const std::string& text) {
     if (!fence_.is_current()) {
       move_to(DictationPhase::Cancelled);
-      return records::CommandError(std::string(app::kCaptureSavedToOriginalAccount));
+      return StopFailure(Kind::SavedToOriginalAccount, std::string(app::kCaptureSavedToOriginalAccount));
     }
     move_to(DictationPhase::Completed);
     return DictationStopResult{.text = text,
@@ -288,40 +310,40 @@ class StopRun {
                                .pasted_to = pasted_to_};
   }
 
-  records::CommandError end_failed_stop(std::string message) {
+  StopFailure end_failed_stop(StopFailure failure) {
     move_to(DictationPhase::RetryableFailure);
     (void)capture_.end_dictation_session_if_generation(generation_);
-    (void)app_.platform.events.emit("dictation-failed", json::Value(message));
-    return records::CommandError(std::move(message));
+    (void)app_.platform.events.emit("dictation-failed", json::Value(failure.text()));
+    return failure;
   }
 
-  records::CommandError end_failed_transcription(std::string message) {
-    const bool no_speech = held_no_speech(message);
+  StopFailure end_failed_transcription(TranscriptFailure failure) {
+    const bool no_speech = failure.kind == TranscriptFailure::Kind::NoSpeech;
     if (!no_speech) queue_for_retry();
-    (void)app_.platform.events.emit("dictation-failed", json::Value(message));
+    (void)app_.platform.events.emit("dictation-failed", json::Value(failure.text));
     move_to(no_speech ? DictationPhase::FatalFailure : DictationPhase::RetryableFailure);
-    return records::CommandError(std::move(message));
+    return StopFailure(no_speech ? Kind::NoSpeech : Kind::TranscriptionFailed, std::move(failure.text));
   }
 
-  records::CommandError end_cancelled_after_transcription() {
+  StopFailure end_cancelled_after_transcription() {
     queue_for_retry();
     (void)app_.platform.events.emit_json("dictation-cancelled", "null");
     move_to(DictationPhase::Cancelled);
     log::info(kDictationTarget, "Dictation pipeline cancelled after transcription (run_id={}); audio kept for retry",
               run_id_);
-    return records::CommandError(std::string(kDictationCancelled));
+    return StopFailure(Kind::Cancelled, std::string(kDictationCancelled));
   }
 
-  records::CommandError end_privacy_moved_after_formatting() {
+  StopFailure end_privacy_moved_after_formatting() {
     queue_for_retry();
     (void)app_.platform.events.emit_json("dictation-cancelled", "null");
     move_to(DictationPhase::Cancelled);
     log::info(kDictationTarget,
               "Dictation pipeline stopped after a privacy-policy change (run_id={}); audio kept for retry", run_id_);
-    return records::CommandError(std::string(app::kPrivacyChangedWhileProcessing));
+    return StopFailure(Kind::PrivacyChanged, std::string(app::kPrivacyChangedWhileProcessing));
   }
 
-  records::CommandError end_cancelled_before_paste(const DictationTranscriptResult& transcript,
+  StopFailure end_cancelled_before_paste(const DictationTranscriptResult& transcript,
                                           const DictationFormatOutcome& format) {
     if (auto saved = save_stopped_dictation_note(state_, transcript, format, target_, db::ProcessingStatus::Completed);
         !saved) {
@@ -331,20 +353,20 @@ class StopRun {
     move_to(DictationPhase::Cancelled);
     log::info(kDictationTarget, "Dictation pipeline cancelled before paste (run_id={}); note saved without paste",
               run_id_);
-    return records::CommandError(std::string(kDictationCancelled));
+    return StopFailure(Kind::Cancelled, std::string(kDictationCancelled));
   }
 
-  records::CommandError end_preserved(const DictationTranscriptResult& transcript, const DictationFormatOutcome& format) {
+  StopFailure end_preserved(const DictationTranscriptResult& transcript, const DictationFormatOutcome& format) {
     auto kept = preserve_dictation_after_account_switch(state_, owner_, transcript, format, target_);
     move_to(DictationPhase::Cancelled);
-    if (!kept) return records::CommandError(kept.error());
-    return records::CommandError(std::string(app::kCaptureSavedToOriginalAccount));
+    if (!kept) return StopFailure(Kind::PreservationFailed, kept.error());
+    return StopFailure(Kind::SavedToOriginalAccount, std::string(app::kCaptureSavedToOriginalAccount));
   }
 
-  records::CommandError end_failed_delivery(std::string message) {
+  StopFailure end_failed_delivery(std::string message) {
     (void)app_.platform.events.emit("dictation-failed", json::Value(message));
     move_to(DictationPhase::RetryableFailure);
-    return records::CommandError(std::move(message));
+    return StopFailure(Kind::DeliveryFailed, std::move(message));
   }
 
   app::AppHandle& app_;
@@ -371,7 +393,7 @@ class StopRun {
 
 }  // namespace
 
-records::Outcome<DictationStopResult> stop_dictation_and_paste(app::AppHandle& app, DictationStopOptions options) {
+StopResult<DictationStopResult> stop_dictation_and_paste(app::AppHandle& app, DictationStopOptions options) {
   return StopRun(app, options).run();
 }
 

@@ -7,7 +7,7 @@
 // unless it held no speech; after an account switch the dictation is kept for its original account only.
 // Every accepted phase change of the dictation's operation goes out as "dictation-lifecycle".
 //   auto stopped = dictation::stop_dictation_and_paste(app, {.format_with_ai = true, .paste = true});
-//   if (!stopped) return stopped.error();
+//   if (!stopped && stopped.error().kind() == StopFailureKind::TooShort) ...
 // Blocks on the audio thread, the transcription, the formatter and the paste: run it on the blocking pool.
 #pragma once
 
@@ -20,7 +20,7 @@
 
 #include "app/app_handle.h"
 #include "orlix/json/record.h"
-#include "records/outcome.h"
+#include "dictation/stop_failure.h"
 
 namespace orlix::dictation {
 
@@ -42,14 +42,8 @@ struct DictationStopResult {
   std::optional<std::string> pasted_to;
 };
 
-// The errors, each the text the front end shows: "No canonical lifecycle for active dictation", "No active
-// dictation session", "Current recording is {} mode, not dictation", "Dictation is already stopping",
-// "Dictation startup timed out", "Dictation session changed during startup wait", "Dictation ended during
-// startup", "Recording too short. Hold the key longer to dictate.", "Audio service not available", "Failed to
-// reserve recording stop: {}", the recording stop's and the transcription's messages, "Dictation cancelled",
-// the privacy retry text, "Capture saved to its original account. Sign back in to view it." (or the note
-// save's error), and the activation's or the clipboard's error.
-records::Outcome<DictationStopResult> stop_dictation_and_paste(app::AppHandle& app, DictationStopOptions options);
+// Fails with one of the kinds of StopFailure, its text the one the front end shows.
+StopResult<DictationStopResult> stop_dictation_and_paste(app::AppHandle& app, DictationStopOptions options);
 
 }  // namespace orlix::dictation
 

@@ -10,8 +10,12 @@
 
 namespace orlix::dictation {
 
+TranscriptFailure TranscriptFailure::no_speech() { return {Kind::NoSpeech, std::string(kNoSpeech)}; }
+
 DictationTranscriptOutcome stop_recording_internal(app::AppHandle& app, DictationTranscriptRequest request) {
-  if (auto moved = ensure_privacy_generation_current(*app.state, request.captured_privacy_generation)) return *moved;
+  if (auto moved = ensure_privacy_generation_current(*app.state, request.captured_privacy_generation)) {
+    return TranscriptFailure::retryable(*moved);
+  }
   FinalisationContext context{.app = app,
                               .recording = std::move(request.recording),
                               .owner = std::move(request.owner),

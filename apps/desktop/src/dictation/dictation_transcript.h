@@ -5,7 +5,7 @@
 // result.
 //   auto transcript = stop_recording_internal(app, {.recording = stopped->recording, .owner = owner,
 //                                                    .direct_live = std::move(stopped->direct), ...});
-//   if (!transcript) return transcript.error();   // "No speech detected. ..." and the retryable texts
+//   if (!transcript) return transcript.error().text;   // "No speech detected. ..." and the retryable texts
 // Blocks (live finals, uploads, the local engine): run it on the blocking pool.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/app_handle.h"
 #include "app/capture_coordinator.h"
@@ -33,7 +34,20 @@ struct DictationTranscriptResult {
   std::optional<float> confidence;  // none for a live result
 };
 
-using DictationTranscriptOutcome = Expected<DictationTranscriptResult, std::string>;
+// Why no transcript came: the kind the stop acts on, with the text the front end shows.
+struct TranscriptFailure {
+  enum class Kind {
+    NoSpeech,   // the audio held no words: it is not worth a retry
+    Retryable,  // anything else (no service, a time-out, an engine or privacy failure): the audio is kept
+  };
+  Kind kind = Kind::Retryable;
+  std::string text;
+
+  static TranscriptFailure no_speech();  // "No speech detected. Try speaking closer to the microphone."
+  static TranscriptFailure retryable(std::string text) { return {Kind::Retryable, std::move(text)}; }
+};
+
+using DictationTranscriptOutcome = Expected<DictationTranscriptResult, TranscriptFailure>;
 
 struct DictationTranscriptRequest {
   std::optional<cloud_live::CloudLiveTranscriptionStop> cloud_live;
@@ -46,8 +60,8 @@ struct DictationTranscriptRequest {
   std::uint64_t captured_privacy_generation = 0;
 };
 
-// The transcript, or one of: the privacy retry text, "No speech detected. Try speaking closer to the
-// microphone.", "No transcription service available", "Transcription timed out. The audio was saved and can be
+// The transcript, or a failure: no speech ("No speech detected. Try speaking closer to the microphone."), or a
+// retryable one: the privacy retry text, "No transcription service available", "Transcription timed out. The audio was saved and can be
 // retried.", "Transcription timed out. Please try again.", "Transcription failed: {}".
 DictationTranscriptOutcome stop_recording_internal(app::AppHandle& app, DictationTranscriptRequest request);
 

@@ -67,7 +67,9 @@ std::optional<DictationTranscriptOutcome> finalise_live(FinalisationContext& con
   const auto budget = stage == LiveStage::Direct ? context.budgets.direct_live_final : context.budgets.cloud_live_final;
   auto waited = run_privacy_guarded<Result<std::string>>(context.app, context.captured_privacy_generation, budget,
                                                          std::move(live.stop_and_get_final));
-  if (waited.end == GuardedEnd::PrivacyChanged) return std::string(app::kPrivacyChangedWhileProcessing);
+  if (waited.end == GuardedEnd::PrivacyChanged) {
+    return TranscriptFailure::retryable(std::string(app::kPrivacyChangedWhileProcessing));
+  }
   const double ratio_percent = static_cast<double>(context.recording.speech_ratio) * 100.0;
 
   if (waited.end == GuardedEnd::TimedOut) {
@@ -116,7 +118,7 @@ std::optional<DictationTranscriptOutcome> finalise_live(FinalisationContext& con
     log::info(kDictationTarget,
               "{} transcript is empty (duration={}ms, speech_ratio={:.2f}%). Fast-failing to avoid slow fallback.",
               texts.dictation, d, ratio_percent);
-    return std::string(kNoSpeech);
+    return TranscriptFailure::no_speech();
   }
   log::warn(kDictationTarget,
             "{} transcript is empty (duration={}ms, speech_ratio={:.2f}%). Falling back to batch/cloud transcription.",

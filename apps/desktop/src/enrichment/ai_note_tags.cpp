@@ -17,10 +17,22 @@ std::string normalized_tag_name(std::string_view name) {
   return text::to_ascii_lowercase(text::trim_white_space(name));
 }
 
+// How the warnings of one tag sync name its note: "... {fetch} 7: ..." and "... from {noun} 7: ...".
+struct TagSyncWords {
+  std::string_view fetch;  // "while syncing note", "for dictation note"
+  std::string_view noun;   // "note", "dictation note"
+};
+
+TagSyncWords tag_sync_words(TagSyncNote named) {
+  if (named == TagSyncNote::DictationNote) return {"for dictation note", "dictation note"};
+  return {"while syncing note", "note"};
+}
+
 }  // namespace
 
 TagSyncCounts sync_ai_note_tags(db::Connection& conn, const db::TagRepository& tags, std::int64_t note_id,
-                                std::span<const ai::Tag> proposed) {
+                                std::span<const ai::Tag> proposed, TagSyncNote named) {
+  const TagSyncWords words = tag_sync_words(named);
   std::map<std::string, std::string> wanted;  // normalised name -> trimmed name as first proposed
   for (const ai::Tag& tag : proposed) {
     if (tag.confidence < kMinTagConfidence) continue;
@@ -31,8 +43,7 @@ TagSyncCounts sync_ai_note_tags(db::Connection& conn, const db::TagRepository& t
 
   std::map<std::string, db::tag::Model> linked;  // a later tag of the same normalised name replaces an earlier one
   if (auto current = tags.list_for_note(conn, note_id); !current) {
-    log::warn(kTagsTarget, "Failed to fetch existing tags while syncing note {}: {}", note_id,
-              current.error().to_string());
+    log::warn(kTagsTarget, "Failed to fetch existing tags {} {}: {}", words.fetch, note_id, current.error().to_string());
   } else {
     for (auto& tag : *current) {
       std::string key = normalized_tag_name(tag.name);
@@ -46,22 +57,22 @@ TagSyncCounts sync_ai_note_tags(db::Connection& conn, const db::TagRepository& t
     if (auto removed = tags.remove_from_note(conn, note_id, tag.id); removed) {
       ++counts.removed;
     } else {
-      log::warn(kTagsTarget, "Failed to remove stale tag '{}' from note {}: {}", log::untrusted(tag.name), note_id,
-                removed.error().to_string());
+      log::warn(kTagsTarget, "Failed to remove stale tag '{}' from {} {}: {}", log::untrusted(tag.name), words.noun,
+                note_id, removed.error().to_string());
     }
   }
   for (const auto& [key, name] : wanted) {
     if (linked.contains(key)) continue;
     auto tag = tags.get_or_create(conn, name, std::nullopt);
     if (!tag) {
-      log::warn(kTagsTarget, "Failed to create/get tag '{}' for note {}: {}", log::untrusted(name), note_id,
+      log::warn(kTagsTarget, "Failed to create/get tag '{}' for {} {}: {}", log::untrusted(name), words.noun, note_id,
                 tag.error().to_string());
       continue;
     }
     if (auto attached = tags.attach_to_note(conn, note_id, tag->id); attached) {
       ++counts.linked;
     } else {
-      log::warn(kTagsTarget, "Failed to attach tag '{}' to note {}: {}", log::untrusted(name), note_id,
+      log::warn(kTagsTarget, "Failed to attach tag '{}' to {} {}: {}", log::untrusted(name), words.noun, note_id,
                 attached.error().to_string());
     }
   }

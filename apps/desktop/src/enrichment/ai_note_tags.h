@@ -25,10 +25,14 @@ struct TagSyncCounts {
   friend bool operator==(const TagSyncCounts&, const TagSyncCounts&) = default;
 };
 
+// Which note the warnings of a tag sync name: a note ("... while syncing note 7", "... from note 7") or a
+// dictation's note ("... for dictation note 7", "... from dictation note 7").
+enum class TagSyncNote { Note, DictationNote };
+
 // Removes the stale links first, then finds or creates (colour "#6366f1") and links the missing tags under
 // their trimmed names as first proposed.
 TagSyncCounts sync_ai_note_tags(db::Connection& conn, const db::TagRepository& tags, std::int64_t note_id,
-                                std::span<const ai::Tag> proposed);
+                                std::span<const ai::Tag> proposed, TagSyncNote named = TagSyncNote::Note);
 
 // Adds the proposed tags (confidence 0.5 or more, a NaN counting as less) that the note lacks and removes none:
 // the user's own tags stay. Only the tags linked before the call are compared (trimmed, A to Z folded), so two

@@ -1,7 +1,6 @@
 #include "enrichment/note_enrichment.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -44,7 +43,7 @@ constexpr float kListOperationMinConfidence = 0.4F;
 // The formatting template as the log names it: "Email", "Sms", "Note", ...
 std::string log_name(ai::KeyboardContentType content_type) {
   std::string name(json::enum_name(content_type));
-  if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
   return name;
 }
 

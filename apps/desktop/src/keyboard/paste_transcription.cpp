@@ -20,10 +20,11 @@ struct UsersClipboard {
 // The user's clipboard as it is before this paste. While an earlier paste's restore still waits and nobody
 // has written the clipboard since that paste, the clipboard holds only our earlier text: the contents that
 // restore keeps are the user's, so they are taken over (and the earlier timer cancelled).
-UsersClipboard save_users_clipboard(DesktopInput& input, ClipboardRestoreSlot& slot) {
-  if (auto earlier = slot.take(); earlier && input.clipboard_unchanged_since(earlier->write)) {
-    return {std::move(earlier->saved), true};
-  }
+UsersClipboard save_users_clipboard(app::AppHandle& app, ClipboardRestoreSlot& slot) {
+  auto& input = app.platform.desktop_input;
+  auto earlier = slot.take();
+  if (earlier && earlier->timer) app.timers->cancel(*earlier->timer);
+  if (earlier && input.clipboard_unchanged_since(earlier->write)) return {std::move(earlier->saved), true};
   return {input.save_clipboard(), false};
 }
 
@@ -45,29 +46,28 @@ void restore_after_failed_paste(DesktopInput& input, platform::ClipboardWrite wr
   }
 }
 
-// Waits out the delay on the state's clock and restores, unless a later paste took the restore over or
-// the runtime is shutting down.
+void restore_if_still_filed(app::AppHandle& app, ClipboardRestoreSlot& slot, std::uint64_t ticket) {
+  auto pending = slot.take_if(ticket);
+  if (!pending || pending->saved.empty()) return;  // nothing of the user's to put back: our text stays
+  auto restored = app.platform.desktop_input.restore_clipboard_if_unchanged(pending->write, pending->saved);
+  if (!restored) {
+    log_restore_failure(restored.error());
+  } else if (*restored) {
+    log::debug(kKeyboardTarget, "Clipboard restore applied after paste delay");
+  } else {
+    log::debug(kKeyboardTarget, "Clipboard changed during paste delay — skipping restore to preserve user copy");
+  }
+}
+
+// Restores once the delay has passed on the state's clock, unless a later paste took the restore over. The
+// timer holds no thread while it waits; the restore itself, a clipboard call, runs on the blocking pool.
 void schedule_restore(app::AppHandle& app, SavedClipboard saved, platform::ClipboardWrite write) {
   auto& slot = app.state->clipboard_restore();
-  auto [ticket, cancelled] = slot.put(std::move(saved), write);
-  auto& clock = app.state->steady_clock();
-  const auto deadline = clock.now() + kClipboardRestoreDelay;
-  app.runtime.run_blocking([&app, &slot, &clock, ticket, cancelled, deadline] {
-    std::stop_source wake;
-    std::stop_callback on_cancel(cancelled, [&wake] { wake.request_stop(); });
-    std::stop_callback on_shutdown(app.runtime.stop_token(), [&wake] { wake.request_stop(); });
-    if (!clock.sleep_until(deadline, wake.get_token())) return;
-    auto pending = slot.take_if(ticket);
-    if (!pending || pending->saved.empty()) return;  // nothing of the user's to put back: our text stays
-    auto restored = app.platform.desktop_input.restore_clipboard_if_unchanged(pending->write, pending->saved);
-    if (!restored) {
-      log_restore_failure(restored.error());
-    } else if (*restored) {
-      log::debug(kKeyboardTarget, "Clipboard restore applied after paste delay");
-    } else {
-      log::debug(kKeyboardTarget, "Clipboard changed during paste delay — skipping restore to preserve user copy");
-    }
+  const auto ticket = slot.put(std::move(saved), write);
+  const auto timer = app.timers->schedule_after(kClipboardRestoreDelay, [&app, &slot, ticket] {
+    app.runtime.run_blocking([&app, &slot, ticket] { restore_if_still_filed(app, slot, ticket); });
   });
+  slot.attach_timer(ticket, timer);
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ Done paste_transcription(app::AppHandle& app, std::string_view text) {
   if (!app.platform.permissions.can_post_input_events()) {
     return records::CommandError(std::string(kInputPermissionMissingText));
   }
-  auto users = save_users_clipboard(input, app.state->clipboard_restore());
+  auto users = save_users_clipboard(app, app.state->clipboard_restore());
 
   auto write = input.set_clipboard_text(text);
   if (!write) {

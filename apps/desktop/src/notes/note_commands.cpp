@@ -44,7 +44,8 @@ records::Outcome<std::vector<types::NoteResponse>> note_responses(const app::App
     const auto links = recordings->find(id);
     responses.push_back(types::note_with_data_to_response(
         std::move(note), note_tags == tags->end() ? std::vector<std::string>() : std::move(note_tags->second),
-        items == action_items->end() ? 0 : items->second, links == recordings->end() ? 1 : links->second));
+        items == action_items->end() ? 0 : items->second, links == recordings->end() ? 1 : links->second,
+        state.recordings_dir()));
   }
   return responses;
 }

@@ -1,12 +1,15 @@
 #include "notes/note_response.h"
 
+#include "orlix/core/folder_containment.h"
 #include "orlix/db/enum_texts.h"
 #include "orlix/json/writer.h"
 
 namespace orlix::notes::types {
 
 NoteResponse note_with_data_to_response(db::NoteWithData note, std::vector<std::string> tags,
-                                        std::int32_t action_item_count, std::int64_t recording_count) {
+                                        std::int32_t action_item_count, std::int64_t recording_count,
+                                        const std::filesystem::path& recordings_dir) {
+  if (!files::inside_folder(note.audio_path, recordings_dir)) note.audio_path.clear();
   return NoteResponse{.id = note.id,
                       .title = std::move(note.title),
                       .summary = std::move(note.summary),

@@ -1,6 +1,6 @@
 // The note record of every note-returning reply and event (NoteResponse), and the record of one transcription
 // in the replies of the stop commands and of a transcribed file (TranscriptResponse), with their JSON forms.
-//   auto response = types::note_with_data_to_response(std::move(row), tags, action_items, recordings);
+//   auto response = types::note_with_data_to_response(std::move(row), tags, action_items, recordings, folder);
 //   std::string body = types::note_response_to_json(response);
 // NoteResponse keys, always all present, in this order: "id", "title", "summary", "transcriptionText", "tags",
 // "createdAt" (RFC 3339, UTC, "+00:00"), "durationMs" (as stored, never clamped), "provider", "audioPath",
@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,8 +51,11 @@ struct TranscriptResponse {
   std::string provider;
 };
 
+// "audioPath" is the stored recording path only when it lies inside `recordings_dir` (rows arrive through sync
+// as well); any other path is handed out as the empty text.
 NoteResponse note_with_data_to_response(db::NoteWithData note, std::vector<std::string> tags,
-                                        std::int32_t action_item_count, std::int64_t recording_count);
+                                        std::int32_t action_item_count, std::int64_t recording_count,
+                                        const std::filesystem::path& recordings_dir);
 
 void json_write_note_response(std::string& out, const NoteResponse& note);
 std::string note_response_to_json(const NoteResponse& note);

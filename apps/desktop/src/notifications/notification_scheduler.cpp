@@ -158,7 +158,7 @@ void run_notification_scheduler(app::AppHandle& app, time::SteadyClock& clock) {
 }
 
 void spawn_notification_scheduler(app::AppHandle& app) {
-  app.runtime.run_blocking([&app] { run_notification_scheduler(app, app.runtime.clock()); });
+  app.runtime.spawn_dedicated([&app] { run_notification_scheduler(app, app.runtime.clock()); });
 }
 
 }  // namespace orlix::notifications

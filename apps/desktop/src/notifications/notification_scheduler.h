@@ -31,7 +31,8 @@ Status run_notification_tick(app::AppHandle& app);
 // sleep of `clock` is cut short. Each failure is logged at WARN as "Notification scheduler error: {}".
 void run_notification_scheduler(app::AppHandle& app, time::SteadyClock& clock);
 
-// Starts run_notification_scheduler on the runtime's blocking pool and its clock; returns at once. The loop
+// Starts run_notification_scheduler on a thread of its own (a loop that sleeps between ticks holds no thread of
+// the blocking pool) and the runtime's clock; returns at once. The loop
 // ends when the runtime shuts down.
 void spawn_notification_scheduler(app::AppHandle& app);
 

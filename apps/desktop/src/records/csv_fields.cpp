@@ -7,7 +7,7 @@
 namespace orlix::records::exports {
 
 std::string escape_csv_field(std::string_view text) {
-  if (text.find_first_of(",\"\n") == std::string_view::npos) return std::string(text);
+  if (text.find_first_of(",\"\n\r") == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';

@@ -16,8 +16,8 @@
 
 namespace orlix::records::exports {
 
-// The text enclosed in double quotes, each double quote inside doubled, when it holds a comma, a double quote
-// or a line feed; otherwise an unchanged copy. A carriage return alone does not cause quoting.
+// The text enclosed in double quotes, each double quote inside doubled, when it holds a comma, a double quote,
+// a line feed or a carriage return (a bare one ends the record for most readers); otherwise an unchanged copy.
 std::string escape_csv_field(std::string_view text);
 
 // The text behind a "'" when it begins with "=", "+", "-", "@", a tab or a carriage return (the starts that

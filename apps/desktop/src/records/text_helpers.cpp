@@ -1,7 +1,8 @@
 #include "records/text_helpers.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <system_error>
 
 #include "orlix/core/ascii_case.h"
 #include "orlix/core/utf8.h"
@@ -128,10 +129,14 @@ std::vector<double> numbers_mentioned(std::string_view text) {
       if (c == ',') c = '.';
       if (c == '.') ++points;
     }
-    // Digits with at most one point, which after the stripping sits between digits: plain decimal syntax.
+    // Digits with at most one point, which after the stripping sits between digits: plain decimal syntax,
+    // read the same whatever the process locale's decimal separator.
     if (points > 1) continue;
-    const double value = std::strtod(number.c_str(), nullptr);
-    if (std::isfinite(value)) numbers.push_back(value);
+    double value = 0;
+    const auto [end_of_number, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec == std::errc() && end_of_number == number.data() + number.size() && std::isfinite(value)) {
+      numbers.push_back(value);
+    }
   }
   return numbers;
 }

@@ -66,8 +66,9 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<contracts
 }
 
 void Core::start_with_state(const platform::Platform& platform, SharedState state) {
+  auto timers = std::make_shared<SteadyTimers>(runtime_, state->steady_clock());
   handle_ = std::make_unique<AppHandle>(
-      AppHandle{runtime_, std::move(state), platform,
+      AppHandle{runtime_, std::move(state), platform, std::move(timers),
                 std::make_shared<const ask::AskRankingModels>(ask::ask_ranking_models(ask_models_))});
   dispatcher_ = std::make_unique<commands::Dispatcher>(registry_, *handle_);
 }

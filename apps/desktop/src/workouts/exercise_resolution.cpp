@@ -31,7 +31,7 @@ fitness::FitnessResult<fitness::exercise::Model> resolve_exercise(db::Connection
   const fitness::CatalogExercise* entry = catalogue_entry_for(name);
 
   const db::Condition visible = fitness::exercise_repo::visibility_condition(caller.user_id, caller.owner_key);
-  std::string sql = "SELECT * FROM exercises WHERE (LOWER(name) = ?";
+  std::string sql = "SELECT * FROM exercises WHERE (unicode_lower(name) = ?";
   std::vector<db::SqlValue> params{db::SqlValue(lookup)};
   if (entry != nullptr) {
     sql += " OR catalog_id = ?";

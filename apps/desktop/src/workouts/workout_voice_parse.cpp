@@ -19,10 +19,10 @@ namespace {
 
 constexpr std::string_view kSource = "cloud_extract";
 
-std::vector<ParsedSetResponse> parser_sets(std::string_view text) {
+std::vector<ParsedSetResponse> parser_sets(std::string_view text, std::stop_token stop) {
   static const fitness::WorkoutParser parser = fitness::WorkoutParser::with_exercises(fitness::seed::get_exercises());
   std::vector<ParsedSetResponse> sets;
-  for (auto& item : parser.parse(text)) {
+  for (auto& item : parser.parse(text, std::move(stop))) {
     sets.push_back(ParsedSetResponse{
         .exercise = std::move(item.exercise_name),
         .reps = item.reps ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*item.reps)) : std::nullopt,
@@ -56,7 +56,7 @@ std::size_t characters(std::string_view text) {
 
 std::vector<ParsedSetResponse> parse_workout_voice_sets(const app::AppState& state, std::string_view transcript,
                                                         std::stop_token stop) {
-  const std::string text = normalize_workout_voice_transcript(transcript);
+  std::string text = normalize_workout_voice_transcript(transcript);
   if (text.empty()) return {};
   const std::string_view trimmed = text::trim_white_space(transcript);
   if (text != trimmed) {
@@ -64,7 +64,13 @@ std::vector<ParsedSetResponse> parse_workout_voice_sets(const app::AppState& sta
                "Normalized workout voice transcript by removing control tokens (before='{}', after='{}')",
                log::untrusted(trimmed), log::untrusted(text));
   }
-  std::vector<ParsedSetResponse> local = parser_sets(text);
+  if (const std::string_view read = text::utf8::first_chars(text, kWorkoutVoiceMaxChars); read.size() < text.size()) {
+    log::warn(kFitnessTarget, "Workout voice transcript cut to its first characters (input_chars={}, kept_chars={})",
+              characters(text), kWorkoutVoiceMaxChars);
+    text.resize(read.size());
+  }
+  std::vector<ParsedSetResponse> local = parser_sets(text, stop);
+  if (stop.stop_requested()) return local;
 
   const auto token = cloud_token(state);
   if (!token) return local;

@@ -1,4 +1,5 @@
 #include "app/runtime.h"
+#include "orlix/core/testing/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <latch>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace orlix::app {
 namespace {
@@ -166,6 +168,82 @@ TEST(RuntimeDeathTest, ATaskWaitingOnItsOwnBlockingPoolIsReported) {
         done.get_future().wait();
       },
       "PoolFuture::get: a task of the blocking pool waits on work queued to its own pool");
+}
+#endif
+
+#ifndef NDEBUG
+// A task that waits without the stop token keeps shutdown waiting; the report names where it was handed in.
+TEST(Runtime, ATaskStillRunningAfterShutdownBeganIsNamed) {
+  log::testing::LogCapture logs("orlix_desktop");
+  Runtime rt({.workers = 1, .shutdown_report_after = 0ms});
+  std::promise<void> release;
+  std::promise<void> started;
+  const int line = __LINE__ + 1;
+  rt.run_blocking([&, released = release.get_future().share()] {
+    started.set_value();
+    released.wait();
+  });
+  started.get_future().wait();
+  auto shutdown = std::async(std::launch::async, [&] { rt.shutdown(); });
+  const auto reported = [&] { return logs.count_containing("still running 0ms after the runtime began to shut down") > 0; };
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (!reported() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  release.set_value();
+  shutdown.get();
+  ASSERT_TRUE(reported());
+  EXPECT_EQ(logs.count_containing("1 task(s) still running"), 1u);
+  EXPECT_EQ(logs.count_containing("runtime_test.cpp:" + std::to_string(line)), 1u);
+}
+
+TEST(Runtime, TasksThatEndAtShutdownAreNotReported) {
+  log::testing::LogCapture logs("orlix_desktop");
+  Runtime rt({.workers = 1});
+  std::promise<void> sleeping;
+  rt.run_blocking([&] {
+    sleeping.set_value();
+    (void)rt.clock().sleep_until(rt.clock().now() + 1h, rt.stop_token());
+  });
+  sleeping.get_future().wait();
+  rt.shutdown();
+  EXPECT_EQ(logs.count_containing("still running"), 0u);
+}
+
+// A task of the blocking pool that sleeps for long to wait for a time holds a thread of the bounded pool; a
+// wait that an event ends, or a sleep on a thread of its own, holds none.
+TEST(Runtime, ALongSleepOnTheBlockingPoolIsReported) {
+  const struct {
+    const char* name;
+    bool dedicated;
+    bool with_wake;
+    bool reported;
+  } cases[] = {
+      {"plain sleep on the pool", false, false, true},
+      {"bounded wait for an event on the pool", false, true, false},
+      {"plain sleep on a thread of its own", true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log::testing::LogCapture logs("orlix_desktop");
+    Runtime rt({.workers = 1});
+    std::promise<void> about_to_sleep;
+    std::stop_source never;
+    auto sleep = [&, c] {
+      about_to_sleep.set_value();
+      if (c.with_wake) {
+        (void)rt.clock().sleep_until(rt.clock().now() + 1h, never.get_token());
+      } else {
+        (void)rt.clock().sleep_for(1h);
+      }
+    };
+    const int line = __LINE__ + 1;
+    c.dedicated ? rt.spawn_dedicated(sleep) : rt.run_blocking(sleep);
+    about_to_sleep.get_future().wait();
+    rt.shutdown();  // the sleep has begun, and been reported, once its thread is joined
+    EXPECT_EQ(logs.count_containing("ms to wait for a time, holding a thread of the pool"), c.reported ? 1u : 0u);
+    if (c.reported) {
+      EXPECT_EQ(logs.count_containing("runtime_test.cpp:" + std::to_string(line)), 1u);
+    }
+  }
 }
 #endif
 

@@ -468,8 +468,11 @@ TEST_F(AiAppendTest, AFailedProcessingKeepsTheStateTwoSecondsAfterTheEvent) {
   install_processor(/*embedder_loads=*/false);
   const auto id = seed_note("alpha");
   start_capture();
-  // The capture's liveness watch ends with its window, so the task is the one sleeper left.
+  // The capture's liveness watch ends with its window: once it has slept and left the clock, the task is its
+  // one sleeper.
+  app().steady.wait_for_sleepers(1);
   app().steady.advance(capture::kAudioLivenessWindow);
+  app().steady.wait_for_sleepers_at_most(0);
   ASSERT_TRUE(append(id).starts_with("ok:"));
   ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
   app().steady.wait_for_sleepers(1);
@@ -481,6 +484,20 @@ TEST_F(AiAppendTest, AFailedProcessingKeepsTheStateTwoSecondsAfterTheEvent) {
   EXPECT_EQ(text("SELECT processing_status FROM notes"), "failed");
   EXPECT_TRUE(text("SELECT processing_error FROM notes").find("embedder unavailable") != std::string::npos);
   EXPECT_TRUE(task_row().starts_with("note_append|failed|"));
+}
+
+// Quitting while a failed task keeps its state on view ends the pause at once.
+TEST_F(AiAppendTest, AShutdownEndsTheFailurePauseAtOnce) {
+  install_processor(/*embedder_loads=*/false);
+  const auto id = seed_note("alpha");
+  start_capture();
+  app().steady.wait_for_sleepers(1);  // the liveness watch, ended by its window
+  app().steady.advance(commands::kAudioLivenessWindow);
+  app().steady.wait_for_sleepers_at_most(0);
+  ASSERT_TRUE(append(id).starts_with("ok:"));
+  ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
+  app().steady.wait_for_sleepers(1);
+  EXPECT_LT(app().timed_shutdown(), TestApp::kPromptShutdown);
 }
 
 TEST_F(AiAppendTest, RedactModeKeepsTheWordsOutOfMetadataLogAndTask) {

@@ -185,6 +185,21 @@ const QueueCase kQueueCases[] = {
        EXPECT_FALSE(std::filesystem::exists(inside));
        EXPECT_EQ(t.text(fmt::format("SELECT file_path FROM recordings WHERE id = {}", removed.recording_id)), "");
      }},
+    {"speech_outside_the_recordings_folder_stays_queued_unread",
+     [](PendingQueueTest& t) {
+       // A row that sync brought may name audio anywhere: it is neither transcribed nor sent, and stays queued.
+       orlix::testing::TempDir elsewhere;
+       const auto outside = elsewhere.path() / "speech.wav";
+       app::testing::write_test_wav(outside, std::vector<std::int16_t>(16000, 700), 16000);
+       const auto kept = t.pending(outside);
+       const auto inside = t.pending(t.speech_wav("inside.wav"));
+       EXPECT_EQ(t.pass(), "ok:1");
+       EXPECT_EQ(t.whisper_->requests().size(), 1u);
+       EXPECT_EQ(t.transcript_of(inside), "Hello world.");
+       EXPECT_EQ(t.transcript_of(kept), "");
+       EXPECT_EQ(t.logged_count("Pending audio lies outside the recordings folder; leaving it queued"), 1u);
+       EXPECT_TRUE(std::filesystem::exists(outside));
+     }},
     {"a_stored_no_speech_error_removes_even_long_audio",
      [](PendingQueueTest& t) {
        const auto n = t.pending(t.speech_wav("long.wav", 5.0),

@@ -160,6 +160,19 @@ TEST_F(AskSession, TheMemoryAgentSeesTheAccountsRecentNotesAndAWorkoutQuestionIs
   EXPECT_EQ(backend_.requests("/api/cloud/token").size(), 1u);
 }
 
+// A privacy switch the configuration file holds in a form that cannot be read keeps the user's words on the
+// machine: the question is answered, and neither an operation token nor the question reaches the backend.
+TEST_F(AskSession, AnUnreadableOfflineSwitchSendsNothing) {
+  write_file(home_.path() / ".orlix/agent.toml", "[privacy]\noffline_only = \"yes\"\n");
+  const auto replies = ask({"Quel est le budget marketing ?"});
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_TRUE(nlohmann::json::parse(replies[0]).contains("ok")) << replies[0];
+  EXPECT_TRUE(backend_.requests("/api/cloud/ask").empty());
+  EXPECT_TRUE(backend_.requests("/api/cloud/token").empty());
+  EXPECT_NE(read_file(home_.path() / ".local/share/com.orlix.desktop/logs/orlix-desktop.log").find("Privacy switch `privacy.offline_only` could not be read"),
+            std::string::npos);
+}
+
 // ONNX Runtime is loaded by the first retrieval that needs a text model, not at start: with a broken copy found
 // first, the session starts, the retrieval falls back to full-text order with the loader's reason in the log,
 // no model file is fetched for a runtime that could not run it, and the question is still answered.

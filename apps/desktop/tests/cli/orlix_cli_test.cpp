@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -143,6 +144,9 @@ TEST(OrlixCli, DataFolderDatabaseAndLogArePrivateToTheUser) {
     EXPECT_EQ(mode_of(app_data_of(home) / "logs"), 0700);
     EXPECT_EQ(mode_of(database_of(home)), 0600);
     EXPECT_EQ(mode_of(log_file_of(home)), 0600);
+    EXPECT_EQ(mode_of(app_data_of(home) / "orlix"), 0700);
+    EXPECT_EQ(mode_of(app_data_of(home) / "orlix/audio"), 0700);
+    EXPECT_EQ(mode_of(home / ".orlix/agent.toml"), 0600);
     for (const char* companion : {"-wal", "-shm", "-journal"}) {
       const auto file = database_of(home).string() + companion;
       if (std::filesystem::exists(file)) {
@@ -160,10 +164,13 @@ TEST(OrlixCli, DataFolderDatabaseAndLogArePrivateToTheUser) {
 
   namespace fs = std::filesystem;
   fs::create_directories(home.path() / ".orlix");
-  for (const auto& folder : {app_data_of(home.path()), app_data_of(home.path()) / "logs", home.path() / ".orlix"}) {
+  for (const auto& folder : {app_data_of(home.path()), app_data_of(home.path()) / "logs", home.path() / ".orlix",
+                             app_data_of(home.path()) / "orlix", app_data_of(home.path()) / "orlix/audio"}) {
     fs::permissions(folder, fs::perms(0755));
   }
-  for (const auto& file : {database_of(home.path()), log_file_of(home.path())}) fs::permissions(file, fs::perms(0644));
+  for (const auto& file : {database_of(home.path()), log_file_of(home.path()), home.path() / ".orlix/agent.toml"}) {
+    fs::permissions(file, fs::perms(0644));
+  }
   const auto again = run_cli(home.path(), {"invoke", "get_settings"});
   ASSERT_EQ(again.exit_code, 0) << again.err;
   SCOPED_TRACE("existing items tightened");
@@ -458,6 +465,52 @@ TEST(OrlixCli, SessionRefusalsOfALineWithAnIdCarryTheId) {
   EXPECT_EQ(lines[2], R"({"id":1,"err":"invalid request: a call 1 is still running"})");
   EXPECT_EQ(lines[3], R"({"err":"invalid request: \"args\" must be a JSON object"})") << "no readable id";
   EXPECT_TRUE(lines[4].starts_with(R"({"id":1,"err":)")) << lines[4] << ": the cancelled call answers once, with its id";
+}
+
+// Lines a fuzzer sent that the strict reader refuses, or that are heavy to answer: every line is answered, and a
+// line whose top-level "id" can still be read (a text or a number, given once) is answered with it.
+TEST(OrlixCli, SessionAnswersEveryFuzzedLineWithTheIdItCarries) {
+  const std::string deep_open(200, '['), deep_close(200, ']');
+  const struct {
+    const char* name;
+    std::string line;
+    std::optional<std::string> id;  // the compact id the answer carries
+  } cases[] = {
+      {"a repeated top-level key", R"({"id":1,"cmd":"get_settings","cmd":"get_settings"})", "1"},
+      {"a repeated key inside the arguments", R"({"id":"dup","cmd":"get_settings","args":{"a":1,"a":2}})", "\"dup\""},
+      {"nesting past the reader's limit",
+       R"({"id":"deep","cmd":"get_settings","args":{"a":)" + deep_open + deep_close + "}}", "\"deep\""},
+      {"nesting before the id", R"({"args":)" + deep_open + deep_close + R"(,"id":12,"cmd":"get_settings"})", "12"},
+      {"a 1 MiB text argument",
+       R"({"id":3,"cmd":"search_notes","args":{"query":")" + std::string(1 << 20, 'a') + R"("}})", "3"},
+      {"a byte that is not UTF-8 after the id", "{\"id\":4,\"cmd\":\"get_settings\",\"args\":{\"x\":\"\xff\"}}", "4"},
+      {"a negative and a fractional id", R"({"id":-5.5,"cmd":"get_settings","cmd":1})", "-5.5"},
+      {"a line cut short", R"({"id":8,"cmd":"get_sett)", "8"},
+      {"an id that is not UTF-8", "{\"id\":\"\xff\",\"cmd\":\"get_settings\"}", std::nullopt},
+      {"an id that is an array", R"({"id":[1],"cmd":"get_settings"})", std::nullopt},
+      {"an id that is a boolean, on a refused line", R"({"id":true,"cmd":"get_settings","cmd":1})", std::nullopt},
+      {"an id cut short", R"({"id":"nin)", std::nullopt},
+      {"an id given twice", R"({"id":10,"id":11,"cmd":"get_settings"})", std::nullopt},
+      {"an id inside the arguments only", R"({"cmd":"get_settings","cmd":1,"args":{"id":13}})", std::nullopt},
+      {"an array nested a hundred thousand deep", std::string(100000, '['), std::nullopt},
+  };
+  std::string input;
+  std::multiset<std::string> expected;
+  for (const auto& c : cases) {
+    input += c.line + "\n";
+    expected.insert(c.id.value_or("none"));
+  }
+  TempDir home;
+  const auto r = run_cli(home.path(), {"session"}, input);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::multiset<std::string> answered;
+  for (const auto& line : lines_of(r.out)) {
+    auto parsed = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded()) << line.substr(0, 200);
+    if (parsed.contains("event")) continue;
+    answered.insert(parsed.contains("id") ? parsed["id"].dump() : "none");
+  }
+  EXPECT_EQ(answered, expected) << r.out.substr(0, 2000);
 }
 
 TEST(OrlixCli, WorkersOptionIsChecked) {

@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "support/fitness_app_test.h"
 #include "orlix/core/testing/zone_scope.h"
@@ -20,6 +23,76 @@ constexpr std::string_view kWorkoutHeader =
 constexpr std::string_view kRecordHeader =
     "id,exercise_id,record_type,value,reps,weight_kg,set_id,achieved_at,improvement_percent\n";
 const std::string kNoSet(33, ',');
+
+// The records of CSV text as an RFC 4180 reader sees them: outside double quotes a line feed, a carriage return
+// or the two together end the record, as in the common CSV readers and spreadsheets; inside them every byte is
+// the field's, and a doubled quote is one.
+std::vector<std::vector<std::string>> read_csv_records(std::string_view text) {
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> record;
+  std::string field;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c != '"') {
+        field += c;
+      } else if (i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else {
+        quoted = false;
+      }
+    } else if (c == '"' && field.empty()) {
+      quoted = true;
+    } else if (c == ',') {
+      record.push_back(std::exchange(field, {}));
+    } else if (c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      record.push_back(std::exchange(field, {}));
+      records.push_back(std::exchange(record, {}));
+    } else {
+      field += c;
+    }
+  }
+  if (quoted || !field.empty() || !record.empty()) {  // text after the last line break
+    record.push_back(std::move(field));
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+// The field under `column` of the header (the first record) in each later record.
+std::vector<std::string> column_values(const std::vector<std::vector<std::string>>& records, std::string_view column) {
+  std::vector<std::string> out;
+  if (records.empty()) return out;
+  const auto& header = records.front();
+  const auto at = std::find(header.begin(), header.end(), column);
+  if (at == header.end()) return out;
+  const auto index = static_cast<std::size_t>(at - header.begin());
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    EXPECT_EQ(records[r].size(), header.size()) << "record " << r;
+    out.push_back(index < records[r].size() ? records[r][index] : "<missing>");
+  }
+  return out;
+}
+
+// Free texts holding every line break and quoting character, as stored and as a reader gets them back (a
+// formula start keeps its guard mark).
+struct AwkwardText {
+  std::string_view stored_sql;
+  std::string_view read_back;
+};
+constexpr AwkwardText kAwkwardTexts[] = {
+    {"'plain'", "plain"},
+    {"'carriage' || char(13) || 'return'", "carriage\rreturn"},
+    {"'windows' || char(13) || char(10) || 'line'", "windows\r\nline"},
+    {"'line' || char(10) || 'feed'", "line\nfeed"},
+    {"'ends with' || char(13)", "ends with\r"},
+    {"char(13) || 'starts'", "'\rstarts"},
+    {"'comma, and \"quotes\"'", "comma, and \"quotes\""},
+    {"'  spaced; tab' || char(9)", "  spaced; tab\t"},
+};
 
 struct Export {
   std::string csv;
@@ -154,11 +227,37 @@ TEST_F(ExportTest, TaskRowsGolden) {
   const Export tasks = run("export_tasks_csv");
   EXPECT_EQ(tasks.csv, std::string(kTaskHeader) +
                            "3,'=SUM(A1),'+1 555,pending,medium,'@home,,07:30:00.250,2025-03-04T08:00:00+00:00,\n"
-                           "2,  spaced\rtitle,,done,low,,,,2025-03-02T08:00:00+00:00,2025-03-03T09:30:00.500+00:00\n"
+                           "2,\"  spaced\rtitle\",,done,low,,,,2025-03-02T08:00:00+00:00,2025-03-03T09:30:00.500+00:00\n"
                            "1,\"Call Ana, \"\"boss\"\"\",\"line one\nline two\",inprogress,high,Ana,2025-03-10,"
                            "18:00:00,2025-03-01T08:00:00.123456+00:00,\n");
   EXPECT_EQ(tasks.row_count, 3u);
   EXPECT_EQ(tasks.filename, "tasks_export_20250331_100000.csv");
+}
+
+TEST_F(ExportTest, TaskAndWorkoutExportsReadBackFieldByField) {
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < std::size(kAwkwardTexts); ++i) {
+    const AwkwardText& t = kAwkwardTexts[i];
+    // Equal due dates: the newest task comes first.
+    exec(fmt::format("INSERT INTO tasks (user_id, owner_key, title, description, due_date, created_at) VALUES"
+                     " (1, 'local:default', {}, {}, '2025-03-10', '2025-03-01T08:{:02}:00+00:00')",
+                     t.stored_sql, t.stored_sql, 59 - i));
+    put_session(static_cast<std::int64_t>(i + 1), fmt::format("2025-03-01T08:{:02}:00+00:00", 59 - i), ", name",
+                fmt::format(", {}", t.stored_sql));
+    put_set(static_cast<std::int64_t>(100 + i), static_cast<std::int64_t>(i + 1), ", notes",
+            fmt::format(", {}", t.stored_sql));
+    expected.emplace_back(t.read_back);
+  }
+
+  const auto tasks = read_csv_records(run("export_tasks_csv").csv);
+  ASSERT_EQ(tasks.size(), std::size(kAwkwardTexts) + 1);
+  EXPECT_EQ(column_values(tasks, "title"), expected);
+  EXPECT_EQ(column_values(tasks, "description"), expected);
+
+  const auto workouts = read_csv_records(run("export_workouts_csv").csv);
+  ASSERT_EQ(workouts.size(), std::size(kAwkwardTexts) + 1);
+  EXPECT_EQ(column_values(workouts, "session_name"), expected);
+  EXPECT_EQ(column_values(workouts, "notes"), expected);
 }
 
 TEST_F(ExportTest, OnlyTheFirstTenThousandTasks) {

@@ -217,5 +217,18 @@ TEST_F(MeetingAiCommandsTest, DebriefKeepsAMetadataChangeMadeDuringTheModelCall)
                         R"("speakerNames":{"1":"Ana","2":"Bo"}})");
 }
 
+// A title longer than any syncing device takes is refused before the note is touched, so no unsendable
+// change is made; one at the limit is saved.
+TEST_F(MeetingAiCommandsTest, SavingAMeetingRefusesATitleOverTheLimitAndWritesNothing) {
+  const auto save = [&](std::size_t title_chars) {
+    return app.call("save_meeting_to_db", R"({"noteId":1,"title":")" + std::string(title_chars, 'x') +
+                                              R"(","summary":"S","metadata":{}})");
+  };
+  EXPECT_EQ(save(10001), "err:Failed to save meeting: Validation error: Title cannot be longer than 10000 characters");
+  EXPECT_EQ(text("SELECT title || '|' || content_revision FROM notes WHERE id = 1"), "Debrief|5");
+  EXPECT_EQ(save(10000), "ok:null");
+  EXPECT_EQ(text("SELECT length(title) || '|' || content_revision FROM notes WHERE id = 1"), "10000|6");
+}
+
 }  // namespace
 }  // namespace orlix::commands

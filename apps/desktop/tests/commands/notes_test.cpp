@@ -233,17 +233,37 @@ TEST_F(NoteCommandsTest, APurgedRecordingHasNoWaveformButStaysListedWithAnEmptyP
   EXPECT_EQ(links[1]["filePath"], "");
 }
 
-// A stored path to a file outside the recordings folder (a synced row) is not the application's to hand out.
-TEST_F(NoteCommandsTest, ARecordingOutsideTheRecordingsFolderIsListedWithAnEmptyPath) {
+// A stored path to a file outside the recordings folder (a synced row) is not the application's to read or hand
+// out: the note view lists it with an empty path, the note carries an empty "audioPath" and no waveform is read.
+// A link inside the folder that leads out of it counts as outside; the note's other recording still plays.
+TEST_F(NoteCommandsTest, ARecordingOutsideTheRecordingsFolderIsNeitherReadNorHandedOut) {
   TempDir outside;
   const auto foreign = outside.path() / "foreign.wav";
   write_wav_file(foreign, {}, pcm16_bytes(std::vector<std::int16_t>(10, 1)));
-  sql("UPDATE recordings SET file_path = '" + foreign.string() + "' WHERE id = 1");
-  const auto links = ok("get_note_recordings", R"({"noteId":1})");
-  ASSERT_EQ(links.size(), 2u);
-  EXPECT_EQ(links[1]["recordingId"], 1);
-  EXPECT_EQ(links[1]["filePath"], "");
-  EXPECT_NE(links[0]["filePath"], "") << "a recording inside the folder is still handed out";
+  const auto link = audio() / "leads-out.wav";
+  fs::create_symlink(foreign, link);
+  const struct {
+    const char* name;
+    std::string stored;
+  } cases[] = {{"outside", foreign.string()},
+               {"link leading out", link.string()},
+               {"climbing out", (audio() / ".." / outside.path().filename() / "foreign.wav").string()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sql("UPDATE recordings SET file_path = '" + c.stored + "' WHERE id = 1");
+    const auto links = ok("get_note_recordings", R"({"noteId":1})");
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[1]["recordingId"], 1);
+    EXPECT_EQ(links[1]["filePath"], "");
+    EXPECT_EQ(links[0]["filePath"], (audio() / "two.wav").string()) << "a recording inside is still handed out";
+    EXPECT_EQ(ok("get_note", R"({"id":1})")["audioPath"], "");
+    EXPECT_EQ(app_.call("get_recording_waveform", R"({"recordingId":1})"),
+              "err:Recording audio is not available on this device");
+    EXPECT_EQ(ok("get_recording_waveform", R"({"recordingId":2})").size(), 72u);
+  }
+  sql("UPDATE recordings SET file_path = '" + (audio() / "one.wav").string() + "' WHERE id = 1");
+  EXPECT_EQ(ok("get_note", R"({"id":1})")["audioPath"], (audio() / "one.wav").string());
+  EXPECT_EQ(ok("get_recording_waveform", R"({"recordingId":1})").size(), 72u);
 }
 
 std::vector<std::uint8_t> repeated(std::vector<std::uint8_t> sample, std::size_t times) {

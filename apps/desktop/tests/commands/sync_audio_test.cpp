@@ -122,7 +122,7 @@ TEST_F(SyncAudioCommandTest, DownloadingAudioThatIsStillHereReturnsItsPath) {
 TEST_F(SyncAudioCommandTest, FreeingLocalAudioClearsThePathAndSaysWhereTheAudioIsLeft) {
   struct Case {
     const char* name;
-    std::string file;  // "" for an empty path
+    std::string file;  // "" for an empty path; an absolute one lies outside the recordings folder
     bool on_disk;
     std::optional<std::string> remote;
     std::string state;
@@ -132,6 +132,8 @@ TEST_F(SyncAudioCommandTest, FreeingLocalAudioClearsThePathAndSaysWhereTheAudioI
       {"removed_without_a_cloud_copy", "b.wav", true, std::nullopt, "unavailable"},
       {"already_deleted_by_hand", "c.wav", false, std::nullopt, "unavailable"},
       {"empty_path", "", false, "01954a3c-0000-7000-8000-0000000000a2", "pruned_local"},
+      {"missing_outside_the_folder", (app_->dir.path() / "moved-away.wav").string(), false, std::nullopt,
+       "unavailable"},
   };
   // Sync is off and the service is never asked.
   for (const auto& c : cases) {

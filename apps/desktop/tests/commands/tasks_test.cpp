@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "app/testing/log_capture.h"
 #include "notifications/notification_scheduler.h"
 #include "support/app_database_test.h"
 
@@ -209,6 +210,7 @@ TEST_F(TaskCommandsTest, AFailedReminderStepLeavesTheTaskAsItWas) {
   const std::string reminder = reminders();
   exec("CREATE TRIGGER refuse_reminders BEFORE INSERT ON notifications BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   app.clock.advance(std::chrono::hours(1));
+  const app::testing::LogCapture logs;
 
   const std::string created = app.call("create_task", fmt::format(R"({{"input":{}}})", kPayRent));
   EXPECT_TRUE(created.starts_with("err:Database error: ")) << created;
@@ -219,6 +221,8 @@ TEST_F(TaskCommandsTest, AFailedReminderStepLeavesTheTaskAsItWas) {
   EXPECT_TRUE(updated.starts_with("err:Database error: ")) << updated;
   EXPECT_EQ(field(id, "title || '|' || priority || '|' || IFNULL(updated_at, '-')"), before);
   EXPECT_EQ(reminders(), reminder) << "the old reminder is back";
+  EXPECT_EQ(logs.count_starting_with("Task created"), 0u) << "the rolled-back write is not reported";
+  EXPECT_EQ(logs.count_starting_with("Task updated"), 0u);
 
   // Completing only deletes reminders, so it still works.
   EXPECT_TRUE(call_on("complete_task", id).starts_with("ok:"));

@@ -2,6 +2,7 @@
 // through its in-process connector) on the manual clocks: the token at hand, late or missing, a dictation that
 // ended while the relay connected, and the single retry after an authentication error.
 #include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -67,6 +68,14 @@ TEST_F(CloudLiveDictationStartupTest, ATokenAtHandStartsTheRelayAtOnce) {
   EXPECT_TRUE(relay_running());
 }
 
+TEST_F(CloudLiveDictationStartupTest, ACaptureRateTheAudioThreadCannotTellFallsBackTo44100) {
+  sign_in();
+  audio().set_sample_rate_error(error::Error::audio("Audio thread not running"));
+  run(running_dictation());
+  EXPECT_TRUE(logged("Dictation cloud-live transcription started (source: 44100Hz -> 16kHz via backend relay"));
+  EXPECT_TRUE(relay_running());
+}
+
 TEST_F(CloudLiveDictationStartupTest, ALateTokenIsAwaitedWhileALateVocabularyIsLeftOut) {
   sign_in();
   clock_.advance(3700s);  // past the signed-in token's hour
@@ -86,6 +95,38 @@ TEST_F(CloudLiveDictationStartupTest, ALateTokenIsAwaitedWhileALateVocabularyIsL
   backend_.wait_for_relay_received(1);
   EXPECT_EQ(relay_texts().front(), R"({"language":null,"type":"start","vocabulary":null})");
   EXPECT_TRUE(relay_running());
+}
+
+// Quitting while a start on the blocking pool waits for its token and its vocabulary ends the start at once.
+TEST_F(CloudLiveDictationStartupTest, AShutdownEndsAStartThatWaitsForItsToken) {
+  sign_in();
+  clock_.advance(3700s);  // past the signed-in token's hour
+  auto startup = running_dictation();
+  ASSERT_FALSE(startup.access_token);
+  dictation::spawn_cloud_live_dictation_startup(app().handle, startup);
+  app().steady.wait_for_sleepers(1);  // the token wait, or the vocabulary's budget before it
+  EXPECT_LT(app().timed_shutdown(), TestApp::kPromptShutdown);
+  EXPECT_FALSE(logged("Backend auth token became available"));
+  EXPECT_FALSE(relay_running());
+}
+
+// Quitting while the relay's session is still being opened ends the start at once; the opening goes on alone.
+TEST_F(CloudLiveDictationStartupTest, AShutdownEndsAStartWhoseRelayIsStillOpening) {
+  sign_in();
+  const auto startup = running_dictation();
+  ASSERT_TRUE(startup.access_token);
+  std::promise<void> minting;
+  std::promise<void> release;
+  backend_.hold_next("POST", "/api/cloud/token", [&, released = release.get_future().share()] {
+    minting.set_value();
+    released.wait();
+  });
+  dictation::spawn_cloud_live_dictation_startup(app().handle, startup);
+  minting.get_future().wait();
+  app().steady.wait_for_sleepers(1);  // the start's wait for its provider task
+  EXPECT_LT(app().timed_shutdown(), TestApp::kPromptShutdown);
+  release.set_value();
+  EXPECT_FALSE(relay_running());
 }
 
 TEST_F(CloudLiveDictationStartupTest, WithoutATokenTheDictationStaysOnBatch) {

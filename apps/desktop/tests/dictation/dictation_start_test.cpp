@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -182,43 +183,63 @@ TEST_F(DictationStartTest, ACancelDuringTheFirstAudioWaitEndsTheStart) {
   EXPECT_FALSE(audio().capture_active());
 }
 
-TEST_F(DictationStartTest, TheTimeLimitWarnsAndTimesOutOnlyTheSameDictation) {
-  enum class Then { Nothing, EndAtWarning, OtherSession };
+TEST_F(DictationStartTest, TheTimeLimitWarnsAndTimesOutOnlyTheRunningDictation) {
+  enum class Then { Nothing, CancelAtWarning, CancelBefore, NewerDictation };
   const struct {
     const char* name;
     Then then;
-    std::vector<std::string> events;
+    std::vector<std::string> events;  // "name:payload@seconds since the first start"
   } cases[] = {
       {"still_running", Then::Nothing, {"dictation-warning:30@330", "dictation-timeout:null@360"}},
-      {"stopped_after_the_warning", Then::EndAtWarning, {"dictation-warning:30@330"}},
-      {"a_newer_dictation", Then::OtherSession, {}},
+      {"cancelled_after_the_warning", Then::CancelAtWarning, {"dictation-warning:30@330"}},
+      {"cancelled_before_the_warning", Then::CancelBefore, {}},
+      {"a_newer_dictation_after_a_cancel", Then::NewerDictation, {"dictation-warning:30@340"}},
   };
+  auto& steady = app().steady;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::testing::RecordingEventSink events;
-    time::testing::ManualSteadyClock clock;
-    clock.set_auto_advance(true);
-    const auto start = clock.now();
-    auto& capture = state().capture();
-    capture.start_recording_session_with_phase(RecordingMode::Dictation, RecordingPhase::Active, std::nullopt);
-    const auto started_at = capture.recording_session()->started_at;
-    if (c.then == Then::OtherSession) {
-      clock_.advance(1ns);
-      capture.start_recording_session_with_phase(RecordingMode::Dictation, RecordingPhase::Active, std::nullopt);
-    }
-    std::vector<std::chrono::seconds> at;
-    events.on_emit([&](std::string_view) {
-      at.push_back(std::chrono::duration_cast<std::chrono::seconds>(clock.now() - start));
-      if (c.then == Then::EndAtWarning) capture.end_recording_session();
-    });
-    dictation::watch_dictation_time_limit(events, state(), started_at, clock);
+    const auto t0 = steady.now();
+    std::mutex mu;
     std::vector<std::string> seen;
-    const auto recorded = events.events();
-    for (std::size_t i = 0; i < recorded.size(); ++i) {
-      seen.push_back(recorded[i].name + ":" + recorded[i].payload_json + "@" + std::to_string(at[i].count()));
+    app().events.on_emit([&](std::string_view name) {
+      if (name != "dictation-warning" && name != "dictation-timeout") return;
+      const auto at = std::chrono::duration_cast<std::chrono::seconds>(steady.now() - t0).count();
+      const auto payload = name == "dictation-warning" ? "30" : "null";
+      std::lock_guard lock(mu);
+      seen.push_back(std::string(name) + ":" + payload + "@" + std::to_string(at));
+    });
+    const auto heard = [&](std::size_t count) {
+      const auto limit = std::chrono::steady_clock::now() + 20s;
+      while (std::chrono::steady_clock::now() < limit) {
+        {
+          std::lock_guard lock(mu);
+          if (seen.size() >= count) return true;
+        }
+        std::this_thread::yield();
+      }
+      return false;
+    };
+    start();
+    if (c.then == Then::CancelBefore) ASSERT_EQ(call("cancel_dictation"), "ok:null");
+    if (c.then == Then::NewerDictation) {
+      steady.advance(10s);
+      ASSERT_EQ(call("cancel_dictation"), "ok:null");
+      start();
     }
+    steady.advance(t0 + dictation::kDictationWarningAfter - steady.now());
+    if (c.then == Then::Nothing || c.then == Then::CancelAtWarning) ASSERT_TRUE(heard(1));
+    if (c.then == Then::CancelAtWarning) ASSERT_EQ(call("cancel_dictation"), "ok:null");
+    if (c.then == Then::NewerDictation) {
+      steady.advance(10s);
+      ASSERT_TRUE(heard(1));
+    }
+    steady.advance(t0 + dictation::kDictationTimeoutAfter - steady.now());
+    if (c.then == Then::Nothing) ASSERT_TRUE(heard(2));
+    if (state().capture().recording_session()) ASSERT_EQ(call("cancel_dictation"), "ok:null");
+    EXPECT_EQ(app().handle.timers->pending(), 0u) << "the watch ends with its dictation";
+    app().events.on_emit(nullptr);
+    std::lock_guard lock(mu);
     EXPECT_EQ(seen, c.events);
-    capture.end_recording_session();
   }
 }
 
@@ -300,6 +321,15 @@ TEST_F(DirectLiveDictationStartupTest, ASlowVocabularyIsLeftOutAndAPrivacyMoveMe
     set_outbound_blocked(false, false);
     state().capture().end_recording_session();
   }
+}
+
+TEST_F(DirectLiveDictationStartupTest, ACaptureRateTheAudioThreadCannotTellFallsBackTo44100) {
+  audio().set_sample_rate_error(error::Error::audio("Audio thread not running"));
+  const auto stamp = running_dictation();
+  dictation::run_direct_live_dictation_startup(app().handle, startup(stamp));
+  EXPECT_TRUE(logged("Dictation live transcription started (source: 44100Hz -> 16kHz"));
+  EXPECT_FALSE(logged("source: 0Hz"));
+  state().capture().end_recording_session();
 }
 
 TEST_F(DirectLiveDictationStartupTest, ASessionThatOpensAfterTheStopIsRemovedAlone) {

@@ -59,6 +59,20 @@ class DictationStopTest : public DictationAppTest {
   std::future<std::string> stop_async(std::string args = "{}") {
     return std::async(std::launch::async, [this, args] { return stop(args); });
   }
+  // The reply of `command`, or "no answer" when none came within 30 s (a starved pool), without waiting more.
+  std::string call_within(std::string_view command, std::string_view args = "{}") {
+    auto answered = std::make_shared<std::promise<commands::Response>>();
+    auto reply = answered->get_future();
+    app().core.dispatcher()->dispatch_or_answer(commands::Invocation{
+        std::string(command), *json::parse_value(args),
+        commands::Responder([answered](commands::Response r) { answered->set_value(std::move(r)); }), {}, "main"});
+    if (reply.wait_for(30s) != std::future_status::ready) return "no answer";
+    return describe(reply.get());
+  }
+  std::string lifecycle_phase() {
+    const auto snapshot = json::parse_value(call("get_dictation_lifecycle").substr(3));
+    return snapshot && snapshot->is_object() ? (*snapshot)["phase"].get<std::string>() : "none";
+  }
   std::string phase() {
     const auto lifecycle = state().capture().current_dictation_lifecycle();
     return lifecycle ? std::string(json::enum_name(lifecycle->phase)) : "none";
@@ -506,6 +520,82 @@ TEST_F(DictationStopTest, ToggleRecordingStopsARunningDictation) {
   EXPECT_EQ(phase(), "completed");
   EXPECT_EQ(text("SELECT COUNT(*) FROM notes WHERE note_type = 'keyboard'"), "1");
 }
+
+// Every dictation's time limit waits on a timer, not on a thread of the blocking pool, so dictations started
+// one after another never starve the pool that runs the commands.
+TEST_F(DictationStopTest, AHundredDictationsStartAndEndAndEveryCallIsAnswered) {
+  for (int i = 0; i < 100; ++i) {
+    SCOPED_TRACE(i);
+    clock_.advance(1ms);  // the lifecycle forgets its oldest finished operations by their wall time
+    speak();
+    ASSERT_EQ(call_within("start_dictation"), "ok:null");
+    live_->start_session(std::string("hello there"));
+    if (i % 2 == 0) {
+      ASSERT_EQ(call_within("cancel_dictation"), "ok:null");
+      continue;
+    }
+    steady_.advance(1s);
+    ASSERT_EQ(call_within("stop_dictation_and_paste", R"({"paste":false})"),
+              R"(ok:{"text":"hello there","durationMs":1000,"autoStopped":false,"pastedTo":null})");
+  }
+  EXPECT_EQ(lifecycle_phase(), "completed");
+  EXPECT_FALSE(state().capture().recording_session());
+  EXPECT_EQ(app().handle.timers->pending(), 0u) << "every watch ended with its dictation";
+}
+
+// The real start racing a stop that arrives while it waits for the first audio: the stop takes the dictation
+// over and delivers it; the start answers success and leaves the operation to the stop.
+struct StartRace {
+  const char* name;
+  std::optional<std::chrono::milliseconds> first_audio_after;  // none: the microphone never sends a chunk
+  bool speech;                                                   // the recording and its live session hold words
+  const char* stop_reply;
+  const char* phase;
+};
+
+class DictationStartRaceTest : public DictationStopTest, public ::testing::WithParamInterface<StartRace> {};
+
+TEST_P(DictationStartRaceTest, TheStopIsDeliveredAndTheStartLeavesTheOperationToIt) {
+  const StartRace& c = GetParam();
+  audio().send_input_samples(std::vector<std::int16_t>(160, 500));
+  audio().set_stop_samples(c.speech ? std::vector<std::int16_t>(16000, 700) : std::vector<std::int16_t>{});
+  if (c.speech) live_->start_session(std::string("hello there"));
+  // The start reaches its overlay only once the stop holds the dictation, so that it meets the stop's claim.
+  app().shell.on_show([this](std::string_view) {
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < limit) {
+      const auto session = state().capture().recording_session();
+      if (!session || session->phase == RecordingPhase::Stopping) return;
+      std::this_thread::yield();
+    }
+  });
+  auto started = std::async(std::launch::async, [this] { return call("start_dictation"); });
+  steady_.wait_for_sleepers(1);  // the start waits for its first audio
+  auto stopped = stop_async(R"({"paste":false})");
+  steady_.wait_for_sleepers(2);  // and the stop for the start
+  if (c.first_audio_after) {
+    steady_.advance(*c.first_audio_after);
+    audio().send_chunk(audio::CaptureChunk{.samples = std::vector<std::int16_t>(160, 500)});
+  } else {
+    steady_.advance(dictation::kFirstAudioWait);
+  }
+  EXPECT_EQ(started.get(), "ok:null");
+  EXPECT_EQ(stopped.get(), c.stop_reply);
+  EXPECT_EQ(lifecycle_phase(), c.phase);
+  const auto seen = phases();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "cancelled"), 0) << "the start never cancels the operation";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstAudio, DictationStartRaceTest,
+    ::testing::Values(
+        StartRace{"after_400ms", 400ms, true,
+                  R"(ok:{"text":"hello there","durationMs":400,"autoStopped":false,"pastedTo":null})", "completed"},
+        StartRace{"never_but_words_recorded", std::nullopt, true,
+                  R"(ok:{"text":"hello there","durationMs":1200,"autoStopped":false,"pastedTo":null})", "completed"},
+        StartRace{"nothing_heard", std::nullopt, false,
+                  "err:No speech detected. Try speaking closer to the microphone.", "retryable_failure"}),
+    [](const ::testing::TestParamInfo<StartRace>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orlix::testing

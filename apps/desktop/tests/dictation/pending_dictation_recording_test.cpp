@@ -21,7 +21,7 @@ class PendingDictationRecordingTest : public CaptureAppTest {
  public:
   PendingDictationRecordingTest() {
     with_live_transcription_ = false;
-    std::filesystem::create_directories(dir_.path());
+    std::filesystem::create_directories(dir_);
     app::testing::write_test_wav(wav_, std::vector<std::int16_t>(16000, 700), 16000);
     std::ofstream(sidecar_) << "{}";
     recording_.wav_path = wav_.string();
@@ -37,9 +37,10 @@ class PendingDictationRecordingTest : public CaptureAppTest {
   }
   std::string notes() { return text("SELECT COUNT(*) FROM notes"); }
 
-  TempDir dir_;
-  std::filesystem::path wav_ = dir_.path() / "20260719_080000_000000.wav";
-  std::filesystem::path sidecar_ = dir_.path() / "20260719_080000_000000.wav.recovery.json";
+  // In the recordings folder, where the retry queue reads audio.
+  std::filesystem::path dir_ = state().recordings_dir();
+  std::filesystem::path wav_ = dir_ / "20260719_080000_000000.wav";
+  std::filesystem::path sidecar_ = dir_ / "20260719_080000_000000.wav.recovery.json";
   audio::RecordingResultDto recording_;
 };
 

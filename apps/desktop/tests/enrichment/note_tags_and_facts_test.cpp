@@ -95,6 +95,41 @@ TEST_F(NoteTagsAndFactsTest, AFailedReadOfTheLinkedTagsRemovesNothingAndLinksAga
   EXPECT_EQ(text("SELECT COUNT(*) FROM note_tags WHERE note_id = 1"), "2");
 }
 
+TEST_F(NoteTagsAndFactsTest, EachWarningNamesTheNoteTheSyncServes) {
+  const struct {
+    const char* name;
+    const char* arrange;  // SQL that makes one step fail
+    std::vector<std::string> linked;
+    std::vector<ai::Tag> proposed;
+    const char* note_line;
+    const char* dictation_line;
+  } cases[] = {
+      {"fetch", "UPDATE tags SET created_at = 'not a date'", {"broken"}, {{.name = "fresh", .confidence = 0.9F}},
+       "Failed to fetch existing tags while syncing note 1: ", "Failed to fetch existing tags for dictation note 1: "},
+      {"remove", "CREATE TRIGGER refuse BEFORE DELETE ON note_tags BEGIN SELECT RAISE(ABORT, 'refused'); END",
+       {"stale"}, {}, "Failed to remove stale tag 'stale' from note 1: ",
+       "Failed to remove stale tag 'stale' from dictation note 1: "},
+      {"create", "CREATE TRIGGER refuse BEFORE INSERT ON tags BEGIN SELECT RAISE(ABORT, 'refused'); END", {},
+       {{.name = "fresh", .confidence = 0.9F}}, "Failed to create/get tag 'fresh' for note 1: ",
+       "Failed to create/get tag 'fresh' for dictation note 1: "},
+      {"attach", "CREATE TRIGGER refuse BEFORE INSERT ON note_tags BEGIN SELECT RAISE(ABORT, 'refused'); END", {},
+       {{.name = "fresh", .confidence = 0.9F}}, "Failed to attach tag 'fresh' to note 1: ",
+       "Failed to attach tag 'fresh' to dictation note 1: "},
+  };
+  for (const auto& c : cases) {
+    for (const auto named : {TagSyncNote::Note, TagSyncNote::DictationNote}) {
+      SCOPED_TRACE(std::string(c.name) + (named == TagSyncNote::Note ? " note" : " dictation note"));
+      exec("DROP TRIGGER IF EXISTS refuse; DELETE FROM note_tags; DELETE FROM tags;");
+      link(c.linked);
+      exec(c.arrange);
+      log::testing::LogCapture logs;
+      (void)sync_ai_note_tags(conn(), tags_, 1, c.proposed, named);
+      EXPECT_TRUE(logs.has_starting_with(named == TagSyncNote::Note ? c.note_line : c.dictation_line));
+    }
+  }
+  exec("DROP TRIGGER IF EXISTS refuse;");
+}
+
 TEST_F(NoteTagsAndFactsTest, ConfidentFactsBecomeTheCurrentKnowledge) {
   const db::FactRepository facts;
   // "subject|predicate|value|current" of user 1, oldest first.

@@ -388,7 +388,7 @@ class RetranscriptionTest : public ReprocessingTest {
     std::int64_t id = 10;
     for (const auto& c : clips) {
       ++id;
-      const auto path = audio_dir_.path() / (std::string(c.name) + ".wav");
+      const auto path = state().recordings_dir() / (std::string(c.name) + ".wav");
       if (c.on_disk) {
         const std::vector<std::int16_t> samples(1600, c.level);
         if (c.layout.format_tag == 3) {
@@ -425,7 +425,6 @@ class RetranscriptionTest : public ReprocessingTest {
     return true;
   }
 
-  TempDir audio_dir_;
   TempDir temp_dir_;
   ScopedEnv tmpdir_{"TMPDIR", temp_dir_.path().string()};
 };
@@ -517,6 +516,22 @@ TEST_F(RetranscriptionTest, AMissingClipKeepsItsOldText) {
   ASSERT_EQ(call("retranscribe_note", R"({"id":1})").substr(0, 3), "ok:");
   EXPECT_EQ(transcription(1, "text"), "fresh b\n\nold a");
   EXPECT_TRUE(logged("Re-transcribed note 1: 2 clips, 14 chars, 1 errors"));
+}
+
+// A clip whose stored path leads out of the recordings folder (a synced row) is a clip without audio: its file is
+// never read nor sent, and its old text stays, as for a missing clip.
+TEST_F(RetranscriptionTest, AClipOutsideTheRecordingsFolderIsNeverRead) {
+  sign_in();
+  seed_clips({{"a", 0x0A0A, 2000, "2025-03-30T09:02:00+00:00", true}, kThreeClips[1]});
+  TempDir outside;
+  const auto foreign = outside.path() / "a.wav";
+  std::filesystem::rename(state().recordings_dir() / "a.wav", foreign);
+  exec("UPDATE recordings SET file_path = '" + foreign.string() + "' WHERE id = 11");
+  backend_.script("POST", "/api/cloud/transcribe", {{.body = transcript_event("fresh b")}});
+  script_enrichment();
+  ASSERT_EQ(call("retranscribe_note", R"({"id":1})").substr(0, 3), "ok:");
+  EXPECT_EQ(transcription(1, "text"), "fresh b\n\nold a");
+  EXPECT_EQ(backend_.requests("/api/cloud/transcribe").size(), 1u) << "only the clip inside was sent";
 }
 
 TEST_F(RetranscriptionTest, WithNoClipTranscribedTheTranscriptIsKept) {

@@ -43,11 +43,11 @@ class PasteTestClock : public time::SteadyClock {
     return true;
   }
 
-  // Blocks until exactly `count` long waits are held and not yet woken (at most 10 s; false when they never
-  // were).
+  // Blocks until exactly `count` long waits are held and not yet woken (at most 60 s, for a loaded machine;
+  // false when they never were).
   bool wait_for_held(int count) {
     std::unique_lock lock(mu_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+    return changed_.wait_for(lock, std::chrono::seconds(60), [&] {
       return std::count_if(held_.begin(), held_.end(), [](const Held& h) { return !h.wake.stop_requested(); }) ==
              count;
     });

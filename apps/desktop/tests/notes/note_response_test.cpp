@@ -97,7 +97,7 @@ db::NoteWithData note_row() {
 
 // A note absent from the lookups gets [], 0 and 1, as the callers fill them.
 TEST(NoteResponseJson, MatchesTheGoldenText) {
-  const auto response = note_with_data_to_response(note_row(), {}, 0, 1);
+  const auto response = note_with_data_to_response(note_row(), {}, 0, 1, "/rec");
   EXPECT_EQ(note_response_to_json(response),
             R"({"id":42,"title":"Standup","summary":null,"transcriptionText":"We met.","tags":[],)"
             R"("createdAt":"2025-01-02T03:04:05+00:00","durationMs":-5,"provider":"local","audioPath":"/rec/a.wav",)"
@@ -111,7 +111,7 @@ TEST(NoteResponseJson, CarriesMillisecondsAndCounts) {
   row.summary = "Short";
   row.project_id = 9;
   row.processing_error = "boom";
-  const auto json = note_response_to_json(note_with_data_to_response(std::move(row), {"a", "a"}, 3, 2));
+  const auto json = note_response_to_json(note_with_data_to_response(std::move(row), {"a", "a"}, 3, 2, "/rec"));
   EXPECT_NE(json.find(R"("createdAt":"2025-01-02T03:04:05.250+00:00")"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("summary":"Short")"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("tags":["a","a"])"), std::string::npos) << json;

@@ -6,6 +6,7 @@
 #undef Bool
 #undef None
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,9 @@
 #include "keyboard/paste_test_clock.h"
 #include "platform/linux/clipboard_x11.h"
 #include "platform/linux/desktop_input_x11.h"
+#include "platform/linux/permissions_linux.h"
+#include "platform/program_tripwires.h"
+#include "platform/test_clipboard_manager.h"
 #include "platform/text_window_helper_process.h"
 #include "shell/x_testing/x_client.h"
 #include "shell/x_testing/x_test_server.h"
@@ -30,7 +34,9 @@
 namespace orlix::platform::linux_desktop {
 namespace {
 
+using orlix::testing::ProgramTripwires;
 using orlix::testing::ScopedEnv;
+using orlix::testing::TestClipboardManager;
 using orlix::testing::TextWindowHelperProcess;
 using orlix::testing::focus_helper_window;
 using orlix::testing::kHelperTitle;
@@ -48,6 +54,19 @@ std::optional<std::string> answer_once(TextWindowHelperProcess& helper, const st
   return answer;
 }
 
+// The focused field once the accessibility bus shows it as `expect`, or its last reading after 60 s: the helper
+// registers with the accessibility registry on its own time after it shows its window, and on a loaded machine
+// the registry may still list the helper of an earlier test for a while.
+std::optional<FocusedText> field_once(X11DesktopInput& input, const FocusedText& expect) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto field = input.focused_text();
+  while (field != expect && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    field = input.focused_text();
+  }
+  return field;
+}
+
 // Waits (at most 10 s) until `logs` holds `message`: the restore runs on a task of its own.
 bool logged_eventually(const log::testing::LogCapture& logs, std::string_view message) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -58,20 +77,27 @@ bool logged_eventually(const log::testing::LogCapture& logs, std::string_view me
   return true;
 }
 
-// The application core over the real desktop input (every other service a fake), on the paste clock.
+// Which permissions the application core asks.
+enum class AppPermissions { Fake, Linux };
+
+// The application core over the real desktop input (every other service a fake, the permissions too unless
+// asked for the Linux ones over that input), on the paste clock.
 struct X11App {
   orlix::testing::PasteTestClock clock;
   orlix::testing::TempDir dir;
   testing::FakeServices fakes;
   X11DesktopInput input;
+  LinuxPermissions linux_permissions{input};
   time::testing::ManualClock wall{*time::parse_rfc3339("2025-03-31T10:00:00Z")};
   app::testing::FakeAudioServiceFactory audio;
   app::Core core;
 
-  X11App() {
+  explicit X11App(AppPermissions permissions = AppPermissions::Fake) {
     fakes.permissions.set_input_events(true);
     auto fake = fakes.platform();
-    const Platform platform{fake.events, fake.window_shell, fake.permissions, fake.settings_launcher,
+    Permissions& asked = permissions == AppPermissions::Linux ? static_cast<Permissions&>(linux_permissions)
+                                                              : fake.permissions;
+    const Platform platform{fake.events, fake.window_shell, asked, fake.settings_launcher,
                             fake.system_audio, fake.credentials, fake.notifier, fake.indicators, input,
                             fake.global_shortcuts, fake.message_dialogs};
     app::AppStateDeps deps{.db = orlix::testing::open_migrated_database(dir.path() / "orlix.db"),
@@ -225,12 +251,7 @@ TEST_F(DesktopInputX11, FocusedFieldThroughTheAccessibilityBus) {
     auto helper = start_helper(c.args);
     ASSERT_TRUE(helper);
     X11DesktopInput input;
-    // The helper registers with the accessibility registry on its own time after it shows its window.
-    std::optional<FocusedText> field;
-    for (int attempt = 0; attempt < 40 && !field; ++attempt) {
-      field = input.focused_text();
-      if (!field) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
+    const auto field = field_once(input, c.expect);
     ASSERT_TRUE(field) << "the accessibility bus never showed the helper's field";
     EXPECT_EQ(*field, c.expect);
   }
@@ -313,6 +334,116 @@ TEST_F(DesktopInputX11, PasteLandsAtTheCaretAndTheClipboardComesBack) {
   EXPECT_EQ((*user)->save(), users) << "text and HTML are both back";
 }
 
+// Whether keys can be posted is asked of the display itself: nothing on PATH is run for it, and a program
+// standing in for a display tool that claims XTEST is never believed.
+TEST_F(DesktopInputX11, KeyEventsArePermittedExactlyWhenTheDisplayOffersXtest) {
+  shell::testing::XTestServer without_xtest(320, 200, {"-tst"});
+  ASSERT_TRUE(without_xtest.ok());
+  const struct {
+    const char* name;
+    std::optional<std::string> display;
+    bool expect;
+  } cases[] = {
+      {"display_with_xtest", server_->display(), true},
+      {"display_without_xtest", without_xtest.display(), false},
+      {"no_display", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramTripwires tripwires;
+    ScopedEnv display("DISPLAY", c.display);
+    X11DesktopInput input;
+    LinuxPermissions permissions(input);
+    EXPECT_EQ(permissions.can_post_input_events(), c.expect);
+    EXPECT_EQ(permissions.can_post_input_events(), c.expect) << "asked again on the same connection";
+    EXPECT_EQ(tripwires.ran(), "");
+  }
+}
+
+TEST_F(DesktopInputX11, PasteWithTheLinuxPermissionsStartsNoProgram) {
+  const struct {
+    const char* name;
+    bool tripwires_on_path;  // else PATH names an empty folder
+  } cases[] = {
+      {"nothing_on_path", false},
+      {"display_tools_on_path", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto helper = start_helper({"Hello world", "5"});
+    ASSERT_TRUE(helper);
+    ProgramTripwires tripwires(c.tripwires_on_path);
+    X11App app(AppPermissions::Linux);
+    EXPECT_EQ(app.call("check_accessibility_permission", "{}"), "ok:true");
+    EXPECT_EQ(app.call("paste_transcription", R"({"text":" there"})"), "ok:null");
+    EXPECT_EQ(answer_once(*helper, "text", "Hello there world"), "Hello there world");
+    ASSERT_TRUE(app.clock.wait_for_held(1));
+    app.clock.release_held();
+    EXPECT_EQ(tripwires.ran(), "");
+  }
+}
+
+TEST_F(DesktopInputX11, WithoutXtestThePasteIsRefusedAndTheClipboardUntouched) {
+  shell::testing::XTestServer without_xtest(320, 200, {"-tst"});
+  ASSERT_TRUE(without_xtest.ok());
+  ScopedEnv display("DISPLAY", without_xtest.display());
+  auto user = X11Clipboard::open();
+  ASSERT_TRUE(user);
+  ASSERT_TRUE((*user)->write({{ClipboardFormat::Text, "user text"}}));
+  X11App app(AppPermissions::Linux);
+  EXPECT_EQ(app.call("paste_transcription", R"({"text":"dictated"})"),
+            "err:Accessibility permission is missing. Allow Orlix in System Settings > Privacy & Security > "
+            "Accessibility, then retry.");
+  EXPECT_EQ(app.call("check_accessibility_permission", "{}"), "ok:false");
+  EXPECT_EQ((*user)->text().value_or(""), "user text");
+}
+
+// The user's clipboard that a paste put back belongs to us afterwards; when we go it stays with the session's
+// clipboard manager, and without one it empties as with any X client.
+TEST_F(DesktopInputX11, TheRestoredClipboardOutlivesUsWithAClipboardManager) {
+  auto helper = start_helper({"", "0"});
+  ASSERT_TRUE(helper);
+  const SavedClipboard users = {{ClipboardFormat::Text, "user text"}, {ClipboardFormat::Html, "<i>user text</i>"}};
+  const struct {
+    const char* name;
+    bool manager_runs;
+    std::string expect_text;
+  } cases[] = {
+      {"with_a_clipboard_manager", true, "user text"},
+      {"without_one", false, "(none)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TestClipboardManager> manager;
+    if (c.manager_runs) {
+      manager = std::make_unique<TestClipboardManager>(server_->display());
+      ASSERT_TRUE(manager->ok());
+    }
+    {
+      auto user = X11Clipboard::open();
+      ASSERT_TRUE(user);
+      ASSERT_TRUE((*user)->write(users));
+      auto app = std::make_unique<X11App>();
+      EXPECT_EQ(app->call("paste_transcription", R"({"text":"dictated"})"), "ok:null");
+      ASSERT_TRUE(app->clock.wait_for_held(1));
+      app->clock.release_held();
+      ASSERT_EQ(answer_once(*helper, "clipboard", "user text"), "user text") << "the paste puts it back";
+      app.reset();
+    }
+    EXPECT_EQ(helper->ask("clipboard"), c.expect_text);
+    if (!manager) continue;
+    EXPECT_EQ(manager->saves(), 1);
+    const auto listed = manager->listed_targets();
+    for (const char* target : {"UTF8_STRING", "STRING", "text/html"}) {
+      const auto atom = XInternAtom(x_->display(), target, False);
+      EXPECT_NE(std::find(listed.begin(), listed.end(), atom), listed.end()) << target << " is handed over";
+    }
+    auto reader = X11Clipboard::open();
+    ASSERT_TRUE(reader);
+    EXPECT_EQ((*reader)->save(), users) << "text and HTML are both kept";
+  }
+}
+
 TEST_F(DesktopInputX11, ACopyByTheApplicationDuringTheDelayIsKept) {
   log::testing::LogCapture logs("orlix_desktop::commands::keyboard");
   auto helper = start_helper({"", "0"});
@@ -347,14 +478,9 @@ TEST_F(DesktopInputX11, SnapshotReadsTheSelectionWithoutACopy) {
   auto helper = start_helper({"Hello brave world", "0", "6", "11"});
   ASSERT_TRUE(helper);
   ASSERT_EQ(helper->ask("copy kept"), "copied");
-  // The helper registers with the accessibility registry on its own time after it shows its window.
   X11DesktopInput probe;
-  bool exposed = false;
-  for (int attempt = 0; attempt < 40 && !exposed; ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    exposed = probe.focused_text().has_value();
-  }
-  ASSERT_TRUE(exposed) << "the accessibility bus never showed the helper's field";
+  const FocusedText field{.selection = "brave", .caret_offset = 11, .text_before_caret = "Hello brave"};
+  ASSERT_EQ(field_once(probe, field), field) << "the accessibility bus never showed the helper's field";
   auto observer = X11Clipboard::open();
   ASSERT_TRUE(observer);
   const auto changes_before = (*observer)->change_count();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/linux/desktop_input_x11.h"
 #include "platform/linux/permissions_linux.h"
 #include "platform/linux/system_audio_pulse.h"
 #include "platform/testing/fake_permissions.h"
@@ -42,7 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Implementations{"fake", [] { return std::make_unique<testing::FakePermissions>(); },
                         [] { return std::make_unique<testing::FakeSystemAudio>(); }},
-        Implementations{"linux", [] { return std::make_unique<linux_desktop::LinuxPermissions>(); },
+        Implementations{"linux",
+                        [] {
+                          static linux_desktop::X11DesktopInput input;
+                          return std::make_unique<linux_desktop::LinuxPermissions>(input);
+                        },
                         [] { return std::make_unique<linux_desktop::PulseSystemAudio>(); }}),
     [](const auto& info) { return info.param.name; });
 

@@ -1,8 +1,15 @@
 #include "support/fake_object_store.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "orlix/core/base64.h"
@@ -18,6 +25,23 @@ using net::testing::TestHttpReply;
 
 constexpr int kFirstAddress = 3;
 constexpr int kLastAddress = 10;  // the test certificate names 127.0.0.3 to 127.0.0.10
+// Test processes side by side may hold every address for a while; each releases its own when its test ends.
+constexpr std::chrono::seconds kAddressWait{120};
+constexpr std::chrono::milliseconds kAddressRetry{50};
+
+// False when this process may not bind port 443 at all (not root): then no address will ever do.
+bool may_bind_port_443() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(443);
+  address.sin_addr.s_addr = htonl(0x7f0000feu);  // 127.0.0.254, outside the certificate's addresses
+  const bool refused = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+                       (errno == EACCES || errno == EPERM);
+  ::close(fd);
+  return !refused;
+}
 
 TestHttpReply storage_error(int status, std::string_view code) {
   return {.status = status, .headers = {{"Content-Type", "application/xml"}},
@@ -29,19 +53,28 @@ std::string checksum_of(std::string_view bytes) { return base64::encode(sync::sh
 }  // namespace
 
 std::unique_ptr<FakeObjectStore> FakeObjectStore::start(std::string* why) {
+  const auto deadline = std::chrono::steady_clock::now() + kAddressWait;
   std::string failures;
-  for (int n = kFirstAddress; n <= kLastAddress; ++n) {
-    const std::string host = "127.0.0.";
-    try {
-      auto server = std::make_unique<net::testing::HttpTestServer>(host + std::to_string(n), net::testing::TestTls{});
-      auto store = std::unique_ptr<FakeObjectStore>(new FakeObjectStore(std::move(server), host + std::to_string(n)));
-      return store;
-    } catch (const std::runtime_error& e) {
-      failures = e.what();
+  for (;;) {
+    for (int n = kFirstAddress; n <= kLastAddress; ++n) {
+      const std::string host = "127.0.0." + std::to_string(n);
+      try {
+        auto server = std::make_unique<net::testing::HttpTestServer>(host, net::testing::TestTls{});
+        return std::unique_ptr<FakeObjectStore>(new FakeObjectStore(std::move(server), host));
+      } catch (const std::runtime_error& e) {
+        failures = e.what();
+      }
     }
+    if (!may_bind_port_443()) {
+      if (why != nullptr) *why = "no fake object store on port 443 (needs root): " + failures;
+      return nullptr;
+    }
+    // Every address is held by another test process: a skip here would hide this test's outcome.
+    if (std::chrono::steady_clock::now() > deadline) {
+      throw std::runtime_error("every address of the fake object store stayed taken: " + failures);
+    }
+    std::this_thread::sleep_for(kAddressRetry);
   }
-  if (why != nullptr) *why = "no fake object store on port 443 (needs root): " + failures;
-  return nullptr;
 }
 
 FakeObjectStore::FakeObjectStore(std::unique_ptr<net::testing::HttpTestServer> server, std::string host)
@@ -65,6 +98,14 @@ void FakeObjectStore::trust_test_authority_in_this_process() {
 void FakeObjectStore::script(const std::string& method, TestHttpReply reply) {
   std::lock_guard lock(mutex_);
   scripted_[method].push_back(std::move(reply));
+}
+
+void FakeObjectStore::break_off_body(const std::string& path, std::string sent, std::uint64_t declared_length) {
+  server_->stream_sized("GET", path, {}, declared_length,
+                        [sent = std::move(sent)](const RecordedHttpRequest&, net::testing::TestChunkWriter& out) {
+                          out.write(sent);
+                          out.drop();
+                        });
 }
 
 void FakeObjectStore::set_put_etag(std::string etag) {

@@ -12,6 +12,7 @@
 // Binding port 443 needs root, as on CI; start() returns null elsewhere.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -27,7 +28,8 @@ namespace orlix::testing {
 
 class FakeObjectStore {
  public:
-  // The store on the first free address, or null with `why` saying what failed.
+  // The store on the first free address, or null with `why` saying what failed when this process may not bind
+  // port 443. While other processes hold every address it waits for one; it throws when none frees in time.
   static std::unique_ptr<FakeObjectStore> start(std::string* why);
 
   // "127.0.0.3" or the address it took.
@@ -44,6 +46,9 @@ class FakeObjectStore {
 
   // The next reply to `method` ("PUT", "GET"), in order, before any rule.
   void script(const std::string& method, net::testing::TestHttpReply reply);
+  // From now on a GET of `path` answers 200 declaring `declared_length` bytes, sends `sent` and breaks the
+  // connection off.
+  void break_off_body(const std::string& path, std::string sent, std::uint64_t declared_length);
   // The ETag of every later stored PUT; empty: the reply carries none.
   void set_put_etag(std::string etag);
 

@@ -5,6 +5,7 @@
 // Replies read "ok:<json>" or "err:<message>".
 #pragma once
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -81,6 +82,16 @@ class TestApp {
     return describe(respond(command, args_json));
   }
 
+  // Shuts the core down and returns how long that took in real time. Every task ends at its next wait, within
+  // milliseconds; kPromptShutdown leaves room for a loaded machine. A task whose wait misses the runtime's stop
+  // token keeps the shutdown waiting for as long as the wait lasts (on the manual clock, for ever).
+  static constexpr std::chrono::seconds kPromptShutdown{5};
+  std::chrono::steady_clock::duration timed_shutdown() {
+    const auto began = std::chrono::steady_clock::now();
+    core.shutdown();
+    return std::chrono::steady_clock::now() - began;
+  }
+
   TempDir dir;
   platform::testing::FakeServices fakes;
   platform::testing::RecordingEventSink& events = fakes.events;
@@ -124,6 +135,8 @@ class TestApp {
                            .cloud_live_transcription = cloud_live,
                            .credentials = &fakes.credentials,
                            .sync_locks_dir = dir.path() / "sync-locks"};
+    // The test's steady clock wakes its sleepers when the runtime shuts down, as the runtime's own clock does.
+    steady.close_when(runtime.stop_token());
     if (customize_) customize_(deps);
     app::add_sync_engine(deps);
     core.start_with_state(fakes.platform(), std::make_shared<const app::AppState>(std::move(deps)));

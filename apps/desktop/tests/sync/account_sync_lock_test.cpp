@@ -1,5 +1,5 @@
-// The per-account sync lock: exclusive within this process and against another process, one file per account
-// named by the digest of its scope, and a database error (not "sync_busy") when the folder cannot be made.
+// The per-account sync lock: exclusive within this process and against another process, one private file per
+// account named by the digest of its scope in a private folder, and a database error (not "sync_busy") when the folder cannot be made.
 #include "sync/engine/account_sync_lock.h"
 
 #include <fcntl.h>
@@ -24,6 +24,7 @@ std::string code_of(const EngineResult<AccountSyncLock>& lock) {
 }
 
 TEST(AccountSyncLock, ASecondHolderIsBusyUntilTheFirstLetsGo) {
+  orlix::testing::ScopedUmask usual(022);
   orlix::testing::TempDir dir;
   const auto folder = dir.path() / "data" / "sync-locks";  // missing, with a missing parent
   {
@@ -36,6 +37,8 @@ TEST(AccountSyncLock, ASecondHolderIsBusyUntilTheFirstLetsGo) {
   const auto file = folder / (sha256_hex("auth:a") + ".lock");
   ASSERT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(std::filesystem::file_size(file), 0u);
+  EXPECT_EQ(orlix::testing::mode_of(folder), 0700) << "private to the user, whatever the creation mask";
+  EXPECT_EQ(orlix::testing::mode_of(file), 0600);
 }
 
 TEST(AccountSyncLock, TwoAccountsLockTwoFilesNamedByTheirDigests) {

@@ -23,7 +23,7 @@ class ActivationSyncTest : public SyncEngineTest {
   // Runs the loop for user_1 at generation 1 with a step that records its calls and then does `step`.
   int run(const std::function<StepResult(int call)>& step, std::uint64_t generation = 1) {
     int calls = 0;
-    engine::activation_sync_loop(state(), kOwner, generation,
+    engine::activation_sync_loop(state(), app_->handle.platform.events, kOwner, generation,
                                  [&](const app::AppState&, std::string_view owner, std::uint64_t expected) {
                                    EXPECT_EQ(owner, kOwner);
                                    EXPECT_EQ(expected, generation);
@@ -43,6 +43,23 @@ TEST_F(ActivationSyncTest, StepsRunOneSecondApartWhileTheAccountBootstraps) {
             }),
             3);
   EXPECT_EQ(pauses(), (std::vector<std::int64_t>{1000, 1000}));
+}
+
+// Each step that applied workouts tells the front end, as the regular background loop does.
+TEST_F(ActivationSyncTest, EveryStepThatChangedWorkoutsAnnouncesIt) {
+  set_state("recovery_phase", "bootstrap");
+  app_->events.clear();
+  const bool fitness_changed[] = {true, false, true};
+  EXPECT_EQ(run([&](int call) {
+              if (call == 3) set_state("recovery_phase", "");
+              SyncSummary summary;
+              summary.fitness_changed = fitness_changed[call - 1];
+              return StepResult(std::optional<SyncSummary>(summary));
+            }),
+            3);
+  std::size_t announced = 0;
+  for (const auto& event : app_->events.events()) announced += event.name == "workouts-updated";
+  EXPECT_EQ(announced, 2u);
 }
 
 TEST_F(ActivationSyncTest, TheLoopEndsAfterAHundredSteps) {

@@ -139,6 +139,7 @@ TEST_F(BootstrapPullTest, APageRequestIsRetriedForWantOfService) {
       {"rate limited for 60 s", {limited("60")}, {5000}, "ok"},
       {"rate limited for 0 s", {limited("0")}, {1000}, "ok"},
       {"rate limited for 2 s", {limited("2")}, {2000}, "ok"},
+      {"rate limited for 3 s in white space", {limited(" 3\t ")}, {3000}, "ok"},
       {"revoked", {json_reply(403, R"({"error":"sync_device_revoked"})")}, {}, "device_revoked"},
   };
   feed_tasks(1);
@@ -222,9 +223,9 @@ TEST_F(BootstrapPullTest, ADamagedRecordDiscardsTheSpool) {
   EXPECT_EQ(tasks(), "3");
 }
 
-// One envelope that does not open rejects its batch; the spool goes and the bootstrap starts over next time,
-// meeting the same envelope again: such a page is never acknowledged.
-TEST_F(BootstrapPullTest, AnEnvelopeThatDoesNotOpenDiscardsTheSpoolEveryTime) {
+// One envelope that does not open refuses its page before anything of it is spooled, and the bootstrap meets
+// the same envelope again next time: such a page is never acknowledged.
+TEST_F(BootstrapPullTest, AnEnvelopeThatDoesNotOpenIsRefusedEveryTime) {
   feed_tasks(2);
   auto spoiled = task_change(9, 0).envelope;
   spoiled.payload.ciphertext = task_change(10, 0).envelope.payload.ciphertext;
@@ -233,12 +234,57 @@ TEST_F(BootstrapPullTest, AnEnvelopeThatDoesNotOpenDiscardsTheSpoolEveryTime) {
     auto pulled = bootstrap();
     ASSERT_FALSE(pulled);
     EXPECT_EQ(pulled.error().code(), "invalid_response");
-    EXPECT_EQ(state_of("bootstrap_spool_manifest_v1"), "");
+    ASSERT_TRUE(manifest());
+    EXPECT_EQ(manifest()->change_count, 0u);
   }
   EXPECT_EQ(pulled_after(), (std::vector<std::int64_t>{0, 0}));
   EXPECT_TRUE(acknowledged().empty());
   EXPECT_EQ(state_of("pull_cursor"), std::nullopt);
 }
+
+// One way a change's bytes can be flipped on the way.
+struct FlippedBytes {
+  const char* name;
+  void (*spoil)(SyncEnvelope&);
+};
+
+void flip_middle(std::string& text) { text[text.size() / 2] = text[text.size() / 2] == 'A' ? 'B' : 'A'; }
+
+class ForgedBootstrapPageTest : public BootstrapPullTest, public ::testing::WithParamInterface<FlippedBytes> {};
+
+// A change whose bytes were flipped refuses its page at once: nothing of that page is spooled or counted as
+// pulled, the pages before it stay spooled, and nothing is applied or acknowledged. The change sits on the
+// third of eleven pages, so a download that counted pages before checking them would answer 1000 pulled.
+TEST_P(ForgedBootstrapPageTest, RefusesItsPageBeforeItCounts) {
+  feed_tasks(250);
+  auto forged = task_change(++fed_, 0).envelope;
+  GetParam().spoil(forged);
+  sync_.append_change(kServiceAccount, forged);
+  feed_tasks(800);
+
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    auto pulled = bootstrap();
+    ASSERT_FALSE(pulled) << pulled->pulled;
+    EXPECT_EQ(pulled.error().code(), "invalid_response");
+    auto spooled = manifest();
+    ASSERT_TRUE(spooled);
+    EXPECT_EQ(spooled->cursor, 200);
+    EXPECT_EQ(spooled->change_count, 200u);
+  }
+  EXPECT_EQ(pulled_after(), (std::vector<std::int64_t>{0, 100, 200, 200}));
+  EXPECT_EQ(tasks(), "0");
+  EXPECT_TRUE(acknowledged().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flips, ForgedBootstrapPageTest,
+    ::testing::Values(
+        FlippedBytes{"Ciphertext", [](SyncEnvelope& e) { flip_middle(e.payload.ciphertext); }},
+        FlippedBytes{"Nonce", [](SyncEnvelope& e) { flip_middle(e.payload.nonce); }},
+        FlippedBytes{"CiphertextDigest", [](SyncEnvelope& e) { flip_middle(e.payload.ciphertext_sha256); }},
+        FlippedBytes{"HeaderTime", [](SyncEnvelope& e) { e.header.modified_at += std::chrono::seconds(1); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A failed acknowledgement keeps the replayed spool: the next call asks for no page, applies nothing, and only
 // acknowledges and removes.

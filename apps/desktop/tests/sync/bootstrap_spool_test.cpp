@@ -64,6 +64,7 @@ TEST_F(BootstrapSpoolTest, AFirstOpenMakesSixPrivateBucketsAndAFreshManifest) {
   auto spool = open();
   EXPECT_EQ(folder(), state().recordings_dir() / ".sync-bootstrap" / sha256_hex(kOwner));
   EXPECT_EQ(mode_of(folder()), 0700u);
+  EXPECT_EQ(mode_of(folder().parent_path()), 0700u) << "the folder of every account's spool is private as well";
   for (int i = 0; i < 6; ++i) {
     const auto bucket = folder() / ("bucket-" + std::to_string(i) + ".bin");
     EXPECT_EQ(file_bytes(bucket), "") << i;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "orlix/core/testing/manual_clock.h"
+#include "orlix/db/repository/notes.h"
+#include "orlix/tasks/repository/task_repo.h"
 #include "orlix/sync/note_document.h"
 #include "orlix/sync/workout_document.h"
 #include "sync/domain/document_composers.h"
@@ -69,6 +72,29 @@ TEST_F(DocumentComposition, SoftDeletedNoteIsDeletedAtItsOwnUpdateTime) {
   EXPECT_TRUE(composed->deleted);
   EXPECT_TRUE(composed->plaintext.empty());
   EXPECT_EQ(composed->modified_at, kT0 + std::chrono::hours(2));
+}
+
+// Deleting keeps the row's own update time; what goes out is when the deletion happened.
+TEST_F(DocumentComposition, ADeletionGoesOutAtTheTimeOfTheDeletion) {
+  note(1);
+  task(2);
+  time::testing::ManualClock clock(kT0 + std::chrono::hours(24 * 400));
+  const struct {
+    std::string_view kind;
+    std::int64_t id;
+    std::function<bool()> remove;
+  } kCases[] = {
+      {"note", 1, [&] { return db::NoteRepository(clock).soft_delete(conn(), kScope, 1).has_value(); }},
+      {"task", 2, [&] { return tasks::TaskRepository(clock).delete_scoped(conn(), kScope, kUser, 2).has_value(); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    ASSERT_TRUE(c.remove());
+    auto composed = compose(c.kind, c.id);
+    ASSERT_TRUE(composed) << composed.error().to_string();
+    EXPECT_TRUE(composed->deleted);
+    EXPECT_EQ(composed->modified_at, clock.now());
+  }
 }
 
 // What a note lists of its transcriptions and recordings, by the rows that name them.

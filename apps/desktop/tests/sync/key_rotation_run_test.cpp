@@ -9,6 +9,7 @@
 #include "sync/engine/device_registration.h"
 #include "sync/engine/root_keys.h"
 #include "sync/engine/sync_run.h"
+#include "orlix/sync/sync_status_records.h"
 #include "sync_engine_fixture.h"
 
 namespace orlix::sync::testing {
@@ -32,6 +33,18 @@ class RotationAcrossRunsTest : public SyncEngineTest {
         "SELECT ?, ?, 'Rotation task ' || i, 'pending', 'medium', '2023-11-10T09:00:00+00:00', "
         "'2023-11-10T09:00:00+00:00' FROM n",
         {db::SqlValue(std::int64_t{count}), db::SqlValue(state().user().id), db::SqlValue(std::string(kOwner))}));
+  }
+  // A task whose title is over what every receiver's decoder takes, as older versions could store it.
+  void add_unsendable_task() {
+    auto conn = db().acquire();
+    ASSERT_TRUE(db::execute_bound(
+        **conn,
+        "INSERT INTO tasks (user_id, owner_key, title, status, priority, created_at, updated_at) "
+        "VALUES (?, ?, ?, 'pending', 'medium', '2023-11-10T09:00:00+00:00', '2023-11-10T09:00:00+00:00')",
+        {db::SqlValue(state().user().id), db::SqlValue(std::string(kOwner)), db::SqlValue(std::string(10001, 'x'))}));
+  }
+  std::optional<std::string> runtime_error() const {
+    return state().sync_runtime()->status().read()->status.last_error_code;
   }
   // Background runs until `done` holds; the number of runs, or -1 after `limit`.
   int background_runs_until(const std::function<bool()>& done, int limit = 10) {
@@ -70,6 +83,38 @@ TEST_F(RotationAcrossRunsTest, ARotationOverManyObjectsIsFinalizedByLaterBackgro
   EXPECT_EQ(state_of("rotation_target"), "");
   EXPECT_EQ(state_of("recovery_code_ack_pending"), "true") << "the new code is not yet saved";
   EXPECT_TRUE(sync_.plaintexts_never_seen({"Rotation task 1", "Rotation task 501", revoked->recovery_code}));
+}
+
+// A document no receiver would take is held back, never sent: it names itself in the runtime status after
+// every run, and neither the revocation's in-step check nor the rotation's finalization waits for it.
+TEST_F(RotationAcrossRunsTest, ADocumentHeldBackAsRefusedIsShownAndHoldsNoRotation) {
+  switch_on();
+  add_tasks(3);
+  add_unsendable_task();
+  ASSERT_GE(background_runs_until([&] { return sync_.feed(kServiceAccount).size() == 3; }), 1);
+  EXPECT_EQ(runtime_error(), "invalid_document");
+  EXPECT_EQ(state().sync_runtime()->status().read()->status.phase, SyncPhase::Idle);
+  sync_.add_device(kServiceAccount, {.device_id = kTargetDevice});
+
+  const std::string reply = app_->call(
+      "revoke_sync_device", std::string(R"({"deviceId":")") + kTargetDevice + R"(","expectedAuthGeneration":1})");
+  ASSERT_TRUE(reply.starts_with("ok:")) << reply;
+  EXPECT_GE(background_runs_until([&] { return !sync_.rotation_pending(kServiceAccount); }), 0)
+      << "the rotation is finalized with the refused document still held back";
+  EXPECT_EQ(sync_.key_epoch(kServiceAccount), 2u);
+  const auto feed = sync_.feed(kServiceAccount);
+  ASSERT_EQ(feed.size(), 3u);
+  for (const auto& change : feed) EXPECT_EQ(change.envelope.header.key_epoch, 2u);
+  EXPECT_EQ(state_of("rotation_target"), "");
+  EXPECT_EQ(runtime_error(), "invalid_document");
+
+  {
+    auto conn = db().acquire();
+    ASSERT_TRUE(db::execute_bound(**conn, "UPDATE tasks SET title = 'Shortened' WHERE length(title) > 10000", {}));
+  }
+  ASSERT_TRUE(engine::background_sync_step(state(), std::nullopt, std::nullopt));
+  EXPECT_EQ(sync_.feed(kServiceAccount).size(), 4u) << "the mended task goes out";
+  EXPECT_EQ(runtime_error(), std::nullopt);
 }
 
 }  // namespace

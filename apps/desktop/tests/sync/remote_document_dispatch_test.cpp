@@ -56,8 +56,9 @@ TEST_F(RemoteDocumentDispatch, NewObjectsNeedNoExpectation) {
 
 TEST_F(RemoteDocumentDispatch, LinkAndGenerationMustBeWhatTheCallerSaw) {
   const db::sync_entity_link::Model link = received_project();
-  auto generation = *db::LocalSyncRepository().dirty_generation(conn(), kScope, "project", link.local_id);
-  ASSERT_TRUE(generation);
+  // Applying leaves the project out of the journal; a local write then marks it, at generation 3 here.
+  EXPECT_FALSE(*db::LocalSyncRepository().dirty_generation(conn(), kScope, "project", link.local_id));
+  exec("UPDATE projects SET name = name");
   exec("UPDATE sync_dirty_entities SET generation = 3 WHERE kind = 'project'");
   db::sync_entity_link::Model touched = link;
   touched.updated_at += std::chrono::hours(1);

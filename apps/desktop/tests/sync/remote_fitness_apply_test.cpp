@@ -120,6 +120,18 @@ TEST_F(RemoteFitnessApply, CatalogueExercisesUseSharedRows) {
             "1/" + std::string(kScope) + "/Kettlebell halo");
 }
 
+// A shared row of the same name without a catalogue id, older than the catalogue's row: the set goes to the
+// catalogue's row, and the older one is left as it is (giving it the id as well would break the id's unique rule).
+TEST_F(RemoteFitnessApply, TheCatalogueRowWinsOverAnOlderRowOfItsName) {
+  exec("UPDATE exercises SET id = 80 WHERE id = 50");
+  exercise(60, false, std::nullopt, "Bench Press");
+  WorkoutDocument doc = workout_document();
+  doc.sets.pop_back();
+  ASSERT_TRUE(workout(doc));
+  EXPECT_EQ(value("SELECT exercise_id AS v FROM workout_sets"), "80");
+  EXPECT_EQ(value("SELECT ifnull(catalog_id, '-') AS v FROM exercises WHERE id = 60"), "-");
+}
+
 TEST_F(RemoteFitnessApply, DeletionRemovesTheSessionItsSetsAndRecords) {
   ASSERT_TRUE(workout(std::nullopt, 1, true));
   EXPECT_FALSE(link_of(kWorkoutId));

@@ -169,6 +169,18 @@ TEST_F(SyncApiThroughTheFake, SignedRequestsVerifyAndNoncesDiffer) {
             net::find_header(requests[1].headers, "x-orlix-device-timestamp"));
 }
 
+// A reply whose head declares more than the cap and then sends nothing is refused at its head, not waited on.
+TEST_F(SyncApiThroughTheFake, AReplyDeclaredOverTheCapIsRefusedWithoutWaitingForItsBody) {
+  net::testing::TestGate& never = service_.server().make_gate();
+  service_.server().stream_sized("GET", "/api/v1/sync/devices", {}, kSyncReplyBodyLimit + 1,
+                                 [&](const net::testing::RecordedHttpRequest&, net::testing::TestChunkWriter&) {
+                                   never.wait();
+                                 });
+  auto devices = list_devices(client(), kDeviceId);
+  ASSERT_FALSE(devices);
+  EXPECT_EQ(devices.error().kind(), Kind::InvalidResponse) << devices.error().to_string();
+}
+
 TEST_F(SyncApiThroughTheFake, TheServiceRefusesWhatWasNotSignedByTheDevice) {
   struct Case {
     const char* name;

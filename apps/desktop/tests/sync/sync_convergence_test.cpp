@@ -4,62 +4,18 @@
 // changed on both becomes one open conflict on the second; the service never sees a plaintext.
 #include <gtest/gtest.h>
 
-#include <future>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "auth_store/test_jwt.h"
-#include "orlix/db/bound_query.h"
-#include "orlix/db/connection_pool.h"
-#include "support/fake_sync_service.h"
-#include "support/joined_rows.h"
-#include "support/sync_device_setup.h"
 #include "support/synced_columns.h"
 #include "support/synced_note_fixture.h"
-#include "support/test_app.h"
-#include "sync/sync_engine_fixture.h"
+#include "sync/two_sync_devices.h"
 
 namespace orlix::sync::testing {
 namespace {
 
-using orlix::testing::TestApp;
-
-constexpr const char* kSyncNowArgs = R"({"expectedAuthGeneration":1})";
-
-class SyncConvergenceTest : public ::testing::Test {
+class SyncConvergenceTest : public TwoSyncDevicesTest {
  protected:
-  SyncConvergenceTest() : backend_url_("ORLIX_BACKEND_URL", sync_.base_url()) {
-    a_ = make_device();
-    b_ = make_device();
-  }
-
-  std::unique_ptr<TestApp> make_device() {
-    auto app = std::make_unique<TestApp>([this](app::AppStateDeps& deps) { deps.clock = &clock_; });
-    for (const auto& call : sign_in_calls(auth::testing::session_token(kServiceAccount, "sess_1"))) {
-      EXPECT_EQ(app->call(call.command, call.args), call.reply);
-    }
-    return app;
-  }
-
-  // The account's root key in the device's keyring, the device registered at the realm's epoch (the first
-  // device creates the realm), and sync switched on.
-  void switch_on(TestApp& device) {
-    const auto failed = switch_sync_on(*device.handle.state, device.fakes.credentials, kOwner, key_filled(3));
-    ASSERT_FALSE(failed) << *failed;
-  }
-
-  static void exec(TestApp& device, std::string_view sql, const std::vector<db::SqlValue>& params = {}) {
-    auto conn = device.handle.state->db()->acquire();
-    auto done = db::execute_bound(**conn, sql, params);
-    ASSERT_TRUE(done) << sql << ": " << done.error().to_string();
-  }
-  // Every row of `sql`, its columns joined by "|".
-  static std::vector<std::string> rows(TestApp& device, std::string_view sql) {
-    auto conn = device.handle.state->db()->acquire();
-    return orlix::testing::joined_rows(**conn, sql);
-  }
-
   // A meeting note with its recording, transcription and a tag; a task of the note; and the note's workout,
   // saved through the workout editor's command with one custom exercise.
   void make_on_a() {
@@ -79,38 +35,6 @@ class SyncConvergenceTest : public ::testing::Test {
     ASSERT_TRUE(a_->call("save_note_workout", orlix::testing::quayside_workout_args(1)).starts_with("ok:"));
   }
 
-  // sync_now on `device`; with the number of "workouts-updated" events emitted before the reply.
-  struct SyncNowReply {
-    commands::Response response;
-    std::size_t workout_events_before_reply = 0;
-  };
-  SyncNowReply sync_now(TestApp& device) {
-    device.events.clear();
-    std::promise<SyncNowReply> answered;
-    auto reply = answered.get_future();
-    device.core.dispatcher()->dispatch_or_answer(commands::Invocation{
-        "sync_now", *json::parse_value(kSyncNowArgs),
-        commands::Responder([&answered, &device](commands::Response r) {
-          std::size_t events = 0;
-          for (const auto& event : device.events.events()) events += event.name == "workouts-updated";
-          answered.set_value({std::move(r), events});
-        }),
-        {}, "main"});
-    auto got = reply.get();
-    EXPECT_TRUE(got.response.ok) << got.response.body;
-    return got;
-  }
-  std::size_t workout_events(TestApp& device) {
-    std::size_t events = 0;
-    for (const auto& event : device.events.events()) events += event.name == "workouts-updated";
-    return events;
-  }
-
-  time::testing::ManualClock clock_ = auth::testing::clock_at_now();
-  orlix::testing::FakeSyncService sync_{clock_};
-  orlix::testing::ScopedEnv backend_url_;
-  std::unique_ptr<TestApp> a_;
-  std::unique_ptr<TestApp> b_;
 };
 
 TEST_F(SyncConvergenceTest, WhatOneDeviceMakesReachesTheOtherAndConcurrentTitlesConflictOnTheSecond) {

@@ -67,6 +67,25 @@ TEST_F(ExerciseCommands, CustomExercisesAreFoundAgainTheOwnersRowFirst) {
   EXPECT_EQ(created(R"({"name":"Bench Press"})")["id"], 2001);
 }
 
+TEST_F(ExerciseCommands, AccentedAndNonLatinNamesAreFoundAgainInAnyCase) {
+  const struct {
+    std::string_view first;
+    std::string_view again;
+  } cases[] = {
+      {"Écarté bizarre", "Écarté bizarre"},
+      {"Écarté bizarre", "ÉCARTÉ BIZARRE"},
+      {"ÖLÜ ÇEKIŞ", "ölü çekiş"},
+      {"ΠΛΆΓΙΕΣ ΑΝΥΨΏΣΕΙΣ", "πλάγιες ανυψώσεις"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.again);
+    const auto first = created(fmt::format(R"({{"name":"{}"}})", c.first));
+    const std::string rows = text("SELECT COUNT(*) FROM exercises");
+    EXPECT_EQ(created(fmt::format(R"({{"name":"{}"}})", c.again))["id"], first["id"]);
+    EXPECT_EQ(text("SELECT COUNT(*) FROM exercises"), rows);
+  }
+}
+
 TEST_F(ExerciseCommands, TwoOverlappingCreatesOfANewNameGiveOneRow) {
   std::vector<std::future<commands::Response>> creates;
   for (int i = 0; i < 2; ++i) {

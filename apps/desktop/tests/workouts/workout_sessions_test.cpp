@@ -59,6 +59,33 @@ TEST_F(WorkoutSessions, StartTrimsTheNameDetectsTheSportAndDatesTheSessionLocall
   EXPECT_EQ(text(fmt::format("SELECT length(name) FROM workout_sessions WHERE id = {}", id)), "160");
 }
 
+TEST_F(WorkoutSessions, TheZoneNameComesFromTheSameSourceAsTheOffset) {
+  app.clock.set(*time::parse_rfc3339("2025-03-31T23:30:00Z"));
+  const struct {
+    const char* tz;
+    const char* zone_id;  // "NULL" for none
+    const char* offset;
+    const char* date;
+  } cases[] = {
+      {"Pacific/Kiritimati", "Pacific/Kiritimati", "840", "2025-04-01"},
+      {":America/New_York", "America/New_York", "-240", "2025-03-31"},
+      {"/usr/share/zoneinfo/Asia/Kolkata", "Asia/Kolkata", "330", "2025-04-01"},
+      {"", "Etc/UTC", "0", "2025-03-31"},
+      {"XYZ-3", "NULL", "180", "2025-04-01"},  // a rule naming no zone: no name rather than another zone's
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tz);
+    time::testing::ZoneScope zone(c.tz);
+    const std::int64_t id = start(R"({"name":"Zone check"})");
+    ASSERT_NE(id, 0);
+    const std::string where = fmt::format(" FROM workout_sessions WHERE id = {}", id);
+    EXPECT_EQ(text("SELECT COALESCE(timezone_id, 'NULL')" + where), c.zone_id);
+    EXPECT_EQ(text("SELECT utc_offset_minutes" + where), c.offset);
+    EXPECT_EQ(text("SELECT workout_date" + where), c.date);
+    ASSERT_TRUE(ok_value("end_workout", fmt::format(R"({{"sessionId":{}}})", id)).is_object());
+  }
+}
+
 TEST_F(WorkoutSessions, StartRefusesWhileASessionIsOpenAndUnknownSports) {
   const auto open = start("{}");
   EXPECT_EQ(app.call("start_workout", R"({"input":{"sport_type":"nonsense"}})"),

@@ -8,6 +8,7 @@
 #include "capture/capture_app_test.h"
 #include "support/fake_backend.h"
 #include "test_support.h"
+#include "workouts/workout_voice_parse.h"
 
 namespace orlix::testing {
 namespace {
@@ -93,6 +94,30 @@ TEST_F(WorkoutVoiceParse, TheCloudsSetsWinWhenItGivesAny) {
   const auto requests = backend_.requests(kExtract);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_NE(requests[0].body.find(R"("mode":"workout_voice")"), std::string::npos) << requests[0].body;
+}
+
+TEST_F(WorkoutVoiceParse, OnlyTheFirstCharactersOfAnUnspokenLengthAreRead) {
+  const std::string word(1 << 20, 'a');
+  const struct {
+    std::string name;
+    std::string text;
+    std::size_t sets;
+  } cases[] = {
+      {"a 1 MiB word", word, 0},
+      {"sets before the cut", "5 sets of 10 squats at 60 kg " + word, 5},
+      {"sets after the cut", word + " 5 sets of 10 squats at 60 kg", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse(c.text).size(), c.sets);
+  }
+  sign_in();
+  backend_.script("POST", std::string(kExtract), {extract_reply("note", "")});
+  EXPECT_EQ(parse(word).size(), 0u);
+  const auto requests = backend_.requests(kExtract);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].body.find(std::string(commands::kWorkoutVoiceMaxChars, 'a')), std::string::npos);
+  EXPECT_EQ(requests[0].body.find(std::string(commands::kWorkoutVoiceMaxChars + 1, 'a')), std::string::npos);
 }
 
 TEST_F(WorkoutVoiceParse, AnUnusableOrFailedExtractionFallsBackToTheParser) {

@@ -145,6 +145,7 @@ const std::vector<Migration>& Migrator::migrations() {
       migration::m20260727_000070_keep_deleted_notes_out_of_search(),
       migration::m20261227_000071_index_unfinished_enrichments(),
       migration::m20261227_000072_index_transcription_journal_triggers(),
+      migration::m20261228_000073_keep_unresolved_sync_references(),
   };
   return kMigrations;
 }

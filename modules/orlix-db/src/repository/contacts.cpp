@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view kList = "SELECT * FROM contacts WHERE user_id = ? AND owner_key = ?";
 constexpr std::string_view kGetById = "SELECT * FROM contacts WHERE user_id = ? AND owner_key = ? AND id = ? LIMIT 1";
 constexpr std::string_view kFindByName =
-    "SELECT * FROM contacts WHERE user_id = ? AND owner_key = ? AND name LIKE ? ESCAPE '\\' LIMIT 1";
+    "SELECT * FROM contacts WHERE user_id = ? AND owner_key = ? AND unicode_lower(name) LIKE ? ESCAPE '\\' LIMIT 1";
 
 Result<std::optional<contact::Model>> first_contact(Connection& conn, std::string_view sql,
                                                     const std::vector<SqlValue>& params) {

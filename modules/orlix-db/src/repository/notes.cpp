@@ -2,6 +2,9 @@
 
 #include <limits>
 
+#include <fmt/format.h>
+
+#include "orlix/core/words.h"
 #include "repository/row_reader.h"
 #include "repository/sql.h"
 
@@ -323,6 +326,9 @@ Result<note::Model> NoteRepository::set_note_type(Connection& conn, std::string_
 Result<note::Model> NoteRepository::save_meeting(Connection& conn, std::string_view owner_key, std::int64_t id,
                                                  std::string_view title, std::string_view summary,
                                                  std::string_view metadata) const {
+  if (text::count_code_points(title) > notes::kMaxNoteTitleChars) {
+    return error::Error::validation(fmt::format("Title cannot be longer than {} characters", notes::kMaxNoteTitleChars));
+  }
   auto stored = load_for_update(conn, owner_key, id);
   if (!stored) return stored;
   return write(conn, owner_key, *stored, Stamp::UpdatedAt, [&](ChangeSet& c) {

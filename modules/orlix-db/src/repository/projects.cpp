@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kList = "SELECT * FROM projects WHERE user_id = ? AND owner_key = ?";
 constexpr std::string_view kGetById = "SELECT * FROM projects WHERE user_id = ? AND owner_key = ? AND id = ? LIMIT 1";
 constexpr std::string_view kFindByName =
-    "SELECT * FROM projects WHERE user_id = ? AND owner_key = ? AND name LIKE ? ESCAPE '\\' LIMIT 1";
+    "SELECT * FROM projects WHERE user_id = ? AND owner_key = ? AND unicode_lower(name) LIKE ? ESCAPE '\\' LIMIT 1";
 constexpr std::string_view kRecentNotes =
     "SELECT * FROM notes WHERE deleted_at IS NULL AND owner_key = ? AND project_id = ? "
     "ORDER BY created_at DESC LIMIT ?";

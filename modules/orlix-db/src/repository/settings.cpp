@@ -1,5 +1,7 @@
 #include "orlix/db/repository/settings.h"
 
+#include "orlix/core/log.h"
+#include "orlix/core/quoted.h"
 #include "orlix/db/field_codec.h"
 #include "orlix/db/stored_date_time.h"
 #include "repository/sql.h"
@@ -15,15 +17,23 @@ constexpr std::string_view kUpsert =
 
 constexpr std::string_view kSelectAll = R"(SELECT "key", "value" FROM "settings")";
 
+// The row's value when it is text. Anything else reads as the key absent, so that one row of another writer does
+// not fail every setting.
+std::optional<std::string> text_value(const Row& row, std::string_view key) {
+  const SqlValue* value = row.find("value");
+  if (value != nullptr && value->storage_class() == StorageClass::Text) return value->as_text();
+  log::warn("orlix_db", "Setting {} holds {} where a text is expected; it reads as absent", text::quoted(key),
+            value == nullptr ? "nothing" : to_string(value->storage_class()));
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> SettingsRepository::get(Connection& conn, std::string_view key) const {
   auto row = detail::query_first(conn, kSelectValue, {std::string(key)});
   if (!row) return std::move(row).error();
   if (!*row) return std::optional<std::string>();
-  auto value = read_field<std::string>(**row, {}, "value");
-  if (!value) return std::move(value).error();
-  return std::optional<std::string>(std::move(*value));
+  return text_value(**row, key);
 }
 
 Status SettingsRepository::set(Connection& conn, std::string_view key, std::string_view value) const {
@@ -40,9 +50,8 @@ Result<std::unordered_map<std::string, std::string>> SettingsRepository::get_all
   for (const Row& row : *rows) {
     auto key = read_field<std::string>(row, {}, "key");
     if (!key) return std::move(key).error();
-    auto value = read_field<std::string>(row, {}, "value");
-    if (!value) return std::move(value).error();
-    settings.insert_or_assign(std::move(*key), std::move(*value));
+    auto value = text_value(row, *key);
+    if (value) settings.insert_or_assign(std::move(*key), std::move(*value));
   }
   return settings;
 }

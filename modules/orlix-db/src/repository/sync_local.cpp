@@ -45,7 +45,25 @@ constexpr std::string_view kDirtyGeneration =
 constexpr std::string_view kClearDirty =
     "DELETE FROM sync_dirty_entities WHERE account_scope = ? AND kind = ? AND local_id = ? AND generation = ?";
 
+constexpr std::string_view kForgetDirty =
+    "DELETE FROM sync_dirty_entities WHERE account_scope = ? AND kind = ? AND local_id = ?";
+constexpr std::string_view kMarkDirty =
+    "INSERT INTO sync_dirty_entities(account_scope, kind, local_id, generation) VALUES (?, ?, ?, 1) "
+    "ON CONFLICT(account_scope, kind, local_id) DO UPDATE SET generation = sync_dirty_entities.generation + 1";
+
 constexpr std::string_view kCountOutbox = "SELECT COUNT(*) AS count FROM sync_outbox WHERE account_scope = ?";
+// Queued rows, and the journal rows of entities not queued already (a queued entity edited again is one
+// change waiting, not two).
+constexpr std::string_view kCountUnsent =
+    "SELECT (SELECT COUNT(*) FROM sync_outbox WHERE account_scope = ?1) + "
+    "(SELECT COUNT(*) FROM sync_dirty_entities d WHERE d.account_scope = ?1 AND NOT EXISTS ("
+    "SELECT 1 FROM sync_entity_links l JOIN sync_outbox o ON o.account_scope = l.account_scope AND "
+    "o.object_id = l.object_id WHERE l.account_scope = d.account_scope AND l.kind = d.kind AND "
+    "l.local_id = d.local_id)) AS count";
+constexpr std::string_view kCountOutboxFailedWith =
+    "SELECT COUNT(*) AS count FROM sync_outbox o JOIN sync_entity_links l "
+    "ON l.account_scope = o.account_scope AND l.object_id = o.object_id "
+    "WHERE o.account_scope = ? AND o.last_error = ? AND o.revision >= l.local_revision";
 constexpr std::string_view kDeleteOutboxItem = "DELETE FROM sync_outbox WHERE id = ?";
 constexpr std::string_view kResetOutbox =
     "UPDATE sync_outbox SET idempotency_key = NULL, envelope_json = NULL, attempts = 0, next_attempt_at = ?, "
@@ -84,6 +102,7 @@ constexpr std::string_view kClearScope[] = {
     "DELETE FROM sync_conflicts WHERE account_scope = ?",
     "DELETE FROM sync_outbox WHERE account_scope = ?",
     "DELETE FROM sync_entity_links WHERE account_scope = ?",
+    "DELETE FROM sync_unresolved_references WHERE account_scope = ?",
     "DELETE FROM sync_local_state WHERE account_scope = ?",
 };
 
@@ -415,6 +434,20 @@ Result<bool> LocalSyncRepository::clear_dirty_entity(Connection& conn, const Dir
   return *deleted == 1;
 }
 
+Status LocalSyncRepository::forget_dirty_entity_on(Connection& conn, std::string_view account_scope,
+                                                   std::string_view kind, std::int64_t local_id) const {
+  auto deleted = detail::execute(conn, kForgetDirty, {std::string(account_scope), std::string(kind), local_id});
+  if (!deleted) return std::move(deleted).error();
+  return ok();
+}
+
+Status LocalSyncRepository::mark_dirty_entity_on(Connection& conn, std::string_view account_scope,
+                                                 std::string_view kind, std::int64_t local_id) const {
+  auto marked = detail::execute(conn, kMarkDirty, {std::string(account_scope), std::string(kind), local_id});
+  if (!marked) return std::move(marked).error();
+  return ok();
+}
+
 // ---- Outbox
 
 Status LocalSyncRepository::enqueue_outbox_on(Connection& conn, const sync_entity_link::Model& link,
@@ -438,6 +471,15 @@ Status LocalSyncRepository::enqueue_outbox_on(Connection& conn, const sync_entit
 
 Result<std::uint64_t> LocalSyncRepository::count_outbox(Connection& conn, std::string_view account_scope) const {
   return count(conn, kCountOutbox, {std::string(account_scope)});
+}
+
+Result<std::uint64_t> LocalSyncRepository::count_unsent(Connection& conn, std::string_view account_scope) const {
+  return count(conn, kCountUnsent, {std::string(account_scope)});
+}
+
+Result<std::uint64_t> LocalSyncRepository::count_outbox_failed_with(Connection& conn, std::string_view account_scope,
+                                                                   std::string_view error) const {
+  return count(conn, kCountOutboxFailedWith, {std::string(account_scope), std::string(error)});
 }
 
 Result<std::uint64_t> LocalSyncRepository::delete_outbox_item(Connection& conn, std::int64_t outbox_id) const {

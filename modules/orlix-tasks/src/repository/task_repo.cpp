@@ -2,10 +2,14 @@
 #include "orlix/tasks/repository/task_repo.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
+#include "orlix/core/words.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/field_codec.h"
 #include "repository/task_rows.h"
@@ -22,7 +26,14 @@ constexpr std::string_view kUnchangedCondition =
     " WHERE id = ? AND user_id = ? AND owner_key = ? AND deleted_at IS NULL"
     " AND status = ? AND title = ? AND updated_at IS ?";
 
-TaskError blank_title() { return TaskError::validation("Title cannot be empty"); }
+// Why a task may not carry `title`: blank, or longer than a receiving device would take.
+std::optional<TaskError> title_refusal(std::string_view title) {
+  if (text::is_blank(title)) return TaskError::validation("Title cannot be empty");
+  if (text::count_code_points(title) > kMaxTaskTitleChars) {
+    return TaskError::validation(fmt::format("Title cannot be longer than {} characters", kMaxTaskTitleChars));
+  }
+  return std::nullopt;
+}
 
 // The refusals shared by both updates, in the order they are checked.
 std::optional<TaskError> refusal_of(const task::Model& row, const TaskChanges& changes) {
@@ -30,7 +41,7 @@ std::optional<TaskError> refusal_of(const task::Model& row, const TaskChanges& c
   if (changes.status && !can_transition_to(row.status, *changes.status)) {
     return TaskError::invalid_transition(row.status, *changes.status);
   }
-  if (changes.title && text::is_blank(*changes.title)) return blank_title();
+  if (changes.title) return title_refusal(*changes.title);
   return std::nullopt;
 }
 
@@ -79,7 +90,7 @@ std::string update_of_set_entries(const db::ChangeSet& set, std::vector<db::SqlV
 TaskResult<task::Model> TaskRepository::create_with_owner(db::Connection& conn, const NewTask& task,
                                                           std::optional<std::string_view> owner_key,
                                                           std::int64_t user_id) const {
-  if (text::is_blank(task.title)) return blank_title();
+  if (auto refused = title_refusal(task.title)) return std::move(*refused);
   db::ChangeSet set = task::kMapping.new_change_set();
   set.set("note_id", task.note_id);
   set.set("project_id", task.project_id);
@@ -103,7 +114,7 @@ TaskResult<task::Model> TaskRepository::create_with_owner(db::Connection& conn, 
   set.set("created_at", clock_->now());
   auto stored = task::kMapping.insert(conn, set);
   if (!stored) return TaskError::database(std::move(stored).error());
-  log::info(kTaskRepoTarget, "Task created task_id={}", stored->id);
+  conn.after_commit([id = stored->id] { log::info(kTaskRepoTarget, "Task created task_id={}", id); });
   return std::move(*stored);
 }
 
@@ -122,7 +133,7 @@ TaskResult<task::Model> TaskRepository::update_existing(db::Connection& conn, co
   if (changes.status == TaskStatus::Done) set.set("completed_at", now);
   auto stored = task::kMapping.update(conn, set);
   if (!stored) return TaskError::database(std::move(stored).error());
-  log::info(kTaskRepoTarget, "Task updated task_id={}", stored->id);
+  conn.after_commit([id = stored->id] { log::info(kTaskRepoTarget, "Task updated task_id={}", id); });
   return std::move(*stored);
 }
 
@@ -165,7 +176,7 @@ TaskResult<std::monostate> TaskRepository::delete_scoped(db::Connection& conn, s
   if (!changed) return TaskError::database(std::move(changed).error());
   // A row removed outright between the read and the write was not deleted by this call.
   if (*changed == 0) return TaskError::not_found(task_id);
-  log::info(kTaskRepoTarget, "Task soft deleted task_id={}", task_id);
+  conn.after_commit([task_id] { log::info(kTaskRepoTarget, "Task soft deleted task_id={}", task_id); });
   return std::monostate{};
 }
 
@@ -185,7 +196,7 @@ TaskResult<std::uint64_t> TaskRepository::delete_many_scoped(db::Connection& con
   auto changed = db::execute_bound(conn, sql, params);
   if (!changed) return TaskError::database(std::move(changed).error());
   const auto rows = static_cast<std::uint64_t>(*changed);
-  if (rows != 0) log::info(kTaskRepoTarget, "Tasks soft deleted rows={}", rows);
+  if (rows != 0) conn.after_commit([rows] { log::info(kTaskRepoTarget, "Tasks soft deleted rows={}", rows); });
   return rows;
 }
 
@@ -196,7 +207,11 @@ TaskResult<std::uint64_t> TaskRepository::delete_by_note_id_on(db::Connection& c
       {db::encode_field(clock_->now()), db::SqlValue(note_id), db::SqlValue(user_id)});
   if (!changed) return TaskError::database(std::move(changed).error());
   const auto rows = static_cast<std::uint64_t>(*changed);
-  if (rows != 0) log::info(kTaskRepoTarget, "Tasks soft deleted for note note_id={} rows={}", note_id, rows);
+  if (rows != 0) {
+    conn.after_commit([note_id, rows] {
+      log::info(kTaskRepoTarget, "Tasks soft deleted for note note_id={} rows={}", note_id, rows);
+    });
+  }
   return rows;
 }
 

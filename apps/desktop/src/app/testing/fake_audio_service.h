@@ -136,7 +136,11 @@ class FakeAudioService : public contracts::AudioService, public std::enable_shar
     return ok();
   }
   contracts::WatchReceiver<std::optional<audio::CaptureChunk>> chunks() const override { return frames_.subscribe(); }
-  Result<std::uint32_t> sample_rate() override { return config_.sample_rate_hz; }
+  Result<std::uint32_t> sample_rate() override {
+    std::lock_guard lock(mu_);
+    if (sample_rate_error_) return *sample_rate_error_;
+    return config_.sample_rate_hz;
+  }
 
   // --- what the test scripts ---
   const contracts::AudioServiceConfig& config() const { return config_; }
@@ -146,6 +150,11 @@ class FakeAudioService : public contracts::AudioService, public std::enable_shar
   void set_prewarm_error(std::optional<error::Error> e) {
     std::lock_guard lock(mu_);
     prewarm_error_ = std::move(e);
+  }
+  // sample_rate() fails with `e` while set, as when the audio thread is gone.
+  void set_sample_rate_error(std::optional<error::Error> e) {
+    std::lock_guard lock(mu_);
+    sample_rate_error_ = std::move(e);
   }
   void set_start_error(std::optional<error::Error> e) {
     std::lock_guard lock(mu_);
@@ -246,6 +255,7 @@ class FakeAudioService : public contracts::AudioService, public std::enable_shar
   std::condition_variable stop_released_;
   std::optional<error::Error> prewarm_error_;
   std::optional<error::Error> start_error_;
+  std::optional<error::Error> sample_rate_error_;
   std::optional<error::Error> stop_error_;
   std::optional<error::Error> cancel_error_;
   std::optional<error::Error> pause_error_;

@@ -34,6 +34,8 @@ constexpr const char* kNoTextMessage =
 constexpr auto kAnswerTimeout = std::chrono::seconds(1);
 // An INCR transfer to a requestor that stops reading is dropped after this long.
 constexpr auto kTransferTimeout = std::chrono::seconds(5);
+// How long the clipboard manager may take to fetch our contents when we go.
+constexpr auto kHandOverTimeout = std::chrono::seconds(5);
 constexpr std::size_t kIncrChunkBytes = 64 * 1024;
 
 // The targets each kind is offered and looked for under, the preferred one first.
@@ -84,6 +86,7 @@ struct X11Clipboard::State {
   Window window = 0;
   int xfixes_event_base = 0;
   Atom clipboard = 0, targets = 0, timestamp = 0, incr = 0, multiple = 0, transfer_property = 0;
+  Atom clipboard_manager = 0, save_targets = 0, save_property = 0;
   std::size_t incr_threshold = kIncrChunkBytes;
 
   // Owned by the clipboard thread.
@@ -395,8 +398,37 @@ struct X11Clipboard::State {
     return out;
   }
 
-  // What the thread does once asked to stop: give the selection back and remove the window.
+  // --- handing our contents over when we go ---
+
+  // Asks the clipboard manager, when one runs, to keep our contents after we are gone, as the toolkits do at
+  // exit: we list the targets on our window and convert CLIPBOARD_MANAGER to SAVE_TARGETS; the manager fetches
+  // each of them from us (answered here meanwhile) and tells us it is done, then serves them itself.
+  void hand_over_to_clipboard_manager() {
+    if (XGetSelectionOwner(display(), clipboard_manager) == 0) return;
+    std::vector<long> kept;
+    for (const Atom target : offered_targets()) {
+      if (target != targets && target != timestamp) kept.push_back(static_cast<long>(target));
+    }
+    if (kept.empty()) return;
+    const Time now = server_time();
+    x->begin_checked();
+    XChangeProperty(display(), window, save_property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(kept.data()), static_cast<int>(kept.size()));
+    XConvertSelection(display(), clipboard_manager, save_targets, save_property, window, now);
+    if (x->end_checked() > 0) return;
+    // Whatever the answer (or none in time), we go: a manager that refuses or hangs keeps nothing.
+    wait_for(
+        [&](const XEvent& e) {
+          return e.type == SelectionNotify && e.xselection.requestor == window &&
+                 e.xselection.selection == clipboard_manager;
+        },
+        Clock::now() + kHandOverTimeout);
+  }
+
+  // What the thread does once asked to stop: hand the contents to the clipboard manager, give the selection
+  // back and remove the window.
   void release() {
+    if (owned) hand_over_to_clipboard_manager();
     if (owned) XSetSelectionOwner(display(), clipboard, 0, owned_since);
     XDestroyWindow(display(), window);
     XSync(display(), False);
@@ -422,6 +454,9 @@ Result<std::unique_ptr<X11Clipboard>> X11Clipboard::open(const std::string& disp
   state->incr = state->x->atom("INCR");
   state->multiple = state->x->atom("MULTIPLE");
   state->transfer_property = state->x->atom("ORLIX_CLIPBOARD_TRANSFER");
+  state->clipboard_manager = state->x->atom("CLIPBOARD_MANAGER");
+  state->save_targets = state->x->atom("SAVE_TARGETS");
+  state->save_property = state->x->atom("ORLIX_CLIPBOARD_SAVE");
   XFixesSelectSelectionInput(d, state->window, state->clipboard,
                              XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                  XFixesSelectionClientCloseNotifyMask);

@@ -8,7 +8,9 @@
 // server refuses if anyone has taken the clipboard since, so a copy made in between is never overwritten.
 //   auto clipboard = X11Clipboard::open();   if (!clipboard) return clipboard.error();
 //   auto write = (*clipboard)->write({{ClipboardFormat::Text, "hello"}});
-// Our contents live as long as this object: when it goes, the clipboard empties, as when any X client exits.
+// When this object goes while it holds the clipboard, it hands the contents to the clipboard manager if one
+// runs (SAVE_TARGETS on CLIPBOARD_MANAGER, waiting at most 5 s for it to fetch them), so they outlive us;
+// without a manager the clipboard empties, as when any X client exits.
 // Every member is safe from any thread; calls wait for the clipboard thread.
 #pragma once
 

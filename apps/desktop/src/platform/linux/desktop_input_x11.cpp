@@ -119,6 +119,23 @@ std::uint64_t X11DesktopInput::clipboard_change_count() {
   return c ? (*c)->change_count() : 0;
 }
 
+bool X11DesktopInput::can_post_key_events() {
+  std::lock_guard lock(mu_);
+  return offers_xtest_locked();
+}
+
+bool X11DesktopInput::offers_xtest_locked() {
+  auto* x = connection_locked();
+  if (x == nullptr) return false;
+  if (!offers_xtest_) {
+    int opcode = 0;
+    int event_base = 0;
+    int error_base = 0;
+    offers_xtest_ = XQueryExtension(x->display(), "XTEST", &opcode, &event_base, &error_base) != 0;
+  }
+  return *offers_xtest_;
+}
+
 Status X11DesktopInput::key_down(Key key) { return key_event(key, true); }
 Status X11DesktopInput::key_up(Key key) { return key_event(key, false); }
 
@@ -126,13 +143,7 @@ Status X11DesktopInput::key_event(Key key, bool press) {
   std::lock_guard lock(mu_);
   auto* x = connection_locked();
   if (x == nullptr) return error::Error::service_unavailable("no X display");
-  int event_base = 0;
-  int error_base = 0;
-  int major = 0;
-  int minor = 0;
-  if (!XTestQueryExtension(x->display(), &event_base, &error_base, &major, &minor)) {
-    return error::Error::service_unavailable("the X display has no XTEST extension");
-  }
+  if (!offers_xtest_locked()) return error::Error::service_unavailable("the X display has no XTEST extension");
   const KeyCode code = XKeysymToKeycode(x->display(), keysym_of(key));
   if (code == 0) return error::Error::external_service("the keyboard map has no key for it");
   x->begin_checked();

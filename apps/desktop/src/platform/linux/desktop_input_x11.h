@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/desktop_input.h"
 
@@ -38,9 +39,15 @@ class X11DesktopInput final : public DesktopInput {
   Status key_down(Key key) override;
   Status key_up(Key key) override;
 
+  // Whether the display offers the XTEST extension that key_down() and key_up() post through: asked once on
+  // the query connection (opened for it when needed); false without a display.
+  bool can_post_key_events();
+
  private:
   // The query connection, opened on first use; null without a display. Call with mu_ held.
   X11Connection* connection_locked();
+  // can_post_key_events() with mu_ held.
+  bool offers_xtest_locked();
   Status key_event(Key key, bool press);
   // The clipboard thread, started on first use; fails without a display.
   Result<X11Clipboard*> clipboard();
@@ -48,6 +55,7 @@ class X11DesktopInput final : public DesktopInput {
   std::mutex mu_;  // guards the query connection and the lazily built services
   std::unique_ptr<X11Connection> connection_;
   bool connection_tried_ = false;
+  std::optional<bool> offers_xtest_;  // the query connection's answer, once asked
   std::unique_ptr<X11Clipboard> clipboard_;
   std::unique_ptr<AtspiFocusedText> accessibility_;
 };

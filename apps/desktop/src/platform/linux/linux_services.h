@@ -19,13 +19,13 @@
 namespace orlix::platform::linux_desktop {
 
 struct LinuxServices {
-  LinuxPermissions permissions;
+  X11DesktopInput desktop_input;  // first: the permissions ask its display connection
+  LinuxPermissions permissions{desktop_input};
   LinuxSettingsLauncher settings_launcher;
   PulseSystemAudio system_audio;
   LibsecretCredentialStore credentials;
   LibnotifyNotifier notifier;
   HeadlessRecordingIndicators headless_indicators;
-  X11DesktopInput desktop_input;
 
   // `indicators` null: the process has no tray or menu.
   Platform platform(EventSink& events, WindowShell& window_shell, MessageDialogs& message_dialogs,

@@ -44,6 +44,7 @@ namespace {
   X(open_display, XOpenDisplay)                                 \
   X(peek_event, XPeekEvent)                                     \
   X(pending, XPending)                                          \
+  X(query_extension, XQueryExtension)                           \
   X(query_tree, XQueryTree)                                     \
   X(raise_window, XRaiseWindow)                                 \
   X(select_input, XSelectInput)                                 \
@@ -56,9 +57,7 @@ namespace {
   X(xkb_set_detectable_auto_repeat, XkbSetDetectableAutoRepeat) \
   X(e_set_error, XESetError)
 
-#define ORLIX_XTEST_ENTRY_POINTS(X)       \
-  X(fake_key_event, XTestFakeKeyEvent)    \
-  X(query_extension, XTestQueryExtension)
+#define ORLIX_XTEST_ENTRY_POINTS(X) X(fake_key_event, XTestFakeKeyEvent)
 
 #define ORLIX_XFIXES_ENTRY_POINTS(X)                    \
   X(query_extension, XFixesQueryExtension)              \
@@ -176,6 +175,11 @@ int XPeekEvent(Display* display, XEvent* event_return) {
   return forward_or<&X11EntryPoints::peek_event>(loaded_x11(), 0, display, event_return);
 }
 int XPending(Display* display) { return forward_or<&X11EntryPoints::pending>(loaded_x11(), 0, display); }
+Bool XQueryExtension(Display* display, const char* name, int* major_opcode_return, int* first_event_return,
+                     int* first_error_return) {
+  return forward_or<&X11EntryPoints::query_extension>(loaded_x11(), Bool{False}, display, name, major_opcode_return,
+                                                      first_event_return, first_error_return);
+}
 Status XQueryTree(Display* display, Window w, Window* root_return, Window* parent_return, Window** children_return,
                   unsigned int* nchildren_return) {
   return forward_or<&X11EntryPoints::query_tree>(loaded_x11(), Status{0}, display, w, root_return, parent_return,
@@ -220,10 +224,6 @@ int (*XESetError(Display* display, int extension,
 
 int XTestFakeKeyEvent(Display* dpy, unsigned int keycode, Bool is_press, unsigned long delay) {
   return forward_or<&XtestEntryPoints::fake_key_event>(loaded_xtest(), 0, dpy, keycode, is_press, delay);
-}
-Bool XTestQueryExtension(Display* dpy, int* event_basep, int* error_basep, int* majorp, int* minorp) {
-  return forward_or<&XtestEntryPoints::query_extension>(loaded_xtest(), Bool{False}, dpy, event_basep, error_basep,
-                                                        majorp, minorp);
 }
 
 Bool XFixesQueryExtension(Display* dpy, int* event_base_return, int* error_base_return) {

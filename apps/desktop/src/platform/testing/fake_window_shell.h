@@ -3,6 +3,7 @@
 // tests can check the order. Monitors, the pointer and failures are set by the test.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -67,6 +68,12 @@ class FakeWindowShell : public WindowShell {
                   [&](Window& w) { w.background = color; });
   }
   Status show(std::string_view label) override {
+    std::function<void(std::string_view)> hook;
+    {
+      std::lock_guard lock(mu_);
+      hook = on_show_;
+    }
+    if (hook) hook(label);
     return change(label, fmt::format("show {}", label), [&](Window& w) { w.visible = true; });
   }
   Status hide(std::string_view label) override {
@@ -111,6 +118,9 @@ class FakeWindowShell : public WindowShell {
   void set_creation_error(std::optional<std::string> e) { std::lock_guard lock(mu_); creation_error_ = std::move(e); }
   // Requests on existing windows fail (and change nothing) while set.
   void set_refuse_requests(bool refuse) { std::lock_guard lock(mu_); refuse_requests_ = refuse; }
+  // Runs before each show(), on the showing thread and outside the shell's lock: a test acts while a window
+  // is about to appear.
+  void on_show(std::function<void(std::string_view)> hook) { std::lock_guard lock(mu_); on_show_ = std::move(hook); }
   // Adds a window directly, as if the shell had made it (the main window).
   void add_window(std::string label, std::optional<Monitor> monitor) {
     std::lock_guard lock(mu_);
@@ -145,6 +155,7 @@ class FakeWindowShell : public WindowShell {
   std::vector<Monitor> monitors_;
   std::optional<PhysicalPoint> cursor_;
   std::optional<std::string> creation_error_;
+  std::function<void(std::string_view)> on_show_;
   bool refuse_requests_ = false;
   std::vector<std::string> log_;
 };

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "orlix/core/testing/comma_decimal_locale.h"
+
 namespace orlix::records {
 namespace {
 
@@ -78,6 +80,32 @@ TEST(TextHelpers, MentionsNumber) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(text_mentions_number(c.text), c.mentions);
+  }
+}
+
+TEST(TextHelpers, NumbersMentionedReadTheSameUnderACommaDecimalLocale) {
+  struct Case {
+    const char* text;
+    std::vector<double> numbers;
+  };
+  const Case cases[] = {
+      {"Change weight to 82,5 kg", {82.5}},
+      {"Change weight to 82.5 kg", {82.5}},
+      {"3 sets of 12, then 0,25", {3, 12, 0.25}},
+      {"1.000,50", {}},
+      {"fin 12.", {12}},
+      {"1,000", {1}},
+  };
+  for (const bool french : {false, true}) {
+    std::optional<orlix::testing::CommaDecimalLocale> locale;
+    if (french) {
+      locale.emplace();
+      ASSERT_TRUE(locale->active()) << "the build generates fr_FR.UTF-8 under " ORLIX_TEST_LOCALE_DIR;
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + (french ? " (fr_FR)" : " (C)"));
+      EXPECT_EQ(numbers_mentioned(c.text), c.numbers);
+    }
   }
 }
 

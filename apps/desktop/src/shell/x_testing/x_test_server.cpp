@@ -60,10 +60,11 @@ void stop_group(pid_t pid) {
 
 }  // namespace
 
-XTestServer::XTestServer(int width, int height) {
+XTestServer::XTestServer(int width, int height, const std::vector<std::string>& xvfb_options) {
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  auto [xvfb, number] =
-      spawn_reporting({"Xvfb", "-displayfd", "{fd}", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
+  std::vector<std::string> xvfb_argv{"Xvfb", "-displayfd", "{fd}", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+  xvfb_argv.insert(xvfb_argv.end(), xvfb_options.begin(), xvfb_options.end());
+  auto [xvfb, number] = spawn_reporting(std::move(xvfb_argv));
   xvfb_ = xvfb;
   if (!number.empty()) display_ = ":" + number;
   auto [bus, address] = spawn_reporting({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"});

@@ -3,17 +3,19 @@
 // stops what it started. Both stop when the object goes.
 //   XTestServer server(1280, 800);
 //   ASSERT_TRUE(server.ok());  setenv("DISPLAY", server.display().c_str(), 1);
+//   XTestServer without_xtest(800, 600, {"-tst"});   // Xvfb's own options, e.g. one without XTEST
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace orlix::shell::testing {
 
 class XTestServer {
  public:
-  XTestServer(int width, int height);
+  XTestServer(int width, int height, const std::vector<std::string>& xvfb_options = {});
   ~XTestServer();
   XTestServer(const XTestServer&) = delete;
   XTestServer& operator=(const XTestServer&) = delete;

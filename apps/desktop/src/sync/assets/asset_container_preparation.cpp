@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "orlix/core/ascii_case.h"
+#include "orlix/core/folder_containment.h"
 #include "orlix/core/utf8.h"
 #include "orlix/core/uuid.h"
 #include "orlix/db/stored_date_time.h"
@@ -77,6 +78,10 @@ Expected<PreparedContainer, AssetTransferError> prepare_asset_container(const As
   if (!reusable) return reusable.error();
   if (*reusable) return std::move(**reusable);
 
+  // Rows arrive through sync as well: a stored path outside the recordings folder is never read.
+  if (!files::inside_folder(candidate.file_path, context.recordings_folder)) {
+    return transfer_error(AssetTransferError::Kind::Integrity);
+  }
   std::error_code ec;
   const std::uint64_t plaintext_size = std::filesystem::file_size(candidate.file_path, ec);
   if (ec) return transfer_error(AssetTransferError::Kind::Io);

@@ -5,6 +5,7 @@
 #include <stop_token>
 #include <system_error>
 
+#include "orlix/core/folder_containment.h"
 #include "orlix/core/utf8.h"
 #include "orlix/core/uuid.h"
 #include "orlix/core/white_space.h"
@@ -103,6 +104,8 @@ Expected<void, AssetTransferError> fetch_container(const net::HttpRequest& reque
   };
   auto sent = http.send_streamed(request, sink, abort.get_token());
   if (failure) return *failure;
+  // Once the storage has answered, a transfer that breaks off is the storage's failure, not the network's.
+  if (!sent && out.is_open()) return api_error(SyncApiError::Kind::TemporarilyUnavailable);
   if (!sent) return AssetTransferError(SyncApiError::network(api::classify_network_error(sent.error())));
   if (!out.is_open()) out.open(destination, std::ios::binary | std::ios::trunc);  // an empty body
   out.flush();
@@ -134,7 +137,12 @@ Expected<void, AssetTransferError> transfer_container(const AssetDownloadContext
 Expected<std::string, AssetTransferError> download_recording_asset(const AssetDownloadContext& context) {
   auto recording = load_recording(context);
   if (!recording) return recording.error();
-  if (names_existing_file(recording->file_path)) return recording->file_path;
+  // Rows arrive through sync as well: a stored file outside the recordings folder is never handed out; the
+  // audio is fetched into the folder instead.
+  if (names_existing_file(recording->file_path) &&
+      files::inside_folder(recording->file_path, context.recordings_folder)) {
+    return recording->file_path;
+  }
   if (!recording->remote_asset_id || !recording->manifest_json) return transfer_error(Kind::Integrity);
   const std::string& asset_id = *recording->remote_asset_id;
   auto manifest = json::from_text<AudioAssetManifest>(*recording->manifest_json);

@@ -10,6 +10,7 @@
 #include "sync/domain/remote_fitness.h"
 #include "sync/domain/remote_notes.h"
 #include "sync/domain/remote_tasks.h"
+#include "sync/domain/unresolved_references.h"
 
 namespace orlix::sync::domain {
 namespace {
@@ -76,6 +77,19 @@ DomainResult<void> dispatch(RemoteDocument& document, const std::optional<db::sy
   }
 }
 
+// Rows received before the project or note just applied get it now; a deletion leaves nothing to wait for.
+DomainResult<void> resolve_waiting_references(db::Connection& conn, std::string_view scope, const SyncHeader& header,
+                                              std::int64_t user_id) {
+  if (header.kind != SyncObjectKind::Project && header.kind != SyncObjectKind::Note) return {};
+  std::optional<std::int64_t> local_id;
+  if (!header.deleted) {
+    auto link = db::LocalSyncRepository().find_link_by_object_id(conn, scope, header.object_id);
+    if (!link) return database(std::move(link).error());
+    if (*link) local_id = (*link)->local_id;
+  }
+  return resolve_references_to(conn, scope, user_id, header.object_id, local_id);
+}
+
 DomainResult<void> apply_in_transaction(std::optional<std::int64_t> expected_generation,
                                         const std::optional<db::sync_entity_link::Model>& expected_link,
                                         RemoteDocument& document, db::Connection& conn, std::string_view scope,
@@ -87,6 +101,7 @@ DomainResult<void> apply_in_transaction(std::optional<std::int64_t> expected_gen
   auto link = unchanged_link(conn, scope, header, expected_link, expected_generation);
   if (!link) return std::move(link).error();
   if (auto applied = dispatch(document, *link, conn, scope, header, digest, user_id); !applied) return applied;
+  if (auto resolved = resolve_waiting_references(conn, scope, header, user_id); !resolved) return resolved;
   if (header.kind == SyncObjectKind::Workout && records == PersonalRecords::Recompute) {
     if (auto rebuilt = fitness::pr_repo::recalculate_records(conn, user_id, scope, std::nullopt, clock); !rebuilt) {
       return SyncDomainError(SyncDomainError::Kind::FitnessRecalculation);

@@ -115,6 +115,12 @@ DomainResult<RecordOutcome> apply_record(db::Connection& conn, std::string_view 
 
 }  // namespace
 
+DomainResult<void> check_envelope(const CursorEnvelope& change, const RootKey& root_key) {
+  auto record = open_record(change, root_key);
+  if (!record) return std::move(record).error();
+  return {};
+}
+
 DomainResult<RemoteApplyOutcome> apply_remote_envelope(db::Connection& conn, std::string_view account_scope,
                                                        std::int64_t user_id, std::span<const CursorEnvelope> page,
                                                        const RootKey& root_key, bool rebuild_now,

@@ -31,6 +31,10 @@ struct RemoteApplyOutcome {
 // state in between, as a concurrent edit would.
 using BeforeApplyHook = std::function<void(const SyncHeader&)>;
 
+// Whether one received change would open: the checks of the page's first step (cursor, header, payload
+// forms, decryption and decoding) without writing anything. The errors are apply_remote_envelope's first ones.
+DomainResult<void> check_envelope(const CursorEnvelope& change, const RootKey& root_key);
+
 // Errors: RejectedEnvelope for a cursor below 1, a header that fails its checks (schema version 1, kinds with
 // a document, revisions, key epoch, UUIDs), a payload of the wrong text forms or one that does not open;
 // the decoder's error for a plaintext that is not a valid document; then, stopping at the record where it

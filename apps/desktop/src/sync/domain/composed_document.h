@@ -30,6 +30,11 @@ std::string digest(std::string_view bytes);
 // The deletion of `link`'s object: its object id and local revision, modified at the link's updated_at.
 ComposedDocument tombstone(db::sync_entity_link::Model link, SyncObjectKind kind);
 
+// The deletion of a row that is kept with a deletion time: modified when it was deleted, or at its last
+// update when that came later, so a receiver never sees the deletion as older than the row it removes.
+ComposedDocument soft_deleted(db::sync_entity_link::Model link, SyncObjectKind kind, time::Timestamp updated_at,
+                              time::Timestamp deleted_at);
+
 // A document written as `plaintext`, with its digest.
 ComposedDocument written_document(const db::sync_entity_link::Model& link, SyncObjectKind kind,
                                   std::string plaintext, time::Timestamp modified_at);

@@ -11,9 +11,11 @@
 
 #include "orlix/core/white_space.h"
 #include "orlix/core/words.h"
+#include "orlix/db/repository/notes.h"
 #include "orlix/fitness/detection.h"
 #include "orlix/json/convert.h"
 #include "orlix/sync/document_checks.h"
+#include "orlix/tasks/task.h"
 #include "sync/domain/document_enums.h"
 #include "sync/domain/domain_failures.h"
 #include "sync/domain/note_type.h"
@@ -96,7 +98,7 @@ Checked check_recordings(const NoteDocument& n) {
 Checked check_note(const NoteDocument& n) {
   if (n.transcriptions.empty() || n.transcriptions.size() > 100) return invalid();
   if (n.recordings.size() > 100 || n.tags.size() > 100) return invalid();
-  if (longer_than(n.title, 10000)) return invalid();
+  if (longer_than(n.title, db::notes::kMaxNoteTitleChars)) return invalid();
   if (has_invalid_uuid_reference({n.project_sync_id})) return invalid();
   if (refused(parse_note_type(n.note_type))) return invalid();
   if (auto checked = check_transcriptions(n); !checked) return checked;
@@ -104,7 +106,7 @@ Checked check_note(const NoteDocument& n) {
 }
 
 Checked check_task(const TaskDocument& t) {
-  if (blank_or_longer_than(t.title, 10000)) return invalid();
+  if (blank_or_longer_than(t.title, tasks::kMaxTaskTitleChars)) return invalid();
   if (not_finite(t.confidence)) return invalid();
   if (has_invalid_uuid_reference({t.note_sync_id, t.project_sync_id})) return invalid();
   if (refused(parse_task_status(t.status)) || refused(parse_task_priority(t.priority)) ||

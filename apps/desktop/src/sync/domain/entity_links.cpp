@@ -84,10 +84,23 @@ DomainResult<std::optional<db::sync_entity_link::Model>> find_link_for_object(db
 DomainResult<void> record_synced_link(db::Connection& conn, const std::optional<db::sync_entity_link::Model>& existing,
                                       std::string_view account_scope, std::string_view kind, std::int64_t local_id,
                                       std::string_view object_id, std::int64_t revision, std::string_view digest) {
-  if (Status recorded = db::LocalSyncRepository().record_synced_link_on(conn, existing, account_scope, kind, local_id,
-                                                                        object_id, revision, digest);
+  const db::LocalSyncRepository repository;
+  if (Status recorded =
+          repository.record_synced_link_on(conn, existing, account_scope, kind, local_id, object_id, revision, digest);
       !recorded) {
     return database(std::move(recorded).error());
+  }
+  // The writes just made marked the entity in the journal; composing it would only give back what arrived.
+  if (Status forgotten = repository.forget_dirty_entity_on(conn, account_scope, kind, local_id); !forgotten) {
+    return database(std::move(forgotten).error());
+  }
+  return {};
+}
+
+DomainResult<void> mark_local_edit(db::Connection& conn, std::string_view account_scope, std::string_view kind,
+                                   std::int64_t local_id) {
+  if (Status marked = db::LocalSyncRepository().mark_dirty_entity_on(conn, account_scope, kind, local_id); !marked) {
+    return database(std::move(marked).error());
   }
   return {};
 }

@@ -66,9 +66,14 @@ DomainResult<std::optional<db::sync_entity_link::Model>> find_link_for_object(db
                                                                               std::string_view expected_kind);
 
 // After a received document was applied, on the caller's transaction: the link now holds `revision` as both
-// revisions and `digest`, and the object's outbox rows are gone.
+// revisions and `digest`, the object's outbox rows are gone and the entity is out of the dirty journal.
 DomainResult<void> record_synced_link(db::Connection& conn, const std::optional<db::sync_entity_link::Model>& existing,
                                       std::string_view account_scope, std::string_view kind, std::int64_t local_id,
                                       std::string_view object_id, std::int64_t revision, std::string_view digest);
+
+// On the caller's transaction: the entity is marked in the dirty journal, so that what the local row holds
+// beyond the received document goes out as an ordinary edit.
+DomainResult<void> mark_local_edit(db::Connection& conn, std::string_view account_scope, std::string_view kind,
+                                   std::int64_t local_id);
 
 }  // namespace orlix::sync::domain

@@ -11,6 +11,7 @@
 #include "sync/domain/composition_rows.h"
 #include "sync/domain/document_composers.h"
 #include "sync/domain/domain_failures.h"
+#include "sync/domain/unresolved_references.h"
 
 namespace orlix::sync::domain {
 namespace {
@@ -98,7 +99,7 @@ DomainResult<NoteMedia> note_media(db::Connection& conn, const db::note::Model& 
 
 DomainResult<ComposedDocument> compose_note(db::Connection& conn, const db::note::Model& note,
                                             const db::sync_entity_link::Model& link, std::string_view account_scope) {
-  auto project_sync_id = reference_sync_id(conn, account_scope, "project", note.project_id);
+  auto project_sync_id = composed_reference(conn, account_scope, Reference::NoteProject, note.id, note.project_id);
   if (!project_sync_id) return std::move(project_sync_id).error();
   auto tags = rows::note_tag_names(conn, note.id);
   if (!tags) return database(std::move(tags).error());
@@ -107,11 +108,7 @@ DomainResult<ComposedDocument> compose_note(db::Connection& conn, const db::note
   auto primary = db::LocalSyncRepository().find_link_by_local_id(conn, account_scope, "transcription",
                                                                  note.transcription_id);
   if (!primary) return database(std::move(primary).error());
-  if (note.deleted_at) {
-    ComposedDocument deleted = tombstone(link, SyncObjectKind::Note);
-    deleted.modified_at = note.updated_at;
-    return deleted;
-  }
+  if (note.deleted_at) return soft_deleted(link, SyncObjectKind::Note, note.updated_at, *note.deleted_at);
   std::optional<std::string> primary_sync_id;
   if (*primary) primary_sync_id = (*primary)->object_id;
   const NoteDocument document{link.object_id,

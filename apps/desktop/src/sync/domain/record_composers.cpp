@@ -5,6 +5,7 @@
 #include "orlix/sync/task_document.h"
 #include "orlix/sync/exercise_document.h"
 #include "sync/domain/document_composers.h"
+#include "sync/domain/unresolved_references.h"
 
 namespace orlix::sync::domain {
 
@@ -25,16 +26,12 @@ DomainResult<ComposedDocument> compose_exercise(const fitness::exercise::Model& 
 
 DomainResult<ComposedDocument> compose_task(db::Connection& conn, const tasks::task::Model& t,
                                             const db::sync_entity_link::Model& link, std::string_view account_scope) {
-  auto note_sync_id = reference_sync_id(conn, account_scope, "note", t.note_id);
+  auto note_sync_id = composed_reference(conn, account_scope, Reference::TaskNote, t.id, t.note_id);
   if (!note_sync_id) return std::move(note_sync_id).error();
-  auto project_sync_id = reference_sync_id(conn, account_scope, "project", t.project_id);
+  auto project_sync_id = composed_reference(conn, account_scope, Reference::TaskProject, t.id, t.project_id);
   if (!project_sync_id) return std::move(project_sync_id).error();
   const time::Timestamp modified_at = t.updated_at.value_or(t.created_at);
-  if (t.deleted_at) {
-    ComposedDocument deleted = tombstone(link, SyncObjectKind::Task);
-    deleted.modified_at = modified_at;
-    return deleted;
-  }
+  if (t.deleted_at) return soft_deleted(link, SyncObjectKind::Task, modified_at, *t.deleted_at);
   const TaskDocument document{link.object_id,
                               std::move(*note_sync_id),
                               std::move(*project_sync_id),

@@ -14,6 +14,8 @@
 #include "sync/domain/domain_failures.h"
 #include "sync/domain/received_values.h"
 #include "sync/domain/row_writes.h"
+#include "sync/domain/unique_rules.h"
+#include "sync/domain/unresolved_references.h"
 
 namespace orlix::sync::domain {
 namespace {
@@ -138,7 +140,8 @@ DomainResult<std::int64_t> apply_catalog_exercise(const ExerciseDocument& e, db:
   auto found = entry ? first_row<fitness::exercise::Model>(
                            conn, fitness::exercise::kMapping,
                            "SELECT * FROM exercises WHERE user_id IS NULL AND owner_key IS NULL AND "
-                           "(catalog_id = ? OR (name = ? AND catalog_id IS NULL)) ORDER BY id LIMIT 1",
+                           "(catalog_id = ? OR (name = ? AND catalog_id IS NULL)) "
+                           "ORDER BY catalog_id IS NULL, id LIMIT 1",
                            {db::SqlValue(*e.catalog_id), db::SqlValue(entry->name)})
                      : first_row<fitness::exercise::Model>(
                            conn, fitness::exercise::kMapping,
@@ -211,18 +214,29 @@ DomainResult<void> delete_workout(db::Connection& conn, const db::sync_entity_li
   return run(conn, "DELETE FROM workout_sessions WHERE id = ?", {db::SqlValue(link.local_id)});
 }
 
-// The session row the document becomes, and how it is written.
-DomainResult<std::pair<fitness::workout_session::Model, RowWrite>> session_row(
-    db::Connection& conn, const WorkoutDocument& doc, const std::optional<db::sync_entity_link::Model>& link,
-    std::string_view scope, std::int64_t user_id) {
-  auto note_id = resolve_local_id(conn, scope, "note", doc.note_sync_id);
-  if (!note_id) return std::move(note_id).error();
+// The session row the document becomes, how it is written, and whether it let go of its note for another
+// workout's.
+struct PlannedSession {
+  fitness::workout_session::Model session;
+  RowWrite how = RowWrite::Insert;
+  bool yielded = false;
+  std::optional<std::string> unresolved_note;  // the note named and not received yet
+};
+
+DomainResult<PlannedSession> session_row(db::Connection& conn, const WorkoutDocument& doc,
+                                         const std::optional<db::sync_entity_link::Model>& link,
+                                         std::string_view scope, std::string_view object_id, std::int64_t user_id) {
+  auto resolved = resolve_local_id(conn, scope, "note", doc.note_sync_id);
+  if (!resolved) return std::move(resolved).error();
   std::optional<fitness::workout_session::Model> stored;
   if (link) {
     auto read = rows::workout(conn, link->local_id);
     if (!read) return database(std::move(read).error());
     stored = std::move(*read);
   }
+  auto note_id = settle_workout_note(conn, scope, user_id, stored ? std::optional(stored->id) : std::nullopt,
+                                     object_id, *resolved);
+  if (!note_id) return std::move(note_id).error();
   const auto sport = doc.sport_type ? fitness::sport_type_from_key(*doc.sport_type) : std::nullopt;
   fitness::workout_session::Model session;
   if (stored) {
@@ -235,7 +249,7 @@ DomainResult<std::pair<fitness::workout_session::Model, RowWrite>> session_row(
   session.user_id = user_id;
   session.owner_key = std::string(scope);
   session.name = doc.name;
-  session.note_id = *note_id;
+  session.note_id = note_id->value;
   session.workout_date = doc.occurred_local_date;
   session.timezone_id = doc.timezone_id;
   session.utc_offset_minutes = doc.utc_offset_minutes;
@@ -244,7 +258,8 @@ DomainResult<std::pair<fitness::workout_session::Model, RowWrite>> session_row(
   session.duration_seconds = doc.duration_seconds;
   session.notes = doc.notes;
   session.created_at = doc.created_at;
-  return std::pair(std::move(session), stored ? RowWrite::Update : RowWrite::Insert);
+  return PlannedSession{std::move(session), stored ? RowWrite::Update : RowWrite::Insert, note_id->yielded,
+                        *resolved ? std::nullopt : doc.note_sync_id};
 }
 
 }  // namespace
@@ -271,9 +286,9 @@ DomainResult<void> apply_remote_workout(const std::optional<WorkoutDocument>& do
                               plaintext_digest);
   }
   if (!doc) return invalid();
-  auto planned = session_row(conn, *doc, link, scope, user_id);
+  auto planned = session_row(conn, *doc, link, scope, header.object_id, user_id);
   if (!planned) return std::move(planned).error();
-  auto session = write_row(conn, fitness::workout_session::kMapping, planned->first, planned->second);
+  auto session = write_row(conn, fitness::workout_session::kMapping, planned->session, planned->how);
   if (!session) return database(std::move(session).error());
   // Personal records are derived: every record of the account goes until the rebuild.
   if (auto cleared = run(conn, "DELETE FROM personal_records WHERE user_id = ? AND owner_key = ?",
@@ -282,17 +297,24 @@ DomainResult<void> apply_remote_workout(const std::optional<WorkoutDocument>& do
     return cleared;
   }
   std::vector<std::int64_t> old_set_ids;
-  if (planned->second == RowWrite::Update) {
+  if (planned->how == RowWrite::Update) {
     auto removed = delete_session_sets(conn, session->id);
     if (!removed) return std::move(removed).error();
     old_set_ids = std::move(*removed);
   }
   auto seen = insert_sets(conn, *doc, session->id, scope, user_id, *revision);
   if (!seen) return std::move(seen).error();
+  if (auto kept = keep_reference(conn, scope, Reference::WorkoutNote, session->id, planned->unresolved_note); !kept) {
+    return kept;
+  }
   auto stale = db::LocalSyncRepository().delete_links_of_local_ids_on(conn, scope, "fitness_set", old_set_ids, *seen);
   if (!stale) return database(std::move(stale).error());
-  return record_synced_link(conn, link, scope, "workout", session->id, header.object_id, *revision,
-                            plaintext_digest);
+  if (auto linked = record_synced_link(conn, link, scope, "workout", session->id, header.object_id, *revision,
+                                       plaintext_digest);
+      !linked || !planned->yielded) {
+    return linked;
+  }
+  return mark_local_edit(conn, scope, "workout", session->id);
 }
 
 DomainResult<void> apply_remote_exercise_document(const std::optional<ExerciseDocument>& doc,

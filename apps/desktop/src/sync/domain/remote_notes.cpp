@@ -18,6 +18,7 @@
 #include "sync/domain/note_type.h"
 #include "sync/domain/received_values.h"
 #include "sync/domain/row_writes.h"
+#include "sync/domain/unresolved_references.h"
 
 namespace orlix::sync::domain {
 namespace {
@@ -267,6 +268,11 @@ DomainResult<void> apply_remote_note(const std::optional<NoteDocument>& doc,
   auto written = write_row(conn, db::note::kMapping, note, how);
   if (!written) return database(std::move(written).error());
   if (auto replaced = replace_note_links(conn, written->id, *pairs, doc->tags); !replaced) return replaced;
+  if (auto kept = keep_reference(conn, scope, Reference::NoteProject, written->id,
+                                 *project_id ? std::nullopt : doc->project_sync_id);
+      !kept) {
+    return kept;
+  }
   return record_synced_link(conn, link, scope, "note", written->id, header.object_id, *revision, plaintext_digest);
 }
 

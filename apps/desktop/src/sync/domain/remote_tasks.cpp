@@ -8,6 +8,8 @@
 #include "sync/domain/domain_failures.h"
 #include "sync/domain/received_values.h"
 #include "sync/domain/row_writes.h"
+#include "sync/domain/unique_rules.h"
+#include "sync/domain/unresolved_references.h"
 
 namespace orlix::sync::domain {
 namespace {
@@ -74,9 +76,11 @@ DomainResult<tasks::task::Model> task_row(db::Connection& conn, const TaskDocume
   return task;
 }
 
+// The row the document becomes; `yielded` when its name had to give way to another project's.
 DomainResult<db::project::Model> project_row(db::Connection& conn, const ProjectDocument& doc,
                                              const std::optional<db::sync_entity_link::Model>& link,
-                                             std::string_view scope, std::int64_t user_id, RowWrite& how) {
+                                             std::string_view scope, std::string_view object_id,
+                                             std::int64_t user_id, RowWrite& how, bool& yielded) {
   db::project::Model project;
   how = RowWrite::Insert;
   if (link) {
@@ -90,9 +94,13 @@ DomainResult<db::project::Model> project_row(db::Connection& conn, const Project
   auto status = parse_project_status(doc.status);
   auto health = parse_project_health(doc.health);
   if (!status || !health) return invalid();
+  auto name = settle_project_name(conn, scope, how == RowWrite::Update ? std::optional(project.id) : std::nullopt,
+                                  object_id, doc.name);
+  if (!name) return std::move(name).error();
+  yielded = name->yielded;
   project.user_id = user_id;
   project.owner_key = std::string(scope);
-  project.name = doc.name;
+  project.name = std::move(name->value);
   project.description = doc.description;
   project.status = *status;
   project.health = *health;
@@ -124,6 +132,17 @@ DomainResult<void> apply_remote_task(const std::optional<TaskDocument>& doc,
   if (!task) return std::move(task).error();
   auto stored = write_row(conn, tasks::task::kMapping, *task, how);
   if (!stored) return database(std::move(stored).error());
+  // An empty column of a named object is one not received yet.
+  if (auto kept = keep_reference(conn, scope, Reference::TaskNote, stored->id,
+                                 stored->note_id ? std::nullopt : doc->note_sync_id);
+      !kept) {
+    return kept;
+  }
+  if (auto kept = keep_reference(conn, scope, Reference::TaskProject, stored->id,
+                                 stored->project_id ? std::nullopt : doc->project_sync_id);
+      !kept) {
+    return kept;
+  }
   return record_synced_link(conn, link, scope, "task", stored->id, header.object_id, *revision, plaintext_digest);
 }
 
@@ -145,12 +164,17 @@ DomainResult<void> apply_remote_project(const std::optional<ProjectDocument>& do
   }
   if (!doc) return invalid();
   RowWrite how = RowWrite::Insert;
-  auto project = project_row(conn, *doc, link, scope, user_id, how);
+  bool yielded = false;
+  auto project = project_row(conn, *doc, link, scope, header.object_id, user_id, how, yielded);
   if (!project) return std::move(project).error();
   auto stored = write_row(conn, db::project::kMapping, *project, how);
   if (!stored) return database(std::move(stored).error());
-  return record_synced_link(conn, link, scope, "project", stored->id, header.object_id, *revision,
-                            plaintext_digest);
+  if (auto linked = record_synced_link(conn, link, scope, "project", stored->id, header.object_id, *revision,
+                                       plaintext_digest);
+      !linked || !yielded) {
+    return linked;
+  }
+  return mark_local_edit(conn, scope, "project", stored->id);
 }
 
 }  // namespace orlix::sync::domain

@@ -1,14 +1,17 @@
-// Whole-row writes of the records a received document becomes: every column from the record, through its
-// mapping, with bound values only. Runs on the caller's connection (inside its transaction); a failure is the
-// database's error.
+// Whole-row writes of the records a received document becomes (every column from the record, through its
+// mapping) and the appliers' single statements, with bound values only. Runs on the caller's connection
+// (inside its transaction); a failure is the database's error.
 //   auto stored = domain::write_row(conn, tasks::task::kMapping, task, RowWrite::Update);
 #pragma once
 
 #include <utility>
 
 #include "orlix/core/result.h"
+#include "orlix/db/bound_query.h"
 #include "orlix/db/change_set.h"
 #include "orlix/db/connection.h"
+#include "sync/domain/domain_failures.h"
+#include "sync/domain/entity_links.h"
 
 namespace orlix::sync::domain {
 
@@ -32,6 +35,13 @@ Result<Record> write_row(db::Connection& conn, const Mapping& mapping, const Rec
     }
   }
   return how == RowWrite::Insert ? mapping.insert(conn, changes) : mapping.update(conn, changes);
+}
+
+// One statement with bound values; its failure is the database's.
+inline DomainResult<void> run_statement(db::Connection& conn, std::string_view sql,
+                                        const std::vector<db::SqlValue>& params) {
+  if (auto done = db::execute_bound(conn, sql, params); !done) return database(std::move(done).error());
+  return {};
 }
 
 }  // namespace orlix::sync::domain

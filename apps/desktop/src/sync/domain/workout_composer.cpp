@@ -13,6 +13,7 @@
 #include "sync/domain/composition_rows.h"
 #include "sync/domain/document_composers.h"
 #include "sync/domain/domain_failures.h"
+#include "sync/domain/unresolved_references.h"
 
 namespace orlix::sync::domain {
 namespace {
@@ -97,7 +98,7 @@ DomainResult<std::vector<FitnessSetDocument>> set_documents(db::Connection& conn
 DomainResult<ComposedDocument> compose_workout(db::Connection& conn, const fitness::workout_session::Model& w,
                                                const db::sync_entity_link::Model& link,
                                                std::string_view account_scope) {
-  auto note_sync_id = reference_sync_id(conn, account_scope, "note", w.note_id);
+  auto note_sync_id = composed_reference(conn, account_scope, Reference::WorkoutNote, w.id, w.note_id);
   if (!note_sync_id) return std::move(note_sync_id).error();
   auto sets = set_documents(conn, w.id, account_scope);
   if (!sets) return std::move(sets).error();

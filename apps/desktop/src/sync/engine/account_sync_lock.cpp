@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/app_state.h"
+#include "app/private_files.h"
 #include "orlix/sync/digest.h"
 
 namespace orlix::sync::engine {
@@ -24,10 +25,9 @@ EngineResult<AccountSyncLock> try_acquire_account_sync_file_lock(const std::file
                                                                  std::string_view account_scope) {
   if (lock_folder.empty()) return database_error();
   const std::filesystem::path file = lock_folder / account_sync_lock_file_name(account_scope);
+  if (private_files::create_private_directory(lock_folder)) return database_error();
   std::error_code ec;
-  std::filesystem::create_directories(lock_folder, ec);
-  if (ec) return database_error();
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = private_files::open_private_file_for_append(file, ec);
   if (fd < 0) return database_error();
   AccountSyncLock lock(fd);  // closes the descriptor on every way out below
   int locked = 0;

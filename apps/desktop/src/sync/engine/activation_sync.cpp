@@ -7,6 +7,7 @@
 #include "app/app_handle.h"
 #include "app/app_state.h"
 #include "orlix/core/log.h"
+#include "sync/engine/fitness_update_event.h"
 
 namespace orlix::sync::engine {
 namespace {
@@ -24,8 +25,8 @@ bool still_bootstrapping(const app::AppState& state, std::string_view owner_key,
 
 }  // namespace
 
-void activation_sync_loop(const app::AppState& state, std::string_view owner_key, std::uint64_t generation,
-                          const BackgroundSyncStep& step) {
+void activation_sync_loop(const app::AppState& state, platform::EventSink& events, std::string_view owner_key,
+                          std::uint64_t generation, const BackgroundSyncStep& step) {
   for (int steps = 1;; ++steps) {
     auto ran = step(state, owner_key, generation);
     if (!ran) {
@@ -34,6 +35,7 @@ void activation_sync_loop(const app::AppState& state, std::string_view owner_key
       }
       return;
     }
+    if (*ran) announce_fitness_change(events, **ran);
     if (!*ran || !still_bootstrapping(state, owner_key, generation) || steps == kMaxActivationSteps) return;
     if (!state.steady_clock().sleep_for(kStepPause)) return;
   }
@@ -41,8 +43,9 @@ void activation_sync_loop(const app::AppState& state, std::string_view owner_key
 
 void queue_activation_sync(app::AppHandle& app, const SyncAccount& account, std::uint64_t generation,
                            BackgroundSyncStep step) {
-  app.runtime.run_blocking([state = app.state, owner_key = account.owner_key, generation, step = std::move(step)] {
-    activation_sync_loop(*state, owner_key, generation, step);
+  app.runtime.run_blocking([&events = app.platform.events, state = app.state, owner_key = account.owner_key,
+                            generation, step = std::move(step)] {
+    activation_sync_loop(*state, events, owner_key, generation, step);
   });
 }
 

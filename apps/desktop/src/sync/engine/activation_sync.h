@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "orlix/sync/sync_status_records.h"
+#include "platform/event_sink.h"
 #include "sync/engine/sync_context.h"
 
 namespace orlix::app {
@@ -28,12 +29,13 @@ inline constexpr int kMaxActivationSteps = 100;
 using BackgroundSyncStep = std::function<EngineResult<std::optional<SyncSummary>>(
     const app::AppState& state, std::string_view expected_owner_key, std::uint64_t expected_generation)>;
 
-// Runs `step` up to 100 times. Stops silently on account_changed, with the WARN line "Encrypted sync bootstrap
+// Runs `step` up to 100 times; a step whose run changed workout data announces it on `events`, as the regular
+// background loop does. Stops silently on account_changed, with the WARN line "Encrypted sync bootstrap
 // will resume in the background" (error_code) on any other error; stops when a step did nothing, when the
 // signed-in account or its generation is no longer `owner_key` and `generation`, or when "recovery_phase" is
 // not exactly "bootstrap" (or cannot be read). Blocks: run it on the blocking pool.
-void activation_sync_loop(const app::AppState& state, std::string_view owner_key, std::uint64_t generation,
-                          const BackgroundSyncStep& step);
+void activation_sync_loop(const app::AppState& state, platform::EventSink& events, std::string_view owner_key,
+                          std::uint64_t generation, const BackgroundSyncStep& step);
 
 // Starts activation_sync_loop for `account` at `generation` as a detached task on the blocking pool of the
 // handle's runtime and returns at once. Callers release the account's lock and the operation mutex first.

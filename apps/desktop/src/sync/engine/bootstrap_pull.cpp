@@ -4,7 +4,9 @@
 
 #include "orlix/core/log.h"
 #include "orlix/db/connection_pool.h"
+#include "sync/domain/apply_envelope.h"
 #include "sync/engine/bootstrap_spool.h"
+#include "sync/engine/engine_failures.h"
 #include "sync/engine/saturating_count.h"
 #include "sync/sync_endpoints.h"
 
@@ -27,9 +29,18 @@ Expected<PullResponse, SyncApiError> request_page(const SyncContext& context, st
   }
 }
 
-// Downloads up to 10 pages into the spool, each made durable and committed before the next is asked for;
-// returns the changes spooled.
-EngineResult<std::uint64_t> download(const SyncContext& context, BootstrapSpool& spool) {
+// Every change of the page opens with the account's key and decodes; a forged or damaged one refuses the page
+// before any of it is spooled or counted.
+EngineResult<void> check_page_opens(const PullResponse& page, const RootKey& root_key) {
+  for (const CursorEnvelope& change : page.changes) {
+    if (!domain::check_envelope(change, root_key)) return invalid_response();
+  }
+  return {};
+}
+
+// Downloads up to 10 pages into the spool, each checked, made durable and committed before the next is asked
+// for; returns the changes spooled.
+EngineResult<std::uint64_t> download(const SyncContext& context, const RootKey& root_key, BootstrapSpool& spool) {
   std::uint64_t pulled = 0;
   for (std::size_t pages = 1; !spool.manifest().complete; ++pages) {
     publish_runtime_status(context, SyncPhase::Pulling, std::nullopt);
@@ -37,6 +48,7 @@ EngineResult<std::uint64_t> download(const SyncContext& context, BootstrapSpool&
     auto page = request_page(context, cursor);
     if (!page) return SyncEngineError(std::move(page).error());
     if (auto checked = check_pulled_page(*page, cursor); !checked) return checked.error();
+    if (auto opens = check_page_opens(*page, root_key); !opens) return opens.error();
     for (const CursorEnvelope& change : page->changes) {
       if (auto appended = spool.append_change(change); !appended) return appended.error();
     }
@@ -104,7 +116,7 @@ EngineResult<PullSummary> bootstrap_pull_and_apply(const SyncContext& context, c
                                                    std::uint32_t key_epoch) {
   auto spool = BootstrapSpool::open(context, root_key, key_epoch);
   if (!spool) return spool.error();
-  auto pulled = download(context, *spool);
+  auto pulled = download(context, root_key, *spool);
   if (!pulled) return pulled.error();
   if (!spool->manifest().complete) return PullSummary{.pulled = *pulled};
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <system_error>
 
+#include "app/private_files.h"
 #include "orlix/core/error.h"
 #include "orlix/core/log.h"
 #include "orlix/json/convert.h"
@@ -30,12 +31,10 @@ bool delete_folder(const std::filesystem::path& folder, std::error_code& ec) {
   return !ec || ec == std::errc::no_such_file_or_directory;
 }
 
+// The spool folder and the ".sync-bootstrap" folder above it, both private to the user.
 bool create_spool_folder(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return false;
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
-  return !ec;
+  if (private_files::create_private_directory(folder.parent_path())) return false;
+  return !private_files::create_private_directory(folder);
 }
 
 // Makes the folder's entries (new bucket files) durable.

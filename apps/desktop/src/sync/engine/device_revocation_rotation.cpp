@@ -8,6 +8,7 @@
 #include "sync/engine/device_registration.h"
 #include "sync/engine/device_revocation.h"
 #include "sync/engine/key_rotation.h"
+#include "sync/engine/outbox_push.h"
 #include "sync/engine/recovery_registration_error.h"
 #include "sync/engine/root_keys.h"
 #include "sync/sync_endpoints.h"
@@ -24,13 +25,16 @@ EngineResult<std::vector<DeviceSummary>> list_account_devices(const SyncContext&
 }
 
 // Nothing may be left to push or decide: what the revoked device has not seen yet would otherwise be
-// re-encrypted from a state the user has not settled.
+// re-encrypted from a state the user has not settled. Documents the push holds back as refused never leave,
+// so they do not count as waiting.
 EngineResult<void> require_in_step(const SyncContext& context, const SyncSummary& summary) {
+  auto refused = count_refused_documents(context);
+  if (!refused) return refused.error();
   auto conn = context.db->acquire();
   if (!conn) return database_error();
   auto open = db::LocalSyncRepository().count_open_conflicts(**conn, context.account_scope);
   if (!open) return database_error();
-  if (*open != 0 || summary.pending != 0) return SyncEngineError(Kind::RotationNotReady);
+  if (*open != 0 || summary.pending > *refused) return SyncEngineError(Kind::RotationNotReady);
   return {};
 }
 

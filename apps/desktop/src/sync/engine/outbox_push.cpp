@@ -150,6 +150,14 @@ EngineResult<std::uint64_t> push_outbox(const SyncContext& context, const RootKe
   return pushed;
 }
 
+EngineResult<std::uint64_t> count_refused_documents(const SyncContext& context) {
+  auto conn = context.db->acquire();
+  if (!conn) return database_error();
+  auto refused = repository_of(context).count_outbox_failed_with(**conn, context.account_scope, kInvalidDocumentError);
+  if (!refused) return database_error();
+  return *refused;
+}
+
 EngineResult<std::uint64_t> push_batch(const SyncContext& context, std::vector<PreparedPush> batch) {
   std::vector<PendingPush> pending;
   PushRequest request{.protocol_version = 1, .device_id = context.device_id, .idempotency_key = uuid::new_v7()};

@@ -4,8 +4,10 @@
 // synced revision; refused or failed rows stay with a growing retry delay.
 //   auto pushed = engine::push_outbox(context, root_key, key_epoch);   // objects the service accepted
 // A document the receivers' decoder would refuse, or one that cannot be composed, is never sent: its row is
-// marked failed "invalid_document" and the push goes on. A database failure ends the push; batches sent
-// before stay recorded. Runs under the account's sync lock, on the blocking pool.
+// marked failed "invalid_document" and the push goes on. Such a row is held back, not waiting: it keeps
+// neither a rotation's finalization nor a revocation from going ahead, and the run that ends with one says so
+// in the runtime status. A database failure ends the push; batches sent before stay recorded. Runs under the
+// account's sync lock, on the blocking pool.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +45,9 @@ inline constexpr std::string_view kInvalidDocumentError = "invalid_document";
 // Pushes at most 500 due rows of the context's account, sealed with `root_key` at `key_epoch`; returns how
 // many objects the service accepted (applied or already applied).
 EngineResult<std::uint64_t> push_outbox(const SyncContext& context, const RootKey& root_key, std::uint32_t key_epoch);
+
+// How many of the account's outbox rows are held back as documents the receivers would refuse.
+EngineResult<std::uint64_t> count_refused_documents(const SyncContext& context);
 
 // Sends one request with `batch` and records its outcome; returns the accepted count. A failed request marks
 // every item failed with the error's code and returns that error; an inconsistent reply returns

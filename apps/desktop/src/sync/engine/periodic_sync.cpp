@@ -32,7 +32,7 @@ void run_periodic_sync(app::AppHandle& app, time::SteadyClock& clock) {
 }
 
 void spawn_periodic_sync(app::AppHandle& app) {
-  app.runtime.run_blocking([&app] { run_periodic_sync(app, app.runtime.clock()); });
+  app.runtime.spawn_dedicated([&app] { run_periodic_sync(app, app.runtime.clock()); });
 }
 
 }  // namespace orlix::sync::engine

@@ -23,7 +23,8 @@ void run_background_sync_pass(app::AppHandle& app);
 // Sleeps 20 s on `clock`, then runs a pass at every 60 s tick (skipping ticks a long pass overran).
 void run_periodic_sync(app::AppHandle& app, time::SteadyClock& clock);
 
-// Starts run_periodic_sync on the runtime's blocking pool and its clock; returns at once.
+// Starts run_periodic_sync on a thread of its own (a loop that sleeps between passes holds no thread of the
+// blocking pool) and the runtime's clock; returns at once.
 void spawn_periodic_sync(app::AppHandle& app);
 
 }  // namespace orlix::sync::engine

@@ -132,10 +132,20 @@ EngineResult<PullSummary> pull_from_stored_cursor(const SyncContext& context, co
   return pull_remote_changes(context, root_key, std::max<std::int64_t>(cursor->value_or(0), 0), epoch);
 }
 
+// The outbox rows left; a rotation is finalised only once they are sent.
+EngineResult<std::uint64_t> count_queued(const SyncContext& context) {
+  auto conn = context.db->acquire();
+  if (!conn) return database_error();
+  auto queued = db::LocalSyncRepository(*context.clock).count_outbox(**conn, context.account_scope);
+  if (!queued) return database_error();
+  return *queued;
+}
+
+// What the run leaves unsent: the outbox rows and the journal rows not prepared yet.
 EngineResult<std::uint64_t> count_pending(const SyncContext& context) {
   auto conn = context.db->acquire();
   if (!conn) return database_error();
-  auto pending = db::LocalSyncRepository(*context.clock).count_outbox(**conn, context.account_scope);
+  auto pending = db::LocalSyncRepository(*context.clock).count_unsent(**conn, context.account_scope);
   if (!pending) return database_error();
   return *pending;
 }
@@ -192,11 +202,18 @@ EngineResult<SyncSummary> run_sync_cycle(SyncContext& context, const SyncStatusR
     if (!fetched) return fetched.error();
     pulled = *fetched;
   }
+  auto queued = count_queued(context);
+  if (!queued) return queued.error();
+  if (status.rotation_owned_by_device) {
+    // Documents no receiver would take never leave; waiting for them would keep the rotation open for good.
+    auto refused = count_refused_documents(context);
+    if (!refused) return refused.error();
+    if (*queued <= *refused) {
+      if (auto finalized = finalize_key_rotation(context, status.key_epoch); !finalized) return finalized.error();
+    }
+  }
   auto pending = count_pending(context);
   if (!pending) return pending.error();
-  if (*pending == 0 && status.rotation_owned_by_device) {
-    if (auto finalized = finalize_key_rotation(context, status.key_epoch); !finalized) return finalized.error();
-  }
   return summary_of(*pushed, *pulled, *pending, *context.clock, *audio_outcome);
 }
 

@@ -59,7 +59,7 @@ void read_local_state(db::ConnectionPool& db, std::string_view scope, SyncOvervi
   overview.device_recovery_pending = flags.device_recovery_pending;
   overview.recovery_code_ack_required = flags.acknowledgement_pending;
   const db::LocalSyncRepository repository;
-  overview.pending = count_or_zero(db, [&](db::Connection& c) { return repository.count_outbox(c, scope); });
+  overview.pending = count_or_zero(db, [&](db::Connection& c) { return repository.count_unsent(c, scope); });
   overview.conflicts = count_or_zero(db, [&](db::Connection& c) { return repository.count_open_conflicts(c, scope); });
   auto audio = state_flag(db, scope, state_key::kAudioEnabled);
   overview.audio_enabled = audio && *audio;

@@ -8,6 +8,7 @@
 #include "sync/domain/fitness_derivations.h"
 #include "sync/engine/cloud_erasure.h"
 #include "sync/engine/fitness_update_event.h"
+#include "sync/engine/outbox_push.h"
 #include "sync/engine/sync_cycle.h"
 #include "sync/engine/sync_operation_lock.h"
 #include "sync/engine/sync_session.h"
@@ -52,12 +53,15 @@ EngineResult<bool> rebuild_fitness_if_dirty(const SyncContext& context) {
   return *rebuilt;
 }
 
-void publish_completion(const SyncContext& context, const SyncSummary& summary) {
+// Idle after a completed run; a run that left documents held back as refused names that refusal as its
+// error, so a change that can never be sent is not silent.
+void publish_completion(const SyncContext& context, const SyncSummary& summary, std::uint64_t refused) {
   auto published = context.runtime->status().write();
   published->account_scope = context.account_scope;
   published->session_generation = context.session_generation;
   published->status.phase = SyncPhase::Idle;
   published->status.last_error_code.reset();
+  if (refused > 0) published->status.last_error_code = std::string(kInvalidDocumentError);
   published->status.last_completed_at = summary.completed_at;
 }
 
@@ -107,16 +111,22 @@ EngineResult<SyncSummary> run_locked_sync(const app::AppState& state,
 
 EngineResult<SyncSummary> run_sync(SyncContext& context, bool audio) {
   publish_runtime_status(context, SyncPhase::Scanning, std::nullopt);
+  std::uint64_t refused = 0;
   auto summary = [&]() -> EngineResult<SyncSummary> {
     if (auto rebuilt = rebuild_fitness_if_dirty(context); !rebuilt) return rebuilt.error();
-    return run_sync_session(context, audio, run_sync_cycle);
+    auto completed = run_sync_session(context, audio, run_sync_cycle);
+    if (!completed) return completed;
+    auto held_back = count_refused_documents(context);
+    if (!held_back) return held_back.error();
+    refused = *held_back;
+    return completed;
   }();
   if (!summary) {
     const std::string_view code = summary.error().code();
     publish_runtime_status(context, code == "offline" ? SyncPhase::Offline : SyncPhase::Error, std::string(code));
     return summary.error();
   }
-  publish_completion(context, *summary);
+  publish_completion(context, *summary, refused);
   return summary;
 }
 

@@ -197,6 +197,12 @@ TEST_F(AssetDownloadTest, StoreAndNetworkFailuresKeepTheirCodes) {
   store_->script("GET", {.status = 403});
   EXPECT_EQ(download(id), "err:audio_storage_unavailable");
 
+  // The store answered, then its body broke off: the storage failed, not the network.
+  const std::string object = orlix::testing::FakeSyncService::asset_object_path(std::string(kAccount), asset_id_);
+  store_->break_off_body(object, store_->object(object)->substr(0, 10), manifest_.encrypted_size);
+  EXPECT_EQ(download(id), "err:audio_storage_unavailable");
+  EXPECT_TRUE(no_temporary_files());
+
   // Nothing listens on this allowed address.
   orlix::testing::ScopedEnv hosts(kAllowedAssetHostsVariable, "127.0.0.99");
   AssetDownloadResponse reply = honest_reply();

@@ -101,7 +101,10 @@ struct AgentConfig {
 
   // load_from, or the platform default: logs at info "No config file found at {path}, using defaults" when
   // nothing is at the path, at warn "Unreadable config at {path} ({error}), using defaults" when it cannot be
-  // loaded (the path quoted). The file is never changed.
+  // loaded (the path quoted). The file is never changed. In that fallback the two privacy switches keep what
+  // the file says when they can be read; a switch whose value cannot be read (another kind, or a file that is
+  // not TOML at all) counts as on, with one more warn line naming its key, so that a broken file never lets
+  // the user's words out.
   static AgentConfig load_from_or_default(const std::filesystem::path& path);
 
   // Writes the record as the fixed TOML text (to_toml) to `path` + ".tmp", flushes it to the disk and renames

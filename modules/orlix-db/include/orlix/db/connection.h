@@ -1,5 +1,7 @@
 // A thin RAII layer over one SQLite connection. Every connection is opened with foreign keys switched on
-// (SQLite's default is off and the schema's cascades depend on them).
+// (SQLite's default is off and the schema's cascades depend on them) and with the SQL function
+// `unicode_lower(text)`: the full Unicode lowercase of text::to_lowercase (SQLite's own LOWER folds ASCII
+// only), for comparing stored names with a lookup text lowered in C++; NULL stays NULL.
 //   auto conn = Connection::open("/path/orlix.db");           // or ":memory:"
 //   auto st = conn->prepare("SELECT id, title FROM notes WHERE owner_key = ?1");
 //   st->bind(1, owner_key);
@@ -10,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,9 +80,19 @@ class Connection {
   std::int64_t last_insert_rowid() const;
   sqlite3* handle() const { return db_; }
 
+  // Runs `action` once the writes made so far are permanent: at once outside a transaction, else when the
+  // open Transaction commits. A rollback, or a failed commit, drops it unrun. For what may only be said of a
+  // write that stays, such as a log line reporting it.
+  void after_commit(std::function<void()> action);
+
  private:
+  friend class Transaction;
   explicit Connection(sqlite3* db) : db_(db) {}
+  // The actions waiting for the open transaction's end, run or dropped.
+  void end_transaction(bool committed);
+
   sqlite3* db_ = nullptr;
+  std::vector<std::function<void()>> after_commit_;
 };
 
 // One result row: its values copied out of SQLite, looked up by column name.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,8 +67,10 @@ class WorkoutParser {
   // once. The patterns always compile; a failure would be a defect and aborts.
   static WorkoutParser with_exercises(std::vector<SeedExercise> known_exercises);
 
-  // The records for one text, possibly none (no exercise can be named). Never fails.
-  std::vector<ParsedExercise> parse(std::string_view text) const;
+  // The records for one text, possibly none (no exercise can be named). Never fails. Every pattern reads the
+  // text in linear time, so even one very long word is answered soon; a stop requested on `stop` ends the
+  // parse at the next of its passes, with no records.
+  std::vector<ParsedExercise> parse(std::string_view text, std::stop_token stop = {}) const;
 
   WorkoutParser(WorkoutParser&&) noexcept;
   WorkoutParser& operator=(WorkoutParser&&) noexcept;

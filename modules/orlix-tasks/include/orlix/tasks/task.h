@@ -3,6 +3,7 @@
 // and `contact_id` are plain ids that callers validate where they need to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,10 @@
 #include "orlix/db/mapping.h"
 
 namespace orlix::tasks {
+
+// The longest title a task may have, in characters: every device's sync decoder refuses a longer one, so a
+// task holding it could never be sent.
+inline constexpr std::size_t kMaxTaskTitleChars = 10000;
 
 enum class TaskStatus { Pending, InProgress, Done, Cancelled };
 inline constexpr auto kTaskStatusTexts = db::enum_table<TaskStatus>("TaskStatus",

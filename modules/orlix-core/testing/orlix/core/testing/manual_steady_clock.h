@@ -1,13 +1,16 @@
 // A SteadyClock that moves only when told to. By default sleepers block until a test's advance() reaches their
 // deadline, so the test decides exactly when a throttle may go on. With auto-advance, a sleep moves the clock
 // straight to its deadline and returns, so a periodic loop runs on the test's own thread through hours of
-// simulated time at once. close() wakes every sleeper, now and later, with false. Safe from any thread.
+// simulated time at once. close() wakes every sleeper, now and later, with false; close_when() does so once a
+// stop token (a runtime's) is requested, as the runtime's own clock does at shutdown. Safe from any thread.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 
 #include "orlix/core/steady_clock.h"
@@ -40,6 +43,7 @@ class ManualSteadyClock : public SteadyClock {
     changed_.notify_all();
     changed_.wait(lock, wake, [&] { return closed_ || now_ >= deadline; });
     --sleepers_;
+    changed_.notify_all();
     return now_ >= deadline;
   }
 
@@ -61,11 +65,21 @@ class ManualSteadyClock : public SteadyClock {
     changed_.notify_all();
   }
 
+  // Closes the clock once `stop` is requested (at once when it already is). Call once.
+  void close_when(std::stop_token stop) { close_on_stop_.emplace(std::move(stop), [this] { close(); }); }
+
   // Blocks until at least `count` threads are inside sleep_until, so that a test can advance the clock past a
   // deadline knowing the sleeper has taken it.
   void wait_for_sleepers(std::size_t count) {
     std::unique_lock lock(mu_);
     changed_.wait(lock, [&] { return sleepers_ >= count; });
+  }
+
+  // Blocks until at most `count` threads are inside sleep_until, so that a test knows the sleepers woken by an
+  // advance have left before it counts a new one.
+  void wait_for_sleepers_at_most(std::size_t count) {
+    std::unique_lock lock(mu_);
+    changed_.wait(lock, [&] { return sleepers_ <= count; });
   }
 
  private:
@@ -75,6 +89,8 @@ class ManualSteadyClock : public SteadyClock {
   std::size_t sleepers_ = 0;
   bool closed_ = false;
   bool auto_advance_ = false;
+  // Last: destroyed first, so the callback never runs on a clock being destroyed.
+  std::optional<std::stop_callback<std::function<void()>>> close_on_stop_;
 };
 
 }  // namespace orlix::time::testing

@@ -46,8 +46,8 @@ class ContactRepository {
   Result<contact::Model> create(Connection& conn, std::int64_t user_id, std::string_view owner_key,
                                 const NewContact& contact) const;
 
-  // The first contact (in the database's order) whose name contains `name` lowercased, not trimmed, ignoring
-  // ASCII case; nullopt for an empty name, without a query. `%`, `_` and `\` in the name match only
+  // The first contact (in the database's order) whose name contains `name`, not trimmed, both lowercased by
+  // Unicode rules; nullopt for an empty name, without a query. `%`, `_` and `\` in the name match only
   // themselves, so a typed fragment never acts as a wildcard and never picks an arbitrary contact.
   Result<std::optional<contact::Model>> find_by_name(Connection& conn, std::int64_t user_id,
                                                      std::string_view owner_key, std::string_view name) const;

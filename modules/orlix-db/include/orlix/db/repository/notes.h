@@ -38,6 +38,10 @@ namespace notes {
 // stored before owner scoping are adopted for the current owner elsewhere, never here.
 Condition owner_scope_filter(std::string_view owner_key);
 
+// The longest title a note may have, in characters: every device's sync decoder refuses a longer one, so a
+// note holding it could never be sent.
+inline constexpr std::size_t kMaxNoteTitleChars = 10000;
+
 // Held by every caller around a read-modify-write of a note's content (saving a meeting, workout edits,
 // persisting the AI result, metadata, note-type and speaker edits, dictation extraction, agent actions), so
 // that two such sequences never interleave. Process-wide.
@@ -184,7 +188,8 @@ class NoteRepository {
   Result<note::Model> set_note_type(Connection& conn, std::string_view owner_key, std::int64_t id,
                                     NoteType note_type) const;
   // Turns the note into a saved meeting in one UPDATE: title, summary, type meeting, metadata, status
-  // completed without error text, as a content change (`content_revision` + 1, capped as above).
+  // completed without error text, as a content change (`content_revision` + 1, capped as above). A title
+  // over notes::kMaxNoteTitleChars is the validation error "Title cannot be longer than 10000 characters".
   Result<note::Model> save_meeting(Connection& conn, std::string_view owner_key, std::int64_t id,
                                    std::string_view title, std::string_view summary, std::string_view metadata) const;
   // Sets `meeting_template` alone; `updated_at` keeps its value.

@@ -53,10 +53,9 @@ class ProjectRepository {
   Result<std::optional<project::Model>> get_by_id(Connection& conn, std::int64_t user_id, std::string_view owner_key,
                                                   std::int64_t id) const;
 
-  // The first project (in the database's order) whose name contains `name`, trimmed and lowercased, ignoring
-  // ASCII case; nullopt for a blank name, without a query. `%`, `_` and `\` in the name match only
-  // themselves, so a spoken name never acts as a wildcard. Upper-case non-ASCII letters in a stored name are
-  // not folded, so such a name is found only through its other letters.
+  // The first project (in the database's order) whose name contains `name`, trimmed, both lowercased by
+  // Unicode rules ("ÉTÉ" finds "Été"); nullopt for a blank name, without a query. `%`, `_` and `\` in the name
+  // match only themselves, so a spoken name never acts as a wildcard.
   Result<std::optional<project::Model>> find_by_name(Connection& conn, std::int64_t user_id, std::string_view owner_key,
                                                      std::string_view name) const;
 

@@ -23,7 +23,8 @@ class SettingsRepository {
  public:
   explicit SettingsRepository(const time::Clock& clock = time::system_clock()) : clock_(&clock) {}
 
-  // The value of `key`, or nullopt when the key has no row.
+  // The value of `key`, or nullopt when the key has no row. A value stored as anything but text (a BLOB from
+  // another writer) reads as the key absent, here and in get_all, with one warn line.
   Result<std::optional<std::string>> get(Connection& conn, std::string_view key) const;
 
   // Stores `value` under `key` with `updated_at` = now, in one atomic insert-or-update: two first writes of a

@@ -204,12 +204,25 @@ class LocalSyncRepository {
   // Removes the row only while its generation is still the one in `entity`; false when it changed or is
   // gone. A blank scope or kind, or a generation below 1, fails with "invalid dirty sync entity".
   Result<bool> clear_dirty_entity(Connection& conn, const DirtySyncEntity& entity) const;
+  // On the caller's transaction: the entity leaves the journal whatever its generation (a received document
+  // was just written, so the row holds nothing to push).
+  Status forget_dirty_entity_on(Connection& conn, std::string_view account_scope, std::string_view kind,
+                                std::int64_t local_id) const;
+  // On the caller's transaction: marks the entity as the triggers do (a new row, or its generation + 1).
+  Status mark_dirty_entity_on(Connection& conn, std::string_view account_scope, std::string_view kind,
+                              std::int64_t local_id) const;
 
   // ---- The outbox.
 
   // Queues the link's object at its local revision, due at `at`, with nothing prepared yet.
   Status enqueue_outbox_on(Connection& conn, const sync_entity_link::Model& link, time::Timestamp at) const;
   Result<std::uint64_t> count_outbox(Connection& conn, std::string_view account_scope) const;
+  // What waits to be sent: the outbox rows plus the journal rows of entities with no outbox row yet.
+  Result<std::uint64_t> count_unsent(Connection& conn, std::string_view account_scope) const;
+  // The scope's outbox rows whose last attempt failed with `error`, among those still at their object's
+  // current local revision (a row a newer revision supersedes is not counted).
+  Result<std::uint64_t> count_outbox_failed_with(Connection& conn, std::string_view account_scope,
+                                                 std::string_view error) const;
   // Returns the number of rows deleted (0 or 1).
   Result<std::uint64_t> delete_outbox_item(Connection& conn, std::int64_t outbox_id) const;
   // In one transaction: makes every outbox row of the scope due now with no envelope, idempotency key,
@@ -276,7 +289,8 @@ class LocalSyncRepository {
   // largest revision), its outbox rows are replaced by one at the new revision and the conflict becomes
   // "resolved_local". Fails with the not-found database errors "open sync conflict" or "sync entity link".
   Status resolve_conflict_keep_local(Connection& conn, std::string_view account_scope, std::int64_t conflict_id) const;
-  // Deletes the scope's conflicts, outbox rows, links and state in one transaction. The journal is kept.
+  // Deletes the scope's conflicts, outbox rows, links, unresolved references and state in one transaction. The
+  // journal is kept.
   Status clear_account_scope(Connection& conn, std::string_view account_scope) const;
 
  private:

@@ -28,13 +28,15 @@
 
 namespace orlix::tasks {
 
+// The log line of each write is written once the write is committed (db::Connection::after_commit): a write
+// that the caller's transaction rolls back logs nothing.
 class TaskRepository {
  public:
   explicit TaskRepository(const time::Clock& clock = time::system_clock()) : clock_(&clock) {}
 
   // Stores a new pending task of `user_id` under `owner_key` (absent stores NULL: such a task is seen by no
   // scoped read) created now, and returns the stored row. Validation "Title cannot be empty" when the title is
-  // blank; nothing is written then. Logs "Task created".
+  // blank, "Title cannot be longer than 10000 characters" over kMaxTaskTitleChars; nothing is written then. Logs "Task created".
   TaskResult<task::Model> create_with_owner(db::Connection& conn, const NewTask& task,
                                             std::optional<std::string_view> owner_key, std::int64_t user_id) const;
 
@@ -45,7 +47,7 @@ class TaskRepository {
   // Writes `changes` to the row `row` was read from (by id alone; the last writer wins) with `updated_at` = now,
   // and `completed_at` = now when the new status is done (any other status keeps it). Returns the stored row.
   // Refusals, in this order and writing nothing: Deleted when `row` is deleted; InvalidTransition when the
-  // status may not move to the new one (the same status included); Validation "Title cannot be empty".
+  // status may not move to the new one (the same status included); the title refusals of create_with_owner.
   // A row gone since it was read is the Database error "None of the records are updated". Logs "Task updated".
   TaskResult<task::Model> update_existing(db::Connection& conn, const task::Model& row,
                                           const TaskChanges& changes) const;
