@@ -1,7 +1,7 @@
 // The whole of one Ask question: guards, follow-up rewrite and period, the exact answers of the fitness tables
 // and of stored facts, then note retrieval and the memory agent's answer over the memory snapshot. The cheapest
 // exact answer wins; the backend is called last. Every answer passes the account guard before it is returned.
-//   auto response = qa::ask_question({.state = *state, .models = models}, question, history, {});
+//   auto response = ask::ask_question({.state = *state, .models = models}, question, history, {});
 // Blocks on the database, the local models (run on the caller's thread) and the backend: call it from a task
 // that may block. Nothing is written to the database.
 #pragma once

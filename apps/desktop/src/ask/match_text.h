@@ -20,11 +20,9 @@ std::string normalize_match_text(std::string_view text);
 // The matching form with one space before and after, so that entries written " like this " match whole words.
 std::string padded_match_text(std::string_view text);
 
-namespace qa {
 
 // `text` when it has at most `max_chars` code points; otherwise its first `max_chars` - 1 code points and "…".
 // A limit of 0 gives "…" alone.
 std::string truncate_chars(std::string_view text, std::size_t max_chars);
 
-}  // namespace qa
 }  // namespace orlix::ask

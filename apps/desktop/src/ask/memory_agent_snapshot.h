@@ -2,7 +2,7 @@
 // and its wire form: one compact JSON object of at most 31000 characters, shortened by fixed compaction steps
 // when it is larger.
 //   MemoryAgentSnapshot s{.as_of_date = "2024-03-10", .conversation = turns, .recent_captures = recent};
-//   auto text = qa::serialize_memory_agent_snapshot(std::move(s));   // or the error to end the Ask with
+//   auto text = ask::serialize_memory_agent_snapshot(std::move(s));   // or the error to end the Ask with
 // Keys are written in declaration order; an absent optional is written as null, never left out. Pure functions;
 // safe on any thread.
 #pragma once

@@ -1,9 +1,9 @@
 // The memory capture of one note for the Ask memory snapshot: a short, bounded description of the note (title,
 // local capture time, kind, summary) and an excerpt chosen around the words of the question, led by the note's
 // own action items and key points.
-//   auto capture = qa::memory_capture(document, "invoice to Paris");   // excerpt centred on "invoice" or "paris"
-//   auto recent = qa::memory_capture(document, std::nullopt);          // excerpt: the transcript's start
-// Texts are cut by characters (code points) with qa::truncate_chars. Pure functions of their inputs and of the
+//   auto capture = ask::memory_capture(document, "invoice to Paris");   // excerpt centred on "invoice" or "paris"
+//   auto recent = ask::memory_capture(document, std::nullopt);          // excerpt: the transcript's start
+// Texts are cut by characters (code points) with truncate_chars. Pure functions of their inputs and of the
 // local time zone; safe on any thread.
 #pragma once
 

@@ -199,12 +199,12 @@ AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_
 
   // The capture is over from here on: the window leaves the recording screen, and each road below ends this
   // state (an idle reset, or the note's enrichment).
-  auto stopped_audio = stop_capture_audio(app, app::kTooltipProcessing, background_safe_reset_to_idle);
+  auto stopped_audio = stop_capture_audio(app, app::kTooltipProcessing, app::background_safe_reset_to_idle);
   if (!stopped_audio) return stopped_audio.error();
   const audio::RecordingResultDto* stopped = &stopped_audio->recording;
   std::unique_ptr<contracts::LiveTranscriptionStop> live = std::move(stopped_audio->live);
 
-  auto runtime = TranscriptionRuntime::snapshot_for_capture(state, owner);
+  auto runtime = app::TranscriptionRuntime::snapshot_for_capture(state, owner);
   const TranscriptionEnv env{.clock = state.steady_clock(),
                              .wall_clock = state.clock(),
                              .runtime = app.runtime,
@@ -238,7 +238,7 @@ AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_
                                                       .content_revision = note->content_revision,
                                                       .note_created_at = note->created_at,
                                                       .config = config,
-                                                      .scope = ProcessingScope::from_runtime(runtime)});
+                                                      .scope = enrichment::ProcessingScope::from_runtime(runtime)});
   return app::deliver_capture_result(state, owner, transcribed_capture_reply(*stopped, *transcribed, note->id));
 }
 

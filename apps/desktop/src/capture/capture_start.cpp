@@ -57,7 +57,7 @@ void start_live_transcript(const app::AppHandle& app, contracts::AudioService& s
                                       .owner_key = owner_key,
                                       .manager = std::move(starter),
                                       .frames = service.chunks(),
-                                      .sample_rate_hz = app::capture_sample_rate_or_fallback(service)});
+                                      .sample_rate_hz = contracts::capture_sample_rate_or_fallback(service)});
 }
 
 }  // namespace

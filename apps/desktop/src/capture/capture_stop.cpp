@@ -128,7 +128,7 @@ void announce_note_created(const app::AppHandle& app, const CaptureSnapshot& sna
             snapshot.owner.owner_key);
 }
 
-Transcribed transcribe_stopped_capture(const app::AppHandle& app, const TranscriptionRuntime& runtime,
+Transcribed transcribe_stopped_capture(const app::AppHandle& app, const app::TranscriptionRuntime& runtime,
                                        const CaptureSnapshot& snapshot, StoppedCaptureAudio& stopped) {
   const app::AppState& state = *app.state;
   const TranscriptionEnv env{.clock = state.steady_clock(),
@@ -170,7 +170,7 @@ enum class CaptureEnding {
 class CaptureOutcome {
  public:
   CaptureOutcome(const app::AppHandle& app, CaptureSnapshot snapshot, audio::RecordingResultDto recording,
-                 const db::PendingCaptureRows& rows, TranscriptionRuntime runtime)
+                 const db::PendingCaptureRows& rows, app::TranscriptionRuntime runtime)
       : app_(app),
         state_(*app.state),
         snapshot_(std::move(snapshot)),
@@ -397,7 +397,7 @@ class CaptureOutcome {
         .owner = snapshot_.owner,
         .access_token = token,
         .processing_generation_at_stop = snapshot_.processing_generation,
-        .scope = ProcessingScope::from_runtime(runtime_),
+        .scope = enrichment::ProcessingScope::from_runtime(runtime_),
         .memory = std::move(memory),
         .config = snapshot_.config,
         .user_id = state_.user().id,
@@ -435,8 +435,8 @@ class CaptureOutcome {
   audio::RecordingResultDto recording_;
   PendingCaptureIds ids_;
   time::Date note_date_;
-  TranscriptionRuntime runtime_;
-  CaptureDeliveryFence fence_;
+  app::TranscriptionRuntime runtime_;
+  app::CaptureDeliveryFence fence_;
   // What the decision found, for the ending it chose.
   std::string failure_text_;
   bool cancelled_ = false;
@@ -454,9 +454,9 @@ Expected<CaptureResultResponse, std::string> stop_and_transcribe_owned_with_note
   CaptureSnapshot snapshot = take_snapshot(state, note_type_override);
   if (auto refused = stop_refusal(state, snapshot)) return *refused;
 
-  auto stopped = stop_capture_audio(app, app::kTooltipTranscribing, reset_to_idle);
+  auto stopped = stop_capture_audio(app, app::kTooltipTranscribing, app::reset_to_idle);
   if (!stopped) return stopped.error();
-  ResetStateOnExit idle_unless_stored(app, reset_to_idle);
+  ResetStateOnExit idle_unless_stored(app, app::reset_to_idle);
   auto stored = store_pending_capture(state, snapshot, stopped->recording);
   if (!stored) return stored.error();
   idle_unless_stored.keep();
@@ -467,7 +467,7 @@ Expected<CaptureResultResponse, std::string> stop_and_transcribe_owned_with_note
   log::info(app::kAppTarget, "Recording saved to DB (id={}) with placeholder note (id={})", stored->rows.recording.id,
             note_id);
 
-  auto runtime = TranscriptionRuntime::snapshot_for_capture(state, snapshot.owner);
+  auto runtime = app::TranscriptionRuntime::snapshot_for_capture(state, snapshot.owner);
   auto transcribed = transcribe_stopped_capture(app, runtime, snapshot, *stopped);
   CaptureOutcome outcome(app, std::move(snapshot), std::move(stopped->recording), stored->rows, std::move(runtime));
   return outcome.finish(std::move(transcribed), started);

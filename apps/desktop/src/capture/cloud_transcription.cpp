@@ -38,7 +38,7 @@ std::chrono::seconds cloud_transcription_deadline(std::uint64_t duration_ms) {
 }
 
 Expected<cloud::CloudTranscription, TranscriptionFailure> transcribe_cloud_with_runtime(
-    const TranscriptionRuntime& runtime, std::string& access_token, const std::filesystem::path& audio_path,
+    const app::TranscriptionRuntime& runtime, std::string& access_token, const std::filesystem::path& audio_path,
     std::uint64_t duration_ms, std::optional<std::string> language, std::optional<std::vector<std::string>> vocabulary,
     std::stop_token stop) {
   auto& store = *runtime.auth_store;
@@ -114,8 +114,8 @@ Expected<cloud::CloudTranscription, TranscriptionFailure> transcribe_cloud_with_
     if (store.clerk_session_sync_enabled()) {
       fresh = runtime.auth_generation
                   ? store.wait_for_refreshed_access_token_for_generation(rejected, *runtime.auth_generation,
-                                                                         kRefreshedTokenWait)
-                  : store.wait_for_refreshed_access_token(rejected, kRefreshedTokenWait);
+                                                                         app::kRefreshedTokenWait)
+                  : store.wait_for_refreshed_access_token(rejected, app::kRefreshedTokenWait);
     } else {
       auto refreshed = app::refresh_runtime_access_token(store, runtime.cloud, runtime.auth_generation, stop);
       if (!refreshed) return transcription_failure_of(refreshed.error());

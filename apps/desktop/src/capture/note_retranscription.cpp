@@ -106,7 +106,7 @@ void forget_paths_outside(std::vector<db::NoteRecordingWithData>& clips, const s
 
 class RetranscriptionRun {
  public:
-  RetranscriptionRun(const app::AppHandle& app, const TranscriptionRuntime& runtime, std::string owner_key,
+  RetranscriptionRun(const app::AppHandle& app, const app::TranscriptionRuntime& runtime, std::string owner_key,
                      bool offline_only, bool redact, std::int64_t note_id, std::stop_token stop)
       : app_(app),
         runtime_(runtime),
@@ -197,7 +197,7 @@ class RetranscriptionRun {
   }
 
   const app::AppHandle& app_;
-  const TranscriptionRuntime& runtime_;
+  const app::TranscriptionRuntime& runtime_;
   std::string owner_key_;
   bool offline_only_;
   bool redact_;
@@ -281,7 +281,7 @@ Expected<notes::types::NoteResponse, std::string> retranscribe_note(const app::A
   const app::AppState& state = *app.state;
   const auth::AuthStore& store = *state.auth_store();
   const app::CaptureOwnerContext owner{store.local_owner_key(), store.clerk_session_generation()};
-  const TranscriptionRuntime runtime = TranscriptionRuntime::snapshot_for_capture(state, owner);
+  const app::TranscriptionRuntime runtime = app::TranscriptionRuntime::snapshot_for_capture(state, owner);
   const auto privacy = state.agent().config_copy().privacy;
   const bool offline_only = !privacy.allows_cloud_calls();
   const bool redact = privacy.redact_mode;

@@ -55,7 +55,7 @@ struct LiveWaitResult {
   std::string text;   // the trimmed text, or the failure's text
 };
 
-LiveWaitResult wait_for_live_final(const TranscriptionEnv& env, const TranscriptionRuntime& runtime,
+LiveWaitResult wait_for_live_final(const TranscriptionEnv& env, const app::TranscriptionRuntime& runtime,
                                    std::unique_ptr<contracts::LiveTranscriptionStop> live, std::chrono::seconds wait) {
   auto final = std::make_shared<LiveFinal>();
   std::shared_ptr<contracts::LiveTranscriptionStop> session(std::move(live));
@@ -106,7 +106,7 @@ stt::TranscriptionOutput cloud_output(const TranscriptionEnv& env, std::string t
 }
 
 // Steps 7.2 to 7.5 of a cloud run: the chunks, one upload each, their texts joined.
-Transcript transcribe_cloud_chunks(const TranscriptionEnv& env, const TranscriptionRuntime& runtime,
+Transcript transcribe_cloud_chunks(const TranscriptionEnv& env, const app::TranscriptionRuntime& runtime,
                                    const StoppedRecording& recording, std::string& token) {
   auto chunks = prepare_cloud_audio_chunks(recording.wav_path, recording.duration_ms);
   if (!chunks) return failed("Cloud audio preparation worker failed: " + chunks.error());
@@ -162,7 +162,7 @@ Transcript transcribe_cloud_chunks(const TranscriptionEnv& env, const Transcript
                       recording.duration_ms);
 }
 
-Transcript transcribe_local(const TranscriptionRuntime& runtime, const StoppedRecording& recording,
+Transcript transcribe_local(const app::TranscriptionRuntime& runtime, const StoppedRecording& recording,
                             bool offline_only) {
   const auto& service = runtime.transcription_service;
   if (!service) {
@@ -184,7 +184,7 @@ Transcript transcribe_local(const TranscriptionRuntime& runtime, const StoppedRe
 }
 
 // The token of a cloud run, after one short wait for a hosted sign-in that has not published one yet.
-Expected<std::optional<std::string>, std::string> cloud_token(const TranscriptionRuntime& runtime,
+Expected<std::optional<std::string>, std::string> cloud_token(const app::TranscriptionRuntime& runtime,
                                                               const StoppedRecording& recording,
                                                               std::stop_token stop) {
   auto token = runtime.resolve_access_token(stop);
@@ -210,7 +210,7 @@ std::chrono::seconds live_final_wait(std::uint64_t duration_ms) {
 bool is_terminal_no_speech_error(std::string_view error) { return cloud::body_mentions(error, {"no speech detected"}); }
 
 Expected<StoppedRecordingTranscription, TranscriptionFailure> try_transcribe_stopped_recording(
-    const TranscriptionEnv& env, const TranscriptionRuntime& runtime, const StoppedRecording& recording,
+    const TranscriptionEnv& env, const app::TranscriptionRuntime& runtime, const StoppedRecording& recording,
     std::string_view owner_key, std::unique_ptr<contracts::LiveTranscriptionStop> live, bool offline_only) {
   const auto started = env.clock.now();
   if (runtime.privacy_changed()) return privacy_changed();
@@ -259,7 +259,7 @@ Expected<StoppedRecordingTranscription, TranscriptionFailure> try_transcribe_sto
 }
 
 Expected<stt::TranscriptionOutput, TranscriptionFailure> transcribe_batch_with_runtime(
-    const TranscriptionEnv& env, const TranscriptionRuntime& runtime, const StoppedRecording& recording,
+    const TranscriptionEnv& env, const app::TranscriptionRuntime& runtime, const StoppedRecording& recording,
     std::string_view owner_key, bool offline_only) {
   if (runtime.privacy_changed()) return privacy_changed();
   if (offline_only) return transcribe_local(runtime, recording, true);

@@ -51,7 +51,7 @@ template <class Body>
 records::Reply with_fitness_connection(const CommandCall& call, Body body) {
   const app::AppState& state = *call.app.state;
   auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
+  if (!conn) return workouts::database_failure(conn.error());
   return body(**conn, workouts::fitness_caller_of(state));
 }
 
@@ -156,7 +156,7 @@ records::Reply get_workout_sets(const CommandCall& call) {
 }
 
 records::Reply add_set(const CommandCall& call) {
-  auto input = require_arg<AddSetInput>(call, "input");
+  auto input = require_arg<records::AddSetInput>(call, "input");
   if (!input) return input.error();
   if (auto problem = input->validate()) return records::CommandError(*problem);
   return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
@@ -210,7 +210,7 @@ records::Reply save_note_workout(const CommandCall& call) {
 }
 
 records::Reply add_sets(const CommandCall& call) {
-  auto inputs = require_arg<std::vector<AddSetInput>>(call, "inputs");
+  auto inputs = require_arg<std::vector<records::AddSetInput>>(call, "inputs");
   if (!inputs) return inputs.error();
   auto session_id = workouts::checked_batch_session(*inputs);
   if (!session_id) return session_id.error();

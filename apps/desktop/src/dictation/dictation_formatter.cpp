@@ -128,7 +128,7 @@ double per_second(std::size_t chars, milliseconds elapsed) {
 
 // How one backend attempt ended.
 struct BackendAttempt {
-  enum class Ending { records::Reply, Timeout, SessionExpired, Failed, PrivacyChanged };
+  enum class Ending { Reply, Timeout, SessionExpired, Failed, PrivacyChanged };
   Ending ending;
   std::optional<cloud::CloudFormatResult> reply;
   std::optional<cloud::CloudError> error;

@@ -34,7 +34,7 @@ bool holds_audio(const std::optional<audio::CaptureChunk>& chunk) { return chunk
 void wait_for_first_audio(app::AppHandle& app, const contracts::AudioService& service) {
   auto frames = service.chunks();
   if (holds_audio(frames.borrow_and_update())) return;
-  const auto heard = commands::run_within_or_stop<bool>(
+  const auto heard = app::run_within_or_stop<bool>(
       app.runtime, app.state->steady_clock(), kFirstAudioWait, app.runtime.stop_token(),
       [frames](std::stop_token stop) mutable {
         while (frames.changed(stop)) {
@@ -56,7 +56,7 @@ records::CommandError ended_while_starting(const app::AppHandle& app, const app:
 }
 
 // Its own stop took the dictation over while it was starting: the stop delivers it and owns its operation.
-commands::Outcome<std::monostate> claimed_by_stop(const app::DictationStartTicket& ticket) {
+records::Outcome<std::monostate> claimed_by_stop(const app::DictationStartTicket& ticket) {
   log::info(kDictationTarget, "Dictation start handed over to its stop (generation={})", ticket.generation);
   return std::monostate{};
 }

@@ -376,7 +376,7 @@ class StopRun {
   const DictationStopOptions options_;
   const Clock::time_point pipeline_start_;
   const app::CaptureOwnerContext owner_;
-  const enrichment::CaptureDeliveryFence fence_;
+  const app::CaptureDeliveryFence fence_;
   const std::uint64_t processing_generation_;
   const std::uint64_t privacy_generation_;
 

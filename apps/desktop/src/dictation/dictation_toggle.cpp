@@ -29,7 +29,7 @@ records::Outcome<ToggleDictationResult> toggle_dictation(app::AppHandle& app, bo
     return records::CommandError("Currently recording in a different mode. Stop that first.");
   }
   auto stopped = stop_dictation_and_paste(app, {.format_with_ai = format_with_ai, .paste = true});
-  if (!stopped) return commands::CommandError(stopped.error().text());
+  if (!stopped) return records::CommandError(stopped.error().text());
   return ToggleDictationResult{
       .action = kToggleStopped, .text = std::move(stopped->text), .pasted_to = std::move(stopped->pasted_to)};
 }

@@ -12,7 +12,7 @@ namespace orlix::dictation {
 
 void save_pending_dictation_recording(const app::AppState& state, std::string_view owner_key,
                                       const audio::RecordingResultDto& recording,
-                                      const enrichment::CaptureDeliveryFence& fence) {
+                                      const app::CaptureDeliveryFence& fence) {
   const db::PendingCaptureInput input{.owner_key = std::string(owner_key),
                                       .file_path = recording.wav_path,
                                       .metadata = std::string(kPendingDictationMetadata),

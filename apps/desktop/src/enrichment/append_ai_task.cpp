@@ -272,7 +272,7 @@ class AppendAiRun {
   const app::AppHandle& app_;
   const app::AppState& state_;
   AppendAiTask task_;
-  CaptureDeliveryFence fence_;
+  app::CaptureDeliveryFence fence_;
   agent::ApiGate& gate_;
   agent::AgentMetrics& metrics_;
   std::optional<agent::LatencyTimer> timer_;

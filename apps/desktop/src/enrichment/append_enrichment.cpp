@@ -50,7 +50,7 @@ void enrich_with_rules(const app::AppHandle& app, const AppendEnrichmentJob& job
   const app::AppState& state = *app.state;
   records::CoreExtraction record = enrichment::heuristic_core_extraction(job.merged_text, state.clock());
   workouts::normalize_deferred_workout_date(record.workout_data, record.source, capture_date);
-  const CaptureDeliveryFence fence(job.owner, app.state, app.platform.events);
+  const app::CaptureDeliveryFence fence(job.owner, app.state, app.platform.events);
   std::optional<std::string> failed;
   {
     auto conn = state.db()->acquire();
@@ -95,7 +95,7 @@ CloudFallbackJob cloud_fallback_job(const app::AppHandle& app, AppendEnrichmentJ
       .user_id = state.user().id,
       .note_id = job.note_id,
       .db = state.db(),
-      .fence = CaptureDeliveryFence(job.owner, app.state, app.platform.events),
+      .fence = app::CaptureDeliveryFence(job.owner, app.state, app.platform.events),
       .meeting_template = std::move(job.meeting_template),
       .capture_date = capture_date,
       .note_type = job.note_type,

@@ -20,8 +20,8 @@
 namespace orlix::enrichment {
 namespace {
 
-CaptureDeliveryFence fence_of(const app::AppHandle& app, const CaptureEnrichmentJob& job) {
-  return CaptureDeliveryFence(job.owner, app.state, app.platform.events);
+app::CaptureDeliveryFence fence_of(const app::AppHandle& app, const CaptureEnrichmentJob& job) {
+  return app::CaptureDeliveryFence(job.owner, app.state, app.platform.events);
 }
 
 // The pipeline's end: the processing status, the note's reset to Idle when it still owns the status, then
@@ -80,7 +80,7 @@ CloudFallbackJob cloud_fallback_job(const app::AppHandle& app, CaptureEnrichment
       .user_id = job.user_id,
       .note_id = job.note_id,
       .db = state.db(),
-      .fence = CaptureDeliveryFence(job.owner, app.state, app.platform.events),
+      .fence = app::CaptureDeliveryFence(job.owner, app.state, app.platform.events),
       .meeting_template = std::move(job.meeting_template),
       .capture_date = job.note_date,
       .note_type = job.note_type,

@@ -45,7 +45,7 @@ struct CloudFallbackJob {
   std::int64_t user_id = 0;
   std::int64_t note_id = 0;
   std::shared_ptr<db::ConnectionPool> db;
-  CaptureDeliveryFence fence;
+  app::CaptureDeliveryFence fence;
   std::optional<std::string> meeting_template;
   time::Date capture_date;
   db::NoteType note_type = db::NoteType::Voice;  // meeting, task and workout give the backend a content hint

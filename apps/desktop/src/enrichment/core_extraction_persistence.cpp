@@ -31,7 +31,7 @@ struct WorkoutChoice {
 };
 
 std::string extracted_workout_source(records::CoreExtractionSource source) {
-  return source == CoreExtractionSource::Heuristic ? "fallback" : "ai";
+  return source == records::CoreExtractionSource::Heuristic ? "fallback" : "ai";
 }
 
 // A workout the user entered stays as it is; otherwise the record's, with circuit blocks read from the

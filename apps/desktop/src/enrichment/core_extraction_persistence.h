@@ -27,9 +27,12 @@ namespace orlix::ai {
 struct NoteMetadata;
 }
 
+namespace orlix::app {
+class CaptureDeliveryFence;
+}
+
 namespace orlix::enrichment {
 
-class CaptureDeliveryFence;
 
 // What a caller holding an access token hands over: the format pass and the derivation of workout blocks from
 // the transcript need it.
@@ -45,7 +48,7 @@ struct CloudExtractionContext {
 // switch), otherwise straight to `events`.
 struct ExtractionEventSink {
   platform::EventSink* events = nullptr;
-  const CaptureDeliveryFence* fence = nullptr;
+  const app::CaptureDeliveryFence* fence = nullptr;
 };
 
 struct CoreExtractionWrite {

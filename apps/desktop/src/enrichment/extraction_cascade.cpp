@@ -28,7 +28,7 @@ records::CoreExtraction extraction::core_extraction_from_cloud(cloud::CloudExtra
                         .workout_data = std::move(reply.workout_data),
                         .meeting_recap = std::move(reply.meeting_recap),
                         .prompt_version = std::move(reply.prompt_version),
-                        .source = CoreExtractionSource::Cloud};
+                        .source = records::CoreExtractionSource::Cloud};
 }
 
 records::CoreExtraction extraction::core_extraction_from_local(ai::ProcessingResult result,
@@ -41,7 +41,7 @@ records::CoreExtraction extraction::core_extraction_from_local(ai::ProcessingRes
                         .project_hint = std::move(result.project_hint),
                         .workout_data = std::move(result.workout_data),
                         .prompt_version = std::string(kLocalPromptVersion),
-                        .source = CoreExtractionSource::Local,
+                        .source = records::CoreExtractionSource::Local,
                         .embedding = db::Blob{std::move(result.embedding)}};
 }
 
@@ -101,7 +101,7 @@ StageOutcome local_stage(const extraction::CoreExtractionRequest& request) {
 
 }  // namespace
 
-ProcessingScope ProcessingScope::from_runtime(const TranscriptionRuntime& runtime) {
+ProcessingScope ProcessingScope::from_runtime(const app::TranscriptionRuntime& runtime) {
   return ProcessingScope{
       .owner_key = runtime.owner_key,
       .session_generation = runtime.auth_generation.value_or(runtime.auth_store->clerk_session_generation()),

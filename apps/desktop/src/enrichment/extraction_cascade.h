@@ -37,9 +37,12 @@ namespace orlix::cloud {
 struct CloudExtractResult;
 }
 
+namespace orlix::app {
+struct TranscriptionRuntime;
+}
+
 namespace orlix::enrichment {
 
-struct TranscriptionRuntime;
 
 // What long-running note work carries to notice that the account or the privacy settings moved since it began.
 struct ProcessingScope {
@@ -52,7 +55,7 @@ struct ProcessingScope {
 
   // The scope of a capture's transcription: its owner, sign-in generation (the current one when the runtime
   // is bound to none), session store, privacy counter with its value at the capture, and privacy lock.
-  static ProcessingScope from_runtime(const TranscriptionRuntime& runtime);
+  static ProcessingScope from_runtime(const app::TranscriptionRuntime& runtime);
 
   // PrivacyChanged once the privacy counter moved (read with acquire ordering).
   std::optional<cloud::CloudError> privacy_check() const;

@@ -388,7 +388,7 @@ std::string truncate_with_ellipsis(std::string_view text, std::size_t max_chars)
 }
 
 records::CoreExtraction heuristic_core_extraction(std::string_view transcript, const time::Clock& clock) {
-  records::CoreExtraction out{.prompt_version = "heuristic-v1", .source = CoreExtractionSource::Heuristic};
+  records::CoreExtraction out{.prompt_version = "heuristic-v1", .source = records::CoreExtractionSource::Heuristic};
   out.workout_data = build_workout_data_from_parser(transcript, clock);
   out.action_items = quick_action_items(transcript, clock);
   if (out.action_items.empty()) out.action_items = list_action_items(transcript);

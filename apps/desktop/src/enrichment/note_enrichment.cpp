@@ -160,7 +160,7 @@ class NoteEnrichment {
         return;
       case Ending::NoProcessor:
         std::move(timer_).record(*job_.metrics, true);
-        app::reset_to_idle();
+        reset_to_idle();
         complete_note();
         job_.delivery_fence.emit_body("note-ai-complete", job_.note_id);
         return;
@@ -219,18 +219,18 @@ class NoteEnrichment {
   // One failed operation of 0 ms: the task ended before anything was timed.
   void zero_record() { job_.metrics->record(0, false); }
 
-  void app::reset_to_idle() {
+  void reset_to_idle() {
     if (job_.reset_note_to_idle) job_.reset_note_to_idle(job_.note_id);
   }
   void notify() {
     job_.delivery_fence.emit_body("note-ai-complete", job_.note_id);
-    app::reset_to_idle();
+    reset_to_idle();
   }
   // The failure stays visible for kFailureNoticeDelay before the agent state goes back to idle.
   void notify_after_failure() {
     job_.delivery_fence.emit_body("note-ai-complete", job_.note_id);
     (void)job_.steady_clock->sleep_for(kFailureNoticeDelay);
-    app::reset_to_idle();
+    reset_to_idle();
   }
 
   // Runs `write` on a pooled connection; a connection that cannot be had is the write's error.

@@ -52,7 +52,7 @@ using InteractionLogs = std::function<Expected<agent::DataLifecycleManager, std:
 struct NoteEnrichmentJob {
   std::optional<std::int64_t> agent_task_id;  // the "note_processing" agent task; none when none was recorded
   std::string owner_key;
-  CaptureDeliveryFence delivery_fence;
+  app::CaptureDeliveryFence delivery_fence;
   std::string transcript;        // unredacted
   std::string default_list;      // lists.default_list
   std::string log_input;         // the transcript as the interaction log may show it (redacted in redact mode)

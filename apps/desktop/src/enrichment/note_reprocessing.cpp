@@ -134,7 +134,7 @@ std::map<std::string, std::string> speaker_name_map(const std::optional<std::str
 // One run: what it loaded, the token it holds and how far the renewals went.
 class Run {
  public:
-  Run(const app::AppHandle& app, const TranscriptionRuntime& runtime, ProcessingScope scope, std::int64_t note_id,
+  Run(const app::AppHandle& app, const app::TranscriptionRuntime& runtime, ProcessingScope scope, std::int64_t note_id,
       std::stop_token stop)
       : app_(app), runtime_(runtime), scope_(std::move(scope)), note_id_(note_id), stop_(std::move(stop)) {}
 
@@ -156,7 +156,7 @@ class Run {
     }
     records::CoreExtraction record = enrichment::heuristic_core_extraction(text, app_.state->clock());
     workouts::normalize_deferred_workout_date(record.workout_data, record.source, reference_date);
-    return {std::move(record), std::string(records::source_label(CoreExtractionSource::Heuristic)), std::nullopt};
+    return {std::move(record), std::string(records::source_label(records::CoreExtractionSource::Heuristic)), std::nullopt};
   }
 
   // Fills the formatting fields of `update`; leaves them as they are when no formatter answered.
@@ -246,7 +246,7 @@ class Run {
   }
 
   const app::AppHandle& app_;
-  const TranscriptionRuntime& runtime_;
+  const app::TranscriptionRuntime& runtime_;
   ProcessingScope scope_;
   std::int64_t note_id_;
   std::stop_token stop_;
@@ -281,7 +281,7 @@ Expected<notes::types::NoteResponse, std::string> reprocess_note_scoped(const ap
   const app::CaptureOwnerContext owner = given_owner.value_or(
       app::CaptureOwnerContext{store.local_owner_key(), store.clerk_session_generation()});
   if (!owner_is_signed_in(store, owner)) return std::string(app::kCaptureSavedToOriginalAccount);
-  const TranscriptionRuntime runtime = TranscriptionRuntime::snapshot_for_capture(state, owner);
+  const app::TranscriptionRuntime runtime = app::TranscriptionRuntime::snapshot_for_capture(state, owner);
   platform::EventSink& events = app.platform.events;
   emit_note_ai_progress(events, note_id, "analysis", std::nullopt, std::nullopt,
                         "Extracting summary, tags, and actions");

@@ -336,7 +336,7 @@ void enrich_retried_note(const app::AppHandle& app, const RetryPass& pass, const
 RetryPass current_retry_pass(const app::AppState& state, std::string owner_key) {
   const agent::PrivacyConfig privacy = state.agent().config_copy().privacy;
   const bool local_only = !privacy.allows_cloud_calls();
-  auto runtime = TranscriptionRuntime::snapshot_for_capture(state, state.capture().current_capture_owner_context());
+  auto runtime = app::TranscriptionRuntime::snapshot_for_capture(state, state.capture().current_capture_owner_context());
   auto scope = ProcessingScope::from_runtime(runtime);
   return RetryPass{.owner_key = std::move(owner_key),
                    .privacy = privacy,

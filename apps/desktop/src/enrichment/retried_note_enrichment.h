@@ -29,7 +29,7 @@ struct RetryPass {
   agent::PrivacyConfig privacy;  // as at the start of the pass
   bool local_only = false;       // offline_only or confirm_api_calls: no cloud call, no token
   bool use_ai_processor = false;  // an AI processor was present and local-only mode off
-  TranscriptionRuntime runtime;   // the privacy counter with its value at the start, the session, the backend
+  app::TranscriptionRuntime runtime;   // the privacy counter with its value at the start, the session, the backend
   ProcessingScope scope;          // the same handles, for the extraction cascade
 };
 

@@ -18,7 +18,7 @@ auto with_list_repository(const app::AppState& state, Work work) -> decltype(wor
 
 records::Outcome<records::ListItemResponse> item_outcome(Result<db::list_item::Model> item) {
   if (!item) return item.error();
-  return item_to_response(std::move(*item));
+  return records::lists::item_to_response(std::move(*item));
 }
 
 }  // namespace
@@ -33,14 +33,14 @@ records::Outcome<std::vector<records::ListWithItemsResponse>> all_with_items(con
     for (db::list::Model& row : *rows) {
       auto items = repo.list_items(conn, row.id);
       if (!items) return items.error();
-      out.push_back(with_items(std::move(row), std::move(*items)));
+      out.push_back(records::lists::with_items(std::move(row), std::move(*items)));
     }
     return out;
   });
 }
 
 records::Outcome<records::ListResponse> create(const app::AppState& state, const records::CreateListInput& input) {
-  const db::ListType type = input.list_type ? parse_list_type(*input.list_type) : db::ListType::General;
+  const db::ListType type = input.list_type ? records::lists::parse_list_type(*input.list_type) : db::ListType::General;
   return with_list_repository(state, [&](db::Connection& conn, const db::ListRepository& repo)
                                          -> records::Outcome<records::ListResponse> {
     auto created = repo.create(conn, input.name, type, input.description, input.icon_emoji);
@@ -57,7 +57,7 @@ records::Outcome<records::ListWithItemsResponse> find_with_items(const app::AppS
     if (!*list) return records::CommandError("List not found");
     auto items = repo.list_items(conn, list_id);
     if (!items) return items.error();
-    return with_items(std::move(**list), std::move(*items));
+    return records::lists::with_items(std::move(**list), std::move(*items));
   });
 }
 

@@ -18,7 +18,7 @@ auto with_template_repository(const app::AppState& state, Work work) -> decltype
 
 records::Outcome<records::TemplateResponse> response_outcome(Result<db::user_template::Model> row) {
   if (!row) return row.error();
-  return template_to_response(std::move(*row));
+  return records::templates::template_to_response(std::move(*row));
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ records::Outcome<std::vector<records::TemplateResponse>> all(const app::AppState
     if (!rows) return rows.error();
     std::vector<records::TemplateResponse> out;
     out.reserve(rows->size());
-    for (db::user_template::Model& row : *rows) out.push_back(template_to_response(std::move(row)));
+    for (db::user_template::Model& row : *rows) out.push_back(records::templates::template_to_response(std::move(row)));
     return out;
   });
 }
@@ -41,7 +41,7 @@ records::Outcome<records::TemplateResponse> find(const app::AppState& state, std
     auto row = repo.get_by_id(conn, id);
     if (!row) return row.error();
     if (!*row) return records::CommandError("Template not found");
-    return template_to_response(std::move(**row));
+    return records::templates::template_to_response(std::move(**row));
   });
 }
 
@@ -50,7 +50,7 @@ records::Outcome<records::TemplateResponse> create(const app::AppState& state, c
     return response_outcome(repo.create(conn, {.name = made.name,
                                                .icon = made.icon,
                                                .prompt_text = made.prompt_text,
-                                               .extract_fields = extract_fields_text(made.extract_fields)}));
+                                               .extract_fields = records::templates::extract_fields_text(made.extract_fields)}));
   });
 }
 
@@ -60,7 +60,7 @@ records::Outcome<records::TemplateResponse> edit(const app::AppState& state, std
                                   .prompt_text = edits.prompt_text,
                                   .is_default = edits.is_default,
                                   .sort_order = edits.sort_order};
-  if (edits.extract_fields) changes.extract_fields = extract_fields_text(*edits.extract_fields);
+  if (edits.extract_fields) changes.extract_fields = records::templates::extract_fields_text(*edits.extract_fields);
   return with_template_repository(state, [&](db::Connection& conn, const db::UserTemplateRepository& repo) {
     return response_outcome(repo.update(conn, id, changes));
   });

@@ -29,7 +29,7 @@ std::optional<std::uint32_t> non_negative(std::optional<std::int32_t> value) {
 void normalize_deferred_workout_date(std::optional<ai::WorkoutData>& workout, records::CoreExtractionSource source,
                                      time::Date capture_date) {
   if (!workout) return;
-  const bool keep = source != CoreExtractionSource::Heuristic && workout->workout_date &&
+  const bool keep = source != records::CoreExtractionSource::Heuristic && workout->workout_date &&
                     time::parse_date(*workout->workout_date).has_value();
   if (!keep) workout->workout_date = time::format_date(capture_date);
 }

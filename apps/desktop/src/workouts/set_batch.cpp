@@ -13,7 +13,7 @@ namespace {
 
 // The distinct exercises of a batch may all be used by the caller: shared rows, or custom rows of the caller's
 // own user and owner key. "Exercise not found" otherwise.
-records::Outcome<bool> batch_exercises_usable(db::Connection& conn, const std::vector<AddSetInput>& inputs,
+records::Outcome<bool> batch_exercises_usable(db::Connection& conn, const std::vector<records::AddSetInput>& inputs,
                                      const FitnessCaller& caller) {
   std::unordered_set<std::int64_t> distinct;
   for (const auto& input : inputs) distinct.insert(input.exercise_id);
@@ -30,7 +30,7 @@ records::Outcome<bool> batch_exercises_usable(db::Connection& conn, const std::v
   return true;
 }
 
-fitness::NewWorkoutSet new_set_of(const AddSetInput& input) {
+fitness::NewWorkoutSet new_set_of(const records::AddSetInput& input) {
   return fitness::NewWorkoutSet{
       .session_id = input.session_id,
       .exercise_id = input.exercise_id,
@@ -51,7 +51,7 @@ fitness::NewWorkoutSet new_set_of(const AddSetInput& input) {
 
 }  // namespace
 
-records::Outcome<std::int64_t> checked_batch_session(const std::vector<AddSetInput>& inputs) {
+records::Outcome<std::int64_t> checked_batch_session(const std::vector<records::AddSetInput>& inputs) {
   if (inputs.empty() || inputs.size() > kMaxBatchSets) {
     return records::CommandError(fmt::format("A workout batch must contain between 1 and {} sets", kMaxBatchSets));
   }
@@ -66,7 +66,7 @@ records::Outcome<std::int64_t> checked_batch_session(const std::vector<AddSetInp
 }
 
 records::Outcome<fitness::InsertedWorkoutSets> add_set_batch(db::Connection& conn, const FitnessCaller& caller,
-                                                    std::int64_t session_id, const std::vector<AddSetInput>& inputs,
+                                                    std::int64_t session_id, const std::vector<records::AddSetInput>& inputs,
                                                     const time::Clock& clock) {
   if (auto session = fitness::session_or_error(conn, caller.owner_key, caller.user_id, session_id); !session) {
     return records::CommandError(session.error());

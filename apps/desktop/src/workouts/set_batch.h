@@ -16,12 +16,12 @@ namespace orlix::workouts {
 inline constexpr std::size_t kMaxBatchSets = 120;
 
 // Checks the batch's size, each set and that all share one session, without the database.
-records::Outcome<std::int64_t> checked_batch_session(const std::vector<AddSetInput>& inputs);
+records::Outcome<std::int64_t> checked_batch_session(const std::vector<records::AddSetInput>& inputs);
 
 // Fails with the first check's text ("Exercise not found" for an exercise the caller may not use); nothing
 // is stored then. Blocks on the database.
 records::Outcome<fitness::InsertedWorkoutSets> add_set_batch(db::Connection& conn, const FitnessCaller& caller,
-                                                    std::int64_t session_id, const std::vector<AddSetInput>& inputs,
+                                                    std::int64_t session_id, const std::vector<records::AddSetInput>& inputs,
                                                     const time::Clock& clock);
 
 }  // namespace orlix::workouts

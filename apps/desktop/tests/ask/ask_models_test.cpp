@@ -10,7 +10,7 @@
 
 #include "orlix/ai/testing/fake_model_runner.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 using ai::testing::FakeModelRunner;
@@ -148,4 +148,4 @@ TEST_F(AskModelsTest, TwoThreadsAskingAtOnceLoadTheModelOnce) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

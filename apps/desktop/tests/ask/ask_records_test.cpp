@@ -14,7 +14,7 @@
 #include "orlix/core/testing/temp_dir.h"
 #include "orlix/json/convert.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 // The turn's fields as "role|text|noteIds|taskIds", or the reading error.
@@ -135,4 +135,4 @@ TEST_F(AskAccountGuardTest, SigningInAgainMeanwhileRefusesTheAnswer) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -16,7 +16,7 @@
 #include "ask/temporal/detect_temporal_scope.h"
 #include "orlix/core/testing/zone_scope.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 using Kind = MemorySkill::Kind;
@@ -194,4 +194,4 @@ TEST_F(AskTurnDecisionsTest, EmptyPeriodAnswer) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

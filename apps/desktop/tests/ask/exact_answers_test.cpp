@@ -18,7 +18,7 @@
 #include "orlix/fitness/workout_session.h"
 #include "orlix/fitness/workout_set.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 using fitness::SportType;
@@ -275,4 +275,4 @@ TEST_F(ExactAnswersTest, FactsNeedTheirNoteAndMatchTheirForm) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -11,7 +11,7 @@
 #include "orlix/core/testing/zone_scope.h"
 #include "orlix/core/words.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 const time::Timestamp kFollowupNow = time::parse_rfc3339("2024-03-10T11:00:00Z").value();
@@ -147,4 +147,4 @@ TEST_F(FollowupTest, ScopeIsExplicitBeforeInherited) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orlix::commands {
+namespace orlix::ask {
 namespace {
 
 TEST(MatchTextTest, NormalizesToPlainLowerCaseWords) {
@@ -47,4 +47,4 @@ TEST(MatchTextTest, TruncateCountsCodePointsAndEndsInEllipsis) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::ask

@@ -10,7 +10,7 @@
 #include "orlix/core/utf8.h"
 #include "orlix/core/words.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 time::Timestamp at(std::string_view text) { return *time::parse_rfc3339(text); }
@@ -278,4 +278,4 @@ TEST(MemorySnapshotTest, ACompactedTaskLeavesTheFocusListEvenWhenListedTwice) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

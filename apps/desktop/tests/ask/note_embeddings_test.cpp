@@ -15,7 +15,7 @@
 #include "orlix/db/repository/settings.h"
 #include "orlix/db/testing/migrated_database.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 using ai::testing::FakeModelRunner;
@@ -141,8 +141,8 @@ TEST_F(NoteEmbeddingsTest, ASecondStartForTheSameOwnerReturnsAtOnce) {
   add_note("text");
   auto lease = EmbeddingBackfillLease::acquire(kOwner);
   ASSERT_TRUE(lease);
-  EXPECT_FALSE(EmbeddingBackfillLease::acquire(kOwner));
-  EXPECT_TRUE(EmbeddingBackfillLease::acquire("local:default"));  // other owners run independently
+  EXPECT_FALSE(ask::EmbeddingBackfillLease::acquire(kOwner));
+  EXPECT_TRUE(ask::EmbeddingBackfillLease::acquire("local:default"));  // other owners run independently
   log::testing::LogCapture logs;
   ASSERT_EQ(ensure_note_embeddings(*pool_, models_, kOwner), std::nullopt);
   EXPECT_TRUE(logs.has("Embedding backfill already running for the active owner"));
@@ -164,7 +164,7 @@ TEST_F(NoteEmbeddingsTest, FailuresEndTheRunWithTheirText) {
   runner_->throw_on_next_run();
   EXPECT_EQ(ensure_note_embeddings(*pool_, models_, kOwner), "embedding batch task failed: model runtime crashed");
   // The lease was given back on every failure.
-  EXPECT_TRUE(EmbeddingBackfillLease::acquire(kOwner));
+  EXPECT_TRUE(ask::EmbeddingBackfillLease::acquire(kOwner));
 }
 
 TEST_F(NoteEmbeddingsTest, ASingleNoteIsEmbeddedOnlyWhileItHasNoVector) {
@@ -210,4 +210,4 @@ TEST_F(NoteEmbeddingsTest, TheRealRunnerWritesUnitVectorsOfTheModel) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -24,7 +24,7 @@
 #include "orlix/db/stored_date_time.h"
 #include "orlix/db/testing/migrated_database.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 using Ids = std::vector<std::int64_t>;
@@ -350,4 +350,4 @@ TEST_F(NoteRetrievalTest, ADatabaseFailureEndsTheRequest) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -5,7 +5,7 @@
 
 #include "orlix/core/testing/zone_scope.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 const time::Timestamp kSkillNow = time::parse_rfc3339("2024-03-10T11:00:00Z").value();
@@ -41,4 +41,4 @@ TEST(StructuredSkillSelectionTest, ChoosesThePathInRuleOrder) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

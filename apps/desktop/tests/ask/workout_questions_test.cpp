@@ -6,7 +6,7 @@
 #include "ask/workout_formatting.h"
 #include "ask/workout_questions.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 using fitness::RecordType;
@@ -206,4 +206,4 @@ TEST(WorkoutFormattingTest, TableCellsStayOnOneLineAndEscapeMarkdown) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

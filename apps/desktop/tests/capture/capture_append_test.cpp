@@ -492,7 +492,7 @@ TEST_F(AiAppendTest, AShutdownEndsTheFailurePauseAtOnce) {
   const auto id = seed_note("alpha");
   start_capture();
   app().steady.wait_for_sleepers(1);  // the liveness watch, ended by its window
-  app().steady.advance(commands::kAudioLivenessWindow);
+  app().steady.advance(capture::kAudioLivenessWindow);
   app().steady.wait_for_sleepers_at_most(0);
   ASSERT_TRUE(append(id).starts_with("ok:"));
   ASSERT_TRUE(app().events.wait_for("note-ai-complete"));

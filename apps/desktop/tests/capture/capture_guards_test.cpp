@@ -16,7 +16,7 @@
 #include "support/fake_backend.h"
 #include "support/test_app.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 using net::testing::RecordedHttpRequest;
@@ -36,8 +36,8 @@ class CaptureFenceTest : public ::testing::Test {
   auth::AuthStore& store() { return *app_.handle.state->auth_store(); }
   const app::AppState& state() { return *app_.handle.state; }
   app::CaptureOwnerContext owner_now() { return state().capture().current_capture_owner_context(); }
-  CaptureDeliveryFence fence(app::CaptureOwnerContext owner) {
-    return CaptureDeliveryFence(std::move(owner), app_.handle.state, app_.events);
+  app::CaptureDeliveryFence fence(app::CaptureOwnerContext owner) {
+    return app::CaptureDeliveryFence(std::move(owner), app_.handle.state, app_.events);
   }
 
   orlix::testing::TestApp app_;
@@ -90,7 +90,7 @@ TEST_F(CaptureFenceTest, TheSameKeyInANewSessionIsAnotherDelivery) {
 
 TEST_F(CaptureFenceTest, TheSnapshotSharesTheStatesCounterAndLock) {
   sign_in("user_1", "sess_1");
-  const auto runtime = TranscriptionRuntime::snapshot_for_capture(state(), owner_now());
+  const auto runtime = app::TranscriptionRuntime::snapshot_for_capture(state(), owner_now());
   EXPECT_EQ(runtime.owner_key, owner_now().owner_key);
   EXPECT_EQ(runtime.auth_generation, owner_now().session_generation);
   EXPECT_EQ(runtime.privacy_lock, state().capture().privacy_lock());
@@ -108,8 +108,8 @@ class TokenRefreshTest : public ::testing::Test {
     generation_ = store_->begin_password_session(kAccessToken, kRefreshToken, "ada@example.com").value_or(0);
   }
 
-  TranscriptionRuntime runtime(std::string base_url, std::shared_ptr<net::HttpClient> http = nullptr) {
-    return TranscriptionRuntime{.auth_generation = generation_,
+  app::TranscriptionRuntime runtime(std::string base_url, std::shared_ptr<net::HttpClient> http = nullptr) {
+    return app::TranscriptionRuntime{.auth_generation = generation_,
                                 .owner_key = store_->local_owner_key(),
                                 .cloud = cloud::CloudClient(std::move(base_url), std::chrono::seconds(30),
                                                             http ? std::move(http) : http_),
@@ -234,4 +234,4 @@ TEST_F(TokenRefreshTest, ResolvingAStaleGenerationRenewsNothing) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -15,7 +15,7 @@
 #include "orlix/core/testing/log_capture.h"
 #include "test_support.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 namespace fs = std::filesystem;
@@ -197,4 +197,4 @@ TEST_F(CloudAudioChunksTest, DroppingAGoneFileLogsNothing) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -15,7 +15,7 @@
 #include "support/fake_backend.h"
 #include "test_support.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 using net::testing::RecordedHttpRequest;
@@ -40,8 +40,8 @@ class CaptureTranscriptionTest : public ::testing::Test {
     audio::testing::write_wav_file(audio_, {}, audio::testing::pcm16_bytes(std::vector<std::int16_t>(4800, 100)));
   }
 
-  TranscriptionRuntime runtime() {
-    return TranscriptionRuntime{.auth_generation = generation_,
+  app::TranscriptionRuntime runtime() {
+    return app::TranscriptionRuntime{.auth_generation = generation_,
                                 .owner_key = store_->local_owner_key(),
                                 .cloud = cloud::CloudClient(backend_.base_url(), std::chrono::seconds(30), http_,
                                                             &upload_clock_),
@@ -204,4 +204,4 @@ TEST_F(CapturePrivacyTest, TheCopyIsUploadedAndRemovedAfterwards) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::capture

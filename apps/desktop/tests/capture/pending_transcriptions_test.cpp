@@ -424,7 +424,7 @@ class RetriedNoteTest : public PendingQueueTest {
   enrichment::RetryPass pass_state() {
     const auto privacy = state().agent().config_copy().privacy;
     const bool local_only = privacy.offline_only || privacy.confirm_api_calls;
-    auto runtime = enrichment::TranscriptionRuntime::snapshot_for_capture(
+    auto runtime = app::TranscriptionRuntime::snapshot_for_capture(
         state(), state().capture().current_capture_owner_context());
     auto scope = enrichment::ProcessingScope::from_runtime(runtime);
     return enrichment::RetryPass{.owner_key = std::string(kOwner),

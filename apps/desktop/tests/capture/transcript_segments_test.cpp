@@ -13,7 +13,7 @@
 #include "capture/segment_readers.h"
 #include "orlix/json/convert.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 using stt::TranscriptionSegment;
@@ -231,4 +231,4 @@ TEST(SegmentReaders, PlainTextFallbackWeighsSentences) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -411,7 +411,7 @@ TEST_F(DictationStopTest, AChangeDuringFormattingStopsTheRoadBeforeThePaste) {
 class DictationDeliveryTest : public DictationStopTest {
  public:
   dictation::DeliveryOutcome deliver(const std::optional<app::CursorContext>& target, bool paste = true) {
-    const enrichment::CaptureDeliveryFence fence(state().capture().current_capture_owner_context(), app().handle.state,
+    const app::CaptureDeliveryFence fence(state().capture().current_capture_owner_context(), app().handle.state,
                                                app().events);
     return dictation::deliver_dictation_text(
         app().handle, {.text = "dictated", .paste = paste, .target = target, .run_id = "run-1", .fence = fence});
@@ -489,7 +489,7 @@ TEST_F(DictationDeliveryTest, AFailedActivationOrClipboardOrAnAccountSwitchEndsT
 
   sign_in();
   app().permissions.set_input_events(true);
-  const enrichment::CaptureDeliveryFence fence(state().capture().current_capture_owner_context(), app().handle.state,
+  const app::CaptureDeliveryFence fence(state().capture().current_capture_owner_context(), app().handle.state,
                                              app().events);
   store().clear();
   const std::optional target_in_front = context_of(kEditor);

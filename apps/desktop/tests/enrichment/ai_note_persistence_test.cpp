@@ -14,7 +14,7 @@
 #include "orlix/ai/testing/fake_model_runner.h"
 #include "orlix/core/testing/log_capture.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 constexpr const char* kOwner = "local:default";
@@ -175,4 +175,4 @@ TEST_F(AiNotePersistenceTest, AWorkoutIsSavedAndTheRemoveFlagDeletesIt) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -6,7 +6,7 @@
 
 #include "workouts/capture_workout.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 struct ClassifierCase {
@@ -45,11 +45,11 @@ TEST(CaptureClassifiers, ReadWordsAsTheyAreWritten) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(enrichment::looks_like_list_command(c.text), c.list);
     EXPECT_EQ(enrichment::looks_like_project_command(c.text), c.project);
-    EXPECT_EQ(parse_list_type(std::string(c.text)), c.list_type);
+    EXPECT_EQ(enrichment::parse_list_type(std::string(c.text)), c.list_type);
     EXPECT_EQ(records::projects::parse_status(c.text), c.status);
     EXPECT_EQ(records::projects::parse_health(c.text), c.health);
   }
-  EXPECT_EQ(parse_list_type(std::nullopt), db::ListType::General);
+  EXPECT_EQ(enrichment::parse_list_type(std::nullopt), db::ListType::General);
 }
 
 struct DateCase {
@@ -62,12 +62,12 @@ struct DateCase {
 TEST(DeferredWorkoutDate, KeepsOnlyARealDateFromAModel) {
   const auto capture_day = std::chrono::year_month_day(std::chrono::year(2024), std::chrono::month(3), std::chrono::day(5));
   const DateCase cases[] = {
-      {"cloud_real_date_kept", "2024-02-28", CoreExtractionSource::Cloud, "2024-02-28"},
-      {"local_real_date_kept", "2024-03-01", CoreExtractionSource::Local, "2024-03-01"},
-      {"impossible_date", "2024-02-30", CoreExtractionSource::Cloud, "2024-03-05"},
-      {"not_a_date", "yesterday", CoreExtractionSource::Local, "2024-03-05"},
-      {"missing", std::nullopt, CoreExtractionSource::Cloud, "2024-03-05"},
-      {"heuristic_today_replaced", "2024-03-07", CoreExtractionSource::Heuristic, "2024-03-05"},
+      {"cloud_real_date_kept", "2024-02-28", records::CoreExtractionSource::Cloud, "2024-02-28"},
+      {"local_real_date_kept", "2024-03-01", records::CoreExtractionSource::Local, "2024-03-01"},
+      {"impossible_date", "2024-02-30", records::CoreExtractionSource::Cloud, "2024-03-05"},
+      {"not_a_date", "yesterday", records::CoreExtractionSource::Local, "2024-03-05"},
+      {"missing", std::nullopt, records::CoreExtractionSource::Cloud, "2024-03-05"},
+      {"heuristic_today_replaced", "2024-03-07", records::CoreExtractionSource::Heuristic, "2024-03-05"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,7 +76,7 @@ TEST(DeferredWorkoutDate, KeepsOnlyARealDateFromAModel) {
     EXPECT_EQ(workout->workout_date, c.expected);
   }
   std::optional<ai::WorkoutData> none;
-  workouts::normalize_deferred_workout_date(none, CoreExtractionSource::Heuristic, capture_day);
+  workouts::normalize_deferred_workout_date(none, records::CoreExtractionSource::Heuristic, capture_day);
   EXPECT_FALSE(none);
 }
 
@@ -127,4 +127,4 @@ TEST(WorkoutBlocksFromTranscript, PoundsBecomeKilograms) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

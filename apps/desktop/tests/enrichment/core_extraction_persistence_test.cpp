@@ -16,7 +16,7 @@
 #include "support/fake_backend.h"
 #include "support/recording_steady_clock.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 using namespace std::chrono_literals;
@@ -94,7 +94,7 @@ class CoreExtractionPersistenceTest : public orlix::testing::FitnessAppTest {
                           .content_type = type,
                           .action_items = {{.text = "call the bank", .due_date = "2024-05-02",
                                             .priority = ai::ActionItemPriority::High}},
-                          .prompt_version = source == CoreExtractionSource::Heuristic ? "heuristic-v1" : "cloud-v7",
+                          .prompt_version = source == records::CoreExtractionSource::Heuristic ? "heuristic-v1" : "cloud-v7",
                           .source = source};
   }
 
@@ -137,13 +137,13 @@ TEST_F(CoreExtractionPersistenceTest, TheWorkoutKeptAndItsSource) {
     std::string source_label, review, first_exercise, first_block;
   };
   const Case cases[] = {
-      {"manual workout kept", 2, CoreExtractionSource::Cloud, squats(true), true, "x", "manual", "0", "Deadlift",
+      {"manual workout kept", 2, records::CoreExtractionSource::Cloud, squats(true), true, "x", "manual", "0", "Deadlift",
        "NULL"},
-      {"rules", 1, CoreExtractionSource::Heuristic, squats(false), false, "x", "fallback", "NULL", "Squat", "NULL"},
-      {"cloud with blocks", 1, CoreExtractionSource::Cloud, squats(true), true, "x", "ai", "NULL", "Squat", "Circuit"},
-      {"cloud, blocks read from the transcript", 1, CoreExtractionSource::Cloud, squats(false), true,
+      {"rules", 1, records::CoreExtractionSource::Heuristic, squats(false), false, "x", "fallback", "NULL", "Squat", "NULL"},
+      {"cloud with blocks", 1, records::CoreExtractionSource::Cloud, squats(true), true, "x", "ai", "NULL", "Squat", "Circuit"},
+      {"cloud, blocks read from the transcript", 1, records::CoreExtractionSource::Cloud, squats(false), true,
        std::string(kAmrapTranscript), "fallback", "1", "Squat", "Circuit"},
-      {"local without blocks nor a transcript", 1, CoreExtractionSource::Local, squats(false), false,
+      {"local without blocks nor a transcript", 1, records::CoreExtractionSource::Local, squats(false), false,
        std::string(kAmrapTranscript), "ai", "NULL", "Squat", "NULL"},
   };
   for (const auto& c : cases) {
@@ -167,7 +167,7 @@ TEST_F(CoreExtractionPersistenceTest, TheWorkoutKeptAndItsSource) {
 
 TEST_F(CoreExtractionPersistenceTest, FormatPassOnlyForNotesThatAreNeitherMeetingsNorWorkouts) {
   backend.script("POST", "/api/cloud/format", {format_reply()});
-  ASSERT_EQ(persist(1, record(CoreExtractionSource::Cloud), true), std::nullopt);
+  ASSERT_EQ(persist(1, record(records::CoreExtractionSource::Cloud), true), std::nullopt);
   EXPECT_EQ(meta(1, "formatProvider"), "cloud_proxy");
   EXPECT_EQ(meta(1, "formatModel"), "cloud-proxy");
   EXPECT_EQ(meta(1, "template"), "notes");
@@ -176,15 +176,15 @@ TEST_F(CoreExtractionPersistenceTest, FormatPassOnlyForNotesThatAreNeitherMeetin
   ASSERT_EQ(backend.requests("/api/cloud/format").size(), 1u);
   EXPECT_EQ(nlohmann::json::parse(backend.requests("/api/cloud/format")[0].body)["text"], "Call the bank tomorrow");
 
-  ASSERT_EQ(persist(3, record(CoreExtractionSource::Cloud), true), std::nullopt);  // stored as a meeting
-  ASSERT_EQ(persist(1, record(CoreExtractionSource::Cloud, ai::NoteContentType::Meeting), true), std::nullopt);
+  ASSERT_EQ(persist(3, record(records::CoreExtractionSource::Cloud), true), std::nullopt);  // stored as a meeting
+  ASSERT_EQ(persist(1, record(records::CoreExtractionSource::Cloud, ai::NoteContentType::Meeting), true), std::nullopt);
   EXPECT_EQ(backend.requests("/api/cloud/format").size(), 1u);
 }
 
 TEST_F(CoreExtractionPersistenceTest, AnAccountSwitchDuringTheFormatPassStillWritesTheNote) {
   log::testing::LogCapture logs("orlix_desktop::commands::extraction");
   backend.hold_next("POST", "/api/cloud/token", [this] { account->switch_to("acct-b"); });
-  ASSERT_EQ(persist(1, record(CoreExtractionSource::Cloud), true), std::nullopt);
+  ASSERT_EQ(persist(1, record(records::CoreExtractionSource::Cloud), true), std::nullopt);
   EXPECT_TRUE(backend.requests("/api/cloud/format").empty());
   EXPECT_EQ(logs.messages(), std::vector<std::string>{"Cloud format pass failed; keeping raw note_id=1 "
                                                       "error=Account changed while the request was in flight"});
@@ -195,15 +195,15 @@ TEST_F(CoreExtractionPersistenceTest, AnAccountSwitchDuringTheFormatPassStillWri
 TEST_F(CoreExtractionPersistenceTest, TagsFromHalfConfidenceUpAreAddedAndNoneRemoved) {
   exec("INSERT INTO tags (id, name, color, created_at) VALUES (50, 'mine', '#000000', '2024-01-01T00:00:00+00:00');"
        "INSERT INTO note_tags (note_id, tag_id) VALUES (1, 50);");
-  auto r = record(CoreExtractionSource::Heuristic);
+  auto r = record(records::CoreExtractionSource::Heuristic);
   r.tags = {{.name = "doubtful", .confidence = 0.49F}, {.name = "kept", .confidence = 0.5F}};
   ASSERT_EQ(persist(1, r, false), std::nullopt);
   EXPECT_EQ(tags_of(1), "kept,mine");
 }
 
 TEST_F(CoreExtractionPersistenceTest, AMissingOrChangedNoteIsNotWritten) {
-  EXPECT_EQ(persist(99, record(CoreExtractionSource::Heuristic), false), "Note not found");
-  auto r = record(CoreExtractionSource::Heuristic);
+  EXPECT_EQ(persist(99, record(records::CoreExtractionSource::Heuristic), false), "Note not found");
+  auto r = record(records::CoreExtractionSource::Heuristic);
   r.tags = {{.name = "late", .confidence = 0.9F}};
   backend.script("POST", "/api/cloud/format", {format_reply()});
   // The note is edited while the format pass runs: the result is dropped without tags.
@@ -233,7 +233,7 @@ class CloudFallbackTest : public CoreExtractionPersistenceTest {
                             .user_id = 1,
                             .note_id = note_id,
                             .db = state->db(),
-                            .fence = CaptureDeliveryFence(state->capture().current_capture_owner_context(), state,
+                            .fence = app::CaptureDeliveryFence(state->capture().current_capture_owner_context(), state,
                                                           app.events),
                             .capture_date = time::Date{std::chrono::year{2025}, std::chrono::month{3},
                                                        std::chrono::day{31}},
@@ -356,4 +356,4 @@ TEST(CloudFallbackHint, OnlyMeetingTaskAndWorkoutCapturesGiveAHint) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

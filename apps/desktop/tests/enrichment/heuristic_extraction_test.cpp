@@ -10,7 +10,7 @@
 #include "orlix/core/testing/manual_clock.h"
 #include "orlix/core/timestamp.h"
 
-namespace orlix::commands::dictation {
+namespace orlix::enrichment::dictation {
 namespace {
 
 time::Timestamp at(std::string_view rfc3339) { return *time::parse_rfc3339(rfc3339); }
@@ -196,7 +196,7 @@ TEST_F(HeuristicExtractionTest, BlankTextGivesTheFallbackTexts) {
     EXPECT_EQ(r.content_type, ai::NoteContentType::Other);
     EXPECT_TRUE(r.tags.empty());
     EXPECT_EQ(r.prompt_version, "heuristic-v1");
-    EXPECT_EQ(r.source, CoreExtractionSource::Heuristic);
+    EXPECT_EQ(r.source, records::CoreExtractionSource::Heuristic);
     EXPECT_FALSE(r.embedding.has_value());
     EXPECT_FALSE(r.meeting_recap.has_value());
   }
@@ -232,4 +232,4 @@ TEST_F(HeuristicExtractionTest, WorkoutTextIsTaggedAndTitledAsAWorkout) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::dictation
+}  // namespace orlix::enrichment::dictation

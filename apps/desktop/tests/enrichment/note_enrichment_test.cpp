@@ -21,7 +21,7 @@
 #include "orlix/db/repository/agent_tasks.h"
 #include "orlix/db/repository/projects.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 using namespace std::chrono_literals;
@@ -82,7 +82,7 @@ class NoteEnrichmentTest : public orlix::testing::FitnessAppTest {
     return enrichment::NoteEnrichmentJob{
         .agent_task_id = task_id,
         .owner_key = kEnrichmentOwner,
-        .delivery_fence = CaptureDeliveryFence(state->capture().current_capture_owner_context(), state, app.events),
+        .delivery_fence = app::CaptureDeliveryFence(state->capture().current_capture_owner_context(), state, app.events),
         .transcript = transcript,
         .default_list = "groceries",
         .log_input = transcript,
@@ -427,4 +427,4 @@ TEST_F(NoteEnrichmentTest, WithAProcessorInTheSlotTheStopsHandOffRunsTheEnrichme
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -12,7 +12,7 @@
 #include "orlix/ai/testing/language_model_test_client.h"
 #include "orlix/db/repository/projects.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 using namespace std::chrono_literals;
@@ -218,4 +218,4 @@ TEST_F(ProjectGateTest, APrivacyChangeDuringDetectionSpendsTheUnitButAppliesNoth
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -11,7 +11,7 @@
 #include "support/fitness_app_test.h"
 #include "orlix/core/testing/log_capture.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 class NoteTagsAndFactsTest : public orlix::testing::FitnessAppTest {
@@ -123,8 +123,8 @@ TEST_F(NoteTagsAndFactsTest, EachWarningNamesTheNoteTheSyncServes) {
       link(c.linked);
       exec(c.arrange);
       log::testing::LogCapture logs;
-      (void)sync_ai_note_tags(conn(), tags_, 1, c.proposed, named);
-      EXPECT_TRUE(logs.has_starting_with(named == TagSyncNote::Note ? c.note_line : c.dictation_line));
+      (void)enrichment::sync_ai_note_tags(conn(), tags_, 1, c.proposed, named);
+      EXPECT_TRUE(logs.has_starting_with(named == enrichment::TagSyncNote::Note ? c.note_line : c.dictation_line));
     }
   }
   exec("DROP TRIGGER IF EXISTS refuse;");
@@ -164,4 +164,4 @@ TEST_F(NoteTagsAndFactsTest, ConfidentFactsBecomeTheCurrentKnowledge) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -8,7 +8,7 @@
 #include "enrichment/note_ai_progress.h"
 #include "platform/testing/recording_event_sink.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 std::string outcome(const records::TextOr<std::string>& r) { return r ? "ok:" + r.value() : "err:" + r.error(); }
@@ -107,4 +107,4 @@ TEST(NoteAiProgress, PayloadsAndAFailingSink) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -84,7 +84,7 @@ struct SnapshotCase {
   Events events;
 };
 
-TEST(records::ContextSnapshot, ReadsTheSelectionWithoutTouchingTheClipboardWhenItCan) {
+TEST(ContextSnapshot, ReadsTheSelectionWithoutTouchingTheClipboardWhenItCan) {
   const SavedClipboard users = {{ClipboardFormat::Text, "on the clipboard"}, {ClipboardFormat::Html, "<i>x</i>"}};
   const SnapshotCase cases[] = {
       {"flags_false_give_nulls", R"({"includeClipboard":false,"includeSelection":false})",
@@ -131,7 +131,7 @@ TEST(records::ContextSnapshot, ReadsTheSelectionWithoutTouchingTheClipboardWhenI
   }
 }
 
-TEST(records::ContextSnapshot, CopyRoadFailures) {
+TEST(ContextSnapshot, CopyRoadFailures) {
   const struct {
     const char* name;
     bool input_events;
@@ -154,7 +154,7 @@ TEST(records::ContextSnapshot, CopyRoadFailures) {
   }
 }
 
-TEST(records::ContextSnapshot, BothFlagsAreRequired) {
+TEST(ContextSnapshot, BothFlagsAreRequired) {
   TestApp app;
   EXPECT_EQ(app.call("get_context_snapshot", R"({"includeClipboard":true})"),
             "err:invalid args `includeSelection` for command `get_context_snapshot`: command get_context_snapshot "

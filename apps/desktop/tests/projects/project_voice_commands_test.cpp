@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace orlix::commands {
+namespace orlix::projects {
 namespace {
 
 using projects::extract_quoted_field;
@@ -90,4 +90,4 @@ TEST(ProjectVoiceCommands, TheFallbackTakesWhatFollowsACreatePhrase) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::projects

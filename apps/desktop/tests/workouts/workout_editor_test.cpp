@@ -9,7 +9,7 @@
 #include "workouts/workout_voice.h"
 #include "orlix/json/convert.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 namespace {
 
 std::string repeat(std::string_view piece, int times) {
@@ -187,4 +187,4 @@ TEST(WorkoutVoice, PreviewsBlocksRoundAfterRoundBeforeExercises) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::workouts
