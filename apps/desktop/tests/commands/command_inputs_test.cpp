@@ -58,7 +58,7 @@ const InputCase kWorkoutEditorCases[] = {
     {"array_form_in_full", exercises, R"([["Squat",5,5,100,null,null,null,null,null]])",
      R"(ok:[{"name":"Squat","sets":5,"reps":5,"weight_kg":100.0,"duration_seconds":null,"distance_meters":null,"height_meters":null,"calories":null,"notes":null}])"},
     {"array_form_short_of_optionals", exercises, R"([["Squat",5,5,100]])",
-     "err:invalid length 4, expected struct workouts::WorkoutEditorExerciseInput with 9 elements"},
+     "err:invalid length 4, expected struct WorkoutEditorExerciseInput with 9 elements"},
     {"array_form_too_long", exercises, R"([["Squat",5,5,100,null,null,null,null,null,1]])",
      "err:invalid length 10, expected fewer elements in array"},
     {"circuit_block", blocks,
