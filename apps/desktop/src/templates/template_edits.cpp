@@ -9,11 +9,7 @@ namespace {
 
 using Kind = TemplateFailureKind;
 
-// A repository's error: NotFound when it names a missing template, Store otherwise.
-TemplateFailure repository_failure(error::Error e) {
-  const Kind kind = e.kind() == error::ErrorKind::NotFound ? Kind::NotFound : Kind::Store;
-  return TemplateFailure(kind, std::move(e));
-}
+TemplateFailure repository_failure(error::Error e) { return failure_of(std::move(e), Kind::NotFound, Kind::Store); }
 
 // `work(conn, repo)` on a pooled connection, with the repository on the state's clock.
 template <class Work>
