@@ -69,17 +69,21 @@ Result<T> race_provider_start(const BlockingSpawner& spawn, time::SteadyClock& c
                               const std::function<bool()>& still_current,
                               std::function<Result<T>(std::stop_token)> start, const StartRaceTexts& texts) {
   auto state = std::make_shared<detail::StartRaceState<T>>();
-  spawn([state, start = std::move(start), discarded_log = texts.discarded_log, log_target = texts.log_target] {
+  const auto log_discarded = [target = texts.log_target, line = texts.discarded_log] {
+    if (!line.empty()) log::debug(target, "{}", line);
+  };
+  spawn([state, start = std::move(start), log_discarded] {
     Result<T> outcome = start(state->abandon.get_token());
     std::lock_guard lock(state->mu);
-    if (outcome && state->abandon.stop_requested() && !discarded_log.empty()) {
-      log::debug(log_target, "{}", discarded_log);  // the start gave up first; the value goes with this task
-    }
+    if (outcome && state->abandon.stop_requested()) log_discarded();  // the value goes with this task
     state->outcome.emplace(std::move(outcome));
     state->finished.request_stop();
   });
+  // Under the lock, so that a provider start finishing meanwhile is logged once: here, or by its task.
   const auto give_up = [&](error::Error e) -> Result<T> {
+    std::lock_guard lock(state->mu);
     state->abandon.request_stop();
+    if (state->outcome && *state->outcome) log_discarded();
     return e;
   };
   std::stop_source wake;
@@ -94,7 +98,7 @@ Result<T> race_provider_start(const BlockingSpawner& spawn, time::SteadyClock& c
         lock.unlock();
         if (!outcome) return outcome;
         if (!still_current()) {
-          if (!texts.discarded_log.empty()) log::debug(texts.log_target, "{}", texts.discarded_log);
+          log_discarded();
           return error::Error::audio(texts.cancelled);
         }
         return outcome;
