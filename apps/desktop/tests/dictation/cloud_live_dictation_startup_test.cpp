@@ -53,6 +53,12 @@ class CloudLiveDictationStartupTest : public DictationAppTest {
     return out;
   }
   std::size_t mints() { return backend_.requests("/api/cloud/token").size(); }
+  // Every connection of the pool, so that the vocabulary waits out its budget asleep on the clock.
+  std::vector<db::ConnectionPool::Lease> hold_every_connection() {
+    std::vector<db::ConnectionPool::Lease> leases;
+    for (int i = 0; i < 4; ++i) leases.push_back(std::move(*state().db()->acquire()));
+    return leases;
+  }
 };
 
 TEST_F(CloudLiveDictationStartupTest, ATokenAtHandStartsTheRelayAtOnce) {
@@ -81,8 +87,7 @@ TEST_F(CloudLiveDictationStartupTest, ALateTokenIsAwaitedWhileALateVocabularyIsL
   clock_.advance(3700s);  // past the signed-in token's hour
   auto startup = running_dictation();
   ASSERT_FALSE(startup.access_token) << "the cached token has expired";
-  std::vector<db::ConnectionPool::Lease> leases;
-  for (int i = 0; i < 4; ++i) leases.push_back(std::move(*state().db()->acquire()));
+  auto leases = hold_every_connection();
   std::thread task([&] { run(startup); });
   app().steady.wait_for_sleepers(2);  // the token wait and the vocabulary's budget
   app().steady.advance(1200ms);
@@ -131,8 +136,13 @@ TEST_F(CloudLiveDictationStartupTest, AShutdownEndsAStartWhoseRelayIsStillOpenin
 
 TEST_F(CloudLiveDictationStartupTest, WithoutATokenTheDictationStaysOnBatch) {
   const auto startup = running_dictation();  // signed out: no token ever comes
-  app().steady.set_auto_advance(true);
-  run(startup);
+  // Both waits asleep before the clock moves, so the token's is measured from its own start.
+  auto leases = hold_every_connection();
+  std::thread task([&] { run(startup); });
+  app().steady.wait_for_sleepers(2);  // the token wait and the vocabulary's budget
+  app().steady.advance(2500ms);
+  task.join();
+  leases.clear();
   EXPECT_TRUE(logged("No backend auth token available after 2500ms; using batch transcription fallback for this "
                      "dictation"));
   EXPECT_EQ(mints(), 0u);

@@ -11,6 +11,7 @@
 
 #include "live_transcript/live_session_slot.h"
 #include "live_transcript/live_task.h"
+#include "live_transcript/owned_tasks.h"
 #include "live_transcript/start_race.h"
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/core/testing/manual_steady_clock.h"
@@ -244,6 +245,26 @@ TEST_F(LiveSessionStartTest, TaskEndsAtItsNextWaitWhenAborted) {
   LiveTask none;
   none.abort();
   EXPECT_TRUE(none.finished());
+}
+
+// The owner's wait ends only once every task it handed out has returned, and a task its spawner drops unrun
+// counts as returned.
+TEST(OwnedTasks, WaitsForEveryTaskAndCountsADroppedOneAsEnded) {
+  ThreadSpawner threads;
+  std::vector<std::function<void()>> held;  // a spawner that keeps its tasks until the test runs or drops them
+  OwnedTasks owner([&](std::function<void()> task) { held.push_back(std::move(task)); });
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  LiveTask looping = LiveTask::spawn(owner.spawner(), [released](std::stop_token) { released.wait(); });
+  owner.spawner()([] {});
+  ASSERT_EQ(held.size(), 2u);
+  threads.spawner()(std::move(held[0]));
+  held[1] = nullptr;  // dropped unrun
+  auto waited = std::async(std::launch::async, [&] { owner.wait_all(); });
+  EXPECT_EQ(waited.wait_for(50ms), std::future_status::timeout) << "a task still runs";
+  release.set_value();
+  EXPECT_EQ(waited.wait_for(30s), std::future_status::ready);
+  EXPECT_TRUE(looping.finished());
 }
 
 }  // namespace
