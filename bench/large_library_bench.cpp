@@ -99,10 +99,13 @@ constexpr const char* kPageSql =
     "INNER JOIN recordings ON transcriptions.recording_id = recordings.id "
     "WHERE notes.deleted_at IS NULL AND notes.owner_key = ?1 ORDER BY notes.created_at DESC LIMIT ?2 OFFSET ?3";
 
+// The ranking the product's search starts from: the best matches of the index by bm25 alone, then those of
+// the owner's live notes read with their texts.
 constexpr const char* kSearchSql =
-    "SELECT n.id, n.title, n.summary, n.created_at, t.text, bm25(notes_fts) AS score FROM notes n "
-    "JOIN notes_fts ON n.id = notes_fts.rowid JOIN transcriptions t ON t.id = n.transcription_id "
-    "WHERE notes_fts MATCH ?1 AND n.deleted_at IS NULL AND n.owner_key = ?2 ORDER BY score LIMIT ?3";
+    "SELECT n.id, n.title, n.summary, n.created_at, t.text, hits.score FROM (SELECT rowid AS id, "
+    "bm25(notes_fts) AS score FROM notes_fts WHERE notes_fts MATCH ?1 ORDER BY score LIMIT ?3) AS hits "
+    "JOIN notes n ON n.id = hits.id AND n.deleted_at IS NULL AND n.owner_key = ?2 "
+    "JOIN transcriptions t ON t.id = n.transcription_id ORDER BY hits.score";
 
 bool measure_start(const std::string& cli, const std::filesystem::path& many, const std::filesystem::path& none,
                    int rounds, bench::RoundMedians& start) {
