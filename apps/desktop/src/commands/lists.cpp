@@ -15,67 +15,67 @@
 namespace orlix::commands {
 namespace {
 
-Reply list_lists(const CommandCall& call) { return reply_of(lists::all_with_items(*call.app.state)); }
+records::Reply list_lists(const CommandCall& call) { return records::reply_of(lists::all_with_items(*call.app.state)); }
 
-Reply create_list(const CommandCall& call) {
-  auto input = require_arg<CreateListInput>(call, "input");
+records::Reply create_list(const CommandCall& call) {
+  auto input = require_arg<records::CreateListInput>(call, "input");
   if (!input) return input.error();
-  return reply_of(lists::create(*call.app.state, *input));
+  return records::reply_of(lists::create(*call.app.state, *input));
 }
 
-Reply get_list(const CommandCall& call) {
+records::Reply get_list(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
-  return reply_of(lists::find_with_items(*call.app.state, *id));
+  return records::reply_of(lists::find_with_items(*call.app.state, *id));
 }
 
-Reply delete_list(const CommandCall& call) {
+records::Reply delete_list(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
-  return null_reply_of(lists::remove(*call.app.state, *id));
+  return records::null_reply_of(lists::remove(*call.app.state, *id));
 }
 
-Reply add_list_item(const CommandCall& call) {
+records::Reply add_list_item(const CommandCall& call) {
   auto list_id = require_arg<std::int64_t>(call, "listId");
   if (!list_id) return list_id.error();
-  auto input = require_arg<AddItemInput>(call, "input");
+  auto input = require_arg<records::AddItemInput>(call, "input");
   if (!input) return input.error();
-  return reply_of(lists::add_item(*call.app.state, *list_id, *input));
+  return records::reply_of(lists::add_item(*call.app.state, *list_id, *input));
 }
 
-Reply update_list_item(const CommandCall& call) {
+records::Reply update_list_item(const CommandCall& call) {
   auto item_id = require_arg<std::int64_t>(call, "itemId");
   if (!item_id) return item_id.error();
   auto text = require_string(call, "text");
   if (!text) return text.error();
-  return reply_of(lists::edit_item_text(*call.app.state, *item_id, *text));
+  return records::reply_of(lists::edit_item_text(*call.app.state, *item_id, *text));
 }
 
 template <bool Completed>
-Reply tick_list_item(const CommandCall& call) {
+records::Reply tick_list_item(const CommandCall& call) {
   auto item_id = require_arg<std::int64_t>(call, "itemId");
   if (!item_id) return item_id.error();
-  return reply_of(lists::tick_item(*call.app.state, *item_id, Completed));
+  return records::reply_of(lists::tick_item(*call.app.state, *item_id, Completed));
 }
 
-Reply delete_list_item(const CommandCall& call) {
+records::Reply delete_list_item(const CommandCall& call) {
   auto item_id = require_arg<std::int64_t>(call, "itemId");
   if (!item_id) return item_id.error();
-  return null_reply_of(lists::remove_item(*call.app.state, *item_id));
+  return records::null_reply_of(lists::remove_item(*call.app.state, *item_id));
 }
 
-Reply reorder_list_items(const CommandCall& call) {
-  auto input = require_arg<ReorderItemsInput>(call, "input");
+records::Reply reorder_list_items(const CommandCall& call) {
+  auto input = require_arg<records::ReorderItemsInput>(call, "input");
   if (!input) return input.error();
-  return null_reply_of(lists::reorder_items(*call.app.state, *input));
+  return records::null_reply_of(lists::reorder_items(*call.app.state, *input));
 }
 
-Reply clear_completed_items(const CommandCall& call) {
+records::Reply clear_completed_items(const CommandCall& call) {
   auto list_id = require_arg<std::int64_t>(call, "listId");
   if (!list_id) return list_id.error();
   auto cleared = lists::clear_completed(*call.app.state, *list_id);
   if (!cleared) return cleared.error();
-  return JsonText{std::to_string(*cleared)};
+  return records::JsonText{std::to_string(*cleared)};
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ void sync_now(PendingCall call) {
   call.app().runtime.run_blocking([call, generation = *generation] {
     auto summary = orlix::sync::engine::run_requested_sync(call.app(), generation);
     if (!summary) return call.answer(sync::engine_error(summary.error()));
-    call.answer(JsonText{json::to_text(*summary)});
+    call.answer(records::JsonText{json::to_text(*summary)});
   });
 }
 

@@ -15,15 +15,15 @@
 namespace orlix::commands {
 namespace {
 
-Reply list_templates(const CommandCall& call) { return reply_of(templates::all(*call.app.state)); }
+records::Reply list_templates(const CommandCall& call) { return records::reply_of(templates::all(*call.app.state)); }
 
-Reply get_template(const CommandCall& call) {
+records::Reply get_template(const CommandCall& call) {
   auto id = require_arg<std::int32_t>(call, "id");
   if (!id) return id.error();
-  return reply_of(templates::find(*call.app.state, *id));
+  return records::reply_of(templates::find(*call.app.state, *id));
 }
 
-Reply create_template(const CommandCall& call) {
+records::Reply create_template(const CommandCall& call) {
   auto name = require_string(call, "name");
   if (!name) return name.error();
   auto icon = require_string(call, "icon");
@@ -32,14 +32,14 @@ Reply create_template(const CommandCall& call) {
   if (!prompt_text) return prompt_text.error();
   auto extract_fields = require_arg<std::vector<std::string>>(call, "extractFields");
   if (!extract_fields) return extract_fields.error();
-  return reply_of(templates::create(*call.app.state, {.name = std::move(*name),
+  return records::reply_of(templates::create(*call.app.state, {.name = std::move(*name),
                                                       .icon = std::move(*icon),
                                                       .prompt_text = std::move(*prompt_text),
                                                       .extract_fields = std::move(*extract_fields)}));
 }
 
 // The optional arguments of update_template; each present one replaces its field.
-Outcome<templates::TemplateEdits> template_edits(const CommandCall& call) {
+records::Outcome<templates::TemplateEdits> template_edits(const CommandCall& call) {
   auto name = optional_arg<std::string>(call, "name");
   if (!name) return name.error();
   auto icon = optional_arg<std::string>(call, "icon");
@@ -60,18 +60,18 @@ Outcome<templates::TemplateEdits> template_edits(const CommandCall& call) {
                                   .sort_order = *sort_order};
 }
 
-Reply update_template(const CommandCall& call) {
+records::Reply update_template(const CommandCall& call) {
   auto id = require_arg<std::int32_t>(call, "id");
   if (!id) return id.error();
   auto edits = template_edits(call);
   if (!edits) return edits.error();
-  return reply_of(templates::edit(*call.app.state, *id, *edits));
+  return records::reply_of(templates::edit(*call.app.state, *id, *edits));
 }
 
-Reply delete_template(const CommandCall& call) {
+records::Reply delete_template(const CommandCall& call) {
   auto id = require_arg<std::int32_t>(call, "id");
   if (!id) return id.error();
-  return null_reply_of(templates::remove(*call.app.state, *id));
+  return records::null_reply_of(templates::remove(*call.app.state, *id));
 }
 
 }  // namespace

@@ -16,27 +16,27 @@
 #include "records/list_response.h"
 #include "records/outcome.h"
 
-namespace orlix::commands::lists {
+namespace orlix::lists {
 
 // Every list by name, each with its items by sort order.
-Outcome<std::vector<ListWithItemsResponse>> all_with_items(const app::AppState& state);
+records::Outcome<std::vector<records::ListWithItemsResponse>> all_with_items(const app::AppState& state);
 // A name already taken is a database error.
-Outcome<ListResponse> create(const app::AppState& state, const CreateListInput& input);
-Outcome<ListWithItemsResponse> find_with_items(const app::AppState& state, std::int64_t list_id);
+records::Outcome<records::ListResponse> create(const app::AppState& state, const records::CreateListInput& input);
+records::Outcome<records::ListWithItemsResponse> find_with_items(const app::AppState& state, std::int64_t list_id);
 // The list's items go with it; an absent list is no error.
-Outcome<std::monostate> remove(const app::AppState& state, std::int64_t list_id);
+records::Outcome<std::monostate> remove(const app::AppState& state, std::int64_t list_id);
 
 // Placed after the list's last item.
-Outcome<ListItemResponse> add_item(const app::AppState& state, std::int64_t list_id, const AddItemInput& input);
-Outcome<ListItemResponse> edit_item_text(const app::AppState& state, std::int64_t item_id, const std::string& text);
+records::Outcome<records::ListItemResponse> add_item(const app::AppState& state, std::int64_t list_id, const records::AddItemInput& input);
+records::Outcome<records::ListItemResponse> edit_item_text(const app::AppState& state, std::int64_t item_id, const std::string& text);
 // Completed now (again when it already was), or open without a completion time.
-Outcome<ListItemResponse> tick_item(const app::AppState& state, std::int64_t item_id, bool completed);
+records::Outcome<records::ListItemResponse> tick_item(const app::AppState& state, std::int64_t item_id, bool completed);
 // An absent item is no error.
-Outcome<std::monostate> remove_item(const app::AppState& state, std::int64_t item_id);
+records::Outcome<std::monostate> remove_item(const app::AppState& state, std::int64_t item_id);
 // Pair by pair, without a transaction: an id of no item is passed over, and a failure keeps the pairs applied
 // before it.
-Outcome<std::monostate> reorder_items(const app::AppState& state, const ReorderItemsInput& input);
+records::Outcome<std::monostate> reorder_items(const app::AppState& state, const records::ReorderItemsInput& input);
 // The number of completed items deleted.
-Outcome<std::uint64_t> clear_completed(const app::AppState& state, std::int64_t list_id);
+records::Outcome<std::uint64_t> clear_completed(const app::AppState& state, std::int64_t list_id);
 
-}  // namespace orlix::commands::lists
+}  // namespace orlix::lists

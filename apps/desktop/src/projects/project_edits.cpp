@@ -6,7 +6,7 @@
 #include "orlix/db/repository/projects.h"
 #include "tasks/task_scope.h"
 
-namespace orlix::commands {
+namespace orlix::projects {
 namespace {
 
 // The columns a create or update input names: its texts as given, its status and health words read.
@@ -15,30 +15,30 @@ Columns project_columns(Input& input) {
   return Columns{.name = std::move(input.name),
                  .description = std::move(input.description),
                  .icon_emoji = std::move(input.icon_emoji),
-                 .status = input.status ? projects::parse_status(*input.status) : std::nullopt,
-                 .health = input.health ? projects::parse_health(*input.health) : std::nullopt};
+                 .status = input.status ? records::projects::parse_status(*input.status) : std::nullopt,
+                 .health = input.health ? records::projects::parse_health(*input.health) : std::nullopt};
 }
 
-Outcome<ProjectResponse> project_outcome(Result<db::project::Model> row) {
+records::Outcome<records::ProjectResponse> project_outcome(Result<db::project::Model> row) {
   if (!row) return row.error();
-  return projects::project_to_response(std::move(*row));
+  return records::projects::project_to_response(std::move(*row));
 }
 
 }  // namespace
 
-Outcome<std::vector<ProjectResponse>> list_projects(const app::AppState& state) {
+records::Outcome<std::vector<records::ProjectResponse>> list_projects(const app::AppState& state) {
   const tasks::TaskScope owner = tasks::task_scope_of(state);
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
   auto rows = db::ProjectRepository(state.clock()).list(**conn, owner.user_id, owner.owner_key);
   if (!rows) return rows.error();
-  std::vector<ProjectResponse> out;
+  std::vector<records::ProjectResponse> out;
   out.reserve(rows->size());
-  for (db::project::Model& row : *rows) out.push_back(projects::project_to_response(std::move(row)));
+  for (db::project::Model& row : *rows) out.push_back(records::projects::project_to_response(std::move(row)));
   return out;
 }
 
-Outcome<ProjectResponse> create_project(const app::AppState& state, CreateProjectInput input) {
+records::Outcome<records::ProjectResponse> create_project(const app::AppState& state, records::CreateProjectInput input) {
   const tasks::TaskScope owner = tasks::task_scope_of(state);
   const auto project = project_columns<db::NewProject>(input);
   auto conn = state.db()->acquire();
@@ -46,7 +46,7 @@ Outcome<ProjectResponse> create_project(const app::AppState& state, CreateProjec
   return project_outcome(db::ProjectRepository(state.clock()).create(**conn, owner.user_id, owner.owner_key, project));
 }
 
-Outcome<ProjectResponse> update_project(const app::AppState& state, std::int64_t project_id, UpdateProjectInput input) {
+records::Outcome<records::ProjectResponse> update_project(const app::AppState& state, std::int64_t project_id, records::UpdateProjectInput input) {
   const tasks::TaskScope owner = tasks::task_scope_of(state);
   const auto changes = project_columns<db::ProjectChanges>(input);
   auto conn = state.db()->acquire();
@@ -55,4 +55,4 @@ Outcome<ProjectResponse> update_project(const app::AppState& state, std::int64_t
       db::ProjectRepository(state.clock()).update(**conn, owner.user_id, owner.owner_key, project_id, changes));
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::projects

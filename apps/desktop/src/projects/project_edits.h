@@ -11,12 +11,12 @@
 #include "records/outcome.h"
 #include "records/project_records.h"
 
-namespace orlix::commands {
+namespace orlix::projects {
 
 // In the database's order.
-Outcome<std::vector<ProjectResponse>> list_projects(const app::AppState& state);
+records::Outcome<std::vector<records::ProjectResponse>> list_projects(const app::AppState& state);
 // Active and green unless told otherwise.
-Outcome<ProjectResponse> create_project(const app::AppState& state, CreateProjectInput input);
-Outcome<ProjectResponse> update_project(const app::AppState& state, std::int64_t project_id, UpdateProjectInput input);
+records::Outcome<records::ProjectResponse> create_project(const app::AppState& state, records::CreateProjectInput input);
+records::Outcome<records::ProjectResponse> update_project(const app::AppState& state, std::int64_t project_id, records::UpdateProjectInput input);
 
-}  // namespace orlix::commands
+}  // namespace orlix::projects

@@ -11,10 +11,10 @@
 #include "records/project_records.h"
 #include "tasks/task_scope.h"
 
-namespace orlix::commands {
+namespace orlix::projects {
 
 // Fails with "Project not found" when the owner has no such project, or with the database's or the task
 // repository's display text.
-Outcome<ProjectStatusResponse> project_status(db::Connection& conn, const tasks::TaskScope& owner, std::int64_t project_id);
+records::Outcome<records::ProjectStatusResponse> project_status(db::Connection& conn, const tasks::TaskScope& owner, std::int64_t project_id);
 
-}  // namespace orlix::commands
+}  // namespace orlix::projects

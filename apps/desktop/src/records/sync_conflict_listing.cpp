@@ -4,7 +4,7 @@
 
 #include "orlix/core/white_space.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 TextOr<json::Value> conflict_document_or_invalid(std::string_view stored_text) {
   if (text::trim_white_space(stored_text).empty()) return FailureText{std::string(kInvalidConflict)};
@@ -24,4 +24,4 @@ TextOr<std::optional<json::Value>> parse_document(std::string_view stored_text) 
 
 }  // namespace sync
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

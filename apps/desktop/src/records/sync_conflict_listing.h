@@ -15,7 +15,7 @@
 #include "orlix/sync/protocol.h"
 #include "orlix/sync/sync_status_records.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 inline constexpr std::string_view kInvalidConflict = "invalid_conflict";
 
@@ -54,4 +54,4 @@ TextOr<std::optional<json::Value>> parse_document(std::string_view stored_text);
 
 }  // namespace sync
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

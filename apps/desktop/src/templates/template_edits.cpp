@@ -4,7 +4,7 @@
 
 #include "orlix/db/repository/user_templates.h"
 
-namespace orlix::commands::templates {
+namespace orlix::templates {
 namespace {
 
 // `work(conn, repo)` on a pooled connection, with the repository on the state's clock.
@@ -16,59 +16,59 @@ auto with_template_repository(const app::AppState& state, Work work) -> decltype
   return work(**conn, db::UserTemplateRepository(state.clock()));
 }
 
-Outcome<TemplateResponse> response_outcome(Result<db::user_template::Model> row) {
+records::Outcome<records::TemplateResponse> response_outcome(Result<db::user_template::Model> row) {
   if (!row) return row.error();
-  return template_to_response(std::move(*row));
+  return records::templates::template_to_response(std::move(*row));
 }
 
 }  // namespace
 
-Outcome<std::vector<TemplateResponse>> all(const app::AppState& state) {
+records::Outcome<std::vector<records::TemplateResponse>> all(const app::AppState& state) {
   return with_template_repository(state, [](db::Connection& conn, const db::UserTemplateRepository& repo)
-                                             -> Outcome<std::vector<TemplateResponse>> {
+                                             -> records::Outcome<std::vector<records::TemplateResponse>> {
     auto rows = repo.list(conn);
     if (!rows) return rows.error();
-    std::vector<TemplateResponse> out;
+    std::vector<records::TemplateResponse> out;
     out.reserve(rows->size());
-    for (db::user_template::Model& row : *rows) out.push_back(template_to_response(std::move(row)));
+    for (db::user_template::Model& row : *rows) out.push_back(records::templates::template_to_response(std::move(row)));
     return out;
   });
 }
 
-Outcome<TemplateResponse> find(const app::AppState& state, std::int32_t id) {
+records::Outcome<records::TemplateResponse> find(const app::AppState& state, std::int32_t id) {
   return with_template_repository(state, [id](db::Connection& conn, const db::UserTemplateRepository& repo)
-                                             -> Outcome<TemplateResponse> {
+                                             -> records::Outcome<records::TemplateResponse> {
     auto row = repo.get_by_id(conn, id);
     if (!row) return row.error();
-    if (!*row) return CommandError("Template not found");
-    return template_to_response(std::move(**row));
+    if (!*row) return records::CommandError("Template not found");
+    return records::templates::template_to_response(std::move(**row));
   });
 }
 
-Outcome<TemplateResponse> create(const app::AppState& state, const NewTemplate& made) {
+records::Outcome<records::TemplateResponse> create(const app::AppState& state, const NewTemplate& made) {
   return with_template_repository(state, [&made](db::Connection& conn, const db::UserTemplateRepository& repo) {
     return response_outcome(repo.create(conn, {.name = made.name,
                                                .icon = made.icon,
                                                .prompt_text = made.prompt_text,
-                                               .extract_fields = extract_fields_text(made.extract_fields)}));
+                                               .extract_fields = records::templates::extract_fields_text(made.extract_fields)}));
   });
 }
 
-Outcome<TemplateResponse> edit(const app::AppState& state, std::int32_t id, const TemplateEdits& edits) {
+records::Outcome<records::TemplateResponse> edit(const app::AppState& state, std::int32_t id, const TemplateEdits& edits) {
   db::UserTemplateChanges changes{.name = edits.name,
                                   .icon = edits.icon,
                                   .prompt_text = edits.prompt_text,
                                   .is_default = edits.is_default,
                                   .sort_order = edits.sort_order};
-  if (edits.extract_fields) changes.extract_fields = extract_fields_text(*edits.extract_fields);
+  if (edits.extract_fields) changes.extract_fields = records::templates::extract_fields_text(*edits.extract_fields);
   return with_template_repository(state, [&](db::Connection& conn, const db::UserTemplateRepository& repo) {
     return response_outcome(repo.update(conn, id, changes));
   });
 }
 
-Outcome<std::monostate> remove(const app::AppState& state, std::int32_t id) {
+records::Outcome<std::monostate> remove(const app::AppState& state, std::int32_t id) {
   return with_template_repository(state, [id](db::Connection& conn, const db::UserTemplateRepository& repo)
-                                             -> Outcome<std::monostate> {
+                                             -> records::Outcome<std::monostate> {
     auto row = repo.get_by_id(conn, id);
     if (!row) return row.error();
     if (!*row) return db::user_template_not_found(id);
@@ -78,4 +78,4 @@ Outcome<std::monostate> remove(const app::AppState& state, std::int32_t id) {
   });
 }
 
-}  // namespace orlix::commands::templates
+}  // namespace orlix::templates

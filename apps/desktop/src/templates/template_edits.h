@@ -15,7 +15,7 @@
 #include "records/outcome.h"
 #include "records/template_response.h"
 
-namespace orlix::commands::templates {
+namespace orlix::templates {
 
 struct NewTemplate {
   std::string name;
@@ -35,14 +35,14 @@ struct TemplateEdits {
 };
 
 // By sort order, then id.
-Outcome<std::vector<TemplateResponse>> all(const app::AppState& state);
+records::Outcome<std::vector<records::TemplateResponse>> all(const app::AppState& state);
 // "Template not found" when absent.
-Outcome<TemplateResponse> find(const app::AppState& state, std::int32_t id);
+records::Outcome<records::TemplateResponse> find(const app::AppState& state, std::int32_t id);
 // Placed last, never the default.
-Outcome<TemplateResponse> create(const app::AppState& state, const NewTemplate& made);
+records::Outcome<records::TemplateResponse> create(const app::AppState& state, const NewTemplate& made);
 // Making it the default clears every other default; an absent template is NotFound "Template {id} not found".
-Outcome<TemplateResponse> edit(const app::AppState& state, std::int32_t id, const TemplateEdits& edits);
+records::Outcome<records::TemplateResponse> edit(const app::AppState& state, std::int32_t id, const TemplateEdits& edits);
 // Built-in templates are refused (a validation error); an absent one is NotFound.
-Outcome<std::monostate> remove(const app::AppState& state, std::int32_t id);
+records::Outcome<std::monostate> remove(const app::AppState& state, std::int32_t id);
 
-}  // namespace orlix::commands::templates
+}  // namespace orlix::templates

@@ -15,7 +15,7 @@ namespace {
 
 namespace frame = commands::sync;
 
-std::string text_of(const std::optional<commands::CommandError>& refused) {
+std::string text_of(const std::optional<records::CommandError>& refused) {
   return refused ? refused->message() : "passes";
 }
 
