@@ -90,7 +90,7 @@ if wants opus; then
 fi
 if wants transcription; then
   model="$work/test-whisper-model.bin"
-  [[ -f "$model" ]] || "$build/modules/orlix-stt/orlix-make-test-whisper-model" "$model" >/dev/null ||
+  [[ -s "$model" ]] || "$build/modules/orlix-stt/orlix-make-test-whisper-model" "$model" >/dev/null ||
     fail "writing the test speech model"
   "$bin/bench-local-transcription" "$model" modules/orlix-audio/tests/fixtures/speech_16k.wav "$work" "$rounds" ||
     fail "local transcription"
