@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "bench_report.h"
+
 namespace orlix::bench {
 
 std::string program_name(char** argv) { return std::filesystem::path(argv[0]).filename().string(); }
@@ -19,6 +21,22 @@ bool take_turns(int rounds, const std::function<bool(bool project_turn, int roun
       if (!run((turn == 0) == (r % 2 == 0), r)) return false;
     }
   }
+  return true;
+}
+
+bool take_request_turns(int count, int round, const std::function<bool(int)>& project,
+                        const std::function<bool(int)>& baseline, RoundMedians& medians) {
+  std::vector<double> p, b;
+  for (int i = 0; i < count; ++i) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool project_turn = (turn == 0) == ((i + round) % 2 == 0);
+      const double start = now_seconds();
+      if (!(project_turn ? project(i) : baseline(i))) return false;
+      (project_turn ? p : b).push_back((now_seconds() - start) * 1000);
+    }
+  }
+  medians.project.push_back(percentile(p, 0.5));
+  medians.baseline.push_back(percentile(b, 0.5));
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orlix::bench {
 
@@ -46,6 +47,17 @@ std::optional<Arguments<Leading>> parse_arguments(int argc, char** argv, const s
 // ones, so that neither side always finds the machine as the other left it. Stops at the first run that
 // returns false, and then returns false itself.
 bool take_turns(int rounds, const std::function<bool(bool project_turn, int round)>& run);
+
+// The figures of requests timed one by one: per side, the median of each round.
+struct RoundMedians {
+  std::vector<double> project, baseline;  // ms
+};
+
+// Round `round` of `count` requests of each side, taking turns (which side goes first alternates from request
+// to request and from round to round); each call gets the request's index and returns false on failure. Adds
+// the round's median of each side to `medians`; false at the first failed request.
+bool take_request_turns(int count, int round, const std::function<bool(int)>& project,
+                        const std::function<bool(int)>& baseline, RoundMedians& medians);
 
 // <work dir>/<name> as an absolute path, emptied of what an earlier run left there.
 std::filesystem::path fresh_folder(const std::filesystem::path& work_dir, const std::string& name);

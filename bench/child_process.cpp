@@ -15,8 +15,8 @@
 
 namespace orlix::bench {
 
-ChildProcess::ChildProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
-                           const std::filesystem::path& output) {
+void ChildProcess::spawn(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+                         posix_spawn_file_actions_t& actions) {
   std::vector<std::string> env_text;
   for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
   std::vector<char*> raw_argv, raw_env;
@@ -24,10 +24,6 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, const std::map<std::st
   raw_argv.push_back(nullptr);
   for (auto& e : env_text) raw_env.push_back(e.data());
   raw_env.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
@@ -37,7 +33,46 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, const std::map<std::st
   posix_spawn_file_actions_destroy(&actions);
 }
 
-ChildProcess::~ChildProcess() { stop(500); }
+ChildProcess::ChildProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+                           const std::filesystem::path& output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  spawn(std::move(argv), env, actions);
+}
+
+ChildProcess::ChildProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+                           const std::filesystem::path& errors, Piped) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0) return;
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  spawn(std::move(argv), env, actions);
+  close(in[0]);
+  close(out[1]);
+  input_ = in[1];
+  output_ = out[0];
+}
+
+void ChildProcess::close_input() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+}
+
+ChildProcess::~ChildProcess() {
+  close_input();
+  stop(500);
+  if (output_ >= 0) close(output_);
+}
 
 bool ChildProcess::running() {
   if (pid_ <= 0 || reaped_) return false;

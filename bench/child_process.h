@@ -4,6 +4,7 @@
 //   while (app.running()) ...;
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -18,12 +19,22 @@ class ChildProcess {
   // Starts argv[0] (searched in PATH) with exactly `env`; standard output and error go to `output`.
   ChildProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
                const std::filesystem::path& output);
+  // The same, but standard input and output are pipes of this process (input_fd(), output_fd()); standard
+  // error goes to `errors`.
+  struct Piped {};
+  ChildProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+               const std::filesystem::path& errors, Piped);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
+  // The write end of a piped child's standard input, and the read end of its output; -1 otherwise.
+  int input_fd() const { return input_; }
+  int output_fd() const { return output_; }
+  // Closes the child's standard input, so that a program reading it to its end finishes.
+  void close_input();
   bool running();
   // Waits for the end; the exit status, or -1 when a signal ended it.
   int wait();
@@ -31,7 +42,12 @@ class ChildProcess {
   void stop(int grace_ms = 2000);
 
  private:
+  void spawn(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+             posix_spawn_file_actions_t& actions);
+
   pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
   bool reaped_ = false;
   int status_ = 0;
 };

@@ -1,9 +1,10 @@
 // Embeddings: 1,000 note texts (about 150 words each) through the embedder's passage batches (tokenising,
 // padding, the ONNX Runtime session behind the model runner, mean pooling and normalising) on the stand-in
 // embedding model, against a raw ONNX Runtime session on the same graph with the product's session settings
-// (library/src/session_settings.h) fed the same token ids in the same batches (tokenised once, before any run)
-// and reading back its hidden states. Runs take turns; the figures are
-// the wall time of all the texts, and the peak resident memory of one embedding call in a child process of its
+// (library/src/session_settings.h) fed the same token ids in the same batches (tokenised once, before any run),
+// its hidden states mean-pooled and normalised in a plain loop into the very vectors the embedder returns
+// (checked before anything is timed). The bare session, its hidden states only read, is a row of its own for
+// information. Runs take turns; the figures are the wall time of all the texts, and the peak resident memory of one embedding call in a child process of its
 // own: the project's beside the raw session's at 1,000 texts, and the project's at 4,000 beside its own at
 // 1,000, which must stay flat (only the texts and their vectors may grow with the count, a few MiB).
 //   bench-embeddings <model cache folder> <work dir> [rounds]
@@ -13,6 +14,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -87,7 +89,8 @@ class RawSession {
   }
   bool ready() const { return ok_; }
 
-  bool run(ai::onnx::TokenBatch& batch, double& checksum) {
+  // One batch; with `vectors`, each row's mean over its kept positions, divided by its norm, appended there.
+  bool run(ai::onnx::TokenBatch& batch, double& checksum, std::vector<std::vector<float>>* vectors = nullptr) {
     ai::onnx::Int64Matrix* matrices[] = {&batch.input_ids, &batch.attention_mask, &batch.token_type_ids};
     const char* input_names[] = {"input_ids", "attention_mask", "token_type_ids"};
     OrtValue* inputs[3] = {};
@@ -104,6 +107,7 @@ class RawSession {
     float* data = nullptr;
     good = good && ok(api_, api_->GetTensorMutableData(output, reinterpret_cast<void**>(&data)));
     if (good) checksum += data[0];
+    if (good && vectors != nullptr) good = pool(output, data, batch.attention_mask, *vectors);
     if (output != nullptr) api_->ReleaseValue(output);
     for (OrtValue* value : inputs) {
       if (value != nullptr) api_->ReleaseValue(value);
@@ -117,6 +121,39 @@ class RawSession {
   OrtSession* session_ = nullptr;
   OrtMemoryInfo* memory_ = nullptr;
   bool ok_ = false;
+
+  // The plain loop: positions in order, float sums, the same guards against a row without kept positions.
+  bool pool(OrtValue* output, const float* hidden, const ai::onnx::Int64Matrix& mask,
+            std::vector<std::vector<float>>& vectors) {
+    OrtTensorTypeAndShapeInfo* info = nullptr;
+    if (!ok(api_, api_->GetTensorTypeAndShape(output, &info))) return false;
+    std::int64_t shape[3] = {};
+    std::size_t dimensions = 0;
+    const bool good = ok(api_, api_->GetDimensionsCount(info, &dimensions)) && dimensions == 3 &&
+                      ok(api_, api_->GetDimensions(info, shape, 3));
+    api_->ReleaseTensorTypeAndShapeInfo(info);
+    if (!good) return false;
+    const auto width = static_cast<std::size_t>(shape[2]);
+    for (std::int64_t r = 0; r < mask.rows; ++r) {
+      std::vector<float> v(width, 0.0f);
+      float kept = 0.0f;
+      for (std::int64_t c = 0; c < mask.columns; ++c) {
+        if (mask.values[r * mask.columns + c] != 1) continue;
+        kept += 1.0f;
+        const float* at = hidden + (r * mask.columns + c) * static_cast<std::int64_t>(width);
+        for (std::size_t i = 0; i < width; ++i) v[i] += at[i];
+      }
+      float squares = 0.0f;
+      for (float& x : v) {
+        x /= std::max(kept, 1e-9f);
+        squares += x * x;
+      }
+      const float norm = std::sqrt(squares) + 1e-12f;
+      for (float& x : v) x /= norm;
+      vectors.push_back(std::move(v));
+    }
+    return true;
+  }
 };
 
 // The baseline's batches: the same ids the embedder makes of "passage: " + text, in its batch size.
@@ -210,22 +247,43 @@ int main(int argc, char** argv) {
   if (!raw) return 1;
 
   double checksum = 0;
-  std::vector<double> time[2];  // [0] project, [1] baseline
-  const bool completed = bench::take_turns(args->rounds, [&](bool project_turn, int) {
-    const double start = bench::now_seconds();
+  // The pooled baseline must give the embedder's own vectors, or it would not be doing the same work.
+  {
+    auto vectors = (*embedder)->embed_passages_batch_sync(texts);
+    std::vector<std::vector<float>> pooled;
+    for (auto& batch : *batches) {
+      if (!raw->run(batch, checksum, &pooled)) return 1;
+    }
+    if (!vectors || vectors->size() != pooled.size()) return std::fprintf(stderr, "bench-embeddings: counts differ\n"), 1;
+    for (std::size_t i = 0; i < pooled.size(); ++i) {
+      if ((*vectors)[i] != pooled[i]) {
+        return std::fprintf(stderr, "bench-embeddings: the pooled baseline's vector %zu differs from the embedder's\n", i), 1;
+      }
+    }
+  }
+  std::vector<double> time[3];  // [0] project, [1] session and pooling loop, [2] bare session
+  const bool completed = bench::take_turns(args->rounds, [&](bool project_turn, int round) {
     if (project_turn) {
+      const double start = bench::now_seconds();
       auto vectors = (*embedder)->embed_passages_batch_sync(texts);
       if (!vectors || vectors->size() != texts.size()) {
         std::fprintf(stderr, "bench-embeddings: %s\n", vectors ? "wrong count" : vectors.error().to_string().c_str());
         return false;
       }
+      time[0].push_back((bench::now_seconds() - start) * 1000);
       checksum += (*vectors)[0][0];
-    } else {
-      for (auto& batch : *batches) {
-        if (!raw->run(batch, checksum)) return false;
-      }
+      return true;
     }
-    time[project_turn ? 0 : 1].push_back((bench::now_seconds() - start) * 1000);
+    // The two baselines, in an order that alternates too.
+    for (int side = 0; side < 2; ++side) {
+      const bool pooling = (side == 0) == (round % 2 == 0);
+      std::vector<std::vector<float>> pooled;
+      const double start = bench::now_seconds();
+      for (auto& batch : *batches) {
+        if (!raw->run(batch, checksum, pooling ? &pooled : nullptr)) return false;
+      }
+      time[pooling ? 1 : 2].push_back((bench::now_seconds() - start) * 1000);
+    }
     return true;
   });
   if (!completed) return 1;
@@ -249,6 +307,8 @@ int main(int argc, char** argv) {
   if (!measured) return 1;
   bench::print_comparison({.name = "embed 1,000 note texts (stand-in model)", .unit = "ms", .goal = "<= 1.1x"},
                           time[0], time[1]);
+  bench::print_comparison({.name = "embed 1,000 texts beside the bare session", .unit = "ms", .goal = "reported"},
+                          time[0], time[2]);
   bench::print_comparison({.name = "embed 1,000 note texts, peak memory", .unit = "MiB", .goal = "reported"},
                           project_mib, baseline_mib);
   bench::print_comparison({.name = "embed peak memory 4,000 / 1,000 texts", .unit = "MiB", .goal = "<= 1.1x (flat)"},

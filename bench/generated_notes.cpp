@@ -42,18 +42,21 @@ bool exec(sqlite3* db, const char* sql) {
   return false;
 }
 
+bool migrate(const std::filesystem::path& file) {
+  auto pool = db::connect(file.string());
+  if (!pool) return std::fprintf(stderr, "connect: %s\n", pool.error().to_string().c_str()), false;
+  if (auto m = db::run_migrations(**pool); !m) {
+    return std::fprintf(stderr, "migrations: %s\n", m.error().to_string().c_str()), false;
+  }
+  return true;
+}
+
 bool generate(const std::filesystem::path& file, const std::vector<std::string>& vocabulary, int count,
-              const std::string& version) {
+              const std::string& version, const NoteOwners& owners) {
   std::filesystem::remove(file);
   std::filesystem::remove(file.string() + "-wal");
   std::filesystem::remove(file.string() + "-shm");
-  {
-    auto pool = db::connect(file.string());
-    if (!pool) return std::fprintf(stderr, "connect: %s\n", pool.error().to_string().c_str()), false;
-    if (auto m = db::run_migrations(**pool); !m) {
-      return std::fprintf(stderr, "migrations: %s\n", m.error().to_string().c_str()), false;
-    }
-  }
+  if (!migrate(file)) return false;
   sqlite3* db = nullptr;
   if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return false;
   std::mt19937_64 rng(kNotesSeed + 1);
@@ -78,9 +81,9 @@ bool generate(const std::filesystem::path& file, const std::vector<std::string>&
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   std::uniform_int_distribution<int> transcript_words(200, 400);
   for (int i = 0; ok && i < count; ++i) {
-    const bool other_owner = i % 20 == 7;
+    const bool other_owner = owners.mixed && i % 20 == 7;
     const bool deleted = i % 33 == 5;
-    const char* owner = other_owner ? "other-owner" : kNotesOwner;
+    const char* owner = other_owner ? "other-owner" : owners.owner.c_str();
     const std::string path = "recording_" + std::to_string(i) + ".wav";
     sqlite3_bind_text(recording, 1, path.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(recording, 2, owner, -1, SQLITE_STATIC);
@@ -132,10 +135,10 @@ bool is_current(const std::filesystem::path& file, const std::string& version) {
 }  // namespace
 
 bool ensure_generated_notes(const std::filesystem::path& file, int count, const std::string& version,
-                            const std::vector<std::string>& vocabulary) {
-  if (is_current(file, version)) return true;
+                            const std::vector<std::string>& vocabulary, const NoteOwners& owners) {
+  if (is_current(file, version)) return migrate(file);
   std::fprintf(stderr, "generated notes: writing %d notes in %s (once)\n", count, file.c_str());
-  return generate(file, vocabulary, count, version);
+  return generate(file, vocabulary, count, version, owners);
 }
 
 }  // namespace orlix::bench

@@ -6,9 +6,10 @@
 #   bench/run.sh                     # everything
 #   bench/run.sh search capture      # only some: search, recording, wav, chunks, waveform, capture, database,
 #                                    # startup, sync-crypto, sync-run, opus, transcription, embeddings, ask,
-#                                    # workout-parse
+#                                    # workout-parse, large-library, paste
 # BENCH_JOBS sets the build's parallel jobs (default 3), BENCH_WORK_DIR where the generated data lives
-# (default build/bench/work; the 100,000-note database is generated there once and reused).
+# (default build/bench/work; the 100,000-note databases are generated there once per version and reused),
+# BENCH_MEMORY_DIR a folder on tmpfs for the sync rows (default /dev/shm/orlix-bench-<uid>).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +19,7 @@ build=build/bench
 work=${BENCH_WORK_DIR:-$build/work}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$PWD")}
 selected=("$@")
-if (( ${#selected[@]} == 0 )); then selected=(search recording wav chunks waveform capture database startup sync-crypto sync-run opus transcription embeddings ask workout-parse); fi
+if (( ${#selected[@]} == 0 )); then selected=(search recording wav chunks waveform capture database startup sync-crypto sync-run opus transcription embeddings ask workout-parse large-library paste); fi
 wants() { [[ " ${selected[*]} " == *" $1 "* ]]; }
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORLIX_SANITIZE=OFF -DORLIX_BUILD_TESTS=OFF \
@@ -39,6 +40,8 @@ wants transcription && targets+=(bench-local-transcription orlix-make-test-whisp
 wants embeddings && targets+=(bench-embeddings)
 wants ask && targets+=(bench-ask-retrieval)
 wants workout-parse && targets+=(bench-workout-parse)
+wants large-library && targets+=(bench-large-library orlix-cli)
+wants paste && targets+=(bench-dictation-paste bench-minimal-paste orlix-text-window-helper orlix-cli)
 cmake --build "$build" --target "${targets[@]}" -j "${BENCH_JOBS:-3}" >/dev/null || {
   echo "bench/run.sh: the build failed (cmake --build $build --target ${targets[*]} shows why)" >&2
   exit 1
@@ -72,7 +75,12 @@ if wants sync-crypto; then
   "$bin/bench-sync-crypto" "$work" "$rounds" || fail "sync cryptography"
   "$bin/bench-sync-documents" "$work" "$rounds" || fail "sync documents"
 fi
-if wants sync-run; then "$bin/bench-sync-run" "$work" "$rounds" || fail "sync run"; fi
+if wants sync-run; then
+  # The devices' homes once in memory (tmpfs) and once on the work dir's disk; a sync of 10,000 notes takes
+  # minutes on a disk, so BENCH_SYNC_LARGE_ROUNDS (default 3) rounds of it are run.
+  memory_dir=${BENCH_MEMORY_DIR:-/dev/shm/orlix-bench-$(id -u)}
+  "$bin/bench-sync-run" "$memory_dir" "$work" "$rounds" "${BENCH_SYNC_LARGE_ROUNDS:-3}" || fail "sync run"
+fi
 if wants opus; then
   if command -v opusenc >/dev/null; then
     "$bin/bench-ogg-opus" modules/orlix-audio/tests/fixtures/speech_16k.wav "$work" "$rounds" || fail "Ogg Opus"
@@ -82,7 +90,7 @@ if wants opus; then
 fi
 if wants transcription; then
   model="$work/test-whisper-model.bin"
-  [[ -f "$model" ]] || "$build/modules/orlix-stt/orlix-make-test-whisper-model" "$model" >/dev/null ||
+  [[ -s "$model" ]] || "$build/modules/orlix-stt/orlix-make-test-whisper-model" "$model" >/dev/null ||
     fail "writing the test speech model"
   "$bin/bench-local-transcription" "$model" modules/orlix-audio/tests/fixtures/speech_16k.wav "$work" "$rounds" ||
     fail "local transcription"
@@ -94,6 +102,14 @@ if wants ask; then
   "$bin/bench-ask-retrieval" "$build/modules/orlix-ai/test-text-models" "$work" "$rounds" || fail "Ask retrieval"
 fi
 if wants workout-parse; then "$bin/bench-workout-parse" "$work" "$rounds" || fail "workout parse"; fi
+if wants large-library; then
+  "$bin/bench-large-library" "$build/apps/desktop/orlix-cli" "$work" "$rounds" || fail "large library"
+fi
+if wants paste; then
+  "$bin/bench-dictation-paste" "$build/apps/desktop/orlix-cli" "$bin/orlix-text-window-helper" \
+    "$bin/bench-minimal-paste" "$work" \
+    "$rounds" || fail "dictation paste"
+fi
 if wants capture; then
   if command -v valgrind >/dev/null; then
     project=() baseline=()

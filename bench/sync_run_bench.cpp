@@ -5,12 +5,16 @@
 // keeps every change and request, lives in this parent). The baseline is a plain loop in a child of its own
 // sealing and opening the same note plaintexts through the root key: the cryptographic floor of both sides.
 // With 2,000 notes the push and the bootstrap are timed per object beside the loop; with 10,000 the whole
-// sync_now from A to B; and each device's peak memory at 10,000 beside its peak at 2,000 shows whether it is flat in
-// the count.
-//   bench-sync-run <work dir> [rounds]
+// sync_now from A to B, per object and, as a first sync from one device to the other, in seconds; and each
+// device's peak memory at 10,000 beside its peak at 2,000 shows whether it is flat in the count. The devices'
+// homes lie once in a memory file system and once on the disk of the work dir, so that the disk's own cost shows
+// as the ratio of the two; a row names the file system its homes were on.
+//   bench-sync-run <memory dir> <work dir> [rounds [rounds of 10,000 notes]]
 //   bench-sync-run --device seed|push|bootstrap <notes>   one device run in a prepared HOME; prints
 //                                                        "figures <s> <MiB>"
 //   bench-sync-run --baseline <notes>                one loop; prints "figures <s> <MiB>"
+#include <sys/vfs.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +149,22 @@ struct Series {
   std::vector<double> push_mib, bootstrap_mib, device_mib, loop_mib;  // device_mib: the larger of A's and B's
 };
 
+// The kind of file system `dir` lies on, as a row names it.
+std::string file_system_of(const std::filesystem::path& dir) {
+  struct statfs info {};
+  if (statfs(dir.c_str(), &info) != 0) return "unknown fs";
+  switch (info.f_type) {
+    case 0x01021994: return "tmpfs";
+    case 0xEF53: return "ext4";
+    case 0x9123683E: return "btrfs";
+    case 0x58465342: return "xfs";
+    case 0x794C7630: return "overlayfs";
+  }
+  char kind[32];
+  std::snprintf(kind, sizeof kind, "fs 0x%lx", static_cast<unsigned long>(info.f_type));
+  return kind;
+}
+
 bool measure(const std::filesystem::path& work_dir, int count, int rounds, Series& series) {
   const std::string name = "sync-run/" + std::to_string(count);
   return bench::take_turns(rounds, [&](bool project_turn, int round) {
@@ -185,27 +205,61 @@ bool measure(const std::filesystem::path& work_dir, int count, int rounds, Serie
   });
 }
 
+// Both counts with the homes in `dir`.
+struct Place {
+  std::string fs;
+  Series small, large;
+};
+
+bool measure_place(const std::filesystem::path& dir, int rounds, int large_rounds, Place& place) {
+  std::filesystem::create_directories(dir);
+  place.fs = file_system_of(dir);
+  return measure(dir, kSmallCount, rounds, place.small) && measure(dir, kLargeCount, large_rounds, place.large);
+}
+
+void print_place(const Place& p) {
+  const auto name = [&p](const std::string& what) { return what + " (" + p.fs + ")"; };
+  bench::print_comparison({.name = name("sync push 2,000 notes per object"), .unit = "us", .goal = "<= 10x"},
+                          p.small.push_us, p.small.loop_us);
+  bench::print_comparison({.name = name("sync bootstrap 2,000 notes per object"), .unit = "us", .goal = "reported"},
+                          p.small.bootstrap_us, p.small.loop_us);
+  bench::print_comparison({.name = name("sync_now 10,000 notes A to B per object"), .unit = "us", .goal = "<= 10x"},
+                          p.large.both_us, p.large.loop_us);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--device") return run_device(argv[2], std::atoi(argv[3]));
   if (argc == 3 && std::string(argv[1]) == "--baseline") return run_baseline(std::atoi(argv[2]));
-  const auto args = bench::parse_arguments(argc, argv);
+  const auto args = bench::parse_arguments<1>(argc, argv, "<memory dir>");
   if (!args) return 2;
-  Series small, large;
-  if (!measure(args->work_dir, kSmallCount, args->rounds, small)) return 1;
-  if (!measure(args->work_dir, kLargeCount, args->rounds, large)) return 1;
+  const auto& [memory_dir] = args->leading;
+  // A run of 10,000 notes takes minutes on a disk; fewer rounds of it may be asked for.
+  const int large_rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : args->rounds;
+  Place memory, disk;
+  if (!measure_place(memory_dir, args->rounds, large_rounds, memory)) return 1;
+  if (!measure_place(args->work_dir, args->rounds, large_rounds, disk)) return 1;
+  if (memory.fs == disk.fs) std::fprintf(stderr, "bench-sync-run: both places are on %s\n", disk.fs.c_str());
+  print_place(memory);
+  print_place(disk);
+  const std::string on_disk = disk.fs + " / " + memory.fs;
+  bench::print_comparison({.name = "sync push 2,000 per object, " + on_disk, .unit = "us", .goal = "<= 1.5x"},
+                          disk.small.push_us, memory.small.push_us);
+  bench::print_comparison({.name = "sync_now 10,000 A to B per object, " + on_disk, .unit = "us", .goal = "<= 1.5x"},
+                          disk.large.both_us, memory.large.both_us);
+  std::vector<double> first_sync_s, loop_s;
+  for (double us : disk.large.both_us) first_sync_s.push_back(us * kLargeCount / 1e6);
+  for (double us : disk.large.loop_us) loop_s.push_back(us * kLargeCount / 1e6);
+  bench::print_comparison({.name = "first sync of 10,000 notes, seconds (" + disk.fs + ")", .unit = "s", .goal = "reported"},
+                          first_sync_s, loop_s);
   const std::string goal = "reported";
-  bench::print_comparison({.name = "sync push 2,000 notes per object", .unit = "us", .goal = goal}, small.push_us,
-                          small.loop_us);
-  bench::print_comparison({.name = "sync bootstrap 2,000 notes per object", .unit = "us", .goal = goal},
-                          small.bootstrap_us, small.loop_us);
+  const Series& small = disk.small;
+  const Series& large = disk.large;
   bench::print_comparison({.name = "sync push 2,000 notes peak memory", .unit = "MiB", .goal = goal}, small.push_mib,
                           small.loop_mib);
   bench::print_comparison({.name = "sync bootstrap 2,000 notes peak memory", .unit = "MiB", .goal = goal},
                           small.bootstrap_mib, small.loop_mib);
-  bench::print_comparison({.name = "sync_now 10,000 notes A to B per object", .unit = "us", .goal = goal},
-                          large.both_us, large.loop_us);
   bench::print_comparison({.name = "sync_now 10,000 notes peak memory", .unit = "MiB", .goal = goal},
                           large.device_mib, large.loop_mib);
   // Flat in the count: each device's peak at 10,000 notes beside its peak at 2,000.
@@ -213,5 +267,6 @@ int main(int argc, char** argv) {
                           large.push_mib, small.push_mib);
   bench::print_comparison({.name = "sync bootstrap peak 10,000 / 2,000", .unit = "MiB", .goal = "<= 1.2x (flat)"},
                           large.bootstrap_mib, small.bootstrap_mib);
+  std::filesystem::remove_all(std::filesystem::path(memory_dir) / "sync-run");
   return 0;
 }

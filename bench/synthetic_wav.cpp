@@ -8,7 +8,10 @@
 namespace orlix::bench {
 
 bool write_synthetic_wav(const std::filesystem::path& path, const SyntheticWav& wav) {
-  std::ofstream out(path, std::ios::binary);
+  // Written under another name and renamed once whole, so that a write cut short (a full disk) never
+  // leaves a file that a later run takes for its input.
+  const std::filesystem::path partial = path.string() + ".partial";
+  std::ofstream out(partial, std::ios::binary);
   std::vector<std::int16_t> second(std::size_t{wav.format.sample_rate_hz} * wav.format.channels);
   const auto data_bytes = static_cast<std::uint32_t>(wav.seconds * second.size() * sizeof(std::int16_t));
   const std::vector<std::uint8_t> header = audio::encode_wav_header(wav.format, data_bytes);
@@ -20,7 +23,14 @@ bool write_synthetic_wav(const std::filesystem::path& path, const SyntheticWav& 
     out.write(reinterpret_cast<const char*>(second.data()),
               static_cast<std::streamsize>(second.size() * sizeof(std::int16_t)));
   }
-  return static_cast<bool>(out);
+  out.close();
+  std::error_code error;
+  if (out) std::filesystem::rename(partial, path, error);
+  if (!out || error) {
+    std::filesystem::remove(partial, error);
+    return false;
+  }
+  return true;
 }
 
 SecondFiller white_noise() {

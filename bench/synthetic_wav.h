@@ -23,7 +23,7 @@ struct SyntheticWav {
   SecondFiller sound;
 };
 
-// Writes the header and the samples of `wav`; false when the file could not be written.
+// Writes the header and the samples of `wav`; false, with no file at `path`, when it could not be written.
 bool write_synthetic_wav(const std::filesystem::path& path, const SyntheticWav& wav);
 
 // Full-scale white noise from a fixed seed, the same file every time: for inputs whose sound does not matter.
