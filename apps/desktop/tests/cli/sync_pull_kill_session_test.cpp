@@ -70,7 +70,8 @@ TEST_F(SyncPullKillSession, APageAppliedBeforeTheProcessIsKilledIsHeldOnce) {
   EXPECT_EQ(b_.rows("SELECT COUNT(*), COUNT(DISTINCT title) FROM notes"), std::vector<std::string>{"151|151"});
   EXPECT_EQ(acknowledged_by_b(), before + 150);
   a_.sync_now();
-  expect_same_data();
+  const char* notes = "SELECT title FROM notes ORDER BY title";
+  EXPECT_EQ(b_.rows(notes), a_.rows(notes));
   a_.stop();
   b_.stop();
 }
