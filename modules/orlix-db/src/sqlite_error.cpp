@@ -5,14 +5,24 @@
 
 namespace orlix::db {
 
-error::Error sqlite_error(SqliteContext context, int rc, std::string_view message) {
-  std::string detail = fmt::format("{} (code {})", message, rc);
+namespace {
+
+error::DbError context_error(SqliteContext context, std::string detail) {
   switch (context) {
-    case SqliteContext::Open: return error::Error::database(error::DbError::connection(std::move(detail)));
-    case SqliteContext::Query: return error::Error::database(error::DbError::query(std::move(detail)));
+    case SqliteContext::Open: return error::DbError::connection(std::move(detail));
+    case SqliteContext::Query: return error::DbError::query(std::move(detail));
     case SqliteContext::Execution: break;
   }
-  return error::Error::database(error::DbError::execution(std::move(detail)));
+  return error::DbError::execution(std::move(detail));
+}
+
+}  // namespace
+
+error::Error sqlite_error(SqliteContext context, int rc, std::string_view message) {
+  error::DbError error = context_error(context, fmt::format("{} (code {})", message, rc));
+  // The primary result code is the low byte of an extended one.
+  if ((rc & 0xff) == SQLITE_CONSTRAINT) error.failure = error::DbFailure::ConstraintViolation;
+  return error::Error::database(std::move(error));
 }
 
 error::Error sqlite_error(SqliteContext context, int rc, sqlite3* db) {

@@ -17,7 +17,8 @@ enum class SqliteContext {
 };
 
 // Builds the database error for result code `rc`. The detail is `message` followed by " (code N)", N being
-// the extended result code, so constraint failures can be told apart in logs.
+// the extended result code; any SQLITE_CONSTRAINT_* code marks it DbFailure::ConstraintViolation, so callers
+// tell a refused row from a failing store without reading the text.
 error::Error sqlite_error(SqliteContext context, int rc, std::string_view message);
 // The same, with SQLite's own message for the connection's last failure (or for `rc` when `db` is null).
 error::Error sqlite_error(SqliteContext context, int rc, sqlite3* db);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 #include <unistd.h>
 
 #include "db_test_support.h"
 #include "orlix/core/testing/temp_dir.h"
+#include "orlix/db/savepoint.h"
 #include "orlix/db/transaction.h"
 
 namespace orlix::db {
@@ -68,42 +70,61 @@ TEST(StatementTest, ExecuteCountsChangedRowsAndCanRunAgain) {
   EXPECT_EQ(*changed, 3);
 }
 
-// Every SQLite failure becomes a database error whose kind follows what the caller was doing.
+// Every SQLite failure becomes a database error whose kind follows what the caller was doing; a row the
+// schema's rules refuse is marked a constraint violation, whichever way the statement ran.
 TEST(StatementTest, FailuresCarryTheKindOfTheOperation) {
   auto conn = open_memory();
-  exec(conn, "CREATE TABLE t (n INTEGER NOT NULL UNIQUE); INSERT INTO t VALUES (1);");
+  exec(conn,
+       "CREATE TABLE t (n INTEGER NOT NULL UNIQUE CHECK (n < 100)); INSERT INTO t VALUES (1);"
+       "CREATE TRIGGER t_refuses_50 BEFORE INSERT ON t WHEN NEW.n = 50 BEGIN SELECT RAISE(ABORT, 'no 50'); END;");
   struct Case {
     const char* name;
     const char* sql;
     bool run_as_query;
     const char* expect;
+    bool constraint;
   };
   const Case kCases[] = {
       {"select that does not compile", "SELECT nope FROM t", true,
-       "Database error: Query Error: no such column: nope (code 1)"},
+       "Database error: Query Error: no such column: nope (code 1)", false},
       {"insert that does not compile", "INSERT INTO missing VALUES (1)", false,
-       "Database error: Execution Error: no such table: missing (code 1)"},
+       "Database error: Execution Error: no such table: missing (code 1)", false},
       {"select failing while it runs", "SELECT abs(-9223372036854775807 - 1)", true,
-       "Database error: Query Error: integer overflow (code 1)"},
+       "Database error: Query Error: integer overflow (code 1)", false},
+      {"function failing while it runs", "INSERT INTO t VALUES (json('x'))", false,
+       "Database error: Execution Error: malformed JSON (code 1)", false},
       {"constraint violation", "INSERT INTO t VALUES (1)", false,
-       "Database error: Execution Error: UNIQUE constraint failed: t.n (code 2067)"},
+       "Database error: Execution Error: UNIQUE constraint failed: t.n (code 2067)", true},
       {"not null violation", "INSERT INTO t VALUES (NULL)", false,
-       "Database error: Execution Error: NOT NULL constraint failed: t.n (code 1299)"},
-      {"blank text", "  -- nothing\n", false, "Database error: Execution Error: no statement in the text (code 21)"},
+       "Database error: Execution Error: NOT NULL constraint failed: t.n (code 1299)", true},
+      {"check violation", "INSERT INTO t VALUES (100)", false,
+       "Database error: Execution Error: CHECK constraint failed: n < 100 (code 275)", true},
+      {"trigger refusal", "INSERT INTO t VALUES (50)", false,
+       "Database error: Execution Error: no 50 (code 1811)", true},
+      {"violation of a statement read for its rows", "INSERT INTO t VALUES (1) RETURNING n", true,
+       "Database error: Query Error: UNIQUE constraint failed: t.n (code 2067)", true},
+      {"blank text", "  -- nothing\n", false, "Database error: Execution Error: no statement in the text (code 21)",
+       false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     auto st = conn.prepare(c.sql);
-    std::string got;
+    std::optional<error::Error> failure;
     if (!st) {
-      got = st.error().to_string();
+      failure = st.error();
     } else if (c.run_as_query) {
-      got = outcome(st->step());
+      if (auto row = st->step(); !row) failure = row.error();
     } else {
-      got = outcome(st->execute());
+      if (auto changed = st->execute(); !changed) failure = changed.error();
     }
-    EXPECT_EQ(got, c.expect);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->to_string(), c.expect);
+    ASSERT_NE(failure->database_error(), nullptr);
+    EXPECT_EQ(failure->database_error()->is_constraint_violation(), c.constraint);
   }
+  const auto script = conn.execute_script("INSERT INTO t VALUES (2); INSERT INTO t VALUES (2);");
+  ASSERT_FALSE(script);
+  EXPECT_TRUE(script.error().database_error()->is_constraint_violation()) << "a script's failing statement";
 }
 
 TEST(StatementTest, AFailedBindIsReportedByTheNextRunAndClearedByReset) {
@@ -250,6 +271,75 @@ TEST(TransactionTest, TransactionsDoNotNest) {
   ASSERT_FALSE(inner);
   EXPECT_EQ(inner.error().to_string(),
             "Database error: Execution Error: cannot start a transaction within a transaction (code 1)");
+}
+
+// A savepoint inside a transaction keeps or undoes only its own writes and the after-commit actions given
+// meanwhile; whatever it keeps still waits for the transaction's end.
+TEST(SavepointTest, APartOfATransactionEndsOnItsOwn) {
+  auto conn = open_memory();
+  exec(conn, "CREATE TABLE t (n INTEGER)");
+  const auto rows = [&] {
+    return select_row(conn, "SELECT coalesce(group_concat(n, ','), '') AS v FROM (SELECT n FROM t ORDER BY n)")
+        .values().at(0).as_text();
+  };
+  enum class End { Release, Rollback, Drop };
+  const struct {
+    const char* name;
+    End part;
+    bool commit;
+    const char* rows;
+    std::vector<std::string> ran;
+  } cases[] = {
+      {"released, committed", End::Release, true, "1,2", {"outer", "part"}},
+      {"rolled back, committed", End::Rollback, true, "1", {"outer"}},
+      {"dropped, committed", End::Drop, true, "1", {"outer"}},
+      {"released, transaction rolled back", End::Release, false, "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec(conn, "DELETE FROM t");
+    std::vector<std::string> ran;
+    {
+      auto tx = Transaction::begin(conn);
+      ASSERT_TRUE(tx);
+      exec(conn, "INSERT INTO t VALUES (1)");
+      conn.after_commit([&] { ran.push_back("outer"); });
+      {
+        auto part = Savepoint::begin(conn);
+        ASSERT_TRUE(part) << part.error().to_string();
+        exec(conn, "INSERT INTO t VALUES (2)");
+        conn.after_commit([&] { ran.push_back("part"); });
+        if (c.part == End::Release) {
+          EXPECT_EQ(outcome(part->release()), "ok");
+        } else if (c.part == End::Rollback) {
+          EXPECT_EQ(outcome(part->rollback()), "ok");
+        }
+      }
+      EXPECT_TRUE(ran.empty());
+      if (c.commit) {
+        EXPECT_EQ(outcome(tx->commit()), "ok");
+      }
+    }
+    EXPECT_EQ(rows(), c.rows);
+    EXPECT_EQ(ran, c.ran);
+  }
+}
+
+TEST(SavepointTest, OutsideATransactionItIsOneOfItsOwn) {
+  auto conn = open_memory();
+  exec(conn, "CREATE TABLE t (n INTEGER)");
+  {
+    auto part = Savepoint::begin(conn);
+    ASSERT_TRUE(part);
+    EXPECT_FALSE(Transaction::begin(conn)) << "the savepoint holds a transaction";
+    auto inner = Savepoint::begin(conn);
+    ASSERT_TRUE(inner);
+    exec(conn, "INSERT INTO t VALUES (1)");
+    EXPECT_EQ(outcome(inner->release()), "ok");
+    EXPECT_EQ(outcome(part->release()), "ok");
+  }
+  EXPECT_TRUE(Transaction::begin(conn)) << "released outermost, nothing is left open";
+  EXPECT_EQ(select_row(conn, "SELECT count(*) AS n FROM t").values().at(0), SqlValue(std::int64_t{1}));
 }
 
 }  // namespace

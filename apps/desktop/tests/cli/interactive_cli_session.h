@@ -10,11 +10,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -61,6 +65,16 @@ class InteractiveCliSession {
   // Ends the session's input and waits for it to exit: its exit status, or -1 when it did not exit in time.
   int finish() { return process_.finish(); }
 
+  // Ends the session program at once with SIGKILL, as a crash or a power cut would, and waits for the session
+  // to end: with the private keyring that program runs under the bus runner, which then ends too. False when
+  // the program was not found.
+  bool kill_program() {
+    const pid_t program = session_program();
+    if (program <= 0 || ::kill(program, SIGKILL) != 0) return false;
+    process_.finish();
+    return true;
+  }
+
  private:
   // The next line of output; an event is also kept. None after 20 s of silence or at the end.
   std::optional<json::Value> read_one() {
@@ -73,6 +87,34 @@ class InteractiveCliSession {
     }
     if (value->contains("event")) events_.emplace_back((*value)["event"].get<std::string>(), (*value)["payload"]);
     return std::move(*value);
+  }
+
+  // The orlix-cli process: the child itself, or the child's child running that program.
+  pid_t session_program() const {
+    const pid_t child = process_.pid();
+    const auto runs_cli = [](pid_t pid) {
+      std::error_code failed;
+      const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", failed);
+      return !failed && std::filesystem::equivalent(exe, ORLIX_CLI_PATH, failed);
+    };
+    if (child <= 0 || runs_cli(child)) return child;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", failed)) {
+      const std::string name = entry.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      const auto after_name = line.rfind(')');  // the name in parentheses may hold anything
+      if (after_name == std::string::npos) continue;
+      std::istringstream fields(line.substr(after_name + 1));
+      std::string state;
+      pid_t parent = 0;
+      fields >> state >> parent;
+      const pid_t pid = static_cast<pid_t>(std::stol(name));
+      if (parent == child && runs_cli(pid)) return pid;
+    }
+    return -1;
   }
 
   static std::map<std::string, std::optional<std::string>> with_defaults(

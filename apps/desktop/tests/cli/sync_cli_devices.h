@@ -66,6 +66,12 @@ class SyncCliDevice {
     session_.reset();
   }
 
+  // Kills the session program with SIGKILL, whatever it is doing; start() begins the next one.
+  void kill() {
+    ASSERT_TRUE(session_) << name_;
+    ASSERT_TRUE(session_->kill_program()) << name_;
+  }
+
   std::string call(const std::string& command, const std::string& args) { return session_->call(command, args); }
 
   // The call, made again after a wait of the session's own timer while the account's lock is held elsewhere:

@@ -118,10 +118,11 @@ void FakeSyncService::script(const std::string& method, const std::string& path,
   scripted_[{method, std::string(kPrefix) + path}].push_back(std::move(reply));
 }
 
-net::testing::TestGate& FakeSyncService::hold(const std::string& method, const std::string& path) {
+net::testing::TestGate& FakeSyncService::hold(const std::string& method, const std::string& path,
+                                              std::size_t answered_first) {
   auto& gate = server_.make_gate();
   std::lock_guard lock(mutex_);
-  holds_[{method, std::string(kPrefix) + path}] = &gate;
+  holds_[{method, std::string(kPrefix) + path}] = Hold{&gate, answered_first};
   return gate;
 }
 
@@ -180,7 +181,13 @@ TestHttpReply FakeSyncService::handle(const RecordedHttpRequest& request) {
   {
     std::lock_guard lock(mutex_);
     const std::pair key{request.method, request.path};
-    if (auto held = holds_.find(key); held != holds_.end()) gate = held->second;
+    if (auto held = holds_.find(key); held != holds_.end()) {
+      if (held->second.passes_left == 0) {
+        gate = held->second.gate;
+      } else {
+        --held->second.passes_left;
+      }
+    }
     if (auto queued = scripted_.find(key); queued != scripted_.end() && !queued->second.empty()) {
       TestHttpReply reply = std::move(queued->second.front());
       queued->second.pop_front();

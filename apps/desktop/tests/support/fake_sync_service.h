@@ -102,8 +102,9 @@ class FakeSyncService {
 
   // The next replies of `method` `path` (exact path, under "/api/v1/sync"), in order, before any check.
   void script(const std::string& method, const std::string& path, net::testing::TestHttpReply reply);
-  // Requests of `method` `path` wait on the returned gate before they are answered.
-  net::testing::TestGate& hold(const std::string& method, const std::string& path);
+  // Requests of `method` `path` wait on the returned gate before they are answered, all but the first
+  // `answered_first` of them from now on.
+  net::testing::TestGate& hold(const std::string& method, const std::string& path, std::size_t answered_first = 0);
   // Requests of `method` `path` get a 200 that declares `declared` bytes and breaks off after half of them.
   void drop_mid_body(const std::string& method, const std::string& path, std::uint64_t declared);
 
@@ -197,7 +198,11 @@ class FakeSyncService {
   std::uint64_t asset_part_size_ = 8 * 1024 * 1024;
   bool audio_storage_available_ = true;
   std::map<std::pair<std::string, std::string>, std::deque<net::testing::TestHttpReply>> scripted_;
-  std::map<std::pair<std::string, std::string>, net::testing::TestGate*> holds_;
+  struct Hold {
+    net::testing::TestGate* gate = nullptr;
+    std::size_t passes_left = 0;  // requests still answered without waiting
+  };
+  std::map<std::pair<std::string, std::string>, Hold> holds_;
   // Last, so that it goes first: its destructor waits for the handlers, which use the members above.
   net::testing::HttpTestServer server_;
 };

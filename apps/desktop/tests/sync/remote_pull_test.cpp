@@ -1,6 +1,6 @@
 // The incremental pull against the fake sync service: page checks before anything is applied, ten pages per
-// call, fitness derivations rebuilt before the one acknowledgement, and the stored cursor kept ahead of the
-// service's answer.
+// call, each committed with its cursor, records the store refuses kept as conflicts, fitness derivations
+// rebuilt before the one acknowledgement, and the stored cursor kept ahead of the service's answer.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +9,7 @@
 
 #include "sync/engine/bootstrap_spool.h"
 #include "sync/engine/remote_pull.h"
+#include "sync/engine/sync_conflicts.h"
 #include "sync/pull_fixture.h"
 
 namespace orlix::sync::testing {
@@ -142,32 +143,35 @@ TEST_F(RemotePullTest, ALongFeedIsPulledTenPagesAtATime) {
   EXPECT_EQ(acknowledged(), (std::vector<std::int64_t>{1001, 1501}));
 }
 
-// A page that fails locally is the database error: the page before it, and the records of the failing page
-// before the one that failed, stay applied; the cursor stays, so the next pull receives them again.
-TEST_F(RemotePullTest, ALocalFailureKeepsThePagesBeforeAndTheCursor) {
+// A failure of the store itself (here a statement that fails while it runs, as a full disk or an I/O error
+// would) is the database error and undoes its whole page; the pages before it stay applied with the cursor
+// past them, so the next pull asks for the failed page again.
+TEST_F(RemotePullTest, AStoreFailureUndoesItsPageAndKeepsThePagesBefore) {
   feed_project();
   feed_tasks(150);
   {
     auto conn = db().acquire();
     ASSERT_TRUE((**conn).execute_script(
-        "CREATE TRIGGER refuse_task BEFORE INSERT ON tasks WHEN NEW.title = 'Task 120' "
-        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        "CREATE TRIGGER fail_task BEFORE INSERT ON tasks WHEN NEW.title = 'Task 120' "
+        "BEGIN SELECT json('disk full'); END"));
   }
   set_state("pull_cursor", "1");
   auto pulled = pull(1);
   ASSERT_FALSE(pulled);
   EXPECT_EQ(pulled.error().code(), "database");
-  EXPECT_EQ(tasks(), "118");  // tasks 2..101, then 102..119 of the second page
-  EXPECT_EQ(state_of("pull_cursor"), "1");
+  EXPECT_EQ(tasks(), "100");  // tasks 2..101; nothing of the second page
+  EXPECT_EQ(state_of("pull_cursor"), "101");
   EXPECT_TRUE(acknowledged().empty());
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_conflicts"), "0");
 
   {
     auto conn = db().acquire();
-    ASSERT_TRUE((**conn).execute_script("DROP TRIGGER refuse_task"));
+    ASSERT_TRUE((**conn).execute_script("DROP TRIGGER fail_task"));
   }
-  auto again = pull(1);
+  auto again = pull(101);
   ASSERT_TRUE(again) << again.error().code();
   EXPECT_EQ(tasks(), "150");
+  EXPECT_EQ(pulled_after(), (std::vector<std::int64_t>{1, 101, 101}));
   EXPECT_EQ(acknowledged(), (std::vector<std::int64_t>{151}));
 }
 
@@ -236,6 +240,98 @@ TEST_F(RemotePullTest, FitnessDerivationsAreRebuiltBeforeTheAcknowledgement) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM workout_sessions"), "1");
   EXPECT_EQ(state_of("fitness_derivations_dirty_v1"), "false");
   EXPECT_EQ(state_of("pull_cursor"), "3");
+}
+
+// A record the local store refuses under a rule of its own that no settling covers: its writes are undone, it
+// is kept as its object's open conflict, and the rest of its page and the pages after it are applied and
+// acknowledged. Once the rule no longer stands in the way, taking the remote version applies it.
+struct RefusingRule {
+  const char* name;
+  const char* create;
+  const char* drop;
+};
+
+class RefusedRecordPullTest : public PullTest, public ::testing::WithParamInterface<RefusingRule> {};
+
+TEST_P(RefusedRecordPullTest, IsKeptAsAConflictAndThePullGoesOn) {
+  feed_project();
+  feed_tasks(150);  // objects 2..151 at cursors 2..151
+  {
+    auto conn = db().acquire();
+    ASSERT_TRUE((**conn).execute_script(GetParam().create));
+  }
+  set_state("pull_cursor", "1");
+  auto pulled = engine::pull_remote_changes(context(), key(), 1, 1);
+  ASSERT_TRUE(pulled) << pulled.error().code();
+  EXPECT_EQ(*pulled, (PullSummary{.pulled = 150, .conflicts = 1, .refused = 1, .caught_up = true}));
+  EXPECT_EQ(tasks(), "149");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM tasks WHERE title = 'Task 120'"), "0");
+  EXPECT_EQ(state_of("pull_cursor"), "151");
+  EXPECT_EQ(acknowledged(), (std::vector<std::int64_t>{151}));
+  EXPECT_EQ(scalar("SELECT object_id || ' ' || kind || ' ' || local_revision || ' ' || remote_revision || ' ' || "
+                   "status FROM sync_conflicts"),
+            object_id(120) + " task 0 1 open");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_entity_links WHERE object_id = '" + object_id(120) + "'"), "0");
+
+  auto conn = db().acquire();
+  auto shown = engine::load_sync_conflict(**conn, kOwner, context().local_user_id, 1, clock_);
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(shown->local_document.has_value());
+  ASSERT_TRUE(shown->remote_document.has_value());
+  EXPECT_EQ((*shown->remote_document)["title"], "Task 120");
+
+  ASSERT_TRUE((**conn).execute_script(GetParam().drop));
+  auto taken = engine::take_remote_version(**conn, kOwner, context().local_user_id, 1, shown->local_snapshot_sha256,
+                                           clock_);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(tasks(), "150");
+  EXPECT_EQ(scalar("SELECT status FROM sync_conflicts"), "resolved_remote");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RefusedRecordPullTest,
+    ::testing::Values(
+        RefusingRule{"trigger",
+                     "CREATE TRIGGER refuse_task BEFORE INSERT ON tasks WHEN NEW.title = 'Task 120' "
+                     "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                     "DROP TRIGGER refuse_task"},
+        RefusingRule{"unique_index",
+                     "CREATE UNIQUE INDEX one_of_two_tasks ON tasks (user_id) "
+                     "WHERE title IN ('Task 119', 'Task 120')",
+                     "DROP INDEX one_of_two_tasks"}),
+    [](const ::testing::TestParamInfo<RefusingRule>& info) { return std::string(info.param.name); });
+
+// A new revision of an object held here that the store refuses: the object keeps its local row and version,
+// and the conflict holds both documents, so the user can keep either.
+TEST_F(RemotePullTest, ARefusedRevisionOfAHeldObjectKeepsTheLocalOne) {
+  feed_project();
+  feed_tasks(2);  // objects 2 and 3
+  ASSERT_TRUE(pull(1));
+  {
+    auto conn = db().acquire();
+    ASSERT_TRUE((**conn).execute_script("CREATE TRIGGER refuse_rename BEFORE UPDATE ON tasks WHEN NEW.title = "
+                                        "'Task 2 renamed' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  }
+  TaskDocument renamed = task_document();
+  renamed.sync_id = object_id(2);
+  renamed.note_sync_id.reset();
+  renamed.title = "Task 2 renamed";
+  sync_.append_change(kServiceAccount,
+                      builder_.seal(header_for(SyncObjectKind::Task, renamed.sync_id, 2), json::to_text(renamed)));
+  auto pulled = pull(3);
+  ASSERT_TRUE(pulled) << pulled.error().code();
+  EXPECT_EQ(pulled->refused, 1u);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM tasks WHERE title = 'Task 2'"), "1");
+  EXPECT_EQ(scalar("SELECT local_revision || ' ' || remote_revision FROM sync_conflicts WHERE object_id = '" +
+                   object_id(2) + "'"),
+            "1 2");
+  EXPECT_EQ(state_of("pull_cursor"), "4");
+  auto conn = db().acquire();
+  auto shown = engine::load_sync_conflict(**conn, kOwner, context().local_user_id, 1, clock_);
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(shown->local_document.has_value());
+  EXPECT_EQ((*shown->local_document)["title"], "Task 2");
+  EXPECT_EQ((*shown->remote_document)["title"], "Task 2 renamed");
 }
 
 // A device that never pulled bootstraps: the changes go through the spool, which is gone at the end.

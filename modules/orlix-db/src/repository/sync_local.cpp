@@ -6,6 +6,7 @@
 #include "orlix/core/uuid.h"
 #include "orlix/core/white_space.h"
 #include "orlix/db/bound_query.h"
+#include "orlix/db/savepoint.h"
 #include "orlix/db/entities/sync_outbox_item.h"
 #include "orlix/db/stored_date_time.h"
 #include "orlix/db/transaction.h"
@@ -338,17 +339,17 @@ Result<sync_entity_link::Model> LocalSyncRepository::ensure_entity_link(Connecti
   if (!found) return std::move(found).error();
   if (*found) return std::move(**found);
 
-  auto tx = Transaction::begin(conn);
+  auto tx = Savepoint::begin(conn);
   if (!tx) return std::move(tx).error();
   auto again = find_link_by_local_id(conn, account_scope, kind, local_id);
   if (!again) return std::move(again).error();
   if (*again) {
-    if (auto committed = tx->commit(); !committed) return std::move(committed).error();
+    if (auto committed = tx->release(); !committed) return std::move(committed).error();
     return std::move(**again);
   }
   auto link = insert_link(conn, account_scope, kind, local_id, std::nullopt, clock_->now());
   if (!link) return link;
-  if (auto committed = tx->commit(); !committed) return std::move(committed).error();
+  if (auto committed = tx->release(); !committed) return std::move(committed).error();
   return link;
 }
 
@@ -358,7 +359,7 @@ Result<RecordedRevision> LocalSyncRepository::record_local_revision(Connection& 
   if (auto valid = sync_local::validate_scope_and_kind(account_scope, kind); !valid) return std::move(valid).error();
   if (!is_hex_digest(plaintext_sha256)) return custom("invalid local sync plaintext digest");
 
-  auto tx = Transaction::begin(conn);
+  auto tx = Savepoint::begin(conn);
   if (!tx) return std::move(tx).error();
   const time::Timestamp now = clock_->now();
   auto found = find_link_by_local_id(conn, account_scope, kind, local_id);
@@ -390,7 +391,7 @@ Result<RecordedRevision> LocalSyncRepository::record_local_revision(Connection& 
   if (recorded.changed) {
     if (auto queued = enqueue_outbox_on(conn, recorded.link, now); !queued) return std::move(queued).error();
   }
-  if (auto committed = tx->commit(); !committed) return std::move(committed).error();
+  if (auto committed = tx->release(); !committed) return std::move(committed).error();
   return recorded;
 }
 
@@ -613,13 +614,15 @@ Status LocalSyncRepository::resolve_conflict_keep_local(Connection& conn, std::s
 }
 
 Status LocalSyncRepository::record_open_conflict(Connection& conn, sync_conflict::Model conflict,
-                                                 std::int64_t expected_local_revision) const {
-  auto tx = Transaction::begin(conn);
+                                                 std::optional<std::int64_t> expected_local_revision) const {
+  auto tx = Savepoint::begin(conn);
   if (!tx) return std::move(tx).error();
   auto link = find_link_by_object_id(conn, conflict.account_scope, conflict.object_id);
   if (!link) return std::move(link).error();
-  if (!*link) return not_found("sync entity link");
-  if ((*link)->local_revision != expected_local_revision) {
+  if (!*link && expected_local_revision) return not_found("sync entity link");
+  const std::optional<std::int64_t> local_revision =
+      *link ? std::optional((*link)->local_revision) : std::nullopt;
+  if (local_revision != expected_local_revision) {
     return custom("local sync revision changed while recording conflict");
   }
   auto cleared = detail::execute(conn, kDeleteOutboxOfObject, {conflict.account_scope, conflict.object_id});
@@ -629,7 +632,7 @@ Status LocalSyncRepository::record_open_conflict(Connection& conn, sync_conflict
       sync_conflict::kMapping,
       detail::query_first(conn, kSelectOpenConflictOfObject, {conflict.account_scope, conflict.object_id}));
   if (!open) return std::move(open).error();
-  conflict.local_revision = (*link)->local_revision;
+  conflict.local_revision = local_revision.value_or(0);
   if (!*open) {
     ChangeSet insert = sync_conflict::kMapping.change_set_of(conflict);
     insert.take("id");
@@ -649,7 +652,7 @@ Status LocalSyncRepository::record_open_conflict(Connection& conn, sync_conflict
     auto refreshed = sync_conflict::kMapping.update(conn, refresh);
     if (!refreshed) return std::move(refreshed).error();
   }
-  return tx->commit();
+  return tx->release();
 }
 
 Result<bool> LocalSyncRepository::close_conflict_on(Connection& conn, std::string_view account_scope,

@@ -4,7 +4,8 @@
 //   auto applied = domain::apply_remote_document(generation, link, std::move(doc), conn, scope, header,
 //                                                digest, user_id, std::nullopt, PersonalRecords::Leave);
 // A workout is applied holding fitness::pr_repo::PR_MUTATION_LOCK from before the transaction to its end.
-// Called on the sync run's thread; `conn` must not be inside a transaction.
+// Called on the sync run's thread. Inside the caller's transaction (a pulled page) the change is a savepoint of
+// it, undone alone when it fails.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +39,8 @@ enum class PersonalRecords {
 // compare by id, both revisions and digest); writes the document by the header's kind (a deletion, or the
 // document of that kind; anything else, and the kinds without a document, is UnsupportedKind); with
 // PersonalRecords::Recompute rebuilds a workout's personal records (FitnessRecalculation on failure); closes
-// `resolution` (InvalidRemoteObject when it is not an open conflict of the scope); commits. Every failure
-// rolls the whole change back. The link ends at the header's revision as both revisions, with
+// `resolution` (InvalidRemoteObject when it is not an open conflict of the scope); commits (releases the
+// savepoint). Every failure rolls the whole change back. The link ends at the header's revision as both revisions, with
 // `plaintext_digest`, and the object's outbox rows are gone.
 DomainResult<void> apply_remote_document(std::optional<std::int64_t> expected_generation,
                                          const std::optional<db::sync_entity_link::Model>& expected_link,

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "orlix/core/log.h"
 #include "orlix/db/repository/sync_local.h"
 #include "sync/domain/apply.h"
 #include "sync/domain/conflicts.h"
@@ -17,6 +18,8 @@
 
 namespace orlix::sync::domain {
 namespace {
+
+constexpr std::string_view kApplyLogTarget = "orlix::sync::domain";
 
 SyncDomainError rejected() { return SyncDomainError(SyncDomainError::Kind::RejectedEnvelope); }
 
@@ -69,7 +72,7 @@ DomainResult<std::vector<DecodedRecord>> open_page(std::span<const CursorEnvelop
   return records;
 }
 
-enum class RecordOutcome { Skipped, Conflict, Applied };
+enum class RecordOutcome { Skipped, Conflict, Applied, Unapplied };
 
 // Decides about one record and carries the decision out: already known, a conflict, or applied.
 DomainResult<RecordOutcome> apply_record(db::Connection& conn, std::string_view scope, std::int64_t user_id,
@@ -113,6 +116,43 @@ DomainResult<RecordOutcome> apply_record(db::Connection& conn, std::string_view 
   return RecordOutcome::Applied;
 }
 
+// A write the store refused under one of its own rules (a unique index no settling covers, a CHECK, a
+// trigger): about this record, not about the store.
+bool refused_by_store(const SyncDomainError& failure) {
+  const error::Error* cause = failure.database_error();
+  return cause != nullptr && cause->database_error() != nullptr &&
+         cause->database_error()->is_constraint_violation();
+}
+
+// Keeps a received record the store refused as the object's open conflict, with the local document when
+// there is a local row, so the user sees it and can take it once the local rows allow it.
+DomainResult<void> keep_refused_record(db::Connection& conn, std::string_view scope, std::int64_t user_id,
+                                       const DecodedRecord& record, const time::Clock& clock) {
+  auto link = db::LocalSyncRepository(clock).find_link_by_object_id(conn, scope, record.header.object_id);
+  if (!link) return database(std::move(link).error());
+  if (!*link) return record_conflict_without_local(conn, scope, record.header, record.plaintext);
+  auto local = compose_document(conn, **link, scope, user_id, clock);
+  if (!local) return std::move(local).error();
+  return record_conflict(conn, scope, record.header, **link, local->plaintext, record.plaintext);
+}
+
+// One record, whose write is a savepoint of its own (apply_remote_document): a record the store refuses is
+// undone alone and kept as a conflict while the rest of the page goes on. Any other failure fails the page.
+DomainResult<RecordOutcome> apply_or_keep_record(db::Connection& conn, std::string_view scope, std::int64_t user_id,
+                                                 DecodedRecord& record, const BeforeApplyHook& before_apply,
+                                                 const time::Clock& clock) {
+  auto outcome = apply_record(conn, scope, user_id, record, before_apply, clock);
+  if (outcome || !refused_by_store(outcome.error())) return outcome;
+  if (auto kept = keep_refused_record(conn, scope, user_id, record, clock); !kept) return std::move(kept).error();
+  const std::string_view kind = json::enum_name(record.header.kind);
+  conn.after_commit([kind, object_id = record.header.object_id] {
+    log::warn(kApplyLogTarget,
+              "Sync change refused by the local store, kept as a conflict object_id={} kind={} code={}", object_id,
+              kind, kRemoteChangeRefusedCode);
+  });
+  return RecordOutcome::Unapplied;
+}
+
 }  // namespace
 
 DomainResult<void> check_envelope(const CursorEnvelope& change, const RootKey& root_key) {
@@ -142,9 +182,10 @@ DomainResult<RemoteApplyOutcome> apply_remote_envelope(db::Connection& conn, std
     }
   }
   for (DecodedRecord& record : *records) {
-    auto result = apply_record(conn, account_scope, user_id, record, before_apply, clock);
+    auto result = apply_or_keep_record(conn, account_scope, user_id, record, before_apply, clock);
     if (!result) return std::move(result).error();
     if (*result == RecordOutcome::Conflict) add_saturating(outcome.conflicts);
+    if (*result == RecordOutcome::Unapplied) add_saturating(outcome.refused);
     if (*result != RecordOutcome::Applied) continue;
     add_saturating(outcome.applied);
     if (record.header.kind == SyncObjectKind::Workout) outcome.fitness_changed = true;

@@ -3,7 +3,9 @@
 // whole page and the caller's cursor cannot move past it. The records are then applied in dependency order
 // (projects, notes, tasks, exercises, workouts; by cursor within a kind): a revision already synced is
 // skipped, an object changed here too in a different way becomes an open conflict, anything else goes through
-// apply_remote_document.
+// apply_remote_document. Each record is a savepoint of its own: one the local store refuses under a rule of its
+// schema (SQLite's constraint failures) is undone alone and kept as the object's open conflict, with the stable
+// code "remote_change_refused" in the log, so the rest of the page is applied and the cursor can move on.
 //   auto outcome = domain::apply_remote_envelope(conn, scope, user_id, page.changes, root_key, false);
 // Calls for one account do not overlap (the sync run holds the account's lock). Never talks to the network.
 #pragma once
@@ -21,9 +23,13 @@
 
 namespace orlix::sync::domain {
 
+// The code a received change the local store refused is known by.
+inline constexpr std::string_view kRemoteChangeRefusedCode = "remote_change_refused";
+
 struct RemoteApplyOutcome {
   std::uint64_t applied = 0;    // documents apply_remote_document accepted (saturating)
   std::uint64_t conflicts = 0;  // objects whose conflict was recorded or kept (saturating)
+  std::uint64_t refused = 0;    // records the store refused, kept as open conflicts (saturating)
   bool fitness_changed = false;  // a workout was applied
 };
 
@@ -39,10 +45,12 @@ DomainResult<void> check_envelope(const CursorEnvelope& change, const RootKey& r
 // a document, revisions, key epoch, UUIDs), a payload of the wrong text forms or one that does not open;
 // the decoder's error for a plaintext that is not a valid document; then, stopping at the record where it
 // happens with the records before it kept: InvalidRemoteObject for a revision beyond the signed 64-bit range
-// or a local link of another kind; Database; LocalStateChanged; the appliers' errors. A page holding a
-// workout first sets the mark "fitness_derivations_dirty_v1" to "true"; with `rebuild_now`, personal records
-// are rebuilt at the end when a workout was applied (fitness_derivations.h). `user_id` is the account's local
-// user.
+// or a local link of another kind; Database (but for a constraint failure, which becomes the record's
+// conflict); LocalStateChanged; the appliers' errors. Inside the caller's transaction (a pulled page) the
+// records kept are part of it; outside one each record commits on its own. A page holding a workout first
+// sets the mark "fitness_derivations_dirty_v1" to "true"; with `rebuild_now`, which needs to be outside a
+// transaction, personal records are rebuilt at the end when a workout was applied (fitness_derivations.h).
+// `user_id` is the account's local user.
 DomainResult<RemoteApplyOutcome> apply_remote_envelope(db::Connection& conn, std::string_view account_scope,
                                                        std::int64_t user_id, std::span<const CursorEnvelope> page,
                                                        const RootKey& root_key, bool rebuild_now,

@@ -1,5 +1,6 @@
 #include "sync/domain/conflicts.h"
 
+#include <optional>
 #include <utility>
 
 #include "orlix/core/utf8.h"
@@ -16,9 +17,11 @@ bool is_conflict(const ComposedDocument& local, std::string_view remote_digest,
   return unsynced_content || link.local_revision > link.last_synced_revision;
 }
 
-DomainResult<void> record_conflict(db::Connection& conn, std::string_view account_scope, const SyncHeader& header,
-                                   const db::sync_entity_link::Model& link, std::string_view local_plaintext,
-                                   std::string_view remote_plaintext) {
+namespace {
+
+DomainResult<void> record(db::Connection& conn, std::string_view account_scope, const SyncHeader& header,
+                          std::optional<std::int64_t> local_revision, std::string_view local_plaintext,
+                          std::string_view remote_plaintext) {
   auto revision = signed_revision(header);
   if (!revision) return std::move(revision).error();
   db::sync_conflict::Model conflict;
@@ -29,11 +32,24 @@ DomainResult<void> record_conflict(db::Connection& conn, std::string_view accoun
   conflict.local_document_json = text::utf8::replace_invalid(local_plaintext);
   conflict.remote_document_json = text::utf8::replace_invalid(remote_plaintext);
   conflict.remote_header_json = json::to_text(header);
-  if (Status recorded = db::LocalSyncRepository().record_open_conflict(conn, std::move(conflict), link.local_revision);
+  if (Status recorded = db::LocalSyncRepository().record_open_conflict(conn, std::move(conflict), local_revision);
       !recorded) {
     return SyncDomainError::database(std::move(recorded).error());
   }
   return {};
+}
+
+}  // namespace
+
+DomainResult<void> record_conflict(db::Connection& conn, std::string_view account_scope, const SyncHeader& header,
+                                   const db::sync_entity_link::Model& link, std::string_view local_plaintext,
+                                   std::string_view remote_plaintext) {
+  return record(conn, account_scope, header, link.local_revision, local_plaintext, remote_plaintext);
+}
+
+DomainResult<void> record_conflict_without_local(db::Connection& conn, std::string_view account_scope,
+                                                 const SyncHeader& header, std::string_view remote_plaintext) {
+  return record(conn, account_scope, header, std::nullopt, {}, remote_plaintext);
 }
 
 }  // namespace orlix::sync::domain

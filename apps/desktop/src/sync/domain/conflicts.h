@@ -2,7 +2,7 @@
 // versions differ. The decision compares digests only; the record keeps both documents as text for the user.
 //   if (is_conflict(local, remote_digest, link))
 //     return record_conflict(conn, scope, header, link, local.plaintext, remote_plaintext);
-// Runs on the sync run's thread; `conn` must not be inside a transaction.
+// Runs on the sync run's thread; inside the caller's transaction a record is a savepoint of it.
 #pragma once
 
 #include <string_view>
@@ -27,5 +27,10 @@ bool is_conflict(const ComposedDocument& local, std::string_view remote_digest,
 DomainResult<void> record_conflict(db::Connection& conn, std::string_view account_scope, const SyncHeader& header,
                                    const db::sync_entity_link::Model& link, std::string_view local_plaintext,
                                    std::string_view remote_plaintext);
+
+// The open conflict of a received object that has no local row: local revision 0 and a blank local document,
+// which the conflict shows as absent. A link made meanwhile is a Database failure and leaves nothing written.
+DomainResult<void> record_conflict_without_local(db::Connection& conn, std::string_view account_scope,
+                                                 const SyncHeader& header, std::string_view remote_plaintext);
 
 }  // namespace orlix::sync::domain

@@ -1,6 +1,8 @@
 #include "sync/engine/remote_pull.h"
 
 #include "orlix/db/connection_pool.h"
+#include "orlix/db/repository/sync_local.h"
+#include "orlix/db/transaction.h"
 #include "orlix/json/convert.h"
 #include "sync/domain/fitness_derivations.h"
 #include "sync/engine/bootstrap_pull.h"
@@ -52,10 +54,11 @@ EngineResult<PullSummary> pull_remote_changes(const SyncContext& context, const 
     if (!page) return SyncEngineError(std::move(page).error());
     if (auto checked = check_pulled_page(*page, cursor); !checked) return checked.error();
     publish_runtime_status(context, SyncPhase::Applying, std::nullopt);
-    auto outcome = apply_pulled_page(context, root_key, page->changes, /*rebuild_now=*/false);
+    auto outcome = apply_pulled_page(context, root_key, page->changes, /*rebuild_now=*/false, page->next_cursor);
     if (!outcome) return outcome.error();
     summary.pulled = saturating_add(summary.pulled, page->changes.size());
     summary.conflicts = saturating_add(summary.conflicts, outcome->conflicts);
+    summary.refused = saturating_add(summary.refused, outcome->refused);
     summary.fitness_changed = summary.fitness_changed || outcome->fitness_changed;
     cursor = page->next_cursor;
     if (!page->has_more) {
@@ -72,16 +75,33 @@ EngineResult<PullSummary> pull_remote_changes(const SyncContext& context, const 
 }
 
 EngineResult<domain::RemoteApplyOutcome> apply_pulled_page(const SyncContext& context, const RootKey& root_key,
-                                                           std::span<const CursorEnvelope> page, bool rebuild_now) {
+                                                           std::span<const CursorEnvelope> page, bool rebuild_now,
+                                                           std::optional<std::int64_t> reached_cursor) {
   auto conn = context.db->acquire();
   if (!conn) return database_error();
+  auto tx = db::Transaction::begin(**conn);
+  if (!tx) return database_error();
   auto outcome = domain::apply_remote_envelope(**conn, context.account_scope, context.local_user_id, page, root_key,
-                                               rebuild_now, {}, *context.clock);
-  if (outcome) return *outcome;
-  using Kind = domain::SyncDomainError::Kind;
-  const Kind kind = outcome.error().kind();
-  if (kind == Kind::Database || kind == Kind::LocalStateChanged) return database_error();
-  return invalid_response();
+                                               /*rebuild_now=*/false, {}, *context.clock);
+  if (!outcome) {
+    using Kind = domain::SyncDomainError::Kind;
+    const Kind kind = outcome.error().kind();
+    if (kind == Kind::Database || kind == Kind::LocalStateChanged) return database_error();
+    return invalid_response();
+  }
+  if (reached_cursor) {
+    if (!db::LocalSyncRepository(*context.clock)
+             .set_state(**conn, context.account_scope, state_key::kPullCursor, std::to_string(*reached_cursor))) {
+      return database_error();
+    }
+  }
+  if (!tx->commit()) return database_error();
+  outcome->conflicts = saturating_add(outcome->conflicts, outcome->refused);
+  if (rebuild_now && outcome->fitness_changed &&
+      !domain::rebuild_fitness_derivations(**conn, context.account_scope, context.local_user_id, *context.clock)) {
+    return database_error();
+  }
+  return *outcome;
 }
 
 EngineResult<void> ack_cursor(const SyncContext& context, std::int64_t cursor) {

@@ -1,15 +1,19 @@
 // The pull: pages of other devices' changes from the stored cursor, each checked before any of it is applied,
 // then applied in dependency order; fitness derivations are rebuilt once after the last page, and the reached
-// cursor is stored and acknowledged once per call. A device that never pulled (cursor 0) bootstraps instead.
+// cursor is acknowledged to the service once per call. A device that never pulled (cursor 0) bootstraps instead.
 //   auto pulled = engine::pull_remote_changes(context, root_key, cursor, key_epoch);   // at most 10 pages
 //   if (pulled && !pulled->caught_up) ...more changes wait
-// A page that breaks a check, or one envelope that does not open or decode, is refused whole and never
-// acknowledged: the cursor stays before it. Pages applied before a later failure stay applied; the next pull
-// receives them again and skips revisions already held. Runs under the account's sync lock, on the blocking
-// pool.
+// A page commits as one transaction together with the stored cursor after it ("pull_cursor"), so a process
+// killed at any point leaves the page applied with the cursor past it, or neither; a page the service is not
+// told of yet comes again and its revisions, already held, are skipped. A page that breaks a check, or one
+// envelope that does not open or decode, is refused whole: nothing of it stays and the cursor stays before it.
+// A record the local store refuses under a rule of its schema is kept as its object's open conflict and the
+// rest of the page goes on; a failure of the store itself (full, I/O, locked) fails the page. Runs under the
+// account's sync lock, on the blocking pool.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "orlix/sync/pull_response.h"
@@ -22,7 +26,8 @@ namespace orlix::sync::engine {
 // What a pull, or the bootstrap that stands in for it, brought.
 struct PullSummary {
   std::uint64_t pulled = 0;     // changes received (saturating)
-  std::uint64_t conflicts = 0;  // conflicts the pages recorded (saturating)
+  std::uint64_t conflicts = 0;  // conflicts the pages recorded, the refused records' among them (saturating)
+  std::uint64_t refused = 0;    // records the local store refused, each kept as an open conflict (saturating)
   bool fitness_changed = false;
   bool caught_up = false;  // the last page said there was no more
   friend bool operator==(const PullSummary&, const PullSummary&) = default;
@@ -41,16 +46,21 @@ PullRequest pull_page_request(const SyncContext& context, std::int64_t cursor);
 EngineResult<void> check_pulled_page(const PullResponse& page, std::int64_t after_cursor);
 
 // With `cursor` 0, bootstrap_pull_and_apply's result. Otherwise up to 10 pages after `cursor` are checked and
-// applied, fitness derivations rebuilt when a page changed them (Database on failure), and the reached cursor
-// acknowledged (even when nothing arrived). The request's error as it came; invalid_response for a page that
-// fails its checks or does not apply (nothing of it applied, no acknowledgement); Database for local failures.
+// applied, each with its cursor stored, fitness derivations rebuilt when a page changed them (Database on
+// failure), and the reached cursor acknowledged (even when nothing arrived). The request's error as it came;
+// invalid_response for a page that fails its checks or does not apply (nothing of it applied); Database for
+// local failures. Pages committed before a failure stay, with their cursor; the service is told next time.
 EngineResult<PullSummary> pull_remote_changes(const SyncContext& context, const RootKey& root_key,
                                               std::int64_t cursor, std::uint32_t key_epoch);
 
-// Applies one page without rebuilding fitness derivations unless `rebuild_now`. A database failure, or local
-// state that changed under the apply, is Database; any other refusal of the page is invalid_response.
+// Applies one page in one transaction, each record a savepoint of it, and with `reached_cursor` stores it as
+// "pull_cursor" in the same transaction; fitness derivations are rebuilt after the commit only with
+// `rebuild_now`. A database failure, or local state that changed under the apply, is Database; any other
+// refusal of the page is invalid_response; either way nothing of the page stays. `conflicts` counts the
+// refused records too.
 EngineResult<domain::RemoteApplyOutcome> apply_pulled_page(const SyncContext& context, const RootKey& root_key,
-                                                           std::span<const CursorEnvelope> page, bool rebuild_now);
+                                                           std::span<const CursorEnvelope> page, bool rebuild_now,
+                                                           std::optional<std::int64_t> reached_cursor = std::nullopt);
 
 // Rebuilds the account's fitness derivations after pulled workouts; Database when that fails.
 EngineResult<void> rebuild_pulled_fitness_derivations(const SyncContext& context);

@@ -30,12 +30,13 @@ ConflictResult<SyncHeader> stored_header(const db::sync_conflict::Model& conflic
   return std::move(*header);
 }
 
-// The conflict's link, of the conflict's kind; none is InvalidConflict.
-ConflictResult<db::sync_entity_link::Model> conflict_link(db::Connection& conn, std::string_view scope,
-                                                          const db::sync_conflict::Model& conflict) {
+// The conflict's link, of the conflict's kind; none for an object that never reached a local row (a received
+// record the store refused); a link of another kind is InvalidConflict.
+ConflictResult<std::optional<db::sync_entity_link::Model>> conflict_link(db::Connection& conn, std::string_view scope,
+                                                                         const db::sync_conflict::Model& conflict) {
   auto link = db::LocalSyncRepository().find_link_by_object_id(conn, scope, conflict.object_id);
-  if (!link || !*link || (*link)->kind != conflict.kind) return invalid();
-  return std::move(**link);
+  if (!link || (*link && (*link)->kind != conflict.kind)) return invalid();
+  return std::move(*link);
 }
 
 // The local side as the user sees it: the composed document (null for a local deletion) and its digest.
@@ -50,7 +51,8 @@ ConflictResult<LocalSnapshot> local_snapshot(db::Connection& conn, std::string_v
   if (!conflict || !*conflict) return invalid();
   auto link = conflict_link(conn, scope, **conflict);
   if (!link) return link.error();
-  auto composed = domain::compose_document(conn, std::move(*link), scope, user_id, clock);
+  if (!*link) return LocalSnapshot{std::nullopt, domain::digest({})};  // shown as the local deletion is
+  auto composed = domain::compose_document(conn, std::move(**link), scope, user_id, clock);
   if (!composed) return invalid();
   if (composed->deleted) return LocalSnapshot{std::nullopt, std::move(composed->digest)};
   auto document = json::parse_value(composed->plaintext);

@@ -6,7 +6,9 @@
 //   auto view = engine::load_sync_conflict(conn, scope, user_id, id);   if (!view) ...conflict_failure_code()
 //   auto done = engine::take_remote_version(conn, scope, user_id, id, view->local_snapshot_sha256);
 // A conflict whose local entity was deleted here composes to a deletion with no document: it is shown with a
-// null local document and the digest of the empty plaintext, which taking the remote version accepts.
+// null local document and the digest of the empty plaintext, which taking the remote version accepts. So is
+// a received object that never reached a local row (the store refused it); keeping the local version of it is
+// InvalidConflict, as there is none.
 // Runs on the caller's connection (not inside a transaction) and blocks on the database: call it from the
 // blocking pool; a resolution under the sync operation mutex, so that no sync run interleaves.
 #pragma once

@@ -23,9 +23,18 @@ enum class DbErrorKind {
   NotUpdated,         // "None of the records are updated"
 };
 
+// What SQLite says a failed statement ran into, where that matters to a caller: a row refused by the schema's
+// own rules (UNIQUE, CHECK, NOT NULL, FOREIGN KEY, a trigger's RAISE) is about the row written; anything else
+// (a full disk, I/O, a lock held too long) is about the store. The display text never depends on it.
+enum class DbFailure {
+  Other,
+  ConstraintViolation,
+};
+
 struct DbError {
   DbErrorKind kind;
   std::string detail;
+  DbFailure failure = DbFailure::Other;
 
   static DbError connection_acquire(std::string d) { return {DbErrorKind::ConnectionAcquire, std::move(d)}; }
   static DbError connection(std::string d) { return {DbErrorKind::Connection, std::move(d)}; }
@@ -37,6 +46,8 @@ struct DbError {
   static DbError type(std::string d) { return {DbErrorKind::Type, std::move(d)}; }
   static DbError json(std::string d) { return {DbErrorKind::Json, std::move(d)}; }
   static DbError migration(std::string d) { return {DbErrorKind::Migration, std::move(d)}; }
+
+  bool is_constraint_violation() const { return failure == DbFailure::ConstraintViolation; }
 
   // The fixed display text of the kind with the detail filled in.
   std::string to_string() const;

@@ -268,15 +268,17 @@ class LocalSyncRepository {
   // The open conflict `conflict_id` of the scope, or nullopt (also when it is resolved).
   Result<std::optional<sync_conflict::Model>> get_open_conflict(Connection& conn, std::string_view account_scope,
                                                                 std::int64_t conflict_id) const;
-  // Records that the object changed on both sides, in one transaction: re-reads the (scope, object id) link
-  // (none: the not-found error "sync entity link"; a local revision other than `expected_local_revision`:
-  // "local sync revision changed while recording conflict"), withdraws the object's outbox rows, and inserts
-  // the open conflict, or refreshes the open one (kind, revisions and the three documents; status and times
-  // kept) only when `conflict.remote_revision` is higher than its own. `conflict` gives account scope, object
-  // id, kind, remote revision and the documents; its local revision is the re-read link's, its status "open"
-  // and its creation time now.
+  // Records that the object changed on both sides, in one transaction (a savepoint of the caller's): re-reads
+  // the (scope, object id) link (none: the not-found error "sync entity link"; a local revision other than
+  // `expected_local_revision`: "local sync revision changed while recording conflict"), withdraws the
+  // object's outbox rows, and inserts the open conflict, or refreshes the open one (kind, revisions and the
+  // three documents; status and times kept) only when `conflict.remote_revision` is higher than its own.
+  // `conflict` gives account scope, object id, kind, remote revision and the documents; its local revision is
+  // the re-read link's, its status "open" and its creation time now. With no expected revision the object
+  // must have no link (else "local sync revision changed while recording conflict") and the local revision
+  // is 0: a received object that never reached a local row.
   Status record_open_conflict(Connection& conn, sync_conflict::Model conflict,
-                              std::int64_t expected_local_revision) const;
+                              std::optional<std::int64_t> expected_local_revision) const;
   // On the caller's transaction: the open conflict `conflict_id` of the scope gets `status` and resolved_at =
   // `at`, nothing else. False, writing nothing, when there is no such open conflict.
   Result<bool> close_conflict_on(Connection& conn, std::string_view account_scope, std::int64_t conflict_id,
