@@ -53,15 +53,15 @@ int main(int argc, char** argv) {
 
   auto pool = db::connect(file.string());
   if (!pool) return std::fprintf(stderr, "connect: %s\n", pool.error().to_string().c_str()), 1;
-  const auto models = commands::qa::ask_ranking_models(
-      std::make_shared<commands::qa::AskModels>(ai::onnx::onnx_model_runner()));
-  const commands::qa::NoteRetrievalContext context{
+  const auto models = ask::ask_ranking_models(
+      std::make_shared<ask::AskModels>(ai::onnx::onnx_model_runner()));
+  const ask::NoteRetrievalContext context{
       .db = **pool, .models = models, .owner_key = bench::kNotesOwner, .now = time::system_clock().now()};
-  const commands::qa::MemorySkill search;
+  const ask::MemorySkill search;
   const db::NoteRepository repository;
 
   const auto retrieve = [&](const std::string& question) {
-    auto kept = commands::qa::retrieve_notes(context, search, question, std::nullopt);
+    auto kept = ask::retrieve_notes(context, search, question, std::nullopt);
     if (!kept) std::fprintf(stderr, "bench-ask-retrieval: %s\n", kept.error().c_str());
     return static_cast<bool>(kept);
   };
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     auto lease = (*pool)->acquire();
     if (!lease) return false;
     auto hits = repository.search(**lease, bench::kNotesOwner, question, std::nullopt,
-                                  static_cast<std::int64_t>(commands::qa::kFullTextHits), 0);
+                                  static_cast<std::int64_t>(ask::kFullTextHits), 0);
     if (!hits) std::fprintf(stderr, "bench-ask-retrieval: %s\n", hits.error().to_string().c_str());
     return static_cast<bool>(hits);
   };

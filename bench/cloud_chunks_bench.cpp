@@ -58,7 +58,7 @@ std::optional<double> run_once(const std::string& side, const std::filesystem::p
   std::size_t files = 0;
   double elapsed = 0;
   if (side == "project") {
-    auto chunks = commands::prepare_cloud_audio_chunks(wav, kDurationMs);
+    auto chunks = capture::prepare_cloud_audio_chunks(wav, kDurationMs);
     elapsed = bench::now_seconds() - start;
     if (!chunks) return std::fprintf(stderr, "prepare_cloud_audio_chunks: %s\n", chunks.error().c_str()), std::nullopt;
     files = chunks->size();

@@ -53,7 +53,7 @@ std::optional<double> run_once(const std::string& side, const std::filesystem::p
   const double start = bench::now_seconds();
   std::size_t buckets = 0;
   if (side == "project") {
-    auto values = commands::compute_wav_waveform(wav, kBuckets);
+    auto values = capture::compute_wav_waveform(wav, kBuckets);
     if (!values) return std::fprintf(stderr, "compute_wav_waveform: %s\n", values.error().c_str()), std::nullopt;
     buckets = values->size();
   } else {

@@ -1,8 +1,14 @@
 # The application's rooms: folders of apps/desktop/src that each hold one part of the domain (capture,
 # enrichment, ask, ...) as a static library. A room may include headers of the rooms it depends on, directly
-# or through them, and of the layers below every room (app/, cloud/, platform/, the modules); it never
-# includes a room above it, commands/, root/ or shell/. The build checks this on every change of a room's
-# files, so an include that runs the wrong way fails the build instead of waiting for a link error.
+# or through them, and of the layers below every room (the services below: app/, cloud/, platform/, ...; the
+# modules); it never includes a room above it, commands/, root/ or shell/. The build checks this on every
+# change of a room's files, so an include that runs the wrong way fails the build instead of waiting for a
+# link error.
+#
+# The services below the rooms (contracts/, platform/, the session store, the backend client, live
+# transcription, the audio service and the application core) are checked the same way: each one may include
+# only the services it is declared over, never a room, commands/, root/ or shell/, and every room may include
+# every service.
 #
 # orlix_room(<room> [TARGET <library>] [ROOMS <rooms below>] [LIBS <other targets>])
 #   The library "orlix-<room>" (or <library>, where a module already has that name) from
@@ -10,13 +16,25 @@
 #   <rooms below> must have been declared before.
 # orlix_room_include_check(<room> FOLDER <dir> [ROOMS <rooms below>])
 #   Only the include check, for a room whose library is declared by hand.
+# orlix_service_include_check(<service> TARGET <library> FOLDER <dir> [BELOW <services below>])
+#   The include check of a service below the rooms, whose library is <library>; <services below> must have
+#   been declared before.
 
 set(ORLIX_ROOM_FORBIDDEN_FOLDERS commands root shell CACHE INTERNAL "Folders that no room includes")
 
+function(orlix_service_include_check service)
+  cmake_parse_arguments(S "" "TARGET;FOLDER" "BELOW" ${ARGN})
+  set_property(GLOBAL PROPERTY ORLIX_ROOM_TARGET_${service} ${S_TARGET})
+  orlix_room_include_check(${service} FOLDER ${S_FOLDER} ROOMS ${S_BELOW})
+  set_property(GLOBAL APPEND PROPERTY ORLIX_SERVICES ${service})
+endfunction()
+
 function(orlix_room_include_check room)
   cmake_parse_arguments(C "" "FOLDER" "ROOMS" ${ARGN})
-  # Everything reachable through the rooms below, so that a room may use what its dependencies expose.
-  set(allowed ${room})
+  # Everything reachable through the rooms below, so that a room may use what its dependencies expose, and
+  # the services declared so far.
+  get_property(services GLOBAL PROPERTY ORLIX_SERVICES)
+  set(allowed ${room} ${services})
   foreach(below IN LISTS C_ROOMS)
     get_property(reach GLOBAL PROPERTY ORLIX_ROOM_REACH_${below})
     if(NOT reach)
@@ -52,9 +70,9 @@ function(orlix_room room)
   orlix_room_include_check(${room} FOLDER ${folder} ROOMS ${R_ROOMS})
 endfunction()
 
-# Called once every room is declared: one build step per room runs the include check over the room's
-# headers and sources, and the room's library waits for it. The forbidden folders of a room are every room
-# it cannot reach, plus commands/, root/ and shell/.
+# Called once every room is declared: one build step per room or service runs the include check over its
+# headers and sources, and its library (or, for a header-only one, every target linking it) waits for it.
+# The forbidden folders of a room are every room or service it cannot reach, plus commands/, root/ and shell/.
 function(orlix_room_include_checks)
   get_property(rooms GLOBAL PROPERTY ORLIX_ROOMS)
   foreach(room IN LISTS rooms)

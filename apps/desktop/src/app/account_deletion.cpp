@@ -45,7 +45,7 @@ Expected<DeleteAccountApiResponse, std::string> request_account_deletion(AppHand
   const cloud::CloudClient& cloud = app.state->cloud_client();
   auto token = store.get_access_token();
   if (!token) {
-    auto refreshed = commands::refresh_runtime_access_token(store, cloud, std::nullopt, stop);
+    auto refreshed = app::refresh_runtime_access_token(store, cloud, std::nullopt, stop);
     if (!refreshed) return refreshed.error();
     if (!*refreshed) return std::string("You must be signed in to delete your account.");
     token = std::move(*refreshed);

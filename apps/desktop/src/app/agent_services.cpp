@@ -10,7 +10,7 @@ AgentServices::AgentServices(AgentServicesDeps deps)
       steady_clock_(deps.steady_clock),
       live_transcription_(std::move(deps.live_transcription)),
       cloud_live_transcription_(deps.cloud_live_transcription ? std::move(deps.cloud_live_transcription)
-                                                              : std::make_shared<NoCloudLiveTranscription>()) {
+                                                              : std::make_shared<contracts::NoCloudLiveTranscription>()) {
   if (deps.layout) {
     config_path_ = deps.layout->agent_config_file;
     logs_dir_ = deps.layout->logs_dir;

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "app/live_transcription.h"
+#include "contracts/live_transcription.h"
 #include "app/paths.h"
 #include "app/rw_lock.h"
 #include "orlix/agent/budget.h"
@@ -35,8 +35,8 @@ struct AgentServicesDeps {
   std::optional<paths::StorageLayout> layout;
   const time::Clock& clock;
   const time::SteadyClock& steady_clock;
-  std::shared_ptr<DirectLiveTranscription> live_transcription;  // may be null: no direct slot
-  std::shared_ptr<CloudLiveTranscription> cloud_live_transcription;
+  std::shared_ptr<contracts::DirectLiveTranscription> live_transcription;  // may be null: no direct slot
+  std::shared_ptr<contracts::CloudLiveTranscription> cloud_live_transcription;
 };
 
 class AgentServices {
@@ -68,8 +68,8 @@ class AgentServices {
   const time::SteadyClock& steady_clock() const { return steady_clock_; }
 
   // The direct slot may be null; the relay slot is always there.
-  const std::shared_ptr<DirectLiveTranscription>& live_transcription() const { return live_transcription_; }
-  const std::shared_ptr<CloudLiveTranscription>& cloud_live_transcription() const { return cloud_live_transcription_; }
+  const std::shared_ptr<contracts::DirectLiveTranscription>& live_transcription() const { return live_transcription_; }
+  const std::shared_ptr<contracts::CloudLiveTranscription>& cloud_live_transcription() const { return cloud_live_transcription_; }
 
  private:
   const time::Clock& clock_;
@@ -81,8 +81,8 @@ class AgentServices {
   std::shared_ptr<agent::ApiGate> api_gate_;
   std::shared_ptr<agent::AgentMetrics> metrics_;
   std::shared_ptr<agent::AgentRegistry> registry_ = std::make_shared<agent::AgentRegistry>();
-  std::shared_ptr<DirectLiveTranscription> live_transcription_;
-  std::shared_ptr<CloudLiveTranscription> cloud_live_transcription_;
+  std::shared_ptr<contracts::DirectLiveTranscription> live_transcription_;
+  std::shared_ptr<contracts::CloudLiveTranscription> cloud_live_transcription_;
 };
 
 }  // namespace orlix::app

@@ -8,11 +8,8 @@
 #include "app/app_state.h"
 #include "app/runtime.h"
 #include "app/steady_timers.h"
+#include "contracts/note_ranking.h"
 #include "platform/platform.h"
-
-namespace orlix::commands::qa {
-struct AskRankingModels;
-}
 
 namespace orlix::app {
 
@@ -23,7 +20,7 @@ struct AppHandle {
   // Timers on the state's steady clock, for work due long after it was asked for (a dictation's time limit).
   std::shared_ptr<SteadyTimers> timers;
   // The embedding and reranking calls that rank notes for Ask; shared by every question.
-  std::shared_ptr<const commands::qa::AskRankingModels> ask_ranking_models;
+  std::shared_ptr<const contracts::AskRankingModels> ask_ranking_models;
 };
 
 }  // namespace orlix::app

@@ -15,16 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "app/account_session.h"
+#include "contracts/account_session.h"
 #include "app/account_sync_cleanup.h"
 #include "app/agent_services.h"
 #include "app/audio_input.h"
-#include "app/audio_service.h"
+#include "contracts/audio_service.h"
 #include "app/capture_coordinator.h"
 #include "app/clipboard_restore_slot.h"
-#include "app/live_transcription.h"
+#include "contracts/live_transcription.h"
 #include "app/paths.h"
-#include "app/live_session_aborter.h"
+#include "contracts/live_session_aborter.h"
 #include "app/note_embeddings_hook.h"
 #include "app/rw_lock.h"
 #include "app/sync_runtime.h"
@@ -75,9 +75,9 @@ struct AppStateDeps {
   std::shared_ptr<db::ConnectionPool> db;
   std::filesystem::path recordings_dir;
   // Replaces the sign-in session store as the capture bookkeeping's account (tests act out sign-ins with it).
-  std::shared_ptr<const AccountSession> account;
+  std::shared_ptr<const contracts::AccountSession> account;
   // Creates audio services; null in a build without an audio backend, where recording stays unavailable.
-  AudioServiceFactory* audio_factory = nullptr;
+  contracts::AudioServiceFactory* audio_factory = nullptr;
   const time::Clock* clock = &time::system_clock();
   time::SteadyClock* steady_clock = nullptr;  // null: the real monotonic clock
   // Where agent.toml and the interaction logs live; absent when the layout could not be resolved, and then the
@@ -85,8 +85,8 @@ struct AppStateDeps {
   std::optional<paths::StorageLayout> storage_layout;
   // The live-transcription slots a privacy revocation stops. The direct one stays empty in this build; the relay
   // slot defaults to one that never holds a session.
-  std::shared_ptr<DirectLiveTranscription> live_transcription;
-  std::shared_ptr<CloudLiveTranscription> cloud_live_transcription;
+  std::shared_ptr<contracts::DirectLiveTranscription> live_transcription;
+  std::shared_ptr<contracts::CloudLiveTranscription> cloud_live_transcription;
   // Sign-in: where the transport header survives a restart (none: memory only) and the legacy plain-file
   // cache of it, deleted unread (empty: none).
   platform::CredentialStore* credentials = nullptr;
@@ -96,7 +96,7 @@ struct AppStateDeps {
   // Opens the backend's live relay socket; null: a Beast connector on a network thread of the state's own.
   std::shared_ptr<net::WebSocketConnector> web_sockets;
   // The live-transcription managers that sign-out aborts.
-  std::vector<std::shared_ptr<LiveSessionAborter>> live_sessions;
+  std::vector<std::shared_ptr<contracts::LiveSessionAborter>> live_sessions;
   // The note-embedding backfill that a sign-in starts; null: none.
   NoteEmbeddingsHook ensure_note_embeddings;
   // The embedding of one note whose enrichment stored no vector; null: none.
@@ -143,7 +143,7 @@ class AppState {
   const std::shared_ptr<auth::AuthStore>& auth_store() const { return auth_store_; }
   const cloud::CloudClient& cloud_client() const { return *cloud_client_; }
   // The sessions that sign-out and account deletion abort: the relay manager, then those handed in.
-  const std::vector<std::shared_ptr<LiveSessionAborter>>& live_sessions() const { return live_sessions_; }
+  const std::vector<std::shared_ptr<contracts::LiveSessionAborter>>& live_sessions() const { return live_sessions_; }
   // The live transcription relayed through the backend, created at start-up; its preview feeds the "cloud"
   // forwarder of live-transcript events.
   const std::shared_ptr<cloud_live::CloudLiveTranscriptionManager>& cloud_live() const { return cloud_live_; }
@@ -190,7 +190,7 @@ class AppState {
   std::unique_ptr<cloud::CloudClient> cloud_client_;
   std::unique_ptr<net::NetworkIoThread> web_socket_io_;  // only when no connector was handed in
   std::shared_ptr<cloud_live::CloudLiveTranscriptionManager> cloud_live_;
-  std::vector<std::shared_ptr<LiveSessionAborter>> live_sessions_;
+  std::vector<std::shared_ptr<contracts::LiveSessionAborter>> live_sessions_;
   NoteEmbeddingsHook ensure_note_embeddings_;
   SingleNoteEmbeddingHook ensure_single_note_embedding_;
   std::shared_ptr<AccountSyncCleanup> account_sync_cleanup_;

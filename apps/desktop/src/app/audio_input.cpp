@@ -26,14 +26,14 @@ Result<std::vector<std::string>> AudioInput::list_input_devices() const {
   return factory_->list_input_devices();
 }
 
-Result<std::shared_ptr<AudioService>> AudioInput::create(const AudioServiceConfig& config) const {
+Result<std::shared_ptr<contracts::AudioService>> AudioInput::create(const contracts::AudioServiceConfig& config) const {
   if (factory_ == nullptr) return error::Error::audio("No audio capture backend in this build");
   return factory_->create(config, recordings_dir_);
 }
 
 void AudioInput::start() {
   std::lock_guard change(change_mu_);
-  auto service = create(AudioServiceConfig{});
+  auto service = create(contracts::AudioServiceConfig{});
   if (!service) {
     log::warn(kAppTarget, "Audio service unavailable: {}. Recording disabled.",
               log::untrusted(service.error().to_string()));
@@ -46,7 +46,7 @@ void AudioInput::start() {
   log::info(kAppTarget, "Audio service initialized successfully");
 }
 
-std::shared_ptr<AudioService> AudioInput::service() const {
+std::shared_ptr<contracts::AudioService> AudioInput::service() const {
   MutexLock lock(mu_);
   return service_;
 }
@@ -70,7 +70,7 @@ Status AudioInput::configure_from(const std::function<Result<std::optional<std::
 }
 
 void AudioInput::configure_locked(std::optional<std::string> input) {
-  std::shared_ptr<AudioService> current;
+  std::shared_ptr<contracts::AudioService> current;
   {
     MutexLock lock(mu_);
     if (service_ && input == preferred_) return;
@@ -81,7 +81,7 @@ void AudioInput::configure_locked(std::optional<std::string> input) {
               log::untrusted(input_name(input)));
     return;
   }
-  AudioServiceConfig config;
+  contracts::AudioServiceConfig config;
   config.preferred_device = input;
   auto service = create(config);
   if (!service) {
@@ -100,14 +100,14 @@ void AudioInput::configure_locked(std::optional<std::string> input) {
   log::info(kAppTarget, "Audio input configured: {}", log::untrusted(name));
 }
 
-void AudioInput::defer_init(AudioServiceConfig config) {
+void AudioInput::defer_init(contracts::AudioServiceConfig config) {
   MutexLock lock(mu_);
   pending_init_ = std::move(config);
 }
 
 void AudioInput::ensure_initialized() {
   std::lock_guard change(change_mu_);
-  std::optional<AudioServiceConfig> pending;
+  std::optional<contracts::AudioServiceConfig> pending;
   {
     MutexLock lock(mu_);
     if (service_) return;

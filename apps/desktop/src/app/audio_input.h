@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/audio_service.h"
+#include "contracts/audio_service.h"
 #include "orlix/core/mutex.h"
 #include "orlix/core/result.h"
 
@@ -31,13 +31,13 @@ class AudioInput {
  public:
   // `factory` may be null (a build without an audio backend: recording stays unavailable); it must outlive
   // this object.
-  AudioInput(AudioServiceFactory* factory, std::filesystem::path recordings_dir)
+  AudioInput(contracts::AudioServiceFactory* factory, std::filesystem::path recordings_dir)
       : factory_(factory), recordings_dir_(std::move(recordings_dir)) {}
 
   // Creates the service of the system default input; logs whether recording is available.
   void start();
 
-  std::shared_ptr<AudioService> service() const;
+  std::shared_ptr<contracts::AudioService> service() const;
   std::optional<std::string> preferred() const;
 
   // Switches to the input `requested` (see normalise_audio_input). Does nothing when that input is already in
@@ -53,21 +53,21 @@ class AudioInput {
   // The names of the input devices; Audio "No audio capture backend in this build" without a factory.
   Result<std::vector<std::string>> list_input_devices() const;
   // A creation put off until a capture needs it; consumed by ensure_initialized().
-  void defer_init(AudioServiceConfig config);
+  void defer_init(contracts::AudioServiceConfig config);
 
  private:
-  Result<std::shared_ptr<AudioService>> create(const AudioServiceConfig& config) const;
+  Result<std::shared_ptr<contracts::AudioService>> create(const contracts::AudioServiceConfig& config) const;
   void configure_locked(std::optional<std::string> input);  // change_mu_ held
 
-  AudioServiceFactory* const factory_;
+  contracts::AudioServiceFactory* const factory_;
   const std::filesystem::path recordings_dir_;
 
   // Held across a whole change, the creation of the new service included; never while reading.
   std::mutex change_mu_;
   mutable Mutex mu_;
-  std::shared_ptr<AudioService> service_ ORLIX_GUARDED_BY(mu_);
+  std::shared_ptr<contracts::AudioService> service_ ORLIX_GUARDED_BY(mu_);
   std::optional<std::string> preferred_ ORLIX_GUARDED_BY(mu_);
-  std::optional<AudioServiceConfig> pending_init_ ORLIX_GUARDED_BY(mu_);
+  std::optional<contracts::AudioServiceConfig> pending_init_ ORLIX_GUARDED_BY(mu_);
 };
 
 }  // namespace orlix::app

@@ -10,7 +10,7 @@
 
 namespace orlix::app {
 
-void run_live_transcription_forwarder(platform::EventSink& events, WatchReceiver<std::string> snapshots,
+void run_live_transcription_forwarder(platform::EventSink& events, contracts::WatchReceiver<std::string> snapshots,
                                       std::string_view provider, time::SteadyClock& clock, std::stop_token stop) {
   auto next_allowed = clock.now();
   for (;;) {
@@ -32,7 +32,7 @@ void run_live_transcription_forwarder(platform::EventSink& events, WatchReceiver
   }
 }
 
-void forward_live_transcription(Runtime& runtime, platform::EventSink& events, WatchReceiver<std::string> snapshots,
+void forward_live_transcription(Runtime& runtime, platform::EventSink& events, contracts::WatchReceiver<std::string> snapshots,
                                 std::string provider) {
   (void)runtime.spawn_blocking([&runtime, &events, snapshots = std::move(snapshots), provider = std::move(provider)] {
     run_live_transcription_forwarder(events, snapshots, provider, runtime.clock(), runtime.stop_token());
@@ -51,7 +51,7 @@ void prewarm_audio_input(platform::Permissions& permissions, const SharedState& 
     return;
   }
   if (!clock.sleep_for(std::chrono::milliseconds(400))) return;
-  std::shared_ptr<AudioService> service = state->audio_input().service();
+  std::shared_ptr<contracts::AudioService> service = state->audio_input().service();
   if (!service) {
     log::debug(kAppTarget, "Skipping audio prewarm because no audio service is available");
     return;

@@ -14,7 +14,7 @@
 #include "app/app_state.h"
 #include "app/runtime.h"
 #include "orlix/core/steady_clock.h"
-#include "app/watch.h"
+#include "contracts/watch.h"
 #include "platform/event_sink.h"
 #include "platform/permissions.h"
 #include "platform/window_shell.h"
@@ -31,11 +31,11 @@ inline constexpr std::chrono::milliseconds kLiveTranscriptThrottle{150};
 // empty or all-blank one. A snapshot sent before the forwarder started is forwarded at once. Ends when the
 // snapshot's sender is gone (logging "Live transcription UI forwarder stopped") or when `stop` is requested.
 // `provider` names the source in log lines only.
-void run_live_transcription_forwarder(platform::EventSink& events, WatchReceiver<std::string> snapshots,
+void run_live_transcription_forwarder(platform::EventSink& events, contracts::WatchReceiver<std::string> snapshots,
                                       std::string_view provider, time::SteadyClock& clock, std::stop_token stop);
 
 // Starts run_live_transcription_forwarder on the runtime and returns at once. `events` must outlive `runtime`.
-void forward_live_transcription(Runtime& runtime, platform::EventSink& events, WatchReceiver<std::string> snapshots,
+void forward_live_transcription(Runtime& runtime, platform::EventSink& events, contracts::WatchReceiver<std::string> snapshots,
                                 std::string provider);
 
 // Creates the overlay window, hidden, so that the first show is fast; a failure is logged at WARN.

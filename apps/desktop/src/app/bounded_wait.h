@@ -19,7 +19,7 @@
 #include "app/runtime.h"
 #include "orlix/core/steady_clock.h"
 
-namespace orlix::commands {
+namespace orlix::app {
 
 // Sleeps on `clock` until `deadline`, until `done` is requested, or until the runtime begins to shut down (a
 // clock of a test knows nothing of the runtime).
@@ -112,4 +112,4 @@ inline bool run_all_within(app::Runtime& runtime, time::SteadyClock& clock, time
   return shared->left == 0;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::app

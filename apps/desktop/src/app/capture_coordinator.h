@@ -25,11 +25,11 @@
 #include <variant>
 #include <vector>
 
-#include "app/account_session.h"
+#include "contracts/account_session.h"
 #include "app/cursor_context.h"
 #include "app/dictation_lifecycle.h"
 #include "app/rw_lock.h"
-#include "app/watch.h"
+#include "contracts/watch.h"
 #include "orlix/core/clock.h"
 #include "orlix/core/expected.h"
 #include "orlix/core/mutex.h"
@@ -110,7 +110,7 @@ struct DictationStopTicket {
 struct DictationStopStartupWait {
   std::uint64_t generation = 0;
   std::string operation_id;
-  WatchReceiver<std::uint64_t> startups;
+  contracts::WatchReceiver<std::uint64_t> startups;
 };
 
 using DictationStopBegin = std::variant<DictationStopTicket, DictationStopStartupWait>;
@@ -164,7 +164,7 @@ class ActiveTranscriptionClaim {
 class CaptureCoordinator {
  public:
   // `account` and the clocks must outlive the coordinator.
-  CaptureCoordinator(std::shared_ptr<const AccountSession> account, const time::Clock& clock,
+  CaptureCoordinator(std::shared_ptr<const contracts::AccountSession> account, const time::Clock& clock,
                      const time::SteadyClock& steady)
       : account_(std::move(account)), clock_(clock), steady_(steady) {}
 
@@ -230,7 +230,7 @@ class CaptureCoordinator {
   bool activate_dictation_session(std::uint64_t generation);
   // A receiver of the dictation generations whose session has just become Active. Subscribe before reading
   // the session, so that an activation between the read and the wait is not missed.
-  WatchReceiver<std::uint64_t> dictation_startups() const { return dictation_startups_.subscribe(); }
+  contracts::WatchReceiver<std::uint64_t> dictation_startups() const { return dictation_startups_.subscribe(); }
   // True once a stop has claimed the dictation of `generation` (moved its session to Stopping): from then on
   // the stop owns its operation, and the start ends without touching it.
   bool dictation_stop_claimed(std::uint64_t generation) const;
@@ -310,7 +310,7 @@ class CaptureCoordinator {
   SessionEndHooks take_session_end_hooks_locked() ORLIX_REQUIRES(mu_) { return std::exchange(session_end_hooks_, {}); }
   static void run_session_end_hooks(SessionEndHooks hooks);
 
-  const std::shared_ptr<const AccountSession> account_;
+  const std::shared_ptr<const contracts::AccountSession> account_;
   const time::Clock& clock_;
   const time::SteadyClock& steady_;
 
@@ -333,7 +333,7 @@ class CaptureCoordinator {
   std::shared_ptr<std::mutex> transcription_queue_lock_ = std::make_shared<std::mutex>();
   std::atomic<std::uint64_t> capture_generation_{0};
   std::atomic<std::uint64_t> dictation_generation_{0};
-  WatchSender<std::uint64_t> dictation_startups_{0};
+  contracts::WatchSender<std::uint64_t> dictation_startups_{0};
 };
 
 }  // namespace orlix::app

@@ -8,7 +8,7 @@
 #include "orlix/core/log.h"
 #include "orlix/json/writer.h"
 
-namespace orlix::commands {
+namespace orlix::app {
 
 bool CaptureDeliveryFence::is_current() const { return state_->capture().capture_owner_is_current(owner_); }
 
@@ -39,4 +39,4 @@ std::optional<std::string> capture_result_refusal(const app::AppState& state, co
   return std::string(kCaptureSavedToOriginalAccount);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::app

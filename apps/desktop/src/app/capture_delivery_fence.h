@@ -19,7 +19,7 @@
 #include "orlix/json/value.h"
 #include "platform/event_sink.h"
 
-namespace orlix::commands {
+namespace orlix::app {
 
 inline constexpr std::string_view kCaptureSavedToOriginalAccount =
     "Capture saved to its original account. Sign back in to view it.";
@@ -61,4 +61,4 @@ Expected<T, std::string> deliver_capture_result(const app::AppState& state, cons
   return result;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::app

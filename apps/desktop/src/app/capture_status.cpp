@@ -9,7 +9,7 @@
 
 #include "orlix/json/value.h"
 
-namespace orlix::commands {
+namespace orlix::app {
 namespace {
 
 bool capture_in_progress(const app::AppHandle& app) {
@@ -102,4 +102,4 @@ void reset_to_idle(const app::AppHandle& app) {
   publish_idle(app);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::app

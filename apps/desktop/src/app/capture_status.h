@@ -14,7 +14,7 @@
 
 #include "app/app_handle.h"
 
-namespace orlix::commands {
+namespace orlix::app {
 
 inline constexpr std::string_view kTooltipIdle = "ORLIX";
 inline constexpr std::string_view kTooltipRecording = "ORLIX \u2014 Recording";
@@ -38,4 +38,4 @@ bool background_safe_reset_note_to_idle(const app::AppHandle& app, std::int64_t 
 // Idle with the full idle update, whatever the state was.
 void reset_to_idle(const app::AppHandle& app);
 
-}  // namespace orlix::commands
+}  // namespace orlix::app

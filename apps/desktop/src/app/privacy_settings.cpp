@@ -41,8 +41,8 @@ bool outbound_revoked(const agent::PrivacyConfig& before, const agent::PrivacyCo
 
 // Stops the live transcription running in either slot, both at once, and waits for both.
 void stop_live_sessions(const AgentServices& agent) {
-  std::shared_ptr<DirectLiveTranscription> direct = agent.live_transcription();
-  std::shared_ptr<CloudLiveTranscription> cloud = agent.cloud_live_transcription();
+  std::shared_ptr<contracts::DirectLiveTranscription> direct = agent.live_transcription();
+  std::shared_ptr<contracts::CloudLiveTranscription> cloud = agent.cloud_live_transcription();
   std::thread direct_stop([direct] {
     if (direct) direct->take_active().reset();
   });

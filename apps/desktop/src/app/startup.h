@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "app/app_state.h"
-#include "app/audio_service.h"
+#include "contracts/audio_service.h"
 #include "app/paths.h"
 #include "orlix/core/result.h"
 #include "platform/credential_store.h"
@@ -18,7 +18,7 @@
 namespace orlix::app {
 
 struct StartupOptions {
-  AudioServiceFactory* audio_factory = nullptr;  // none: a build without an audio backend
+  contracts::AudioServiceFactory* audio_factory = nullptr;  // none: a build without an audio backend
   platform::CredentialStore* credentials = nullptr;  // where the sign-in header survives; none: memory only
   // Where the storage layout and the application-data folder come from; tests replace them to reach the
   // failures of those steps, which a real account with a home directory never shows.

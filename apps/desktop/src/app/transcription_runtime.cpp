@@ -10,7 +10,7 @@
 #include "orlix/json/convert.h"
 #include "orlix/json/writer.h"
 
-namespace orlix::commands {
+namespace orlix::app {
 
 TranscriptionRuntime TranscriptionRuntime::snapshot_for_capture(const app::AppState& state,
                                                                 const app::CaptureOwnerContext& owner) {
@@ -106,4 +106,4 @@ Expected<std::optional<std::string>, std::string> refresh_runtime_access_token(a
   return std::optional<std::string>(access_token);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::app

@@ -33,7 +33,7 @@ namespace orlix::transcription {
 class TranscriptionService;
 }
 
-namespace orlix::commands {
+namespace orlix::app {
 
 inline constexpr std::string_view kAccountChangedWhileProcessing =
     "Account changed while processing. The saved audio remains queued for its original account.";
@@ -97,4 +97,4 @@ Expected<std::optional<std::string>, std::string> refresh_runtime_access_token(a
                                                                                std::optional<std::uint64_t> generation,
                                                                                std::stop_token stop = {});
 
-}  // namespace orlix::commands
+}  // namespace orlix::app

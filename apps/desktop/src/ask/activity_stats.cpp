@@ -10,7 +10,7 @@
 #include "orlix/json/convert.h"
 #include "orlix/json/writer.h"
 
-namespace orlix::commands {
+namespace orlix::ask {
 namespace {
 
 using Row = db::activity::daily_stats::Model;
@@ -79,9 +79,9 @@ std::string activity_stats_json(std::string_view period, const ActivityPeriod& d
   std::string out;
   json::ObjectWriter stats(out);
   stats.field_str("period", period);
-  json::write(stats.key("tasks"), ActivityTrend{tasks.count, tasks.change_percent, tasks.trend});
-  json::write(stats.key("notes"), ActivityTrend{notes.count, notes.change_percent, notes.trend});
-  json::write(stats.key("workouts"), ActivityTrend{workouts.count, workouts.change_percent, workouts.trend});
+  json::write(stats.key("tasks"), records::ActivityTrend{tasks.count, tasks.change_percent, tasks.trend});
+  json::write(stats.key("notes"), records::ActivityTrend{notes.count, notes.change_percent, notes.trend});
+  json::write(stats.key("workouts"), records::ActivityTrend{workouts.count, workouts.change_percent, workouts.trend});
 
   std::string& heatmap = stats.key("heatmap");
   heatmap += '[';
@@ -102,7 +102,7 @@ std::string activity_stats_json(std::string_view period, const ActivityPeriod& d
   }
   heatmap += ']';
 
-  std::vector<CompletionRatePoint> rates;
+  std::vector<records::CompletionRatePoint> rates;
   for (const auto& r : current) {
     const float d = r.tasks_created >= 2 ? static_cast<float>(r.tasks_created) : 1.0F;
     rates.push_back({time::format_date(r.date), std::min(static_cast<float>(r.tasks_completed) / d, 1.0F)});
@@ -117,4 +117,4 @@ std::string activity_stats_json(std::string_view period, const ActivityPeriod& d
   return out;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::ask

@@ -13,7 +13,7 @@
 #include "orlix/core/timestamp.h"
 #include "orlix/db/entities/activity.h"
 
-namespace orlix::commands {
+namespace orlix::ask {
 
 // The two periods compared, as UTC calendar dates, both ends included.
 struct ActivityPeriod {
@@ -42,4 +42,4 @@ std::string activity_stats_json(std::string_view period, const ActivityPeriod& d
                                 const std::vector<db::activity::daily_stats::Model>& current,
                                 const std::vector<db::activity::daily_stats::Model>& previous);
 
-}  // namespace orlix::commands
+}  // namespace orlix::ask

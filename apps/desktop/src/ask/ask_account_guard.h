@@ -18,18 +18,18 @@ namespace orlix::app {
 class AppState;
 }
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 inline constexpr std::string_view kAskAccountChangedText =
     "ASK_ACCOUNT_CHANGED: Account changed while Ask was working. Please try again.";
 
 // None while the owner key is byte-for-byte the captured one and the generation is unchanged; otherwise the
 // ASK_ACCOUNT_CHANGED error.
-std::optional<CommandError> ensure_ask_account_unchanged(const app::AppState& state, std::string_view owner_key,
+std::optional<records::CommandError> ensure_ask_account_unchanged(const app::AppState& state, std::string_view owner_key,
                                                          std::uint64_t session_generation);
 
 // `response` when the account is unchanged; otherwise the guard's error, and the answer is dropped.
-Outcome<AskResponse> finish_ask_answer(AskResponse response, const app::AppState& state, std::string_view owner_key,
+records::Outcome<AskResponse> finish_ask_answer(AskResponse response, const app::AppState& state, std::string_view owner_key,
                                        std::uint64_t session_generation);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

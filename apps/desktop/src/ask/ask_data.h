@@ -13,7 +13,7 @@
 #include "ask/ask_records.h"
 #include "orlix/db/connection.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 // Workouts, exercises, records and facts are those of `user_id`; sessions, exercises and records of `owner_key`
 // too, and notes of `owner_key`. The connection is used by one thread at a time.
@@ -23,6 +23,6 @@ struct AskData {
   std::string_view owner_key;
 };
 
-using StructuredAnswer = Outcome<std::optional<AskResponse>>;
+using StructuredAnswer = records::Outcome<std::optional<AskResponse>>;
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 constexpr std::string_view kNoRuntime = "no local model runtime in this build";
@@ -95,4 +95,4 @@ Expected<std::vector<ai::RerankHit>, std::string> AskModels::rerank_ask_passages
   return std::move(*hits);
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -17,27 +17,20 @@
 #include <string_view>
 #include <vector>
 
+#include "contracts/note_ranking.h"
 #include "orlix/ai/embedder.h"
 #include "orlix/ai/model_runner.h"
 #include "orlix/ai/reranker.h"
 #include "orlix/core/expected.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 // Stored vectors at least this similar to the question count as semantic hits.
 inline constexpr float kSemanticSimilarityFloor = 0.18f;
 inline constexpr std::size_t kMaxSemanticHits = 10;
 
-struct NoteVectorCandidate {
-  std::int64_t note_id = 0;
-  std::vector<std::uint8_t> embedding;  // the stored bytes of notes.embedding
-};
-
-struct SemanticHit {
-  std::int64_t note_id = 0;
-  float similarity = 0.0f;
-  friend bool operator==(const SemanticHit&, const SemanticHit&) = default;
-};
+using contracts::NoteVectorCandidate;
+using contracts::SemanticHit;
 
 class AskModels {
  public:
@@ -75,4 +68,4 @@ class AskModels {
 // The floats of a stored vector: 4 little-endian bytes each; a trailing group of fewer bytes is ignored.
 std::vector<float> decode_embedding(std::span<const std::uint8_t> bytes);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -25,7 +25,7 @@
 #include "orlix/core/words.h"
 #include "orlix/db/connection_pool.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 std::optional<temporal::TemporalScope> plain_scope(const std::optional<ResolvedTemporalScope>& scope) {
@@ -63,7 +63,7 @@ StructuredAnswer structured_answer(const AskData& data, std::string_view questio
 }
 
 // Steps 5 to 9 for an account that passed the guards: the prepared answer, not yet checked again.
-Outcome<AskResponse> prepare_answer(const AskServices& services, const AskAccount& account,
+records::Outcome<AskResponse> prepare_answer(const AskServices& services, const AskAccount& account,
                                     std::string_view question, const std::vector<QATurn>& history,
                                     AskProfile profile, time::Timestamp now) {
   const bool is_french = language::question_is_french(question);
@@ -97,7 +97,7 @@ Outcome<AskResponse> prepare_answer(const AskServices& services, const AskAccoun
                                        .owner_key = account.owner_key,
                                        .now = now};
     auto notes = retrieve_notes(context, skill, rewritten, plain_scope(scope));
-    if (!notes) return CommandError(notes.error());
+    if (!notes) return records::CommandError(notes.error());
     retrieval = drop_weak_note_candidates(std::move(*notes), skill);
   }
 
@@ -115,11 +115,11 @@ Outcome<AskResponse> prepare_answer(const AskServices& services, const AskAccoun
 
 }  // namespace
 
-Outcome<AskResponse> ask_question(const AskServices& services, std::string_view question,
+records::Outcome<AskResponse> ask_question(const AskServices& services, std::string_view question,
                                   const std::optional<std::vector<QATurn>>& history,
                                   std::optional<AskProfile> profile) {
   const app::AppState& state = services.state;
-  if (!state.db()) return CommandError(error::Error::database_message("database not initialized"));
+  if (!state.db()) return records::CommandError(error::Error::database_message("database not initialized"));
   const app::CaptureOwnerContext owner = state.capture().current_capture_owner_context();
   const cloud::CloudClient cloud = state.cloud_client();
   const std::optional<std::string> token = state.auth_store()->get_access_token();
@@ -128,9 +128,9 @@ Outcome<AskResponse> ask_question(const AskServices& services, std::string_view 
   const std::vector<QATurn>& turns = history ? *history : kNoHistory;
 
   if (text::count_code_points(text::trim_white_space(question)) > kMaxAskQuestionChars) {
-    return CommandError(std::string(kAskQuestionTooLongText));
+    return records::CommandError(std::string(kAskQuestionTooLongText));
   }
-  if (!token) return CommandError(std::string(kAskSignInText));
+  if (!token) return records::CommandError(std::string(kAskSignInText));
   if (auto changed = ensure_ask_account_unchanged(state, owner.owner_key, owner.session_generation)) {
     return std::move(*changed);
   }
@@ -148,4 +148,4 @@ Outcome<AskResponse> ask_question(const AskServices& services, std::string_view 
   return finish_ask_answer(std::move(*prepared), state, owner.owner_key, owner.session_generation);
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

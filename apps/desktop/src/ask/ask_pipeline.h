@@ -1,7 +1,7 @@
 // The whole of one Ask question: guards, follow-up rewrite and period, the exact answers of the fitness tables
 // and of stored facts, then note retrieval and the memory agent's answer over the memory snapshot. The cheapest
 // exact answer wins; the backend is called last. Every answer passes the account guard before it is returned.
-//   auto response = qa::ask_question({.state = *state, .models = models}, question, history, {});
+//   auto response = ask::ask_question({.state = *state, .models = models}, question, history, {});
 // Blocks on the database, the local models (run on the caller's thread) and the backend: call it from a task
 // that may block. Nothing is written to the database.
 #pragma once
@@ -20,7 +20,7 @@ namespace orlix::app {
 class AppState;
 }
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 inline constexpr std::size_t kMaxAskQuestionChars = 2000;
 inline constexpr std::string_view kAskQuestionTooLongText = "Ask questions must be 2000 characters or fewer.";
@@ -34,8 +34,8 @@ struct AskServices {
 
 // The answer to `question`; `history` is oldest first (none: empty), `profile` none means fast. Fails with the
 // message the front end shows: too long, not signed in, ASK_ACCOUNT_CHANGED, or the failing stage's text.
-Outcome<AskResponse> ask_question(const AskServices& services, std::string_view question,
+records::Outcome<AskResponse> ask_question(const AskServices& services, std::string_view question,
                                   const std::optional<std::vector<QATurn>>& history,
                                   std::optional<AskProfile> profile);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

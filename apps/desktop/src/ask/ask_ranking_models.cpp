@@ -1,6 +1,6 @@
 #include "ask/ask_ranking_models.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 AskRankingModels ask_ranking_models(std::shared_ptr<AskModels> models) {
   return {
@@ -15,4 +15,8 @@ AskRankingModels ask_ranking_models(std::shared_ptr<AskModels> models) {
   };
 }
 
-}  // namespace orlix::commands::qa
+const AskRankingModels& carried_ranking_models(const app::AppHandle& app) {
+  return *app.ask_ranking_models;
+}
+
+}  // namespace orlix::ask

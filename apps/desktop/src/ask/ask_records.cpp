@@ -2,7 +2,7 @@
 
 #include "orlix/json/writer.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 struct SourceWriter {
@@ -43,4 +43,4 @@ void write_ask_source(std::string& out, const AskSource& source) {
   object.close();
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

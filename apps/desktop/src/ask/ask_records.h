@@ -13,7 +13,7 @@
 
 #include "orlix/json/record.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 // How much effort the backend spends on the answer; absent means Fast.
 enum class AskProfile { Fast, Quality };
@@ -68,23 +68,23 @@ struct AskResponse {
 // Appends the JSON object of `source`.
 void write_ask_source(std::string& out, const AskSource& source);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask
 
 namespace orlix::json {
 
 template <>
-struct Enum<commands::qa::AskProfile> {
+struct Enum<ask::AskProfile> {
   static constexpr std::string_view names[] = {"fast", "quality"};
 };
 
 template <>
-struct Codec<commands::qa::AskSource> {
-  static void write(std::string& out, const commands::qa::AskSource& v) { commands::qa::write_ask_source(out, v); }
+struct Codec<ask::AskSource> {
+  static void write(std::string& out, const ask::AskSource& v) { ask::write_ask_source(out, v); }
 };
 
 template <>
-struct Record<commands::qa::AskResponse> {
-  using T = commands::qa::AskResponse;
+struct Record<ask::AskResponse> {
+  using T = ask::AskResponse;
   static constexpr std::string_view name = "AskResponse";
   static constexpr auto fields = std::tuple{required("answer", &T::answer), required("source", &T::source),
                                             required("confidence", &T::confidence)};

@@ -1,6 +1,6 @@
 #include "ask/blocking_task.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 std::string exception_text(std::exception_ptr e) {
   try {
@@ -12,4 +12,4 @@ std::string exception_text(std::exception_ptr e) {
   }
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

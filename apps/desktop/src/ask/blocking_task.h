@@ -12,7 +12,7 @@
 
 #include "orlix/core/expected.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 // The message of the exception `e` holds; "unknown failure" when it is not a std::exception.
 std::string exception_text(std::exception_ptr e);
@@ -27,4 +27,4 @@ auto run_guarded(F&& fn) -> Expected<std::invoke_result_t<std::decay_t<F>>, std:
   }
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -12,11 +12,11 @@
 #include "cloud/cloud_client.h"
 #include "orlix/core/log.h"
 
-namespace orlix::commands {
+namespace orlix::ask {
 namespace {
 
 // The backend's synthesis of `evidence` for the account as it was when the evidence was gathered.
-Outcome<cloud::CloudRecentBriefing> request_synthesis(const app::AppState& state, const AccountContext& account,
+records::Outcome<cloud::CloudRecentBriefing> request_synthesis(const app::AppState& state, const AccountContext& account,
                                                       const RecentBriefingEvidence& evidence,
                                                       const std::string& token, std::uint8_t days,
                                                       std::stop_token stop) {
@@ -31,9 +31,9 @@ Outcome<cloud::CloudRecentBriefing> request_synthesis(const app::AppState& state
   auto answer = cloud.send_ask_request(request, *state.auth_store(), account.owner_key, account.generation, token,
                                        briefing_idempotency_key(account.owner_key, days, evidence.fingerprint),
                                        stop);
-  if (!answer) return CommandError("Recent briefing unavailable: " + answer.error().to_string());
+  if (!answer) return records::CommandError("Recent briefing unavailable: " + answer.error().to_string());
   if (!answer->briefing) {
-    return CommandError(
+    return records::CommandError(
         "Recent briefing unavailable: " +
         cloud::CloudError::server("Cloud briefing response was missing structured data").to_string());
   }
@@ -42,7 +42,7 @@ Outcome<cloud::CloudRecentBriefing> request_synthesis(const app::AppState& state
 
 }  // namespace
 
-Outcome<RecentBriefingResponse> synthesise_recent_briefing(const app::AppState& state, std::uint8_t days,
+records::Outcome<records::RecentBriefingResponse> synthesise_recent_briefing(const app::AppState& state, std::uint8_t days,
                                                            std::stop_token stop) {
   auto db = database_of(state);
   if (!db) return db.error();
@@ -58,23 +58,23 @@ Outcome<RecentBriefingResponse> synthesise_recent_briefing(const app::AppState& 
     return local_recent_briefing_response(*evidence);
   }
   if (!token) {
-    return CommandError("Sign in to generate a sourced AI briefing. The local preview stays available.");
+    return records::CommandError("Sign in to generate a sourced AI briefing. The local preview stays available.");
   }
   auto briefing = request_synthesis(state, before, *evidence, *token, days, stop);
   if (!briefing) return briefing.error();
 
   const AccountContext after = account_of(state);
   if (after.owner_key != before.owner_key || after.user_id != before.user_id) {
-    return CommandError("Account changed while the briefing was generated. Nothing was displayed.");
+    return records::CommandError("Account changed while the briefing was generated. Nothing was displayed.");
   }
   auto fresh = gather_recent_briefing_evidence(**db, state.clock(), after.owner_key, after.aliases, after.user_id,
                                                days);
   if (!fresh) return fresh.error();
   if (fresh->fingerprint != evidence->fingerprint) {
-    return CommandError("Recent captures changed while the briefing was generated. Refresh and try again.");
+    return records::CommandError("Recent captures changed while the briefing was generated. Refresh and try again.");
   }
   const std::string generated_at = time::format_timestamp(state.clock().now(), time::UtcDesignator::PlusZero);
   return merge_generated_briefing(*fresh, *briefing, generated_at);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::ask

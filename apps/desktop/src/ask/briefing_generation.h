@@ -9,12 +9,12 @@
 #include "records/outcome.h"
 #include "records/recent_briefing_response.h"
 
-namespace orlix::commands {
+namespace orlix::ask {
 
 // The local briefing when there is no evidence to synthesise; fails with the window's texts when signed out,
 // when the backend fails or answers without a briefing, or when the account or the evidence changed meanwhile.
 // Blocks on the database and the network: call it from the blocking pool.
-Outcome<RecentBriefingResponse> synthesise_recent_briefing(const app::AppState& state, std::uint8_t days,
+records::Outcome<records::RecentBriefingResponse> synthesise_recent_briefing(const app::AppState& state, std::uint8_t days,
                                                            std::stop_token stop);
 
-}  // namespace orlix::commands
+}  // namespace orlix::ask

@@ -18,7 +18,7 @@
 #include "orlix/tasks/service/task_service.h"
 #include "records/command_replies.h"
 
-namespace orlix::commands {
+namespace orlix::ask {
 namespace {
 
 std::string_view greeting_at(time::TimeOfDay local) {
@@ -41,8 +41,8 @@ std::string_view tip_of(time::Date today) {
 }
 
 // The first row of each streak type counts; later rows of a type are ignored.
-ActivityStreaks current_streaks(const std::vector<db::activity::user_streak::Model>& rows) {
-  ActivityStreaks streaks;
+records::ActivityStreaks current_streaks(const std::vector<db::activity::user_streak::Model>& rows) {
+  records::ActivityStreaks streaks;
   bool seen[3] = {false, false, false};
   for (const auto& row : rows) {
     const auto index = static_cast<std::size_t>(row.streak_type);
@@ -70,11 +70,11 @@ struct DigestRows {
   std::vector<tasks::task::Model> due_today;
   std::vector<tasks::task::Model> overdue;
   db::activity::daily_stats::Model yesterday{};
-  ActivityStreaks streaks;
+  records::ActivityStreaks streaks;
   std::uint32_t score = 0;
 };
 
-Outcome<DigestRows> read_digest_rows(db::Connection& conn, const time::Clock& clock, const AccountContext& account,
+records::Outcome<DigestRows> read_digest_rows(db::Connection& conn, const time::Clock& clock, const AccountContext& account,
                                      time::Date today) {
   DigestRows rows;
   const time::Timestamp now = clock.now();
@@ -84,7 +84,7 @@ Outcome<DigestRows> read_digest_rows(db::Connection& conn, const time::Clock& cl
     if (task.due_date == today) rows.due_today.push_back(std::move(task));
   }
   auto overdue = tasks::TaskRepository(clock).list_overdue(conn, account.owner_key, account.user_id);
-  if (!overdue) return CommandError(overdue.error().to_string());
+  if (!overdue) return records::CommandError(overdue.error().to_string());
   rows.overdue = std::move(*overdue);
 
   const db::ActivityRepository activity(clock);
@@ -126,9 +126,9 @@ std::string write_digest(const DigestRows& rows, const time::LocalDateTime& loca
 
 }  // namespace
 
-Outcome<std::string> daily_digest_json(db::ConnectionPool& db, const time::Clock& clock,
+records::Outcome<std::string> daily_digest_json(db::ConnectionPool& db, const time::Clock& clock,
                                        const AccountContext& account) {
-  if (auto adopted = ensure_local_owner_scope(db, account.owner_key, account.aliases); !adopted) {
+  if (auto adopted = notes::ensure_local_owner_scope(db, account.owner_key, account.aliases); !adopted) {
     return adopted.error();
   }
   const time::LocalDateTime local = time::to_local(clock.now());
@@ -139,4 +139,4 @@ Outcome<std::string> daily_digest_json(db::ConnectionPool& db, const time::Clock
   return write_digest(*rows, local);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::ask

@@ -10,7 +10,7 @@
 #include "orlix/db/connection_pool.h"
 #include "records/outcome.h"
 
-namespace orlix::commands {
+namespace orlix::ask {
 
 struct AccountContext {
   std::int64_t user_id = 0;
@@ -22,6 +22,6 @@ struct AccountContext {
 AccountContext account_of(const app::AppState& state);
 
 // The state's database, or "database not initialized".
-Outcome<db::ConnectionPool*> database_of(const app::AppState& state);
+records::Outcome<db::ConnectionPool*> database_of(const app::AppState& state);
 
-}  // namespace orlix::commands
+}  // namespace orlix::ask

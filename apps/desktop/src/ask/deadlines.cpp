@@ -7,7 +7,7 @@
 #include "orlix/json/writer.h"
 #include "orlix/tasks/service/task_service.h"
 
-namespace orlix::commands {
+namespace orlix::ask {
 namespace {
 
 void write_deadline(std::string& out, const tasks::task::Model& task, bool with_time) {
@@ -30,13 +30,13 @@ void write_deadline_list(std::string& out, const std::vector<tasks::task::Model>
   out += ']';
 }
 
-CommandError deadline_error(const tasks::TaskError& e) {
-  return e.kind() == tasks::TaskError::Kind::Validation ? CommandError(e.message()) : CommandError(e.to_string());
+records::CommandError deadline_error(const tasks::TaskError& e) {
+  return e.kind() == tasks::TaskError::Kind::Validation ? records::CommandError(e.message()) : records::CommandError(e.to_string());
 }
 
-Outcome<std::string> upcoming_deadlines_json(db::ConnectionPool& db, const time::Clock& clock,
+records::Outcome<std::string> upcoming_deadlines_json(db::ConnectionPool& db, const time::Clock& clock,
                                              const AccountContext& account, std::int64_t days) {
-  if (auto adopted = ensure_local_owner_scope(db, account.owner_key, account.aliases); !adopted) {
+  if (auto adopted = notes::ensure_local_owner_scope(db, account.owner_key, account.aliases); !adopted) {
     return adopted.error();
   }
   auto conn = db.acquire();
@@ -48,4 +48,4 @@ Outcome<std::string> upcoming_deadlines_json(db::ConnectionPool& db, const time:
   return out;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::ask

@@ -11,17 +11,17 @@
 #include "orlix/tasks/task_error.h"
 #include "records/outcome.h"
 
-namespace orlix::commands {
+namespace orlix::ask {
 
 // [{id, title, due_time, priority}, ...]; `with_time` false writes every due time as null.
 void write_deadline_list(std::string& out, const std::vector<tasks::task::Model>& list, bool with_time);
 
 // A task error as the deadline commands report it: the window limit in its own words.
-CommandError deadline_error(const tasks::TaskError& e);
+records::CommandError deadline_error(const tasks::TaskError& e);
 
 // The account's open tasks due from today to today + `days`, as the JSON list; legacy rows are adopted
 // first. Blocks on the database.
-Outcome<std::string> upcoming_deadlines_json(db::ConnectionPool& db, const time::Clock& clock,
+records::Outcome<std::string> upcoming_deadlines_json(db::ConnectionPool& db, const time::Clock& clock,
                                              const AccountContext& account, std::int64_t days);
 
-}  // namespace orlix::commands
+}  // namespace orlix::ask

@@ -1,6 +1,6 @@
 #include "ask/empty_window_answer.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 std::optional<std::string_view> empty_window_answer(const std::optional<ResolvedTemporalScope>& scope,
                                                     std::size_t notes_found, bool is_french) {
@@ -13,4 +13,4 @@ std::optional<std::string_view> empty_window_answer(const std::optional<Resolved
                    : "I found no notes recorded in that period.";
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

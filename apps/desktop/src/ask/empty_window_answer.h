@@ -9,11 +9,11 @@
 
 #include "ask/resolved_scope.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 // The answer for an Explicit scope in which `notes_found` is 0; none otherwise (no scope, an inherited one, or
 // notes found).
 std::optional<std::string_view> empty_window_answer(const std::optional<ResolvedTemporalScope>& scope,
                                                     std::size_t notes_found, bool is_french);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

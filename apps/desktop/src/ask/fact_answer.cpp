@@ -4,7 +4,7 @@
 #include "orlix/db/repository/facts.h"
 #include "orlix/db/repository/notes.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 StructuredAnswer try_fact_lookup(const AskData& data, std::string_view rewritten_question) {
   const db::FactRepository facts;
@@ -23,4 +23,4 @@ StructuredAnswer try_fact_lookup(const AskData& data, std::string_view rewritten
   return std::optional<AskResponse>();
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -7,9 +7,9 @@
 
 #include "ask/ask_data.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 // Nothing when no form matches or no matching fact keeps its note; a failed read is the shared error's text.
 StructuredAnswer try_fact_lookup(const AskData& data, std::string_view rewritten_question);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -7,7 +7,7 @@
 #include "orlix/core/regex.h"
 #include "orlix/core/white_space.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 constexpr std::string_view kFactPatternsLogTarget = "orlix_desktop::commands::qa";
@@ -74,4 +74,4 @@ std::vector<FactQuery> fact_queries(std::string_view question) {
   return queries;
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

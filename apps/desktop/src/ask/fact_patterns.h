@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 struct FactQuery {
   std::string subject;    // lower-cased
@@ -26,4 +26,4 @@ struct FactQuery {
 // A name is the rest of the line without its trailing white space, "?", "!" and "."; apostrophes stay.
 std::vector<FactQuery> fact_queries(std::string_view question);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

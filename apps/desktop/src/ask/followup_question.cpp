@@ -13,7 +13,7 @@
 #include "orlix/fitness/catalog.h"
 #include "orlix/fitness/detection.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 using Words = std::initializer_list<std::string_view>;
@@ -150,4 +150,4 @@ bool question_is_followup(std::string_view question, time::Timestamp now) {
                                 "lequel exactement", "combien exactement", "laquelle exactement"});
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -12,7 +12,7 @@
 
 #include "orlix/core/timestamp.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 struct FollowupSignals {
   bool names_exercise = false;     // the continuation, without filler words, is a catalogue exercise
@@ -42,4 +42,4 @@ FollowupSignals structured_memory_followup_signals(std::string_view question, ti
 // "the first"/"the last"; an opening pronoun or reference; or a bare question about the cited memories.
 bool question_is_followup(std::string_view question, time::Timestamp now);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

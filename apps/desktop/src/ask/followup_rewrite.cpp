@@ -6,7 +6,7 @@
 #include "orlix/core/white_space.h"
 #include "orlix/core/words.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 constexpr std::string_view kJoiner = " \u2014 ";
@@ -52,4 +52,4 @@ std::optional<ResolvedTemporalScope> resolve_temporal_scope(std::string_view que
   return std::nullopt;
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -16,7 +16,7 @@
 #include "ask/resolved_scope.h"
 #include "orlix/core/timestamp.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 // The longest rewritten question, in characters.
 inline constexpr std::size_t kMaxRewrittenQuestionChars = 2000;
@@ -34,4 +34,4 @@ std::optional<ResolvedTemporalScope> resolve_temporal_scope(std::string_view que
                                                             std::string_view rewritten_question,
                                                             time::Timestamp now);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

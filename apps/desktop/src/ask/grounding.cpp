@@ -7,7 +7,7 @@
 #include "ask/match_text.h"
 #include "orlix/core/white_space.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 constexpr std::size_t kGroundingTranscriptChars = 8000;
@@ -75,4 +75,4 @@ GroundingSignals retained_grounding_signals(std::span<const std::string> tokens,
   return signals;
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

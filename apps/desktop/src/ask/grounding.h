@@ -13,7 +13,7 @@
 
 #include "orlix/db/repository/note_search.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 inline constexpr std::size_t kMaxGroundingTokens = 12;
 
@@ -35,4 +35,4 @@ GroundingSignals retained_grounding_signals(std::span<const std::string> tokens,
                                             const std::unordered_map<std::int64_t, float>& similarity_by_note,
                                             std::span<const db::NoteSearchDocument> kept);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

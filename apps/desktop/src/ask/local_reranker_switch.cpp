@@ -2,8 +2,8 @@
 
 #include "app/env_flag.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 bool local_ask_reranker_enabled() { return app::env_flag_is_set(kLocalRerankerVariable); }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -3,10 +3,10 @@
 // Safe on any thread that does not change the environment meanwhile.
 #pragma once
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 inline constexpr const char* kLocalRerankerVariable = "ORLIX_ENABLE_LOCAL_RERANKER";
 
 bool local_ask_reranker_enabled();
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -4,7 +4,7 @@
 #include "orlix/core/utf8.h"
 #include "orlix/core/words.h"
 
-namespace orlix::commands {
+namespace orlix::ask {
 namespace {
 
 // The French letters that fold, as their plain lower-case letter; 0 for every other code point.
@@ -72,7 +72,6 @@ std::string padded_match_text(std::string_view text) {
   return " " + normalize_match_text(text) + " ";
 }
 
-namespace qa {
 
 std::string truncate_chars(std::string_view text, std::size_t max_chars) {
   std::size_t count = 0;
@@ -90,5 +89,4 @@ std::string truncate_chars(std::string_view text, std::size_t max_chars) {
   return std::string(text.substr(0, max_chars == 0 ? 0 : cut)) + "\u2026";
 }
 
-}  // namespace qa
-}  // namespace orlix::commands
+}  // namespace orlix::ask

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace orlix::commands {
+namespace orlix::ask {
 
 // Lower-case words of letters and digits joined by single spaces. The French accented vowels and the cedilla
 // (À Â Ä Ç È É Ê Ë Î Ï Ô Ö Ù Û Ü in both cases) fold to plain letters; no other letter is folded. Every other
@@ -20,11 +20,9 @@ std::string normalize_match_text(std::string_view text);
 // The matching form with one space before and after, so that entries written " like this " match whole words.
 std::string padded_match_text(std::string_view text);
 
-namespace qa {
 
 // `text` when it has at most `max_chars` code points; otherwise its first `max_chars` - 1 code points and "…".
 // A limit of 0 gives "…" alone.
 std::string truncate_chars(std::string_view text, std::size_t max_chars);
 
-}  // namespace qa
-}  // namespace orlix::commands
+}  // namespace orlix::ask

@@ -13,16 +13,16 @@
 namespace orlix::json {
 
 template <>
-struct Record<commands::qa::SnapshotTurn> {
-  using T = commands::qa::SnapshotTurn;
+struct Record<ask::SnapshotTurn> {
+  using T = ask::SnapshotTurn;
   static constexpr std::string_view name = "SnapshotTurn";
   static constexpr auto fields = std::tuple{required("role", &T::role), required("text", &T::text),
                                             required("note_ids", &T::note_ids), required("task_ids", &T::task_ids)};
 };
 
 template <>
-struct Record<commands::qa::SnapshotTask> {
-  using T = commands::qa::SnapshotTask;
+struct Record<ask::SnapshotTask> {
+  using T = ask::SnapshotTask;
   static constexpr std::string_view name = "SnapshotTask";
   static constexpr auto fields = std::tuple{
       required("id", &T::id),           required("title", &T::title),
@@ -35,8 +35,8 @@ struct Record<commands::qa::SnapshotTask> {
 };
 
 template <>
-struct Record<commands::qa::MemoryAgentSnapshot> {
-  using T = commands::qa::MemoryAgentSnapshot;
+struct Record<ask::MemoryAgentSnapshot> {
+  using T = ask::MemoryAgentSnapshot;
   static constexpr std::string_view name = "MemoryAgentSnapshot";
   static constexpr auto fields = std::tuple{
       required("version", &T::version),
@@ -53,7 +53,7 @@ struct Record<commands::qa::MemoryAgentSnapshot> {
 
 }  // namespace orlix::json
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 constexpr std::size_t kTurnTextChars = 600;
@@ -123,13 +123,13 @@ void constrain_memory_snapshot_to_exact_scope(MemoryAgentSnapshot& snapshot) {
   snapshot.search_results.clear();
 }
 
-Outcome<std::string> serialize_memory_agent_snapshot(MemoryAgentSnapshot snapshot) {
+records::Outcome<std::string> serialize_memory_agent_snapshot(MemoryAgentSnapshot snapshot) {
   constrain_memory_snapshot_to_exact_scope(snapshot);
   for (;;) {
     std::string text = json::to_text(snapshot);
     if (text::count_code_points(text) <= kSnapshotMaxChars) return text;
-    if (!remove_one_item(snapshot)) return CommandError(std::string(kSnapshotTooLargeText));
+    if (!remove_one_item(snapshot)) return records::CommandError(std::string(kSnapshotTooLargeText));
   }
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

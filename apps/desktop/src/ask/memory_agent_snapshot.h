@@ -2,7 +2,7 @@
 // and its wire form: one compact JSON object of at most 31000 characters, shortened by fixed compaction steps
 // when it is larger.
 //   MemoryAgentSnapshot s{.as_of_date = "2024-03-10", .conversation = turns, .recent_captures = recent};
-//   auto text = qa::serialize_memory_agent_snapshot(std::move(s));   // or the error to end the Ask with
+//   auto text = ask::serialize_memory_agent_snapshot(std::move(s));   // or the error to end the Ask with
 // Keys are written in declaration order; an absent optional is written as null, never left out. Pure functions;
 // safe on any thread.
 #pragma once
@@ -18,7 +18,7 @@
 #include "ask/qa_turn.h"
 #include "records/command_replies.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 inline constexpr std::size_t kSnapshotMaxChars = 31000;
 inline constexpr std::string_view kSnapshotTooLargeText = "Ask memory context is too large after safe compaction.";
@@ -55,9 +55,9 @@ struct MemoryAgentSnapshot {
   std::vector<SnapshotTurn> conversation;  // oldest first
   std::vector<SnapshotTask> open_tasks;
   std::vector<std::int64_t> focus_task_ids;
-  std::vector<MemoryCapture> recent_captures;
-  std::vector<MemoryCapture> scoped_captures;
-  std::vector<MemoryCapture> search_results;
+  std::vector<records::MemoryCapture> recent_captures;
+  std::vector<records::MemoryCapture> scoped_captures;
+  std::vector<records::MemoryCapture> search_results;
 };
 
 // The conversation item of a turn; none when the role is not exactly "user" or "assistant" or the text is blank.
@@ -75,6 +75,6 @@ void constrain_memory_snapshot_to_exact_scope(MemoryAgentSnapshot& snapshot);
 // per step, by the first rule that applies: the last search result; the last recent capture while more than 4;
 // the oldest conversation item while more than 4; the last open task while more than 20, its id leaving
 // focus_task_ids. When none applies: kSnapshotTooLargeText. Scoped captures are never shortened.
-Outcome<std::string> serialize_memory_agent_snapshot(MemoryAgentSnapshot snapshot);
+records::Outcome<std::string> serialize_memory_agent_snapshot(MemoryAgentSnapshot snapshot);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

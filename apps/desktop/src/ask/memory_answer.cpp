@@ -26,7 +26,7 @@
 #include "orlix/db/repository/projects.h"
 #include "orlix/tasks/repository/task_repo.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 constexpr auto kRecentWindow = std::chrono::seconds(2592000);  // 30 days
@@ -139,15 +139,15 @@ std::string_view profile_text(AskProfile profile) { return profile == AskProfile
 
 }  // namespace
 
-Outcome<MemoryAgentSnapshot> build_memory_agent_snapshot(const AskAccount& account, const AskTurn& turn,
+records::Outcome<MemoryAgentSnapshot> build_memory_agent_snapshot(const AskAccount& account, const AskTurn& turn,
                                                          const NoteRetrieval& retrieval) {
   const SnapshotFlags flags = snapshot_flags(turn);
   const time::Date today = time::local_date(turn.now);
   auto conn = account.db.acquire();
-  if (!conn) return CommandError("Ask task retrieval failed: " + conn.error().to_string());
+  if (!conn) return records::CommandError("Ask task retrieval failed: " + conn.error().to_string());
 
   auto open = tasks::TaskRepository().list_open(**conn, account.user_id, account.owner_key, kOpenTasksRead);
-  if (!open) return CommandError("Ask task retrieval failed: " + open.error().to_string());
+  if (!open) return records::CommandError("Ask task retrieval failed: " + open.error().to_string());
   sort_open_tasks(*open, today);
   const std::set<std::int64_t> referenced = referenced_task_ids_for_snapshot(
       std::vector<QATurn>(turn.history.begin(), turn.history.end()), flags.refer_to_cited_tasks);
@@ -159,7 +159,7 @@ Outcome<MemoryAgentSnapshot> build_memory_agent_snapshot(const AskAccount& accou
   std::map<std::int64_t, std::string> project_names;
   if (std::any_of(open->begin(), open->end(), [](const auto& t) { return t.project_id && *t.project_id > 0; })) {
     auto projects = db::ProjectRepository().list(**conn, account.user_id, account.owner_key);
-    if (!projects) return CommandError("Ask project retrieval failed: " + projects.error().to_string());
+    if (!projects) return records::CommandError("Ask project retrieval failed: " + projects.error().to_string());
     for (const auto& project : *projects) project_names.emplace(project.id, project.name);
   }
 
@@ -173,7 +173,7 @@ Outcome<MemoryAgentSnapshot> build_memory_agent_snapshot(const AskAccount& accou
 
   const db::SearchDocumentFilter recent_filter{.limit = kRecentCaptures, .created_since = turn.now - kRecentWindow};
   auto recent = db::NoteRepository().list_search_documents_filtered(**conn, account.owner_key, recent_filter);
-  if (!recent) return CommandError("Ask recent-memory retrieval failed: " + recent.error().to_string());
+  if (!recent) return records::CommandError("Ask recent-memory retrieval failed: " + recent.error().to_string());
   for (const auto& document : *recent) snapshot.recent_captures.push_back(memory_capture(document_row(document), {}));
 
   auto& captures = flags.scoped_captures ? snapshot.scoped_captures : snapshot.search_results;
@@ -191,7 +191,7 @@ Outcome<MemoryAgentSnapshot> build_memory_agent_snapshot(const AskAccount& accou
   return snapshot;
 }
 
-Outcome<AskResponse> answer_from_memory(const AskAccount& account, const AskTurn& turn,
+records::Outcome<AskResponse> answer_from_memory(const AskAccount& account, const AskTurn& turn,
                                         const NoteRetrieval& retrieval) {
   auto built = build_memory_agent_snapshot(account, turn, retrieval);
   if (!built) return built.error();
@@ -240,9 +240,9 @@ Outcome<AskResponse> answer_from_memory(const AskAccount& account, const AskTurn
   if (!answer) {
     // The client's own account check speaks for the whole question, as Ask's guard does.
     if (answer.error().kind() == cloud::CloudError::Kind::AccountChanged) {
-      return CommandError(std::string(kAskAccountChangedText));
+      return records::CommandError(std::string(kAskAccountChangedText));
     }
-    return CommandError("Cloud memory agent failed: " + answer.error().to_string());
+    return records::CommandError("Cloud memory agent failed: " + answer.error().to_string());
   }
   MemorySource source;
   if (answer->memory_sources) {
@@ -255,4 +255,4 @@ Outcome<AskResponse> answer_from_memory(const AskAccount& account, const AskTurn
                      .confidence = cited ? kCitedAnswerConfidence : kUncitedAnswerConfidence};
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -30,7 +30,7 @@ namespace orlix::db {
 class ConnectionPool;
 }
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 inline constexpr std::uint64_t kOpenTasksRead = 120;
 inline constexpr std::size_t kSnapshotOpenTasks = 30;
@@ -69,14 +69,14 @@ struct AskTurn {
 
 // The snapshot the memory agent would receive for the turn, before the exact-scope constraint and compaction. Fails
 // with "Ask task retrieval failed: {}", "Ask project retrieval failed: {}" or "Ask recent-memory retrieval failed: {}".
-Outcome<MemoryAgentSnapshot> build_memory_agent_snapshot(const AskAccount& account, const AskTurn& turn,
+records::Outcome<MemoryAgentSnapshot> build_memory_agent_snapshot(const AskAccount& account, const AskTurn& turn,
                                                          const NoteRetrieval& retrieval);
 
 // The prepared answer (the caller still runs finish_ask_answer): the empty-period text (confidence 1), the
 // not-found text (confidence 0), or the memory agent's answer with its cited notes and tasks (0.88 when it cites
 // any, else 0.35). A failed backend call is "Cloud memory agent failed: {}"; an account change, the
 // ASK_ACCOUNT_CHANGED text.
-Outcome<AskResponse> answer_from_memory(const AskAccount& account, const AskTurn& turn,
+records::Outcome<AskResponse> answer_from_memory(const AskAccount& account, const AskTurn& turn,
                                         const NoteRetrieval& retrieval);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -17,7 +17,7 @@
 #include "orlix/core/words.h"
 #include "orlix/json/convert.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 constexpr std::size_t kMaxQueryTerms = 8;
@@ -132,7 +132,7 @@ std::string question_excerpt(const db::SearchDocumentRow& document, std::string_
 
 std::vector<std::string> memory_query_terms(std::string_view question) {
   std::vector<std::string> terms;
-  for (std::string_view token : alphanumeric_tokens(question)) {
+  for (std::string_view token : records::alphanumeric_tokens(question)) {
     const std::string_view piece = text::trim_white_space(token);
     if (piece.size() <= 2) continue;
     terms.push_back(text::to_ascii_lowercase(piece));
@@ -141,7 +141,7 @@ std::vector<std::string> memory_query_terms(std::string_view question) {
   return terms;
 }
 
-MemoryCapture memory_capture(const db::SearchDocumentRow& document, std::optional<std::string_view> question) {
+records::MemoryCapture memory_capture(const db::SearchDocumentRow& document, std::optional<std::string_view> question) {
   const std::string block = metadata_block(document.metadata);
   const std::string excerpt = question ? question_excerpt(document, *question)
                                        : truncate_chars(trimmed(document.transcription_text), kCaptureExcerptChars);
@@ -152,7 +152,7 @@ MemoryCapture memory_capture(const db::SearchDocumentRow& document, std::optiona
     combined = excerpt;
   }
 
-  MemoryCapture capture;
+  records::MemoryCapture capture;
   capture.id = document.id;
   capture.title = truncate_chars(trimmed(document.title), kCaptureTitleChars);
   capture.captured_at = local_rfc3339(document.created_at);
@@ -164,4 +164,4 @@ MemoryCapture memory_capture(const db::SearchDocumentRow& document, std::optiona
   return capture;
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

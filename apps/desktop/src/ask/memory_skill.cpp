@@ -8,7 +8,7 @@
 #include "ask/match_text.h"
 #include "orlix/core/white_space.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 using Words = std::initializer_list<std::string_view>;
@@ -98,4 +98,4 @@ MemorySkill select_memory_skill(std::string_view question, std::span<const QATur
   return {MemorySkill::Kind::Search, {}};
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -16,7 +16,7 @@
 #include "ask/resolved_scope.h"
 #include "orlix/core/timestamp.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 inline constexpr std::size_t kMaxSourceFollowupNotes = 12;
 
@@ -37,4 +37,4 @@ struct MemorySkill {
 MemorySkill select_memory_skill(std::string_view question, std::span<const QATurn> history,
                                 const std::optional<ResolvedTemporalScope>& scope, time::Timestamp now);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -16,7 +16,7 @@
 #include "orlix/db/repository/settings.h"
 #include "orlix/db/transaction.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 std::mutex& running_mutex() {
@@ -211,4 +211,4 @@ void ensure_single_note_embedding(db::ConnectionPool& db, AskModels& models, con
   }
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

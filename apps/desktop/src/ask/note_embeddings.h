@@ -17,7 +17,7 @@ namespace orlix::db {
 class ConnectionPool;
 }
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 inline constexpr std::string_view kEmbeddingModelId = "multilingual-e5-small-v1";
 inline constexpr std::size_t kBackfillPageSize = 64;
@@ -52,4 +52,4 @@ std::optional<std::string> ensure_note_embeddings(db::ConnectionPool& db, AskMod
 void ensure_single_note_embedding(db::ConnectionPool& db, AskModels& models, const std::string& owner_key,
                                   std::int64_t note_id);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -23,7 +23,7 @@ namespace orlix::db {
 class ConnectionPool;
 }
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 inline constexpr std::size_t kFullTextHits = 10;
 inline constexpr std::size_t kSearchDocuments = 1000;
@@ -50,7 +50,7 @@ struct NoteRetrievalContext {
 
 // The notes of the skill. A failing search or document read is "Ask retrieval failed: {error}"; a failing
 // model is not an error (no vector hits; the fusion order).
-TextOr<NoteRetrieval> retrieve_notes(const NoteRetrievalContext& context, const MemorySkill& skill,
+records::TextOr<NoteRetrieval> retrieve_notes(const NoteRetrievalContext& context, const MemorySkill& skill,
                                      std::string_view rewritten_question,
                                      const std::optional<temporal::TemporalScope>& scope);
 
@@ -59,4 +59,4 @@ TextOr<NoteRetrieval> retrieve_notes(const NoteRetrievalContext& context, const 
 // (logged). Results of the other skills are returned unchanged.
 NoteRetrieval drop_weak_note_candidates(NoteRetrieval retrieval, const MemorySkill& skill);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

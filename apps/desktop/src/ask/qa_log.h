@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 inline constexpr std::string_view kQaTarget = "orlix_desktop::commands::qa";
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

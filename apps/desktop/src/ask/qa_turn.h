@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 struct QATurn {
   std::string role;  // "user" or "assistant", exact
@@ -16,4 +16,4 @@ struct QATurn {
   friend bool operator==(const QATurn&, const QATurn&) = default;
 };
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

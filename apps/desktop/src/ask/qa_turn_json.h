@@ -1,7 +1,7 @@
 // How a conversation turn arrives from the front end: a JSON object ({"role", "text", "noteIds", "taskIds"},
 // unknown keys ignored, a repeated key refused by the text reader) or an array of 2 to 4 elements in that order.
 // The id lists default to empty.
-//   auto turn = json::from_text<qa::QATurn>(R"(["user","hi"])");   // {role "user", text "hi", no ids}
+//   auto turn = json::from_text<ask::QATurn>(R"(["user","hi"])");   // {role "user", text "hi", no ids}
 #pragma once
 
 #include <string_view>
@@ -13,8 +13,8 @@
 namespace orlix::json {
 
 template <>
-struct Record<commands::qa::QATurn> {
-  using T = commands::qa::QATurn;
+struct Record<ask::QATurn> {
+  using T = ask::QATurn;
   static constexpr std::string_view name = "QATurn";
   static constexpr auto fields = std::tuple{required("role", &T::role), required("text", &T::text),
                                             defaulted("noteIds", &T::note_ids), defaulted("taskIds", &T::task_ids)};

@@ -19,7 +19,7 @@
 #include "orlix/tasks/repository/task_repo.h"
 #include "records/parsed_text.h"
 
-namespace orlix::commands {
+namespace orlix::ask {
 namespace {
 
 using db::NoteSearchDocument;
@@ -36,7 +36,7 @@ std::size_t char_count(std::string_view text) {
   return n;
 }
 
-void push_attention_point(std::vector<BriefingAttentionPoint>& points, std::set<std::string>& seen,
+void push_attention_point(std::vector<records::BriefingAttentionPoint>& points, std::set<std::string>& seen,
                           std::string_view kind, std::string_view text, std::int64_t note_id) {
   std::string cleaned = clean_evidence_text(text, kAttentionText);
   if (cleaned.size() < 4) return;
@@ -52,7 +52,7 @@ const nlohmann::json* array_at(const nlohmann::json& object, const char* key, co
   return &*it;
 }
 
-void points_of_row(const NoteSearchDocument& row, std::vector<BriefingAttentionPoint>& points,
+void points_of_row(const NoteSearchDocument& row, std::vector<records::BriefingAttentionPoint>& points,
                    std::set<std::string>& seen) {
   if (!row.metadata) return;
   const auto metadata = nlohmann::json::parse(*row.metadata, nullptr, false);
@@ -110,7 +110,7 @@ std::string clean_evidence_text(std::string_view input, std::size_t max) {
       out += c;
     }
   }
-  return char_count(out) > max ? qa::truncate_chars(out, max) : out;
+  return char_count(out) > max ? ask::truncate_chars(out, max) : out;
 }
 
 std::string_view evidence_text(const NoteSearchDocument& row) {
@@ -121,8 +121,8 @@ std::string_view evidence_text(const NoteSearchDocument& row) {
   return text::trim_white_space(row.transcription_text);
 }
 
-std::vector<BriefingTopic> local_topics(std::span<const NoteSearchDocument> rows) {
-  std::vector<BriefingTopic> topics;
+std::vector<records::BriefingTopic> local_topics(std::span<const NoteSearchDocument> rows) {
+  std::vector<records::BriefingTopic> topics;
   std::set<std::string> seen;
   for (const auto& row : rows) {
     if (topics.size() >= kMaxListed) break;
@@ -135,8 +135,8 @@ std::vector<BriefingTopic> local_topics(std::span<const NoteSearchDocument> rows
   return topics;
 }
 
-std::vector<BriefingAttentionPoint> local_attention_points(std::span<const NoteSearchDocument> rows) {
-  std::vector<BriefingAttentionPoint> points;
+std::vector<records::BriefingAttentionPoint> local_attention_points(std::span<const NoteSearchDocument> rows) {
+  std::vector<records::BriefingAttentionPoint> points;
   std::set<std::string> seen;
   for (const auto& row : rows) {
     points_of_row(row, points, seen);
@@ -172,11 +172,11 @@ std::pair<std::string, std::size_t> build_recent_context(std::span<const NoteSea
   return {std::move(context), used};
 }
 
-Outcome<RecentBriefingEvidence> gather_recent_briefing_evidence(db::ConnectionPool& pool, const time::Clock& clock,
+records::Outcome<RecentBriefingEvidence> gather_recent_briefing_evidence(db::ConnectionPool& pool, const time::Clock& clock,
                                                                 std::string_view owner_key,
                                                                 std::span<const std::string> owner_aliases,
                                                                 std::int64_t user_id, std::uint8_t days) {
-  if (auto adopted = ensure_local_owner_scope(pool, owner_key, owner_aliases); !adopted) return adopted.error();
+  if (auto adopted = notes::ensure_local_owner_scope(pool, owner_key, owner_aliases); !adopted) return adopted.error();
   const time::Timestamp now = clock.now();
   const time::Timestamp window_start = now - std::chrono::seconds(86'400LL * days);
   auto conn = pool.acquire();
@@ -220,14 +220,14 @@ Outcome<RecentBriefingEvidence> gather_recent_briefing_evidence(db::ConnectionPo
     evidence.sources.push_back({row.id, clean_evidence_text(row.title, kSourceTitle),
                                 text.empty() ? std::nullopt
                                              : std::optional<std::string>(clean_evidence_text(text, kSourceSummary)),
-                                std::string(type_name(row.note_type)), utc_instant_text(row.created_at)});
+                                std::string(type_name(row.note_type)), records::utc_instant_text(row.created_at)});
   }
 
   const time::Date today = time::local_date(now);
   const time::Date window_start_date(std::chrono::floor<std::chrono::days>(window_start));
   auto focus = tasks::TaskRepository(clock).list_recent_focus(**conn, user_id, owner_key, window_start,
                                                               window_start_date, kMaxListed);
-  if (!focus) return CommandError(focus.error().to_string());
+  if (!focus) return records::CommandError(focus.error().to_string());
   for (const auto& task : *focus) {
     evidence.focus_tasks.push_back(
         {task.id, clean_evidence_text(task.title, kFocusTitle),
@@ -237,15 +237,15 @@ Outcome<RecentBriefingEvidence> gather_recent_briefing_evidence(db::ConnectionPo
 
   evidence.fingerprint = sync::sha256_hex(context);
   evidence.context = std::move(context);
-  evidence.generated_at = utc_instant_text(now);
+  evidence.generated_at = records::utc_instant_text(now);
   evidence.topics = local_topics(sources);
   evidence.attention = local_attention_points(sources);
   evidence.days = days;
   return evidence;
 }
 
-RecentBriefingResponse local_recent_briefing_response(const RecentBriefingEvidence& evidence) {
-  RecentBriefingResponse reply;
+records::RecentBriefingResponse local_recent_briefing_response(const RecentBriefingEvidence& evidence) {
+  records::RecentBriefingResponse reply;
   reply.days = evidence.days;
   reply.generated_at = evidence.generated_at;
   reply.fingerprint = evidence.fingerprint;
@@ -276,13 +276,13 @@ RecentBriefingResponse local_recent_briefing_response(const RecentBriefingEviden
   return reply;
 }
 
-std::optional<std::vector<std::int64_t>> validated_note_ids(std::span<const BriefingSource> sources,
+std::optional<std::vector<std::int64_t>> validated_note_ids(std::span<const records::BriefingSource> sources,
                                                             std::span<const std::int64_t> cited) {
   if (cited.empty() || sources.empty()) return std::nullopt;
   std::vector<std::int64_t> ids;
   for (std::int64_t id : cited) {
     const bool is_source =
-        std::any_of(sources.begin(), sources.end(), [id](const BriefingSource& s) { return s.id == id; });
+        std::any_of(sources.begin(), sources.end(), [id](const records::BriefingSource& s) { return s.id == id; });
     if (!is_source) return std::nullopt;
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
   }
@@ -290,10 +290,10 @@ std::optional<std::vector<std::int64_t>> validated_note_ids(std::span<const Brie
   return ids;
 }
 
-RecentBriefingResponse merge_generated_briefing(const RecentBriefingEvidence& evidence,
+records::RecentBriefingResponse merge_generated_briefing(const RecentBriefingEvidence& evidence,
                                                 const cloud::CloudRecentBriefing& briefing,
                                                 const std::string& generated_at) {
-  RecentBriefingResponse reply = local_recent_briefing_response(evidence);
+  records::RecentBriefingResponse reply = local_recent_briefing_response(evidence);
   const auto& sources = evidence.sources;
 
   std::string headline = clean_evidence_text(briefing.headline, 100);
@@ -305,7 +305,7 @@ RecentBriefingResponse merge_generated_briefing(const RecentBriefingEvidence& ev
     reply.overview_note_ids = std::move(*ids);
   }
 
-  std::vector<BriefingTopic> topics;
+  std::vector<records::BriefingTopic> topics;
   for (const auto& topic : briefing.topics) {
     if (topics.size() >= kMaxListed) break;
     auto ids = validated_note_ids(sources, topic.note_ids);
@@ -317,7 +317,7 @@ RecentBriefingResponse merge_generated_briefing(const RecentBriefingEvidence& ev
   }
   if (!topics.empty()) reply.topics = std::move(topics);
 
-  std::vector<BriefingAttentionPoint> points;
+  std::vector<records::BriefingAttentionPoint> points;
   for (const auto& point : briefing.attention) {
     if (points.size() >= kMaxListed) break;
     auto ids = validated_note_ids(sources, point.note_ids);
@@ -340,4 +340,4 @@ std::string briefing_idempotency_key(std::string_view owner_key, std::uint8_t da
   return "briefing-" + sync::sha256_hex(fmt::format("{}:{}:{}", owner_key, days, fingerprint));
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::ask

@@ -7,7 +7,7 @@
 #include "orlix/core/utf8.h"
 #include "orlix/core/white_space.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 RerankedCandidates in_fusion_order(std::vector<db::NoteSearchDocument> candidates) {
@@ -54,4 +54,4 @@ RerankedCandidates rerank_candidates_with_policy(const AskRankingModels& models,
   return reranked;
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -11,7 +11,7 @@
 #include "ask/ask_ranking_models.h"
 #include "orlix/db/repository/note_search.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 inline constexpr std::size_t kMaxKeptCandidates = 6;
 inline constexpr std::size_t kRerankPassageChars = 1024;
@@ -32,4 +32,4 @@ RerankedCandidates rerank_candidates_with_policy(const AskRankingModels& models,
                                                  std::string_view question,
                                                  std::vector<db::NoteSearchDocument> candidates);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

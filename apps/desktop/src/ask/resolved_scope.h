@@ -4,7 +4,7 @@
 
 #include "ask/temporal/temporal_scope.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 enum class ScopeOrigin { Explicit, Inherited };
 
@@ -14,4 +14,4 @@ struct ResolvedTemporalScope {
   friend bool operator==(const ResolvedTemporalScope&, const ResolvedTemporalScope&) = default;
 };
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

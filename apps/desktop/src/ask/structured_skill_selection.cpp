@@ -6,7 +6,7 @@
 #include "ask/match_text.h"
 #include "ask/temporal/detect_temporal_scope.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 constexpr std::array kWorkoutWords = {" sport ",        " sportive ", " sportives ", " entrainement ", " entrainements ",
@@ -51,4 +51,4 @@ StructuredMemorySkill select_structured_memory_skill(std::string_view question, 
   return StructuredMemorySkill::None;
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

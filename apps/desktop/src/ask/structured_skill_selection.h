@@ -10,9 +10,9 @@
 #include "ask/workout_questions.h"
 #include "orlix/core/timestamp.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 StructuredMemorySkill select_structured_memory_skill(std::string_view question, std::string_view rewritten_question,
                                                      time::Timestamp now);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

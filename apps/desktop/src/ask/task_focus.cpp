@@ -7,7 +7,7 @@
 #include "ask/followup_question.h"
 #include "ask/match_text.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> needles) {
@@ -48,4 +48,4 @@ bool should_focus_tasks_for_turn(std::string_view question, std::string_view rew
   return question_is_followup(question, now) && !history.empty() && !history.back().task_ids.empty();
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

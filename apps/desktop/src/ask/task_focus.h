@@ -15,7 +15,7 @@
 #include "ask/resolved_scope.h"
 #include "orlix/core/timestamp.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 // True for a question about tasks with an urgency or next-step word, or asking what to do or what the
 // priorities are; false whenever it refers to notes, meetings, decisions or a conversation.
@@ -27,4 +27,4 @@ bool should_focus_tasks_for_turn(std::string_view question, std::string_view rew
                                  std::span<const QATurn> history, const MemorySkill& skill,
                                  const std::optional<ResolvedTemporalScope>& scope, time::Timestamp now);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -22,7 +22,7 @@
 #include "orlix/fitness/repository/workout_repo.h"
 #include "records/text_helpers.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 namespace workout_repo = fitness::workout_repo;
@@ -35,7 +35,7 @@ constexpr std::uint64_t kHistorySetRows = 20001;    // likewise
 constexpr std::size_t kHistoryExercisesChars = 8000;
 constexpr std::size_t kHistoryBodyChars = 48000;
 
-CommandError fitness_failure(const fitness::FitnessError& e) { return CommandError(e.to_string()); }
+records::CommandError fitness_failure(const fitness::FitnessError& e) { return records::CommandError(e.to_string()); }
 
 std::string day_month_year(time::Date date) {
   return fmt::format("{:02}/{:02}/{:04}", static_cast<unsigned>(date.day()), static_cast<unsigned>(date.month()),
@@ -103,7 +103,7 @@ StructuredAnswer try_latest_workout_lookup(const AskData& data, std::string_view
   const std::string label = session_label(found);
   const std::string date = day_month_year(found.effective_workout_date());
   std::string lines;
-  for (const std::string& line : bullet_lines(summarize_workout_sets(*sets, *names, is_french))) {
+  for (const std::string& line : records::bullet_lines(summarize_workout_sets(*sets, *names, is_french))) {
     if (!lines.empty()) lines += '\n';
     lines += line;
   }
@@ -230,4 +230,4 @@ StructuredAnswer try_fitness_pr_lookup(const AskData& data, std::string_view que
   return std::optional<AskResponse>();
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -11,7 +11,7 @@
 #include "ask/ask_data.h"
 #include "ask/temporal/temporal_scope.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 // The most recent session (of the sport the question names, inside `scope` when given) with a summary of its
 // sets; sessions with sets come first. Nothing when no session matches, or when the question qualifies the
@@ -33,4 +33,4 @@ StructuredAnswer try_fitness_pr_lookup(const AskData& data, std::string_view que
                                        std::string_view rewritten_question, bool is_french,
                                        bool followup_names_exercise_metric_or_count);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -8,7 +8,7 @@
 
 #include "orlix/core/white_space.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 using fitness::RecordType;
@@ -152,4 +152,4 @@ std::string markdown_table_cell(std::string_view text) {
   return out;
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -15,7 +15,7 @@
 #include "orlix/fitness/personal_record.h"
 #include "orlix/fitness/workout_set.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 using ExerciseNames = std::map<std::int64_t, std::string>;
 
@@ -35,4 +35,4 @@ std::string format_record_metric(const fitness::personal_record::Model& record, 
 // * < > [ ] \ _ ` | ~ are escaped with a backslash.
 std::string markdown_table_cell(std::string_view text);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

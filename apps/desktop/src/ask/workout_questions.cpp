@@ -9,7 +9,7 @@
 #include "orlix/core/utf8.h"
 #include "orlix/fitness/detection.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 using fitness::RecordType;
@@ -195,4 +195,4 @@ std::optional<fitness::exercise::Model> match_exercise_name(std::span<const fitn
   return longest(near_hits);
 }
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

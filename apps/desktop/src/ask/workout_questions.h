@@ -15,7 +15,7 @@
 #include "orlix/fitness/exercise.h"
 #include "orlix/fitness/personal_record.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 
 // Which structured path a question takes.
 enum class StructuredMemorySkill { PersonalRecord, LatestWorkout, WorkoutHistory, None };
@@ -49,4 +49,4 @@ SportQualifier workout_sport_qualifier(std::string_view question);
 std::optional<fitness::exercise::Model> match_exercise_name(std::span<const fitness::exercise::Model> exercises,
                                                             std::string_view question);
 
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

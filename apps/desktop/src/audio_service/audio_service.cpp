@@ -43,7 +43,7 @@ RecordingOperationGuard::~RecordingOperationGuard() {
 std::shared_ptr<AudioService> AudioService::create(AudioThreadDeps deps, std::optional<PushSamplesSender> push_sender) {
   auto inbox = std::make_shared<AudioInbox>();
   auto cells = std::make_shared<AudioSharedCells>();
-  auto [publisher, chunk_rx] = app::watch_channel<std::optional<audio::CaptureChunk>>(std::nullopt);
+  auto [publisher, chunk_rx] = contracts::watch_channel<std::optional<audio::CaptureChunk>>(std::nullopt);
   std::shared_ptr<AudioService> service(new AudioService(inbox, chunk_rx, cells, std::move(push_sender)));
   try {
     service->thread_ = std::thread([inbox, cells, exit = service->exit_, publisher = std::move(publisher),
@@ -117,13 +117,13 @@ Result<audio::RecordingResultDto> AudioService::stop() {
       *inbox_, [](OneShotSender<Result<audio::RecordingResultDto>> tx) { return AudioCommand(StopCommand{std::move(tx)}); }));
 }
 
-Result<std::unique_ptr<app::RecordingOperationClaim>> AudioService::begin_recording_operation(std::string_view op) {
+Result<std::unique_ptr<contracts::RecordingOperationClaim>> AudioService::begin_recording_operation(std::string_view op) {
   bool expected = false;
   if (!operation_in_progress_.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) {
     return error::Error::audio(fmt::format("Recording {} already in progress", op));
   }
   if (capture_active()) {
-    return std::unique_ptr<app::RecordingOperationClaim>(new RecordingOperationGuard(shared_from_this()));
+    return std::unique_ptr<contracts::RecordingOperationClaim>(new RecordingOperationGuard(shared_from_this()));
   }
   operation_in_progress_.store(false, std::memory_order_release);
   return error::Error::audio("No active recording");

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/audio_service.h"
-#include "app/watch.h"
+#include "contracts/audio_service.h"
+#include "contracts/watch.h"
 #include "audio_service/audio_inbox.h"
 #include "audio_service/audio_thread.h"
 #include "audio_service/capture_mode.h"
@@ -33,7 +33,7 @@ namespace orlix::audio_service {
 class AudioService;
 
 // Holds the single stop-or-cancel slot of a service; destroying it frees the slot.
-class RecordingOperationGuard final : public app::RecordingOperationClaim {
+class RecordingOperationGuard final : public contracts::RecordingOperationClaim {
  public:
   RecordingOperationGuard(RecordingOperationGuard&& other) noexcept
       : service_(std::move(other.service_)), armed_(std::exchange(other.armed_, false)) {}
@@ -47,9 +47,9 @@ class RecordingOperationGuard final : public app::RecordingOperationClaim {
   bool armed_ = true;
 };
 
-using ChunkReceiver = app::WatchReceiver<std::optional<audio::CaptureChunk>>;
+using ChunkReceiver = contracts::WatchReceiver<std::optional<audio::CaptureChunk>>;
 
-class AudioService final : public app::AudioService, public std::enable_shared_from_this<AudioService> {
+class AudioService final : public contracts::AudioService, public std::enable_shared_from_this<AudioService> {
  public:
   // Starts the audio thread; no device is touched until a start or a prewarm. `push_sender` attaches an
   // external PCM input (a service of the application has none).
@@ -68,7 +68,7 @@ class AudioService final : public app::AudioService, public std::enable_shared_f
   Result<audio::RecordingResultDto> stop() override;
   // Claims the single stop-or-cancel slot: Audio "Recording {op} already in progress" while another claim
   // holds it, "No active recording" when no capture runs (the slot stays free).
-  Result<std::unique_ptr<app::RecordingOperationClaim>> begin_recording_operation(std::string_view op) override;
+  Result<std::unique_ptr<contracts::RecordingOperationClaim>> begin_recording_operation(std::string_view op) override;
   // Claims the slot with "cancel", discards the capture and frees the slot.
   Status cancel();
   // Discards the capture; for callers that already hold the slot. Audio "No cancellable recording".
@@ -94,7 +94,7 @@ class AudioService final : public app::AudioService, public std::enable_shared_f
   // Raised by one after every start the thread confirmed.
   std::uint64_t capture_generation() const override { return capture_generation_.load(std::memory_order_acquire); }
   // The microphone's samples of each chunk, published by the thread before it mixes in the system sound.
-  app::WatchReceiver<app::InputSamples> input_samples() const override { return cells_->input_samples.subscribe(); }
+  contracts::WatchReceiver<contracts::InputSamples> input_samples() const override { return cells_->input_samples.subscribe(); }
   // A receiver of the live chunks: the newest chunk of the running capture, empty between captures.
   ChunkReceiver chunks() const override { return chunk_rx_; }
 

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string_view>
 
-#include "app/audio_service.h"
-#include "app/watch.h"
+#include "contracts/audio_service.h"
+#include "contracts/watch.h"
 #include "audio_service/audio_inbox.h"
 #include "audio_service/system_audio_input.h"
 #include "orlix/audio/engine/microphone_engine.h"
@@ -27,7 +27,7 @@ struct AudioSharedCells {
   std::atomic<bool> finalizing{false};
   std::atomic<std::uint32_t> level_bits{0};  // bit pattern of the latest chunk's level (a float)
   // The microphone's samples of the latest chunk, before the system sound is mixed in; empty between captures.
-  app::WatchSender<app::InputSamples> input_samples{std::nullopt};
+  contracts::WatchSender<contracts::InputSamples> input_samples{std::nullopt};
 
   float level() const;
   void set_level(float level);
@@ -40,7 +40,7 @@ struct AudioThreadDeps {
   std::filesystem::path recordings_dir;
 };
 
-using ChunkPublisher = app::WatchSender<std::optional<audio::CaptureChunk>>;
+using ChunkPublisher = contracts::WatchSender<std::optional<audio::CaptureChunk>>;
 
 // Runs the thread's loop until a Shutdown command has been handled; a live capture is finalized and its
 // recovery sidecar published first. Exceptions thrown by the engine pass through (the caller records them

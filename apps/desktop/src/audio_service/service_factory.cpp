@@ -55,7 +55,7 @@ void ServiceReaper::join_all() {
   for (auto& r : all) r.thread.join();
 }
 
-audio::AudioConfig engine_config(const app::AudioServiceConfig& config) {
+audio::AudioConfig engine_config(const contracts::AudioServiceConfig& config) {
   audio::AudioConfig out;
   out.device_name = config.preferred_device;
   out.sample_rate = config.sample_rate_hz;
@@ -66,15 +66,15 @@ audio::AudioConfig engine_config(const app::AudioServiceConfig& config) {
   return out;
 }
 
-Result<std::shared_ptr<app::AudioService>> ServiceFactory::create(const app::AudioServiceConfig& config,
+Result<std::shared_ptr<contracts::AudioService>> ServiceFactory::create(const contracts::AudioServiceConfig& config,
                                                                   const std::filesystem::path& recordings_dir) {
   auto service = AudioService::create(
       {.engines = engines_, .system_audio = system_audio_, .config = engine_config(config), .recordings_dir = recordings_dir});
   // The application holds the service through a handle of its own whose last release hands the service to the
   // reaper instead of destroying it in place. Guards of stop and cancel keep the service itself alive.
   AudioService* target = service.get();
-  return std::shared_ptr<app::AudioService>(
-      target, [service = std::move(service), reaper = reaper_](app::AudioService*) mutable {
+  return std::shared_ptr<contracts::AudioService>(
+      target, [service = std::move(service), reaper = reaper_](contracts::AudioService*) mutable {
         reaper->retire(std::move(service));
       });
 }

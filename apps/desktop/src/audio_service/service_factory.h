@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/audio_service.h"
+#include "contracts/audio_service.h"
 #include "audio_service/audio_service.h"
 #include "audio_service/system_audio_input.h"
 #include "orlix/audio/engine/microphone_engine.h"
@@ -43,7 +43,7 @@ class ServiceReaper {
   std::vector<Reaping> reapings_;  // guarded by mu_
 };
 
-class ServiceFactory final : public app::AudioServiceFactory {
+class ServiceFactory final : public contracts::AudioServiceFactory {
  public:
   ServiceFactory(std::shared_ptr<audio::MicrophoneEngineFactory> engines, std::shared_ptr<SystemAudioSource> system_audio)
       : engines_(std::move(engines)), system_audio_(std::move(system_audio)) {}
@@ -51,7 +51,7 @@ class ServiceFactory final : public app::AudioServiceFactory {
 
   // Starts a service's audio thread; no device is opened until a capture starts or the input is prewarmed.
   // Never fails.
-  Result<std::shared_ptr<app::AudioService>> create(const app::AudioServiceConfig& config,
+  Result<std::shared_ptr<contracts::AudioService>> create(const contracts::AudioServiceConfig& config,
                                                     const std::filesystem::path& recordings_dir) override;
   Result<std::vector<std::string>> list_input_devices() override { return engines_->list_devices(); }
 
@@ -63,7 +63,7 @@ class ServiceFactory final : public app::AudioServiceFactory {
 
 // The engine configuration the application's settings stand for: one channel, the first switch turning
 // speech detection on.
-audio::AudioConfig engine_config(const app::AudioServiceConfig& config);
+audio::AudioConfig engine_config(const contracts::AudioServiceConfig& config);
 
 // A factory over the sound server: microphone engines on its device layer, system audio from the monitor of
 // its default output. The sound server's library and connections are loaded and made by the first device

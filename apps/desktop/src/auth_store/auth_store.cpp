@@ -360,7 +360,7 @@ std::optional<std::string> AuthStore::wait_for_access_token_for_generation(std::
 std::string AuthStore::local_owner_key() const {
   std::shared_lock lock(mu_);
   const State& s = state_;
-  if (s.poisoned) return app::kSignedOutOwnerKey;
+  if (s.poisoned) return contracts::kSignedOutOwnerKey;
   if (nonblank(s.access_token)) {
     if (auto key = owner_key_from_token(*s.access_token, s.cached_email)) return *key;
   }
@@ -372,11 +372,11 @@ std::string AuthStore::local_owner_key() const {
   if (s.cached_email) {
     if (auto key = email_owner_key(*s.cached_email)) return *key;
   }
-  return app::kSignedOutOwnerKey;
+  return contracts::kSignedOutOwnerKey;
 }
 
 std::vector<std::string> AuthStore::local_owner_aliases() const {
-  std::vector<std::string> aliases{app::kSignedOutOwnerKey};
+  std::vector<std::string> aliases{contracts::kSignedOutOwnerKey};
   {
     std::shared_lock lock(mu_);
     const State& s = state_;

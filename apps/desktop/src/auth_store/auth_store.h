@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/account_session.h"
+#include "contracts/account_session.h"
 #include "auth_store/clerk_transport_store.h"
 #include "auth_store/token_changed_notifier.h"
 #include "orlix/core/clock.h"
@@ -53,7 +53,7 @@ struct AuthStoreOptions {
   time::SteadyClock* steady_clock = nullptr;
 };
 
-class AuthStore final : public app::AccountSession {
+class AuthStore final : public contracts::AccountSession {
  public:
   // Deletes the legacy cache file, then restores the header from the keyring ("Bearer {}" of its normalized
   // token) and logs "Restored the Clerk transport header from durable storage".

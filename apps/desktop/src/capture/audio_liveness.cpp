@@ -9,13 +9,13 @@
 
 #include "orlix/json/value.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 // How often the watchdog looks at the probe between its start and its deadline.
 constexpr std::chrono::milliseconds kProbeTick{25};
 
-bool has_signal(const app::InputSamples& samples) {
+bool has_signal(const contracts::InputSamples& samples) {
   return samples && std::any_of(samples->begin(), samples->end(), [](std::int16_t s) { return s != 0; });
 }
 
@@ -25,7 +25,7 @@ void emit_warning(platform::EventSink& events, std::string_view text) {
 
 }  // namespace
 
-bool watch_audio_liveness(platform::EventSink& events, const app::AudioService& service, std::uint64_t generation,
+bool watch_audio_liveness(platform::EventSink& events, const contracts::AudioService& service, std::uint64_t generation,
                           time::SteadyClock& clock, std::stop_token stop) {
   const auto deadline = clock.now() + kAudioLivenessWindow;
   auto probe = service.input_samples();
@@ -45,9 +45,9 @@ bool watch_audio_liveness(platform::EventSink& events, const app::AudioService& 
   return true;
 }
 
-void monitor_audio_liveness(const app::AppHandle& app, std::shared_ptr<app::AudioService> service,
-                            app::CaptureMode mode) {
-  if (mode == app::CaptureMode::SystemOnly || !service) return;
+void monitor_audio_liveness(const app::AppHandle& app, std::shared_ptr<contracts::AudioService> service,
+                            contracts::CaptureMode mode) {
+  if (mode == contracts::CaptureMode::SystemOnly || !service) return;
   const std::uint64_t generation = service->capture_generation();
   const app::AppHandle* handle = &app;
   app.runtime.run_blocking([handle, service = std::move(service), generation] {
@@ -64,4 +64,4 @@ void report_audio_integrity(const app::AppHandle& app, const audio::RecordingRes
   emit_warning(app.platform.events, kSilenceSubstitutedWarning);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

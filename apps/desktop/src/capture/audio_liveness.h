@@ -14,12 +14,12 @@
 #include <string_view>
 
 #include "app/app_handle.h"
-#include "app/audio_service.h"
+#include "contracts/audio_service.h"
 #include "orlix/audio/recording_result.h"
 #include "orlix/core/steady_clock.h"
 #include "platform/event_sink.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 inline constexpr std::chrono::milliseconds kAudioLivenessWindow{1400};
 inline constexpr std::string_view kNoAudioSignalWarning = "No audio signal detected. Check the selected input source.";
@@ -29,14 +29,14 @@ inline constexpr std::string_view kSilenceSubstitutedWarning =
 // The watchdog of the capture `generation` on the calling thread: ends quietly at the first non-zero
 // microphone sample; otherwise, at the end of the window (or when `stop` is requested), warns once when the
 // service still records that same capture. Returns whether it warned. Blocks up to the window.
-bool watch_audio_liveness(platform::EventSink& events, const app::AudioService& service, std::uint64_t generation,
+bool watch_audio_liveness(platform::EventSink& events, const contracts::AudioService& service, std::uint64_t generation,
                           time::SteadyClock& clock, std::stop_token stop = {});
 
 // Starts the watchdog of the capture now running, detached; nothing for a SystemOnly capture.
-void monitor_audio_liveness(const app::AppHandle& app, std::shared_ptr<app::AudioService> service,
-                            app::CaptureMode mode);
+void monitor_audio_liveness(const app::AppHandle& app, std::shared_ptr<contracts::AudioService> service,
+                            contracts::CaptureMode mode);
 
 // With silence substituted (overrun samples > 0): an error log line and the warning event. Nothing otherwise.
 void report_audio_integrity(const app::AppHandle& app, const audio::RecordingResultDto& recording);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -23,7 +23,7 @@
 #include "capture/stopped_capture.h"
 #include "records/capture_text.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 using AppendReply = Expected<CaptureResultResponse, std::string>;
@@ -145,7 +145,7 @@ Expected<StoredAppend, std::string> store_appended_capture(const app::AppState& 
                                                            const StoppedRecordingTranscription& transcribed,
                                                            bool redact) {
   const auto& out = transcribed.transcription;
-  const std::string stored_text = redact_if_needed(out.text, redact);
+  const std::string stored_text = records::redact_if_needed(out.text, redact);
   // Segments carry the words themselves: redact mode stores none, as it stores no text.
   std::optional<std::string> segments_json;
   if (!transcribed.from_live && !redact) segments_json = serialize_segments_for_storage(out.segments);
@@ -182,12 +182,12 @@ Expected<StoredAppend, std::string> store_appended_capture(const app::AppState& 
 AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_id) {
   const app::AppState& state = *app.state;
   auto& capture = state.capture();
-  app.platform.indicators.set_tray_tooltip(kTooltipProcessing);
+  app.platform.indicators.set_tray_tooltip(app::kTooltipProcessing);
 
   const app::CaptureOwnerContext owner =
       capture.capture_owner_context().value_or(capture.current_capture_owner_context());
   if (capture.capture_owner_is_current(owner)) {
-    (void)ensure_local_owner_scope(*state.db(), owner.owner_key, state.auth_store()->local_owner_aliases());
+    (void)notes::ensure_local_owner_scope(*state.db(), owner.owner_key, state.auth_store()->local_owner_aliases());
   }
   const agent::AgentConfig config = state.agent().config_copy();
   const bool local_only = !config.privacy.allows_cloud_calls();
@@ -199,12 +199,12 @@ AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_
 
   // The capture is over from here on: the window leaves the recording screen, and each road below ends this
   // state (an idle reset, or the note's enrichment).
-  auto stopped_audio = stop_capture_audio(app, kTooltipProcessing, background_safe_reset_to_idle);
+  auto stopped_audio = stop_capture_audio(app, app::kTooltipProcessing, app::background_safe_reset_to_idle);
   if (!stopped_audio) return stopped_audio.error();
   const audio::RecordingResultDto* stopped = &stopped_audio->recording;
-  std::unique_ptr<app::LiveTranscriptionStop> live = std::move(stopped_audio->live);
+  std::unique_ptr<contracts::LiveTranscriptionStop> live = std::move(stopped_audio->live);
 
-  auto runtime = TranscriptionRuntime::snapshot_for_capture(state, owner);
+  auto runtime = app::TranscriptionRuntime::snapshot_for_capture(state, owner);
   const TranscriptionEnv env{.clock = state.steady_clock(),
                              .wall_clock = state.clock(),
                              .runtime = app.runtime,
@@ -213,23 +213,23 @@ AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_
   auto transcribed =
       try_transcribe_stopped_recording(env, runtime, recording, owner.owner_key, std::move(live), local_only);
   if (!transcribed) {
-    background_safe_reset_to_idle(app);
+    app::background_safe_reset_to_idle(app);
     return transcribed.error().text;
   }
   if (runtime.privacy_changed()) {
-    background_safe_reset_to_idle(app);
-    return std::string(kPrivacyChangedWhileProcessing);
+    app::background_safe_reset_to_idle(app);
+    return std::string(app::kPrivacyChangedWhileProcessing);
   }
   keep_inside_recording(transcribed->transcription.segments, stopped->duration_ms);
 
   auto stored =
       store_appended_capture(state, *note, owner.owner_key, *stopped, *transcribed, config.privacy.redact_mode);
   if (!stored) {
-    background_safe_reset_to_idle(app);
+    app::background_safe_reset_to_idle(app);
     return stored.error();
   }
 
-  hand_off_append_enrichment(app, AppendEnrichmentJob{.note_id = note->id,
+  enrichment::hand_off_append_enrichment(app, enrichment::AppendEnrichmentJob{.note_id = note->id,
                                                       .owner = owner,
                                                       .merged_text = std::move(stored->merged_text),
                                                       .note_type = note->note_type,
@@ -238,8 +238,8 @@ AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_
                                                       .content_revision = note->content_revision,
                                                       .note_created_at = note->created_at,
                                                       .config = config,
-                                                      .scope = ProcessingScope::from_runtime(runtime)});
-  return deliver_capture_result(state, owner, transcribed_capture_reply(*stopped, *transcribed, note->id));
+                                                      .scope = enrichment::ProcessingScope::from_runtime(runtime)});
+  return app::deliver_capture_result(state, owner, transcribed_capture_reply(*stopped, *transcribed, note->id));
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

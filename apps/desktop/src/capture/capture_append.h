@@ -17,8 +17,8 @@
 #include "capture/stopped_capture.h"
 #include "orlix/core/expected.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 Expected<CaptureResultResponse, std::string> append_capture_to_note(const app::AppHandle& app, std::int64_t note_id);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -13,7 +13,7 @@
 #include "capture/audio_liveness.h"
 #include "orlix/core/log.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 constexpr std::chrono::seconds kAbortWait{2};
@@ -21,28 +21,28 @@ constexpr std::chrono::seconds kAbortWait{2};
 // The four indicators of a control, in their fixed order: both events, tooltip, menu.
 void publish(const app::AppHandle& app, std::string_view recording_word, std::string_view agent_word,
              std::string_view tooltip, std::string_view menu_word) {
-  emit_state_word(app, "recording-state", recording_word);
-  emit_state_word(app, "agent-state", agent_word);
+  app::emit_state_word(app, "recording-state", recording_word);
+  app::emit_state_word(app, "agent-state", agent_word);
   app.platform.indicators.set_tray_tooltip(tooltip);
   app.platform.indicators.set_menu_recording_label(menu_word);
 }
 
-void publish_idle(const app::AppHandle& app) { publish(app, "idle", "idle", kTooltipIdle, "idle"); }
+void publish_idle(const app::AppHandle& app) { publish(app, "idle", "idle", app::kTooltipIdle, "idle"); }
 
 struct ClaimedCapture {
-  std::shared_ptr<app::AudioService> service;
-  std::unique_ptr<app::RecordingOperationClaim> claim;
+  std::shared_ptr<contracts::AudioService> service;
+  std::unique_ptr<contracts::RecordingOperationClaim> claim;
 };
 
 // What stop and cancel share: the capture claimed for `op` ("stop" or "cancel"), the capture generation moved
 // and the direct live session dropped without waiting for its final text.
-Outcome<ClaimedCapture> claim_capture(const app::AppHandle& app, std::string_view op) {
+records::Outcome<ClaimedCapture> claim_capture(const app::AppHandle& app, std::string_view op) {
   const app::AppState& state = *app.state;
   auto service = state.audio_input().service();
-  if (!service) return CommandError("Audio not available");
+  if (!service) return records::CommandError("Audio not available");
   if (!service->capture_active()) {
     state.capture().clear_capture_owner_context();
-    return CommandError("No active recording");
+    return records::CommandError("No active recording");
   }
   auto claim = service->begin_recording_operation(op);
   if (!claim) return claim.error();
@@ -59,7 +59,7 @@ Outcome<ClaimedCapture> claim_capture(const app::AppHandle& app, std::string_vie
 // Runs `abort` on the blocking pool and waits for it at most 2 s of the state's clock; `what` names it in the
 // warning of a wait that gave up (the abort then goes on alone).
 void abort_within_limit(const app::AppHandle& app, std::string_view what, std::function<void()> abort) {
-  auto ended = run_within<bool>(app.runtime, app.state->steady_clock(), kAbortWait, [abort = std::move(abort)] {
+  auto ended = app::run_within<bool>(app.runtime, app.state->steady_clock(), kAbortWait, [abort = std::move(abort)] {
     abort();
     return true;
   });
@@ -68,28 +68,28 @@ void abort_within_limit(const app::AppHandle& app, std::string_view what, std::f
 
 }  // namespace
 
-Outcome<std::monostate> pause_capture(const app::AppHandle& app) {
+records::Outcome<std::monostate> pause_capture(const app::AppHandle& app) {
   const auto service = app.state->audio_input().service();
-  if (!service) return CommandError("Audio not available");
-  if (!service->capture_active()) return CommandError("No active recording to pause");
+  if (!service) return records::CommandError("Audio not available");
+  if (!service->capture_active()) return records::CommandError("No active recording to pause");
   if (auto paused = service->pause(); !paused) return paused.error();
   *app.state->agent().state().write() = agent::Paused{};
-  publish(app, "paused", "paused", kTooltipPaused, "paused");
+  publish(app, "paused", "paused", app::kTooltipPaused, "paused");
   log::info(app::kAppTarget, "Recording paused via command");
   return std::monostate{};
 }
 
-Outcome<std::monostate> resume_capture(const app::AppHandle& app) {
+records::Outcome<std::monostate> resume_capture(const app::AppHandle& app) {
   const auto service = app.state->audio_input().service();
-  if (!service) return CommandError("Audio not available");
+  if (!service) return records::CommandError("Audio not available");
   if (auto resumed = service->resume(); !resumed) return resumed.error();
   *app.state->agent().state().write() = agent::Listening{};
-  publish(app, "recording", "listening", kTooltipRecording, "recording");
+  publish(app, "recording", "listening", app::kTooltipRecording, "recording");
   log::info(app::kAppTarget, "Recording resumed via command");
   return std::monostate{};
 }
 
-Outcome<audio::RecordingResultDto> stop_capture_without_note(const app::AppHandle& app) {
+records::Outcome<audio::RecordingResultDto> stop_capture_without_note(const app::AppHandle& app) {
   auto claimed = claim_capture(app, "stop");
   if (!claimed) return claimed.error();
   auto stopped = claimed->service->stop();
@@ -104,7 +104,7 @@ Outcome<audio::RecordingResultDto> stop_capture_without_note(const app::AppHandl
   return std::move(*stopped);
 }
 
-Outcome<std::monostate> cancel_capture(const app::AppHandle& app) {
+records::Outcome<std::monostate> cancel_capture(const app::AppHandle& app) {
   auto claimed = claim_capture(app, "cancel");
   if (!claimed) return claimed.error();
   auto& capture = app.state->capture();
@@ -134,10 +134,10 @@ void cancel_background_processing(const app::AppHandle& app) {
   const auto service = state.audio_input().service();
   const bool recording_active =
       service && (service->capture_active() || service->finalizing() || service->operation_in_progress());
-  if (!recording_active) background_safe_reset_to_idle(app);
+  if (!recording_active) app::background_safe_reset_to_idle(app);
   (void)app.platform.events.emit("processing-cancelled", json::Value(nullptr));
   log::info(app::kAppTarget, "Processing cancelled by user (generation={}, recording_active={})", generation,
             recording_active);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

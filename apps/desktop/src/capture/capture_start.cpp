@@ -12,7 +12,7 @@
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
@@ -44,25 +44,25 @@ void prepare_agent_state(const app::AppState& state) {
 
 // In the background, so that it never delays or fails the start; only when external processing is allowed
 // and the direct slot holds a manager that can open sessions.
-void start_live_transcript(const app::AppHandle& app, app::AudioService& service, const std::string& owner_key,
+void start_live_transcript(const app::AppHandle& app, contracts::AudioService& service, const std::string& owner_key,
                            std::uint64_t generation) {
   const auto privacy = app.state->agent().config_copy().privacy;
   if (!privacy.allows_cloud_calls()) {
     log::info(app::kAppTarget, "Skipping live transcription because external processing is not allowed");
     return;
   }
-  auto starter = std::dynamic_pointer_cast<app::LiveSessionStarter>(app.state->agent().live_transcription());
+  auto starter = std::dynamic_pointer_cast<contracts::LiveSessionStarter>(app.state->agent().live_transcription());
   if (!starter) return;
   spawn_live_transcript_startup(app, {.generation = generation,
                                       .owner_key = owner_key,
                                       .manager = std::move(starter),
                                       .frames = service.chunks(),
-                                      .sample_rate_hz = app::capture_sample_rate_or_fallback(service)});
+                                      .sample_rate_hz = contracts::capture_sample_rate_or_fallback(service)});
 }
 
 }  // namespace
 
-Outcome<db::NoteType> capture_note_type_from_hint(std::optional<std::string_view> hint) {
+records::Outcome<db::NoteType> capture_note_type_from_hint(std::optional<std::string_view> hint) {
   if (!hint) return db::NoteType::Voice;
   const std::string_view trimmed = text::trim_white_space(*hint);
   if (trimmed.empty() || equals_ascii_case_insensitive(trimmed, "auto") || trimmed == "voice") {
@@ -73,43 +73,43 @@ Outcome<db::NoteType> capture_note_type_from_hint(std::optional<std::string_view
   if (trimmed == "meeting") return db::NoteType::Meeting;
   if (trimmed == "task") return db::NoteType::Task;
   if (trimmed == "workout") return db::NoteType::Workout;
-  return CommandError(std::string(kInvalidCaptureNoteType));
+  return records::CommandError(std::string(kInvalidCaptureNoteType));
 }
 
-app::CaptureMode capture_mode_from_sources(std::optional<bool> microphone, std::optional<bool> system_audio) {
-  if (!microphone || !system_audio || !*system_audio) return app::CaptureMode::MicOnly;
-  return *microphone ? app::CaptureMode::Mixed : app::CaptureMode::SystemOnly;
+contracts::CaptureMode capture_mode_from_sources(std::optional<bool> microphone, std::optional<bool> system_audio) {
+  if (!microphone || !system_audio || !*system_audio) return contracts::CaptureMode::MicOnly;
+  return *microphone ? contracts::CaptureMode::Mixed : contracts::CaptureMode::SystemOnly;
 }
 
-Outcome<std::string> start_capture(const app::AppHandle& app, const CaptureStartRequest& request) {
+records::Outcome<std::string> start_capture(const app::AppHandle& app, const CaptureStartRequest& request) {
   const app::AppState& state = *app.state;
   if (!state.audio_input().service()) state.audio_input().ensure_initialized();
   const auto service = state.audio_input().service();
-  if (!service) return CommandError("Audio not available. No microphone detected.");
+  if (!service) return records::CommandError("Audio not available. No microphone detected.");
 
   auto& capture = state.capture();
   const auto session = capture.recording_session();
   if (service->capture_active() || service->finalizing() || service->operation_in_progress()) {
-    if (!session) return CommandError("Audio capture is active or finalizing");
-    return CommandError(fmt::format("Audio capture is active or finalizing ({} in progress)",
+    if (!session) return records::CommandError("Audio capture is active or finalizing");
+    return records::CommandError(fmt::format("Audio capture is active or finalizing ({} in progress)",
                                     app::display_name(session->mode)));
   }
   if (session && session->phase == app::RecordingPhase::Stopping) {
-    return CommandError("Previous capture is still stopping");
+    return records::CommandError("Previous capture is still stopping");
   }
   prepare_agent_state(state);
 
   const app::CaptureOwnerContext owner = capture.current_capture_owner_context();
   if (auto started = service->start(owner.owner_key, "voice-note", request.mode); !started) {
-    return CommandError(started.error());
+    return records::CommandError(started.error());
   }
   capture.bind_capture_owner_context(owner);
   capture.bind_capture_note_context(request.note_type, request.meeting_template);
 
   *state.agent().state().write() = agent::Listening{};
-  emit_state_word(app, "recording-state", "recording");
-  emit_state_word(app, "agent-state", "listening");
-  app.platform.indicators.set_tray_tooltip(kTooltipRecording);
+  app::emit_state_word(app, "recording-state", "recording");
+  app::emit_state_word(app, "agent-state", "listening");
+  app.platform.indicators.set_tray_tooltip(app::kTooltipRecording);
   app.platform.indicators.set_menu_recording_label("recording");
 
   monitor_audio_liveness(app, service, request.mode);
@@ -119,4 +119,4 @@ Outcome<std::string> start_capture(const app::AppHandle& app, const CaptureStart
   return std::string("Recording started");
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

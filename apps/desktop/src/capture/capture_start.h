@@ -11,30 +11,30 @@
 #include <string_view>
 
 #include "app/app_handle.h"
-#include "app/capture_mode.h"
+#include "contracts/capture_mode.h"
 #include "records/outcome.h"
 #include "orlix/db/entities/note.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 inline constexpr std::string_view kInvalidCaptureNoteType = "Invalid capture note type";
 
 // Absent, blank, "auto" (any ASCII case) and "voice" give Voice; "keyboard", "note", "meeting", "task" and
 // "workout" (exactly, after trimming Unicode white space) give those; anything else "Invalid capture note type".
-Outcome<db::NoteType> capture_note_type_from_hint(std::optional<std::string_view> hint);
+records::Outcome<db::NoteType> capture_note_type_from_hint(std::optional<std::string_view> hint);
 
 // MicOnly unless only system audio is asked for (SystemOnly) or both are (Mixed); absent sources and both
 // inputs off record the microphone.
-app::CaptureMode capture_mode_from_sources(std::optional<bool> microphone, std::optional<bool> system_audio);
+contracts::CaptureMode capture_mode_from_sources(std::optional<bool> microphone, std::optional<bool> system_audio);
 
 struct CaptureStartRequest {
   db::NoteType note_type = db::NoteType::Voice;
   std::optional<std::string> meeting_template;  // the canonical id, checked by the caller
-  app::CaptureMode mode = app::CaptureMode::MicOnly;
+  contracts::CaptureMode mode = contracts::CaptureMode::MicOnly;
 };
 
 // Starts the capture: "Recording started", or the refusal of a missing or busy audio service, a stopping
 // dictation, or the audio service's own error text. Blocks on the audio thread: run it on the blocking pool.
-Outcome<std::string> start_capture(const app::AppHandle& app, const CaptureStartRequest& request);
+records::Outcome<std::string> start_capture(const app::AppHandle& app, const CaptureStartRequest& request);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

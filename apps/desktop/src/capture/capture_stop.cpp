@@ -30,7 +30,7 @@
 #include "orlix/json/value.h"
 #include "orlix/json/writer.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 using CaptureReply = Expected<CaptureResultResponse, std::string>;
@@ -69,7 +69,7 @@ std::string metadata_text(const json::Value& metadata) { return json::json_value
 std::optional<std::string> stop_refusal(const app::AppState& state, const CaptureSnapshot& snapshot) {
   if (state.capture().capture_owner_is_current(snapshot.owner)) {
     const auto aliases = state.auth_store()->local_owner_aliases();
-    if (auto claimed = ensure_local_owner_scope(*state.db(), snapshot.owner.owner_key, aliases); !claimed) {
+    if (auto claimed = notes::ensure_local_owner_scope(*state.db(), snapshot.owner.owner_key, aliases); !claimed) {
       return claimed.error().to_string();
     }
   }
@@ -128,7 +128,7 @@ void announce_note_created(const app::AppHandle& app, const CaptureSnapshot& sna
             snapshot.owner.owner_key);
 }
 
-Transcribed transcribe_stopped_capture(const app::AppHandle& app, const TranscriptionRuntime& runtime,
+Transcribed transcribe_stopped_capture(const app::AppHandle& app, const app::TranscriptionRuntime& runtime,
                                        const CaptureSnapshot& snapshot, StoppedCaptureAudio& stopped) {
   const app::AppState& state = *app.state;
   const TranscriptionEnv env{.clock = state.steady_clock(),
@@ -147,7 +147,7 @@ CaptureResultResponse untranscribed_reply(const audio::RecordingResultDto& recor
   return CaptureResultResponse{
       .file_path = recording.wav_path,
       .duration_ms = recording.duration_ms,
-      .transcription = types::TranscriptResponse{.text = "",
+      .transcription = notes::types::TranscriptResponse{.text = "",
                                                  .language = "unknown",
                                                  .confidence = 0,
                                                  .duration_ms = recording.duration_ms,
@@ -170,7 +170,7 @@ enum class CaptureEnding {
 class CaptureOutcome {
  public:
   CaptureOutcome(const app::AppHandle& app, CaptureSnapshot snapshot, audio::RecordingResultDto recording,
-                 const db::PendingCaptureRows& rows, TranscriptionRuntime runtime)
+                 const db::PendingCaptureRows& rows, app::TranscriptionRuntime runtime)
       : app_(app),
         state_(*app.state),
         snapshot_(std::move(snapshot)),
@@ -236,7 +236,7 @@ class CaptureOutcome {
 
     const bool redact = snapshot_.config.privacy.redact_mode;
     const std::string provider = transcription_provider_name(transcribed);
-    const std::string stored_text = redact_if_needed(out.text, redact);
+    const std::string stored_text = records::redact_if_needed(out.text, redact);
     const auto elapsed = std::chrono::duration<double>(state_.steady_clock().now() - started);
     log::info(app::kAppTarget, "Transcription complete: {} chars, language: {}, provider: {}, has_summary: {}, elapsed: {:.3f}s",
               out.text.size(), log::untrusted(out.language), provider, out.summary.has_value(), elapsed.count());
@@ -285,12 +285,12 @@ class CaptureOutcome {
   }
 
   CaptureReply deliver(CaptureResultResponse reply) {
-    return deliver_capture_result(state_, snapshot_.owner, std::move(reply));
+    return app::deliver_capture_result(state_, snapshot_.owner, std::move(reply));
   }
 
   void close_pipeline() {
     fence_.emit_body("note-ai-complete", ids_.note_id);
-    (void)background_safe_reset_note_to_idle(app_, ids_.note_id);
+    (void)app::background_safe_reset_note_to_idle(app_, ids_.note_id);
   }
 
   // Left pending for the retry queue, with what the queue and the window need to know.
@@ -352,7 +352,7 @@ class CaptureOutcome {
   }
 
   void write_title_and_clear_metadata(const stt::TranscriptionOutput& out) {
-    const std::string title = capture_title(out.text);
+    const std::string title = records::capture_title(out.text);
     write_note("title", [&](db::Connection& c) -> Status {
       auto r = db::NoteRepository(state_.clock())
                    .update_title_summary(c, owner_key(), ids_.note_id, title,
@@ -370,7 +370,7 @@ class CaptureOutcome {
   // --- after a stored transcript ---
 
   void hand_off(const std::string& transcript, const std::string& stored_text) {
-    auto memory = build_capture_memory_context(state_, owner_key(), snapshot_.config);
+    auto memory = enrichment::build_capture_memory_context(state_, owner_key(), snapshot_.config);
     const bool has_processor = static_cast<bool>(*state_.ai_processor()->read());
     std::optional<std::int64_t> agent_task_id;
     if (has_processor && !snapshot_.local_only) {
@@ -384,9 +384,9 @@ class CaptureOutcome {
       });
     }
     std::optional<std::string> token;
-    if (!snapshot_.local_only) token = capture_enrichment_token(app_, owner_key());
+    if (!snapshot_.local_only) token = enrichment::capture_enrichment_token(app_, owner_key());
 
-    CaptureEnrichmentJob job{
+    enrichment::CaptureEnrichmentJob job{
         .note_id = ids_.note_id,
         .note_type = snapshot_.note_type,
         .meeting_template = snapshot_.meeting_template,
@@ -397,15 +397,15 @@ class CaptureOutcome {
         .owner = snapshot_.owner,
         .access_token = token,
         .processing_generation_at_stop = snapshot_.processing_generation,
-        .scope = ProcessingScope::from_runtime(runtime_),
+        .scope = enrichment::ProcessingScope::from_runtime(runtime_),
         .memory = std::move(memory),
         .config = snapshot_.config,
         .user_id = state_.user().id,
         .started_at = state_.steady_clock().now(),
         .agent_task_id = agent_task_id,
     };
-    const auto route = choose_capture_enrichment_route(has_processor, snapshot_.local_only, token.has_value());
-    hand_off_capture_enrichment(app_, route, std::move(job));
+    const auto route = enrichment::choose_capture_enrichment_route(has_processor, snapshot_.local_only, token.has_value());
+    enrichment::hand_off_capture_enrichment(app_, route, std::move(job));
   }
 
   void announce_processed() {
@@ -419,14 +419,14 @@ class CaptureOutcome {
       note = std::move(**read);
     }
     const std::int64_t ids[] = {ids_.note_id};
-    auto tags = types::fetch_note_tags(*state_.db(), ids);
+    auto tags = notes::types::fetch_note_tags(*state_.db(), ids);
     std::vector<std::string> note_tags;
     if (tags) {
       if (auto found = tags->find(ids_.note_id); found != tags->end()) note_tags = std::move(found->second);
     }
-    const auto response = types::note_with_data_to_response(std::move(*note), std::move(note_tags), 0, 1,
+    const auto response = notes::types::note_with_data_to_response(std::move(*note), std::move(note_tags), 0, 1,
                                                             state_.recordings_dir());
-    fence_.emit_json("processing-complete", types::note_response_to_json(response));
+    fence_.emit_json("processing-complete", notes::types::note_response_to_json(response));
   }
 
   const app::AppHandle& app_;
@@ -435,8 +435,8 @@ class CaptureOutcome {
   audio::RecordingResultDto recording_;
   PendingCaptureIds ids_;
   time::Date note_date_;
-  TranscriptionRuntime runtime_;
-  CaptureDeliveryFence fence_;
+  app::TranscriptionRuntime runtime_;
+  app::CaptureDeliveryFence fence_;
   // What the decision found, for the ending it chose.
   std::string failure_text_;
   bool cancelled_ = false;
@@ -454,23 +454,23 @@ Expected<CaptureResultResponse, std::string> stop_and_transcribe_owned_with_note
   CaptureSnapshot snapshot = take_snapshot(state, note_type_override);
   if (auto refused = stop_refusal(state, snapshot)) return *refused;
 
-  auto stopped = stop_capture_audio(app, kTooltipTranscribing, reset_to_idle);
+  auto stopped = stop_capture_audio(app, app::kTooltipTranscribing, app::reset_to_idle);
   if (!stopped) return stopped.error();
-  ResetStateOnExit idle_unless_stored(app, reset_to_idle);
+  ResetStateOnExit idle_unless_stored(app, app::reset_to_idle);
   auto stored = store_pending_capture(state, snapshot, stopped->recording);
   if (!stored) return stored.error();
   idle_unless_stored.keep();
 
   const std::int64_t note_id = stored->rows.note.id;
   announce_note_created(app, snapshot, note_id, std::move(note_signal));
-  background_safe_set_processing(app, note_id);
+  app::background_safe_set_processing(app, note_id);
   log::info(app::kAppTarget, "Recording saved to DB (id={}) with placeholder note (id={})", stored->rows.recording.id,
             note_id);
 
-  auto runtime = TranscriptionRuntime::snapshot_for_capture(state, snapshot.owner);
+  auto runtime = app::TranscriptionRuntime::snapshot_for_capture(state, snapshot.owner);
   auto transcribed = transcribe_stopped_capture(app, runtime, snapshot, *stopped);
   CaptureOutcome outcome(app, std::move(snapshot), std::move(stopped->recording), stored->rows, std::move(runtime));
   return outcome.finish(std::move(transcribed), started);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

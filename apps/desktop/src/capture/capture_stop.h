@@ -20,7 +20,7 @@
 #include "orlix/core/expected.h"
 #include "orlix/db/entities/note.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 // The whole stop. `note_type_override` replaces the capture's own note type when given. `note_signal`, when
 // given, receives the note id right after "note-created"; it is dropped without a value on every other way out
@@ -29,4 +29,4 @@ Expected<CaptureResultResponse, std::string> stop_and_transcribe_owned_with_note
     const app::AppHandle& app, std::optional<db::NoteType> note_type_override,
     std::optional<std::promise<std::int64_t>> note_signal);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

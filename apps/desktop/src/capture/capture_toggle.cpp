@@ -10,25 +10,25 @@
 #include "orlix/core/log.h"
 #include "orlix/json/writer.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
-JsonText stopped(std::int64_t note_id, std::string_view transcription) {
+records::JsonText stopped(std::int64_t note_id, std::string_view transcription) {
   std::string out;
   json::ObjectWriter object(out);
   object.field_str("action", "stopped");
   object.field_i64("note_id", note_id);
   object.field_str("transcription", transcription);
   object.close();
-  return JsonText{std::move(out)};
+  return records::JsonText{std::move(out)};
 }
 
 // The stop pipeline as a background task; its result if it comes within the wait. Past the wait the pipeline
 // goes on and reaches the window through its own events.
-Reply stop_and_transcribe_within_wait(const app::AppHandle& app) {
+records::Reply stop_and_transcribe_within_wait(const app::AppHandle& app) {
   using PipelineResult = Expected<CaptureResultResponse, std::string>;
   const app::AppHandle* handle = &app;
-  auto result = run_within<PipelineResult>(app.runtime, app.state->steady_clock(), kToggleStopWait, [handle] {
+  auto result = app::run_within<PipelineResult>(app.runtime, app.state->steady_clock(), kToggleStopWait, [handle] {
     return stop_and_transcribe_owned_with_note_signal(*handle, std::nullopt, std::nullopt);
   });
   if (!result) {
@@ -36,18 +36,18 @@ Reply stop_and_transcribe_within_wait(const app::AppHandle& app) {
               kToggleStopWait.count());
     return stopped(0, "");
   }
-  if (!*result) return CommandError(result->error());
+  if (!*result) return records::CommandError(result->error());
   return stopped((*result)->note_id, (*result)->transcription.text);
 }
 
 }  // namespace
 
-Reply toggle_recording(const app::AppHandle& app, const DictationStop& stop_dictation) {
+records::Reply toggle_recording(const app::AppHandle& app, const DictationStop& stop_dictation) {
   const auto service = app.state->audio_input().service();
-  if (!service) return CommandError("Audio not available. No microphone detected.");
+  if (!service) return records::CommandError("Audio not available. No microphone detected.");
   const bool recording = service->capture_active();
   if (!recording && (service->finalizing() || service->operation_in_progress())) {
-    return CommandError("Recording is still being saved. Try again in a moment.");
+    return records::CommandError("Recording is still being saved. Try again in a moment.");
   }
   if (recording) {
     const auto session = app.state->capture().recording_session();
@@ -60,7 +60,7 @@ Reply toggle_recording(const app::AppHandle& app, const DictationStop& stop_dict
   }
   auto started = start_capture(app, CaptureStartRequest{});
   if (!started) return started.error();
-  return JsonText{R"({"action":"started"})"};
+  return records::JsonText{R"({"action":"started"})"};
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

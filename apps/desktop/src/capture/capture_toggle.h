@@ -12,16 +12,16 @@
 #include "app/app_handle.h"
 #include "records/outcome.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 inline constexpr std::chrono::seconds kToggleStopWait{4};
 
 // Stops the running dictation (its text pasted) and gives its final text, or the dictation's own message.
-using DictationStop = std::function<Outcome<std::string>()>;
+using DictationStop = std::function<records::Outcome<std::string>()>;
 
 // {"action":"started"}, or {"action":"stopped","note_id":…,"transcription":…}; the start's, the stop
 // pipeline's or the dictation stop's message, "Audio not available. No microphone detected." or "Recording is
 // still being saved. Try again in a moment."
-Reply toggle_recording(const app::AppHandle& app, const DictationStop& stop_dictation);
+records::Reply toggle_recording(const app::AppHandle& app, const DictationStop& stop_dictation);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -15,7 +15,7 @@
 #include "orlix/core/log.h"
 #include "orlix/core/uuid.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
@@ -184,4 +184,4 @@ Expected<std::vector<CloudAudioChunk>, std::string> prepare_cloud_audio_chunks(c
   return split_wav(path, size, d, count);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -17,7 +17,7 @@
 
 #include "orlix/core/expected.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 inline constexpr std::uint64_t kSingleUploadMaxDurationMs = 7'200'000;
 inline constexpr std::uint64_t kSingleUploadMaxBytes = 943'718'400;
@@ -62,4 +62,4 @@ class TemporaryAudioPath {
 Expected<std::vector<CloudAudioChunk>, std::string> prepare_cloud_audio_chunks(const std::filesystem::path& path,
                                                                                std::uint64_t duration_ms);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

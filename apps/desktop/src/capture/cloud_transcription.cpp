@@ -8,7 +8,7 @@
 #include "auth_store/auth_store.h"
 #include "cloud/cloud_upload_asset.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 // Runs `run` with a stop token that fires when `outer` does or when `deadline` passes on `clock`; tells which.
@@ -38,21 +38,21 @@ std::chrono::seconds cloud_transcription_deadline(std::uint64_t duration_ms) {
 }
 
 Expected<cloud::CloudTranscription, TranscriptionFailure> transcribe_cloud_with_runtime(
-    const TranscriptionRuntime& runtime, std::string& access_token, const std::filesystem::path& audio_path,
+    const app::TranscriptionRuntime& runtime, std::string& access_token, const std::filesystem::path& audio_path,
     std::uint64_t duration_ms, std::optional<std::string> language, std::optional<std::vector<std::string>> vocabulary,
     std::stop_token stop) {
   auto& store = *runtime.auth_store;
   using Reason = TranscriptionFailureReason;
   auto failed = [](std::string text) { return TranscriptionFailure{Reason::Failed, std::move(text)}; };
   auto privacy_changed = [] {
-    return TranscriptionFailure{Reason::PrivacyChanged, std::string(kPrivacyChangedWhileProcessing)};
+    return TranscriptionFailure{Reason::PrivacyChanged, std::string(app::kPrivacyChangedWhileProcessing)};
   };
   auto privacy_check = [&]() -> std::optional<TranscriptionFailure> {
     if (runtime.privacy_changed()) return privacy_changed();
     return std::nullopt;
   };
   auto owner_check = [&]() -> std::optional<TranscriptionFailure> {
-    auto changed = ensure_runtime_auth_owner_unchanged(runtime, runtime.owner_key);
+    auto changed = app::ensure_runtime_auth_owner_unchanged(runtime, runtime.owner_key);
     if (!changed) return std::nullopt;
     return TranscriptionFailure{Reason::AccountChanged, std::move(*changed)};
   };
@@ -114,10 +114,10 @@ Expected<cloud::CloudTranscription, TranscriptionFailure> transcribe_cloud_with_
     if (store.clerk_session_sync_enabled()) {
       fresh = runtime.auth_generation
                   ? store.wait_for_refreshed_access_token_for_generation(rejected, *runtime.auth_generation,
-                                                                         kRefreshedTokenWait)
-                  : store.wait_for_refreshed_access_token(rejected, kRefreshedTokenWait);
+                                                                         app::kRefreshedTokenWait)
+                  : store.wait_for_refreshed_access_token(rejected, app::kRefreshedTokenWait);
     } else {
-      auto refreshed = refresh_runtime_access_token(store, runtime.cloud, runtime.auth_generation, stop);
+      auto refreshed = app::refresh_runtime_access_token(store, runtime.cloud, runtime.auth_generation, stop);
       if (!refreshed) return transcription_failure_of(refreshed.error());
       fresh = std::move(*refreshed);
     }
@@ -129,4 +129,4 @@ Expected<cloud::CloudTranscription, TranscriptionFailure> transcribe_cloud_with_
   }
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

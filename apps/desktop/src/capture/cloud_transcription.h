@@ -20,7 +20,7 @@
 #include "capture/transcription_failure.h"
 #include "orlix/core/expected.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 // 45 s plus 3 s a whole minute of audio, at most 900 s.
 std::chrono::seconds cloud_transcription_deadline(std::uint64_t duration_ms);
@@ -29,8 +29,8 @@ std::chrono::seconds cloud_transcription_deadline(std::uint64_t duration_ms);
 // newest. At most two runs of the upload: the second only after a renewed session, with its own deadline.
 // A failure carries its reason: the guards' PrivacyChanged and AccountChanged, the backend's NoSpeech.
 Expected<cloud::CloudTranscription, TranscriptionFailure> transcribe_cloud_with_runtime(
-    const TranscriptionRuntime& runtime, std::string& access_token, const std::filesystem::path& audio_path,
+    const app::TranscriptionRuntime& runtime, std::string& access_token, const std::filesystem::path& audio_path,
     std::uint64_t duration_ms, std::optional<std::string> language, std::optional<std::vector<std::string>> vocabulary,
     std::stop_token stop = {});
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -7,7 +7,7 @@
 #include "orlix/core/log.h"
 #include "orlix/db/repository/vocabulary.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 // The capture is current while its generation is the latest and the audio service still records.
@@ -64,4 +64,4 @@ void spawn_live_transcript_startup(const app::AppHandle& app, LiveTranscriptStar
   });
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

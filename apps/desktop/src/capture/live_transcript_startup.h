@@ -16,16 +16,16 @@
 #include <vector>
 
 #include "app/app_handle.h"
-#include "app/live_session_starter.h"
+#include "contracts/live_session_starter.h"
 #include "orlix/core/result.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 struct LiveTranscriptStartup {
   std::uint64_t generation = 0;  // the capture generation of the capture it belongs to
   std::string owner_key;
-  std::shared_ptr<app::LiveSessionStarter> manager;
-  app::WatchReceiver<std::optional<audio::CaptureChunk>> frames;
+  std::shared_ptr<contracts::LiveSessionStarter> manager;
+  contracts::WatchReceiver<std::optional<audio::CaptureChunk>> frames;
   std::uint32_t sample_rate_hz = 0;
   // The owner's custom vocabulary; by default read from the database.
   std::function<Result<std::vector<std::string>>()> build_vocabulary;
@@ -36,4 +36,4 @@ void run_live_transcript_startup(const app::AppHandle& app, LiveTranscriptStartu
 // Runs it on the blocking pool.
 void spawn_live_transcript_startup(const app::AppHandle& app, LiveTranscriptStartup startup);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

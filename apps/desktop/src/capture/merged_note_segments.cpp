@@ -12,7 +12,7 @@
 #include "orlix/json/convert.h"
 #include "orlix/stt/transcription_segment.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 // The clip's stored segments; nothing when its row or its segments cannot be read or it stored none.
@@ -46,4 +46,4 @@ std::optional<std::string> merged_note_segments(db::Connection& conn, std::strin
   return serialize_segments_for_storage(merged);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -12,7 +12,7 @@
 #include "orlix/db/connection.h"
 #include "orlix/db/repository/note_recordings.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 // The stored form of the merged segments of `links` (sorted by the caller). Nothing when some clip with words
 // has no readable segments (a live transcript, redact mode), so that the note's segments never leave out words
@@ -20,4 +20,4 @@ namespace orlix::commands {
 std::optional<std::string> merged_note_segments(db::Connection& conn, std::string_view owner_key,
                                                 const std::vector<db::NoteRecordingWithData>& links);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

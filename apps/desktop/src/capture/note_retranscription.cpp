@@ -32,7 +32,7 @@
 #include "orlix/db/repository/notes.h"
 #include "orlix/db/repository/transcriptions.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 constexpr std::string_view kRetranscribeTarget = "orlix_desktop::commands::retranscribe";
@@ -106,7 +106,7 @@ void forget_paths_outside(std::vector<db::NoteRecordingWithData>& clips, const s
 
 class RetranscriptionRun {
  public:
-  RetranscriptionRun(const app::AppHandle& app, const TranscriptionRuntime& runtime, std::string owner_key,
+  RetranscriptionRun(const app::AppHandle& app, const app::TranscriptionRuntime& runtime, std::string owner_key,
                      bool offline_only, bool redact, std::int64_t note_id, std::stop_token stop)
       : app_(app),
         runtime_(runtime),
@@ -117,7 +117,7 @@ class RetranscriptionRun {
         env_{app.state->steady_clock(), app.state->clock(), app.runtime, std::move(stop)} {}
 
   bool transcribe_merged(const MergedNoteRecording& merged, std::size_t clips, Retranscription& out) {
-    emit_note_ai_progress(app_.platform.events, note_id_, "transcribing", 1, 1,
+    enrichment::emit_note_ai_progress(app_.platform.events, note_id_, "transcribing", 1, 1,
                           fmt::format("Merged {} clips into one retranscription", clips));
     log::info(kRetranscribeTarget,
               "Re-transcribing merged note audio via single Gladia job note_id={} clip_count={} duration_ms={} path={}",
@@ -143,7 +143,7 @@ class RetranscriptionRun {
     std::uint64_t offset_ms = 0;
     for (std::size_t i = 0; i < clips.size(); ++i) {
       const auto& clip = clips[i];
-      emit_note_ai_progress(app_.platform.events, note_id_, "transcribing", i + 1, clips.size(),
+      enrichment::emit_note_ai_progress(app_.platform.events, note_id_, "transcribing", i + 1, clips.size(),
                             fmt::format("Clip {}/{}", i + 1, clips.size()));
       transcribe_clip(clip, offset_ms, out);
       offset_ms = add_duration(offset_ms, clip.duration_ms);
@@ -183,7 +183,7 @@ class RetranscriptionRun {
     auto conn = app_.state->db()->acquire();
     auto stored = conn ? db::TranscriptionRepository(app_.state->clock())
                              .update_result(**conn, owner_key_, clip.transcription_id,
-                                            {.text = redact_if_needed(result.text, redact_),
+                                            {.text = records::redact_if_needed(result.text, redact_),
                                              .language = result.language,
                                              .provider = stt::engine_provider_name(result.from_cloud),
                                              .word_timestamps = redact_ ? std::nullopt
@@ -197,7 +197,7 @@ class RetranscriptionRun {
   }
 
   const app::AppHandle& app_;
-  const TranscriptionRuntime& runtime_;
+  const app::TranscriptionRuntime& runtime_;
   std::string owner_key_;
   bool offline_only_;
   bool redact_;
@@ -276,16 +276,16 @@ Expected<std::optional<MergedNoteRecording>, std::string> build_merged_note_reco
   return std::optional<MergedNoteRecording>(MergedNoteRecording{std::move(*file), duration_ms});
 }
 
-Expected<types::NoteResponse, std::string> retranscribe_note(const app::AppHandle& app, std::int64_t note_id,
+Expected<notes::types::NoteResponse, std::string> retranscribe_note(const app::AppHandle& app, std::int64_t note_id,
                                                             std::stop_token stop) {
   const app::AppState& state = *app.state;
   const auth::AuthStore& store = *state.auth_store();
   const app::CaptureOwnerContext owner{store.local_owner_key(), store.clerk_session_generation()};
-  const TranscriptionRuntime runtime = TranscriptionRuntime::snapshot_for_capture(state, owner);
+  const app::TranscriptionRuntime runtime = app::TranscriptionRuntime::snapshot_for_capture(state, owner);
   const auto privacy = state.agent().config_copy().privacy;
   const bool offline_only = !privacy.allows_cloud_calls();
   const bool redact = privacy.redact_mode;
-  (void)ensure_local_owner_scope(*state.db(), owner.owner_key, store.local_owner_aliases());
+  (void)notes::ensure_local_owner_scope(*state.db(), owner.owner_key, store.local_owner_aliases());
 
   db::transcription::Model main;
   std::vector<db::NoteRecordingWithData> clips;
@@ -308,7 +308,7 @@ Expected<types::NoteResponse, std::string> retranscribe_note(const app::AppHandl
   std::stable_sort(clips.begin(), clips.end(), [](const auto& a, const auto& b) { return a.created_at < b.created_at; });
   set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Processing, std::nullopt);
   platform::EventSink& events = app.platform.events;
-  emit_note_ai_progress(events, note_id, "transcribing", 0, clips.size(), "Preparing audio retranscription");
+  enrichment::emit_note_ai_progress(events, note_id, "transcribing", 0, clips.size(), "Preparing audio retranscription");
 
   RetranscriptionRun run(app, runtime, owner.owner_key, offline_only, redact, note_id, stop);
   Retranscription out;
@@ -333,8 +333,8 @@ Expected<types::NoteResponse, std::string> retranscribe_note(const app::AppHandl
     }
     const std::string_view message = out.fresh_count == 0 ? kNoFreshClip : kNoUsableText;
     set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Failed, message);
-    emit_note_ai_progress(events, note_id, "failed", std::nullopt, std::nullopt, message);
-    emit_note_ai_complete(events, note_id);
+    enrichment::emit_note_ai_progress(events, note_id, "failed", std::nullopt, std::nullopt, message);
+    enrichment::emit_note_ai_complete(events, note_id);
     return std::string(message);
   }
 
@@ -350,7 +350,7 @@ Expected<types::NoteResponse, std::string> retranscribe_note(const app::AppHandl
       out.confidence_count > 0 ? std::optional(static_cast<float>(out.confidence_sum / out.confidence_count))
                                : main.confidence;
   const db::TranscriptionResult fresh{
-      .text = redact_if_needed(joined, redact),
+      .text = records::redact_if_needed(joined, redact),
       .language = language,
       .provider = provider,
       .word_timestamps = redact ? std::nullopt : serialize_segments_for_storage(out.segments),
@@ -376,11 +376,11 @@ Expected<types::NoteResponse, std::string> retranscribe_note(const app::AppHandl
             "Re-transcribe metadata refreshed for note {}: successful_retries={}, provider={}, language={}", note_id,
             out.fresh_count, provider, language);
 
-  emit_note_ai_progress(events, note_id, "analysis", std::nullopt, std::nullopt,
+  enrichment::emit_note_ai_progress(events, note_id, "analysis", std::nullopt, std::nullopt,
                         "Running AI extraction and formatting");
   // The main transcription now holds every clip's fresh text; joining the clips' own rows again would put back
   // the old texts of a merged job.
-  return reprocess_note_scoped(app, note_id, owner, false, ReprocessText::MainTranscription, stop);
+  return enrichment::reprocess_note_scoped(app, note_id, owner, false, enrichment::ReprocessText::MainTranscription, stop);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

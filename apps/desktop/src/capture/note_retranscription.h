@@ -19,7 +19,7 @@
 #include "orlix/core/expected.h"
 #include "orlix/db/repository/note_recordings.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 // The clips of a note as one private temporary WAV, deleted when this goes.
 struct MergedNoteRecording {
@@ -39,7 +39,7 @@ Expected<std::optional<MergedNoteRecording>, std::string> build_merged_note_reco
 // linked to this note", the two texts that keep the existing transcript, "Account changed while retranscription
 // was processing. The existing note was kept.", a database error's text, or reprocessing's own texts. In redact
 // mode the stored texts are "[REDACTED]", with no segments and no "rawText".
-Expected<types::NoteResponse, std::string> retranscribe_note(const app::AppHandle& app, std::int64_t note_id,
+Expected<notes::types::NoteResponse, std::string> retranscribe_note(const app::AppHandle& app, std::int64_t note_id,
                                                             std::stop_token stop = {});
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

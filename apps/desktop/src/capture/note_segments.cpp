@@ -7,19 +7,19 @@
 #include "orlix/db/repository/notes.h"
 #include "orlix/db/repository/transcriptions.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 constexpr std::string_view kNotesTarget = "orlix_desktop_lib::commands";
 
 }  // namespace
 
-Outcome<std::vector<types::SegmentResponse>> note_segments(db::Connection& conn, std::string_view owner_key,
+records::Outcome<std::vector<notes::types::SegmentResponse>> note_segments(db::Connection& conn, std::string_view owner_key,
                                                            std::int64_t note_id) {
   const db::NoteRepository notes;
   auto note = notes.get_by_id(conn, owner_key, note_id);
   if (!note) return note.error();
-  if (!*note) return CommandError("Note not found");
+  if (!*note) return records::CommandError("Note not found");
   auto data = notes.get_with_data(conn, owner_key, note_id);
   if (!data) return data.error();
   auto transcription = db::TranscriptionRepository().get_by_id(conn, owner_key, (*note)->transcription_id);
@@ -45,4 +45,4 @@ Outcome<std::vector<types::SegmentResponse>> note_segments(db::Connection& conn,
   return types::fallback_segments_from_text(fallback_text, duration_ms);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -10,10 +10,10 @@
 #include "orlix/db/connection.h"
 #include "records/outcome.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 // "Note not found" when the owner has no such note; a database failure's own text. Blocks on the database.
-Outcome<std::vector<types::SegmentResponse>> note_segments(db::Connection& conn, std::string_view owner_key,
+records::Outcome<std::vector<notes::types::SegmentResponse>> note_segments(db::Connection& conn, std::string_view owner_key,
                                                            std::int64_t note_id);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -29,7 +29,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 // The note's metadata as a JSON object; nothing when it is absent, unreadable or of another shape.
@@ -61,7 +61,7 @@ enum class AudioState { Usable, NoSpeech, AwaitingDownload, Lost, Unreadable };
 
 class PendingQueuePass {
  public:
-  PendingQueuePass(const app::AppHandle& app, RetryPass pass)
+  PendingQueuePass(const app::AppHandle& app, enrichment::RetryPass pass)
       : app_(app), state_(*app.state), pass_(std::move(pass)) {}
 
   // Every claimed note in order, until the retry cap; the claims stay with the caller.
@@ -174,7 +174,7 @@ class PendingQueuePass {
       return discard(note.id, recording);
     }
     if (!store_transcript(note, recording, *transcribed, transcript)) return;
-    enrich_retried_note(app_, pass_, note, transcript, counters_);
+    enrichment::enrich_retried_note(app_, pass_, note, transcript, counters_);
   }
 
   // The transcript stored under the configuration's read side, after the privacy check made under it: a
@@ -195,7 +195,7 @@ class PendingQueuePass {
     if (auto conn = state_.db()->acquire()) {
       auto updated = db::TranscriptionRepository(state_.clock())
                          .update_result(**conn, owner_key(), recording.transcription_id,
-                                        db::TranscriptionResult{.text = redact_if_needed(transcript, redact),
+                                        db::TranscriptionResult{.text = records::redact_if_needed(transcript, redact),
                                                                 .language = out.language,
                                                                 .provider = out.from_cloud ? "Gladia" : "WhisperLocal",
                                                                 .word_timestamps = segments,
@@ -271,9 +271,9 @@ class PendingQueuePass {
 
   const app::AppHandle& app_;
   const app::AppState& state_;
-  const RetryPass pass_;
+  const enrichment::RetryPass pass_;
   std::size_t retries_started_ = 0;
-  RetryPassCounters counters_;
+  enrichment::RetryPassCounters counters_;
 };
 
 }  // namespace
@@ -283,11 +283,11 @@ Expected<std::uint32_t, std::string> retry_pending_transcriptions_pass(const app
   auto& capture = state.capture();
   const auto& store = *state.auth_store();
   const std::string owner_key = store.local_owner_key();
-  if (auto adopted = ensure_local_owner_scope(*state.db(), owner_key, store.local_owner_aliases()); !adopted) {
+  if (auto adopted = notes::ensure_local_owner_scope(*state.db(), owner_key, store.local_owner_aliases()); !adopted) {
     return adopted.error().to_string();
   }
 
-  RetryPass pass = current_retry_pass(state, owner_key);
+  enrichment::RetryPass pass = enrichment::current_retry_pass(state, owner_key);
 
   // Selected and claimed while no stop is storing a new pending capture.
   auto claimed = [&]() -> Expected<std::vector<std::pair<db::note::Model, app::ActiveTranscriptionClaim>>, std::string> {
@@ -296,7 +296,7 @@ Expected<std::uint32_t, std::string> retry_pending_transcriptions_pass(const app
     auto rows = conn ? db::NoteRecordingRepository(state.clock()).list_pending_transcription_notes(**conn, owner_key)
                      : Result<std::vector<db::note::Model>>(conn.error());
     if (!rows) return "Failed to query pending notes: " + rows.error().to_string();
-    return claim_pending_transcriptions(std::move(*rows),
+    return records::claim_pending_transcriptions(std::move(*rows),
                                         [&](std::int64_t note_id) { return capture.claim_note_transcription(note_id); });
   }();
   if (!claimed) return claimed.error();
@@ -307,4 +307,4 @@ Expected<std::uint32_t, std::string> retry_pending_transcriptions_pass(const app
   return queue.resolved();  // the claims, visited or not, are released with `claimed`
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

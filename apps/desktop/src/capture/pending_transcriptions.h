@@ -15,7 +15,7 @@
 #include "app/app_handle.h"
 #include "orlix/core/expected.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 inline constexpr std::size_t kMaxAudioRetriesPerPass = 3;
 // A recording file below this size is a bare WAV header at most: no speech in it.
@@ -25,4 +25,4 @@ inline constexpr std::uintmax_t kMinSpeechFileBytes = 45;
 // the owner-scope adoption's text, or "Failed to query pending notes: {}".
 Expected<std::uint32_t, std::string> retry_pending_transcriptions_pass(const app::AppHandle& app);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

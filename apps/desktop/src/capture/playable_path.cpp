@@ -6,7 +6,7 @@
 #include "orlix/core/folder_containment.h"
 #include "orlix/core/white_space.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 std::string playable_path(const std::string& stored, const std::filesystem::path& recordings_dir) {
   std::error_code ec;
@@ -15,4 +15,4 @@ std::string playable_path(const std::string& stored, const std::filesystem::path
   return stored;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -12,7 +12,7 @@
 #include "orlix/db/repository/transcriptions.h"
 #include "orlix/json/writer.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,15 +45,15 @@ std::string PurgeAudioSummary::to_json() const {
   return out;
 }
 
-Outcome<PurgeAudioSummary> purge_transcribed_recording_audio(const app::AppState& state) {
-  auto owner_key = claim_owner_scope(state);
+records::Outcome<PurgeAudioSummary> purge_transcribed_recording_audio(const app::AppState& state) {
+  auto owner_key = notes::claim_owner_scope(state);
   if (!owner_key) return owner_key.error();
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
   const db::RecordingRepository recordings(state.clock());
   const db::TranscriptionRepository transcriptions;
   auto listed = recordings.list_active(**conn, *owner_key);
-  if (!listed) return CommandError("Failed to list recordings: " + listed.error().to_string());
+  if (!listed) return records::CommandError("Failed to list recordings: " + listed.error().to_string());
 
   PurgeAudioSummary summary;
   for (const auto& recording : *listed) {
@@ -96,4 +96,4 @@ Outcome<PurgeAudioSummary> purge_transcribed_recording_audio(const app::AppState
   return summary;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

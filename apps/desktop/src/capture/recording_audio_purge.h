@@ -12,7 +12,7 @@
 #include "app/app_state.h"
 #include "records/outcome.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 // What a purge did; a recording that failed is counted and logged, and the purge goes on with the next.
 struct PurgeAudioSummary {
@@ -29,6 +29,6 @@ struct PurgeAudioSummary {
 };
 
 // The owner-scope claim's or the listing's failure ("Failed to list recordings: …"); otherwise the summary.
-Outcome<PurgeAudioSummary> purge_transcribed_recording_audio(const app::AppState& state);
+records::Outcome<PurgeAudioSummary> purge_transcribed_recording_audio(const app::AppState& state);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

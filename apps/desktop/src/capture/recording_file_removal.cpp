@@ -4,7 +4,7 @@
 #include "orlix/core/folder_containment.h"
 #include "orlix/core/log.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 namespace fs = std::filesystem;
 
@@ -24,4 +24,4 @@ RecordingRemoval remove_recording_file(const fs::path& path, const fs::path& fol
   return {.outcome = removed ? RecordingRemoval::Outcome::Removed : RecordingRemoval::Outcome::Absent};
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 struct RecordingRemoval {
   enum class Outcome {
@@ -25,4 +25,4 @@ struct RecordingRemoval {
 
 RecordingRemoval remove_recording_file(const std::filesystem::path& path, const std::filesystem::path& folder);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -10,13 +10,13 @@
 #include "app/app_state.h"
 #include "records/outcome.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 // compute_wav_waveform over the recording's file. "Recording not found" for a recording the local owner does
 // not have, "Recording audio is not available on this device" when its path names no regular file inside the
 // recordings folder, the decoder's message when the audio cannot be read, and "Waveform task failed: …" when
 // the decoding throws.
-Outcome<std::vector<float>> recording_waveform(const app::AppState& state, std::int64_t recording_id,
+records::Outcome<std::vector<float>> recording_waveform(const app::AppState& state, std::int64_t recording_id,
                                                std::size_t buckets);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

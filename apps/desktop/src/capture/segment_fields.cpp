@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orlix::commands::types {
+namespace orlix::capture::types {
 
 std::optional<std::string> first_string_field(const json::Value& value,
                                               const std::array<std::string_view, 3>& aliases) {
@@ -38,4 +38,4 @@ std::optional<std::uint64_t> first_number_field(const json::Value& value, std::s
   return std::nullopt;
 }
 
-}  // namespace orlix::commands::types
+}  // namespace orlix::capture::types

@@ -14,7 +14,7 @@
 
 #include "orlix/json/value.h"
 
-namespace orlix::commands::types {
+namespace orlix::capture::types {
 
 // The first alias whose value is a JSON string (an empty one included); other JSON types are passed over.
 std::optional<std::string> first_string_field(const json::Value& value, const std::array<std::string_view, 3>& aliases);
@@ -25,4 +25,4 @@ std::optional<std::string> first_string_field(const json::Value& value, const st
 // is passed over.
 std::optional<std::uint64_t> first_number_field(const json::Value& value, std::span<const std::string_view> aliases);
 
-}  // namespace orlix::commands::types
+}  // namespace orlix::capture::types

@@ -12,7 +12,7 @@
 #include "orlix/core/white_space.h"
 #include "orlix/json/convert.h"
 
-namespace orlix::commands::types {
+namespace orlix::capture::types {
 namespace {
 
 constexpr std::array<std::string_view, 3> kTextAliases = {"text", "word", "content"};
@@ -54,13 +54,13 @@ float confidence_field(const json::Value& item) {
 }
 
 // One timed item (segment or word); nothing when its text is absent or blank.
-std::optional<SegmentResponse> read_item(const json::Value& item, std::span<const std::string_view> start_aliases,
+std::optional<notes::types::SegmentResponse> read_item(const json::Value& item, std::span<const std::string_view> start_aliases,
                                          std::span<const std::string_view> end_aliases, std::uint64_t minimum_ms) {
   auto text = first_string_field(item, kTextAliases);
   if (!text || text::is_blank(*text)) return std::nullopt;
   const std::uint64_t start = time_field(item, start_aliases).value_or(0);
   const std::uint64_t end = time_field(item, end_aliases).value_or(start);
-  return SegmentResponse{.start_ms = start,
+  return notes::types::SegmentResponse{.start_ms = start,
                          .end_ms = end > start ? end : saturating_add(start, minimum_ms),
                          .text = std::move(*text),
                          .speaker = first_string_field(item, kSpeakerAliases),
@@ -72,7 +72,7 @@ bool ends_sentence(std::string_view word) {
   return !trimmed.empty() && (trimmed.back() == '.' || trimmed.back() == '!' || trimmed.back() == '?');
 }
 
-SegmentResponse merge_group(std::span<const SegmentResponse> words) {
+notes::types::SegmentResponse merge_group(std::span<const notes::types::SegmentResponse> words) {
   std::string joined;
   float confidence_sum = 0;
   std::optional<std::string> speaker;
@@ -84,28 +84,28 @@ SegmentResponse merge_group(std::span<const SegmentResponse> words) {
   }
   const std::uint64_t start = words.front().start_ms;
   const std::uint64_t end = words.back().end_ms;
-  return SegmentResponse{.start_ms = start,
+  return notes::types::SegmentResponse{.start_ms = start,
                          .end_ms = end > start ? end : saturating_add(start, kGroupMinimumMs),
                          .text = std::string(text::trim_white_space(joined)),
                          .speaker = std::move(speaker),
                          .confidence = confidence_sum / static_cast<float>(words.size())};
 }
 
-std::vector<SegmentResponse> group_words(const json::Value& array) {
-  std::vector<SegmentResponse> words;
+std::vector<notes::types::SegmentResponse> group_words(const json::Value& array) {
+  std::vector<notes::types::SegmentResponse> words;
   for (const auto& element : array) {
     if (auto word = read_item(element, kWordStartAliases, kWordEndAliases, kWordMinimumMs)) {
       words.push_back(std::move(*word));
     }
   }
-  std::vector<SegmentResponse> groups;
+  std::vector<notes::types::SegmentResponse> groups;
   std::size_t begin = 0;
   while (begin < words.size()) {
     std::size_t end = begin;
     while (end < words.size() && end - begin < kMaxWordsPerGroup) {
       if (ends_sentence(words[end++].text)) break;
     }
-    auto group = merge_group(std::span<const SegmentResponse>(words).subspan(begin, end - begin));
+    auto group = merge_group(std::span<const notes::types::SegmentResponse>(words).subspan(begin, end - begin));
     if (!group.text.empty()) groups.push_back(std::move(group));
     begin = end;
   }
@@ -114,8 +114,8 @@ std::vector<SegmentResponse> group_words(const json::Value& array) {
 
 }  // namespace
 
-std::vector<SegmentResponse> parse_segment_array(const json::Value& array) {
-  std::vector<SegmentResponse> segments;
+std::vector<notes::types::SegmentResponse> parse_segment_array(const json::Value& array) {
+  std::vector<notes::types::SegmentResponse> segments;
   if (!array.is_array()) return segments;
   for (const auto& element : array) {
     if (auto segment = read_item(element, kSegmentStartAliases, kSegmentEndAliases, kSegmentMinimumMs)) {
@@ -123,14 +123,14 @@ std::vector<SegmentResponse> parse_segment_array(const json::Value& array) {
     }
   }
   std::stable_sort(segments.begin(), segments.end(),
-                   [](const SegmentResponse& a, const SegmentResponse& b) { return a.start_ms < b.start_ms; });
+                   [](const notes::types::SegmentResponse& a, const notes::types::SegmentResponse& b) { return a.start_ms < b.start_ms; });
   return segments;
 }
 
-std::optional<std::vector<SegmentResponse>> parse_word_timestamp_segments(std::string_view text) {
+std::optional<std::vector<notes::types::SegmentResponse>> parse_word_timestamp_segments(std::string_view text) {
   auto parsed = json::parse_value(text);
   if (!parsed) return std::nullopt;
-  std::vector<SegmentResponse> segments;
+  std::vector<notes::types::SegmentResponse> segments;
   if (parsed->is_array()) {
     segments = parse_segment_array(*parsed);
   } else if (parsed->is_object()) {
@@ -145,7 +145,7 @@ std::optional<std::vector<SegmentResponse>> parse_word_timestamp_segments(std::s
   return segments;
 }
 
-std::vector<SegmentResponse> fallback_segments_from_text(std::string_view text, std::uint64_t duration_ms) {
+std::vector<notes::types::SegmentResponse> fallback_segments_from_text(std::string_view text, std::uint64_t duration_ms) {
   const auto trimmed = text::trim_white_space(text);
   if (trimmed.empty()) return {};
   std::vector<std::string> sentences;
@@ -165,7 +165,7 @@ std::vector<SegmentResponse> fallback_segments_from_text(std::string_view text, 
   for (const auto& sentence : sentences) total_weight += static_cast<double>(std::max<std::size_t>(sentence.size(), 1));
   const double total = static_cast<double>(std::max<std::uint64_t>(duration_ms, 1200 * sentences.size()));
 
-  std::vector<SegmentResponse> segments;
+  std::vector<notes::types::SegmentResponse> segments;
   std::uint64_t position = 0;
   for (auto& sentence : sentences) {
     const double weight = static_cast<double>(std::max<std::size_t>(sentence.size(), 1));
@@ -174,10 +174,10 @@ std::vector<SegmentResponse> fallback_segments_from_text(std::string_view text, 
         share >= 18446744073709551616.0 ? std::numeric_limits<std::uint64_t>::max()
                                         : std::max<std::uint64_t>(static_cast<std::uint64_t>(share), 800);
     const std::uint64_t end = saturating_add(position, duration);
-    segments.push_back(SegmentResponse{.start_ms = position, .end_ms = end, .text = std::move(sentence)});
+    segments.push_back(notes::types::SegmentResponse{.start_ms = position, .end_ms = end, .text = std::move(sentence)});
     position = end;
   }
   return segments;
 }
 
-}  // namespace orlix::commands::types
+}  // namespace orlix::capture::types

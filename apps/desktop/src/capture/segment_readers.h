@@ -16,17 +16,17 @@
 #include "notes/segment_response.h"
 #include "orlix/json/value.h"
 
-namespace orlix::commands::types {
+namespace orlix::capture::types {
 
 // The segments of a stored or provider-shaped JSON text; nothing when the text is not JSON or yields none.
-std::optional<std::vector<SegmentResponse>> parse_word_timestamp_segments(std::string_view text);
+std::optional<std::vector<notes::types::SegmentResponse>> parse_word_timestamp_segments(std::string_view text);
 
 // The segments of a JSON array of segment objects, sorted by start (stable). Elements without a non-blank text
 // are skipped; an end that is absent or not after the start becomes start + 400 ms. Not an array: empty.
-std::vector<SegmentResponse> parse_segment_array(const json::Value& array);
+std::vector<notes::types::SegmentResponse> parse_segment_array(const json::Value& array);
 
 // Segments made from plain text: one per sentence (ended by ".", "!", "?" or a line feed), each lasting its
 // share of max(duration_ms, 1200 × sentences) by UTF-8 length, at least 800 ms, laid end to end from 0.
-std::vector<SegmentResponse> fallback_segments_from_text(std::string_view text, std::uint64_t duration_ms);
+std::vector<notes::types::SegmentResponse> fallback_segments_from_text(std::string_view text, std::uint64_t duration_ms);
 
-}  // namespace orlix::commands::types
+}  // namespace orlix::capture::types

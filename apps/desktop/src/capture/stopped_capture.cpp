@@ -11,11 +11,11 @@
 #include "orlix/core/log.h"
 #include "orlix/json/writer.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
-std::vector<types::SegmentResponse> segment_responses(const std::vector<stt::TranscriptionSegment>& segments) {
-  std::vector<types::SegmentResponse> out;
+std::vector<notes::types::SegmentResponse> segment_responses(const std::vector<stt::TranscriptionSegment>& segments) {
+  std::vector<notes::types::SegmentResponse> out;
   out.reserve(segments.size());
   for (const auto& s : segments) {
     out.push_back({.start_ms = s.start_ms, .end_ms = s.end_ms, .text = s.text, .speaker = s.speaker,
@@ -81,19 +81,19 @@ CaptureResultResponse transcribed_capture_reply(const audio::RecordingResultDto&
   return CaptureResultResponse{
       .file_path = recording.wav_path,
       .duration_ms = recording.duration_ms,
-      .transcription = types::TranscriptResponse{.text = out.text,
+      .transcription = notes::types::TranscriptResponse{.text = out.text,
                                                  .language = out.language,
                                                  .confidence = out.confidence,
                                                  .duration_ms = recording.duration_ms,
                                                  .segments = transcribed.from_live
-                                                                 ? std::vector<types::SegmentResponse>{}
+                                                                 ? std::vector<notes::types::SegmentResponse>{}
                                                                  : segment_responses(out.segments),
                                                  .provider = transcription_provider_name(transcribed)},
       .note_id = note_id,
   };
 }
 
-Expected<audio::RecordingResultDto, std::string> stop_audio_only(app::AudioService& service) {
+Expected<audio::RecordingResultDto, std::string> stop_audio_only(contracts::AudioService& service) {
   auto stopped = service.stop();
   if (!stopped) return stopped.error().to_string();
   log::info(app::kAppTarget, "Recording stopped: {}", log::untrusted(stopped->wav_path));
@@ -105,7 +105,7 @@ std::string capture_result_to_json(const CaptureResultResponse& result) {
   json::ObjectWriter object(out);
   object.field_str("filePath", result.file_path);
   object.field_u64("durationMs", result.duration_ms);
-  types::json_write_transcript_response(object.key("transcription"), result.transcription);
+  notes::types::json_write_transcript_response(object.key("transcription"), result.transcription);
   object.field_i64("noteId", result.note_id);
   object.close();
   return out;
@@ -121,10 +121,10 @@ Expected<StoppedCaptureAudio, std::string> stop_capture_audio(const app::AppHand
   if (!claim) return claim.error().to_string();
 
   capture.advance_capture_generation();
-  show_capture_transcribing(app, tooltip);
+  app::show_capture_transcribing(app, tooltip);
 
   auto stopped = stop_audio_only(*service);
-  std::unique_ptr<app::LiveTranscriptionStop> live;
+  std::unique_ptr<contracts::LiveTranscriptionStop> live;
   if (const auto& direct = state.agent().live_transcription()) live = direct->take_active_after_grace();
   capture.clear_capture_owner_context();
   claim->reset();
@@ -137,4 +137,4 @@ Expected<StoppedCaptureAudio, std::string> stop_capture_audio(const app::AppHand
   return StoppedCaptureAudio{.recording = std::move(*stopped), .live = std::move(live)};
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -19,13 +19,13 @@
 #include "orlix/audio/recording_result.h"
 #include "orlix/core/expected.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 // The reply of a stop: JSON keys "filePath", "durationMs", "transcription", "noteId", in that order.
 struct CaptureResultResponse {
   std::string file_path;
   std::uint64_t duration_ms = 0;
-  types::TranscriptResponse transcription;
+  notes::types::TranscriptResponse transcription;
   std::int64_t note_id = 0;
 };
 std::string capture_result_to_json(const CaptureResultResponse& result);
@@ -33,7 +33,7 @@ std::string capture_result_to_json(const CaptureResultResponse& result);
 // The audio of a stopped capture and the live transcript taken over from it, if one ran.
 struct StoppedCaptureAudio {
   audio::RecordingResultDto recording;
-  std::unique_ptr<app::LiveTranscriptionStop> live;
+  std::unique_ptr<contracts::LiveTranscriptionStop> live;
 };
 
 // Resets the capture's state with `reset_state` when the scope ends, unless keep() was called first: the one
@@ -56,7 +56,7 @@ class ResetStateOnExit {
 
 // Stops the capture whose stop slot the caller has claimed and logs "Recording stopped: {path}"; the audio
 // service's error text otherwise. Blocks on the audio thread.
-Expected<audio::RecordingResultDto, std::string> stop_audio_only(app::AudioService& service);
+Expected<audio::RecordingResultDto, std::string> stop_audio_only(contracts::AudioService& service);
 
 // Ends the running capture for a stop that keeps its audio: claims the stop slot, shows the transcribing state
 // with `tooltip`, stops the audio (logging "Recording stopped: {path}"), takes the live transcript over,
@@ -89,4 +89,4 @@ CaptureResultResponse transcribed_capture_reply(const audio::RecordingResultDto&
                                                 const StoppedRecordingTranscription& transcribed,
                                                 std::int64_t note_id);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -23,14 +23,14 @@
 #include "orlix/db/repository/transcriptions.h"
 #include "transcription_service/transcription_service.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 using Transcript = Expected<stt::TranscriptionOutput, TranscriptionFailure>;
 using Reason = TranscriptionFailureReason;
 
 TranscriptionFailure privacy_changed() {
-  return {Reason::PrivacyChanged, std::string(kPrivacyChangedWhileProcessing)};
+  return {Reason::PrivacyChanged, std::string(app::kPrivacyChangedWhileProcessing)};
 }
 TranscriptionFailure no_speech() { return {Reason::NoSpeech, std::string(kNoSpeechDetected)}; }
 TranscriptionFailure failed(std::string text) { return {Reason::Failed, std::move(text)}; }
@@ -55,10 +55,10 @@ struct LiveWaitResult {
   std::string text;   // the trimmed text, or the failure's text
 };
 
-LiveWaitResult wait_for_live_final(const TranscriptionEnv& env, const TranscriptionRuntime& runtime,
-                                   std::unique_ptr<app::LiveTranscriptionStop> live, std::chrono::seconds wait) {
+LiveWaitResult wait_for_live_final(const TranscriptionEnv& env, const app::TranscriptionRuntime& runtime,
+                                   std::unique_ptr<contracts::LiveTranscriptionStop> live, std::chrono::seconds wait) {
   auto final = std::make_shared<LiveFinal>();
-  std::shared_ptr<app::LiveTranscriptionStop> session(std::move(live));
+  std::shared_ptr<contracts::LiveTranscriptionStop> session(std::move(live));
   // A thread of its own: this stop is itself a task of the blocking pool and waits for the final text.
   env.runtime.spawn_dedicated([final, session] {
     auto text = session->stop_and_get_final();
@@ -106,7 +106,7 @@ stt::TranscriptionOutput cloud_output(const TranscriptionEnv& env, std::string t
 }
 
 // Steps 7.2 to 7.5 of a cloud run: the chunks, one upload each, their texts joined.
-Transcript transcribe_cloud_chunks(const TranscriptionEnv& env, const TranscriptionRuntime& runtime,
+Transcript transcribe_cloud_chunks(const TranscriptionEnv& env, const app::TranscriptionRuntime& runtime,
                                    const StoppedRecording& recording, std::string& token) {
   auto chunks = prepare_cloud_audio_chunks(recording.wav_path, recording.duration_ms);
   if (!chunks) return failed("Cloud audio preparation worker failed: " + chunks.error());
@@ -162,7 +162,7 @@ Transcript transcribe_cloud_chunks(const TranscriptionEnv& env, const Transcript
                       recording.duration_ms);
 }
 
-Transcript transcribe_local(const TranscriptionRuntime& runtime, const StoppedRecording& recording,
+Transcript transcribe_local(const app::TranscriptionRuntime& runtime, const StoppedRecording& recording,
                             bool offline_only) {
   const auto& service = runtime.transcription_service;
   if (!service) {
@@ -184,7 +184,7 @@ Transcript transcribe_local(const TranscriptionRuntime& runtime, const StoppedRe
 }
 
 // The token of a cloud run, after one short wait for a hosted sign-in that has not published one yet.
-Expected<std::optional<std::string>, std::string> cloud_token(const TranscriptionRuntime& runtime,
+Expected<std::optional<std::string>, std::string> cloud_token(const app::TranscriptionRuntime& runtime,
                                                               const StoppedRecording& recording,
                                                               std::stop_token stop) {
   auto token = runtime.resolve_access_token(stop);
@@ -210,8 +210,8 @@ std::chrono::seconds live_final_wait(std::uint64_t duration_ms) {
 bool is_terminal_no_speech_error(std::string_view error) { return cloud::body_mentions(error, {"no speech detected"}); }
 
 Expected<StoppedRecordingTranscription, TranscriptionFailure> try_transcribe_stopped_recording(
-    const TranscriptionEnv& env, const TranscriptionRuntime& runtime, const StoppedRecording& recording,
-    std::string_view owner_key, std::unique_ptr<app::LiveTranscriptionStop> live, bool offline_only) {
+    const TranscriptionEnv& env, const app::TranscriptionRuntime& runtime, const StoppedRecording& recording,
+    std::string_view owner_key, std::unique_ptr<contracts::LiveTranscriptionStop> live, bool offline_only) {
   const auto started = env.clock.now();
   if (runtime.privacy_changed()) return privacy_changed();
   if (offline_only) live.reset();
@@ -259,11 +259,11 @@ Expected<StoppedRecordingTranscription, TranscriptionFailure> try_transcribe_sto
 }
 
 Expected<stt::TranscriptionOutput, TranscriptionFailure> transcribe_batch_with_runtime(
-    const TranscriptionEnv& env, const TranscriptionRuntime& runtime, const StoppedRecording& recording,
+    const TranscriptionEnv& env, const app::TranscriptionRuntime& runtime, const StoppedRecording& recording,
     std::string_view owner_key, bool offline_only) {
   if (runtime.privacy_changed()) return privacy_changed();
   if (offline_only) return transcribe_local(runtime, recording, true);
-  if (auto changed = ensure_runtime_auth_owner_unchanged(runtime, owner_key)) {
+  if (auto changed = app::ensure_runtime_auth_owner_unchanged(runtime, owner_key)) {
     return TranscriptionFailure{Reason::AccountChanged, std::move(*changed)};
   }
   auto token = cloud_token(runtime, recording, env.stop);
@@ -275,7 +275,7 @@ Expected<stt::TranscriptionOutput, TranscriptionFailure> transcribe_batch_with_r
               log::untrusted(recording.wav_path.string()), recording.duration_ms);
     return transcribe_local(runtime, recording, false);
   }
-  if (auto changed = ensure_runtime_auth_owner_unchanged(runtime, owner_key)) {
+  if (auto changed = app::ensure_runtime_auth_owner_unchanged(runtime, owner_key)) {
     return TranscriptionFailure{Reason::AccountChanged, std::move(*changed)};
   }
   if (runtime.privacy_changed()) return privacy_changed();
@@ -333,4 +333,4 @@ void discard_terminal_silence_chain(db::ConnectionPool& db, const time::Clock& c
   }
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/live_transcription.h"
+#include "contracts/live_transcription.h"
 #include "app/runtime.h"
 #include "app/transcription_runtime.h"
 #include "capture/transcription_failure.h"
@@ -27,7 +27,7 @@
 #include "orlix/db/connection_pool.h"
 #include "orlix/stt/transcription_output.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 inline constexpr std::string_view kNoSpeechDetected = "No speech detected. Try speaking closer to the microphone.";
 inline constexpr std::chrono::milliseconds kLiveTextCheckInterval{25};
@@ -64,13 +64,13 @@ bool is_terminal_no_speech_error(std::string_view error);
 // `offline_only` the live session is dropped (aborted) and only the local model runs. The live handle is
 // always consumed. Errors are the user-facing texts of the batch run, or the privacy text.
 Expected<StoppedRecordingTranscription, TranscriptionFailure> try_transcribe_stopped_recording(
-    const TranscriptionEnv& env, const TranscriptionRuntime& runtime, const StoppedRecording& recording,
-    std::string_view owner_key, std::unique_ptr<app::LiveTranscriptionStop> live, bool offline_only);
+    const TranscriptionEnv& env, const app::TranscriptionRuntime& runtime, const StoppedRecording& recording,
+    std::string_view owner_key, std::unique_ptr<contracts::LiveTranscriptionStop> live, bool offline_only);
 
 // One batch run: the backend when a token is at hand (a cloud failure falls back to the local model), else
 // the local model. Blank text is kNoSpeechDetected.
 Expected<stt::TranscriptionOutput, TranscriptionFailure> transcribe_batch_with_runtime(
-    const TranscriptionEnv& env, const TranscriptionRuntime& runtime, const StoppedRecording& recording,
+    const TranscriptionEnv& env, const app::TranscriptionRuntime& runtime, const StoppedRecording& recording,
     std::string_view owner_key, bool offline_only);
 
 // The stored rows of a pending capture.
@@ -88,4 +88,4 @@ void discard_terminal_silence_chain(db::ConnectionPool& db, const time::Clock& c
                                     const std::filesystem::path& wav_path, const std::filesystem::path& recordings_dir,
                                     const PendingCaptureIds& ids);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

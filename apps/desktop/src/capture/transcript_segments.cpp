@@ -4,7 +4,7 @@
 
 #include "orlix/json/writer.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 std::optional<std::string> serialize_segments_for_storage(const std::vector<stt::TranscriptionSegment>& segments) {
   if (segments.empty()) return std::nullopt;
@@ -42,4 +42,4 @@ std::vector<stt::TranscriptionSegment> shift_segments(const std::vector<stt::Tra
   return shifted;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -14,7 +14,7 @@
 
 #include "orlix/stt/transcription_segment.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 // The stored JSON text; nothing for an empty list (no segments are stored then).
 std::optional<std::string> serialize_segments_for_storage(const std::vector<stt::TranscriptionSegment>& segments);
@@ -23,4 +23,4 @@ std::optional<std::string> serialize_segments_for_storage(const std::vector<stt:
 std::vector<stt::TranscriptionSegment> shift_segments(const std::vector<stt::TranscriptionSegment>& segments,
                                                       std::uint64_t offset_ms);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -5,15 +5,15 @@
 #include "app/transcription_runtime.h"
 #include "orlix/stt/whisper/wav_16k.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 using Reason = TranscriptionFailureReason;
 
 TranscriptionFailure transcription_failure_of(std::string text) {
   Reason reason = Reason::Failed;
-  if (text == kPrivacyChangedWhileProcessing) {
+  if (text == app::kPrivacyChangedWhileProcessing) {
     reason = Reason::PrivacyChanged;
-  } else if (text == kAccountChangedWhileProcessing) {
+  } else if (text == app::kAccountChangedWhileProcessing) {
     reason = Reason::AccountChanged;
   }
   return {reason, std::move(text)};
@@ -29,4 +29,4 @@ TranscriptionFailure transcription_failure_of(const cloud::CloudError& error) {
   return {reason, error.to_string()};
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

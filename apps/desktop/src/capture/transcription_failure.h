@@ -9,7 +9,7 @@
 #include "cloud/cloud_error.h"
 #include "orlix/core/error.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 enum class TranscriptionFailureReason {
   NoSpeech,            // the audio held no speech: the capture can be discarded
@@ -34,4 +34,4 @@ TranscriptionFailure transcription_failure_of(const error::Error& error);
 // display text.
 TranscriptionFailure transcription_failure_of(const cloud::CloudError& error);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -10,7 +10,7 @@
 #include "orlix/db/repository/settings.h"
 #include "orlix/stt/whisper/whisper_model.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 std::optional<std::string_view> setting(const SettingsMap& settings, std::string_view key) {
@@ -58,11 +58,11 @@ transcription::TranscriptionServiceConfig transcription_config_from_settings(
     if (!trimmed.empty() && trimmed != "auto") config.language = std::string(trimmed);
   }
   if (auto vocabulary = setting(settings, "transcriptionCustomVocabulary")) {
-    config.custom_vocabulary = non_empty(split_vocabulary_terms(*vocabulary));
+    config.custom_vocabulary = non_empty(records::split_vocabulary_terms(*vocabulary));
   }
   config.code_switching = code_switching_on(setting(settings, "transcriptionCodeSwitching"));
   if (auto languages = setting(settings, "transcriptionCodeSwitchingLanguages")) {
-    config.code_switching_languages = non_empty(split_code_switching_languages(*languages));
+    config.code_switching_languages = non_empty(records::split_code_switching_languages(*languages));
   }
   config.quality_level = quality_level(setting(settings, "transcriptionQualityProfile"));
 
@@ -112,12 +112,12 @@ void refresh_transcription_services_from_store(const app::AppState& state) {
   refresh_transcription_services(state, settings);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture
 
-namespace orlix::commands::dictation {
+namespace orlix::capture {
 
 bool is_cloud_transcription_provider(std::string_view provider) {
   return ascii_lower(provider).find("gladia") != std::string::npos;
 }
 
-}  // namespace orlix::commands::dictation
+}  // namespace orlix::capture

@@ -15,7 +15,7 @@
 #include "app/app_state.h"
 #include "transcription_service/transcription_service.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 using SettingsMap = std::map<std::string, std::string, std::less<>>;
 
@@ -35,11 +35,11 @@ void refresh_transcription_services(const app::AppState& state, const SettingsMa
 // The stored settings with the service rebuilt from them; a database error is logged and changes nothing.
 void refresh_transcription_services_from_store(const app::AppState& state);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture
 
-namespace orlix::commands::dictation {
+namespace orlix::capture {
 
 // Whether a provider label names the cloud provider: it contains "gladia" once ASCII-lower-cased.
 bool is_cloud_transcription_provider(std::string_view provider);
 
-}  // namespace orlix::commands::dictation
+}  // namespace orlix::capture

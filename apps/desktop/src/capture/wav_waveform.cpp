@@ -8,7 +8,7 @@
 
 #include "orlix/audio/engine/wav_reader.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 constexpr std::size_t kBlockSamples = 16384;
@@ -107,4 +107,4 @@ Expected<std::vector<float>, std::string> compute_wav_waveform(const std::filesy
   return sums.shaped();
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

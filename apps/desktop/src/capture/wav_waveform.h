@@ -12,7 +12,7 @@
 
 #include "orlix/core/expected.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 
 // Channels are not separated: the interleaved samples are one stream, and sample i of T lands in bucket
 // min(N-1, i*N/T). Integer samples count as |s| / 2^(bits-1) (8-bit ones centred first), 32-bit floats as
@@ -23,4 +23,4 @@ namespace orlix::commands {
 Expected<std::vector<float>, std::string> compute_wav_waveform(const std::filesystem::path& path,
                                                                 std::size_t buckets);
 
-}  // namespace orlix::commands
+}  // namespace orlix::capture

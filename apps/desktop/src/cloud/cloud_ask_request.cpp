@@ -1,7 +1,7 @@
 // Ask: a question over the notes the caller chose, answered by the backend's language model.
 #include <fmt/format.h>
 
-#include "app/account_session.h"
+#include "contracts/account_session.h"
 #include "cloud/cloud_ask_result.h"
 #include "cloud/cloud_client.h"
 #include "cloud/cloud_request_support.h"
@@ -34,7 +34,7 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
 }  // namespace
 
 Expected<CloudAskResult, CloudError> CloudClient::send_ask_request(const CloudAskRequest& request,
-                                                                   const app::AccountSession& session,
+                                                                   const contracts::AccountSession& session,
                                                                    std::string_view expected_owner_key,
                                                                    std::uint64_t expected_generation,
                                                                    std::string_view access_token,

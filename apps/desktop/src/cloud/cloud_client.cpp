@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "app/account_session.h"
+#include "contracts/account_session.h"
 #include "cloud/cloud_request_support.h"
 #include "cloud/mint_token_response.h"
 #include "orlix/core/log.h"
@@ -134,7 +134,7 @@ std::string CloudClient::websocket_url(std::string_view path) const {
   return url;
 }
 
-std::optional<CloudError> ensure_account_unchanged(const app::AccountSession& session,
+std::optional<CloudError> ensure_account_unchanged(const contracts::AccountSession& session,
                                                    std::string_view expected_owner_key,
                                                    std::uint64_t expected_generation) {
   if (session.local_owner_key() == expected_owner_key && session.session_generation() == expected_generation) {

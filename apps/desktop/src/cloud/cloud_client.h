@@ -30,7 +30,7 @@
 #include "orlix/core/steady_clock.h"
 #include "orlix/net/http_client.h"
 
-namespace orlix::app {
+namespace orlix::contracts {
 class AccountSession;
 }
 
@@ -150,7 +150,7 @@ class CloudClient {
   // transport failure, 409, 503 or an unreadable 200; a fresh operation token each attempt. The account guard
   // runs before every attempt, every path and the return of a result.
   Expected<CloudAskResult, CloudError> send_ask_request(const CloudAskRequest& request,
-                                                        const app::AccountSession& session,
+                                                        const contracts::AccountSession& session,
                                                         std::string_view expected_owner_key,
                                                         std::uint64_t expected_generation,
                                                         std::string_view access_token,
@@ -195,7 +195,7 @@ class CloudClient {
 
 // Nothing while `session` still has `expected_owner_key` and `expected_generation`; AccountChanged otherwise
 // (a sign-out and sign-in to the same account moves the generation, and counts as a change).
-std::optional<CloudError> ensure_account_unchanged(const app::AccountSession& session,
+std::optional<CloudError> ensure_account_unchanged(const contracts::AccountSession& session,
                                                    std::string_view expected_owner_key,
                                                    std::uint64_t expected_generation);
 

@@ -33,7 +33,7 @@ bool relay_may_carry_token(std::string_view ws_url) {
   return false;
 }
 
-ActiveCloudLiveSession::ActiveCloudLiveSession(std::shared_ptr<app::Channel<RelayCommand>> commands,
+ActiveCloudLiveSession::ActiveCloudLiveSession(std::shared_ptr<contracts::Channel<RelayCommand>> commands,
                                                std::optional<ReaderOutcomeReceiver> result, LiveTask forwarder,
                                                LiveTask writer, LiveTask keepalive, LiveTask reader)
     : commands(std::move(commands)),
@@ -110,7 +110,7 @@ Result<std::uint64_t> CloudLiveTranscriptionManager::start_with_vocabulary_owned
   auto socket = std::move(connection->socket);
   const std::uint64_t sequence = ticket->sequence();
   auto installed = slot_.install(*ticket, [&] {
-    auto commands = std::make_shared<app::Channel<RelayCommand>>(kRelayQueueCapacity);
+    auto commands = std::make_shared<contracts::Channel<RelayCommand>>(kRelayQueueCapacity);
     auto [outcome_tx, outcome_rx] = reader_outcome_channel();
     auto preview = slot_.preview();
     time::SteadyClock& clock = deps_.clock;

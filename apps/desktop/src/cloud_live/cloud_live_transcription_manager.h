@@ -18,10 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/channel.h"
-#include "app/live_session_aborter.h"
-#include "app/live_transcription.h"
-#include "app/watch.h"
+#include "contracts/channel.h"
+#include "contracts/live_session_aborter.h"
+#include "contracts/live_transcription.h"
+#include "contracts/watch.h"
 #include "cloud/cloud_client.h"
 #include "cloud_live/reader_outcome.h"
 #include "cloud_live/relay_command.h"
@@ -53,7 +53,7 @@ struct CloudLiveDeps {
 // there is room, then aborts the keepalive, the writer and the reader.
 class ActiveCloudLiveSession {
  public:
-  ActiveCloudLiveSession(std::shared_ptr<app::Channel<RelayCommand>> commands,
+  ActiveCloudLiveSession(std::shared_ptr<contracts::Channel<RelayCommand>> commands,
                          std::optional<ReaderOutcomeReceiver> result, live_transcript::LiveTask forwarder,
                          live_transcript::LiveTask writer, live_transcript::LiveTask keepalive,
                          live_transcript::LiveTask reader);
@@ -61,7 +61,7 @@ class ActiveCloudLiveSession {
   ActiveCloudLiveSession& operator=(ActiveCloudLiveSession&&) = delete;
   ~ActiveCloudLiveSession();
 
-  std::shared_ptr<app::Channel<RelayCommand>> commands;
+  std::shared_ptr<contracts::Channel<RelayCommand>> commands;
   std::optional<ReaderOutcomeReceiver> result;  // taken by the stop
   live_transcript::LiveTask forwarder, writer, keepalive, reader;
 };
@@ -88,7 +88,7 @@ class CloudLiveTranscriptionStop {
   time::SteadyClock* clock_;
 };
 
-class CloudLiveTranscriptionManager final : public app::CloudLiveTranscription, public app::LiveSessionAborter {
+class CloudLiveTranscriptionManager final : public contracts::CloudLiveTranscription, public contracts::LiveSessionAborter {
  public:
   explicit CloudLiveTranscriptionManager(CloudLiveDeps deps);
 
@@ -116,7 +116,7 @@ class CloudLiveTranscriptionManager final : public app::CloudLiveTranscription, 
 
   // A receiver of the live preview ("" between sessions); the channel closes once the manager and its
   // sessions' tasks are gone.
-  app::WatchReceiver<std::string> live_text() const { return slot_.preview()->subscribe(); }
+  contracts::WatchReceiver<std::string> live_text() const { return slot_.preview()->subscribe(); }
 
  private:
   struct RelayConnection {

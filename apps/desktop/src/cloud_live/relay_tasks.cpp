@@ -14,7 +14,7 @@ constexpr std::string_view kRelayTasksLogTarget = "orlix_desktop::cloud_live";
 
 }  // namespace
 
-void run_relay_writer(app::Channel<RelayCommand>& commands, net::WebSocket& socket, std::atomic<bool>& stopping,
+void run_relay_writer(contracts::Channel<RelayCommand>& commands, net::WebSocket& socket, std::atomic<bool>& stopping,
                       std::stop_token stop) {
   while (auto command = commands.receive(stop)) {
     Status sent;
@@ -35,7 +35,7 @@ void run_relay_writer(app::Channel<RelayCommand>& commands, net::WebSocket& sock
   commands.close();
 }
 
-void run_relay_keepalive(app::Channel<RelayCommand>& commands, time::SteadyClock& clock, std::stop_token stop) {
+void run_relay_keepalive(contracts::Channel<RelayCommand>& commands, time::SteadyClock& clock, std::stop_token stop) {
   auto next = clock.now() + kRelayKeepaliveInterval;
   while (clock.sleep_until(next, stop)) {
     if (!commands.send(RelayCommand::keepalive(), stop)) return;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <stop_token>
 
-#include "app/channel.h"
+#include "contracts/channel.h"
 #include "cloud_live/reader_outcome.h"
 #include "cloud_live/relay_command.h"
 #include "live_transcript/live_preview.h"
@@ -26,11 +26,11 @@ inline constexpr std::chrono::seconds kRelayKeepaliveInterval{12};
 // the queue as it ends, so that the other tasks and the stop see it. Commands queued before a stop request
 // are still sent, so an Abort queued by a dropped session reaches the relay. `stopping` turns true as the
 // Stop goes out: every audio block queued before it has been sent by then.
-void run_relay_writer(app::Channel<RelayCommand>& commands, net::WebSocket& socket, std::atomic<bool>& stopping,
+void run_relay_writer(contracts::Channel<RelayCommand>& commands, net::WebSocket& socket, std::atomic<bool>& stopping,
                       std::stop_token stop);
 
 // Queues a Keepalive every 12 s on `clock`, the first 12 s after the start; ends when the queue is closed.
-void run_relay_keepalive(app::Channel<RelayCommand>& commands, time::SteadyClock& clock, std::stop_token stop);
+void run_relay_keepalive(contracts::Channel<RelayCommand>& commands, time::SteadyClock& clock, std::stop_token stop);
 
 // Reads the relay's frames until a close frame, the end of the stream, a provider error or a receive error,
 // or, once `stopping` is true, the session's closing message ("final" or "post_final_transcript"): a backend

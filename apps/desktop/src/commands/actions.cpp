@@ -11,12 +11,12 @@
 namespace orlix::commands {
 namespace {
 
-Reply generate_draft(const CommandCall& call) {
+records::Reply generate_draft(const CommandCall& call) {
   auto task_id = require_arg<std::int64_t>(call, "taskId");
   if (!task_id) return task_id.error();
   auto draft = tasks::generate_message_draft(*call.app.state, *task_id);
   if (!draft) return draft.error();
-  return JsonText{reply_body(*draft)};
+  return records::JsonText{records::reply_body(*draft)};
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ constexpr StateRow kStateRows[] = {
     {"failed", "Task failed", false},
 };
 
-Reply get_agent_state(const CommandCall& call) {
+records::Reply get_agent_state(const CommandCall& call) {
   const agent::AgentState current = call.app.state->agent().current_state();
   const StateRow& row = kStateRows[static_cast<std::size_t>(current.kind())];
   const auto* processing = std::get_if<agent::Processing>(&current.value());
@@ -43,7 +43,7 @@ Reply get_agent_state(const CommandCall& call) {
   object.field_bool("isBusy", row.busy);
   object.field_opt_i64("taskId", processing ? std::optional<std::int64_t>(processing->task_id) : std::nullopt);
   object.close();
-  return JsonText{std::move(out)};
+  return records::JsonText{std::move(out)};
 }
 
 std::vector<std::string> available_actions(const app::AgentServices& agent) {
@@ -52,33 +52,33 @@ std::vector<std::string> available_actions(const app::AgentServices& agent) {
   return std::vector<std::string>(tools.begin(), tools.end());
 }
 
-Reply get_available_actions(const CommandCall& call) {
+records::Reply get_available_actions(const CommandCall& call) {
   std::string out;
   json::write(out, available_actions(call.app.state->agent()));
-  return JsonText{std::move(out)};
+  return records::JsonText{std::move(out)};
 }
 
-Reply can_perform_action(const CommandCall& call) {
+records::Reply can_perform_action(const CommandCall& call) {
   auto action = require_string(call, "action");
   if (!action) return action.error();
   const app::AgentServices& agent = call.app.state->agent();
   for (const auto& name : available_actions(agent)) {
-    if (name == *action) return JsonText::of(true);
+    if (name == *action) return records::JsonText::of(true);
   }
-  return CommandError(fmt::format("Action '{}' not available in current state: {}", *action,
+  return records::CommandError(fmt::format("Action '{}' not available in current state: {}", *action,
                                   agent.current_state().debug_text()));
 }
 
-Reply reset_agent_state(const CommandCall& call) {
+records::Reply reset_agent_state(const CommandCall& call) {
   {
     auto state = call.app.state->agent().state().write();
     *state = agent::Idle{};
   }
   log::info(kAgentTarget, "Agent state reset to Idle");
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
-Reply get_budget_status(const CommandCall& call) {
+records::Reply get_budget_status(const CommandCall& call) {
   agent::ApiGate& gate = *call.app.state->agent().api_gate();
   const std::uint32_t used = gate.used_today();
   const std::uint32_t limit = gate.daily_limit();
@@ -92,10 +92,10 @@ Reply get_budget_status(const CommandCall& call) {
   object.field_u32("rpmLimit", gate.request_cap());
   object.field_u32("rpmAvailable", gate.available_requests());
   object.close();
-  return JsonText{std::move(out)};
+  return records::JsonText{std::move(out)};
 }
 
-Reply get_agent_metrics(const CommandCall& call) {
+records::Reply get_agent_metrics(const CommandCall& call) {
   const app::AgentServices& agent = call.app.state->agent();
   const agent::MetricsSnapshot m = agent.metrics()->snapshot(agent.steady_clock().now());
   std::string out;
@@ -109,7 +109,7 @@ Reply get_agent_metrics(const CommandCall& call) {
   object.field_f64("successRate", m.success_rate);
   object.field_u64("uptimeSecs", m.uptime_secs);
   object.close();
-  return JsonText{std::move(out)};
+  return records::JsonText{std::move(out)};
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ void propose_task_actions(PendingCall call) {
   call.app().runtime.run_blocking([call, request = std::move(*request)] {
     auto plan = tasks::plan_task_actions(*call.app().state, request, call.stop_token());
     if (!plan) return call.answer(plan.error());
-    call.answer(JsonText{json::to_text(*plan)});
+    call.answer(records::JsonText{json::to_text(*plan)});
   });
 }
 
@@ -32,7 +32,7 @@ void apply_task_actions(PendingCall call) {
   call.app().runtime.run_blocking([call, plan_id = std::move(*plan_id), selected = std::move(*selected)] {
     auto results = tasks::apply_task_actions(call.app(), plan_id, selected);
     if (!results) return call.answer(results.error());
-    call.answer(JsonText{json::to_text(*results)});
+    call.answer(records::JsonText{json::to_text(*results)});
   });
 }
 

@@ -21,11 +21,11 @@
 
 namespace orlix::commands {
 
-inline CommandError invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
-  return CommandError(fmt::format("invalid args `{}` for command `{}`: {}", key, command, reason));
+inline records::CommandError invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
+  return records::CommandError(fmt::format("invalid args `{}` for command `{}`: {}", key, command, reason));
 }
 
-inline CommandError missing_required_key(std::string_view key, std::string_view command) {
+inline records::CommandError missing_required_key(std::string_view key, std::string_view command) {
   return invalid_args(key, command, fmt::format("command {} missing required key {}", command, key));
 }
 
@@ -39,7 +39,7 @@ inline const json::Value* find_arg(const CommandCall& call, std::string_view key
 namespace detail {
 
 template <class T>
-Outcome<T> decode_arg(const CommandCall& call, std::string_view key, const json::Value& value) {
+records::Outcome<T> decode_arg(const CommandCall& call, std::string_view key, const json::Value& value) {
   auto decoded = json::from_value<T>(value);
   if (!decoded) {
     const auto* reading = decoded.error().json_error();
@@ -53,7 +53,7 @@ Outcome<T> decode_arg(const CommandCall& call, std::string_view key, const json:
 // The value of a key that must be present. A present null is read like any other value (and refused by
 // every type that does not accept null).
 template <class T>
-Outcome<T> require_arg(const CommandCall& call, std::string_view key) {
+records::Outcome<T> require_arg(const CommandCall& call, std::string_view key) {
   const json::Value* value = find_arg(call, key);
   if (value == nullptr) return missing_required_key(key, call.command);
   return detail::decode_arg<T>(call, key, *value);
@@ -61,7 +61,7 @@ Outcome<T> require_arg(const CommandCall& call, std::string_view key) {
 
 // The value of a key that may be absent or null.
 template <class T>
-Outcome<std::optional<T>> optional_arg(const CommandCall& call, std::string_view key) {
+records::Outcome<std::optional<T>> optional_arg(const CommandCall& call, std::string_view key) {
   const json::Value* value = find_arg(call, key);
   if (value == nullptr || value->is_null()) return std::optional<T>();
   auto decoded = detail::decode_arg<T>(call, key, *value);
@@ -69,11 +69,11 @@ Outcome<std::optional<T>> optional_arg(const CommandCall& call, std::string_view
   return std::optional<T>(std::move(*decoded));
 }
 
-inline Outcome<std::string> require_string(const CommandCall& call, std::string_view key) {
+inline records::Outcome<std::string> require_string(const CommandCall& call, std::string_view key) {
   return require_arg<std::string>(call, key);
 }
 
-inline Outcome<bool> require_bool(const CommandCall& call, std::string_view key) {
+inline records::Outcome<bool> require_bool(const CommandCall& call, std::string_view key) {
   return require_arg<bool>(call, key);
 }
 

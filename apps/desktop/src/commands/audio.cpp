@@ -16,13 +16,13 @@ namespace {
 // 32000 samples, the service's own limit per chunk.
 constexpr std::size_t kMaxPcmBytes = 64000;
 
-Reply push_audio_chunk(const CommandCall& call) {
+records::Reply push_audio_chunk(const CommandCall& call) {
   auto pcm = require_arg<std::vector<std::uint8_t>>(call, "pcm");
   if (!pcm) return pcm.error();
-  if (pcm->empty()) return JsonText::null();
-  if (pcm->size() > kMaxPcmBytes) return CommandError(fmt::format("PCM chunk exceeds the {}-byte limit", kMaxPcmBytes));
+  if (pcm->empty()) return records::JsonText::null();
+  if (pcm->size() > kMaxPcmBytes) return records::CommandError(fmt::format("PCM chunk exceeds the {}-byte limit", kMaxPcmBytes));
   const auto service = call.app.state->audio_input().service();
-  if (!service) return CommandError("Audio not available");
+  if (!service) return records::CommandError("Audio not available");
   // Little-endian pairs; an odd last byte is not half a sample worth keeping.
   std::vector<std::int16_t> samples(pcm->size() / 2);
   for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -31,21 +31,21 @@ Reply push_audio_chunk(const CommandCall& call) {
     samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
   }
   if (auto pushed = service->push_chunk(std::move(samples)); !pushed) return pushed.error();
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
-Reply get_audio_level(const CommandCall& call) {
+records::Reply get_audio_level(const CommandCall& call) {
   const auto service = call.app.state->audio_input().service();
   const float level = service ? service->level() : 0.0f;
-  if (!std::isfinite(level)) return JsonText::null();
+  if (!std::isfinite(level)) return records::JsonText::null();
   std::string text;
   json::write(text, level);
-  return JsonText{std::move(text)};
+  return records::JsonText{std::move(text)};
 }
 
-Reply start_native_recording(const CommandCall&) { return CommandError("native capture is iOS-only"); }
+records::Reply start_native_recording(const CommandCall&) { return records::CommandError("native capture is iOS-only"); }
 
-Reply stop_native_recording(const CommandCall&) { return JsonText::null(); }
+records::Reply stop_native_recording(const CommandCall&) { return records::JsonText::null(); }
 
 }  // namespace
 

@@ -41,7 +41,7 @@ struct orlix::json::Record<orlix::commands::AudioSourcesParam> {
 namespace orlix::commands {
 namespace {
 
-Outcome<CaptureStartRequest> read_start_request(const CommandCall& call) {
+records::Outcome<capture::CaptureStartRequest> read_start_request(const CommandCall& call) {
   auto sources = optional_arg<AudioSourcesParam>(call, "audioSources");
   if (!sources) return sources.error();
   auto hint = optional_arg<std::string>(call, "noteTypeHint");
@@ -49,27 +49,27 @@ Outcome<CaptureStartRequest> read_start_request(const CommandCall& call) {
   auto template_id = optional_arg<std::string>(call, "meetingTemplate");
   if (!template_id) return template_id.error();
 
-  auto note_type = capture_note_type_from_hint(*hint ? std::optional<std::string_view>(**hint) : std::nullopt);
+  auto note_type = capture::capture_note_type_from_hint(*hint ? std::optional<std::string_view>(**hint) : std::nullopt);
   if (!note_type) return note_type.error();
-  CaptureStartRequest request{.note_type = *note_type};
+  capture::CaptureStartRequest request{.note_type = *note_type};
   if (*template_id) {
     const auto kind = ai::MeetingTemplateKind::parse(text::trim_white_space(**template_id));
-    if (!kind) return CommandError("Invalid meeting template");
-    if (*note_type != db::NoteType::Meeting) return CommandError("Meeting template requires a meeting capture");
+    if (!kind) return records::CommandError("Invalid meeting template");
+    if (*note_type != db::NoteType::Meeting) return records::CommandError("Meeting template requires a meeting capture");
     request.meeting_template = std::string(kind->id());
   }
-  if (*sources) request.mode = capture_mode_from_sources((*sources)->microphone, (*sources)->system_audio);
+  if (*sources) request.mode = capture::capture_mode_from_sources((*sources)->microphone, (*sources)->system_audio);
   return request;
 }
 
-Reply start_recording_body(const CommandCall& call) {
+records::Reply start_recording_body(const CommandCall& call) {
   auto request = read_start_request(call);
   if (!request) return request.error();
   auto started = start_capture(call.app, *request);
   if (!started) return started.error();
   std::string out;
   json::write(out, *started);
-  return JsonText{std::move(out)};
+  return records::JsonText{std::move(out)};
 }
 
 void start_recording(PendingCall call) {
@@ -81,30 +81,30 @@ void check_microphone_permission(PendingCall call) {
     const auto status = call.app().platform.permissions.microphone_status();
     std::string out;
     json::write_string(out, platform::permission_status_text(status));
-    call.answer(JsonText{std::move(out)});
+    call.answer(records::JsonText{std::move(out)});
   });
 }
 
 void list_microphones(PendingCall call) {
   call.app().runtime.run_blocking([call] {
     auto devices = call.app().state->audio_input().list_input_devices();
-    if (!devices) return call.answer(CommandError(devices.error()));
+    if (!devices) return call.answer(records::CommandError(devices.error()));
     std::string out = "[";
     for (std::size_t i = 0; i < devices->size(); ++i) {
       if (i != 0) out += ',';
       json::write_string(out, (*devices)[i]);
     }
     out += ']';
-    call.answer(JsonText{std::move(out)});
+    call.answer(records::JsonText{std::move(out)});
   });
 }
 
 // The stop commands' note-type override: absent lets the capture's own note type decide.
-Outcome<std::optional<db::NoteType>> read_note_type_override(const CommandCall& call) {
+records::Outcome<std::optional<db::NoteType>> read_note_type_override(const CommandCall& call) {
   auto hint = optional_arg<std::string>(call, "noteTypeHint");
   if (!hint) return hint.error();
   if (!*hint) return std::optional<db::NoteType>();
-  auto type = capture_note_type_from_hint(**hint);
+  auto type = capture::capture_note_type_from_hint(**hint);
   if (!type) return type.error();
   return std::optional<db::NoteType>(*type);
 }
@@ -113,9 +113,9 @@ void stop_and_transcribe(PendingCall call) {
   call.app().runtime.run_blocking([call] {
     auto override_type = read_note_type_override(call.call());
     if (!override_type) return call.answer(override_type.error());
-    auto result = stop_and_transcribe_owned_with_note_signal(call.app(), *override_type, std::nullopt);
-    if (!result) return call.answer(CommandError(result.error()));
-    call.answer(JsonText{capture_result_to_json(*result)});
+    auto result = capture::stop_and_transcribe_owned_with_note_signal(call.app(), *override_type, std::nullopt);
+    if (!result) return call.answer(records::CommandError(result.error()));
+    call.answer(records::JsonText{capture::capture_result_to_json(*result)});
   });
 }
 
@@ -123,9 +123,9 @@ void stop_and_append(PendingCall call) {
   call.app().runtime.run_blocking([call] {
     auto note_id = require_arg<std::int64_t>(call.call(), "noteId");
     if (!note_id) return call.answer(note_id.error());
-    auto result = append_capture_to_note(call.app(), *note_id);
-    if (!result) return call.answer(CommandError(result.error()));
-    call.answer(JsonText{capture_result_to_json(*result)});
+    auto result = capture::append_capture_to_note(call.app(), *note_id);
+    if (!result) return call.answer(records::CommandError(result.error()));
+    call.answer(records::JsonText{capture::capture_result_to_json(*result)});
   });
 }
 
@@ -141,7 +141,7 @@ void stop_recording_in_background(PendingCall call) {
     if (!override_type) return call.answer(override_type.error());
     std::promise<std::int64_t> note_signal;
     auto note = note_signal.get_future();
-    auto completion = std::make_shared<std::promise<Expected<CaptureResultResponse, std::string>>>();
+    auto completion = std::make_shared<std::promise<Expected<capture::CaptureResultResponse, std::string>>>();
     auto finished = completion->get_future();
     const app::AppHandle* app = &call.app();
     // A thread of its own: this task of the blocking pool waits for the note, and the stop's own work must
@@ -149,24 +149,24 @@ void stop_recording_in_background(PendingCall call) {
     app->runtime.spawn_dedicated(
         [app, type = *override_type, signal = std::make_shared<std::promise<std::int64_t>>(std::move(note_signal)),
          completion = std::move(completion)]() mutable {
-          completion->set_value(stop_and_transcribe_owned_with_note_signal(*app, type, std::move(*signal)));
+          completion->set_value(capture::stop_and_transcribe_owned_with_note_signal(*app, type, std::move(*signal)));
         });
     auto& clock = app->state->steady_clock();
     const auto handoff_start = clock.now();
     try {
       const std::int64_t note_id = note.get();
       log_handoff(note_id, clock.now() - handoff_start);
-      return call.answer(JsonText{std::to_string(note_id)});
+      return call.answer(records::JsonText{std::to_string(note_id)});
     } catch (const std::future_error&) {
       // Closed without a note: the stop failed before storing, or the account changed meanwhile.
     }
     try {
       auto result = finished.get();
-      if (!result) return call.answer(CommandError(result.error()));
+      if (!result) return call.answer(records::CommandError(result.error()));
       log_handoff(result->note_id, clock.now() - handoff_start);
-      call.answer(JsonText{std::to_string(result->note_id)});
+      call.answer(records::JsonText{std::to_string(result->note_id)});
     } catch (const std::future_error&) {
-      call.answer(CommandError("Background recording task stopped unexpectedly"));
+      call.answer(records::CommandError("Background recording task stopped unexpectedly"));
     }
   });
 }

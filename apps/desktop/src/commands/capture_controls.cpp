@@ -14,31 +14,31 @@
 namespace orlix::commands {
 namespace {
 
-Reply pause_recording(const CommandCall& call) { return null_reply_of(pause_capture(call.app)); }
+records::Reply pause_recording(const CommandCall& call) { return records::null_reply_of(capture::pause_capture(call.app)); }
 
-Reply resume_recording(const CommandCall& call) { return null_reply_of(resume_capture(call.app)); }
+records::Reply resume_recording(const CommandCall& call) { return records::null_reply_of(capture::resume_capture(call.app)); }
 
-Reply stop_recording(const CommandCall& call) {
-  auto stopped = stop_capture_without_note(call.app);
+records::Reply stop_recording(const CommandCall& call) {
+  auto stopped = capture::stop_capture_without_note(call.app);
   if (!stopped) return stopped.error();
   std::string out;
   json::ObjectWriter object(out);
   object.field_str("filePath", stopped->wav_path);
   object.field_u64("durationMs", stopped->duration_ms);
   object.close();
-  return JsonText{std::move(out)};
+  return records::JsonText{std::move(out)};
 }
 
-Reply cancel_recording(const CommandCall& call) { return null_reply_of(cancel_capture(call.app)); }
+records::Reply cancel_recording(const CommandCall& call) { return records::null_reply_of(capture::cancel_capture(call.app)); }
 
-Reply cancel_processing(const CommandCall& call) {
-  cancel_background_processing(call.app);
-  return JsonText::null();
+records::Reply cancel_processing(const CommandCall& call) {
+  capture::cancel_background_processing(call.app);
+  return records::JsonText::null();
 }
 
 // A running dictation is stopped with its text formatted and pasted.
-Reply toggle_recording_command(const CommandCall& call) {
-  return toggle_recording(call.app, [&call]() -> Outcome<std::string> {
+records::Reply toggle_recording_command(const CommandCall& call) {
+  return capture::toggle_recording(call.app, [&call]() -> records::Outcome<std::string> {
     auto stopped = dictation::stop_dictation_and_paste(call.app, {.format_with_ai = true, .paste = true});
     if (!stopped) return stop_failure_error(stopped.error());
     return std::move(stopped->text);

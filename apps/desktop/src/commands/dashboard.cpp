@@ -26,25 +26,25 @@ namespace {
 
 constexpr std::uint8_t kDefaultBriefingDays = 5;
 
-Outcome<std::uint8_t> briefing_days(const CommandCall& call) {
+records::Outcome<std::uint8_t> briefing_days(const CommandCall& call) {
   auto days = optional_arg<std::uint8_t>(call, "days");
   if (!days) return days.error();
   const std::uint8_t value = days->value_or(kDefaultBriefingDays);
-  if (value < 3 || value > 7) return CommandError(std::string(kBriefingWindowMessage));
+  if (value < 3 || value > 7) return records::CommandError(std::string(ask::kBriefingWindowMessage));
   return value;
 }
 
-Reply get_recent_briefing(const CommandCall& call) {
+records::Reply get_recent_briefing(const CommandCall& call) {
   auto days = briefing_days(call);
   if (!days) return days.error();
   const app::AppState& state = *call.app.state;
-  auto db = database_of(state);
+  auto db = ask::database_of(state);
   if (!db) return db.error();
-  const AccountContext account = account_of(state);
-  auto evidence = gather_recent_briefing_evidence(**db, state.clock(), account.owner_key, account.aliases,
+  const ask::AccountContext account = ask::account_of(state);
+  auto evidence = ask::gather_recent_briefing_evidence(**db, state.clock(), account.owner_key, account.aliases,
                                                   account.user_id, *days);
   if (!evidence) return evidence.error();
-  return JsonText{json::to_text(local_recent_briefing_response(*evidence))};
+  return records::JsonText{json::to_text(ask::local_recent_briefing_response(*evidence))};
 }
 
 void generate_recent_briefing(PendingCall call) {
@@ -52,21 +52,21 @@ void generate_recent_briefing(PendingCall call) {
   if (!days) return call.answer(days.error());
   // The backend's synthesis and the database block.
   call.app().runtime.run_blocking([call, days = *days] {
-    auto briefing = synthesise_recent_briefing(*call.app().state, days, call.stop_token());
+    auto briefing = ask::synthesise_recent_briefing(*call.app().state, days, call.stop_token());
     if (!briefing) return call.answer(briefing.error());
-    call.answer(JsonText{json::to_text(*briefing)});
+    call.answer(records::JsonText{json::to_text(*briefing)});
   });
 }
 
-Reply get_activity_stats(const CommandCall& call) {
+records::Reply get_activity_stats(const CommandCall& call) {
   auto period = optional_arg<std::string>(call, "period");
   if (!period) return period.error();
   const std::string name = period->value_or("week");
   const app::AppState& state = *call.app.state;
-  auto db = database_of(state);
+  auto db = ask::database_of(state);
   if (!db) return db.error();
-  const AccountContext account = account_of(state);
-  const ActivityPeriod dates = activity_period(state.clock().now(), name);
+  const ask::AccountContext account = ask::account_of(state);
+  const ask::ActivityPeriod dates = ask::activity_period(state.clock().now(), name);
   auto conn = (*db)->acquire();
   if (!conn) return conn.error();
   const db::ActivityRepository activity(state.clock());
@@ -76,73 +76,73 @@ Reply get_activity_stats(const CommandCall& call) {
   auto previous = activity.list_daily_stats(**conn, account.user_id, account.owner_key, dates.previous_first,
                                             dates.previous_last);
   if (!previous) return previous.error();
-  return JsonText{activity_stats_json(name, dates, *current, *previous)};
+  return records::JsonText{ask::activity_stats_json(name, dates, *current, *previous)};
 }
 
-Reply get_upcoming_deadlines(const CommandCall& call) {
+records::Reply get_upcoming_deadlines(const CommandCall& call) {
   auto days = optional_arg<std::int64_t>(call, "days");
   if (!days) return days.error();
   const app::AppState& state = *call.app.state;
-  auto db = database_of(state);
+  auto db = ask::database_of(state);
   if (!db) return db.error();
-  auto deadlines = upcoming_deadlines_json(**db, state.clock(), account_of(state), days->value_or(7));
+  auto deadlines = ask::upcoming_deadlines_json(**db, state.clock(), ask::account_of(state), days->value_or(7));
   if (!deadlines) return deadlines.error();
-  return JsonText{std::move(*deadlines)};
+  return records::JsonText{std::move(*deadlines)};
 }
 
-Reply get_daily_digest(const CommandCall& call) {
+records::Reply get_daily_digest(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
-  auto db = database_of(state);
+  auto db = ask::database_of(state);
   if (!db) return db.error();
-  auto digest = daily_digest_json(**db, state.clock(), account_of(state));
+  auto digest = ask::daily_digest_json(**db, state.clock(), ask::account_of(state));
   if (!digest) return digest.error();
-  return JsonText{std::move(*digest)};
+  return records::JsonText{std::move(*digest)};
 }
 
-Reply get_notification_settings(const CommandCall& call) {
+records::Reply get_notification_settings(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
-  auto db = database_of(state);
+  auto db = ask::database_of(state);
   if (!db) return db.error();
   auto conn = (*db)->acquire();
   if (!conn) return conn.error();
-  auto stored = db::SettingsRepository(state.clock()).get(**conn, kNotificationSettingsKey);
+  auto stored = db::SettingsRepository(state.clock()).get(**conn, records::kNotificationSettingsKey);
   if (!stored) return stored.error();
-  if (!*stored) return JsonText{json::to_text(NotificationSettings{})};
-  auto settings = json::from_text<NotificationSettings>(**stored);
+  if (!*stored) return records::JsonText{json::to_text(records::NotificationSettings{})};
+  auto settings = json::from_text<records::NotificationSettings>(**stored);
   if (!settings) {
     const auto* reading = settings.error().json_error();
-    return reading ? CommandError(reading->to_string()) : CommandError(settings.error());
+    return reading ? records::CommandError(reading->to_string()) : records::CommandError(settings.error());
   }
-  return JsonText{json::to_text(*settings)};
+  return records::JsonText{json::to_text(*settings)};
 }
 
-Reply update_notification_settings(const CommandCall& call) {
-  auto settings = require_arg<NotificationSettings>(call, "settings");
+records::Reply update_notification_settings(const CommandCall& call) {
+  auto settings = require_arg<records::NotificationSettings>(call, "settings");
   if (!settings) return settings.error();
   const app::AppState& state = *call.app.state;
-  auto db = database_of(state);
+  auto db = ask::database_of(state);
   if (!db) return db.error();
   auto conn = (*db)->acquire();
   if (!conn) return conn.error();
-  if (auto stored = db::SettingsRepository(state.clock()).set(**conn, kNotificationSettingsKey,
+  if (auto stored = db::SettingsRepository(state.clock()).set(**conn, records::kNotificationSettingsKey,
                                                              json::to_text(*settings));
       !stored) {
     return stored.error();
   }
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
 void send_test_notification(PendingCall call) {
   // The notification server is reached over the session bus, which may take a while to answer.
   call.app().runtime.run_blocking([call] {
     auto shown = call.app().platform.notifier.show("Orlix", "Test notification - everything is working! 🎉");
-    if (!shown) return call.answer(bare_error(shown.error()));
+    if (!shown) return call.answer(records::bare_error(shown.error()));
     log::info(app::kAppTarget, "Test notification sent");
-    call.answer(JsonText::null());
+    call.answer(records::JsonText::null());
   });
 }
 
-Reply request_notification_permission(const CommandCall&) { return JsonText::of(true); }
+records::Reply request_notification_permission(const CommandCall&) { return records::JsonText::of(true); }
 
 }  // namespace
 

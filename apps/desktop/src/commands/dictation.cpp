@@ -17,52 +17,52 @@
 namespace orlix::commands {
 namespace {
 
-Reply start_dictation(const CommandCall& call) { return null_reply_of(dictation::start_dictation(call.app)); }
+records::Reply start_dictation(const CommandCall& call) { return records::null_reply_of(dictation::start_dictation(call.app)); }
 
 // "formatWithAi" and "paste": absent or null counts as true.
-Outcome<bool> flag_or_true(const CommandCall& call, std::string_view key) {
+records::Outcome<bool> flag_or_true(const CommandCall& call, std::string_view key) {
   auto flag = optional_arg<bool>(call, key);
   if (!flag) return flag.error();
   return flag->value_or(true);
 }
 
-Reply stop_dictation_and_paste(const CommandCall& call) {
+records::Reply stop_dictation_and_paste(const CommandCall& call) {
   auto format_with_ai = flag_or_true(call, "formatWithAi");
   if (!format_with_ai) return format_with_ai.error();
   auto paste = flag_or_true(call, "paste");
   if (!paste) return paste.error();
-  return reply_of(
+  return records::reply_of(
       stop_outcome(dictation::stop_dictation_and_paste(call.app, {.format_with_ai = *format_with_ai, .paste = *paste})));
 }
 
-Reply toggle_dictation(const CommandCall& call) {
+records::Reply toggle_dictation(const CommandCall& call) {
   auto format_with_ai = flag_or_true(call, "formatWithAi");
   if (!format_with_ai) return format_with_ai.error();
   auto toggled = dictation::toggle_dictation(call.app, *format_with_ai);
   if (!toggled) return toggled.error();
-  return JsonText{dictation::toggle_dictation_json(*toggled)};
+  return records::JsonText{dictation::toggle_dictation_json(*toggled)};
 }
 
-Reply cancel_dictation(const CommandCall& call) { return null_reply_of(dictation::cancel_dictation(call.app)); }
+records::Reply cancel_dictation(const CommandCall& call) { return records::null_reply_of(dictation::cancel_dictation(call.app)); }
 
-Reply get_dictation_lifecycle(const CommandCall& call) {
+records::Reply get_dictation_lifecycle(const CommandCall& call) {
   auto snapshot = call.app.state->capture().current_dictation_lifecycle();
-  if (!snapshot) return JsonText::null();
-  return JsonText{snapshot->to_json()};
+  if (!snapshot) return records::JsonText::null();
+  return records::JsonText{snapshot->to_json()};
 }
 
-Reply get_recording_mode(const CommandCall& call) {
+records::Reply get_recording_mode(const CommandCall& call) {
   const auto& state = *call.app.state;
   const auto snapshot = state.capture().recording_mode_snapshot();
-  return JsonText{dictation::recording_mode_json(snapshot, state.clock().now())};
+  return records::JsonText{dictation::recording_mode_json(snapshot, state.clock().now())};
 }
 
-Reply dictation_format_and_paste(const CommandCall& call) {
+records::Reply dictation_format_and_paste(const CommandCall& call) {
   auto text = require_string(call, "text");
   if (!text) return text.error();
   auto delivered = dictation::format_and_paste_dictation(call.app, *text);
   if (!delivered) return delivered.error();
-  return JsonText{json::to_text(*delivered)};
+  return records::JsonText{json::to_text(*delivered)};
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 namespace orlix::commands {
 
-inline CommandError stop_failure_error(const dictation::StopFailure& failure) { return CommandError(failure.text()); }
+inline records::CommandError stop_failure_error(const dictation::StopFailure& failure) { return records::CommandError(failure.text()); }
 
-inline Outcome<dictation::DictationStopResult> stop_outcome(dictation::StopResult<dictation::DictationStopResult> stopped) {
+inline records::Outcome<dictation::DictationStopResult> stop_outcome(dictation::StopResult<dictation::DictationStopResult> stopped) {
   if (!stopped) return stop_failure_error(stopped.error());
   return std::move(*stopped);
 }

@@ -9,22 +9,22 @@
 namespace orlix::commands {
 namespace {
 
-Reply export_tasks_csv(const CommandCall& call) {
-  auto exported = tasks_csv_export(*call.app.state);
+records::Reply export_tasks_csv(const CommandCall& call) {
+  auto exported = tasks::tasks_csv_export(*call.app.state);
   if (!exported) return exported.error();
-  return JsonText{reply_body(*exported)};
+  return records::JsonText{records::reply_body(*exported)};
 }
 
-Reply export_workouts_csv(const CommandCall& call) {
-  auto exported = workouts_csv_export(*call.app.state);
+records::Reply export_workouts_csv(const CommandCall& call) {
+  auto exported = workouts::workouts_csv_export(*call.app.state);
   if (!exported) return exported.error();
-  return JsonText{reply_body(*exported)};
+  return records::JsonText{records::reply_body(*exported)};
 }
 
-Reply export_prs_csv(const CommandCall& call) {
-  auto exported = personal_records_csv_export(*call.app.state);
+records::Reply export_prs_csv(const CommandCall& call) {
+  auto exported = workouts::personal_records_csv_export(*call.app.state);
   if (!exported) return exported.error();
-  return JsonText{reply_body(*exported)};
+  return records::JsonText{records::reply_body(*exported)};
 }
 
 }  // namespace

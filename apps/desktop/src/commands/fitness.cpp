@@ -48,187 +48,187 @@ constexpr std::uint64_t kMaxListLimit = 1000;
 // Runs `body(conn, caller)` on a pooled connection for the caller of the command; a connection that cannot be
 // had is the fitness database text.
 template <class Body>
-Reply with_fitness_connection(const CommandCall& call, Body body) {
+records::Reply with_fitness_connection(const CommandCall& call, Body body) {
   const app::AppState& state = *call.app.state;
   auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
-  return body(**conn, fitness_caller_of(state));
+  if (!conn) return workouts::database_failure(conn.error());
+  return body(**conn, workouts::fitness_caller_of(state));
 }
 
-Reply session_reply(TextOr<fitness::workout_session::Model> session) {
-  if (!session) return CommandError(session.error());
-  return JsonText{reply_body(session_response(std::move(*session)))};
+records::Reply session_reply(records::TextOr<fitness::workout_session::Model> session) {
+  if (!session) return records::CommandError(session.error());
+  return records::JsonText{records::reply_body(records::session_response(std::move(*session)))};
 }
 
-Reply optional_session_reply(fitness::FitnessResult<std::optional<fitness::workout_session::Model>> session) {
-  if (!session) return fitness_failure(session.error());
-  if (!*session) return JsonText::null();
-  return JsonText{reply_body(session_response(std::move(**session)))};
+records::Reply optional_session_reply(fitness::FitnessResult<std::optional<fitness::workout_session::Model>> session) {
+  if (!session) return workouts::fitness_failure(session.error());
+  if (!*session) return records::JsonText::null();
+  return records::JsonText{records::reply_body(records::session_response(std::move(**session)))};
 }
 
-Reply get_active_workout(const CommandCall& call) {
-  return with_fitness_connection(call, [](db::Connection& conn, const FitnessCaller& caller) {
+records::Reply get_active_workout(const CommandCall& call) {
+  return with_fitness_connection(call, [](db::Connection& conn, const workouts::FitnessCaller& caller) {
     return optional_session_reply(fitness::workout_repo::get_active_session(conn, caller.user_id, caller.owner_key));
   });
 }
 
-Reply start_workout(const CommandCall& call) {
-  auto input = require_arg<StartSessionInput>(call, "input");
+records::Reply start_workout(const CommandCall& call) {
+  auto input = require_arg<records::StartSessionInput>(call, "input");
   if (!input) return input.error();
-  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) {
-    return session_reply(start_workout_session(conn, caller, *input, call.app.state->clock()));
+  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) {
+    return session_reply(workouts::start_workout_session(conn, caller, *input, call.app.state->clock()));
   });
 }
 
-Reply get_workout_session(const CommandCall& call) {
+records::Reply get_workout_session(const CommandCall& call) {
   auto session_id = require_arg<std::int64_t>(call, "sessionId");
   if (!session_id) return session_id.error();
-  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) {
+  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) {
     return session_reply(fitness::session_or_error(conn, caller.owner_key, caller.user_id, *session_id));
   });
 }
 
-Reply get_workout_session_by_note(const CommandCall& call) {
+records::Reply get_workout_session_by_note(const CommandCall& call) {
   auto note_id = require_arg<std::int64_t>(call, "noteId");
   if (!note_id) return note_id.error();
-  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) {
+  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) {
     return optional_session_reply(
         fitness::workout_repo::get_session_by_note(conn, caller.user_id, caller.owner_key, *note_id));
   });
 }
 
-Reply end_workout(const CommandCall& call) {
+records::Reply end_workout(const CommandCall& call) {
   auto session_id = require_arg<std::int64_t>(call, "sessionId");
   if (!session_id) return session_id.error();
-  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) {
-    return session_reply(end_workout_session(conn, caller, *session_id, call.app.state->clock()));
+  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) {
+    return session_reply(workouts::end_workout_session(conn, caller, *session_id, call.app.state->clock()));
   });
 }
 
-Reply update_workout_sport(const CommandCall& call) {
+records::Reply update_workout_sport(const CommandCall& call) {
   auto session_id = require_arg<std::int64_t>(call, "sessionId");
   if (!session_id) return session_id.error();
   auto sport = require_string(call, "sportType");
   if (!sport) return sport.error();
-  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) {
-    auto corrected = correct_workout_sport(conn, caller, *session_id, *sport);
+  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) {
+    auto corrected = workouts::correct_workout_sport(conn, caller, *session_id, *sport);
     if (corrected) (void)call.app.platform.events.emit(kWorkoutsUpdatedEvent, json::Value(nullptr));
     return session_reply(std::move(corrected));
   });
 }
 
-Reply create_exercise(const CommandCall& call) {
-  auto input = require_arg<CreateExerciseInput>(call, "input");
+records::Reply create_exercise(const CommandCall& call) {
+  auto input = require_arg<records::CreateExerciseInput>(call, "input");
   if (!input) return input.error();
-  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) -> Reply {
-    auto exercise = create_caller_exercise(conn, caller, *input, call.app.state->clock());
+  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
+    auto exercise = workouts::create_caller_exercise(conn, caller, *input, call.app.state->clock());
     if (!exercise) return exercise.error();
-    return JsonText{reply_body(exercise_response(std::move(*exercise)))};
+    return records::JsonText{records::reply_body(records::exercise_response(std::move(*exercise)))};
   });
 }
 
-Reply list_exercises(const CommandCall& call) {
-  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) -> Reply {
-    auto listed = list_caller_exercises(conn, caller, call.app.state->clock());
+records::Reply list_exercises(const CommandCall& call) {
+  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
+    auto listed = workouts::list_caller_exercises(conn, caller, call.app.state->clock());
     if (!listed) return listed.error();
     if (listed->folded > 0) (void)call.app.platform.events.emit(kWorkoutsUpdatedEvent, json::Value(nullptr));
-    return JsonText{reply_body(listed->exercises)};
+    return records::JsonText{records::reply_body(listed->exercises)};
   });
 }
 
-Reply parse_workout_voice(const CommandCall& call) {
+records::Reply parse_workout_voice(const CommandCall& call) {
   auto text = require_string(call, "text");
   if (!text) return text.error();
-  return JsonText{reply_body(parse_workout_voice_sets(*call.app.state, *text, call.stop))};
+  return records::JsonText{records::reply_body(workouts::parse_workout_voice_sets(*call.app.state, *text, call.stop))};
 }
 
-Reply get_workout_sets(const CommandCall& call) {
+records::Reply get_workout_sets(const CommandCall& call) {
   auto session_id = require_arg<std::int64_t>(call, "sessionId");
   if (!session_id) return session_id.error();
-  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) -> Reply {
+  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
     if (auto owned = fitness::session_or_error(conn, caller.owner_key, caller.user_id, *session_id); !owned) {
-      return CommandError(owned.error());
+      return records::CommandError(owned.error());
     }
     auto sets = fitness::workout_repo::list_sets(conn, *session_id);
-    if (!sets) return fitness_failure(sets.error());
-    return JsonText{reply_body(collect_set_responses(std::move(*sets)))};
+    if (!sets) return workouts::fitness_failure(sets.error());
+    return records::JsonText{records::reply_body(records::collect_set_responses(std::move(*sets)))};
   });
 }
 
-Reply add_set(const CommandCall& call) {
-  auto input = require_arg<AddSetInput>(call, "input");
+records::Reply add_set(const CommandCall& call) {
+  auto input = require_arg<records::AddSetInput>(call, "input");
   if (!input) return input.error();
-  if (auto problem = input->validate()) return CommandError(*problem);
-  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) -> Reply {
-    auto stored = add_set_batch(conn, caller, input->session_id, {*input}, call.app.state->clock());
+  if (auto problem = input->validate()) return records::CommandError(*problem);
+  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
+    auto stored = workouts::add_set_batch(conn, caller, input->session_id, {*input}, call.app.state->clock());
     if (!stored) return stored.error();
-    if (stored->sets.empty()) return CommandError("Workout set was not created");
-    return JsonText{reply_body(set_response(std::move(stored->sets.front())))};
+    if (stored->sets.empty()) return records::CommandError("Workout set was not created");
+    return records::JsonText{records::reply_body(records::set_response(std::move(stored->sets.front())))};
   });
 }
 
-Reply update_set(const CommandCall& call) {
-  auto input = require_arg<UpdateSetInput>(call, "input");
+records::Reply update_set(const CommandCall& call) {
+  auto input = require_arg<records::UpdateSetInput>(call, "input");
   if (!input) return input.error();
-  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) -> Reply {
-    auto changed = update_workout_set(conn, caller, *input, call.app.state->clock());
-    if (!changed) return CommandError(changed.error());
-    return JsonText{reply_body(set_response(std::move(*changed)))};
+  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
+    auto changed = workouts::update_workout_set(conn, caller, *input, call.app.state->clock());
+    if (!changed) return records::CommandError(changed.error());
+    return records::JsonText{records::reply_body(records::set_response(std::move(*changed)))};
   });
 }
 
-Reply delete_set(const CommandCall& call) {
+records::Reply delete_set(const CommandCall& call) {
   auto set_id = require_arg<std::int64_t>(call, "setId");
   if (!set_id) return set_id.error();
-  return with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) {
-    return session_reply(delete_workout_set(conn, caller, *set_id, call.app.state->clock()));
+  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) {
+    return session_reply(workouts::delete_workout_set(conn, caller, *set_id, call.app.state->clock()));
   });
 }
 
-std::string saved_workout_reply(PersistedWorkout saved) {
+std::string saved_workout_reply(workouts::PersistedWorkout saved) {
   std::string out;
   json::ObjectWriter reply(out);
-  json::write(reply.key("session"), session_response(std::move(saved.session)));
+  json::write(reply.key("session"), records::session_response(std::move(saved.session)));
   reply.field_u64("sets_created", saved.sets_created);
   reply.field_u64("record_sets", saved.record_sets);
   reply.close();
   return out;
 }
 
-Reply save_note_workout(const CommandCall& call) {
-  auto input = require_arg<SaveNoteWorkoutInput>(call, "input");
+records::Reply save_note_workout(const CommandCall& call) {
+  auto input = require_arg<workouts::SaveNoteWorkoutInput>(call, "input");
   if (!input) return input.error();
   const app::AppState& state = *call.app.state;
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
-  auto saved = save_workout_to_note(**conn, fitness_caller_of(state), *input);
+  auto saved = workouts::save_workout_to_note(**conn, workouts::fitness_caller_of(state), *input);
   if (!saved) return saved.error();
   if (auto sent = call.app.platform.events.emit(kWorkoutsUpdatedEvent, json::Value(nullptr)); !sent) {
-    log::warn(kFitnessTarget, "Could not announce saved workout: {}", sent.error().to_string());
+    log::warn(workouts::kFitnessTarget, "Could not announce saved workout: {}", sent.error().to_string());
   }
-  return JsonText{saved_workout_reply(std::move(*saved))};
+  return records::JsonText{saved_workout_reply(std::move(*saved))};
 }
 
-Reply add_sets(const CommandCall& call) {
-  auto inputs = require_arg<std::vector<AddSetInput>>(call, "inputs");
+records::Reply add_sets(const CommandCall& call) {
+  auto inputs = require_arg<std::vector<records::AddSetInput>>(call, "inputs");
   if (!inputs) return inputs.error();
-  auto session_id = checked_batch_session(*inputs);
+  auto session_id = workouts::checked_batch_session(*inputs);
   if (!session_id) return session_id.error();
   const app::AppState& state = *call.app.state;
   auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
-  auto stored = add_set_batch(**conn, fitness_caller_of(state), *session_id, *inputs, state.clock());
+  if (!conn) return workouts::database_failure(conn.error());
+  auto stored = workouts::add_set_batch(**conn, workouts::fitness_caller_of(state), *session_id, *inputs, state.clock());
   if (!stored) return stored.error();
 
   std::string out;
   json::ObjectWriter reply(out);
-  json::write(reply.key("sets"), collect_set_responses(std::move(stored->sets)));
-  json::write(reply.key("session"), session_response(std::move(stored->session)));
+  json::write(reply.key("sets"), records::collect_set_responses(std::move(stored->sets)));
+  json::write(reply.key("session"), records::session_response(std::move(stored->session)));
   reply.close();
-  return JsonText{std::move(out)};
+  return records::JsonText{std::move(out)};
 }
 
-Reply override_block_rounds(const CommandCall& call) {
+records::Reply override_block_rounds(const CommandCall& call) {
   auto session_id = require_arg<std::int64_t>(call, "sessionId");
   if (!session_id) return session_id.error();
   auto block_index = require_arg<std::int32_t>(call, "blockIndex");
@@ -236,7 +236,7 @@ Reply override_block_rounds(const CommandCall& call) {
   auto rounds = require_arg<std::int32_t>(call, "rounds");
   if (!rounds) return rounds.error();
   const app::AppState& state = *call.app.state;
-  auto sets = override_block_rounds_of(*state.db(), fitness_caller_of(state), *session_id, *block_index, *rounds,
+  auto sets = workouts::override_block_rounds_of(*state.db(), workouts::fitness_caller_of(state), *session_id, *block_index, *rounds,
                                        state.clock());
   if (!sets) return sets.error();
 
@@ -247,10 +247,10 @@ Reply override_block_rounds(const CommandCall& call) {
                                 fmt::format("session_id={}, block_index={}", *session_id, *block_index),
                                 fmt::format("override_rounds={}", *rounds), actions);
   }
-  return JsonText{reply_body(collect_set_responses(std::move(*sets)))};
+  return records::JsonText{records::reply_body(records::collect_set_responses(std::move(*sets)))};
 }
 
-Reply reorder_block_sequence(const CommandCall& call) {
+records::Reply reorder_block_sequence(const CommandCall& call) {
   auto session_id = require_arg<std::int64_t>(call, "sessionId");
   if (!session_id) return session_id.error();
   auto block_index = require_arg<std::int32_t>(call, "blockIndex");
@@ -258,10 +258,10 @@ Reply reorder_block_sequence(const CommandCall& call) {
   auto order = require_arg<std::vector<std::int32_t>>(call, "sequenceOrder");
   if (!order) return order.error();
   const app::AppState& state = *call.app.state;
-  auto sets = with_fitness_connection(call, [&](db::Connection& conn, const FitnessCaller& caller) -> Reply {
-    auto reordered = reorder_block_sequence_of(conn, caller, *session_id, *block_index, *order);
+  auto sets = with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
+    auto reordered = workouts::reorder_block_sequence_of(conn, caller, *session_id, *block_index, *order);
     if (!reordered) return reordered.error();
-    return JsonText{reply_body(collect_set_responses(std::move(*reordered)))};
+    return records::JsonText{records::reply_body(records::collect_set_responses(std::move(*reordered)))};
   });
   if (!sets) return sets;
   // The correction is worth keeping in the interaction log, but the order is changed whether or not it is.
@@ -279,70 +279,70 @@ std::uint64_t effective_limit(std::optional<std::uint64_t> limit) {
   return std::clamp(limit.value_or(kDefaultListLimit), std::uint64_t{1}, kMaxListLimit);
 }
 
-Reply list_workouts(const CommandCall& call) {
+records::Reply list_workouts(const CommandCall& call) {
   auto limit = optional_arg<std::uint64_t>(call, "limit");
   if (!limit) return limit.error();
   const app::AppState& state = *call.app.state;
-  const FitnessCaller caller = fitness_caller_of(state);
+  const workouts::FitnessCaller caller = workouts::fitness_caller_of(state);
   auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
+  if (!conn) return workouts::database_failure(conn.error());
   auto sessions = fitness::workout_repo::list_sessions(**conn, caller.user_id, caller.owner_key, effective_limit(*limit));
-  if (!sessions) return fitness_failure(sessions.error());
-  std::vector<SessionResponse> out;
+  if (!sessions) return workouts::fitness_failure(sessions.error());
+  std::vector<records::SessionResponse> out;
   out.reserve(sessions->size());
-  for (auto& session : *sessions) out.push_back(session_response(std::move(session)));
-  return JsonText{reply_body(out)};
+  for (auto& session : *sessions) out.push_back(records::session_response(std::move(session)));
+  return records::JsonText{records::reply_body(out)};
 }
 
-Reply pr_list_reply(Outcome<std::vector<fitness::personal_record::Model>> rows) {
+records::Reply pr_list_reply(records::Outcome<std::vector<fitness::personal_record::Model>> rows) {
   if (!rows) return rows.error();
-  std::vector<PRResponse> out;
+  std::vector<records::PRResponse> out;
   out.reserve(rows->size());
-  for (auto& row : *rows) out.push_back(pr_response(std::move(row)));
-  return JsonText{reply_body(out)};
+  for (auto& row : *rows) out.push_back(records::pr_response(std::move(row)));
+  return records::JsonText{records::reply_body(out)};
 }
 
-Reply get_current_prs(const CommandCall& call) {
+records::Reply get_current_prs(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
-  return pr_list_reply(current_personal_records(**conn, fitness_caller_of(state)));
+  if (!conn) return workouts::database_failure(conn.error());
+  return pr_list_reply(workouts::current_personal_records(**conn, workouts::fitness_caller_of(state)));
 }
 
-Reply get_recent_prs(const CommandCall& call) {
+records::Reply get_recent_prs(const CommandCall& call) {
   auto limit = optional_arg<std::uint64_t>(call, "limit");
   if (!limit) return limit.error();
   const app::AppState& state = *call.app.state;
-  const FitnessCaller caller = fitness_caller_of(state);
+  const workouts::FitnessCaller caller = workouts::fitness_caller_of(state);
   auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
+  if (!conn) return workouts::database_failure(conn.error());
   auto rows = fitness::pr_repo::list_recent(**conn, caller.user_id, caller.owner_key, effective_limit(*limit));
-  if (!rows) return fitness_failure(rows.error());
+  if (!rows) return workouts::fitness_failure(rows.error());
   return pr_list_reply(std::move(*rows));
 }
 
-Reply get_exercise_prs(const CommandCall& call) {
+records::Reply get_exercise_prs(const CommandCall& call) {
   auto exercise_id = require_arg<std::int64_t>(call, "exerciseId");
   if (!exercise_id) return exercise_id.error();
   const app::AppState& state = *call.app.state;
   auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
-  return pr_list_reply(exercise_personal_records(**conn, fitness_caller_of(state), *exercise_id));
+  if (!conn) return workouts::database_failure(conn.error());
+  return pr_list_reply(workouts::exercise_personal_records(**conn, workouts::fitness_caller_of(state), *exercise_id));
 }
 
-Reply backfill_prs(const CommandCall& call) {
+records::Reply backfill_prs(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
-  const FitnessCaller caller = fitness_caller_of(state);
+  const workouts::FitnessCaller caller = workouts::fitness_caller_of(state);
   auto conn = state.db()->acquire();
-  if (!conn) return database_failure(conn.error());
-  auto record_sets = rebuild_personal_records(**conn, caller, state.clock());
+  if (!conn) return workouts::database_failure(conn.error());
+  auto record_sets = workouts::rebuild_personal_records(**conn, caller, state.clock());
   if (!record_sets) return record_sets.error();
-  log::info(kFitnessTarget, "Backfilled {} PRs for user {}", *record_sets, caller.user_id);
-  return JsonText{std::to_string(*record_sets)};
+  log::info(workouts::kFitnessTarget, "Backfilled {} PRs for user {}", *record_sets, caller.user_id);
+  return records::JsonText{std::to_string(*record_sets)};
 }
 
-Reply get_coach_motivation(const CommandCall& call) {
-  return JsonText{reply_body(std::string(coach_line(call.app.state->clock().now())))};
+records::Reply get_coach_motivation(const CommandCall& call) {
+  return records::JsonText{records::reply_body(std::string(workouts::coach_line(call.app.state->clock().now())))};
 }
 
 }  // namespace

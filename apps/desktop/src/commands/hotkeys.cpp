@@ -17,18 +17,18 @@
 namespace orlix::commands {
 namespace {
 
-Reply done_or_error(const keyboard::Done& done) {
+records::Reply done_or_error(const keyboard::Done& done) {
   if (!done) return done.error();
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
-Reply update_recording_hotkey(const CommandCall& call) {
+records::Reply update_recording_hotkey(const CommandCall& call) {
   auto hotkey = require_string(call, "newHotkey");
   if (!hotkey) return hotkey.error();
   return done_or_error(keyboard::update_recording_hotkey(call.app.platform, *hotkey));
 }
 
-Reply update_push_to_talk_hotkey(const CommandCall& call) {
+records::Reply update_push_to_talk_hotkey(const CommandCall& call) {
   auto hotkey = require_string(call, "newHotkey");
   if (!hotkey) return hotkey.error();
   auto enabled = require_bool(call, "enabled");
@@ -36,24 +36,24 @@ Reply update_push_to_talk_hotkey(const CommandCall& call) {
   return done_or_error(keyboard::update_push_to_talk_hotkey(call.app.platform, *hotkey, *enabled));
 }
 
-Reply update_language_hotkeys(const CommandCall& call) {
+records::Reply update_language_hotkeys(const CommandCall& call) {
   auto hotkeys = require_arg<json::TextMap>(call, "hotkeys");
   if (!hotkeys) return hotkeys.error();
   return done_or_error(keyboard::update_language_hotkeys(call.app.platform, *hotkeys));
 }
 
-Reply get_current_hotkey(const CommandCall&) { return JsonText{json::to_text(keyboard::current_hotkey().get())}; }
+records::Reply get_current_hotkey(const CommandCall&) { return records::JsonText{json::to_text(keyboard::current_hotkey().get())}; }
 
-Reply get_shortcut_health(const CommandCall& call) {
+records::Reply get_shortcut_health(const CommandCall& call) {
   auto health = keyboard::shortcut_health(call.app);
   if (!health) return health.error();
-  return JsonText{json::to_text(*health)};
+  return records::JsonText{json::to_text(*health)};
 }
 
-Reply sync_keyboard_settings(const CommandCall& call) {
+records::Reply sync_keyboard_settings(const CommandCall& call) {
   auto input = require_arg<keyboard::KeyboardSettingsSyncInput>(call, "input");
   if (!input) return input.error();
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
 }  // namespace

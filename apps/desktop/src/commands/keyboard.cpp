@@ -22,32 +22,32 @@
 namespace orlix::commands {
 namespace {
 
-Reply paste_transcription(const CommandCall& call) {
+records::Reply paste_transcription(const CommandCall& call) {
   auto text = require_string(call, "text");
   if (!text) return text.error();
   if (auto pasted = keyboard::paste_transcription(call.app, *text); !pasted) return pasted.error();
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
-Reply get_clipboard_text(const CommandCall& call) {
+records::Reply get_clipboard_text(const CommandCall& call) {
   auto text = keyboard::read_clipboard_text(call.app.platform.desktop_input);
   if (!text) return text.error();
-  return JsonText{json::to_text(*text)};
+  return records::JsonText{json::to_text(*text)};
 }
 
 // There is nothing to ask for on Linux: the answer is whether the display accepts synthetic key events.
-Reply check_accessibility_permission(const CommandCall& call) {
-  return JsonText::of(call.app.platform.permissions.can_post_input_events());
+records::Reply check_accessibility_permission(const CommandCall& call) {
+  return records::JsonText::of(call.app.platform.permissions.can_post_input_events());
 }
 
 // Nothing to request either: the same answer.
-Reply request_accessibility_permission(const CommandCall& call) { return check_accessibility_permission(call); }
+records::Reply request_accessibility_permission(const CommandCall& call) { return check_accessibility_permission(call); }
 
-Reply get_frontmost_app(const CommandCall& call) {
-  return JsonText{json::to_text(keyboard::frontmost_app_info(call.app.platform.desktop_input))};
+records::Reply get_frontmost_app(const CommandCall& call) {
+  return records::JsonText{json::to_text(keyboard::frontmost_app_info(call.app.platform.desktop_input))};
 }
 
-Reply get_context_snapshot(const CommandCall& call) {
+records::Reply get_context_snapshot(const CommandCall& call) {
   auto include_clipboard = require_bool(call, "includeClipboard");
   if (!include_clipboard) return include_clipboard.error();
   auto include_selection = require_bool(call, "includeSelection");
@@ -55,10 +55,10 @@ Reply get_context_snapshot(const CommandCall& call) {
   auto snapshot = keyboard::context_snapshot(
       call.app, {.include_clipboard = *include_clipboard, .include_selection = *include_selection});
   if (!snapshot) return snapshot.error();
-  return JsonText{json::to_text(*snapshot)};
+  return records::JsonText{json::to_text(*snapshot)};
 }
 
-Outcome<keyboard::KeyboardFormatArgs> read_format_args(const CommandCall& call) {
+records::Outcome<keyboard::KeyboardFormatArgs> read_format_args(const CommandCall& call) {
   auto text = require_string(call, "text");
   if (!text) return text.error();
   auto polish = optional_arg<bool>(call, "polish");
@@ -79,31 +79,31 @@ Outcome<keyboard::KeyboardFormatArgs> read_format_args(const CommandCall& call) 
                                       .context = std::move(*context)};
 }
 
-Reply format_keyboard_text(const CommandCall& call) {
+records::Reply format_keyboard_text(const CommandCall& call) {
   auto args = read_format_args(call);
   if (!args) return args.error();
   auto result = keyboard::format_keyboard_text(call.app, *args);
   if (!result) return result.error();
-  return JsonText{json::to_text(*result)};
+  return records::JsonText{json::to_text(*result)};
 }
 
-Reply format_and_paste(const CommandCall& call) {
+records::Reply format_and_paste(const CommandCall& call) {
   auto args = read_format_args(call);
   if (!args) return args.error();
   auto result = keyboard::format_and_paste(call.app, *args);
   if (!result) return result.error();
-  return JsonText{json::to_text(*result)};
+  return records::JsonText{json::to_text(*result)};
 }
 
 // The instruction is read, as the front end sends one, though no transform uses it in this build.
-Reply ask_mode_transform(const CommandCall& call) {
+records::Reply ask_mode_transform(const CommandCall& call) {
   auto instruction = require_string(call, "instruction");
   if (!instruction) return instruction.error();
   if (auto done = keyboard::ask_mode_transform(call.app); !done) return done.error();
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
-Reply save_dictation(const CommandCall& call) {
+records::Reply save_dictation(const CommandCall& call) {
   auto raw_text = require_string(call, "rawText");
   if (!raw_text) return raw_text.error();
   auto formatted_text = require_string(call, "formattedText");
@@ -120,7 +120,7 @@ Reply save_dictation(const CommandCall& call) {
   if (!language) return language.error();
   auto rules_applied = optional_arg<std::vector<std::string>>(call, "rulesApplied");
   if (!rules_applied) return rules_applied.error();
-  return reply_of(keyboard::save_dictation(call.app, {.raw_text = std::move(*raw_text),
+  return records::reply_of(keyboard::save_dictation(call.app, {.raw_text = std::move(*raw_text),
                                                       .formatted_text = std::move(*formatted_text),
                                                       .content_type = std::move(*content_type),
                                                       .confidence = *confidence,
@@ -130,33 +130,33 @@ Reply save_dictation(const CommandCall& call) {
                                                       .rules_applied = std::move(*rules_applied)}));
 }
 
-Reply list_dictations(const CommandCall& call) {
+records::Reply list_dictations(const CommandCall& call) {
   auto limit = optional_arg<std::uint64_t>(call, "limit");
   if (!limit) return limit.error();
   auto offset = optional_arg<std::uint64_t>(call, "offset");
   if (!offset) return offset.error();
   auto query = optional_arg<std::string>(call, "query");
   if (!query) return query.error();
-  return reply_of(keyboard::list_dictations(
+  return records::reply_of(keyboard::list_dictations(
       *call.app.state, {.limit = *limit, .offset = *offset, .query = std::move(*query)}));
 }
 
-Reply clear_old_dictations(const CommandCall& call) {
+records::Reply clear_old_dictations(const CommandCall& call) {
   auto days = require_arg<std::int64_t>(call, "days");
   if (!days) return days.error();
-  return reply_of(keyboard::clear_old_dictations(*call.app.state, *days));
+  return records::reply_of(keyboard::clear_old_dictations(*call.app.state, *days));
 }
 
-Reply delete_dictation(const CommandCall& call) {
+records::Reply delete_dictation(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
-  return reply_of(keyboard::delete_dictation(*call.app.state, *id));
+  return records::reply_of(keyboard::delete_dictation(*call.app.state, *id));
 }
 
-Reply list_dictation_apps(const CommandCall& call) {
+records::Reply list_dictation_apps(const CommandCall& call) {
   auto limit = optional_arg<std::uint64_t>(call, "limit");
   if (!limit) return limit.error();
-  return reply_of(keyboard::list_dictation_apps(*call.app.state, *limit));
+  return records::reply_of(keyboard::list_dictation_apps(*call.app.state, *limit));
 }
 
 }  // namespace

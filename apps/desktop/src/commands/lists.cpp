@@ -8,6 +8,7 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
+#include "commands/room_reply.h"
 #include "lists/list_edits.h"
 #include "records/list_inputs.h"
 #include "records/reply_body.h"
@@ -15,35 +16,35 @@
 namespace orlix::commands {
 namespace {
 
-Reply list_lists(const CommandCall& call) { return reply_of(lists::all_with_items(*call.app.state)); }
+records::Reply list_lists(const CommandCall& call) { return reply_of(lists::all_with_items(*call.app.state)); }
 
-Reply create_list(const CommandCall& call) {
-  auto input = require_arg<CreateListInput>(call, "input");
+records::Reply create_list(const CommandCall& call) {
+  auto input = require_arg<records::CreateListInput>(call, "input");
   if (!input) return input.error();
   return reply_of(lists::create(*call.app.state, *input));
 }
 
-Reply get_list(const CommandCall& call) {
+records::Reply get_list(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   return reply_of(lists::find_with_items(*call.app.state, *id));
 }
 
-Reply delete_list(const CommandCall& call) {
+records::Reply delete_list(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   return null_reply_of(lists::remove(*call.app.state, *id));
 }
 
-Reply add_list_item(const CommandCall& call) {
+records::Reply add_list_item(const CommandCall& call) {
   auto list_id = require_arg<std::int64_t>(call, "listId");
   if (!list_id) return list_id.error();
-  auto input = require_arg<AddItemInput>(call, "input");
+  auto input = require_arg<records::AddItemInput>(call, "input");
   if (!input) return input.error();
   return reply_of(lists::add_item(*call.app.state, *list_id, *input));
 }
 
-Reply update_list_item(const CommandCall& call) {
+records::Reply update_list_item(const CommandCall& call) {
   auto item_id = require_arg<std::int64_t>(call, "itemId");
   if (!item_id) return item_id.error();
   auto text = require_string(call, "text");
@@ -52,30 +53,30 @@ Reply update_list_item(const CommandCall& call) {
 }
 
 template <bool Completed>
-Reply tick_list_item(const CommandCall& call) {
+records::Reply tick_list_item(const CommandCall& call) {
   auto item_id = require_arg<std::int64_t>(call, "itemId");
   if (!item_id) return item_id.error();
   return reply_of(lists::tick_item(*call.app.state, *item_id, Completed));
 }
 
-Reply delete_list_item(const CommandCall& call) {
+records::Reply delete_list_item(const CommandCall& call) {
   auto item_id = require_arg<std::int64_t>(call, "itemId");
   if (!item_id) return item_id.error();
   return null_reply_of(lists::remove_item(*call.app.state, *item_id));
 }
 
-Reply reorder_list_items(const CommandCall& call) {
-  auto input = require_arg<ReorderItemsInput>(call, "input");
+records::Reply reorder_list_items(const CommandCall& call) {
+  auto input = require_arg<records::ReorderItemsInput>(call, "input");
   if (!input) return input.error();
   return null_reply_of(lists::reorder_items(*call.app.state, *input));
 }
 
-Reply clear_completed_items(const CommandCall& call) {
+records::Reply clear_completed_items(const CommandCall& call) {
   auto list_id = require_arg<std::int64_t>(call, "listId");
   if (!list_id) return list_id.error();
   auto cleared = lists::clear_completed(*call.app.state, *list_id);
-  if (!cleared) return cleared.error();
-  return JsonText{std::to_string(*cleared)};
+  if (!cleared) return room_error(cleared.error());
+  return records::JsonText{std::to_string(*cleared)};
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ std::string meeting_summary_json(const ai::MeetingSummaryResult& summary) {
 }
 
 // generate_meeting_summary {transcription, templateKind?} -> the summary object.
-Reply generate_meeting_summary(const CommandCall& call) {
+records::Reply generate_meeting_summary(const CommandCall& call) {
   auto transcription = require_string(call, "transcription");
   if (!transcription) return transcription.error();
   auto template_id = optional_arg<std::string>(call, "templateKind");
@@ -51,15 +51,15 @@ Reply generate_meeting_summary(const CommandCall& call) {
 
   // Held until the reply is built, so the processor cannot be replaced while it summarises.
   const auto processor = call.app.state->ai_processor()->read();
-  if (!*processor) return CommandError(std::string(kNoAiProcessorText));
+  if (!*processor) return records::CommandError(std::string(records::kNoAiProcessorText));
   // An id that does not parse, blank included, is the generic template rather than an error.
   std::optional<ai::MeetingTemplateKind> kind;
   if (*template_id) kind = ai::MeetingTemplateKind::parse(text::trim_white_space(**template_id));
-  return JsonText{meeting_summary_json((*processor)->generate_meeting_summary(*transcription, kind))};
+  return records::JsonText{meeting_summary_json((*processor)->generate_meeting_summary(*transcription, kind))};
 }
 
 // list_meeting_templates {} -> [{description, icon, id, name}] in catalogue order.
-Reply list_meeting_templates(const CommandCall&) {
+records::Reply list_meeting_templates(const CommandCall&) {
   json::Value templates = json::Value::array();
   for (const ai::MeetingTemplateKind kind : ai::MeetingTemplateKind::all) {
     templates.push_back({{"id", std::string(kind.id())},
@@ -67,11 +67,11 @@ Reply list_meeting_templates(const CommandCall&) {
                          {"icon", std::string(kind.icon())},
                          {"description", std::string(kind.description())}});
   }
-  return JsonText::of(templates);
+  return records::JsonText::of(templates);
 }
 
 // save_meeting_to_db {noteId, title, summary, metadata: StoredMeetingMetadata, meetingTemplate?} -> null.
-Reply save_meeting_to_db(const CommandCall& call) {
+records::Reply save_meeting_to_db(const CommandCall& call) {
   auto note_id = require_arg<std::int64_t>(call, "noteId");
   if (!note_id) return note_id.error();
   auto title = require_string(call, "title");
@@ -83,17 +83,17 @@ Reply save_meeting_to_db(const CommandCall& call) {
   auto meeting_template = optional_arg<std::string>(call, "meetingTemplate");
   if (!meeting_template) return meeting_template.error();
 
-  auto saved = save_meeting_note(*call.app.state, {.note_id = *note_id,
+  auto saved = enrichment::save_meeting_note(*call.app.state, {.note_id = *note_id,
                                                    .title = std::move(*title),
                                                    .summary = std::move(*summary),
                                                    .metadata = std::move(*metadata),
                                                    .meeting_template = std::move(*meeting_template)});
   if (!saved) return saved.error();
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
 // rename_note_speaker {noteId, speakerId, name} -> null; an empty name removes the speaker's name.
-Reply rename_note_speaker(const CommandCall& call) {
+records::Reply rename_note_speaker(const CommandCall& call) {
   auto note_id = note_id_text_or_integer(call);
   if (!note_id) return note_id.error();
   auto speaker_id = require_string(call, "speakerId");
@@ -101,8 +101,8 @@ Reply rename_note_speaker(const CommandCall& call) {
   auto name = require_string(call, "name");
   if (!name) return name.error();
 
-  if (auto set = set_note_speaker_name(*call.app.state, *note_id, *speaker_id, *name); !set) return set.error();
-  return JsonText::null();
+  if (auto set = enrichment::set_note_speaker_name(*call.app.state, *note_id, *speaker_id, *name); !set) return set.error();
+  return records::JsonText::null();
 }
 
 }  // namespace

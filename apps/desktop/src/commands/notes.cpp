@@ -38,12 +38,12 @@ constexpr std::uint64_t kDefaultPageSize = 50;
 constexpr std::int64_t kSearchLimit = 50;
 
 // The note-type filter of the list: none, or one type named exactly (after trimming).
-Outcome<std::optional<db::NoteType>> parse_note_type_filter(const std::optional<std::string>& text) {
+records::Outcome<std::optional<db::NoteType>> parse_note_type_filter(const std::optional<std::string>& text) {
   if (!text) return std::optional<db::NoteType>();
   const std::string_view trimmed = text::trim_white_space(*text);
   if (trimmed.empty() || trimmed == "all") return std::optional<db::NoteType>();
   auto type = db::parse_enum<db::NoteType>(trimmed);
-  if (!type) return CommandError("Invalid note type filter: " + std::string(trimmed));
+  if (!type) return records::CommandError("Invalid note type filter: " + std::string(trimmed));
   return std::optional<db::NoteType>(*type);
 }
 
@@ -52,7 +52,7 @@ std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
   return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<std::uint64_t>::max() : product;
 }
 
-Reply get_notes(const CommandCall& call) {
+records::Reply get_notes(const CommandCall& call) {
   auto page = optional_arg<std::uint64_t>(call, "page");
   if (!page) return page.error();
   auto limit = optional_arg<std::uint64_t>(call, "limit");
@@ -63,7 +63,7 @@ Reply get_notes(const CommandCall& call) {
   if (!note_type) return note_type.error();
 
   const app::AppState& state = *call.app.state;
-  auto owner_key = claim_owner_scope(state);
+  auto owner_key = notes::claim_owner_scope(state);
   if (!owner_key) return owner_key.error();
   auto filter = parse_note_type_filter(*note_type);
   if (!filter) return filter.error();
@@ -71,18 +71,18 @@ Reply get_notes(const CommandCall& call) {
   const std::uint64_t offset = saturating_product(page->value_or(0), page_size);
 
   const std::string_view trimmed = *query ? text::trim_white_space(**query) : std::string_view();
-  auto found = note_page(state, *owner_key, {.query = trimmed, .limit = page_size, .offset = offset, .type = *filter});
+  auto found = notes::note_page(state, *owner_key, {.query = trimmed, .limit = page_size, .offset = offset, .type = *filter});
   if (!found) return found.error();
-  auto responses = note_responses(state, std::move(*found));
+  auto responses = notes::note_responses(state, std::move(*found));
   if (!responses) return responses.error();
-  return JsonText{note_response_list_json(*responses)};
+  return records::JsonText{notes::note_response_list_json(*responses)};
 }
 
-Reply search_notes(const CommandCall& call) {
+records::Reply search_notes(const CommandCall& call) {
   auto query = require_string(call, "query");
   if (!query) return query.error();
   const app::AppState& state = *call.app.state;
-  auto owner_key = claim_owner_scope(state);
+  auto owner_key = notes::claim_owner_scope(state);
   if (!owner_key) return owner_key.error();
 
   auto conn = state.db()->acquire();
@@ -104,18 +104,18 @@ Reply search_notes(const CommandCall& call) {
     json::ObjectWriter result(out);
     result.field_i64("id", (*data)->id);
     result.field_str("title", (*data)->title);
-    result.field_str("snippet", search_snippet(**data));
-    result.field_f32("similarity", search_similarity(score));
+    result.field_str("snippet", notes::search_snippet(**data));
+    result.field_f32("similarity", notes::search_similarity(score));
     result.field_str("createdAt", time::format_timestamp((*data)->created_at, time::UtcDesignator::PlusZero));
     result.close();
   }
   out += ']';
-  return JsonText{std::move(out)};
+  return records::JsonText{std::move(out)};
 }
 
 // The note `id` of `owner_key` as a NoteResponse, or JSON null when it has no live note with transcription
 // data.
-Reply note_reply(const app::AppState& state, const std::string& owner_key, std::int64_t id) {
+records::Reply note_reply(const app::AppState& state, const std::string& owner_key, std::int64_t id) {
   std::optional<db::NoteWithData> data;
   {
     auto conn = state.db()->acquire();
@@ -124,45 +124,45 @@ Reply note_reply(const app::AppState& state, const std::string& owner_key, std::
     if (!read) return read.error();
     data = std::move(*read);
   }
-  if (!data) return JsonText::null();
+  if (!data) return records::JsonText::null();
   std::vector<db::NoteWithData> one;
   one.push_back(std::move(*data));
-  auto responses = note_responses(state, std::move(one));
+  auto responses = notes::note_responses(state, std::move(one));
   if (!responses) return responses.error();
-  return JsonText{types::note_response_to_json(responses->front())};
+  return records::JsonText{notes::types::note_response_to_json(responses->front())};
 }
 
-Reply get_note(const CommandCall& call) {
+records::Reply get_note(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   const app::AppState& state = *call.app.state;
-  auto owner_key = claim_owner_scope(state);
+  auto owner_key = notes::claim_owner_scope(state);
   if (!owner_key) return owner_key.error();
   return note_reply(state, *owner_key, *id);
 }
 
-Reply get_note_segments(const CommandCall& call) {
+records::Reply get_note_segments(const CommandCall& call) {
   auto note_id = require_arg<std::int64_t>(call, "noteId");
   if (!note_id) return note_id.error();
   const app::AppState& state = *call.app.state;
-  auto owner_key = claim_owner_scope(state);
+  auto owner_key = notes::claim_owner_scope(state);
   if (!owner_key) return owner_key.error();
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
-  auto segments = note_segments(**conn, *owner_key, *note_id);
+  auto segments = capture::note_segments(**conn, *owner_key, *note_id);
   if (!segments) return segments.error();
   std::string out;
-  types::json_write_segment_list(out, *segments);
-  return JsonText{std::move(out)};
+  notes::types::json_write_segment_list(out, *segments);
+  return records::JsonText{std::move(out)};
 }
 
-Reply update_note_metadata(const CommandCall& call) {
+records::Reply update_note_metadata(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   auto metadata = optional_arg<std::string>(call, "metadata");
   if (!metadata) return metadata.error();
   const app::AppState& state = *call.app.state;
-  auto owner_key = claim_owner_scope(state);
+  auto owner_key = notes::claim_owner_scope(state);
   if (!owner_key) return owner_key.error();
   {
     auto conn = state.db()->acquire();
@@ -184,16 +184,16 @@ std::optional<db::NoteType> note_type_of(std::string_view text) {
   return *type;
 }
 
-Reply update_note_type(const CommandCall& call) {
+records::Reply update_note_type(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   auto note_type = require_string(call, "noteType");
   if (!note_type) return note_type.error();
   const app::AppState& state = *call.app.state;
-  auto owner_key = claim_owner_scope(state);
+  auto owner_key = notes::claim_owner_scope(state);
   if (!owner_key) return owner_key.error();
   const auto type = note_type_of(*note_type);
-  if (!type) return CommandError("Invalid note type");
+  if (!type) return records::CommandError("Invalid note type");
   {
     auto conn = state.db()->acquire();
     if (!conn) return conn.error();
@@ -205,16 +205,16 @@ Reply update_note_type(const CommandCall& call) {
   return note_reply(state, *owner_key, *id);
 }
 
-Reply delete_note(const CommandCall& call) {
+records::Reply delete_note(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   const app::AppState& state = *call.app.state;
-  auto owner_key = claim_owner_scope(state);
+  auto owner_key = notes::claim_owner_scope(state);
   if (!owner_key) return owner_key.error();
-  if (auto deleted = delete_note_with_derived(state, *owner_key, *id); !deleted) return deleted.error();
+  if (auto deleted = notes::delete_note_with_derived(state, *owner_key, *id); !deleted) return deleted.error();
   (void)call.app.platform.events.emit("tasks-updated", json::Value(nullptr));
   (void)call.app.platform.events.emit("workouts-updated", json::Value(nullptr));
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 namespace orlix::commands {
 namespace {
 
-Reply retry_pending_transcriptions(const CommandCall& call) {
-  auto resolved = retry_pending_transcriptions_pass(call.app);
-  if (!resolved) return CommandError(resolved.error());
-  return JsonText{std::to_string(*resolved)};
+records::Reply retry_pending_transcriptions(const CommandCall& call) {
+  auto resolved = capture::retry_pending_transcriptions_pass(call.app);
+  if (!resolved) return records::CommandError(resolved.error());
+  return records::JsonText{std::to_string(*resolved)};
 }
 
 }  // namespace

@@ -35,25 +35,25 @@ void check_permissions_preflight(PendingCall call) {
     object.field_str("accessibility", can_post_events ? "granted" : "denied");
     object.field_bool("allGranted", microphone == platform::PermissionStatus::Granted && can_post_events);
     object.close();
-    call.answer(JsonText{std::move(out)});
+    call.answer(records::JsonText{std::move(out)});
   });
 }
 
 void request_microphone_permission(PendingCall call) {
   // The request may wait on the user for as long as they take.
   call.app().runtime.run_blocking(
-      [call] { call.answer(JsonText::of(call.app().platform.permissions.request_microphone())); });
+      [call] { call.answer(records::JsonText::of(call.app().platform.permissions.request_microphone())); });
 }
 
-Reply open_system_settings(const CommandCall& call) {
+records::Reply open_system_settings(const CommandCall& call) {
   auto section = require_string(call, "section");
   if (!section) return section.error();
   for (const auto& entry : kPanes) {
     if (entry.section != *section) continue;
-    if (auto opened = call.app.platform.settings_launcher.open(entry.pane); !opened) return bare_error(opened.error());
-    return JsonText::null();
+    if (auto opened = call.app.platform.settings_launcher.open(entry.pane); !opened) return records::bare_error(opened.error());
+    return records::JsonText::null();
   }
-  return CommandError("Unknown settings section: " + *section);
+  return records::CommandError("Unknown settings section: " + *section);
 }
 
 }  // namespace

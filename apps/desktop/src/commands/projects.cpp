@@ -10,6 +10,7 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
+#include "commands/room_reply.h"
 #include "projects/project_edits.h"
 #include "projects/project_status.h"
 #include "projects/project_voice.h"
@@ -20,39 +21,39 @@
 namespace orlix::commands {
 namespace {
 
-Reply list_projects_command(const CommandCall& call) { return reply_of(list_projects(*call.app.state)); }
+records::Reply list_projects_command(const CommandCall& call) { return reply_of(projects::list_projects(*call.app.state)); }
 
-Reply create_project_command(const CommandCall& call) {
-  auto input = require_arg<CreateProjectInput>(call, "input");
+records::Reply create_project_command(const CommandCall& call) {
+  auto input = require_arg<records::CreateProjectInput>(call, "input");
   if (!input) return input.error();
-  return reply_of(create_project(*call.app.state, std::move(*input)));
+  return reply_of(projects::create_project(*call.app.state, std::move(*input)));
 }
 
-Reply update_project_command(const CommandCall& call) {
+records::Reply update_project_command(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
-  auto input = require_arg<UpdateProjectInput>(call, "input");
+  auto input = require_arg<records::UpdateProjectInput>(call, "input");
   if (!input) return input.error();
-  return reply_of(update_project(*call.app.state, *id, std::move(*input)));
+  return reply_of(projects::update_project(*call.app.state, *id, std::move(*input)));
 }
 
-Reply get_project_status(const CommandCall& call) {
+records::Reply get_project_status(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   const app::AppState& state = *call.app.state;
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
-  auto status = project_status(**conn, tasks::task_scope_of(state), *id);
-  if (!status) return status.error();
-  return JsonText{reply_body(*status)};
+  auto status = projects::project_status(**conn, tasks::task_scope_of(state), *id);
+  if (!status) return room_error(status.error());
+  return records::JsonText{records::reply_body(*status)};
 }
 
-Reply apply_project_voice(const CommandCall& call) {
+records::Reply apply_project_voice(const CommandCall& call) {
   auto text = require_string(call, "text");
   if (!text) return text.error();
-  auto result = apply_project_voice_text(*call.app.state, *text, call.stop);
-  if (!result) return result.error();
-  return JsonText{reply_body(*result)};
+  auto result = projects::apply_project_voice_text(*call.app.state, *text, call.stop);
+  if (!result) return room_error(result.error());
+  return records::JsonText{records::reply_body(*result)};
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ bool ids_valid(const std::vector<std::int64_t>& ids, std::size_t max_count) {
 }
 
 // Why `turn` is refused, or none.
-std::optional<std::string_view> turn_problem(const qa::QATurn& turn) {
+std::optional<std::string_view> turn_problem(const ask::QATurn& turn) {
   if (turn.role != "user" && turn.role != "assistant") return "Ask history contains an invalid role";
   if (text::count_code_points(turn.text) > kMaxTurnTextChars) return "Ask history turn text is too long";
   if (!ids_valid(turn.note_ids, kMaxTurnNoteIds) || !ids_valid(turn.task_ids, kMaxTurnTaskIds)) {
@@ -44,24 +44,24 @@ std::optional<std::string_view> turn_problem(const qa::QATurn& turn) {
 
 // The history, each turn checked as it is read: a 13th turn is refused before its contents are looked at, and
 // the first refused turn ends the reading. Absent or null: none.
-Outcome<std::optional<std::vector<qa::QATurn>>> read_history(const CommandCall& call) {
+records::Outcome<std::optional<std::vector<ask::QATurn>>> read_history(const CommandCall& call) {
   constexpr std::string_view kKey = "history";
   const json::Value* value = find_arg(call, kKey);
-  if (value == nullptr || value->is_null()) return std::optional<std::vector<qa::QATurn>>();
+  if (value == nullptr || value->is_null()) return std::optional<std::vector<ask::QATurn>>();
   if (!value->is_array()) {
-    auto refused = detail::decode_arg<std::vector<qa::QATurn>>(call, kKey, *value);
+    auto refused = detail::decode_arg<std::vector<ask::QATurn>>(call, kKey, *value);
     if (!refused) return refused.error();
-    return std::optional<std::vector<qa::QATurn>>(std::move(*refused));
+    return std::optional<std::vector<ask::QATurn>>(std::move(*refused));
   }
-  std::vector<qa::QATurn> turns;
+  std::vector<ask::QATurn> turns;
   for (const json::Value& item : *value) {
     if (turns.size() == kMaxHistoryTurns) return invalid_args(kKey, call.command, "Ask history has too many turns");
-    auto turn = detail::decode_arg<qa::QATurn>(call, kKey, item);
+    auto turn = detail::decode_arg<ask::QATurn>(call, kKey, item);
     if (!turn) return turn.error();
     if (auto problem = turn_problem(*turn)) return invalid_args(kKey, call.command, *problem);
     turns.push_back(std::move(*turn));
   }
-  return std::optional<std::vector<qa::QATurn>>(std::move(turns));
+  return std::optional<std::vector<ask::QATurn>>(std::move(turns));
 }
 
 void ask_question(PendingCall call) {
@@ -69,18 +69,18 @@ void ask_question(PendingCall call) {
   if (!question) return call.answer(question.error());
   auto history = read_history(call.call());
   if (!history) return call.answer(history.error());
-  auto profile = optional_arg<qa::AskProfile>(call.call(), "profile");
+  auto profile = optional_arg<ask::AskProfile>(call.call(), "profile");
   if (!profile) return call.answer(profile.error());
 
   // Retrieval, the models and the backend block this task of the blocking pool, and only this one.
   call.app().runtime.run_blocking(
       [call, question = std::move(*question), history = std::move(*history), profile = *profile] {
         app::AppHandle& app = call.app();
-        auto answer = qa::ask_question(
-            {.state = *app.state, .models = *app.ask_ranking_models, .stop = call.stop_token()},
+        auto answer = ask::ask_question(
+            {.state = *app.state, .models = ask::carried_ranking_models(app), .stop = call.stop_token()},
             question, history, profile);
         if (!answer) return call.answer(answer.error());
-        call.answer(JsonText{json::to_text(*answer)});
+        call.answer(records::JsonText{json::to_text(*answer)});
       });
 }
 

@@ -34,7 +34,7 @@ constexpr std::uint16_t kDefaultBuckets = 72;
 constexpr std::uint16_t kMinBuckets = 24;
 constexpr std::uint16_t kMaxBuckets = 160;
 
-Reply get_note_recordings(const CommandCall& call) {
+records::Reply get_note_recordings(const CommandCall& call) {
   auto note_id = require_arg<std::int64_t>(call, "noteId");
   if (!note_id) return note_id.error();
   const app::AppState& state = *call.app.state;
@@ -43,7 +43,7 @@ Reply get_note_recordings(const CommandCall& call) {
   if (!conn) return conn.error();
   auto note = db::NoteRepository().get_by_id(**conn, owner_key, *note_id);
   if (!note) return note.error();
-  if (!*note) return CommandError("Note not found");
+  if (!*note) return records::CommandError("Note not found");
   auto links = db::NoteRecordingRepository().list_with_data(**conn, *note_id);
   if (!links) return links.error();
 
@@ -55,7 +55,7 @@ Reply get_note_recordings(const CommandCall& call) {
     row.field_i64("id", link.id);
     row.field_i64("recordingId", link.recording_id);
     row.field_i64("transcriptionId", link.transcription_id);
-    row.field_str("filePath", playable_path(link.file_path, state.recordings_dir()));
+    row.field_str("filePath", capture::playable_path(link.file_path, state.recordings_dir()));
     row.field_i64("durationMs", link.duration_ms);
     row.field_str("transcriptionText", link.transcription_text);
     row.field_str("syncAssetState", link.sync_asset_state);
@@ -64,7 +64,7 @@ Reply get_note_recordings(const CommandCall& call) {
     row.close();
   }
   out += ']';
-  return JsonText{std::move(out)};
+  return records::JsonText{std::move(out)};
 }
 
 std::string waveform_json(const std::vector<float>& values) {
@@ -86,16 +86,16 @@ void get_recording_waveform(PendingCall call) {
   const std::size_t buckets = *requested ? std::clamp(**requested, kMinBuckets, kMaxBuckets) : kDefaultBuckets;
 
   call.app().runtime.run_blocking([call, id = *recording_id, buckets] {
-    auto values = recording_waveform(*call.app().state, id, buckets);
+    auto values = capture::recording_waveform(*call.app().state, id, buckets);
     if (!values) return call.answer(values.error());
-    call.answer(JsonText{waveform_json(*values)});
+    call.answer(records::JsonText{waveform_json(*values)});
   });
 }
 
-Reply purge_recording_audio(const CommandCall& call) {
-  auto summary = purge_transcribed_recording_audio(*call.app.state);
+records::Reply purge_recording_audio(const CommandCall& call) {
+  auto summary = capture::purge_transcribed_recording_audio(*call.app.state);
   if (!summary) return summary.error();
-  return JsonText{summary->to_json()};
+  return records::JsonText{summary->to_json()};
 }
 
 void transcribe_file(PendingCall call) {
@@ -103,14 +103,14 @@ void transcribe_file(PendingCall call) {
   if (!file_path) return call.answer(file_path.error());
   const app::AppState& state = *call.app().state;
   auto service = state.transcription_service();
-  if (!service) return call.answer(CommandError("Transcription not available. Set GLADIA_API_KEY."));
+  if (!service) return call.answer(records::CommandError("Transcription not available. Set GLADIA_API_KEY."));
   const auto privacy = state.agent().config().read()->privacy;
   const bool local_only = !privacy.allows_cloud_calls();
 
   call.app().runtime.run_blocking([call, service, local_only, path = std::move(*file_path)] {
     auto out = local_only ? service->transcribe_recording_local(path) : service->transcribe_file(path);
-    if (!out) return call.answer(CommandError(out.error()));
-    types::TranscriptResponse response{.text = std::move(out->text),
+    if (!out) return call.answer(records::CommandError(out.error()));
+    notes::types::TranscriptResponse response{.text = std::move(out->text),
                                        .language = std::move(out->language),
                                        .confidence = out->confidence,
                                        .duration_ms = out->duration_ms,
@@ -123,7 +123,7 @@ void transcribe_file(PendingCall call) {
                                    .speaker = std::move(segment.speaker),
                                    .confidence = segment.confidence});
     }
-    call.answer(JsonText{types::transcript_response_to_json(response)});
+    call.answer(records::JsonText{notes::types::transcript_response_to_json(response)});
   });
 }
 

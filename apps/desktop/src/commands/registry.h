@@ -92,7 +92,7 @@ class PendingCall {
   app::AppHandle& app() const { return call().app; }
   std::stop_token stop_token() const { return call().stop; }
   // Delivers the reply unless the call was answered already.
-  void answer(Reply reply) const;
+  void answer(records::Reply reply) const;
   bool answered() const;
 
  private:
@@ -103,7 +103,7 @@ class PendingCall {
 };
 
 // Handlers are plain functions of their group's file, one per command.
-using Handler = Reply (*)(const CommandCall& call);
+using Handler = records::Reply (*)(const CommandCall& call);
 using AsyncHandler = void (*)(PendingCall call);
 
 // The handlers of this build, by position in the command table, and the runner's own diagnostic commands

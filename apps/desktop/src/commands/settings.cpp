@@ -67,17 +67,17 @@ bool touches_transcription(const SettingsBatch& batch) {
   return false;
 }
 
-Reply get_settings(const CommandCall& call) {
+records::Reply get_settings(const CommandCall& call) {
   auto conn = call.app.state->db()->acquire();
   if (!conn) return conn.error();
   auto all = db::SettingsRepository().get_all(**conn);
   if (!all) return all.error();
   json::Value object = json::Value::object();
   for (auto& [key, value] : *all) object[key] = std::move(value);
-  return JsonText::of(object);
+  return records::JsonText::of(object);
 }
 
-Reply update_settings(const CommandCall& call) {
+records::Reply update_settings(const CommandCall& call) {
   auto batch = require_arg<SettingsBatch>(call, "settings");
   if (!batch) return batch.error();
 
@@ -96,9 +96,9 @@ Reply update_settings(const CommandCall& call) {
   }  // the microphone read below takes a connection of its own
   const bool rebuild_transcription = touches_transcription(*batch);
   // Rebuilt from everything stored, not the batch alone: a batch that changes one key keeps the others.
-  if (rebuild_transcription) refresh_transcription_services_from_store(state);
+  if (rebuild_transcription) capture::refresh_transcription_services_from_store(state);
   if (auto synced = app::sync_preferred_audio_input(state); !synced) return synced.error();
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
 }  // namespace

@@ -16,39 +16,39 @@ namespace {
 
 namespace engine = orlix::sync::engine;
 
-CommandError conflict_error(engine::ConflictFailure failure) {
-  return CommandError(std::string(engine::conflict_failure_code(failure)));
+records::CommandError conflict_error(engine::ConflictFailure failure) {
+  return records::CommandError(std::string(engine::conflict_failure_code(failure)));
 }
 
 // The conflict room's answer as the reply: its record as JSON, or its failure's code.
 template <class T>
-Reply conflict_reply(const engine::ConflictResult<T>& answered) {
+records::Reply conflict_reply(const engine::ConflictResult<T>& answered) {
   if (!answered) return conflict_error(answered.error());
-  return JsonText{json::to_text(*answered)};
+  return records::JsonText{json::to_text(*answered)};
 }
 
-Reply list_sync_conflicts(const CommandCall& call) {
-  auto generation = sync::framed_generation(call);
+records::Reply list_sync_conflicts(const CommandCall& call) {
+  auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   return conflict_reply(engine::list_account_sync_conflicts(*call.app.state, *generation));
 }
 
-Reply get_sync_conflict(const CommandCall& call) {
+records::Reply get_sync_conflict(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "conflictId");
   if (!id) return id.error();
-  auto generation = sync::framed_generation(call);
+  auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   return conflict_reply(engine::load_account_sync_conflict(*call.app.state, *generation, *id));
 }
 
-Reply resolve_sync_conflict(const CommandCall& call) {
+records::Reply resolve_sync_conflict(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "conflictId");
   if (!id) return id.error();
   auto strategy = require_arg<engine::ConflictStrategy>(call, "strategy");
   if (!strategy) return strategy.error();
   auto snapshot = optional_arg<std::string>(call, "expectedLocalSnapshotSha256");
   if (!snapshot) return snapshot.error();
-  auto generation = sync::framed_generation(call);
+  auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   return conflict_reply(
       engine::resolve_account_sync_conflict(call.app, *generation, {*id, *strategy, std::move(*snapshot)}));

@@ -23,7 +23,7 @@ namespace {
 
 namespace engine = orlix::sync::engine;
 using orlix::sync::SyncRecoveryReply;
-using sync::engine_error;
+using sync_frame::engine_error;
 
 inline constexpr std::string_view kRevealCancelled = "recovery_reveal_cancelled";
 
@@ -35,15 +35,15 @@ const platform::MessageDialogRequest kRevealDialog{
     .cancel_label = "Cancel"};
 
 // The reply of the commands that turn sync on or recover it; the code text is wiped once written.
-JsonText recovery_reply(std::optional<std::string> code) {
+records::JsonText recovery_reply(std::optional<std::string> code) {
   SyncRecoveryReply reply{std::move(code), std::nullopt, std::nullopt};
   std::string text = json::to_text(reply);
   if (reply.recovery_code) orlix::sync::wipe_string(*reply.recovery_code);
-  return JsonText{std::move(text)};
+  return records::JsonText{std::move(text)};
 }
 
 // Answers on the blocking pool with `body`, given the call's expected generation.
-template <Reply (*Body)(const PendingCall&, std::uint64_t)>
+template <records::Reply (*Body)(const PendingCall&, std::uint64_t)>
 void on_blocking_pool_with_generation(PendingCall call, std::uint64_t generation) {
   call.app().runtime.run_blocking([call, generation] { call.answer(Body(call, generation)); });
 }
@@ -51,7 +51,7 @@ void on_blocking_pool_with_generation(PendingCall call, std::uint64_t generation
 // The call's expected generation once its window is checked; otherwise none, with the call answered by the
 // argument error or, after it, the window's refusal.
 std::optional<std::uint64_t> framed_generation_or_answer(const PendingCall& call) {
-  auto generation = sync::framed_generation(call.call());
+  auto generation = sync_frame::framed_generation(call.call());
   if (!generation) {
     call.answer(generation.error());
     return std::nullopt;
@@ -59,7 +59,7 @@ std::optional<std::uint64_t> framed_generation_or_answer(const PendingCall& call
   return *generation;
 }
 
-Reply enable_body(const PendingCall& call, std::uint64_t generation) {
+records::Reply enable_body(const PendingCall& call, std::uint64_t generation) {
   auto code = engine::enable_account_encrypted_sync(call.app(), generation);
   if (!code) return engine_error(code.error());
   return recovery_reply(std::move(*code));
@@ -79,16 +79,16 @@ void disable_encrypted_sync(PendingCall call) {
   const auto removal = *remove_key ? engine::KeyRemoval::RemoveFromDevice : engine::KeyRemoval::KeepOnDevice;
   call.app().runtime.run_blocking([call, generation = *generation, removal] {
     auto disabled = engine::disable_account_encrypted_sync(*call.app().state, generation, removal);
-    call.answer(disabled ? Reply(JsonText::null()) : Reply(engine_error(disabled.error())));
+    call.answer(disabled ? records::Reply(records::JsonText::null()) : records::Reply(engine_error(disabled.error())));
   });
 }
 
-Reply reveal_body(const PendingCall& call, std::uint64_t generation) {
+records::Reply reveal_body(const PendingCall& call, std::uint64_t generation) {
   auto code = engine::reveal_account_recovery_code(*call.app().state, generation);
   if (!code) return engine_error(code.error());
   // A recovery code is hexadecimal digits and hyphens: a JSON string without escapes. Built in place, so no
   // temporary copy of the code is left unwiped.
-  JsonText reply;
+  records::JsonText reply;
   reply.text.reserve(code->size() + 2);
   reply.text.append(1, '"').append(*code).append(1, '"');
   orlix::sync::wipe_string(*code);
@@ -100,15 +100,15 @@ void export_sync_recovery_code(PendingCall call) {
   auto generation = framed_generation_or_answer(call);
   if (!generation) return;
   call.app().platform.message_dialogs.ask(kRevealDialog, [call, generation = *generation](platform::DialogAnswer a) {
-    if (a != platform::DialogAnswer::Confirmed) return call.answer(CommandError(std::string(kRevealCancelled)));
+    if (a != platform::DialogAnswer::Confirmed) return call.answer(records::CommandError(std::string(kRevealCancelled)));
     on_blocking_pool_with_generation<reveal_body>(call, generation);
   });
 }
 
-Reply acknowledge_body(const PendingCall& call, std::uint64_t generation) {
+records::Reply acknowledge_body(const PendingCall& call, std::uint64_t generation) {
   auto acknowledged = engine::acknowledge_account_recovery_code(*call.app().state, generation);
   if (!acknowledged) return engine_error(acknowledged.error());
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
 void acknowledge_sync_recovery_code_saved(PendingCall call) {
@@ -129,7 +129,7 @@ void with_typed_recovery_code(PendingCall call) {
   auto typed = std::make_shared<engine::RecoveryCodeText>(std::move(*code));
   call.app().runtime.run_blocking([call, generation = *generation, typed] {
     auto done = Step(call.app(), generation, *typed);
-    call.answer(done ? Reply(recovery_reply(std::nullopt)) : Reply(engine_error(done.error())));
+    call.answer(done ? records::Reply(recovery_reply(std::nullopt)) : records::Reply(engine_error(done.error())));
   });
 }
 
@@ -151,7 +151,7 @@ void revoke_sync_device(PendingCall call) {
     if (!reply) return call.answer(engine_error(reply.error()));
     std::string text = json::to_text(*reply);
     orlix::sync::wipe_string(reply->recovery_code);
-    call.answer(JsonText{std::move(text)});
+    call.answer(records::JsonText{std::move(text)});
   });
 }
 

@@ -22,80 +22,80 @@ constexpr std::string_view kLoopbackPlatformNotes =
     "System audio is captured from the audio server's monitor of the output device; no permission is needed. "
     "Open the sound settings to choose the output device.";
 
-JsonText string_array(const std::vector<std::string>& items) {
+records::JsonText string_array(const std::vector<std::string>& items) {
   std::string out;
   json::write(out, items);
   return {std::move(out)};
 }
 
-Reply show_recording_overlay(const CommandCall& call) {
+records::Reply show_recording_overlay(const CommandCall& call) {
   if (auto shown = app::show_recording_overlay(call.app.platform.window_shell); !shown) {
-    return bare_error(shown.error());
+    return records::bare_error(shown.error());
   }
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
-Reply hide_recording_overlay(const CommandCall& call) {
+records::Reply hide_recording_overlay(const CommandCall& call) {
   app::hide_recording_overlay(call.app.platform.window_shell);
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
-Reply set_recording_overlay_interactive(const CommandCall& call) {
+records::Reply set_recording_overlay_interactive(const CommandCall& call) {
   auto interactive = require_bool(call, "interactive");
   if (!interactive) return interactive.error();
   app::set_recording_overlay_interactive(call.app.platform.window_shell, *interactive);
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
-Reply open_microphone_settings(const CommandCall& call) {
+records::Reply open_microphone_settings(const CommandCall& call) {
   if (auto opened = call.app.platform.settings_launcher.open(platform::SettingsPane::Microphone); !opened) {
-    return bare_error(opened.error());
+    return records::bare_error(opened.error());
   }
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
-Reply open_screen_recording_settings(const CommandCall& call) {
+records::Reply open_screen_recording_settings(const CommandCall& call) {
   if (auto opened = call.app.platform.settings_launcher.open(platform::SettingsPane::ScreenRecording); !opened) {
-    return bare_error(opened.error());
+    return records::bare_error(opened.error());
   }
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
-Reply log_frontend_event(const CommandCall& call) {
+records::Reply log_frontend_event(const CommandCall& call) {
   auto message = require_string(call, "message");
   if (!message) return message.error();
   log::debug(app::kAppTarget, "Frontend event: {}", log::untrusted(*message));
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
-Reply log_clerk_bootstrap_error(const CommandCall& call) {
+records::Reply log_clerk_bootstrap_error(const CommandCall& call) {
   auto message = require_string(call, "message");
   if (!message) return message.error();
   log::error(app::kAppTarget, "Clerk bootstrap error: {}", log::untrusted(*message));
-  return JsonText::null();
+  return records::JsonText::null();
 }
 
-Reply get_clerk_publishable_key(const CommandCall&) {
+records::Reply get_clerk_publishable_key(const CommandCall&) {
   auto resolved = app::resolve_publishable_key();
-  if (auto* refusal = std::get_if<std::string>(&resolved)) return CommandError(*refusal);
-  return JsonText::of(json::Value(std::get<app::PublishableKey>(resolved).key));
+  if (auto* refusal = std::get_if<std::string>(&resolved)) return records::CommandError(*refusal);
+  return records::JsonText::of(json::Value(std::get<app::PublishableKey>(resolved).key));
 }
 
-Reply is_loopback_available(const CommandCall& call) {
-  return JsonText::of(call.app.platform.system_audio.is_available());
+records::Reply is_loopback_available(const CommandCall& call) {
+  return records::JsonText::of(call.app.platform.system_audio.is_available());
 }
 
-Reply request_loopback_permission(const CommandCall& call) {
-  return JsonText::of(call.app.platform.system_audio.request_access());
+records::Reply request_loopback_permission(const CommandCall& call) {
+  return records::JsonText::of(call.app.platform.system_audio.request_access());
 }
 
-Reply list_audio_sources(const CommandCall& call) {
+records::Reply list_audio_sources(const CommandCall& call) {
   auto sources = call.app.platform.system_audio.list_sources();
   if (!sources) return sources.error();
   return string_array(*sources);
 }
 
-Reply get_loopback_status(const CommandCall& call) {
+records::Reply get_loopback_status(const CommandCall& call) {
   auto& system_audio = call.app.platform.system_audio;
   const bool available = system_audio.is_available();
   const bool granted = system_audio.access_granted();
@@ -112,7 +112,7 @@ Reply get_loopback_status(const CommandCall& call) {
   object.field_string_list("sources", sources);
   object.field_str("platformNotes", kLoopbackPlatformNotes);
   object.close();
-  return JsonText{std::move(out)};
+  return records::JsonText{std::move(out)};
 }
 
 }  // namespace

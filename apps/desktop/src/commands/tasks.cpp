@@ -25,7 +25,7 @@ namespace {
 
 // Runs `work(conn, clock, scope)` on a connection of the application's database in the caller's account.
 template <class Work>
-Reply in_task_scope(const CommandCall& call, Work work) {
+records::Reply in_task_scope(const CommandCall& call, Work work) {
   const app::AppState& state = *call.app.state;
   const tasks::TaskScope scope = tasks::task_scope_of(state);
   auto conn = state.db()->acquire();
@@ -36,49 +36,49 @@ Reply in_task_scope(const CommandCall& call, Work work) {
 constexpr std::string_view kTasksTarget = "orlix_desktop_lib::commands::tasks";
 constexpr std::string_view kTasksUpdatedEvent = "tasks-updated";
 
-Reply task_reply(const Outcome<tasks::task::Model>& task) {
+records::Reply task_reply(const records::Outcome<tasks::task::Model>& task) {
   if (!task) return task.error();
-  return JsonText{json::to_text(task_response(*task))};
+  return records::JsonText{json::to_text(records::task_response(*task))};
 }
 
-Reply task_list_reply(std::vector<tasks::task::Model> rows) {
-  std::vector<TaskResponse> replies;
+records::Reply task_list_reply(std::vector<tasks::task::Model> rows) {
+  std::vector<records::TaskResponse> replies;
   replies.reserve(rows.size());
-  for (auto& row : rows) replies.push_back(task_response(std::move(row)));
-  return JsonText{task_list_ipc_body(replies)};
+  for (auto& row : rows) replies.push_back(records::task_response(std::move(row)));
+  return records::JsonText{records::task_list_ipc_body(replies)};
 }
 
-Outcome<std::int64_t> task_id_arg(const CommandCall& call) { return require_arg<std::int64_t>(call, "id"); }
+records::Outcome<std::int64_t> task_id_arg(const CommandCall& call) { return require_arg<std::int64_t>(call, "id"); }
 
-Reply list_tasks(const CommandCall& call) {
-  auto filters = optional_arg<TaskFilterInput>(call, "filters");
+records::Reply list_tasks(const CommandCall& call) {
+  auto filters = optional_arg<records::TaskFilterInput>(call, "filters");
   if (!filters) return filters.error();
-  return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) -> Reply {
+  return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) -> records::Reply {
     auto rows = tasks::list_tasks(conn, clock, scope, *filters);
     if (!rows) return rows.error();
     return task_list_reply(std::move(*rows));
   });
 }
 
-Reply create_task(const CommandCall& call) {
-  auto input = require_arg<CreateTaskInput>(call, "input");
+records::Reply create_task(const CommandCall& call) {
+  auto input = require_arg<records::CreateTaskInput>(call, "input");
   if (!input) return input.error();
   return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) {
     return task_reply(tasks::create_task(conn, clock, scope, *input));
   });
 }
 
-Reply update_task(const CommandCall& call) {
+records::Reply update_task(const CommandCall& call) {
   auto id = task_id_arg(call);
   if (!id) return id.error();
-  auto input = require_arg<UpdateTaskInput>(call, "input");
+  auto input = require_arg<records::UpdateTaskInput>(call, "input");
   if (!input) return input.error();
   return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) {
     return task_reply(tasks::update_task(conn, clock, scope, *id, *input));
   });
 }
 
-Reply complete_task(const CommandCall& call) {
+records::Reply complete_task(const CommandCall& call) {
   auto id = task_id_arg(call);
   if (!id) return id.error();
   return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) {
@@ -86,7 +86,7 @@ Reply complete_task(const CommandCall& call) {
   });
 }
 
-Reply reopen_task(const CommandCall& call) {
+records::Reply reopen_task(const CommandCall& call) {
   auto id = task_id_arg(call);
   if (!id) return id.error();
   return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) {
@@ -94,38 +94,38 @@ Reply reopen_task(const CommandCall& call) {
   });
 }
 
-Reply delete_task(const CommandCall& call) {
+records::Reply delete_task(const CommandCall& call) {
   auto id = task_id_arg(call);
   if (!id) return id.error();
-  return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) -> Reply {
+  return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) -> records::Reply {
     if (auto deleted = tasks::delete_task(conn, clock, scope, *id); !deleted) return deleted.error();
-    return JsonText::null();
+    return records::JsonText::null();
   });
 }
 
-Reply get_task_stats(const CommandCall& call) {
-  return in_task_scope(call, [](auto& conn, const auto& clock, const auto& scope) -> Reply {
+records::Reply get_task_stats(const CommandCall& call) {
+  return in_task_scope(call, [](auto& conn, const auto& clock, const auto& scope) -> records::Reply {
     auto stats = tasks::task_stats(conn, clock, scope);
     if (!stats) return stats.error();
-    return JsonText{json::to_text(*stats)};
+    return records::JsonText{json::to_text(*stats)};
   });
 }
 
-Reply extract_tasks(const CommandCall& call) {
+records::Reply extract_tasks(const CommandCall& call) {
   auto text = require_string(call, "text");
   if (!text) return text.error();
-  return JsonText{reply_body(tasks::extract_task_proposals(*call.app.state, *text, call.stop))};
+  return records::JsonText{records::reply_body(tasks::extract_task_proposals(*call.app.state, *text, call.stop))};
 }
 
-Reply approve_task_proposals(const CommandCall& call) {
+records::Reply approve_task_proposals(const CommandCall& call) {
   auto note_id = require_arg<std::int64_t>(call, "noteId");
   if (!note_id) return note_id.error();
-  auto proposals = require_arg<std::vector<TaskProposalInput>>(call, "proposals");
+  auto proposals = require_arg<std::vector<records::TaskProposalInput>>(call, "proposals");
   if (!proposals) return proposals.error();
   auto project_id = optional_arg<std::int64_t>(call, "projectId");
   if (!project_id) return project_id.error();
   const tasks::ProposalApproval approval{.note_id = *note_id, .proposals = std::move(*proposals), .project_id = *project_id};
-  return in_task_scope(call, [&](db::Connection& conn, const time::Clock& clock, const tasks::TaskScope& scope) -> Reply {
+  return in_task_scope(call, [&](db::Connection& conn, const time::Clock& clock, const tasks::TaskScope& scope) -> records::Reply {
     auto created = tasks::approve_task_proposals(conn, clock, scope, approval);
     if (!created) return created.error();
     if (auto sent = call.app.platform.events.emit(kTasksUpdatedEvent, json::Value(nullptr)); !sent) {

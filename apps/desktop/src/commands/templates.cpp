@@ -9,21 +9,22 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
+#include "commands/room_reply.h"
 #include "records/reply_body.h"
 #include "templates/template_edits.h"
 
 namespace orlix::commands {
 namespace {
 
-Reply list_templates(const CommandCall& call) { return reply_of(templates::all(*call.app.state)); }
+records::Reply list_templates(const CommandCall& call) { return reply_of(templates::all(*call.app.state)); }
 
-Reply get_template(const CommandCall& call) {
+records::Reply get_template(const CommandCall& call) {
   auto id = require_arg<std::int32_t>(call, "id");
   if (!id) return id.error();
   return reply_of(templates::find(*call.app.state, *id));
 }
 
-Reply create_template(const CommandCall& call) {
+records::Reply create_template(const CommandCall& call) {
   auto name = require_string(call, "name");
   if (!name) return name.error();
   auto icon = require_string(call, "icon");
@@ -39,7 +40,7 @@ Reply create_template(const CommandCall& call) {
 }
 
 // The optional arguments of update_template; each present one replaces its field.
-Outcome<templates::TemplateEdits> template_edits(const CommandCall& call) {
+records::Outcome<templates::TemplateEdits> template_edits(const CommandCall& call) {
   auto name = optional_arg<std::string>(call, "name");
   if (!name) return name.error();
   auto icon = optional_arg<std::string>(call, "icon");
@@ -60,7 +61,7 @@ Outcome<templates::TemplateEdits> template_edits(const CommandCall& call) {
                                   .sort_order = *sort_order};
 }
 
-Reply update_template(const CommandCall& call) {
+records::Reply update_template(const CommandCall& call) {
   auto id = require_arg<std::int32_t>(call, "id");
   if (!id) return id.error();
   auto edits = template_edits(call);
@@ -68,7 +69,7 @@ Reply update_template(const CommandCall& call) {
   return reply_of(templates::edit(*call.app.state, *id, *edits));
 }
 
-Reply delete_template(const CommandCall& call) {
+records::Reply delete_template(const CommandCall& call) {
   auto id = require_arg<std::int32_t>(call, "id");
   if (!id) return id.error();
   return null_reply_of(templates::remove(*call.app.state, *id));

@@ -43,24 +43,24 @@ std::string model_info_json(stt::WhisperModel model, const std::filesystem::path
   return out;
 }
 
-Reply list_whisper_models(const CommandCall& call) {
+records::Reply list_whisper_models(const CommandCall& call) {
   const auto& models_dir = call.app.state->models_dir();
-  if (!models_dir) return CommandError(std::string(app::kStorageLayoutNotInitialized));
+  if (!models_dir) return records::CommandError(std::string(app::kStorageLayoutNotInitialized));
   std::string out = "[";
   for (const auto model : stt::kWhisperModels) {
     if (out.size() > 1) out += ',';
     out += model_info_json(model, *models_dir);
   }
-  return JsonText{out + "]"};
+  return records::JsonText{out + "]"};
 }
 
 void download_whisper_model(PendingCall call) {
   auto name = require_string(call.call(), "model");
   if (!name) return call.answer(name.error());
   const auto model = stt::model_from_str(*name);
-  if (!model) return call.answer(CommandError(fmt::format("Unknown model '{}'", *name)));
+  if (!model) return call.answer(records::CommandError(fmt::format("Unknown model '{}'", *name)));
   const auto& models_dir = call.app().state->models_dir();
-  if (!models_dir) return call.answer(CommandError(std::string(app::kStorageLayoutNotInitialized)));
+  if (!models_dir) return call.answer(records::CommandError(std::string(app::kStorageLayoutNotInitialized)));
   // The transfer and the model check block for as long as the file takes.
   call.app().runtime.run_blocking([call, model = *model, models_dir = *models_dir] {
     auto& events = call.app().platform.events;
@@ -76,21 +76,21 @@ void download_whisper_model(PendingCall call) {
     };
     auto path = call.app().state->whisper_model_downloader().download(model, models_dir, progress,
                                                                        call.stop_token());
-    if (!path) return call.answer(CommandError(path.error()));
+    if (!path) return call.answer(records::CommandError(path.error()));
     std::string info = model_info_json(model, models_dir);
     (void)events.emit_json(kDownloadCompleteEvent, info);
-    call.answer(JsonText{std::move(info)});
+    call.answer(records::JsonText{std::move(info)});
   });
 }
 
-Reply get_supported_languages(const CommandCall& call) {
+records::Reply get_supported_languages(const CommandCall& call) {
   std::vector<std::string> languages;
   if (const auto& service = call.app.state->transcription_service()) {
     languages = service->with_engine([](stt::HybridEngine* engine) {
       return engine != nullptr ? engine->supported_languages() : std::vector<std::string>{};
     });
   }
-  return JsonText{json::string_list_to_json(languages)};
+  return records::JsonText{json::string_list_to_json(languages)};
 }
 
 void is_transcription_available(PendingCall call) {
@@ -101,15 +101,15 @@ void is_transcription_available(PendingCall call) {
     const auto& service = state->transcription_service();
     log::debug(app::kAppTarget, "is_transcription_available: authenticated={}, local_service={}", authenticated,
                service != nullptr);
-    if (authenticated) return call.answer(JsonText::of(true));
-    if (!service) return call.answer(JsonText::of(false));
+    if (authenticated) return call.answer(records::JsonText::of(true));
+    if (!service) return call.answer(records::JsonText::of(false));
     const bool available = service->with_engine([](stt::HybridEngine* engine) {
       if (engine == nullptr) return false;
       const bool answer = engine->is_available();
       log::debug(app::kAppTarget, "Local transcription is_available={}", answer);
       return answer;
     });
-    call.answer(JsonText::of(available));
+    call.answer(records::JsonText::of(available));
   });
 }
 

@@ -22,7 +22,7 @@ using CloudOutcome = Expected<cloud::CloudTranscription, cloud::CloudError>;
 constexpr milliseconds kRefreshedTokenWait{900};
 constexpr std::string_view kCloudLabel = "Cloud-Gladia";
 
-TranscriptFailure privacy_error() { return TranscriptFailure::retryable(std::string(commands::kPrivacyChangedWhileProcessing)); }
+TranscriptFailure privacy_error() { return TranscriptFailure::retryable(std::string(app::kPrivacyChangedWhileProcessing)); }
 
 // One cloud call within the batch budget under the privacy guard; none on the privacy move (the caller ends).
 GuardedOutcome<CloudOutcome> call_cloud(FinalisationContext& context, const std::string& token) {

@@ -9,7 +9,7 @@ namespace orlix::dictation {
 std::optional<FormatCallResult> format_dictation_within(const app::AppHandle& app,
                                                         const DictationFormatRequest& request,
                                                         std::chrono::seconds budget) {
-  return commands::run_within_or_stop<FormatCallResult>(
+  return app::run_within_or_stop<FormatCallResult>(
       app.runtime, app.state->steady_clock(), budget, app.runtime.stop_token(),
       [&app, transcript = std::string(request.transcript), run_id = std::string(request.run_id),
        request](std::stop_token stop) {

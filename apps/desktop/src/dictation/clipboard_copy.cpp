@@ -9,9 +9,9 @@ keyboard::Done copy_to_clipboard(platform::DesktopInput& input, std::string_view
   if (written) return std::monostate{};
   const auto reason = keyboard::desktop_error_text(written.error());
   if (written.error().kind() == error::ErrorKind::ServiceUnavailable) {
-    return commands::CommandError("Clipboard error: " + reason);
+    return records::CommandError("Clipboard error: " + reason);
   }
-  return commands::CommandError("Failed to copy to clipboard: " + reason);
+  return records::CommandError("Failed to copy to clipboard: " + reason);
 }
 
 }  // namespace orlix::dictation

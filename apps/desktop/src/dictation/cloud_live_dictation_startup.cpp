@@ -91,7 +91,7 @@ void run_cloud_live_dictation_startup(app::AppHandle& app, CloudLiveDictationSta
     return;
   }
   if (!live_startup_still_current(state, stamp)) return;
-  const std::uint32_t sample_rate_hz = app::capture_sample_rate_or_fallback(*startup.audio);
+  const std::uint32_t sample_rate_hz = contracts::capture_sample_rate_or_fallback(*startup.audio);
   if (!live_startup_still_current(state, stamp)) return;
 
   const auto& relay = state.cloud_live();

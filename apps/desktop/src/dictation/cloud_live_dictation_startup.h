@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/app_handle.h"
-#include "app/audio_service.h"
+#include "contracts/audio_service.h"
 #include "dictation/dictation_start_support.h"
 
 namespace orlix::dictation {
@@ -26,7 +26,7 @@ struct CloudLiveDictationStartup {
   LiveStartupStamp stamp;
   std::optional<std::string> access_token;  // the token cached for the capture's sign-in session at the start
   std::optional<std::string> language;      // the transcription service's hint, sent as it is
-  std::shared_ptr<app::AudioService> audio;
+  std::shared_ptr<contracts::AudioService> audio;
 };
 
 void run_cloud_live_dictation_startup(app::AppHandle& app, CloudLiveDictationStartup startup);

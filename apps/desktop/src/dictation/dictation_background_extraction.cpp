@@ -29,8 +29,8 @@
 namespace orlix::dictation {
 namespace {
 
-using commands::CoreExtraction;
-using commands::ProcessingScope;
+using records::CoreExtraction;
+using enrichment::ProcessingScope;
 
 // What the run leaves on the note's status at its end; none leaves the status as it is (the note is gone).
 struct StatusAtEnd {
@@ -46,7 +46,7 @@ struct RunSnapshot {
   const cloud::CloudClient* cloud = nullptr;
   std::shared_ptr<const ai::AiProcessor> processor;
   std::optional<std::string> access_token;
-  ProcessingScope scope;
+  enrichment::ProcessingScope scope;
   const time::Clock* clock = nullptr;
 };
 
@@ -68,7 +68,7 @@ RunSnapshot take_snapshot(const app::AppState& state, const DictationExtractionJ
                      .cloud = &state.cloud_client(),
                      .processor = *state.ai_processor()->read(),
                      .access_token = access_token_for(state, owner),
-                     .scope = ProcessingScope{.owner_key = owner.owner_key,
+                     .scope = enrichment::ProcessingScope{.owner_key = owner.owner_key,
                                               .session_generation = owner.session_generation,
                                               .session = state.auth_store(),
                                               .privacy_generation = state.capture().privacy_generation(),
@@ -135,7 +135,7 @@ struct ExtractionTimes {
 
 // The note's metadata with the run's keys set: `stored` when it is a JSON object, else a new one.
 std::string metadata_text(const std::optional<std::string>& stored, const DictationExtractionJob& job,
-                          const CoreExtraction& extraction, const ReconciledWorkout& workout,
+                          const records::CoreExtraction& extraction, const ReconciledWorkout& workout,
                           const DictationTaskOutcome& tasks, const ExtractionTimes& times,
                           std::int64_t recording_duration_ms) {
   json::Value m = json::Value::object();
@@ -149,7 +149,7 @@ std::string metadata_text(const std::optional<std::string>& stored, const Dictat
   m["detectedContentType"] = std::string(json::enum_name(workout.content_type));
   m["detectedTags"] = detected_tag_names(workout.tags);
   m["pipelineVersion"] = kDictationPipelineVersion;
-  m["extractionSource"] = std::string(commands::source_label(extraction.source));
+  m["extractionSource"] = std::string(records::source_label(extraction.source));
   m["processingStartedAt"] = utc_text(times.started);
   m["processingCompletedAt"] = utc_text(times.completed);
   m["processingDurationMs"] = duration_ms < 0 ? 0 : duration_ms;
@@ -199,7 +199,7 @@ struct NoteAtRead {
 // the embedding and the completed status; a meeting keeps its content whatever happens.
 StatusAtEnd write_note(db::Connection& conn, const RunSnapshot& snap, const DictationExtractionJob& job,
                        const NoteAtRead& read, db::NoteAiResult full, bool& written) {
-  auto privacy = commands::extraction::read_privacy_lock(snap.scope);
+  auto privacy = enrichment::extraction::read_privacy_lock(snap.scope);
   if (snap.scope.check()) {
     log::info(kDictationTarget, "Dictation extraction result discarded after its policy or account scope changed "
                                 "note_id={}", job.note_id);
@@ -231,9 +231,9 @@ StatusAtEnd write_note(db::Connection& conn, const RunSnapshot& snap, const Dict
 }
 
 // The cascade's record, or none when the privacy settings or the account moved while it ran.
-std::optional<CoreExtraction> run_cascade(const RunSnapshot& snap, const DictationExtractionJob& job,
+std::optional<records::CoreExtraction> run_cascade(const RunSnapshot& snap, const DictationExtractionJob& job,
                                           std::stop_token stop) {
-  auto extracted = commands::extraction::run_core_extraction_cascade(
+  auto extracted = enrichment::extraction::run_core_extraction_cascade(
       {.text = job.transcript,
        .cloud = *snap.cloud,
        .access_token = snap.access_token,
@@ -250,7 +250,7 @@ std::optional<CoreExtraction> run_cascade(const RunSnapshot& snap, const Dictati
   if (snap.scope.privacy_check()) return std::nullopt;
   log::info(kDictationTarget, "Dictation background extraction produced payload note_id={} source={} "
                               "detected_content_type={} action_items={} tags={} has_workout={}",
-            job.note_id, commands::source_label(extracted->source), json::enum_name(extracted->content_type),
+            job.note_id, records::source_label(extracted->source), json::enum_name(extracted->content_type),
             extracted->action_items.size(), extracted->tags.size(), extracted->workout_data.has_value());
   return std::move(*extracted);
 }
@@ -273,12 +273,12 @@ Expected<std::optional<NoteAtRead>, std::string> read_note(db::Connection& conn,
 // What the workout, tag and task steps made of the record; they write their rows before the note itself.
 struct DerivedParts {
   ReconciledWorkout workout;
-  commands::TagSyncCounts tags;
+  enrichment::TagSyncCounts tags;
   DictationTaskOutcome tasks;
 };
 
 DerivedParts derive_note_parts(db::Connection& conn, const RunSnapshot& snap, const DictationExtractionJob& job,
-                               const CoreExtraction& extraction, const NoteAtRead& read) {
+                               const records::CoreExtraction& extraction, const NoteAtRead& read) {
   ReconciledWorkout workout = reconcile_dictation_workout(job.transcript, job.note_id, extraction, *snap.clock);
   if (workout_session_sync_applies(workout) &&
       sync_dictation_workout_session(
@@ -290,9 +290,9 @@ DerivedParts derive_note_parts(db::Connection& conn, const RunSnapshot& snap, co
           workout, *snap.clock)) {
     job.fence.emit("workouts-updated");
   }
-  const commands::TagSyncCounts tags =
-      commands::sync_ai_note_tags(conn, db::TagRepository(*snap.clock), job.note_id, workout.tags,
-                                  commands::TagSyncNote::DictationNote);
+  const enrichment::TagSyncCounts tags =
+      enrichment::sync_ai_note_tags(conn, db::TagRepository(*snap.clock), job.note_id, workout.tags,
+                                  enrichment::TagSyncNote::DictationNote);
   DictationTaskOutcome tasks = apply_dictation_task_proposals(conn,
                                                               {.transcript = job.transcript,
                                                                .note_id = job.note_id,
@@ -308,13 +308,13 @@ DerivedParts derive_note_parts(db::Connection& conn, const RunSnapshot& snap, co
   return {std::move(workout), tags, std::move(tasks)};
 }
 
-void log_completion(const DictationExtractionJob& job, const CoreExtraction& extraction, const DerivedParts& parts,
+void log_completion(const DictationExtractionJob& job, const records::CoreExtraction& extraction, const DerivedParts& parts,
                     std::optional<db::NoteType> type_update) {
   log::info(kDictationTarget,
             "Dictation background extraction complete for note {} (source={}, chars={}, detected_content_type={}, "
             "note_type_update={}, tags_added={}, tags_removed={}, workout_sets_synced={}, "
             "workout_parser_fallback_used={})",
-            job.note_id, commands::source_label(extraction.source), char_count(job.transcript),
+            job.note_id, records::source_label(extraction.source), char_count(job.transcript),
             json::enum_name(parts.workout.content_type), type_update ? db::enum_text(*type_update) : "none",
             parts.tags.linked, parts.tags.removed, parts.workout.sets_written, parts.workout.parser_fallback);
 }
@@ -324,7 +324,7 @@ std::optional<StatusAtEnd> extract_and_store(const app::AppHandle& app, const Ru
   if (text::is_blank(job.transcript)) return kCompleted;
   const time::Timestamp started = snap.clock->now();
   const std::optional<std::int64_t> revision_at_start = mark_processing(*snap.db, job);
-  const std::optional<CoreExtraction> extraction = run_cascade(snap, job, stop);
+  const std::optional<records::CoreExtraction> extraction = run_cascade(snap, job, stop);
   if (!extraction) return kCompleted;
   const ExtractionTimes times{.started = started, .completed = snap.clock->now()};
 
@@ -352,7 +352,7 @@ std::optional<StatusAtEnd> extract_and_store(const app::AppHandle& app, const Ru
   if (!written) return end;
   log_completion(job, *extraction, parts, type_update);
   if (!extraction->embedding) {
-    if (auto start_embedding = commands::single_note_embedding(app)) start_embedding(job.owner_key, job.note_id);
+    if (auto start_embedding = enrichment::single_note_embedding(app)) start_embedding(job.owner_key, job.note_id);
   }
   return end;
 }

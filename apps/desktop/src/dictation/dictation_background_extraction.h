@@ -27,7 +27,7 @@ struct DictationExtractionJob {
   std::string transcript;  // the raw transcript, before formatting
   std::string owner_key;   // the scope of the note and of every row the run writes
   // The dictation's account (owner key and sign-in generation); every event passes it.
-  commands::CaptureDeliveryFence fence;
+  app::CaptureDeliveryFence fence;
   std::uint64_t privacy_generation_at_capture = 0;
 };
 

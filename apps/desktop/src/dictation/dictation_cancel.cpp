@@ -9,21 +9,21 @@
 
 namespace orlix::dictation {
 
-using commands::CommandError;
+using records::CommandError;
 
-commands::Outcome<std::monostate> cancel_dictation(app::AppHandle& app) {
+records::Outcome<std::monostate> cancel_dictation(app::AppHandle& app) {
   constexpr std::string_view kReason = "cancel_dictation";
   const app::AppState& state = *app.state;
   auto& capture = state.capture();
   const auto service = state.audio_input().service();
-  if (!service) return CommandError("Audio not available");
+  if (!service) return records::CommandError("Audio not available");
   auto claim = service->begin_recording_operation("cancel");
-  if (!claim) return CommandError(claim.error());
+  if (!claim) return records::CommandError(claim.error());
   auto ticket = capture.begin_dictation_cancel();
-  if (!ticket) return CommandError(ticket.error());
+  if (!ticket) return records::CommandError(ticket.error());
 
   if (auto cancelled = service->cancel_claimed(); !cancelled) {
-    if (service->capture_active()) return CommandError(cancelled.error());
+    if (service->capture_active()) return records::CommandError(cancelled.error());
     log::warn(kDictationTarget,
               "Audio was already idle while cancelling dictation; clearing stale session state (error={}, "
               "dictation_generation={})",

@@ -16,6 +16,6 @@ namespace orlix::dictation {
 // progress", "Audio error: No active recording"); "No canonical lifecycle for active dictation"; "No active
 // dictation to cancel"; the audio thread's cancel error while it still records (the session then stays
 // stopping, the operation unmoved).
-commands::Outcome<std::monostate> cancel_dictation(app::AppHandle& app);
+records::Outcome<std::monostate> cancel_dictation(app::AppHandle& app);
 
 }  // namespace orlix::dictation

@@ -29,7 +29,7 @@ struct DeliveryRequest {
   bool paste = true;
   const std::optional<app::CursorContext>& target;
   std::string_view run_id;
-  const commands::CaptureDeliveryFence& fence;
+  const app::CaptureDeliveryFence& fence;
 };
 
 // Where the text went: the target's application name, kActiveAppTarget, or none (clipboard, or paste off).

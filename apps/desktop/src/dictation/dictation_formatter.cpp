@@ -161,7 +161,7 @@ class DictationFormatter {
     const std::uint64_t privacy_now = capture.privacy_generation()->load(std::memory_order_acquire);
     const auto account = request_.expected_account.value_or(
         app::CaptureOwnerContext{auth->local_owner_key(), auth->clerk_session_generation()});
-    scope_ = commands::ProcessingScope{.owner_key = account.owner_key,
+    scope_ = enrichment::ProcessingScope{.owner_key = account.owner_key,
                                        .session_generation = account.session_generation,
                                        .session = auth,
                                        .privacy_generation = capture.privacy_generation(),
@@ -176,7 +176,7 @@ class DictationFormatter {
   }
 
   bool privacy_moved() const { return scope_.privacy_check().has_value(); }
-  static Outcome privacy_failure() { return std::string(commands::kPrivacyChangedWhileProcessing); }
+  static Outcome privacy_failure() { return std::string(app::kPrivacyChangedWhileProcessing); }
 
   Outcome raw_result() const {
     if (privacy_moved()) return privacy_failure();
@@ -262,7 +262,7 @@ class DictationFormatter {
 
   // The reply, or none when the timeout or the caller's stop came first (the request is then abandoned).
   std::optional<Expected<cloud::CloudFormatResult, cloud::CloudError>> call_backend(const std::string& token) const {
-    return commands::run_within_or_stop<Expected<cloud::CloudFormatResult, cloud::CloudError>>(
+    return app::run_within_or_stop<Expected<cloud::CloudFormatResult, cloud::CloudError>>(
         app_.runtime, state_.steady_clock(), plan_.backend_timeout, stop_,
         [cloud = state_.cloud_client(), body = format_request(), token, validator = scope_.validator()](
             std::stop_token stop) { return cloud.format_with_validator(body, token, validator, stop); });
@@ -306,7 +306,7 @@ class DictationFormatter {
   const app::AppState& state_;
   const DictationFormatRequest& request_;
   std::stop_token stop_;
-  commands::ProcessingScope scope_;
+  enrichment::ProcessingScope scope_;
   std::optional<std::string> token_;
   FormatPlan plan_;
 };

@@ -30,7 +30,7 @@ std::optional<std::string> resolve_cloud_dictation_mode(const std::optional<std:
 }
 
 std::optional<std::string> transcript_intent_hint(std::string_view transcript) {
-  if (commands::dictation::looks_like_workout_log(transcript)) return "workout_log";
+  if (enrichment::looks_like_workout_log(transcript)) return "workout_log";
   const std::string lowered = text::to_ascii_lowercase(transcript);
   if (contains_any(lowered, {"shopping", "grocery", "groceries", "liste de courses", "courses", "acheter", "buy"})) {
     return "shopping_list";

@@ -64,7 +64,7 @@ std::string dictation_note_title(std::string_view formatted_text, std::string_vi
   if (text.empty()) return std::string(kDefaultDictationTitle);
   std::string_view line = text.substr(0, text.find('\n'));
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return commands::leading_chars(line, kDictationTitleMaxChars);
+  return records::leading_chars(line, kDictationTitleMaxChars);
 }
 
 std::string dictation_note_metadata(const DictationFormatOutcome& format, std::string_view transcript,
@@ -93,7 +93,7 @@ std::string dictation_note_metadata(const DictationFormatOutcome& format, std::s
 }
 
 Expected<std::int64_t, std::string> save_dictation_note(const app::AppState& state, const DictationNoteInput& input) {
-  const std::int64_t file_size = commands::recording_file_size(input.recording.wav_path);
+  const std::int64_t file_size = capture::recording_file_size(input.recording.wav_path);
   auto lease = state.db()->acquire();
   if (!lease) return failed("Failed to save dictation recording: ", lease.error());
   db::Connection& conn = **lease;

@@ -20,10 +20,10 @@
 namespace orlix::dictation {
 namespace {
 
-using commands::CommandError;
+using records::CommandError;
 
 // Throws the capture away; a cancel or stop already holding the capture's slot is left to finish it.
-void discard_capture(app::AudioService& service) {
+void discard_capture(contracts::AudioService& service) {
   if (auto claim = service.begin_recording_operation("cancel")) (void)service.cancel_claimed();
 }
 
@@ -31,10 +31,10 @@ bool holds_audio(const std::optional<audio::CaptureChunk>& chunk) { return chunk
 
 // Until the live frames carry a non-empty chunk or kFirstAudioWait has passed on the state's steady clock. The
 // frames are waited for on a thread of their own, the deadline on the clock: nothing polls.
-void wait_for_first_audio(app::AppHandle& app, const app::AudioService& service) {
+void wait_for_first_audio(app::AppHandle& app, const contracts::AudioService& service) {
   auto frames = service.chunks();
   if (holds_audio(frames.borrow_and_update())) return;
-  const auto heard = commands::run_within_or_stop<bool>(
+  const auto heard = app::run_within_or_stop<bool>(
       app.runtime, app.state->steady_clock(), kFirstAudioWait, app.runtime.stop_token(),
       [frames](std::stop_token stop) mutable {
         while (frames.changed(stop)) {
@@ -49,30 +49,30 @@ void wait_for_first_audio(app::AppHandle& app, const app::AudioService& service)
 }
 
 // Cancels the operation and answers kDictationEndedWhileStarting.
-CommandError ended_while_starting(const app::AppHandle& app, const app::DictationStartTicket& ticket) {
+records::CommandError ended_while_starting(const app::AppHandle& app, const app::DictationStartTicket& ticket) {
   (void)app.state->capture().transition_dictation_lifecycle(app.platform.events, ticket.operation.operation_id,
                                                             app::DictationPhase::Cancelled);
-  return CommandError(std::string(kDictationEndedWhileStarting));
+  return records::CommandError(std::string(kDictationEndedWhileStarting));
 }
 
 // Its own stop took the dictation over while it was starting: the stop delivers it and owns its operation.
-commands::Outcome<std::monostate> claimed_by_stop(const app::DictationStartTicket& ticket) {
+records::Outcome<std::monostate> claimed_by_stop(const app::DictationStartTicket& ticket) {
   log::info(kDictationTarget, "Dictation start handed over to its stop (generation={})", ticket.generation);
   return std::monostate{};
 }
 
 // The operation fails for good and the session ends when it is still this dictation's.
-CommandError failed_start(const app::AppHandle& app, const app::DictationStartTicket& ticket, std::string message) {
+records::CommandError failed_start(const app::AppHandle& app, const app::DictationStartTicket& ticket, std::string message) {
   auto& capture = app.state->capture();
   (void)capture.transition_dictation_lifecycle(app.platform.events, ticket.operation.operation_id,
                                                app::DictationPhase::FatalFailure);
   (void)capture.end_dictation_session_if_generation(ticket.generation);
-  return CommandError(std::move(message));
+  return records::CommandError(std::move(message));
 }
 
 // Chooses the provider and launches the live start it needs; answers the provider's text.
 std::string_view launch_transcription(app::AppHandle& app, const app::DictationStartTicket& ticket,
-                                      std::shared_ptr<app::AudioService> service) {
+                                      std::shared_ptr<contracts::AudioService> service) {
   const app::AppState& state = *app.state;
   auto& capture = state.capture();
   const LiveStartupStamp stamp{.dictation_generation = ticket.generation,
@@ -83,7 +83,7 @@ std::string_view launch_transcription(app::AppHandle& app, const app::DictationS
     log::info(kDictationTarget, "Skipping live dictation because offline-only mode is enabled");
     return kLocalBatchProvider;
   }
-  if (auto direct = std::dynamic_pointer_cast<app::LiveSessionStarter>(state.agent().live_transcription())) {
+  if (auto direct = std::dynamic_pointer_cast<contracts::LiveSessionStarter>(state.agent().live_transcription())) {
     spawn_direct_live_dictation_startup(app, {.stamp = stamp, .manager = std::move(direct), .audio = std::move(service)});
     return kDirectLiveProvider;
   }
@@ -98,7 +98,7 @@ std::string_view launch_transcription(app::AppHandle& app, const app::DictationS
 
 }  // namespace
 
-commands::Outcome<std::monostate> start_dictation(app::AppHandle& app) {
+records::Outcome<std::monostate> start_dictation(app::AppHandle& app) {
   const app::AppState& state = *app.state;
   auto& capture = state.capture();
   auto& events = app.platform.events;
@@ -106,15 +106,15 @@ commands::Outcome<std::monostate> start_dictation(app::AppHandle& app) {
   state.audio_input().ensure_initialized();
   const auto service = state.audio_input().service();
   auto begun = capture.begin_dictation_start([&service] { return service && service->capture_in_progress(); });
-  if (!begun) return CommandError(begun.error());
+  if (!begun) return records::CommandError(begun.error());
   const app::DictationStartTicket ticket = std::move(*begun);
   app::emit_dictation_lifecycle(events, ticket.operation);
 
   if (!service) return failed_start(app, ticket, "Audio not available. No microphone detected.");
-  if (auto started = service->start(ticket.owner.owner_key, "dictation", app::CaptureMode::MicOnly); !started) {
+  if (auto started = service->start(ticket.owner.owner_key, "dictation", contracts::CaptureMode::MicOnly); !started) {
     return failed_start(app, ticket, "Failed to start audio: " + started.error().to_string());
   }
-  commands::monitor_audio_liveness(app, service, app::CaptureMode::MicOnly);
+  capture::monitor_audio_liveness(app, service, contracts::CaptureMode::MicOnly);
 
   if (!capture.open_dictation_transport(events, ticket)) {
     discard_capture(*service);
@@ -135,7 +135,7 @@ commands::Outcome<std::monostate> start_dictation(app::AppHandle& app) {
   const auto session = capture.recording_session();
   if (!session) {
     if (capture.dictation_stop_claimed(ticket.generation)) return claimed_by_stop(ticket);
-    return CommandError("Dictation session missing after start");
+    return records::CommandError("Dictation session missing after start");
   }
   watch_dictation_time_limit(app, *session);
 

@@ -28,6 +28,6 @@ inline constexpr std::string_view kCloudLiveRelayProvider = "cloud-live-relay";
 // Errors: "Audio capture is already active or finalizing", "Previous capture is still stopping", "Audio not
 // available. No microphone detected.", "Failed to start audio: {}", "Dictation session ended while starting",
 // "Dictation session missing after start".
-commands::Outcome<std::monostate> start_dictation(app::AppHandle& app);
+records::Outcome<std::monostate> start_dictation(app::AppHandle& app);
 
 }  // namespace orlix::dictation

@@ -68,7 +68,7 @@ std::optional<std::vector<std::string>> build_dictation_vocabulary_with_budget(a
                                                                                const std::string& owner_key) {
   auto& clock = app.state->steady_clock();
   const auto start = clock.now();
-  auto built = commands::run_within<Result<std::vector<std::string>>>(
+  auto built = app::run_within<Result<std::vector<std::string>>>(
       app.runtime, clock, kVocabularyBudget,
       [state = app.state, owner_key]() -> Result<std::vector<std::string>> {
         auto conn = state->db()->acquire();
@@ -93,7 +93,7 @@ std::optional<std::vector<std::string>> build_dictation_vocabulary_with_budget(a
 
 std::optional<std::string> ensure_privacy_generation_current(const app::AppState& state, std::uint64_t captured) {
   if (state.capture().privacy_generation()->load(std::memory_order_acquire) == captured) return std::nullopt;
-  return std::string(commands::kPrivacyChangedWhileProcessing);
+  return std::string(app::kPrivacyChangedWhileProcessing);
 }
 
 }  // namespace orlix::dictation

@@ -39,7 +39,7 @@ void run_direct_live_dictation_startup(app::AppHandle& app, DirectLiveDictationS
   auto& clock = state.steady_clock();
   const auto started = clock.now();
   auto frames = startup.audio->chunks();
-  const std::uint32_t sample_rate_hz = app::capture_sample_rate_or_fallback(*startup.audio);
+  const std::uint32_t sample_rate_hz = contracts::capture_sample_rate_or_fallback(*startup.audio);
   auto vocabulary = build_dictation_vocabulary_with_budget(app, "direct-live", stamp.owner.owner_key);
   const std::size_t vocab_terms = vocabulary ? vocabulary->size() : 0;
   if (!live_startup_still_current(state, stamp)) {

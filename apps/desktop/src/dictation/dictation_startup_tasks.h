@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "app/app_handle.h"
-#include "app/audio_service.h"
-#include "app/live_session_starter.h"
+#include "contracts/audio_service.h"
+#include "contracts/live_session_starter.h"
 #include "dictation/dictation_start_support.h"
 
 namespace orlix::dictation {
@@ -24,8 +24,8 @@ void spawn_startup_cursor_context_capture(const app::AppHandle& app, std::uint64
 
 struct DirectLiveDictationStartup {
   LiveStartupStamp stamp;
-  std::shared_ptr<app::LiveSessionStarter> manager;
-  std::shared_ptr<app::AudioService> audio;
+  std::shared_ptr<contracts::LiveSessionStarter> manager;
+  std::shared_ptr<contracts::AudioService> audio;
 };
 
 // Opens the direct live session with the owner's vocabulary (given up after 150 ms) while the dictation stays

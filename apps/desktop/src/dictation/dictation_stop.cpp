@@ -161,7 +161,7 @@ class StopRun {
     if (!begun) return refused(begun.error());
     if (auto* ticket = std::get_if<app::DictationStopTicket>(&*begun)) return std::move(*ticket);
     auto& wait = std::get<app::DictationStopStartupWait>(*begun);
-    const auto notified = commands::run_within_or_stop<bool>(
+    const auto notified = app::run_within_or_stop<bool>(
         app_.runtime, clock_, kDictationStartupWait, app_.runtime.stop_token(),
         [startups = wait.startups](std::stop_token stop) mutable { return startups.changed(stop); });
     if (!notified) {
@@ -182,7 +182,7 @@ class StopRun {
   // A dictation shorter than the shortest one kept: its audio is thrown away.
   Outcome take_short_road() {
     const auto service = state_.audio_input().service();
-    std::unique_ptr<app::RecordingOperationClaim> claim;
+    std::unique_ptr<contracts::RecordingOperationClaim> claim;
     if (service && service->capture_active()) {
       auto claimed = service->begin_recording_operation("cancel");
       if (!claimed) return StopFailure(Kind::CancelRefused, claimed.error().to_string());
@@ -207,7 +207,7 @@ class StopRun {
     if (!claim) return StopFailure(Kind::StopNotReserved, "Failed to reserve recording stop: " + claim.error().to_string());
     auto stopped = recording_stop_task(app_, service, std::move(*claim));
     if (!stopped) return StopFailure(Kind::RecordingStopFailed, std::move(stopped.error()));
-    if (auto empty = commands::reject_empty_stopped_capture(stopped->recording)) {
+    if (auto empty = capture::reject_empty_stopped_capture(stopped->recording)) {
       return StopFailure(Kind::EmptyRecording, std::move(*empty));
     }
     retry_slot_ = stopped->recording;
@@ -301,7 +301,7 @@ class StopRun {
   Outcome finish(const std::string& text) {
     if (!fence_.is_current()) {
       move_to(DictationPhase::Cancelled);
-      return StopFailure(Kind::SavedToOriginalAccount, std::string(commands::kCaptureSavedToOriginalAccount));
+      return StopFailure(Kind::SavedToOriginalAccount, std::string(app::kCaptureSavedToOriginalAccount));
     }
     move_to(DictationPhase::Completed);
     return DictationStopResult{.text = text,
@@ -340,7 +340,7 @@ class StopRun {
     move_to(DictationPhase::Cancelled);
     log::info(kDictationTarget,
               "Dictation pipeline stopped after a privacy-policy change (run_id={}); audio kept for retry", run_id_);
-    return StopFailure(Kind::PrivacyChanged, std::string(commands::kPrivacyChangedWhileProcessing));
+    return StopFailure(Kind::PrivacyChanged, std::string(app::kPrivacyChangedWhileProcessing));
   }
 
   StopFailure end_cancelled_before_paste(const DictationTranscriptResult& transcript,
@@ -360,7 +360,7 @@ class StopRun {
     auto kept = preserve_dictation_after_account_switch(state_, owner_, transcript, format, target_);
     move_to(DictationPhase::Cancelled);
     if (!kept) return StopFailure(Kind::PreservationFailed, kept.error());
-    return StopFailure(Kind::SavedToOriginalAccount, std::string(commands::kCaptureSavedToOriginalAccount));
+    return StopFailure(Kind::SavedToOriginalAccount, std::string(app::kCaptureSavedToOriginalAccount));
   }
 
   StopFailure end_failed_delivery(std::string message) {
@@ -376,7 +376,7 @@ class StopRun {
   const DictationStopOptions options_;
   const Clock::time_point pipeline_start_;
   const app::CaptureOwnerContext owner_;
-  const commands::CaptureDeliveryFence fence_;
+  const app::CaptureDeliveryFence fence_;
   const std::uint64_t processing_generation_;
   const std::uint64_t privacy_generation_;
 

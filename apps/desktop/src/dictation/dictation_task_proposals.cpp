@@ -162,7 +162,7 @@ bool transcript_requests_task_auto_sync(std::string_view transcript) {
 
 std::string normalize_task_title_for_dedupe(std::string_view title) {
   std::string joined;
-  for (std::string_view word : commands::whitespace_words(title)) {
+  for (std::string_view word : records::whitespace_words(title)) {
     if (!joined.empty()) joined += ' ';
     joined += word;
   }

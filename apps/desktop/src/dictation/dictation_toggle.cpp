@@ -18,7 +18,7 @@ std::string toggle_dictation_json(const ToggleDictationResult& result) {
   return out;
 }
 
-commands::Outcome<ToggleDictationResult> toggle_dictation(app::AppHandle& app, bool format_with_ai) {
+records::Outcome<ToggleDictationResult> toggle_dictation(app::AppHandle& app, bool format_with_ai) {
   const auto recording = app.state->capture().recording_mode_snapshot();
   if (!recording) {
     auto started = start_dictation(app);
@@ -26,10 +26,10 @@ commands::Outcome<ToggleDictationResult> toggle_dictation(app::AppHandle& app, b
     return ToggleDictationResult{.action = kToggleStarted};
   }
   if (recording->mode != app::RecordingMode::Dictation) {
-    return commands::CommandError("Currently recording in a different mode. Stop that first.");
+    return records::CommandError("Currently recording in a different mode. Stop that first.");
   }
   auto stopped = stop_dictation_and_paste(app, {.format_with_ai = format_with_ai, .paste = true});
-  if (!stopped) return commands::CommandError(stopped.error().text());
+  if (!stopped) return records::CommandError(stopped.error().text());
   return ToggleDictationResult{
       .action = kToggleStopped, .text = std::move(stopped->text), .pasted_to = std::move(stopped->pasted_to)};
 }

@@ -28,6 +28,6 @@ std::string toggle_dictation_json(const ToggleDictationResult& result);
 
 // Errors: the start's or the stop's, and "Currently recording in a different mode. Stop that first." while a
 // meeting or voice capture records.
-commands::Outcome<ToggleDictationResult> toggle_dictation(app::AppHandle& app, bool format_with_ai);
+records::Outcome<ToggleDictationResult> toggle_dictation(app::AppHandle& app, bool format_with_ai);
 
 }  // namespace orlix::dictation

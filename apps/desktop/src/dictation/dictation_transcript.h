@@ -17,7 +17,7 @@
 
 #include "app/app_handle.h"
 #include "app/capture_coordinator.h"
-#include "app/live_transcription.h"
+#include "contracts/live_transcription.h"
 #include "cloud_live/cloud_live_transcription_manager.h"
 #include "orlix/audio/recording_result.h"
 #include "orlix/core/expected.h"
@@ -53,7 +53,7 @@ struct DictationTranscriptRequest {
   std::optional<cloud_live::CloudLiveTranscriptionStop> cloud_live;
   audio::RecordingResultDto recording;
   app::CaptureOwnerContext owner;  // as the dictation started
-  std::unique_ptr<app::LiveTranscriptionStop> direct_live;
+  std::unique_ptr<contracts::LiveTranscriptionStop> direct_live;
   std::shared_ptr<const transcription::TranscriptionService> transcription;
   bool offline_only = false;  // the batch stage stays local; so it does whenever the privacy settings forbid the cloud
   std::string run_id;

@@ -56,7 +56,7 @@ void promote_to_workout(ReconciledWorkout& out, std::int64_t note_id) {
 void downgrade_workout(ReconciledWorkout& out, std::string_view transcript, std::size_t action_items,
                        std::int64_t note_id) {
   ai::NoteContentType downgraded =
-      commands::dictation::infer_content_type_heuristic(transcript, nullptr, action_items);
+      enrichment::infer_content_type_heuristic(transcript, nullptr, action_items);
   if (downgraded == ai::NoteContentType::Workout) downgraded = ai::NoteContentType::Other;
   out.content_type = downgraded;
   out.workout.reset();
@@ -67,28 +67,28 @@ void downgrade_workout(ReconciledWorkout& out, std::string_view transcript, std:
 }
 
 // The session write itself; the failure text, or the sets written and whether an earlier session went.
-commands::TextOr<commands::PersistedWorkout> store_session(db::Connection& conn, const WorkoutSessionTarget& target,
+records::TextOr<workouts::PersistedWorkout> store_session(db::Connection& conn, const WorkoutSessionTarget& target,
                                                            const ai::WorkoutData& workout, bool& replaced,
                                                            const time::Clock& clock) {
-  using commands::FailureText;
+  using records::FailureText;
   auto earlier = fitness::workout_repo::get_session_by_note(conn, target.user_id, target.owner_key, target.note_id);
   if (!earlier) {
-    return FailureText{fmt::format("Failed to inspect workout history for note {}: {}", target.note_id,
+    return records::FailureText{fmt::format("Failed to inspect workout history for note {}: {}", target.note_id,
                                    earlier.error().to_string())};
   }
   replaced = earlier->has_value();
   if (auto seeded = fitness::exercise_repo::ensure_catalog_seeded(conn, fitness::catalog_exercises()); !seeded) {
-    return FailureText{"Failed to prepare exercise catalogue: " + seeded.error().to_string()};
+    return records::FailureText{"Failed to prepare exercise catalogue: " + seeded.error().to_string()};
   }
   std::lock_guard note_content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
   std::lock_guard records(fitness::pr_repo::PR_MUTATION_LOCK);
   auto tx = db::Transaction::begin(conn);
-  if (!tx) return FailureText{"Failed to begin workout update: " + tx.error().to_string()};
-  auto persisted = commands::persist_note_workout(conn, target.owner_key, workout, target.user_id, target.note_id,
+  if (!tx) return records::FailureText{"Failed to begin workout update: " + tx.error().to_string()};
+  auto persisted = workouts::persist_note_workout(conn, target.owner_key, workout, target.user_id, target.note_id,
                                                   target.session_name, true, clock);
-  if (!persisted) return FailureText{persisted.error()};
+  if (!persisted) return records::FailureText{persisted.error()};
   if (auto committed = tx->commit(); !committed) {
-    return FailureText{"Failed to commit workout update: " + committed.error().to_string()};
+    return records::FailureText{"Failed to commit workout update: " + committed.error().to_string()};
   }
   return persisted;
 }
@@ -118,13 +118,13 @@ bool workout_data_has_structured_metrics(const std::optional<ai::WorkoutData>& w
 }
 
 ReconciledWorkout reconcile_dictation_workout(std::string_view transcript, std::int64_t note_id,
-                                              const commands::CoreExtraction& extraction, const time::Clock& clock) {
+                                              const records::CoreExtraction& extraction, const time::Clock& clock) {
   ReconciledWorkout out{.content_type = extraction.content_type,
                         .tags = extraction.tags,
                         .workout = extraction.workout_data,
-                        .source = std::string(commands::source_label(extraction.source))};
+                        .source = std::string(records::source_label(extraction.source))};
   if (!out.workout) {
-    if (auto parsed = commands::dictation::build_workout_data_from_parser(transcript, clock)) {
+    if (auto parsed = enrichment::build_workout_data_from_parser(transcript, clock)) {
       out.workout = std::move(parsed);
       out.parser_fallback = true;
       promote_to_workout(out, note_id);
@@ -134,7 +134,7 @@ ReconciledWorkout reconcile_dictation_workout(std::string_view transcript, std::
     downgrade_workout(out, transcript, extraction.action_items.size(), note_id);
   }
   if (out.workout && out.workout->blocks.empty()) {
-    if (auto blocks = commands::derive_workout_blocks_from_transcript(transcript)) {
+    if (auto blocks = workouts::derive_workout_blocks_from_transcript(transcript)) {
       out.workout->blocks = std::move(*blocks);
       out.review = true;
       out.source = "fallback";

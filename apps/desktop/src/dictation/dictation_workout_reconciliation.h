@@ -48,7 +48,7 @@ struct ReconciledWorkout {
 
 // Parser fallback, downgrade and blocks fallback, in that order (no database). `clock` dates a parsed workout.
 ReconciledWorkout reconcile_dictation_workout(std::string_view transcript, std::int64_t note_id,
-                                              const commands::CoreExtraction& extraction, const time::Clock& clock);
+                                              const records::CoreExtraction& extraction, const time::Clock& clock);
 
 // Whether the reconciled workout is to be stored as the note's session: structured and of content type workout.
 bool workout_session_sync_applies(const ReconciledWorkout& workout);

@@ -28,7 +28,7 @@ std::chrono::seconds format_and_paste_time_limit(std::size_t chars);
 
 // Errors: "No text to format" for a blank text (before anything else), and when both the paste and the
 // clipboard fail, the clipboard's error.
-commands::Outcome<DeliveredDictation> format_and_paste_dictation(app::AppHandle& app, std::string_view text);
+records::Outcome<DeliveredDictation> format_and_paste_dictation(app::AppHandle& app, std::string_view text);
 
 }  // namespace orlix::dictation
 

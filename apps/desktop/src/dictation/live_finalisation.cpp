@@ -44,9 +44,9 @@ DictationTranscriptOutcome partial_result(const FinalisationContext& context, co
 
 }  // namespace
 
-LiveFinal direct_final(std::unique_ptr<app::LiveTranscriptionStop> stop) {
+LiveFinal direct_final(std::unique_ptr<contracts::LiveTranscriptionStop> stop) {
   std::string latest = stop->preview();
-  std::shared_ptr<app::LiveTranscriptionStop> shared(std::move(stop));
+  std::shared_ptr<contracts::LiveTranscriptionStop> shared(std::move(stop));
   return {[shared](std::stop_token) { return shared->stop_and_get_final(); }, std::move(latest)};
 }
 
@@ -68,7 +68,7 @@ std::optional<DictationTranscriptOutcome> finalise_live(FinalisationContext& con
   auto waited = run_privacy_guarded<Result<std::string>>(context.app, context.captured_privacy_generation, budget,
                                                          std::move(live.stop_and_get_final));
   if (waited.end == GuardedEnd::PrivacyChanged) {
-    return TranscriptFailure::retryable(std::string(commands::kPrivacyChangedWhileProcessing));
+    return TranscriptFailure::retryable(std::string(app::kPrivacyChangedWhileProcessing));
   }
   const double ratio_percent = static_cast<double>(context.recording.speech_ratio) * 100.0;
 

@@ -12,7 +12,7 @@
 #include <stop_token>
 #include <string>
 
-#include "app/live_transcription.h"
+#include "contracts/live_transcription.h"
 #include "cloud_live/cloud_live_transcription_manager.h"
 #include "dictation/finalisation_context.h"
 #include "orlix/core/result.h"
@@ -26,7 +26,7 @@ struct LiveFinal {
   std::function<Result<std::string>(std::stop_token)> stop_and_get_final;
   std::string latest_text;
 };
-LiveFinal direct_final(std::unique_ptr<app::LiveTranscriptionStop> stop);
+LiveFinal direct_final(std::unique_ptr<contracts::LiveTranscriptionStop> stop);
 LiveFinal relay_final(cloud_live::CloudLiveTranscriptionStop stop);
 
 // The run's outcome, or none to go on to the next stage.

@@ -12,7 +12,7 @@ namespace orlix::dictation {
 void abort_live_dictation_session(app::AppHandle& app, std::string_view reason) {
   auto direct = app.state->agent().live_transcription();
   if (!direct) return;
-  const auto aborted = commands::run_within<bool>(app.runtime, app.state->steady_clock(), kLiveAbortLimit,
+  const auto aborted = app::run_within<bool>(app.runtime, app.state->steady_clock(), kLiveAbortLimit,
                                                   [direct] { return direct->take_active() != nullptr; });
   if (!aborted) {
     log::warn(kDictationTarget, "Timed out aborting live dictation session after {}s ({})", kLiveAbortLimit.count(),
@@ -24,7 +24,7 @@ void abort_live_dictation_session(app::AppHandle& app, std::string_view reason) 
 
 void abort_cloud_live_dictation_session(app::AppHandle& app, std::string_view reason) {
   auto cloud = app.state->cloud_live();
-  const auto aborted = commands::run_within<bool>(app.runtime, app.state->steady_clock(), kLiveAbortLimit, [cloud] {
+  const auto aborted = app::run_within<bool>(app.runtime, app.state->steady_clock(), kLiveAbortLimit, [cloud] {
     cloud->abort_active();
     return true;
   });

@@ -12,12 +12,12 @@ namespace orlix::dictation {
 
 void save_pending_dictation_recording(const app::AppState& state, std::string_view owner_key,
                                       const audio::RecordingResultDto& recording,
-                                      const commands::CaptureDeliveryFence& fence) {
+                                      const app::CaptureDeliveryFence& fence) {
   const db::PendingCaptureInput input{.owner_key = std::string(owner_key),
                                       .file_path = recording.wav_path,
                                       .metadata = std::string(kPendingDictationMetadata),
                                       .duration_ms = static_cast<std::int64_t>(recording.duration_ms),
-                                      .file_size_bytes = commands::recording_file_size(recording.wav_path),
+                                      .file_size_bytes = capture::recording_file_size(recording.wav_path),
                                       .captured_at = recording.captured_at};
   auto conn = state.db()->acquire();
   Result<db::PendingCaptureRows> stored =
@@ -28,7 +28,7 @@ void save_pending_dictation_recording(const app::AppState& state, std::string_vi
     return;
   }
   const std::int64_t note_id = stored->note.id;
-  commands::acknowledge_stored_capture(recording);
+  capture::acknowledge_stored_capture(recording);
   fence.emit_body("transcription-pending", note_id);
   log::info(kDictationTarget, "Dictation recording saved to offline queue (note_id={})", note_id);
 }

@@ -23,6 +23,6 @@ inline constexpr std::string_view kPendingDictationMetadata = R"({"pendingTransc
 // nothing of the outcome.
 void save_pending_dictation_recording(const app::AppState& state, std::string_view owner_key,
                                       const audio::RecordingResultDto& recording,
-                                      const commands::CaptureDeliveryFence& fence);
+                                      const app::CaptureDeliveryFence& fence);
 
 }  // namespace orlix::dictation

@@ -16,7 +16,7 @@ namespace {
 // its session with this holder.
 struct TakenSessions {
   std::mutex mu;
-  std::unique_ptr<app::LiveTranscriptionStop> direct;           // guarded by mu
+  std::unique_ptr<contracts::LiveTranscriptionStop> direct;           // guarded by mu
   std::optional<cloud_live::CloudLiveTranscriptionStop> cloud;  // guarded by mu
 };
 
@@ -25,7 +25,7 @@ void abort_both(app::AppHandle& app) {
   auto cloud = app.state->cloud_live();
   std::vector<std::function<void()>> aborts{[cloud] { cloud->abort_active(); }};
   if (direct) aborts.emplace_back([direct] { (void)direct->take_active(); });
-  (void)commands::run_all_within(app.runtime, app.state->steady_clock(), kLiveAbortLimit, std::move(aborts));
+  (void)app::run_all_within(app.runtime, app.state->steady_clock(), kLiveAbortLimit, std::move(aborts));
 }
 
 void take_both(app::AppHandle& app, const std::shared_ptr<TakenSessions>& taken) {
@@ -45,16 +45,16 @@ void take_both(app::AppHandle& app, const std::shared_ptr<TakenSessions>& taken)
       taken->direct = std::move(stop);
     });
   }
-  (void)commands::run_all_within(app.runtime, app.state->steady_clock(), kLiveAbortLimit + kLiveTakeGrace,
+  (void)app::run_all_within(app.runtime, app.state->steady_clock(), kLiveAbortLimit + kLiveTakeGrace,
                                  std::move(takes));
 }
 
 }  // namespace
 
 Expected<RecordingStopOutcome, std::string> recording_stop_task(app::AppHandle& app,
-                                                                std::shared_ptr<app::AudioService> service,
-                                                                std::unique_ptr<app::RecordingOperationClaim> claim) {
-  auto stopped = commands::stop_audio_only(*service);
+                                                                std::shared_ptr<contracts::AudioService> service,
+                                                                std::unique_ptr<contracts::RecordingOperationClaim> claim) {
+  auto stopped = capture::stop_audio_only(*service);
   if (!stopped) {
     abort_both(app);
     app.state->capture().clear_capture_owner_context();

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "app/app_handle.h"
-#include "app/audio_service.h"
-#include "app/live_transcription.h"
+#include "contracts/audio_service.h"
+#include "contracts/live_transcription.h"
 #include "cloud_live/cloud_live_transcription_manager.h"
 #include "orlix/audio/recording_result.h"
 #include "orlix/core/expected.h"
@@ -25,14 +25,14 @@ inline constexpr std::chrono::milliseconds kLiveTakeGrace{180};
 
 struct RecordingStopOutcome {
   audio::RecordingResultDto recording;
-  std::unique_ptr<app::LiveTranscriptionStop> direct;           // the direct session, when one ran
+  std::unique_ptr<contracts::LiveTranscriptionStop> direct;           // the direct session, when one ran
   std::optional<cloud_live::CloudLiveTranscriptionStop> cloud;  // the relayed session, when one ran
 };
 
 // The stopped recording with the sessions taken over, or "Failed to stop recording: {}" (both sessions then
 // aborted, 2 s each at most, and left out of the log). `claim` is the "stop" claim on `service`'s capture.
 Expected<RecordingStopOutcome, std::string> recording_stop_task(app::AppHandle& app,
-                                                                std::shared_ptr<app::AudioService> service,
-                                                                std::unique_ptr<app::RecordingOperationClaim> claim);
+                                                                std::shared_ptr<contracts::AudioService> service,
+                                                                std::unique_ptr<contracts::RecordingOperationClaim> claim);
 
 }  // namespace orlix::dictation

@@ -14,12 +14,12 @@
 #include "orlix/fitness/repository/pr_repo.h"
 #include "orlix/fitness/repository/workout_repo.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 constexpr std::string_view kPersistTarget = "orlix_desktop::commands::notes";
 
-FailureText failure(std::string text) { return FailureText{std::move(text)}; }
+records::FailureText failure(std::string text) { return records::FailureText{std::move(text)}; }
 
 // The note is live, in the owner's scope and still at the revision the work started from.
 Result<bool> note_unchanged(db::Connection& conn, const AiNoteUpdate& update) {
@@ -72,7 +72,7 @@ Status write_note(db::Connection& conn, const db::NoteRepository& notes, const A
 
 std::optional<std::string> write_fitness(db::Connection& conn, const AiNoteUpdate& update) {
   if (update.workout != nullptr) {
-    auto saved = persist_note_workout(conn, update.owner_key, *update.workout, update.user_id, update.note_id,
+    auto saved = workouts::persist_note_workout(conn, update.owner_key, *update.workout, update.user_id, update.note_id,
                                       update.workout_session_name, update.workout_from_flat_list);
     if (!saved) return saved.error();
     return std::nullopt;
@@ -92,7 +92,7 @@ std::optional<std::string> write_fitness(db::Connection& conn, const AiNoteUpdat
 
 }  // namespace
 
-TextOr<AiNoteOutcome> persist_ai_note_and_fitness_update(db::Connection& conn, const AiNoteUpdate& update,
+records::TextOr<AiNoteOutcome> persist_ai_note_and_fitness_update(db::Connection& conn, const AiNoteUpdate& update,
                                                          const StartNoteEmbedding& start_embedding) {
   const bool fitness_change = update.workout != nullptr || update.remove_workout;
   if (update.workout != nullptr) {
@@ -143,4 +143,4 @@ StartNoteEmbedding single_note_embedding(const app::AppHandle& app) {
   };
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -24,7 +24,7 @@ namespace orlix::app {
 struct AppHandle;
 }
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 struct AiNoteUpdate {
   std::string owner_key;
@@ -50,11 +50,11 @@ using StartNoteEmbedding = std::function<void(const std::string& owner_key, std:
 
 // Failures are the texts of the persistence ("Failed to begin note/Fitness update: {}", "Not found: Note not
 // found", the workout persistence's own texts, ...); nothing is committed then.
-TextOr<AiNoteOutcome> persist_ai_note_and_fitness_update(db::Connection& conn, const AiNoteUpdate& update,
+records::TextOr<AiNoteOutcome> persist_ai_note_and_fitness_update(db::Connection& conn, const AiNoteUpdate& update,
                                                          const StartNoteEmbedding& start_embedding);
 
 // The state's embedding of one note, detached on the blocking pool: it fills the vector that the write left
 // empty. Empty when the state has none.
 StartNoteEmbedding single_note_embedding(const app::AppHandle& app);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -8,7 +8,7 @@
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 constexpr std::string_view kTagsTarget = "orlix_desktop::commands::notes";
@@ -106,4 +106,4 @@ std::size_t add_ai_note_tags(db::Connection& conn, const db::TagRepository& tags
   return added;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -15,7 +15,7 @@
 #include "orlix/db/connection.h"
 #include "orlix/db/repository/tags.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 inline constexpr float kMinTagConfidence = 0.5F;
 
@@ -40,4 +40,4 @@ TagSyncCounts sync_ai_note_tags(db::Connection& conn, const db::TagRepository& t
 std::size_t add_ai_note_tags(db::Connection& conn, const db::TagRepository& tags, std::int64_t note_id,
                              std::span<const ai::Tag> proposed);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -28,7 +28,7 @@
 #include "orlix/db/repository/notes.h"
 #include "orlix/json/writer.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 using Millis = std::chrono::milliseconds;
@@ -112,7 +112,7 @@ class AppendAiRun {
     if (task_.task_id) complete_task(*processed);
     record_metrics(true);
     fence_.emit_body("note-ai-complete", task_.note_id);
-    (void)background_safe_reset_note_to_idle(app_, task_.note_id);
+    (void)app::background_safe_reset_note_to_idle(app_, task_.note_id);
   }
 
  private:
@@ -162,7 +162,7 @@ class AppendAiRun {
     }
     fence_.emit_body("note-ai-complete", task_.note_id);
     if (pause) (void)state_.steady_clock().sleep_for(kAppendAiFailurePause);
-    (void)background_safe_reset_note_to_idle(app_, task_.note_id);
+    (void)app::background_safe_reset_note_to_idle(app_, task_.note_id);
   }
 
   ai::NoteMetadata metadata_patch(const ai::ProcessingResult& result, time::Timestamp ended) const {
@@ -179,7 +179,7 @@ class AppendAiRun {
       patch.workout = result.workout_data;
       patch.workout_source = "ai";
       if (patch.workout->blocks.empty()) {
-        if (auto blocks = derive_workout_blocks_from_transcript(task_.merged_text)) {
+        if (auto blocks = workouts::derive_workout_blocks_from_transcript(task_.merged_text)) {
           patch.workout->blocks = std::move(*blocks);
           patch.workout_source = "fallback";
           patch.workout_review = true;
@@ -210,10 +210,10 @@ class AppendAiRun {
     patch.template_confidence = formatted.confidence;
   }
 
-  TextOr<AiNoteOutcome> persist(const ai::ProcessingResult& result, const std::string& metadata,
+  records::TextOr<AiNoteOutcome> persist(const ai::ProcessingResult& result, const std::string& metadata,
                                 const ai::NoteMetadata& merged, bool had_workout, bool manual_workout) {
     auto conn = state_.db()->acquire();
-    if (!conn) return FailureText{conn.error().to_string()};
+    if (!conn) return records::FailureText{conn.error().to_string()};
     const AiNoteUpdate update{
         .owner_key = task_.owner.owner_key,
         .starting_type = task_.note_type,
@@ -272,7 +272,7 @@ class AppendAiRun {
   const app::AppHandle& app_;
   const app::AppState& state_;
   AppendAiTask task_;
-  CaptureDeliveryFence fence_;
+  app::CaptureDeliveryFence fence_;
   agent::ApiGate& gate_;
   agent::AgentMetrics& metrics_;
   std::optional<agent::LatencyTimer> timer_;
@@ -283,4 +283,4 @@ class AppendAiRun {
 
 void run_append_ai_task(const app::AppHandle& app, AppendAiTask task) { AppendAiRun(app, std::move(task)).run(); }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -27,7 +27,7 @@ namespace orlix::ai {
 class AiProcessor;
 }
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 inline constexpr std::string_view kAppendPipelineVersion = "extract-v1.9";
 // How long a failed AI processing keeps the note's pipeline state after "note-ai-complete", so the window can
@@ -57,4 +57,4 @@ struct AppendAiTask {
 // Never fails: outcomes show as the note's status and error text, the agent task, the logs and the metrics.
 void run_append_ai_task(const app::AppHandle& app, AppendAiTask task);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

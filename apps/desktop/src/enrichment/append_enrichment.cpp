@@ -23,7 +23,7 @@
 #include "orlix/db/repository/notes.h"
 #include "orlix/json/writer.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 constexpr std::string_view kAppendAgentId = "note_append";
@@ -48,9 +48,9 @@ std::optional<std::int64_t> queue_agent_task(const app::AppState& state, std::in
 // the machine.
 void enrich_with_rules(const app::AppHandle& app, const AppendEnrichmentJob& job, time::Date capture_date) {
   const app::AppState& state = *app.state;
-  CoreExtraction record = dictation::heuristic_core_extraction(job.merged_text, state.clock());
-  normalize_deferred_workout_date(record.workout_data, record.source, capture_date);
-  const CaptureDeliveryFence fence(job.owner, app.state, app.platform.events);
+  records::CoreExtraction record = enrichment::heuristic_core_extraction(job.merged_text, state.clock());
+  workouts::normalize_deferred_workout_date(record.workout_data, record.source, capture_date);
+  const app::CaptureDeliveryFence fence(job.owner, app.state, app.platform.events);
   std::optional<std::string> failed;
   {
     auto conn = state.db()->acquire();
@@ -78,7 +78,7 @@ void enrich_with_rules(const app::AppHandle& app, const AppendEnrichmentJob& job
                                   std::nullopt);
   }
   fence.emit_body("note-ai-complete", job.note_id);
-  (void)background_safe_reset_note_to_idle(app, job.note_id);
+  (void)app::background_safe_reset_note_to_idle(app, job.note_id);
 }
 
 CloudFallbackJob cloud_fallback_job(const app::AppHandle& app, AppendEnrichmentJob job, std::string token,
@@ -95,13 +95,13 @@ CloudFallbackJob cloud_fallback_job(const app::AppHandle& app, AppendEnrichmentJ
       .user_id = state.user().id,
       .note_id = job.note_id,
       .db = state.db(),
-      .fence = CaptureDeliveryFence(job.owner, app.state, app.platform.events),
+      .fence = app::CaptureDeliveryFence(job.owner, app.state, app.platform.events),
       .meeting_template = std::move(job.meeting_template),
       .capture_date = capture_date,
       .note_type = job.note_type,
       .clock = &state.clock(),
       .start_embedding = single_note_embedding(app),
-      .reset_note_to_idle = [handle](std::int64_t note_id) { (void)background_safe_reset_note_to_idle(*handle, note_id); },
+      .reset_note_to_idle = [handle](std::int64_t note_id) { (void)app::background_safe_reset_note_to_idle(*handle, note_id); },
       .caller = CloudFallbackCaller::Append,
       .redact_mode = job.config.privacy.redact_mode,
       .stop = app.runtime.stop_token(),
@@ -116,7 +116,7 @@ void hand_off_append_enrichment(const app::AppHandle& app, AppendEnrichmentJob j
   const bool local_only = !privacy.allows_cloud_calls();
   auto memory = build_capture_memory_context(state, job.owner.owner_key, job.config);
   const std::shared_ptr<const ai::AiProcessor> processor = *state.ai_processor()->read();
-  const std::string ai_text = redact_if_needed(job.merged_text, privacy.redact_mode);
+  const std::string ai_text = records::redact_if_needed(job.merged_text, privacy.redact_mode);
 
   std::optional<std::int64_t> task_id;
   if (processor && !local_only) task_id = queue_agent_task(state, job.note_id, ai_text);
@@ -124,7 +124,7 @@ void hand_off_append_enrichment(const app::AppHandle& app, AppendEnrichmentJob j
   if (!local_only) token = capture_enrichment_token(app, job.owner.owner_key);
   const auto route = choose_capture_enrichment_route(processor != nullptr, local_only, token.has_value());
   const time::Date capture_date = time::local_date(job.note_created_at);
-  background_safe_set_processing(app, job.note_id);
+  app::background_safe_set_processing(app, job.note_id);
 
   const app::AppHandle* handle = &app;
   switch (route) {
@@ -159,4 +159,4 @@ void hand_off_append_enrichment(const app::AppHandle& app, AppendEnrichmentJob j
   }
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -19,7 +19,7 @@
 #include "orlix/core/timestamp.h"
 #include "orlix/db/entities/note.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 struct AppendEnrichmentJob {
   std::int64_t note_id = 0;
@@ -37,4 +37,4 @@ struct AppendEnrichmentJob {
 
 void hand_off_append_enrichment(const app::AppHandle& app, AppendEnrichmentJob job);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -5,7 +5,7 @@
 
 #include "orlix/core/lowercase.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 constexpr std::array<std::string_view, 22> kListWords = {
@@ -45,4 +45,4 @@ db::ListType parse_list_type(const std::optional<std::string>& word) {
   return db::ListType::General;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -15,7 +15,7 @@
 #include "orlix/db/entities/project.h"
 #include "records/project_records.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 // Contains a list word ("list", "add", "courses", "todo", "done", "supprime", ... in French or English).
 bool looks_like_list_command(std::string_view transcript);
@@ -23,4 +23,4 @@ bool looks_like_list_command(std::string_view transcript);
 bool looks_like_project_command(std::string_view transcript);
 // Shopping, reading, exercises or ideas when the word equals one of theirs; general otherwise (absent too).
 db::ListType parse_list_type(const std::optional<std::string>& word);
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

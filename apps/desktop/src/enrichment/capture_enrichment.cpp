@@ -17,11 +17,11 @@
 #include "orlix/core/log.h"
 #include "orlix/db/repository/notes.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
-CaptureDeliveryFence fence_of(const app::AppHandle& app, const CaptureEnrichmentJob& job) {
-  return CaptureDeliveryFence(job.owner, app.state, app.platform.events);
+app::CaptureDeliveryFence fence_of(const app::AppHandle& app, const CaptureEnrichmentJob& job) {
+  return app::CaptureDeliveryFence(job.owner, app.state, app.platform.events);
 }
 
 // The pipeline's end: the processing status, the note's reset to Idle when it still owns the status, then
@@ -35,15 +35,15 @@ void finish_note(const app::AppHandle& app, const CaptureEnrichmentJob& job, db:
                 updated.error().to_string());
     }
   }
-  (void)background_safe_reset_note_to_idle(app, job.note_id);
+  (void)app::background_safe_reset_note_to_idle(app, job.note_id);
   fence_of(app, job).emit_body("note-ai-complete", job.note_id);
 }
 
 // The rule-based record of the transcript, stored without a cloud context: no request leaves the machine.
 db::ProcessingStatus store_rule_based_record(const app::AppHandle& app, const CaptureEnrichmentJob& job) {
   const app::AppState& state = *app.state;
-  CoreExtraction record = dictation::heuristic_core_extraction(job.transcript, state.clock());
-  normalize_deferred_workout_date(record.workout_data, record.source, job.note_date);
+  records::CoreExtraction record = enrichment::heuristic_core_extraction(job.transcript, state.clock());
+  workouts::normalize_deferred_workout_date(record.workout_data, record.source, job.note_date);
   const auto fence = fence_of(app, job);
   std::optional<std::string> failed;
   if (auto conn = state.db()->acquire()) {
@@ -80,13 +80,13 @@ CloudFallbackJob cloud_fallback_job(const app::AppHandle& app, CaptureEnrichment
       .user_id = job.user_id,
       .note_id = job.note_id,
       .db = state.db(),
-      .fence = CaptureDeliveryFence(job.owner, app.state, app.platform.events),
+      .fence = app::CaptureDeliveryFence(job.owner, app.state, app.platform.events),
       .meeting_template = std::move(job.meeting_template),
       .capture_date = job.note_date,
       .note_type = job.note_type,
       .clock = &state.clock(),
       .start_embedding = single_note_embedding(app),
-      .reset_note_to_idle = [handle](std::int64_t note_id) { (void)background_safe_reset_note_to_idle(*handle, note_id); },
+      .reset_note_to_idle = [handle](std::int64_t note_id) { (void)app::background_safe_reset_note_to_idle(*handle, note_id); },
       .redact_mode = job.config.privacy.redact_mode,
       .stop = app.runtime.stop_token(),
   };
@@ -144,7 +144,7 @@ NoteEnrichmentJob note_enrichment_job(const app::AppHandle& app, CaptureEnrichme
       .clock = &state.clock(),
       .steady_clock = &state.steady_clock(),
       .start_embedding = single_note_embedding(app),
-      .reset_note_to_idle = [handle](std::int64_t note_id) { (void)background_safe_reset_note_to_idle(*handle, note_id); },
+      .reset_note_to_idle = [handle](std::int64_t note_id) { (void)app::background_safe_reset_note_to_idle(*handle, note_id); },
   };
 }
 
@@ -152,14 +152,14 @@ NoteEnrichmentJob note_enrichment_job(const app::AppHandle& app, CaptureEnrichme
 
 std::optional<std::string> capture_enrichment_token(const app::AppHandle& app, std::string_view owner_key) {
   const app::AppState& state = *app.state;
-  if (ensure_auth_owner_unchanged(state, owner_key)) return std::nullopt;
+  if (app::ensure_auth_owner_unchanged(state, owner_key)) return std::nullopt;
   auto& store = *state.auth_store();
   std::optional<std::string> token = store.get_access_token();
   if (!token) {
-    auto refreshed = refresh_runtime_access_token(store, state.cloud_client(), std::nullopt, app.runtime.stop_token());
+    auto refreshed = app::refresh_runtime_access_token(store, state.cloud_client(), std::nullopt, app.runtime.stop_token());
     if (refreshed) token = std::move(*refreshed);
   }
-  if (ensure_auth_owner_unchanged(state, owner_key)) return std::nullopt;
+  if (app::ensure_auth_owner_unchanged(state, owner_key)) return std::nullopt;
   return token;
 }
 
@@ -190,4 +190,4 @@ void hand_off_capture_enrichment(const app::AppHandle& app, CaptureEnrichmentRou
   finish_note(app, job, store_rule_based_record(app, job));
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

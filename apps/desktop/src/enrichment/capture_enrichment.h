@@ -28,7 +28,7 @@
 #include "orlix/core/timestamp.h"
 #include "orlix/db/entities/note.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 enum class CaptureEnrichmentRoute { AiProcessor, CloudFallback, Inline };
 
@@ -64,4 +64,4 @@ std::optional<std::string> capture_enrichment_token(const app::AppHandle& app, s
 // Runs `route` for the job: the background ones on the blocking pool, the inline one before returning.
 void hand_off_capture_enrichment(const app::AppHandle& app, CaptureEnrichmentRoute route, CaptureEnrichmentJob job);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

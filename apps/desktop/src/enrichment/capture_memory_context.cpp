@@ -7,7 +7,7 @@
 #include "orlix/core/timestamp.h"
 #include "orlix/db/repository/notes.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 std::optional<ai::MemoryContext> build_capture_memory_context(const app::AppState& state, std::string_view owner_key,
                                                               const agent::AgentConfig& config) {
@@ -40,4 +40,4 @@ std::optional<ai::MemoryContext> build_capture_memory_context(const app::AppStat
   return context;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

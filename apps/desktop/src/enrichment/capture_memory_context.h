@@ -13,7 +13,7 @@
 #include "orlix/agent/config.h"
 #include "orlix/ai/memory_context.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 inline constexpr std::size_t kCaptureMemoryBudgetChars = 4000;
 inline constexpr std::uint32_t kCaptureMemoryLogDays = 3;
@@ -21,4 +21,4 @@ inline constexpr std::uint32_t kCaptureMemoryLogDays = 3;
 std::optional<ai::MemoryContext> build_capture_memory_context(const app::AppState& state, std::string_view owner_key,
                                                               const agent::AgentConfig& config);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -9,7 +9,7 @@
 #include "orlix/db/repository/notes.h"
 #include "workouts/capture_workout.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 bool processing_cancelled(const CloudFallbackJob& job) {
@@ -58,7 +58,7 @@ std::optional<db::ProcessingStatus> extract_and_store(CloudFallbackJob& job) {
     }
     return db::ProcessingStatus::Completed;
   }
-  normalize_deferred_workout_date(record->workout_data, record->source, job.capture_date);
+  workouts::normalize_deferred_workout_date(record->workout_data, record->source, job.capture_date);
   if (processing_cancelled(job)) {
     log::info(kExtractionTarget, "Processing cancelled during cloud extraction for note {}; skipping persist",
               job.note_id);
@@ -67,11 +67,11 @@ std::optional<db::ProcessingStatus> extract_and_store(CloudFallbackJob& job) {
 
   if (appended) {
     log::info(kExtractionTarget, "Append path cloud-fallback extraction produced payload note_id={} source={}",
-              job.note_id, source_label(record->source));
+              job.note_id, records::source_label(record->source));
   } else {
     log::info(kExtractionTarget,
               "Note path cloud-fallback extraction produced payload note_id={} source={} tags={} action_items={}",
-              job.note_id, source_label(record->source), record->tags.size(), record->action_items.size());
+              job.note_id, records::source_label(record->source), record->tags.size(), record->action_items.size());
   }
   const auto persist_failed = [&](const std::string& error) {
     if (appended) {
@@ -129,4 +129,4 @@ void run_cloud_fallback_extraction(CloudFallbackJob job) {
   job.fence.emit_body("note-ai-complete", job.note_id);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -26,7 +26,7 @@
 #include "orlix/db/connection_pool.h"
 #include "orlix/db/entities/note.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 // Who started the task: a stopped capture's new note, or a capture appended to an existing note. The log
 // lines differ, and what a quit leaves (below).
@@ -45,7 +45,7 @@ struct CloudFallbackJob {
   std::int64_t user_id = 0;
   std::int64_t note_id = 0;
   std::shared_ptr<db::ConnectionPool> db;
-  CaptureDeliveryFence fence;
+  app::CaptureDeliveryFence fence;
   std::optional<std::string> meeting_template;
   time::Date capture_date;
   db::NoteType note_type = db::NoteType::Voice;  // meeting, task and workout give the backend a content hint
@@ -67,4 +67,4 @@ std::optional<ai::NoteContentType> content_hint_for(db::NoteType note_type);
 // start to enrich; an appended note ends as above.
 void run_cloud_fallback_extraction(CloudFallbackJob job);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

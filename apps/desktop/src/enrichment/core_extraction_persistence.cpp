@@ -18,7 +18,7 @@
 #include "platform/event_sink.h"
 #include "workouts/capture_workout.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 constexpr std::string_view kMeetingSchemaVersion = "operational-v4";
@@ -30,13 +30,13 @@ struct WorkoutChoice {
   bool manual = false;
 };
 
-std::string extracted_workout_source(CoreExtractionSource source) {
-  return source == CoreExtractionSource::Heuristic ? "fallback" : "ai";
+std::string extracted_workout_source(records::CoreExtractionSource source) {
+  return source == records::CoreExtractionSource::Heuristic ? "fallback" : "ai";
 }
 
 // A workout the user entered stays as it is; otherwise the record's, with circuit blocks read from the
 // transcript when the record has none (marked for review then).
-WorkoutChoice choose_workout(const ai::NoteMetadata& existing, const CoreExtraction& extraction,
+WorkoutChoice choose_workout(const ai::NoteMetadata& existing, const records::CoreExtraction& extraction,
                              const std::optional<CloudExtractionContext>& cloud) {
   if (existing.workout_source == "manual" && existing.workout) {
     return {.workout = existing.workout, .source = "manual", .review = false, .manual = true};
@@ -44,7 +44,7 @@ WorkoutChoice choose_workout(const ai::NoteMetadata& existing, const CoreExtract
   if (!extraction.workout_data) return {};
   WorkoutChoice choice{.workout = extraction.workout_data, .source = extracted_workout_source(extraction.source)};
   if (extraction.workout_data->blocks.empty() && cloud) {
-    if (auto blocks = derive_workout_blocks_from_transcript(cloud->transcript)) {
+    if (auto blocks = workouts::derive_workout_blocks_from_transcript(cloud->transcript)) {
       choice.workout->blocks = std::move(*blocks);
       choice.source = "fallback";
       choice.review = true;
@@ -53,9 +53,9 @@ WorkoutChoice choose_workout(const ai::NoteMetadata& existing, const CoreExtract
   return choice;
 }
 
-ai::NoteMetadata metadata_update(const CoreExtraction& extraction, const WorkoutChoice& workout) {
+ai::NoteMetadata metadata_update(const records::CoreExtraction& extraction, const WorkoutChoice& workout) {
   ai::NoteMetadata update;
-  update.analysis_provider = std::string(source_label(extraction.source));
+  update.analysis_provider = std::string(records::source_label(extraction.source));
   update.pipeline_version = extraction.prompt_version;
   update.project_hint = extraction.project_hint;
   update.action_items = ai::action_items_to_note_action_items(extraction.action_items);
@@ -125,7 +125,7 @@ std::optional<std::string> persist_core_extraction(const CoreExtractionWrite& wr
   const db::note::Model& note = **loaded;
 
   const ai::NoteMetadata existing = ai::parse_note_metadata_opt(note.metadata).value_or(ai::NoteMetadata{});
-  const CoreExtraction& extraction = write.extraction;
+  const records::CoreExtraction& extraction = write.extraction;
   const WorkoutChoice workout = choose_workout(existing, extraction, write.cloud);
   const db::NoteType detected = workout.workout ? db::NoteType::Workout : note_type_for_content(extraction.content_type);
   ai::NoteMetadata update = metadata_update(extraction, workout);
@@ -167,4 +167,4 @@ std::optional<std::string> persist_core_extraction(const CoreExtractionWrite& wr
   return std::nullopt;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

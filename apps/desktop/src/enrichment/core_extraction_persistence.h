@@ -27,9 +27,12 @@ namespace orlix::ai {
 struct NoteMetadata;
 }
 
-namespace orlix::commands {
-
+namespace orlix::app {
 class CaptureDeliveryFence;
+}
+
+namespace orlix::enrichment {
+
 
 // What a caller holding an access token hands over: the format pass and the derivation of workout blocks from
 // the transcript need it.
@@ -45,7 +48,7 @@ struct CloudExtractionContext {
 // switch), otherwise straight to `events`.
 struct ExtractionEventSink {
   platform::EventSink* events = nullptr;
-  const CaptureDeliveryFence* fence = nullptr;
+  const app::CaptureDeliveryFence* fence = nullptr;
 };
 
 struct CoreExtractionWrite {
@@ -53,7 +56,7 @@ struct CoreExtractionWrite {
   std::string owner_key;
   std::int64_t user_id = 0;  // stored with the workout session
   std::int64_t note_id = 0;
-  const CoreExtraction& extraction;
+  const records::CoreExtraction& extraction;
   const ProcessingScope& scope;  // checks and lock of the format pass
   std::optional<CloudExtractionContext> cloud;
   ExtractionEventSink events;
@@ -72,4 +75,4 @@ std::optional<std::string> persist_core_extraction(const CoreExtractionWrite& wr
 // fields, its speaker names and its rendered detail as formattedText.
 void fill_meeting_recap_fields(ai::NoteMetadata& update, const ai::OperationalMeetingRecap& recap);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -1,6 +1,6 @@
 #include "enrichment/detected_note_type.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 db::NoteType note_type_for_content(ai::NoteContentType content_type) {
   switch (content_type) {
@@ -15,4 +15,4 @@ db::NoteType note_type_for_content(ai::NoteContentType content_type) {
   }
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -4,9 +4,9 @@
 #include "orlix/ai/extraction_result.h"
 #include "orlix/db/entities/note.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 // Meeting, workout and task keep their kind; every other content type is a plain note.
 db::NoteType note_type_for_content(ai::NoteContentType content_type);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

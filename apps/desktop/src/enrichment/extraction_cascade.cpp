@@ -11,15 +11,15 @@
 #include "orlix/core/log.h"
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 constexpr std::string_view kLocalPromptVersion = "extract-v1.9";
 
 }  // namespace
 
-CoreExtraction extraction::core_extraction_from_cloud(cloud::CloudExtractResult reply) {
-  return CoreExtraction{.title = std::move(reply.title),
+records::CoreExtraction extraction::core_extraction_from_cloud(cloud::CloudExtractResult reply) {
+  return records::CoreExtraction{.title = std::move(reply.title),
                         .summary = std::move(reply.summary),
                         .content_type = reply.content_type,
                         .tags = std::move(reply.tags),
@@ -28,12 +28,12 @@ CoreExtraction extraction::core_extraction_from_cloud(cloud::CloudExtractResult 
                         .workout_data = std::move(reply.workout_data),
                         .meeting_recap = std::move(reply.meeting_recap),
                         .prompt_version = std::move(reply.prompt_version),
-                        .source = CoreExtractionSource::Cloud};
+                        .source = records::CoreExtractionSource::Cloud};
 }
 
-CoreExtraction extraction::core_extraction_from_local(ai::ProcessingResult result,
+records::CoreExtraction extraction::core_extraction_from_local(ai::ProcessingResult result,
                                                      std::optional<ai::NoteContentType> hint) {
-  return CoreExtraction{.title = std::move(result.title),
+  return records::CoreExtraction{.title = std::move(result.title),
                         .summary = std::move(result.summary),
                         .content_type = hint.value_or(result.content_type),
                         .tags = std::move(result.tags),
@@ -41,7 +41,7 @@ CoreExtraction extraction::core_extraction_from_local(ai::ProcessingResult resul
                         .project_hint = std::move(result.project_hint),
                         .workout_data = std::move(result.workout_data),
                         .prompt_version = std::string(kLocalPromptVersion),
-                        .source = CoreExtractionSource::Local,
+                        .source = records::CoreExtractionSource::Local,
                         .embedding = db::Blob{std::move(result.embedding)}};
 }
 
@@ -52,7 +52,7 @@ std::optional<cloud::CloudError> privacy_moved(const ProcessingScope* scope) {
 }
 
 // One stage's attempt: the record, a reason to stop the whole cascade, or nothing (go on to the next stage).
-using StageOutcome = std::optional<Expected<CoreExtraction, cloud::CloudError>>;
+using StageOutcome = std::optional<Expected<records::CoreExtraction, cloud::CloudError>>;
 
 StageOutcome cloud_stage(const extraction::CoreExtractionRequest& request, std::stop_token stop) {
   const ProcessingScope* scope = request.scope;
@@ -101,7 +101,7 @@ StageOutcome local_stage(const extraction::CoreExtractionRequest& request) {
 
 }  // namespace
 
-ProcessingScope ProcessingScope::from_runtime(const TranscriptionRuntime& runtime) {
+ProcessingScope ProcessingScope::from_runtime(const app::TranscriptionRuntime& runtime) {
   return ProcessingScope{
       .owner_key = runtime.owner_key,
       .session_generation = runtime.auth_generation.value_or(runtime.auth_store->clerk_session_generation()),
@@ -140,7 +140,7 @@ app::RwLock<std::monostate>::ReadGuard read_privacy_lock(const ProcessingScope& 
   return scope.privacy_lock->read();
 }
 
-Expected<CoreExtraction, cloud::CloudError> run_core_extraction_cascade(const CoreExtractionRequest& request,
+Expected<records::CoreExtraction, cloud::CloudError> run_core_extraction_cascade(const CoreExtractionRequest& request,
                                                                         std::stop_token stop) {
   if (auto moved = privacy_moved(request.scope)) return *moved;
   if (request.access_token) {
@@ -150,8 +150,8 @@ Expected<CoreExtraction, cloud::CloudError> run_core_extraction_cascade(const Co
     if (auto outcome = local_stage(request)) return std::move(*outcome);
   }
   if (auto moved = privacy_moved(request.scope)) return *moved;
-  return dictation::heuristic_core_extraction(request.text, request.clock);
+  return enrichment::heuristic_core_extraction(request.text, request.clock);
 }
 
 }  // namespace extraction
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

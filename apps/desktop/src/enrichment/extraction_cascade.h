@@ -20,7 +20,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/account_session.h"
+#include "contracts/account_session.h"
 #include "app/rw_lock.h"
 #include "cloud/cloud_client.h"
 #include "records/core_extraction.h"
@@ -37,22 +37,25 @@ namespace orlix::cloud {
 struct CloudExtractResult;
 }
 
-namespace orlix::commands {
-
+namespace orlix::app {
 struct TranscriptionRuntime;
+}
+
+namespace orlix::enrichment {
+
 
 // What long-running note work carries to notice that the account or the privacy settings moved since it began.
 struct ProcessingScope {
   std::string owner_key;
   std::uint64_t session_generation = 0;
-  std::shared_ptr<const app::AccountSession> session;
+  std::shared_ptr<const contracts::AccountSession> session;
   std::shared_ptr<std::atomic<std::uint64_t>> privacy_generation;
   std::uint64_t privacy_generation_at_start = 0;
   std::shared_ptr<app::RwLock<std::monostate>> privacy_lock;
 
   // The scope of a capture's transcription: its owner, sign-in generation (the current one when the runtime
   // is bound to none), session store, privacy counter with its value at the capture, and privacy lock.
-  static ProcessingScope from_runtime(const TranscriptionRuntime& runtime);
+  static ProcessingScope from_runtime(const app::TranscriptionRuntime& runtime);
 
   // PrivacyChanged once the privacy counter moved (read with acquire ordering).
   std::optional<cloud::CloudError> privacy_check() const;
@@ -66,10 +69,10 @@ struct ProcessingScope {
 namespace extraction {
 
 // The backend's reply as a record: source cloud, no embedding.
-CoreExtraction core_extraction_from_cloud(cloud::CloudExtractResult reply);
+records::CoreExtraction core_extraction_from_cloud(cloud::CloudExtractResult reply);
 // The local model's result as a record: source local, prompt version "extract-v1.9", its embedding; the content
 // type is `hint` when one is given, else the model's.
-CoreExtraction core_extraction_from_local(ai::ProcessingResult result, std::optional<ai::NoteContentType> hint);
+records::CoreExtraction core_extraction_from_local(ai::ProcessingResult result, std::optional<ai::NoteContentType> hint);
 
 // Holds the read side of the scope's privacy-operation lock until the guard goes.
 app::RwLock<std::monostate>::ReadGuard read_privacy_lock(const ProcessingScope& scope);
@@ -91,8 +94,8 @@ struct CoreExtractionRequest {
 // The record of the first stage that succeeds. The only errors are AccountChanged and PrivacyChanged, found by
 // the scope's checks; every other failure is logged ("Cloud extraction failed; falling back to
 // local/heuristic", "Local extraction failed; falling back to heuristic") and passes to the next stage.
-Expected<CoreExtraction, cloud::CloudError> run_core_extraction_cascade(const CoreExtractionRequest& request,
+Expected<records::CoreExtraction, cloud::CloudError> run_core_extraction_cascade(const CoreExtractionRequest& request,
                                                                         std::stop_token stop = {});
 
 }  // namespace extraction
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 inline constexpr std::string_view kExtractionTarget = "orlix_desktop::commands::extraction";
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -23,7 +23,7 @@
 #include "orlix/fitness/parser.h"
 #include "orlix/fitness/seed.h"
 
-namespace orlix::commands::dictation {
+namespace orlix::enrichment {
 namespace {
 
 using Words = std::span<const std::string_view>;
@@ -224,7 +224,7 @@ std::vector<ai::ActionItem> list_action_items(std::string_view transcript) {
   std::string joined(transcript);
   std::replace(joined.begin(), joined.end(), '\n', ',');
   std::vector<ai::ActionItem> items;
-  for (auto& item : split_list_items(joined)) {
+  for (auto& item : records::split_list_items(joined)) {
     const std::string lowered = text::to_lowercase(item);
     const bool heading = std::any_of(std::begin(kDroppedListItemPrefixes), std::end(kDroppedListItemPrefixes),
                                      [&](std::string_view p) { return lowered.starts_with(p); });
@@ -236,7 +236,7 @@ std::vector<ai::ActionItem> list_action_items(std::string_view transcript) {
 }
 
 std::optional<std::string> project_hint(std::string_view transcript) {
-  const auto words = punctuation_trimmed_words(transcript);
+  const auto words = records::punctuation_trimmed_words(transcript);
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string lowered = text::to_ascii_lowercase(words[i]);
     if (lowered != "project" && lowered != "projet") continue;
@@ -267,7 +267,7 @@ std::vector<ai::Tag> heuristic_tags(std::string_view transcript, ai::NoteContent
   std::set<std::string> seen;
   std::vector<ai::Tag> tags;
   auto add = [&](std::string_view name, ai::TagCategory category, float confidence) {
-    push_unique_extraction_item(seen, tags, name, category, confidence);
+    records::push_unique_extraction_item(seen, tags, name, category, confidence);
   };
   switch (content_type) {
     case ai::NoteContentType::Workout:
@@ -355,7 +355,7 @@ std::optional<ai::WorkoutData> build_workout_data_from_parser(std::string_view t
   for (const auto& [key, entries] : groups) workout.exercises.push_back(exercise_from_entries(entries));
   std::sort(workout.exercises.begin(), workout.exercises.end(),
             [](const ai::ExerciseData& a, const ai::ExerciseData& b) { return a.name < b.name; });
-  if (auto blocks = derive_workout_blocks_from_transcript(transcript)) workout.blocks = std::move(*blocks);
+  if (auto blocks = workouts::derive_workout_blocks_from_transcript(transcript)) workout.blocks = std::move(*blocks);
   if (total_seconds >= 60) workout.duration_minutes = static_cast<std::uint32_t>((total_seconds + 59) / 60);
   workout.perceived_effort = effort_named_in(transcript);
   workout.workout_date = time::format_date(utc_today(clock));
@@ -387,8 +387,8 @@ std::string truncate_with_ellipsis(std::string_view text, std::size_t max_chars)
   return std::string(text.substr(0, pos)) + "\u2026";
 }
 
-CoreExtraction heuristic_core_extraction(std::string_view transcript, const time::Clock& clock) {
-  CoreExtraction out{.prompt_version = "heuristic-v1", .source = CoreExtractionSource::Heuristic};
+records::CoreExtraction heuristic_core_extraction(std::string_view transcript, const time::Clock& clock) {
+  records::CoreExtraction out{.prompt_version = "heuristic-v1", .source = records::CoreExtractionSource::Heuristic};
   out.workout_data = build_workout_data_from_parser(transcript, clock);
   out.action_items = quick_action_items(transcript, clock);
   if (out.action_items.empty()) out.action_items = list_action_items(transcript);
@@ -405,4 +405,4 @@ CoreExtraction heuristic_core_extraction(std::string_view transcript, const time
   return out;
 }
 
-}  // namespace orlix::commands::dictation
+}  // namespace orlix::enrichment

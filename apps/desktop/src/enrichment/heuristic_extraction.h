@@ -16,11 +16,11 @@
 #include "orlix/ai/workout_data.h"
 #include "orlix/core/clock.h"
 
-namespace orlix::commands::dictation {
+namespace orlix::enrichment {
 
 // Source heuristic, prompt version "heuristic-v1", no meeting recap and no embedding. The title falls back to
 // "Voice note" and the summary to "No clear content extracted." when the text is blank. Never fails.
-CoreExtraction heuristic_core_extraction(std::string_view transcript, const time::Clock& clock);
+records::CoreExtraction heuristic_core_extraction(std::string_view transcript, const time::Clock& clock);
 
 // True when the text reads as a training log, in English or French: set notation ("3 x 10", "3x10") or a
 // strength word, together with an exercise word; a cardio word with a unit word; or a phrase such as
@@ -43,4 +43,4 @@ ai::NoteContentType infer_content_type_heuristic(std::string_view transcript, co
 // exactly `max_chars` code points (empty when `max_chars` is 0).
 std::string truncate_with_ellipsis(std::string_view text, std::size_t max_chars);
 
-}  // namespace orlix::commands::dictation
+}  // namespace orlix::enrichment

@@ -12,7 +12,7 @@
 #include "orlix/db/repository/note_recordings.h"
 #include "records/capture_text.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 namespace {
 
@@ -40,7 +40,7 @@ void enrich_interrupted_notes(const app::AppHandle& app, const std::string& owne
   RetryPassCounters counters;
   for (const auto& pending : listed) {
     // A redacted transcript no longer holds the words an enrichment needs.
-    if (pending.transcript == kRedactedText) continue;
+    if (pending.transcript == records::kRedactedText) continue;
     auto claim = state.capture().claim_note_transcription(pending.note.id);
     if (!claim) continue;  // another pass holds it
     enrich_retried_note(app, pass, pending.note, pending.transcript, counters);
@@ -68,4 +68,4 @@ void resume_interrupted_enrichments_in_background(const app::AppHandle& app) {
   });
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -9,7 +9,7 @@
 
 #include "app/app_handle.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 // Lists the notes and enriches them. Blocks (the database, the backend, the model): run it on the blocking pool.
 void resume_interrupted_enrichments(const app::AppHandle& app);
@@ -18,4 +18,4 @@ void resume_interrupted_enrichments(const app::AppHandle& app);
 // start with nothing to resume opens no second connection), and enriches them on the blocking pool.
 void resume_interrupted_enrichments_in_background(const app::AppHandle& app);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -10,7 +10,7 @@
 #include "orlix/db/repository/notes.h"
 #include "orlix/json/writer.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 constexpr std::string_view kMeetingTarget = "orlix_desktop::commands::meeting";
@@ -36,18 +36,18 @@ void record_meeting_template(db::Connection& conn, const std::string& owner_key,
 
 }  // namespace
 
-Outcome<std::monostate> save_meeting_note(const app::AppState& state, MeetingNoteSave save) {
+records::Outcome<std::monostate> save_meeting_note(const app::AppState& state, MeetingNoteSave save) {
   save.metadata.explicit_capture = true;
   const std::string metadata_text = json::to_text(save.metadata);
 
   const std::string owner_key = owner_key_of(state);
   auto conn = state.db()->acquire();
-  if (!conn) return CommandError("Failed to save meeting: " + conn.error().to_string());
+  if (!conn) return records::CommandError("Failed to save meeting: " + conn.error().to_string());
   {
     std::lock_guard note_content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
     auto saved = db::NoteRepository().save_meeting(**conn, owner_key, save.note_id, save.title, save.summary,
                                                    metadata_text);
-    if (!saved) return CommandError("Failed to save meeting: " + saved.error().to_string());
+    if (!saved) return records::CommandError("Failed to save meeting: " + saved.error().to_string());
   }
   if (save.meeting_template) record_meeting_template(**conn, owner_key, save.note_id, *save.meeting_template);
   log::info(kMeetingTarget, "Meeting note {} saved to database (template={})", save.note_id,
@@ -55,12 +55,12 @@ Outcome<std::monostate> save_meeting_note(const app::AppState& state, MeetingNot
   return std::monostate{};
 }
 
-Outcome<std::monostate> set_note_speaker_name(const app::AppState& state, std::int64_t note_id,
+records::Outcome<std::monostate> set_note_speaker_name(const app::AppState& state, std::int64_t note_id,
                                               const std::string& speaker_id, const std::string& name) {
   auto id = checked_speaker_id(speaker_id);
-  if (!id) return CommandError(id.error());
+  if (!id) return records::CommandError(id.error());
   auto display_name = checked_speaker_name(name);
-  if (!display_name) return CommandError(display_name.error());
+  if (!display_name) return records::CommandError(display_name.error());
 
   const std::string owner_key = owner_key_of(state);
   auto conn = state.db()->acquire();
@@ -69,11 +69,11 @@ Outcome<std::monostate> set_note_speaker_name(const app::AppState& state, std::i
   std::lock_guard note_content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
   auto note = notes.get_by_id(**conn, owner_key, note_id);
   if (!note) return note.error();
-  if (!*note) return CommandError("Note not found");
+  if (!*note) return records::CommandError("Note not found");
   auto metadata = with_speaker_name((*note)->metadata, *id, *display_name);
-  if (!metadata) return CommandError(metadata.error());
+  if (!metadata) return records::CommandError(metadata.error());
   if (auto stored = notes.update_metadata(**conn, owner_key, note_id, *metadata); !stored) return stored.error();
   return std::monostate{};
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -13,7 +13,7 @@
 #include "records/outcome.h"
 #include "orlix/ai/stored_meeting_metadata.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 struct MeetingNoteSave {
   std::int64_t note_id = 0;
@@ -26,11 +26,11 @@ struct MeetingNoteSave {
 // Makes the note a completed meeting note holding the metadata (explicitCapture always true; its revision rises
 // by one), then records the template when one is given and the note is the owner's (a failure there is logged
 // and passed over). "Failed to save meeting: …" when the save fails.
-Outcome<std::monostate> save_meeting_note(const app::AppState& state, MeetingNoteSave save);
+records::Outcome<std::monostate> save_meeting_note(const app::AppState& state, MeetingNoteSave save);
 
 // Sets (or, for an empty name, removes) one entry of the note's "speakerNames" after checking the id and the
 // name; "Note not found" for a note the owner does not have, or the check's or the metadata edit's message.
-Outcome<std::monostate> set_note_speaker_name(const app::AppState& state, std::int64_t note_id,
+records::Outcome<std::monostate> set_note_speaker_name(const app::AppState& state, std::int64_t note_id,
                                               const std::string& speaker_id, const std::string& name);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 template <class T>
@@ -36,4 +36,4 @@ void emit_note_ai_complete(platform::EventSink& events, std::int64_t note_id) {
   (void)events.emit(kNoteAiCompleteEvent, json::Value(note_id));
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

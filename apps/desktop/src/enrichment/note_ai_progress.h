@@ -14,7 +14,7 @@
 #include "orlix/json/value.h"
 #include "platform/event_sink.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 inline constexpr std::string_view kNoteAiProgressEvent = "note-ai-progress";
 inline constexpr std::string_view kNoteAiCompleteEvent = "note-ai-complete";
@@ -32,4 +32,4 @@ void emit_note_ai_progress(platform::EventSink& events, std::int64_t note_id, st
 // "note-ai-complete" with the note id alone, as a JSON number.
 void emit_note_ai_complete(platform::EventSink& events, std::int64_t note_id);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -31,7 +31,7 @@
 #include "records/parsed_text.h"
 #include "workouts/capture_workout.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 constexpr std::string_view kNoteEnrichmentLogTarget = "orlix_desktop::commands::extraction";
@@ -306,14 +306,14 @@ class NoteEnrichment {
     metadata.action_items = ai::action_items_to_note_action_items(result.action_items);
     metadata.task_proposals = ai::action_items_to_task_proposals(result.action_items);
     metadata.pipeline_version = std::string(kPipelineVersion);
-    metadata.processing_started_at = utc_instant_text(job_.processing_started_at);
-    metadata.processing_completed_at = utc_instant_text(processing_completed_at_);
+    metadata.processing_started_at = records::utc_instant_text(job_.processing_started_at);
+    metadata.processing_completed_at = records::utc_instant_text(processing_completed_at_);
     metadata.project_hint = result.project_hint;
     if (result.workout_data) {
       workout_ = *result.workout_data;
       metadata.workout_source = "ai";
       if (workout_->blocks.empty()) {
-        if (auto blocks = derive_workout_blocks_from_transcript(job_.transcript)) {
+        if (auto blocks = workouts::derive_workout_blocks_from_transcript(job_.transcript)) {
           workout_->blocks = std::move(*blocks);
           metadata.workout_source = "fallback";
           metadata.workout_review = true;
@@ -347,12 +347,12 @@ class NoteEnrichment {
 
   // Stores `update` under the read side of the privacy lock, unless the privacy settings moved before it was
   // taken (Stopped).
-  std::optional<TextOr<AiNoteOutcome>> persist(const AiNoteUpdate& update) {
+  std::optional<records::TextOr<AiNoteOutcome>> persist(const AiNoteUpdate& update) {
     std::optional<app::RwLock<std::monostate>::ReadGuard> guard;
     if (job_.privacy_lock) guard.emplace(job_.privacy_lock->read());
     if (!privacy_unchanged()) return std::nullopt;
     auto lease = job_.db->acquire();
-    if (!lease) return TextOr<AiNoteOutcome>(FailureText{lease.error().to_string()});
+    if (!lease) return records::TextOr<AiNoteOutcome>(records::FailureText{lease.error().to_string()});
     return persist_ai_note_and_fitness_update(**lease, update, job_.start_embedding);
   }
 
@@ -371,7 +371,7 @@ class NoteEnrichment {
   }
 
   // A failed store fails the note (and its agent task) with the persistence's text.
-  Stored outcome_of(std::optional<TextOr<AiNoteOutcome>> stored, bool meeting) {
+  Stored outcome_of(std::optional<records::TextOr<AiNoteOutcome>> stored, bool meeting) {
     if (!stored) return Stored::Stopped;
     if (!*stored) {
       const std::string& text = stored->error();
@@ -426,8 +426,8 @@ class NoteEnrichment {
         .sentiment = std::string(json::enum_name(summary.sentiment)),
         .topics = summary.topics,
         .pipeline_version = std::string(kPipelineVersion),
-        .processing_started_at = utc_instant_text(job_.processing_started_at),
-        .processing_completed_at = utc_instant_text(processing_completed_at_),
+        .processing_started_at = records::utc_instant_text(job_.processing_started_at),
+        .processing_completed_at = records::utc_instant_text(processing_completed_at_),
         .processing_duration_ms = duration_ms_,
     };
     return outcome_of(persist(update_for(summary.title, summary.summary, result, json::to_text(meeting),
@@ -550,4 +550,4 @@ class NoteEnrichment {
 
 void enrich_note_in_background(NoteEnrichmentJob job) { NoteEnrichment(std::move(job)).run(); }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

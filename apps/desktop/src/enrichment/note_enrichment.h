@@ -40,7 +40,7 @@ namespace orlix::ai {
 class AiProcessor;
 }
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 // How long the agent state stays on a note that failed before it goes back to idle, so the user sees it.
 inline constexpr std::chrono::seconds kFailureNoticeDelay{3};
@@ -52,7 +52,7 @@ using InteractionLogs = std::function<Expected<agent::DataLifecycleManager, std:
 struct NoteEnrichmentJob {
   std::optional<std::int64_t> agent_task_id;  // the "note_processing" agent task; none when none was recorded
   std::string owner_key;
-  CaptureDeliveryFence delivery_fence;
+  app::CaptureDeliveryFence delivery_fence;
   std::string transcript;        // unredacted
   std::string default_list;      // lists.default_list
   std::string log_input;         // the transcript as the interaction log may show it (redacted in redact mode)
@@ -86,4 +86,4 @@ struct NoteEnrichmentJob {
 // Never fails; every outcome is an effect on the database, the events, the log, the metrics and the gate.
 void enrich_note_in_background(NoteEnrichmentJob job);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

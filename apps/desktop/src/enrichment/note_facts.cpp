@@ -5,7 +5,7 @@
 #include "orlix/core/lowercase.h"
 #include "orlix/core/white_space.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 std::size_t store_note_facts(db::Connection& conn, const db::FactRepository& facts, std::int64_t user_id,
                              std::int64_t note_id, std::span<const ai::FactItem> items) {
@@ -25,4 +25,4 @@ std::size_t store_note_facts(db::Connection& conn, const db::FactRepository& fac
   return stored;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

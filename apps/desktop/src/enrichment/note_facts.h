@@ -12,7 +12,7 @@
 #include "orlix/db/connection.h"
 #include "orlix/db/repository/facts.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 inline constexpr float kMinFactConfidence = 0.6F;
 
@@ -21,4 +21,4 @@ inline constexpr float kMinFactConfidence = 0.6F;
 std::size_t store_note_facts(db::Connection& conn, const db::FactRepository& facts, std::int64_t user_id,
                              std::int64_t note_id, std::span<const ai::FactItem> items);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -39,7 +39,7 @@
 #include "records/parsed_text.h"
 #include "workouts/capture_workout.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 constexpr std::string_view kReprocessTarget = "orlix_desktop::commands::reprocess";
@@ -49,7 +49,7 @@ constexpr std::string_view kLocalGemini = "local_gemini";
 
 // The record of the extraction stage that produced it, with that stage's labels.
 struct StageRecord {
-  CoreExtraction record;
+  records::CoreExtraction record;
   std::string provider;
   std::optional<std::string> model;
 };
@@ -134,7 +134,7 @@ std::map<std::string, std::string> speaker_name_map(const std::optional<std::str
 // One run: what it loaded, the token it holds and how far the renewals went.
 class Run {
  public:
-  Run(const app::AppHandle& app, const TranscriptionRuntime& runtime, ProcessingScope scope, std::int64_t note_id,
+  Run(const app::AppHandle& app, const app::TranscriptionRuntime& runtime, ProcessingScope scope, std::int64_t note_id,
       std::stop_token stop)
       : app_(app), runtime_(runtime), scope_(std::move(scope)), note_id_(note_id), stop_(std::move(stop)) {}
 
@@ -154,9 +154,9 @@ class Run {
       log::warn(kReprocessTarget, "Reprocess note {}: local AI processing failed: {}", note_id_,
                 log::untrusted(result.error().to_string()));
     }
-    CoreExtraction record = dictation::heuristic_core_extraction(text, app_.state->clock());
-    normalize_deferred_workout_date(record.workout_data, record.source, reference_date);
-    return {std::move(record), std::string(source_label(CoreExtractionSource::Heuristic)), std::nullopt};
+    records::CoreExtraction record = enrichment::heuristic_core_extraction(text, app_.state->clock());
+    workouts::normalize_deferred_workout_date(record.workout_data, record.source, reference_date);
+    return {std::move(record), std::string(records::source_label(records::CoreExtractionSource::Heuristic)), std::nullopt};
   }
 
   // Fills the formatting fields of `update`; leaves them as they are when no formatter answered.
@@ -246,7 +246,7 @@ class Run {
   }
 
   const app::AppHandle& app_;
-  const TranscriptionRuntime& runtime_;
+  const app::TranscriptionRuntime& runtime_;
   ProcessingScope scope_;
   std::int64_t note_id_;
   std::stop_token stop_;
@@ -254,13 +254,13 @@ class Run {
 
 // The workout the result stores: the user's own stays; otherwise the record's, with circuit blocks read from
 // the text when it has none (marked for review then).
-WorkoutChoice choose_workout(const std::optional<ai::NoteMetadata>& manual, const CoreExtraction& record,
+WorkoutChoice choose_workout(const std::optional<ai::NoteMetadata>& manual, const records::CoreExtraction& record,
                              std::string_view text) {
   if (manual) return {.workout = manual->workout, .source = "manual", .review = false, .manual = true};
   if (!record.workout_data) return {};
   WorkoutChoice choice{.workout = record.workout_data, .source = "ai"};
   if (choice.workout->blocks.empty()) {
-    if (auto blocks = derive_workout_blocks_from_transcript(text)) {
+    if (auto blocks = workouts::derive_workout_blocks_from_transcript(text)) {
       choice.workout->blocks = std::move(*blocks);
       choice.source = "fallback";
       choice.review = true;
@@ -271,7 +271,7 @@ WorkoutChoice choose_workout(const std::optional<ai::NoteMetadata>& manual, cons
 
 }  // namespace
 
-Expected<types::NoteResponse, std::string> reprocess_note_scoped(const app::AppHandle& app, std::int64_t note_id,
+Expected<notes::types::NoteResponse, std::string> reprocess_note_scoped(const app::AppHandle& app, std::int64_t note_id,
                                                                 std::optional<app::CaptureOwnerContext> given_owner,
                                                                 bool preserve_user_content, ReprocessText source,
                                                                 std::stop_token stop) {
@@ -280,12 +280,12 @@ Expected<types::NoteResponse, std::string> reprocess_note_scoped(const app::AppH
   const auth::AuthStore& store = *state.auth_store();
   const app::CaptureOwnerContext owner = given_owner.value_or(
       app::CaptureOwnerContext{store.local_owner_key(), store.clerk_session_generation()});
-  if (!owner_is_signed_in(store, owner)) return std::string(kCaptureSavedToOriginalAccount);
-  const TranscriptionRuntime runtime = TranscriptionRuntime::snapshot_for_capture(state, owner);
+  if (!owner_is_signed_in(store, owner)) return std::string(app::kCaptureSavedToOriginalAccount);
+  const app::TranscriptionRuntime runtime = app::TranscriptionRuntime::snapshot_for_capture(state, owner);
   platform::EventSink& events = app.platform.events;
   emit_note_ai_progress(events, note_id, "analysis", std::nullopt, std::nullopt,
                         "Extracting summary, tags, and actions");
-  (void)ensure_local_owner_scope(*state.db(), owner.owner_key, store.local_owner_aliases());
+  (void)notes::ensure_local_owner_scope(*state.db(), owner.owner_key, store.local_owner_aliases());
 
   const db::NoteRepository notes(state.clock());
   std::optional<db::NoteWithData> loaded;
@@ -345,15 +345,15 @@ Expected<types::NoteResponse, std::string> reprocess_note_scoped(const app::AppH
   const time::Timestamp started = state.clock().now();
   StageRecord stage = run.extract(text, reference_date, *note);
   const time::Timestamp ended = state.clock().now();
-  const CoreExtraction& record = stage.record;
+  const records::CoreExtraction& record = stage.record;
 
   const WorkoutChoice workout = choose_workout(manual, record, text);
   const db::NoteType derived_type = workout.manual ? db::NoteType::Workout : note_type_for_content(record.content_type);
   ai::NoteMetadata update;
   update.processing_duration_ms = static_cast<std::uint64_t>(
       std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(ended - started).count()));
-  update.processing_started_at = utc_instant_text(started);
-  update.processing_completed_at = utc_instant_text(ended);
+  update.processing_started_at = records::utc_instant_text(started);
+  update.processing_completed_at = records::utc_instant_text(ended);
   // In redact mode the note's words stay out of its metadata, as everywhere else they would be stored.
   if (!privacy.redact_mode) update.raw_text = text;
   update.transcription_provider = main_transcription->provider;
@@ -387,8 +387,8 @@ Expected<types::NoteResponse, std::string> reprocess_note_scoped(const app::AppH
   if (!is_meeting_or_workout(note->note_type) && !is_meeting_or_workout(derived_type)) run.format(text, update);
 
   if (!owner_is_signed_in(store, owner)) {
-    set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Failed, kCaptureSavedToOriginalAccount);
-    return std::string(kCaptureSavedToOriginalAccount);
+    set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Failed, app::kCaptureSavedToOriginalAccount);
+    return std::string(app::kCaptureSavedToOriginalAccount);
   }
 
   const bool keep_text = preserve_user_content || keep_recap;
@@ -415,7 +415,7 @@ Expected<types::NoteResponse, std::string> reprocess_note_scoped(const app::AppH
   {
     auto conn = state.db()->acquire();
     auto outcome = conn ? persist_ai_note_and_fitness_update(**conn, result, single_note_embedding(app))
-                        : TextOr<AiNoteOutcome>(FailureText{conn.error().to_string()});
+                        : records::TextOr<AiNoteOutcome>(records::FailureText{conn.error().to_string()});
     if (!outcome) {
       const std::string message = "Failed to update note and Fitness history: " + outcome.error();
       set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Failed, message);
@@ -462,10 +462,10 @@ Expected<types::NoteResponse, std::string> reprocess_note_scoped(const app::AppH
   }
   std::vector<db::NoteWithData> one;
   one.push_back(std::move(*refreshed));
-  auto responses = note_responses(state, std::move(one));
+  auto responses = notes::note_responses(state, std::move(one));
   if (!responses) return responses.error().message();
-  if (!state.capture().capture_owner_is_current(owner)) return std::string(kCaptureSavedToOriginalAccount);
+  if (!state.capture().capture_owner_is_current(owner)) return std::string(app::kCaptureSavedToOriginalAccount);
   return std::move(responses->front());
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

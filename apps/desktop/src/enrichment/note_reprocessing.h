@@ -18,7 +18,7 @@
 #include "notes/note_response.h"
 #include "orlix/core/expected.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 // Where a run's working text comes from: the note's linked clips joined oldest first (and written back as its
 // main transcription), or the main transcription as stored, for a caller that has just rebuilt it from every
@@ -30,10 +30,10 @@ enum class ReprocessText { FromClips, MainTranscription };
 // Errors are the texts the front end shows: "Note not found", "Note has no transcription text to process",
 // "Main transcription not found", kCaptureSavedToOriginalAccount, "Failed to update note and Fitness history:
 // {}", "Note not found after update", a database error's text, or the token resolution's text.
-Expected<types::NoteResponse, std::string> reprocess_note_scoped(const app::AppHandle& app, std::int64_t note_id,
+Expected<notes::types::NoteResponse, std::string> reprocess_note_scoped(const app::AppHandle& app, std::int64_t note_id,
                                                                 std::optional<app::CaptureOwnerContext> owner,
                                                                 bool preserve_user_content,
                                                                 ReprocessText source = ReprocessText::FromClips,
                                                                 std::stop_token stop = {});
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -10,7 +10,7 @@
 #include "orlix/db/repository/notes.h"
 #include "orlix/db/repository/projects.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 constexpr std::string_view kProjectsTarget = "orlix_desktop::commands::projects";
@@ -38,11 +38,11 @@ std::string debug_word(const std::optional<std::string>& word) {
 }
 
 std::optional<db::ProjectStatus> status_of(const std::optional<std::string>& word) {
-  return word ? projects::parse_status(*word) : std::nullopt;
+  return word ? records::projects::parse_status(*word) : std::nullopt;
 }
 
 std::optional<db::ProjectHealth> health_of(const std::optional<std::string>& word) {
-  return word ? projects::parse_health(*word) : std::nullopt;
+  return word ? records::projects::parse_health(*word) : std::nullopt;
 }
 
 class ProjectOperationsApplier {
@@ -175,4 +175,4 @@ void mine_project_operations(const ProjectOperationsPass& pass) {
   }
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

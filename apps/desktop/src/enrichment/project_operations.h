@@ -23,7 +23,7 @@ class AiProcessor;
 struct MemoryContext;
 }  // namespace orlix::ai
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 // Operations below this confidence are skipped one by one; a result needs it overall to be applied.
 inline constexpr float kProjectOperationMinConfidence = 0.72F;
@@ -60,4 +60,4 @@ struct ProjectOperationsPass {
 // still unchanged and should_apply_project_operations() holds.
 void mine_project_operations(const ProjectOperationsPass& pass);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -34,7 +34,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 constexpr std::string_view kRetryPipelineVersion = "extract-v1.9";
@@ -156,7 +156,7 @@ class RetriedNote {
     if (result.workout_data) {
       metadata.workout_source = "ai";
       if (result.workout_data->blocks.empty()) {
-        if (auto blocks = derive_workout_blocks_from_transcript(transcript_)) {
+        if (auto blocks = workouts::derive_workout_blocks_from_transcript(transcript_)) {
           result.workout_data->blocks = std::move(*blocks);
           metadata.workout_source = "fallback";
           metadata.workout_review = true;
@@ -262,7 +262,7 @@ class RetriedNote {
                 note_.id, record.error().to_string());
       return false;
     }
-    normalize_deferred_workout_date(record->workout_data, record->source, capture_date_);
+    workouts::normalize_deferred_workout_date(record->workout_data, record->source, capture_date_);
     log_type_ = record->workout_data ? db::NoteType::Workout : note_type_for_content(record->content_type);
 
     const auto config = state_.agent().config().read();
@@ -294,7 +294,7 @@ class RetriedNote {
 
   void finish() {
     if (!ai_applied_) {
-      const std::string title = capture_title(transcript_);
+      const std::string title = records::capture_title(transcript_);
       if (auto titled = with_notes([&](db::Connection& c, const db::NoteRepository& notes) {
             return notes.update_title_summary(c, owner_key(), note_.id, title, std::nullopt);
           });
@@ -336,7 +336,7 @@ void enrich_retried_note(const app::AppHandle& app, const RetryPass& pass, const
 RetryPass current_retry_pass(const app::AppState& state, std::string owner_key) {
   const agent::PrivacyConfig privacy = state.agent().config_copy().privacy;
   const bool local_only = !privacy.allows_cloud_calls();
-  auto runtime = TranscriptionRuntime::snapshot_for_capture(state, state.capture().current_capture_owner_context());
+  auto runtime = app::TranscriptionRuntime::snapshot_for_capture(state, state.capture().current_capture_owner_context());
   auto scope = ProcessingScope::from_runtime(runtime);
   return RetryPass{.owner_key = std::move(owner_key),
                    .privacy = privacy,
@@ -346,4 +346,4 @@ RetryPass current_retry_pass(const app::AppState& state, std::string owner_key) 
                    .scope = std::move(scope)};
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -21,7 +21,7 @@
 #include "orlix/ai/extraction_result.h"
 #include "orlix/db/entities/note.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 
 // What a pass of the pending queue took once, at its start.
 struct RetryPass {
@@ -29,7 +29,7 @@ struct RetryPass {
   agent::PrivacyConfig privacy;  // as at the start of the pass
   bool local_only = false;       // offline_only or confirm_api_calls: no cloud call, no token
   bool use_ai_processor = false;  // an AI processor was present and local-only mode off
-  TranscriptionRuntime runtime;   // the privacy counter with its value at the start, the session, the backend
+  app::TranscriptionRuntime runtime;   // the privacy counter with its value at the start, the session, the backend
   ProcessingScope scope;          // the same handles, for the extraction cascade
 };
 
@@ -47,4 +47,4 @@ struct RetryPassCounters {
 void enrich_retried_note(const app::AppHandle& app, const RetryPass& pass, const db::note::Model& note,
                          std::string_view transcript, RetryPassCounters& counters);
 
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -9,16 +9,16 @@
 #include "orlix/json/convert.h"
 #include "orlix/json/writer.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
-FailureText failure(std::string text) { return FailureText{std::move(text)}; }
+records::FailureText failure(std::string text) { return records::FailureText{std::move(text)}; }
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
 }  // namespace
 
-TextOr<std::string> checked_speaker_id(std::string_view id) {
+records::TextOr<std::string> checked_speaker_id(std::string_view id) {
   const std::string_view trimmed = text::trim_white_space(id);
   const bool digits = std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (trimmed.empty() || trimmed.size() > kMaxSpeakerIdLength || !digits) {
@@ -27,7 +27,7 @@ TextOr<std::string> checked_speaker_id(std::string_view id) {
   return std::string(trimmed);
 }
 
-TextOr<std::string> checked_speaker_name(std::string_view name) {
+records::TextOr<std::string> checked_speaker_name(std::string_view name) {
   const std::string_view trimmed = text::trim_white_space(name);
   std::size_t characters = 0;
   bool control = false;
@@ -36,7 +36,7 @@ TextOr<std::string> checked_speaker_name(std::string_view name) {
   return std::string(trimmed);
 }
 
-TextOr<std::string> with_speaker_name(const std::optional<std::string>& metadata, const std::string& id,
+records::TextOr<std::string> with_speaker_name(const std::optional<std::string>& metadata, const std::string& id,
                                       const std::string& name) {
   json::Value object = json::Value::object();
   if (metadata) {
@@ -91,4 +91,4 @@ std::string apply_speaker_names(std::string_view text, const std::map<std::strin
 }
 
 }  // namespace meeting
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -12,6 +12,6 @@ namespace orlix::keyboard {
 
 // Errors, in the order they are tried: "Failed to capture selection: {}", "No text selected. Select text in
 // any app first.", "GEMINI_API_KEY not configured".
-commands::Outcome<std::monostate> ask_mode_transform(app::AppHandle& app);
+records::Outcome<std::monostate> ask_mode_transform(app::AppHandle& app);
 
 }  // namespace orlix::keyboard

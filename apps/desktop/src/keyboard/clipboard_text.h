@@ -9,6 +9,6 @@
 
 namespace orlix::keyboard {
 
-commands::Outcome<std::string> read_clipboard_text(platform::DesktopInput& input);
+records::Outcome<std::string> read_clipboard_text(platform::DesktopInput& input);
 
 }  // namespace orlix::keyboard

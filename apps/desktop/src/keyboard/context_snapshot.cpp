@@ -10,8 +10,8 @@
 namespace orlix::keyboard {
 namespace {
 
-using commands::CommandError;
-using commands::Outcome;
+using records::CommandError;
+using records::Outcome;
 
 std::optional<std::string> unless_blank(std::optional<std::string> value) {
   if (!value || text::is_blank(*value)) return std::nullopt;
@@ -19,10 +19,10 @@ std::optional<std::string> unless_blank(std::optional<std::string> value) {
 }
 
 // Control+C into the focused application, with the user's clipboard saved before and put back after.
-Outcome<std::optional<std::string>> copy_selection(app::AppHandle& app) {
+records::Outcome<std::optional<std::string>> copy_selection(app::AppHandle& app) {
   auto& input = app.platform.desktop_input;
   if (!app.platform.permissions.can_post_input_events()) {
-    return CommandError("Selection capture requires accessibility permission: synthetic key events cannot be posted");
+    return records::CommandError("Selection capture requires accessibility permission: synthetic key events cannot be posted");
   }
   const auto saved = input.save_clipboard();
   const auto before = input.clipboard_change_count();
@@ -41,19 +41,19 @@ Outcome<std::optional<std::string>> copy_selection(app::AppHandle& app) {
   return selection;
 }
 
-Outcome<std::optional<std::string>> read_selection(app::AppHandle& app) {
+records::Outcome<std::optional<std::string>> read_selection(app::AppHandle& app) {
   if (auto focused = app.platform.desktop_input.focused_text()) return unless_blank(std::move(focused->selection));
   return copy_selection(app);
 }
 
 }  // namespace
 
-Outcome<commands::ContextSnapshot> context_snapshot(app::AppHandle& app, SnapshotRequest request) {
+records::Outcome<records::ContextSnapshot> context_snapshot(app::AppHandle& app, SnapshotRequest request) {
   auto& input = app.platform.desktop_input;
-  commands::ContextSnapshot snapshot{.frontmost_app = frontmost_app_info(input)};
+  records::ContextSnapshot snapshot{.frontmost_app = frontmost_app_info(input)};
   auto clipboard = input.clipboard_text();
   if (!clipboard && clipboard.error().kind() == error::ErrorKind::ServiceUnavailable) {
-    return CommandError("Clipboard error: " + desktop_error_text(clipboard.error()));
+    return records::CommandError("Clipboard error: " + desktop_error_text(clipboard.error()));
   }
   if (request.include_clipboard && clipboard) snapshot.clipboard_text = std::move(*clipboard);
   if (!request.include_selection) return snapshot;

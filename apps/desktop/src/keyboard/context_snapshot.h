@@ -25,6 +25,6 @@ struct SnapshotRequest {
 
 // Errors: "Clipboard error: {}" without a clipboard; on the copy road, "Selection capture requires
 // accessibility permission: {}" when key events cannot be posted, and the chord's "Key error: {}".
-commands::Outcome<commands::ContextSnapshot> context_snapshot(app::AppHandle& app, SnapshotRequest request);
+records::Outcome<records::ContextSnapshot> context_snapshot(app::AppHandle& app, SnapshotRequest request);
 
 }  // namespace orlix::keyboard

@@ -18,16 +18,16 @@
 namespace orlix::keyboard {
 namespace {
 
-using commands::CommandError;
-using commands::DictationAppSummary;
-using commands::DictationEntry;
-using commands::Outcome;
+using records::CommandError;
+using records::DictationAppSummary;
+using records::DictationEntry;
+using records::Outcome;
 
 constexpr std::string_view kPipelineVersion = "v1";
 constexpr std::int64_t kNanosPerDay = 86'400'000'000'000;
 
-CommandError failed(std::string_view what, const error::Error& e) {
-  return CommandError(fmt::format("{}: {}", what, e.to_string()));
+records::CommandError failed(std::string_view what, const error::Error& e) {
+  return records::CommandError(fmt::format("{}: {}", what, e.to_string()));
 }
 
 std::optional<std::string> model_name(const app::AppState& state) {
@@ -41,10 +41,10 @@ std::optional<std::string> rules_text(const std::optional<std::vector<std::strin
   return json::json_value_to_string(json::Value(*rules));
 }
 
-std::vector<DictationEntry> entries_of(const std::vector<db::dictation::Model>& rows) {
-  std::vector<DictationEntry> entries;
+std::vector<records::DictationEntry> entries_of(const std::vector<db::dictation::Model>& rows) {
+  std::vector<records::DictationEntry> entries;
   entries.reserve(rows.size());
-  for (const auto& row : rows) entries.push_back(commands::dictation_entry_from(row));
+  for (const auto& row : rows) entries.push_back(records::dictation_entry_from(row));
   return entries;
 }
 
@@ -60,11 +60,11 @@ std::optional<time::Timestamp> cutoff_days_before(time::Timestamp now, std::int6
 
 }  // namespace
 
-Outcome<DictationEntry> save_dictation(const app::AppHandle& app, const SaveDictationInput& input) {
+records::Outcome<records::DictationEntry> save_dictation(const app::AppHandle& app, const SaveDictationInput& input) {
   const app::AppState& state = *app.state;
-  auto owner = commands::claim_owner_scope(state);
+  auto owner = notes::claim_owner_scope(state);
   if (!owner) return owner.error();
-  const commands::FrontmostAppInfo focused = frontmost_app_info(app.platform.desktop_input);
+  const records::FrontmostAppInfo focused = frontmost_app_info(app.platform.desktop_input);
   const db::NewDictation row{
       .raw_text = input.raw_text,
       .formatted_text = input.formatted_text,
@@ -83,11 +83,11 @@ Outcome<DictationEntry> save_dictation(const app::AppHandle& app, const SaveDict
   if (!conn) return failed("Failed to save dictation", conn.error());
   auto saved = db::DictationRepository(state.clock()).save(**conn, *owner, row);
   if (!saved) return failed("Failed to save dictation", saved.error());
-  return commands::dictation_entry_from(*saved);
+  return records::dictation_entry_from(*saved);
 }
 
-Outcome<std::vector<DictationEntry>> list_dictations(const app::AppState& state, const DictationPage& page) {
-  auto owner = commands::claim_owner_scope(state);
+records::Outcome<std::vector<records::DictationEntry>> list_dictations(const app::AppState& state, const DictationPage& page) {
+  auto owner = notes::claim_owner_scope(state);
   if (!owner) return owner.error();
   std::optional<std::string_view> fragment;
   if (page.query && !text::is_blank(*page.query)) fragment = text::trim_white_space(*page.query);
@@ -99,12 +99,12 @@ Outcome<std::vector<DictationEntry>> list_dictations(const app::AppState& state,
   return entries_of(*rows);
 }
 
-Outcome<std::uint64_t> clear_old_dictations(const app::AppState& state, std::int64_t days) {
-  auto owner = commands::claim_owner_scope(state);
+records::Outcome<std::uint64_t> clear_old_dictations(const app::AppState& state, std::int64_t days) {
+  auto owner = notes::claim_owner_scope(state);
   if (!owner) return owner.error();
   const auto cutoff = cutoff_days_before(state.clock().now(), days);
   if (!cutoff) {
-    return CommandError(fmt::format("Failed to clear old dictations: the cut-off of {} days is out of range", days));
+    return records::CommandError(fmt::format("Failed to clear old dictations: the cut-off of {} days is out of range", days));
   }
   auto conn = state.db()->acquire();
   if (!conn) return failed("Failed to clear old dictations", conn.error());
@@ -113,8 +113,8 @@ Outcome<std::uint64_t> clear_old_dictations(const app::AppState& state, std::int
   return *deleted;
 }
 
-Outcome<bool> delete_dictation(const app::AppState& state, std::int64_t id) {
-  auto owner = commands::claim_owner_scope(state);
+records::Outcome<bool> delete_dictation(const app::AppState& state, std::int64_t id) {
+  auto owner = notes::claim_owner_scope(state);
   if (!owner) return owner.error();
   auto conn = state.db()->acquire();
   if (!conn) return failed("Failed to delete dictation", conn.error());
@@ -123,9 +123,9 @@ Outcome<bool> delete_dictation(const app::AppState& state, std::int64_t id) {
   return *deleted;
 }
 
-Outcome<std::vector<DictationAppSummary>> list_dictation_apps(const app::AppState& state,
+records::Outcome<std::vector<records::DictationAppSummary>> list_dictation_apps(const app::AppState& state,
                                                                std::optional<std::uint64_t> limit) {
-  auto owner = commands::claim_owner_scope(state);
+  auto owner = notes::claim_owner_scope(state);
   if (!owner) return owner.error();
   auto conn = state.db()->acquire();
   if (!conn) return failed("Failed to list dictation apps", conn.error());
@@ -134,7 +134,7 @@ Outcome<std::vector<DictationAppSummary>> list_dictation_apps(const app::AppStat
   if (!rows) return failed("Failed to list dictation apps", rows.error());
 
   // Rows come newest first, so the first row of a key names its group.
-  std::vector<DictationAppSummary> groups;
+  std::vector<records::DictationAppSummary> groups;
   std::map<std::string, std::size_t> group_of_key;
   for (const auto& row : *rows) {
     const std::string key = row.source_bundle_id ? "b:" + *row.source_bundle_id : "n:" + row.source_app.value_or("");
@@ -146,7 +146,7 @@ Outcome<std::vector<DictationAppSummary>> list_dictation_apps(const app::AppStat
     }
   }
   std::stable_sort(groups.begin(), groups.end(),
-                   [](const DictationAppSummary& a, const DictationAppSummary& b) { return a.count > b.count; });
+                   [](const records::DictationAppSummary& a, const records::DictationAppSummary& b) { return a.count > b.count; });
   return groups;
 }
 

@@ -39,24 +39,24 @@ struct DictationPage {
 
 // The stored entry, or the owner's same dictation (line-feed content hash) saved within the last 90 seconds.
 // "Failed to save dictation: {}".
-commands::Outcome<commands::DictationEntry> save_dictation(const app::AppHandle& app, const SaveDictationInput& input);
+records::Outcome<records::DictationEntry> save_dictation(const app::AppHandle& app, const SaveDictationInput& input);
 
 // Newest first. "Failed to list dictations: {}".
-commands::Outcome<std::vector<commands::DictationEntry>> list_dictations(const app::AppState& state,
+records::Outcome<std::vector<records::DictationEntry>> list_dictations(const app::AppState& state,
                                                                           const DictationPage& page);
 
 // Deletes the rows created before now minus `days` days (a negative count reaches into the future, so every
 // row goes); how many. A cut-off outside the representable time range is refused: "Failed to clear old
 // dictations: the cut-off of {} days is out of range".
-commands::Outcome<std::uint64_t> clear_old_dictations(const app::AppState& state, std::int64_t days);
+records::Outcome<std::uint64_t> clear_old_dictations(const app::AppState& state, std::int64_t days);
 
 // Whether the owner had the row `id`. "Failed to delete dictation: {}".
-commands::Outcome<bool> delete_dictation(const app::AppState& state, std::int64_t id);
+records::Outcome<bool> delete_dictation(const app::AppState& state, std::int64_t id);
 
 // The newest `limit` rows naming an application (kDefaultDictationAppRows when absent), grouped by bundle
 // identifier when the row has one (an empty one is a group of its own), else by application name; each group
 // named as its newest row; highest count first. "Failed to list dictation apps: {}".
-commands::Outcome<std::vector<commands::DictationAppSummary>> list_dictation_apps(const app::AppState& state,
+records::Outcome<std::vector<records::DictationAppSummary>> list_dictation_apps(const app::AppState& state,
                                                                                    std::optional<std::uint64_t> limit);
 
 }  // namespace orlix::keyboard

@@ -3,7 +3,7 @@
 #include "orlix/core/white_space.h"
 
 namespace orlix::keyboard {
-commands::FrontmostAppInfo frontmost_app_info(platform::DesktopInput& input) {
+records::FrontmostAppInfo frontmost_app_info(platform::DesktopInput& input) {
   const auto window = input.focused_window();
   return {text::trimmed_non_empty(window.app_name), text::trimmed_non_empty(window.app_id)};
 }

@@ -8,6 +8,6 @@
 
 namespace orlix::keyboard {
 
-commands::FrontmostAppInfo frontmost_app_info(platform::DesktopInput& input);
+records::FrontmostAppInfo frontmost_app_info(platform::DesktopInput& input);
 
 }  // namespace orlix::keyboard

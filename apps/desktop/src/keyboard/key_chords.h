@@ -12,7 +12,7 @@
 
 namespace orlix::keyboard {
 
-using Done = commands::Outcome<std::monostate>;
+using Done = records::Outcome<std::monostate>;
 
 // How long the V key stays down, on the injected clock.
 inline constexpr auto kPasteKeyHold = std::chrono::milliseconds(10);

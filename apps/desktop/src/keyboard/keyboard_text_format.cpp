@@ -13,8 +13,8 @@
 namespace orlix::keyboard {
 namespace {
 
-using commands::CommandError;
-using commands::KeyboardTextResult;
+using records::CommandError;
+using records::KeyboardTextResult;
 
 bool wants_polish(const KeyboardFormatArgs& args) {
   return args.polish && args.rules.empty() && (!args.custom_rules || text::is_blank(*args.custom_rules));
@@ -34,20 +34,20 @@ std::string polished(const ai::AiProcessor& processor, agent::ApiGate& gate, std
 
 }  // namespace
 
-commands::Outcome<KeyboardTextResult> format_keyboard_text(const app::AppHandle& app, const KeyboardFormatArgs& args) {
+records::Outcome<records::KeyboardTextResult> format_keyboard_text(const app::AppHandle& app, const KeyboardFormatArgs& args) {
   const app::AppState& state = *app.state;
-  if (app::outbound_calls_blocked(state)) return KeyboardTextResult{.content_type = "note", .formatted_text = args.text};
+  if (app::outbound_calls_blocked(state)) return records::KeyboardTextResult{.content_type = "note", .formatted_text = args.text};
   auto& gate = *state.agent().api_gate();
-  if (auto admitted = gate.check(1); !admitted) return CommandError(admitted.error().to_string());
+  if (auto admitted = gate.check(1); !admitted) return records::CommandError(admitted.error().to_string());
   const std::shared_ptr<const ai::AiProcessor> processor = *state.ai_processor()->read();
-  if (!processor) return CommandError("AI processor not available");
+  if (!processor) return records::CommandError("AI processor not available");
 
   const auto context_block = args.context ? build_context_block(*args.context) : std::nullopt;
   auto result = processor->format_for_keyboard_with_context_and_cleanup(args.text, context_block, std::nullopt,
                                                                          args.tone, args.custom_rules, args.rules);
   gate.record_usage(1);
   if (wants_polish(args)) result.formatted_text = polished(*processor, gate, std::move(result.formatted_text));
-  return KeyboardTextResult{.content_type = std::string(json::enum_name(result.content_type)),
+  return records::KeyboardTextResult{.content_type = std::string(json::enum_name(result.content_type)),
                             .formatted_text = std::move(result.formatted_text),
                             .confidence = result.confidence,
                             .recipient = std::move(result.metadata.recipient),
@@ -55,7 +55,7 @@ commands::Outcome<KeyboardTextResult> format_keyboard_text(const app::AppHandle&
                             .language = std::move(result.metadata.language)};
 }
 
-commands::Outcome<KeyboardTextResult> format_and_paste(app::AppHandle& app, const KeyboardFormatArgs& args) {
+records::Outcome<records::KeyboardTextResult> format_and_paste(app::AppHandle& app, const KeyboardFormatArgs& args) {
   auto result = format_keyboard_text(app, args);
   if (!result) return result;
   if (auto pasted = paste_transcription(app, result->formatted_text); !pasted) return pasted.error();

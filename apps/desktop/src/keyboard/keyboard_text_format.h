@@ -30,10 +30,10 @@ struct KeyboardFormatArgs {
 // Please wait a moment and try again.", then "AI processor not available". The polish pass (only with no rules
 // and no custom rules) takes a unit of its own and is skipped silently when refused; its failure keeps the
 // formatted text.
-commands::Outcome<commands::KeyboardTextResult> format_keyboard_text(const app::AppHandle& app,
+records::Outcome<records::KeyboardTextResult> format_keyboard_text(const app::AppHandle& app,
                                                                      const KeyboardFormatArgs& args);
 
 // format_keyboard_text, then a paste of the formatted text; the paste's error replaces the result.
-commands::Outcome<commands::KeyboardTextResult> format_and_paste(app::AppHandle& app, const KeyboardFormatArgs& args);
+records::Outcome<records::KeyboardTextResult> format_and_paste(app::AppHandle& app, const KeyboardFormatArgs& args);
 
 }  // namespace orlix::keyboard

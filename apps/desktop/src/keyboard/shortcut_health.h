@@ -28,7 +28,7 @@ struct ShortcutHealth {
 };
 
 // "Failed to load settings: {}" when the settings cannot be read.
-commands::Outcome<ShortcutHealth> shortcut_health(app::AppHandle& app);
+records::Outcome<ShortcutHealth> shortcut_health(app::AppHandle& app);
 
 }  // namespace orlix::keyboard
 

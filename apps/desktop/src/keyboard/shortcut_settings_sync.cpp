@@ -27,9 +27,9 @@ json::TextMap saved_language_hotkeys(const std::optional<std::string>& text, std
 
 }  // namespace
 
-commands::Outcome<std::vector<std::string>> sync_shortcut_settings(app::AppHandle& app) {
+records::Outcome<std::vector<std::string>> sync_shortcut_settings(app::AppHandle& app) {
   auto saved = load_shortcut_settings(*app.state->db());
-  if (!saved) return commands::CommandError("Failed to load shortcut settings: " + saved.error().to_string());
+  if (!saved) return records::CommandError("Failed to load shortcut settings: " + saved.error().to_string());
   const platform::Platform& platform = app.platform;
   std::vector<std::string> warnings;
 

@@ -14,13 +14,13 @@
 #include <stop_token>
 #include <vector>
 
-#include "app/watch.h"
+#include "contracts/watch.h"
 #include "orlix/audio/engine/microphone_engine.h"
 
 namespace orlix::live_transcript {
 
 // The capture's latest-value channel of frames: empty before the first frame and again once the capture ends.
-using LiveFrameReceiver = app::WatchReceiver<std::optional<audio::CaptureChunk>>;
+using LiveFrameReceiver = contracts::WatchReceiver<std::optional<audio::CaptureChunk>>;
 
 // Frames at or above this level pass the gate whatever the voice detector says.
 inline constexpr float kSpeechLevelThreshold = 0.01f;

@@ -41,7 +41,7 @@ std::string LivePreview::current() const {
   return rx_.borrow();
 }
 
-app::WatchReceiver<std::string> LivePreview::subscribe() const {
+contracts::WatchReceiver<std::string> LivePreview::subscribe() const {
   std::lock_guard lock(mu_);
   return rx_;
 }

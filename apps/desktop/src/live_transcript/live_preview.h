@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/watch.h"
+#include "contracts/watch.h"
 
 namespace orlix::live_transcript {
 
@@ -39,13 +39,13 @@ class LivePreview {
   std::string current() const;
   // A clone of the manager's own receiver, which has seen only the initial empty preview: a watcher that starts
   // late is woken at once for a preview published before it started.
-  app::WatchReceiver<std::string> subscribe() const;
+  contracts::WatchReceiver<std::string> subscribe() const;
 
  private:
   mutable std::mutex mu_;
   std::uint64_t sequence_ = 0;  // guarded by mu_
-  app::WatchSender<std::string> tx_;
-  app::WatchReceiver<std::string> rx_;
+  contracts::WatchSender<std::string> tx_;
+  contracts::WatchReceiver<std::string> rx_;
 };
 
 }  // namespace orlix::live_transcript

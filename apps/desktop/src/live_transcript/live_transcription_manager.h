@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "app/live_session_aborter.h"
-#include "app/live_session_starter.h"
-#include "app/live_transcription.h"
-#include "app/watch.h"
+#include "contracts/live_session_aborter.h"
+#include "contracts/live_session_starter.h"
+#include "contracts/live_transcription.h"
+#include "contracts/watch.h"
 #include "live_transcript/live_audio_forwarder.h"
 #include "live_transcript/live_session_slot.h"
 #include "live_transcript/live_task.h"
@@ -45,7 +45,7 @@ struct DirectSessionBox {
 
 // A taken direct session. Destroying it while it still holds its session aborts both tasks and releases the
 // session without asking for a final transcript. One thread at a time.
-class LiveTranscriptionStop final : public app::LiveTranscriptionStop {
+class LiveTranscriptionStop final : public contracts::LiveTranscriptionStop {
  public:
   LiveTranscriptionStop(std::shared_ptr<DirectSessionBox> session, LiveTask forwarder, LiveTask preview_pump,
                         std::uint64_t sequence);
@@ -78,9 +78,9 @@ struct LiveManagerOptions {
   time::SteadyClock* clock = nullptr;    // the start's checks and deadline, the pump's pauses, the stop grace
 };
 
-class LiveTranscriptionManager final : public app::DirectLiveTranscription,
-                                       public app::LiveSessionAborter,
-                                       public app::LiveSessionStarter {
+class LiveTranscriptionManager final : public contracts::DirectLiveTranscription,
+                                       public contracts::LiveSessionAborter,
+                                       public contracts::LiveSessionStarter {
  public:
   static constexpr std::chrono::milliseconds kStopGrace{180};
   static constexpr std::chrono::milliseconds kPumpIdleWait{40};
@@ -102,12 +102,12 @@ class LiveTranscriptionManager final : public app::DirectLiveTranscription,
   // Aborts the active session only when it is the one started as `sequence`.
   bool abort_if_current(std::uint64_t sequence) override;
 
-  std::unique_ptr<app::LiveTranscriptionStop> take_active() override { return take_active_session(); }
-  std::unique_ptr<app::LiveTranscriptionStop> take_active_after_grace() override { return take_live_after_grace(); }
+  std::unique_ptr<contracts::LiveTranscriptionStop> take_active() override { return take_active_session(); }
+  std::unique_ptr<contracts::LiveTranscriptionStop> take_active_after_grace() override { return take_live_after_grace(); }
   void abort_active() override { take_active_session().reset(); }
 
   // A receiver of the live preview; it sees every change published after the manager's own initial value.
-  app::WatchReceiver<std::string> subscribe_preview() const { return slot_.preview()->subscribe(); }
+  contracts::WatchReceiver<std::string> subscribe_preview() const { return slot_.preview()->subscribe(); }
 
  private:
   std::shared_ptr<const stt::GladiaEngine> engine_;

@@ -11,11 +11,11 @@
 #include "orlix/core/utf8.h"
 #include "orlix/core/white_space.h"
 
-namespace orlix::commands {
+namespace orlix::notes {
 
 constexpr std::size_t kSearchSnippetChars = 220;
 
-Outcome<std::string> claim_owner_scope(const app::AppState& state) {
+records::Outcome<std::string> claim_owner_scope(const app::AppState& state) {
   const auto& store = *state.auth_store();
   std::string owner_key = store.local_owner_key();
   const std::vector<std::string> aliases = store.local_owner_aliases();
@@ -23,17 +23,17 @@ Outcome<std::string> claim_owner_scope(const app::AppState& state) {
   return owner_key;
 }
 
-Outcome<std::vector<types::NoteResponse>> note_responses(const app::AppState& state,
+records::Outcome<std::vector<types::NoteResponse>> note_responses(const app::AppState& state,
                                                          std::vector<db::NoteWithData> notes) {
   std::vector<std::int64_t> ids;
   ids.reserve(notes.size());
   for (const auto& note : notes) ids.push_back(note.id);
   auto tags = types::fetch_note_tags(*state.db(), ids);
-  if (!tags) return CommandError(tags.error());
+  if (!tags) return records::CommandError(tags.error());
   auto action_items = types::fetch_action_item_counts(*state.db(), ids, state.user().id);
-  if (!action_items) return CommandError(action_items.error());
+  if (!action_items) return records::CommandError(action_items.error());
   auto recordings = types::fetch_note_recording_counts(*state.db(), ids);
-  if (!recordings) return CommandError(recordings.error());
+  if (!recordings) return records::CommandError(recordings.error());
 
   std::vector<types::NoteResponse> responses;
   responses.reserve(notes.size());
@@ -77,4 +77,4 @@ float search_similarity(double score) {
   return std::min(1.0f / (std::abs(s) + 1.0f), 1.0f);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::notes

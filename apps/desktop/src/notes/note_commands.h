@@ -12,15 +12,15 @@
 #include "records/outcome.h"
 #include "orlix/db/repository/notes.h"
 
-namespace orlix::commands {
+namespace orlix::notes {
 
 // The current owner key, after ensure_local_owner_scope adopted the owner's legacy and alias rows; its
 // failure is its display text.
-Outcome<std::string> claim_owner_scope(const app::AppState& state);
+records::Outcome<std::string> claim_owner_scope(const app::AppState& state);
 
 // One NoteResponse per note, in order, with the page's tags, action-item counts (for the session user) and
 // recording counts looked up at once: no tags, 0 action items and 1 recording for a note the lookups miss.
-Outcome<std::vector<types::NoteResponse>> note_responses(const app::AppState& state,
+records::Outcome<std::vector<types::NoteResponse>> note_responses(const app::AppState& state,
                                                          std::vector<db::NoteWithData> notes);
 
 // The JSON array of `notes`.
@@ -32,4 +32,4 @@ std::string search_snippet(const db::NoteWithData& note);
 // 1 / (|score| + 1) of a full-text score taken as a 32-bit float, at most 1; 0 when |score| is not finite.
 float search_similarity(double score);
 
-}  // namespace orlix::commands
+}  // namespace orlix::notes

@@ -11,34 +11,34 @@
 #include "orlix/fitness/repository/workout_repo.h"
 #include "orlix/tasks/repository/task_repo.h"
 
-namespace orlix::commands {
+namespace orlix::notes {
 
-Outcome<std::monostate> delete_note_with_derived(const app::AppState& state, const std::string& owner_key,
+records::Outcome<std::monostate> delete_note_with_derived(const app::AppState& state, const std::string& owner_key,
                                                  std::int64_t id) {
   const std::int64_t user_id = state.user().id;
   std::lock_guard records(fitness::pr_repo::PR_MUTATION_LOCK);
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
   auto tx = db::Transaction::begin(**conn);
-  if (!tx) return CommandError(database_text(tx.error()));
+  if (!tx) return records::CommandError(database_text(tx.error()));
   if (auto deleted = db::NoteRepository(state.clock()).soft_delete_in_txn(**conn, owner_key, id); !deleted) {
     return deleted.error();
   }
   if (auto tasks = tasks::TaskRepository(state.clock()).delete_by_note_id_on(**conn, id, user_id); !tasks) {
-    return CommandError("Failed to delete note tasks: " + tasks.error().to_string());
+    return records::CommandError("Failed to delete note tasks: " + tasks.error().to_string());
   }
   if (auto workouts = fitness::workout_repo::delete_sessions_for_note(**conn, user_id, owner_key, id); !workouts) {
-    return CommandError("Failed to delete note workout: " + workouts.error().to_string());
+    return records::CommandError("Failed to delete note workout: " + workouts.error().to_string());
   }
   if (auto rebuilt = fitness::pr_repo::recalculate_records(**conn, user_id, std::string_view(owner_key),
                                                            std::nullopt, state.clock());
       !rebuilt) {
-    return CommandError("Failed to rebuild personal records: " + rebuilt.error().to_string());
+    return records::CommandError("Failed to rebuild personal records: " + rebuilt.error().to_string());
   }
   if (auto committed = tx->commit(); !committed) {
-    return CommandError("Failed to commit note deletion: " + database_text(committed.error()));
+    return records::CommandError("Failed to commit note deletion: " + database_text(committed.error()));
   }
   return std::monostate{};
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::notes

@@ -10,12 +10,12 @@
 #include "app/app_state.h"
 #include "records/outcome.h"
 
-namespace orlix::commands {
+namespace orlix::notes {
 
 // Deletes note `id` of `owner_key` for the session user. Each failing step has its own text ("Failed to delete
 // note tasks: …", "Failed to delete note workout: …", "Failed to rebuild personal records: …", "Failed to
 // commit note deletion: …"); the note's own deletion fails with the repository's error.
-Outcome<std::monostate> delete_note_with_derived(const app::AppState& state, const std::string& owner_key,
+records::Outcome<std::monostate> delete_note_with_derived(const app::AppState& state, const std::string& owner_key,
                                                  std::int64_t id);
 
-}  // namespace orlix::commands
+}  // namespace orlix::notes

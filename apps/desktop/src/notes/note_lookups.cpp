@@ -5,7 +5,7 @@
 
 #include "orlix/db/bound_query.h"
 
-namespace orlix::commands::types {
+namespace orlix::notes::types {
 namespace {
 
 std::vector<db::SqlValue> bound_ids(std::span<const std::int64_t> ids) {
@@ -96,4 +96,4 @@ NoteLookup<std::int64_t> fetch_note_recording_counts(db::ConnectionPool& db, std
   return counts;
 }
 
-}  // namespace orlix::commands::types
+}  // namespace orlix::notes::types

@@ -16,7 +16,7 @@
 #include "orlix/core/expected.h"
 #include "orlix/db/connection_pool.h"
 
-namespace orlix::commands::types {
+namespace orlix::notes::types {
 
 template <class T>
 using NoteLookup = Expected<std::map<std::int64_t, T>, std::string>;
@@ -31,4 +31,4 @@ NoteLookup<std::int32_t> fetch_action_item_counts(db::ConnectionPool& db, std::s
 // Each note's note-recording links.
 NoteLookup<std::int64_t> fetch_note_recording_counts(db::ConnectionPool& db, std::span<const std::int64_t> note_ids);
 
-}  // namespace orlix::commands::types
+}  // namespace orlix::notes::types

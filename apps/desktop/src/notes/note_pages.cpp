@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-namespace orlix::commands {
+namespace orlix::notes {
 namespace {
 
 // SQLite binds counts as signed 64-bit values; larger ones stand for "all" (a limit) or "past the end" (an
@@ -15,7 +15,7 @@ std::int64_t sql_count(std::uint64_t count) {
 }
 
 // The search path: the page of full-text hits, each read with its data; a hit without data is left out.
-Outcome<std::vector<db::NoteWithData>> search_page(const app::AppState& state, const std::string& owner_key,
+records::Outcome<std::vector<db::NoteWithData>> search_page(const app::AppState& state, const std::string& owner_key,
                                                    const NotePageRequest& request) {
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
@@ -33,13 +33,13 @@ Outcome<std::vector<db::NoteWithData>> search_page(const app::AppState& state, c
 }
 
 // The list path: one query of the owner's notes that have a transcription and a recording.
-Outcome<std::vector<db::NoteWithData>> list_page(const app::AppState& state, const std::string& owner_key,
+records::Outcome<std::vector<db::NoteWithData>> list_page(const app::AppState& state, const std::string& owner_key,
                                                  const NotePageRequest& request) {
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
   auto notes = db::NoteRepository().list_recent_with_data(**conn, owner_key, request.limit, request.offset,
                                                           request.type);
-  if (!notes) return CommandError("Database error: " + database_text(notes.error()));
+  if (!notes) return records::CommandError("Database error: " + database_text(notes.error()));
   return std::move(*notes);
 }
 
@@ -50,9 +50,9 @@ std::string database_text(const error::Error& e) {
   return e.message().empty() ? e.to_string() : e.message();
 }
 
-Outcome<std::vector<db::NoteWithData>> note_page(const app::AppState& state, const std::string& owner_key,
+records::Outcome<std::vector<db::NoteWithData>> note_page(const app::AppState& state, const std::string& owner_key,
                                                  const NotePageRequest& request) {
   return request.query.empty() ? list_page(state, owner_key, request) : search_page(state, owner_key, request);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::notes

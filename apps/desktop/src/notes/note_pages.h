@@ -13,7 +13,7 @@
 #include "records/outcome.h"
 #include "orlix/db/repository/notes.h"
 
-namespace orlix::commands {
+namespace orlix::notes {
 
 struct NotePageRequest {
   std::string_view query;  // trimmed; empty lists the recent notes
@@ -24,10 +24,10 @@ struct NotePageRequest {
 
 // The page, newest first without a query, best match first with one; a hit without data is left out. A failed
 // list read is "Database error: " and the database layer's own text.
-Outcome<std::vector<db::NoteWithData>> note_page(const app::AppState& state, const std::string& owner_key,
+records::Outcome<std::vector<db::NoteWithData>> note_page(const app::AppState& state, const std::string& owner_key,
                                                  const NotePageRequest& request);
 
 // The database layer's own text of a failure (without the shared error's "Database error: " prefix).
 std::string database_text(const error::Error& e);
 
-}  // namespace orlix::commands
+}  // namespace orlix::notes

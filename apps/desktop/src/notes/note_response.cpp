@@ -4,7 +4,7 @@
 #include "orlix/db/enum_texts.h"
 #include "orlix/json/writer.h"
 
-namespace orlix::commands::types {
+namespace orlix::notes::types {
 
 NoteResponse note_with_data_to_response(db::NoteWithData note, std::vector<std::string> tags,
                                         std::int32_t action_item_count, std::int64_t recording_count,
@@ -73,4 +73,4 @@ std::string transcript_response_to_json(const TranscriptResponse& transcript) {
   return out;
 }
 
-}  // namespace orlix::commands::types
+}  // namespace orlix::notes::types

@@ -19,7 +19,7 @@
 #include "orlix/db/entities/note.h"
 #include "orlix/db/repository/notes.h"
 
-namespace orlix::commands::types {
+namespace orlix::notes::types {
 
 struct NoteResponse {
   std::int64_t id = 0;
@@ -62,4 +62,4 @@ std::string note_response_to_json(const NoteResponse& note);
 void json_write_transcript_response(std::string& out, const TranscriptResponse& transcript);
 std::string transcript_response_to_json(const TranscriptResponse& transcript);
 
-}  // namespace orlix::commands::types
+}  // namespace orlix::notes::types

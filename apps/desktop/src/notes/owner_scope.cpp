@@ -4,7 +4,7 @@
 #include "orlix/core/log.h"
 #include "orlix/db/repository/owner_scope.h"
 
-namespace orlix::commands {
+namespace orlix::notes {
 
 Status ensure_local_owner_scope(db::ConnectionPool& db, std::string_view owner_key,
                                 std::span<const std::string> alias_keys) {
@@ -16,4 +16,4 @@ Status ensure_local_owner_scope(db::ConnectionPool& db, std::string_view owner_k
   return ok();
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::notes

@@ -12,10 +12,10 @@
 #include "orlix/core/result.h"
 #include "orlix/db/connection_pool.h"
 
-namespace orlix::commands {
+namespace orlix::notes {
 
 // Fails with the database error (its display text is what callers report).
 Status ensure_local_owner_scope(db::ConnectionPool& db, std::string_view owner_key,
                                 std::span<const std::string> alias_keys);
 
-}  // namespace orlix::commands
+}  // namespace orlix::notes

@@ -2,7 +2,7 @@
 
 #include "orlix/json/writer.h"
 
-namespace orlix::commands::types {
+namespace orlix::notes::types {
 
 void json_write_segment_list(std::string& out, const std::vector<SegmentResponse>& segments) {
   out += '[';
@@ -21,4 +21,4 @@ void json_write_segment_list(std::string& out, const std::vector<SegmentResponse
   out += ']';
 }
 
-}  // namespace orlix::commands::types
+}  // namespace orlix::notes::types

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace orlix::commands::types {
+namespace orlix::notes::types {
 
 struct SegmentResponse {
   std::uint64_t start_ms = 0;
@@ -22,4 +22,4 @@ struct SegmentResponse {
 // Appends the segments to `out` as a JSON array in list order.
 void json_write_segment_list(std::string& out, const std::vector<SegmentResponse>& segments);
 
-}  // namespace orlix::commands::types
+}  // namespace orlix::notes::types

@@ -62,7 +62,7 @@ std::optional<time::TimeOfDay> parse_hour_minute(std::string_view text) {
 }
 
 bool is_within_quiet_hours(time::Timestamp now, std::chrono::seconds utc_offset,
-                           const commands::NotificationSettings& settings) {
+                           const records::NotificationSettings& settings) {
   if (!settings.quiet_hours_start || !settings.quiet_hours_end) return false;
   const auto start = parse_hour_minute(*settings.quiet_hours_start);
   const auto end = parse_hour_minute(*settings.quiet_hours_end);
@@ -81,7 +81,7 @@ time::Date week_monday(time::Date date) {
   return time::Date(day - std::chrono::days(from_monday));
 }
 
-time::Timestamp weekly_review_moment(time::Timestamp now, const commands::NotificationSettings& settings) {
+time::Timestamp weekly_review_moment(time::Timestamp now, const records::NotificationSettings& settings) {
   const Weekday weekday = parse_weekday(settings.weekly_review_day).value_or(0);
   const time::TimeOfDay at =
       parse_hour_minute(settings.weekly_review_time).value_or(time::TimeOfDay{std::chrono::hours(9)});

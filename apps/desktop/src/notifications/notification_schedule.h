@@ -25,7 +25,7 @@ std::optional<time::TimeOfDay> parse_hour_minute(std::string_view text);
 // Whether `now` (UTC, with the local offset at that instant) lies in the settings' quiet hours. No quiet hours
 // when either bound is absent or not "%H:%M", or when both are equal; start later than end wraps past midnight.
 bool is_within_quiet_hours(time::Timestamp now, std::chrono::seconds utc_offset,
-                           const commands::NotificationSettings& settings);
+                           const records::NotificationSettings& settings);
 
 // The Monday of the ISO week of `date`.
 time::Date week_monday(time::Date date);
@@ -33,6 +33,6 @@ time::Date week_monday(time::Date date);
 // The UTC instant of this week's review: the configured weekday (Monday when it names none) of the ISO week of
 // `now`'s local date, at the configured time (09:00 when it is not "%H:%M"), in the local zone. `now` itself
 // when that local time is skipped or repeated by a clock change.
-time::Timestamp weekly_review_moment(time::Timestamp now, const commands::NotificationSettings& settings);
+time::Timestamp weekly_review_moment(time::Timestamp now, const records::NotificationSettings& settings);
 
 }  // namespace orlix::notifications

@@ -20,7 +20,7 @@
 namespace orlix::notifications {
 namespace {
 
-using commands::NotificationSettings;
+using records::NotificationSettings;
 
 // What a tick works for, read once at its start.
 struct TickContext {
@@ -31,14 +31,14 @@ struct TickContext {
 
 enum class ShowOutcome { Shown, AccountChanged };
 
-NotificationSettings read_settings(db::Connection& conn, const time::Clock& clock) {
-  auto stored = db::SettingsRepository(clock).get(conn, commands::kNotificationSettingsKey);
+records::NotificationSettings read_settings(db::Connection& conn, const time::Clock& clock) {
+  auto stored = db::SettingsRepository(clock).get(conn, records::kNotificationSettingsKey);
   if (!stored || !*stored) return {};
-  auto parsed = json::from_text<NotificationSettings>(**stored);
-  return parsed ? *parsed : NotificationSettings{};
+  auto parsed = json::from_text<records::NotificationSettings>(**stored);
+  return parsed ? *parsed : records::NotificationSettings{};
 }
 
-bool kind_switched_on(std::string_view type, const NotificationSettings& settings) {
+bool kind_switched_on(std::string_view type, const records::NotificationSettings& settings) {
   if (type == "task_reminder") return settings.task_reminders;
   if (type == "deadline_alert") return settings.deadline_alerts;
   if (type == "workout_reminder") return settings.workout_reminders;
@@ -63,7 +63,7 @@ Result<ShowOutcome> show_for_account(app::AppHandle& app, const TickContext& tic
 // The weekly review of the tick's account, when it is due and not yet shown this ISO week. A review whose show
 // failed keeps its row pending, and the next tick shows that same row instead of creating another.
 Status run_weekly_review(app::AppHandle& app, db::Connection& conn, const TickContext& tick,
-                         const NotificationSettings& settings) {
+                         const records::NotificationSettings& settings) {
   const time::Clock& clock = app.state->clock();
   const time::Timestamp now = clock.now();
   if (now < weekly_review_moment(now, settings)) return ok();
@@ -106,7 +106,7 @@ Status run_weekly_review(app::AppHandle& app, db::Connection& conn, const TickCo
 }
 
 Status deliver_pending(app::AppHandle& app, db::Connection& conn, const TickContext& tick,
-                       const NotificationSettings& settings) {
+                       const records::NotificationSettings& settings) {
   const time::Clock& clock = app.state->clock();
   const db::ActivityRepository activity(clock);
   auto due = activity.list_due_notifications(conn, tick.user_id, tick.owner_key, clock.now());
@@ -139,7 +139,7 @@ Status run_notification_tick(app::AppHandle& app) {
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
 
-  const NotificationSettings settings = read_settings(**conn, state.clock());
+  const records::NotificationSettings settings = read_settings(**conn, state.clock());
   if (!settings.enabled) return ok();
   const time::Timestamp now = state.clock().now();
   if (is_within_quiet_hours(now, time::to_local(now).utc_offset, settings)) return ok();

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "records/outcome.h"
+#include "projects/project_failure.h"
 #include "records/project_records.h"
 
-namespace orlix::commands {
+namespace orlix::projects {
 
 // In the database's order.
-Outcome<std::vector<ProjectResponse>> list_projects(const app::AppState& state);
+ProjectResult<std::vector<records::ProjectResponse>> list_projects(const app::AppState& state);
 // Active and green unless told otherwise.
-Outcome<ProjectResponse> create_project(const app::AppState& state, CreateProjectInput input);
-Outcome<ProjectResponse> update_project(const app::AppState& state, std::int64_t project_id, UpdateProjectInput input);
+ProjectResult<records::ProjectResponse> create_project(const app::AppState& state, records::CreateProjectInput input);
+ProjectResult<records::ProjectResponse> update_project(const app::AppState& state, std::int64_t project_id, records::UpdateProjectInput input);
 
-}  // namespace orlix::commands
+}  // namespace orlix::projects

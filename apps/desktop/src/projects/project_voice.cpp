@@ -17,7 +17,7 @@
 #include "tasks/spoken_request_extraction.h"
 #include "tasks/task_scope.h"
 
-namespace orlix::commands {
+namespace orlix::projects {
 namespace {
 
 constexpr std::string_view kProjectsTarget = "orlix_desktop_lib::commands::projects";
@@ -62,7 +62,7 @@ FoundCommands find_commands(const app::AppState& state, std::string_view text, s
   return found;
 }
 
-ProjectVoiceOperation failed_operation(const error::Error& e) {
+records::ProjectVoiceOperation failed_operation(const error::Error& e) {
   return {std::string(kFailedCommand), false, "Failed to apply operation: " + e.to_string(), std::nullopt};
 }
 
@@ -72,25 +72,25 @@ class CommandApplier {
   CommandApplier(db::Connection& conn, const tasks::TaskScope& scope, const time::Clock& clock)
       : conn_(conn), scope_(scope), projects_(clock) {}
 
-  ProjectVoiceOperation operator()(const CreateProject& c) const {
+  records::ProjectVoiceOperation operator()(const CreateProject& c) const {
     auto created = projects_.create(conn_, scope_.user_id, scope_.owner_key,
                                     {.name = c.name, .description = c.description});
     if (!created) return failed_operation(created.error());
     return {"create_project", true, fmt::format("Created project '{}'", created->name), created->id};
   }
 
-  ProjectVoiceOperation operator()(const RenameProject& c) const {
+  records::ProjectVoiceOperation operator()(const RenameProject& c) const {
     return change_found("rename_project", c.from, {.name = c.to}, [&](const db::project::Model& renamed) {
       return fmt::format("Renamed project '{}' to '{}'", c.from, renamed.name);
     });
   }
 
-  ProjectVoiceOperation operator()(const ArchiveProject& c) const {
+  records::ProjectVoiceOperation operator()(const ArchiveProject& c) const {
     return change_found("archive_project", c.name, {.status = db::ProjectStatus::Archived},
                         [](const db::project::Model& p) { return fmt::format("Archived project '{}'", p.name); });
   }
 
-  ProjectVoiceOperation operator()(const UpdateProjectDescription& c) const {
+  records::ProjectVoiceOperation operator()(const UpdateProjectDescription& c) const {
     return change_found("update_project_description", c.name, {.description = c.description},
                         [](const db::project::Model& p) { return fmt::format("Updated description for '{}'", p.name); });
   }
@@ -98,7 +98,7 @@ class CommandApplier {
  private:
   // Finds the project the spoken name stands for and writes `changes` to it.
   template <class Message>
-  ProjectVoiceOperation change_found(std::string_view command, const std::string& spoken,
+  records::ProjectVoiceOperation change_found(std::string_view command, const std::string& spoken,
                                      const db::ProjectChanges& changes, Message message) const {
     auto found = projects_.find_by_name(conn_, scope_.user_id, scope_.owner_key, spoken);
     if (!found) return failed_operation(found.error());
@@ -113,12 +113,12 @@ class CommandApplier {
   db::ProjectRepository projects_;
 };
 
-std::vector<ProjectVoiceOperation> apply_commands(const app::AppState& state, const VoiceScope& scope,
+std::vector<records::ProjectVoiceOperation> apply_commands(const app::AppState& state, const VoiceScope& scope,
                                                   const std::vector<ProjectVoiceCommand>& commands) {
-  std::vector<ProjectVoiceOperation> operations;
+  std::vector<records::ProjectVoiceOperation> operations;
   if (commands.empty()) return operations;
   auto conn = state.db()->acquire();
-  if (!conn) return std::vector<ProjectVoiceOperation>(commands.size(), failed_operation(conn.error()));
+  if (!conn) return std::vector<records::ProjectVoiceOperation>(commands.size(), failed_operation(conn.error()));
   const CommandApplier apply(**conn, scope.account, state.clock());
   for (const ProjectVoiceCommand& command : commands) operations.push_back(std::visit(apply, command));
   return operations;
@@ -131,20 +131,20 @@ bool same_account(const app::AppState& state, const VoiceScope& scope) {
 
 }  // namespace
 
-Outcome<ProjectVoiceResult> apply_project_voice_text(const app::AppState& state, std::string_view text,
+ProjectResult<records::ProjectVoiceResult> apply_project_voice_text(const app::AppState& state, std::string_view text,
                                                      std::stop_token stop) {
   const std::string_view trimmed = text::trim_white_space(text);
-  if (trimmed.empty()) return ProjectVoiceResult{.source = "empty"};
+  if (trimmed.empty()) return records::ProjectVoiceResult{.source = "empty"};
   const VoiceScope scope{tasks::task_scope_of(state), state.auth_store()->clerk_session_generation()};
   FoundCommands found = find_commands(state, trimmed, stop);
 
   const std::shared_ptr<std::shared_mutex> account_lock = state.auth_store()->session_transition_lock();
   std::shared_lock held(*account_lock);
-  if (!same_account(state, scope)) return CommandError(std::string(kProjectVoiceAccountChanged));
-  ProjectVoiceResult result{.source = std::string(found.source), .extracted_count = found.commands.size()};
+  if (!same_account(state, scope)) return ProjectFailure(ProjectFailureKind::AccountChanged, std::string(kProjectVoiceAccountChanged));
+  records::ProjectVoiceResult result{.source = std::string(found.source), .extracted_count = found.commands.size()};
   result.operations = apply_commands(state, scope, found.commands);
-  for (const ProjectVoiceOperation& op : result.operations) result.applied_count += op.success ? 1 : 0;
+  for (const records::ProjectVoiceOperation& op : result.operations) result.applied_count += op.success ? 1 : 0;
   return result;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::projects

@@ -5,7 +5,7 @@
 #include "orlix/core/ascii_case.h"
 #include "orlix/core/white_space.h"
 
-namespace orlix::commands::projects {
+namespace orlix::projects {
 namespace {
 
 constexpr std::size_t kShortestCommandLine = 15;
@@ -103,4 +103,4 @@ std::vector<ProjectVoiceCommand> fallback_project_voice_commands(std::string_vie
   return {};
 }
 
-}  // namespace orlix::commands::projects
+}  // namespace orlix::projects

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-namespace orlix::commands {
+namespace orlix::projects {
 
 struct CreateProject {
   std::string name;
@@ -36,7 +36,6 @@ struct UpdateProjectDescription {
 
 using ProjectVoiceCommand = std::variant<CreateProject, RenameProject, ArchiveProject, UpdateProjectDescription>;
 
-namespace projects {
 
 // The value written `key="value"` anywhere in `line` (the first such place; the key may end a longer word),
 // up to the next double quote, trimmed. None without the key, without a closing quote, or when blank.
@@ -52,5 +51,4 @@ std::optional<ProjectVoiceCommand> parse_project_voice_command(std::string_view 
 // quotes, single quotes, full stops and commas, in that order; none when no phrase occurs or nothing is left.
 std::vector<ProjectVoiceCommand> fallback_project_voice_commands(std::string_view text);
 
-}  // namespace projects
-}  // namespace orlix::commands
+}  // namespace orlix::projects

@@ -12,7 +12,7 @@
 #include "orlix/json/record.h"
 #include "orlix/tasks/proposed_task_action.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct ActionPlanResponse {
   std::optional<std::string> plan_id;  // absent when no action was accepted
@@ -29,7 +29,7 @@ struct ActionApplyResult {
   std::optional<std::string> detail;  // why it was not applied
 };
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
@@ -50,16 +50,16 @@ struct Record<tasks::ProposedTaskAction> {
 };
 
 template <>
-struct Record<commands::ActionPlanResponse> {
-  using T = commands::ActionPlanResponse;
+struct Record<records::ActionPlanResponse> {
+  using T = records::ActionPlanResponse;
   static constexpr std::string_view name = "ActionPlanResponse";
   static constexpr auto fields = std::tuple{optional("planId", &T::plan_id), required("summary", &T::summary),
                                             required("actions", &T::actions), required("rejected", &T::rejected)};
 };
 
 template <>
-struct Record<commands::ActionApplyResult> {
-  using T = commands::ActionApplyResult;
+struct Record<records::ActionApplyResult> {
+  using T = records::ActionApplyResult;
   static constexpr std::string_view name = "ActionApplyResult";
   static constexpr auto fields =
       std::tuple{required("actionId", &T::action_id), required("kind", &T::kind),

@@ -11,11 +11,11 @@
 #include "orlix/fitness/add_set_input.h"
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 using AddSetInput = fitness::AddSetInput;
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 

@@ -2,7 +2,7 @@
 
 #include "orlix/core/utf8.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 std::string redact_if_needed(std::string_view text, bool redact) {
   return redact ? std::string(kRedactedText) : std::string(text);
@@ -16,4 +16,4 @@ std::string capture_title(std::string_view transcript) {
   return std::string(line.substr(0, pos));
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace orlix::commands {
+namespace orlix::records {
 
 inline constexpr std::string_view kRedactedText = "[REDACTED]";
 inline constexpr std::size_t kCaptureTitleChars = 100;
@@ -22,4 +22,4 @@ std::string redact_if_needed(std::string_view text, bool redact);
 // 100 characters.
 std::string capture_title(std::string_view transcript);
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

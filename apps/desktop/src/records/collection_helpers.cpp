@@ -1,6 +1,6 @@
 #include "records/collection_helpers.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 namespace {
 
 // `convert` of each row, in order.
@@ -67,4 +67,4 @@ std::vector<std::string_view> transcription_texts(const std::vector<db::transcri
   return out;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -27,7 +27,7 @@
 #include "orlix/db/entities/transcription.h"
 #include "orlix/fitness/workout_set.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 inline constexpr std::string_view kWorkoutSetNotFoundAfterInsert = "Workout set not found after insert";
 
@@ -97,4 +97,4 @@ std::optional<T> take_locked_slot(std::unique_lock<std::mutex> lock, std::option
   return value;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

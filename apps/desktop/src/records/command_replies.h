@@ -13,7 +13,7 @@
 
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 // The reply of get_privacy_config and update_privacy_config.
 struct PrivacyConfigResponse {
@@ -81,13 +81,13 @@ struct MemoryCapture {
   std::string excerpt;
 };
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::PrivacyConfigResponse> {
-  using T = commands::PrivacyConfigResponse;
+struct Record<records::PrivacyConfigResponse> {
+  using T = records::PrivacyConfigResponse;
   static constexpr std::string_view name = "PrivacyConfigResponse";
   static constexpr auto fields = std::tuple{
       required("redactMode", &T::redact_mode),       required("disableMemory", &T::disable_memory),
@@ -97,8 +97,8 @@ struct Record<commands::PrivacyConfigResponse> {
 };
 
 template <>
-struct Record<commands::PRResponse> {
-  using T = commands::PRResponse;
+struct Record<records::PRResponse> {
+  using T = records::PRResponse;
   static constexpr std::string_view name = "PRResponse";
   static constexpr auto fields = std::tuple{
       required("id", &T::id),
@@ -114,16 +114,16 @@ struct Record<commands::PRResponse> {
 };
 
 template <>
-struct Record<commands::CsvExportResponse> {
-  using T = commands::CsvExportResponse;
+struct Record<records::CsvExportResponse> {
+  using T = records::CsvExportResponse;
   static constexpr std::string_view name = "CsvExportResponse";
   static constexpr auto fields =
       std::tuple{required("csv", &T::csv), required("row_count", &T::row_count), required("filename", &T::filename)};
 };
 
 template <class Transcript>
-struct Record<commands::RecordingTranscriptionResponse<Transcript>> {
-  using T = commands::RecordingTranscriptionResponse<Transcript>;
+struct Record<records::RecordingTranscriptionResponse<Transcript>> {
+  using T = records::RecordingTranscriptionResponse<Transcript>;
   static constexpr std::string_view name = "RecordingTranscriptionResponse";
   static constexpr auto fields = std::tuple{required("filePath", &T::file_path),
                                             required("durationMs", &T::duration_ms),
@@ -132,23 +132,23 @@ struct Record<commands::RecordingTranscriptionResponse<Transcript>> {
 };
 
 template <>
-struct Record<commands::ActivityTrend> {
-  using T = commands::ActivityTrend;
+struct Record<records::ActivityTrend> {
+  using T = records::ActivityTrend;
   static constexpr std::string_view name = "ActivityTrend";
   static constexpr auto fields = std::tuple{required("count", &T::count),
                                             required("change_percent", &T::change_percent), required("trend", &T::trend)};
 };
 
 template <>
-struct Record<commands::CompletionRatePoint> {
-  using T = commands::CompletionRatePoint;
+struct Record<records::CompletionRatePoint> {
+  using T = records::CompletionRatePoint;
   static constexpr std::string_view name = "CompletionRatePoint";
   static constexpr auto fields = std::tuple{required("date", &T::date), required("rate", &T::rate)};
 };
 
 template <>
-struct Record<commands::ActivityStreaks> {
-  using T = commands::ActivityStreaks;
+struct Record<records::ActivityStreaks> {
+  using T = records::ActivityStreaks;
   static constexpr std::string_view name = "ActivityStreaks";
   static constexpr auto fields = std::tuple{required("task_completion", &T::task_completion),
                                             required("workout", &T::workout),
@@ -156,8 +156,8 @@ struct Record<commands::ActivityStreaks> {
 };
 
 template <>
-struct Record<commands::MemoryCapture> {
-  using T = commands::MemoryCapture;
+struct Record<records::MemoryCapture> {
+  using T = records::MemoryCapture;
   static constexpr std::string_view name = "MemoryCapture";
   static constexpr auto fields = std::tuple{required("id", &T::id),
                                             required("title", &T::title),

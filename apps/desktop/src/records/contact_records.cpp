@@ -7,7 +7,7 @@
 #include "orlix/db/enum_texts.h"
 #include "records/parsed_text.h"
 
-namespace orlix::commands::contacts {
+namespace orlix::records::contacts {
 
 ContactResponse contact_to_response(db::contact::Model row) {
   return ContactResponse{
@@ -32,4 +32,4 @@ std::string_view mentioned_name(std::string_view name_or_mention) {
   return first_kept == std::string_view::npos ? std::string_view() : name.substr(first_kept);
 }
 
-}  // namespace orlix::commands::contacts
+}  // namespace orlix::records::contacts

@@ -13,7 +13,7 @@
 #include "orlix/db/entities/contact.h"
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct ContactResponse {
   std::int64_t id = 0;
@@ -47,13 +47,13 @@ std::optional<db::PreferredChannel> parse_channel(std::string_view text);
 std::string_view mentioned_name(std::string_view name_or_mention);
 
 }  // namespace contacts
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::ContactResponse> {
-  using T = commands::ContactResponse;
+struct Record<records::ContactResponse> {
+  using T = records::ContactResponse;
   static constexpr std::string_view name = "ContactResponse";
   static constexpr auto fields = std::tuple{
       required("id", &T::id),
@@ -68,8 +68,8 @@ struct Record<commands::ContactResponse> {
 };
 
 template <>
-struct Record<commands::CreateContactInput> {
-  using T = commands::CreateContactInput;
+struct Record<records::CreateContactInput> {
+  using T = records::CreateContactInput;
   static constexpr std::string_view name = "CreateContactInput";
   static constexpr auto fields = std::tuple{
       required("name", &T::name),

@@ -1,6 +1,6 @@
 #include "records/core_extraction.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 std::string_view source_label(CoreExtractionSource source) {
   switch (source) {
@@ -14,4 +14,4 @@ std::string_view source_label(CoreExtractionSource source) {
   return "heuristic";
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

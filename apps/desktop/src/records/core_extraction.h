@@ -15,7 +15,7 @@
 #include "orlix/ai/workout_data.h"
 #include "orlix/db/sql_value.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 // Who extracted a capture's structured data: the backend, the local model, or the rule-based extraction.
 enum class CoreExtractionSource { Cloud, Local, Heuristic };
@@ -37,4 +37,4 @@ struct CoreExtraction {
   std::optional<db::Blob> embedding;  // the local stage's passage embedding, in its stored byte form
 };
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

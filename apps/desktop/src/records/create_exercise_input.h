@@ -8,7 +8,7 @@
 
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct CreateExerciseInput {
   std::string name;
@@ -16,13 +16,13 @@ struct CreateExerciseInput {
   std::optional<std::string> equipment;
 };
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::CreateExerciseInput> {
-  using T = commands::CreateExerciseInput;
+struct Record<records::CreateExerciseInput> {
+  using T = records::CreateExerciseInput;
   static constexpr std::string_view name = "CreateExerciseInput";
   static constexpr auto fields = std::tuple{required("name", &T::name), optional("category", &T::category),
                                             optional("equipment", &T::equipment)};

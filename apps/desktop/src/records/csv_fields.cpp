@@ -4,7 +4,7 @@
 #include <chrono>
 #include <system_error>
 
-namespace orlix::commands::exports {
+namespace orlix::records::exports {
 
 std::string escape_csv_field(std::string_view text) {
   if (text.find_first_of(",\"\n\r") == std::string_view::npos) return std::string(text);
@@ -46,4 +46,4 @@ void append_fixed(std::string& out, float v, std::optional<int> decimals) {
   if (written.ec == std::errc()) out.append(buffer, written.ptr);
 }
 
-}  // namespace orlix::commands::exports
+}  // namespace orlix::records::exports

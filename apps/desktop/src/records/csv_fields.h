@@ -14,7 +14,7 @@
 
 #include "orlix/core/timestamp.h"
 
-namespace orlix::commands::exports {
+namespace orlix::records::exports {
 
 // The text enclosed in double quotes, each double quote inside doubled, when it holds a comma, a double quote,
 // a line feed or a carriage return (a bare one ends the record for most readers); otherwise an unchanged copy.
@@ -88,4 +88,4 @@ class CsvLine {
   bool first_ = true;
 };
 
-}  // namespace orlix::commands::exports
+}  // namespace orlix::records::exports

@@ -9,7 +9,7 @@
 
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct FrontmostAppInfo {
   std::optional<std::string> name;
@@ -24,20 +24,20 @@ struct ContextSnapshot {
   friend bool operator==(const ContextSnapshot&, const ContextSnapshot&) = default;
 };
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::FrontmostAppInfo> {
-  using T = commands::FrontmostAppInfo;
+struct Record<records::FrontmostAppInfo> {
+  using T = records::FrontmostAppInfo;
   static constexpr std::string_view name = "FrontmostAppInfo";
   static constexpr auto fields = std::tuple{optional("name", &T::name), optional("bundleId", &T::bundle_id)};
 };
 
 template <>
-struct Record<commands::ContextSnapshot> {
-  using T = commands::ContextSnapshot;
+struct Record<records::ContextSnapshot> {
+  using T = records::ContextSnapshot;
   static constexpr std::string_view name = "ContextSnapshot";
   static constexpr auto fields =
       std::tuple{required("frontmostApp", &T::frontmost_app), optional("clipboardText", &T::clipboard_text),

@@ -3,7 +3,7 @@
 #include "records/parsed_text.h"
 #include "orlix/db/enum_texts.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 DictationEntry dictation_entry_from(const db::dictation::Model& row) {
   return {.id = row.id,
@@ -22,4 +22,4 @@ DictationEntry dictation_entry_from(const db::dictation::Model& row) {
           .model = row.model};
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -12,7 +12,7 @@
 #include "orlix/db/entities/dictation.h"
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct DictationEntry {
   std::int64_t id = 0;
@@ -41,13 +41,13 @@ struct DictationAppSummary {
   friend bool operator==(const DictationAppSummary&, const DictationAppSummary&) = default;
 };
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::DictationEntry> {
-  using T = commands::DictationEntry;
+struct Record<records::DictationEntry> {
+  using T = records::DictationEntry;
   static constexpr std::string_view name = "DictationEntry";
   static constexpr auto fields = std::tuple{
       required("id", &T::id),
@@ -67,8 +67,8 @@ struct Record<commands::DictationEntry> {
 };
 
 template <>
-struct Record<commands::DictationAppSummary> {
-  using T = commands::DictationAppSummary;
+struct Record<records::DictationAppSummary> {
+  using T = records::DictationAppSummary;
   static constexpr std::string_view name = "DictationAppSummary";
   static constexpr auto fields =
       std::tuple{required("name", &T::name), optional("bundleId", &T::bundle_id), required("count", &T::count)};

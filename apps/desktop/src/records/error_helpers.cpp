@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace orlix::commands {
+namespace orlix::records {
 
 TextOr<std::string> contact_email_or_error(const db::contact::Model& contact) {
   return value_or_text(contact.email, "Contact has no email");
@@ -27,4 +27,4 @@ Result<std::uint64_t> nonzero_or_error(std::uint64_t value, error::Error prepare
   return value;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

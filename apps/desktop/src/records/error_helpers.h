@@ -14,7 +14,7 @@
 #include "orlix/core/result.h"
 #include "orlix/db/entities/contact.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 // Failures shown to the user as they are.
 TextOr<std::string> contact_email_or_error(const db::contact::Model& contact);  // "Contact has no email"
@@ -50,4 +50,4 @@ Result<T> value_or_error(std::optional<T> value, error::Error prepared) {
 // A non-zero count, or the prepared error.
 Result<std::uint64_t> nonzero_or_error(std::uint64_t value, error::Error prepared);
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -3,7 +3,7 @@
 #include "orlix/core/ascii_case.h"
 #include "orlix/core/white_space.h"
 
-namespace orlix::commands::dictation {
+namespace orlix::records {
 
 bool push_unique_extraction_item(std::set<std::string>& seen, std::vector<ai::Tag>& tags, std::string_view name,
                                  ai::TagCategory category, float confidence) {
@@ -14,4 +14,4 @@ bool push_unique_extraction_item(std::set<std::string>& seen, std::vector<ai::Ta
   return true;
 }
 
-}  // namespace orlix::commands::dictation
+}  // namespace orlix::records

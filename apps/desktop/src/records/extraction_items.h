@@ -12,11 +12,11 @@
 
 #include "orlix/ai/extraction_result.h"
 
-namespace orlix::commands::dictation {
+namespace orlix::records {
 
 // Appends a tag with the trimmed name, the category and the confidence, unless the trimmed name is empty or its
 // key (the trimmed name with A-Z lower-cased) is already in `seen`; the key is added to `seen`. True when added.
 bool push_unique_extraction_item(std::set<std::string>& seen, std::vector<ai::Tag>& tags, std::string_view name,
                                  ai::TagCategory category, float confidence);
 
-}  // namespace orlix::commands::dictation
+}  // namespace orlix::records

@@ -4,7 +4,7 @@
 
 #include "orlix/core/timestamp.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 namespace {
 
 std::string instant_text(time::Timestamp ts) { return time::format_timestamp(ts, time::UtcDesignator::PlusZero); }
@@ -65,4 +65,4 @@ PRResponse pr_response(fitness::personal_record::Model row) {
   };
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -19,7 +19,7 @@
 #include "orlix/fitness/workout_session.h"
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct SessionResponse {
   std::int64_t id = 0;
@@ -52,13 +52,13 @@ ExerciseResponse exercise_response(fitness::exercise::Model row);
 // `record_type` takes its export name; `previous_value` is not carried.
 PRResponse pr_response(fitness::personal_record::Model row);
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::SessionResponse> {
-  using T = commands::SessionResponse;
+struct Record<records::SessionResponse> {
+  using T = records::SessionResponse;
   static constexpr std::string_view name = "SessionResponse";
   static constexpr auto fields = std::tuple{
       required("id", &T::id),
@@ -74,8 +74,8 @@ struct Record<commands::SessionResponse> {
 };
 
 template <>
-struct Record<commands::ExerciseResponse> {
-  using T = commands::ExerciseResponse;
+struct Record<records::ExerciseResponse> {
+  using T = records::ExerciseResponse;
   static constexpr std::string_view name = "ExerciseResponse";
   static constexpr auto fields = std::tuple{
       required("id", &T::id),

@@ -9,11 +9,11 @@
 #include "orlix/core/result.h"
 #include "orlix/json/convert.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 // The ids in the order given, duplicates kept; each must be an integer within the signed 64-bit range.
 inline Result<std::vector<std::int64_t>> vec_i64_from_value(const json::Value& value) {
   return json::from_value<std::vector<std::int64_t>>(value);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -6,7 +6,7 @@
 
 #include "orlix/json/convert.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 std::optional<json::Value> parse_json_value_opt(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
@@ -20,4 +20,4 @@ std::string json_text_or_empty_object(Result<std::string> written) {
   return std::move(*written);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -10,7 +10,7 @@
 #include "orlix/core/result.h"
 #include "orlix/json/value.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 // The text as a JSON value (nothing but white space may follow it); none when the text is absent or does not
 // parse (the error is dropped).
@@ -19,4 +19,4 @@ std::optional<json::Value> parse_json_value_opt(std::optional<std::string_view> 
 // The written text, or "{}" when writing failed (the error is dropped).
 std::string json_text_or_empty_object(Result<std::string> written);
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

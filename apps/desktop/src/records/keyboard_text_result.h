@@ -8,7 +8,7 @@
 
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct KeyboardTextResult {
   std::string content_type;  // lower case: "email", "sms", "note", "code", "command" or "other"
@@ -20,13 +20,13 @@ struct KeyboardTextResult {
   friend bool operator==(const KeyboardTextResult&, const KeyboardTextResult&) = default;
 };
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::KeyboardTextResult> {
-  using T = commands::KeyboardTextResult;
+struct Record<records::KeyboardTextResult> {
+  using T = records::KeyboardTextResult;
   static constexpr std::string_view name = "KeyboardTextResult";
   static constexpr auto fields =
       std::tuple{required("contentType", &T::content_type), required("formattedText", &T::formatted_text),

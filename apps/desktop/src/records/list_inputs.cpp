@@ -2,10 +2,10 @@
 
 #include "orlix/core/lowercase.h"
 
-namespace orlix::commands::lists {
+namespace orlix::records::lists {
 
 db::ListType parse_list_type(std::string_view text) {
   return db::enum_texts(db::ListType{}).find(text::to_lowercase(text)).value_or(db::ListType::General);
 }
 
-}  // namespace orlix::commands::lists
+}  // namespace orlix::records::lists

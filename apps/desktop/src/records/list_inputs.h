@@ -16,7 +16,7 @@
 #include "orlix/json/tuple_codec.h"
 #include "records/list_item_orders.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct CreateListInput {
   std::string name;
@@ -41,13 +41,13 @@ namespace lists {
 db::ListType parse_list_type(std::string_view text);
 
 }  // namespace lists
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::CreateListInput> {
-  using T = commands::CreateListInput;
+struct Record<records::CreateListInput> {
+  using T = records::CreateListInput;
   static constexpr std::string_view name = "CreateListInput";
   static constexpr auto fields = std::tuple{
       required("name", &T::name),
@@ -58,8 +58,8 @@ struct Record<commands::CreateListInput> {
 };
 
 template <>
-struct Record<commands::AddItemInput> {
-  using T = commands::AddItemInput;
+struct Record<records::AddItemInput> {
+  using T = records::AddItemInput;
   static constexpr std::string_view name = "AddItemInput";
   static constexpr auto fields = std::tuple{
       required("text", &T::text),
@@ -68,8 +68,8 @@ struct Record<commands::AddItemInput> {
 };
 
 template <>
-struct Record<commands::ReorderItemsInput> {
-  using T = commands::ReorderItemsInput;
+struct Record<records::ReorderItemsInput> {
+  using T = records::ReorderItemsInput;
   static constexpr std::string_view name = "ReorderItemsInput";
   static constexpr auto fields = std::tuple{required("orders", &T::orders)};
 };

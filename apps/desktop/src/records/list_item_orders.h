@@ -12,7 +12,7 @@
 #include "orlix/json/convert.h"
 #include "orlix/json/tuple_codec.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 // (list item id, position)
 using ReorderPair = std::pair<std::int64_t, std::int32_t>;
@@ -23,4 +23,4 @@ inline Result<std::vector<ReorderPair>> reorder_pairs_from_value(const json::Val
   return json::from_value<std::vector<ReorderPair>>(value);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

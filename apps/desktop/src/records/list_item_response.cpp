@@ -6,7 +6,7 @@
 #include "records/collection_helpers.h"
 #include "records/parsed_text.h"
 
-namespace orlix::commands::lists {
+namespace orlix::records::lists {
 
 ListItemResponse item_to_response(db::list_item::Model row) {
   return ListItemResponse{
@@ -33,4 +33,4 @@ ListWithItemsResponse with_items(db::list::Model list, std::vector<db::list_item
   };
 }
 
-}  // namespace orlix::commands::lists
+}  // namespace orlix::records::lists

@@ -14,7 +14,7 @@
 #include "orlix/json/record.h"
 #include "records/list_response.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct ListItemResponse {
   std::int64_t id = 0;
@@ -42,13 +42,13 @@ ListItemResponse item_to_response(db::list_item::Model row);
 ListWithItemsResponse with_items(db::list::Model list, std::vector<db::list_item::Model> items);
 
 }  // namespace lists
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::ListItemResponse> {
-  using T = commands::ListItemResponse;
+struct Record<records::ListItemResponse> {
+  using T = records::ListItemResponse;
   static constexpr std::string_view name = "ListItemResponse";
   static constexpr auto fields = std::tuple{
       required("id", &T::id),
@@ -63,8 +63,8 @@ struct Record<commands::ListItemResponse> {
 };
 
 template <>
-struct Record<commands::ListWithItemsResponse> {
-  using T = commands::ListWithItemsResponse;
+struct Record<records::ListWithItemsResponse> {
+  using T = records::ListWithItemsResponse;
   static constexpr std::string_view name = "ListWithItemsResponse";
   static constexpr auto fields = std::tuple{
       required("list", &T::list),

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace orlix::commands {
+namespace orlix::records {
 
 ListResponse list_response(db::list::Model row) {
   std::optional<std::string> updated_at;
@@ -18,4 +18,4 @@ ListResponse list_response(db::list::Model row) {
   };
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -11,7 +11,7 @@
 #include "orlix/db/entities/list.h"
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct ListResponse {
   std::int64_t id = 0;
@@ -25,13 +25,13 @@ struct ListResponse {
 
 ListResponse list_response(db::list::Model row);
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::ListResponse> {
-  using T = commands::ListResponse;
+struct Record<records::ListResponse> {
+  using T = records::ListResponse;
   static constexpr std::string_view name = "ListResponse";
   static constexpr auto fields = std::tuple{
       required("id", &T::id),

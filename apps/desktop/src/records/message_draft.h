@@ -8,7 +8,7 @@
 
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct MessageDraft {
   enum class Kind { Email, Sms };
@@ -18,18 +18,18 @@ struct MessageDraft {
   std::string body;
 };
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Enum<commands::MessageDraft::Kind> {
+struct Enum<records::MessageDraft::Kind> {
   static constexpr std::string_view names[] = {"email", "sms"};
 };
 
 template <>
-struct Record<commands::MessageDraft> {
-  using T = commands::MessageDraft;
+struct Record<records::MessageDraft> {
+  using T = records::MessageDraft;
   static constexpr std::string_view name = "MessageDraft";
   static constexpr auto fields = std::tuple{
       required("type", &T::kind),

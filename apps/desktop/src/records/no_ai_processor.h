@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-namespace orlix::commands {
+namespace orlix::records {
 
 inline constexpr std::string_view kNoAiProcessorText = "AI processor not available";
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

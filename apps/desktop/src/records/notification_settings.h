@@ -12,7 +12,7 @@
 
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 inline constexpr const char* kNotificationSettingsKey = "notification_settings";
 
@@ -29,13 +29,13 @@ struct NotificationSettings {
   std::optional<std::string> quiet_hours_end = "08:00";
 };
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::NotificationSettings> {
-  using T = commands::NotificationSettings;
+struct Record<records::NotificationSettings> {
+  using T = records::NotificationSettings;
   static constexpr std::string_view name = "NotificationSettings";
   // The defaults repeat those of the struct so that a missing key reads as the default record's value.
   static constexpr auto fields = std::tuple{

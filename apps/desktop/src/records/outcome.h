@@ -16,7 +16,7 @@
 #include "orlix/json/value.h"
 #include "orlix/json/writer.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 // The failure of a command: exactly the text the front end receives.
 class CommandError {
@@ -76,4 +76,4 @@ class [[nodiscard]] Outcome {
 
 using Reply = Outcome<JsonText>;
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -12,7 +12,7 @@
 #include "orlix/json/codec.h"
 #include "orlix/json/writer.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 // Parse: std::optional<V>(std::string_view), none for a text it does not accept; Format: V to its text. The
 // member is std::optional<V>.
@@ -57,4 +57,4 @@ inline std::optional<std::string> optional_utc_instant_text(const std::optional<
   return instant ? std::optional<std::string>(utc_instant_text(*instant)) : std::nullopt;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -5,7 +5,7 @@
 #include "orlix/core/lowercase.h"
 #include "records/parsed_text.h"
 
-namespace orlix::commands::projects {
+namespace orlix::records::projects {
 namespace {
 
 std::string_view variant_text(db::ProjectStatus status) {
@@ -51,4 +51,4 @@ std::optional<db::ProjectHealth> parse_health(std::string_view text) {
   return db::enum_texts(db::ProjectHealth{}).find(text::to_lowercase(text));
 }
 
-}  // namespace orlix::commands::projects
+}  // namespace orlix::records::projects

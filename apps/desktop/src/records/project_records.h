@@ -15,7 +15,7 @@
 #include "orlix/db/entities/project.h"
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct ProjectResponse {
   std::int64_t id = 0;
@@ -72,13 +72,13 @@ std::optional<db::ProjectStatus> parse_status(std::string_view text);
 std::optional<db::ProjectHealth> parse_health(std::string_view text);
 
 }  // namespace projects
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::ProjectResponse> {
-  using T = commands::ProjectResponse;
+struct Record<records::ProjectResponse> {
+  using T = records::ProjectResponse;
   static constexpr std::string_view name = "ProjectResponse";
   static constexpr auto fields = std::tuple{
       required("id", &T::id),
@@ -94,8 +94,8 @@ struct Record<commands::ProjectResponse> {
 };
 
 template <>
-struct Record<commands::RecentProjectNote> {
-  using T = commands::RecentProjectNote;
+struct Record<records::RecentProjectNote> {
+  using T = records::RecentProjectNote;
   static constexpr std::string_view name = "RecentProjectNote";
   static constexpr auto fields = std::tuple{
       required("id", &T::id),
@@ -106,8 +106,8 @@ struct Record<commands::RecentProjectNote> {
 };
 
 template <>
-struct Record<commands::ProjectStatusResponse> {
-  using T = commands::ProjectStatusResponse;
+struct Record<records::ProjectStatusResponse> {
+  using T = records::ProjectStatusResponse;
   static constexpr std::string_view name = "ProjectStatusResponse";
   static constexpr auto fields = std::tuple{
       required("project", &T::project),
@@ -118,8 +118,8 @@ struct Record<commands::ProjectStatusResponse> {
 };
 
 template <>
-struct Record<commands::CreateProjectInput> {
-  using T = commands::CreateProjectInput;
+struct Record<records::CreateProjectInput> {
+  using T = records::CreateProjectInput;
   static constexpr std::string_view name = "CreateProjectInput";
   static constexpr auto fields = std::tuple{
       required("name", &T::name),
@@ -131,8 +131,8 @@ struct Record<commands::CreateProjectInput> {
 };
 
 template <>
-struct Record<commands::UpdateProjectInput> {
-  using T = commands::UpdateProjectInput;
+struct Record<records::UpdateProjectInput> {
+  using T = records::UpdateProjectInput;
   static constexpr std::string_view name = "UpdateProjectInput";
   static constexpr auto fields = std::tuple{
       optional("name", &T::name),

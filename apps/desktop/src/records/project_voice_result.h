@@ -10,7 +10,7 @@
 
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct ProjectVoiceOperation {
   std::string command;  // the command's name; "apply_project_voice" when a database call failed
@@ -26,13 +26,13 @@ struct ProjectVoiceResult {
   std::vector<ProjectVoiceOperation> operations;
 };
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::ProjectVoiceOperation> {
-  using T = commands::ProjectVoiceOperation;
+struct Record<records::ProjectVoiceOperation> {
+  using T = records::ProjectVoiceOperation;
   static constexpr std::string_view name = "ProjectVoiceOperation";
   static constexpr auto fields = std::tuple{
       required("command", &T::command),
@@ -43,8 +43,8 @@ struct Record<commands::ProjectVoiceOperation> {
 };
 
 template <>
-struct Record<commands::ProjectVoiceResult> {
-  using T = commands::ProjectVoiceResult;
+struct Record<records::ProjectVoiceResult> {
+  using T = records::ProjectVoiceResult;
   static constexpr std::string_view name = "ProjectVoiceResult";
   static constexpr auto fields = std::tuple{
       required("source", &T::source),

@@ -11,7 +11,7 @@
 
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct BriefingTopic {
   std::string title;
@@ -63,29 +63,29 @@ struct RecentBriefingResponse {
   BriefingCounts counts;
 };
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::BriefingTopic> {
-  using T = commands::BriefingTopic;
+struct Record<records::BriefingTopic> {
+  using T = records::BriefingTopic;
   static constexpr std::string_view name = "BriefingTopic";
   static constexpr auto fields =
       std::tuple{required("title", &T::title), required("summary", &T::summary), required("noteIds", &T::note_ids)};
 };
 
 template <>
-struct Record<commands::BriefingAttentionPoint> {
-  using T = commands::BriefingAttentionPoint;
+struct Record<records::BriefingAttentionPoint> {
+  using T = records::BriefingAttentionPoint;
   static constexpr std::string_view name = "BriefingAttentionPoint";
   static constexpr auto fields =
       std::tuple{required("kind", &T::kind), required("text", &T::text), required("noteIds", &T::note_ids)};
 };
 
 template <>
-struct Record<commands::BriefingSource> {
-  using T = commands::BriefingSource;
+struct Record<records::BriefingSource> {
+  using T = records::BriefingSource;
   static constexpr std::string_view name = "BriefingSource";
   static constexpr auto fields = std::tuple{required("id", &T::id), required("title", &T::title),
                                             optional("summary", &T::summary), required("noteType", &T::note_type),
@@ -93,8 +93,8 @@ struct Record<commands::BriefingSource> {
 };
 
 template <>
-struct Record<commands::FocusTask> {
-  using T = commands::FocusTask;
+struct Record<records::FocusTask> {
+  using T = records::FocusTask;
   static constexpr std::string_view name = "FocusTask";
   static constexpr auto fields = std::tuple{required("id", &T::id), required("title", &T::title),
                                             optional("dueDate", &T::due_date), required("priority", &T::priority),
@@ -102,16 +102,16 @@ struct Record<commands::FocusTask> {
 };
 
 template <>
-struct Record<commands::BriefingCounts> {
-  using T = commands::BriefingCounts;
+struct Record<records::BriefingCounts> {
+  using T = records::BriefingCounts;
   static constexpr std::string_view name = "BriefingCounts";
   static constexpr auto fields = std::tuple{required("captures", &T::captures), required("meetings", &T::meetings),
                                             required("workouts", &T::workouts), required("taskNotes", &T::task_notes)};
 };
 
 template <>
-struct Record<commands::RecentBriefingResponse> {
-  using T = commands::RecentBriefingResponse;
+struct Record<records::RecentBriefingResponse> {
+  using T = records::RecentBriefingResponse;
   static constexpr std::string_view name = "RecentBriefingResponse";
   static constexpr auto fields = std::tuple{
       required("days", &T::days),

@@ -9,9 +9,9 @@
 #include "orlix/fitness/workout_set.h"
 #include "orlix/tasks/task.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 std::string task_fingerprint(const tasks::task::Model& row);
 std::string workout_set_fingerprint(const fitness::workout_set::Model& row);
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -11,7 +11,7 @@
 #include "orlix/json/convert.h"
 #include "records/outcome.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 template <class T>
 std::string reply_body(const T& result) {
@@ -31,4 +31,4 @@ inline Reply null_reply_of(const Outcome<std::monostate>& done) {
   return JsonText::null();
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

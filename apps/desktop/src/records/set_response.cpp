@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace orlix::commands {
+namespace orlix::records {
 
 SetResponse set_response(fitness::workout_set::Model row) {
   return SetResponse{
@@ -42,4 +42,4 @@ SetResponse set_response(fitness::workout_set::Model row) {
   };
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -11,7 +11,7 @@
 #include "orlix/fitness/workout_set.h"
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct SetResponse {
   std::int64_t id = 0;
@@ -51,13 +51,13 @@ struct SetResponse {
 
 SetResponse set_response(fitness::workout_set::Model row);
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::SetResponse> {
-  using T = commands::SetResponse;
+struct Record<records::SetResponse> {
+  using T = records::SetResponse;
   static constexpr std::string_view name = "SetResponse";
   static constexpr auto fields = std::tuple{
       required("id", &T::id),

@@ -8,20 +8,20 @@
 
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct StartSessionInput {
   std::optional<std::string> name;
   std::optional<std::string> sport_type;
 };
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::StartSessionInput> {
-  using T = commands::StartSessionInput;
+struct Record<records::StartSessionInput> {
+  using T = records::StartSessionInput;
   static constexpr std::string_view name = "StartSessionInput";
   static constexpr auto fields = std::tuple{optional("name", &T::name), optional("sport_type", &T::sport_type)};
 };

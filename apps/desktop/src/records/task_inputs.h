@@ -19,7 +19,7 @@
 #include "records/parsed_text.h"
 #include "records/task_parsers.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 // A new task; it cannot be given a status or a due time here.
 struct CreateTaskInput {
@@ -74,62 +74,62 @@ using Date = ParsedText<&date_or_absent, &time::format_date>;
 using Instant = ParsedText<&instant_or_absent, &utc_instant_text>;
 }  // namespace task_fields
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::CreateTaskInput> {
-  using T = commands::CreateTaskInput;
+struct Record<records::CreateTaskInput> {
+  using T = records::CreateTaskInput;
   static constexpr std::string_view name = "CreateTaskInput";
   static constexpr auto fields = std::tuple{
       required("title", &T::title),
       optional("description", &T::description),
-      optional("priority", &T::priority).read_with<commands::task_fields::Priority>(),
+      optional("priority", &T::priority).read_with<records::task_fields::Priority>(),
       optional("assignee", &T::assignee),
-      optional("due_date", &T::due_date).read_with<commands::task_fields::Date>(),
+      optional("due_date", &T::due_date).read_with<records::task_fields::Date>(),
       optional("project_id", &T::project_id),
       optional("contact_id", &T::contact_id),
       optional("next_action", &T::next_action),
-      optional("review_status", &T::review_status).read_with<commands::task_fields::ReviewStatus>(),
-      optional("action_type", &T::action_type).read_with<commands::task_fields::ActionType>(),
+      optional("review_status", &T::review_status).read_with<records::task_fields::ReviewStatus>(),
+      optional("action_type", &T::action_type).read_with<records::task_fields::ActionType>(),
       optional("action_payload", &T::action_payload),
-      optional("scheduled_at", &T::scheduled_at).read_with<commands::task_fields::Instant>(),
+      optional("scheduled_at", &T::scheduled_at).read_with<records::task_fields::Instant>(),
   };
 };
 
 template <>
-struct Record<commands::UpdateTaskInput> {
-  using T = commands::UpdateTaskInput;
+struct Record<records::UpdateTaskInput> {
+  using T = records::UpdateTaskInput;
   static constexpr std::string_view name = "UpdateTaskInput";
   static constexpr auto fields = std::tuple{
       optional("title", &T::title),
       optional("description", &T::description),
-      optional("status", &T::status).read_with<commands::task_fields::Status>(),
-      optional("priority", &T::priority).read_with<commands::task_fields::Priority>(),
+      optional("status", &T::status).read_with<records::task_fields::Status>(),
+      optional("priority", &T::priority).read_with<records::task_fields::Priority>(),
       optional("assignee", &T::assignee),
-      optional("due_date", &T::due_date).read_with<commands::task_fields::Date>(),
+      optional("due_date", &T::due_date).read_with<records::task_fields::Date>(),
       optional("project_id", &T::project_id),
       optional("contact_id", &T::contact_id),
       optional("next_action", &T::next_action),
-      optional("review_status", &T::review_status).read_with<commands::task_fields::ReviewStatus>(),
-      optional("action_type", &T::action_type).read_with<commands::task_fields::ActionType>(),
+      optional("review_status", &T::review_status).read_with<records::task_fields::ReviewStatus>(),
+      optional("action_type", &T::action_type).read_with<records::task_fields::ActionType>(),
       optional("action_payload", &T::action_payload),
-      optional("scheduled_at", &T::scheduled_at).read_with<commands::task_fields::Instant>(),
+      optional("scheduled_at", &T::scheduled_at).read_with<records::task_fields::Instant>(),
   };
 };
 
 template <>
-struct Record<commands::TaskFilterInput> {
-  using T = commands::TaskFilterInput;
+struct Record<records::TaskFilterInput> {
+  using T = records::TaskFilterInput;
   static constexpr std::string_view name = "TaskFilterInput";
   static constexpr auto fields = std::tuple{
-      optional("status", &T::status).read_with<commands::task_fields::Status>(),
-      optional("priority", &T::priority).read_with<commands::task_fields::Priority>(),
+      optional("status", &T::status).read_with<records::task_fields::Status>(),
+      optional("priority", &T::priority).read_with<records::task_fields::Priority>(),
       optional("assignee", &T::assignee),
       optional("projectId", &T::project_id),
-      optional("dueBefore", &T::due_before).read_with<commands::task_fields::Date>(),
-      optional("dueAfter", &T::due_after).read_with<commands::task_fields::Date>(),
+      optional("dueBefore", &T::due_before).read_with<records::task_fields::Date>(),
+      optional("dueAfter", &T::due_after).read_with<records::task_fields::Date>(),
   };
 };
 

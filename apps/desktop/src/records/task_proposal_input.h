@@ -9,7 +9,7 @@
 
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct TaskProposalInput {
   std::string text;                      // the task's title and source text, untrimmed
@@ -18,13 +18,13 @@ struct TaskProposalInput {
   std::optional<std::string> assignee;
 };
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::TaskProposalInput> {
-  using T = commands::TaskProposalInput;
+struct Record<records::TaskProposalInput> {
+  using T = records::TaskProposalInput;
   static constexpr std::string_view name = "TaskProposalInput";
   static constexpr auto fields = std::tuple{
       required("text", &T::text),

@@ -4,7 +4,7 @@
 
 #include "orlix/json/convert.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 namespace {
 
 template <class T, class Format>
@@ -41,4 +41,4 @@ TaskResponse task_response(tasks::task::Model row) {
 
 std::string task_list_ipc_body(const std::vector<TaskResponse>& tasks) { return json::to_text(tasks); }
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

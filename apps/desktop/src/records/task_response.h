@@ -19,7 +19,7 @@
 #include "orlix/tasks/task.h"
 #include "orlix/tasks/task_variant_names.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct TaskResponse {
   std::int64_t id = 0;
@@ -54,13 +54,13 @@ std::string task_reply_text(E value) {
 // The reply body of a command answering with several tasks: a JSON array of them in order ("[]" when empty).
 std::string task_list_ipc_body(const std::vector<TaskResponse>& tasks);
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::TaskResponse> {
-  using T = commands::TaskResponse;
+struct Record<records::TaskResponse> {
+  using T = records::TaskResponse;
   static constexpr std::string_view name = "TaskResponse";
   static constexpr auto fields = std::tuple{
       required("id", &T::id),

@@ -4,7 +4,7 @@
 
 #include "orlix/json/convert.h"
 
-namespace orlix::commands::templates {
+namespace orlix::records::templates {
 
 TemplateResponse template_to_response(db::user_template::Model row) {
   auto fields = json::from_text<std::vector<std::string>>(row.extract_fields);
@@ -22,4 +22,4 @@ TemplateResponse template_to_response(db::user_template::Model row) {
 
 std::string extract_fields_text(const std::vector<std::string>& fields) { return json::to_text(fields); }
 
-}  // namespace orlix::commands::templates
+}  // namespace orlix::records::templates

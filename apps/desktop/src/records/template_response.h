@@ -11,7 +11,7 @@
 #include "orlix/db/entities/user_template.h"
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct TemplateResponse {
   std::int32_t id = 0;
@@ -34,13 +34,13 @@ TemplateResponse template_to_response(db::user_template::Model row);
 std::string extract_fields_text(const std::vector<std::string>& fields);
 
 }  // namespace templates
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::TemplateResponse> {
-  using T = commands::TemplateResponse;
+struct Record<records::TemplateResponse> {
+  using T = records::TemplateResponse;
   static constexpr std::string_view name = "TemplateResponse";
   static constexpr auto fields = std::tuple{
       required("id", &T::id),

@@ -9,7 +9,7 @@
 #include "orlix/core/white_space.h"
 #include "orlix/core/words.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 namespace {
 
 // The pieces of `text` between any of the single-byte `separators`, trimmed, empty ones skipped.
@@ -151,4 +151,4 @@ bool differs_ignore_ascii_case(const std::optional<std::string>& a, std::string_
   return a && !text::equals_ignoring_ascii_case(*a, b);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

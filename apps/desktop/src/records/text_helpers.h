@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orlix::commands {
+namespace orlix::records {
 
 // Pieces between ',', ';' and line feeds, trimmed; empty pieces skipped (the custom vocabulary setting).
 std::vector<std::string> split_vocabulary_terms(std::string_view setting);
@@ -51,4 +51,4 @@ std::vector<double> numbers_mentioned(std::string_view text);
 // False when `a` is absent; otherwise whether the texts differ once A-Z are lower-cased.
 bool differs_ignore_ascii_case(const std::optional<std::string>& a, std::string_view b);
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

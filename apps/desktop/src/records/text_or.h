@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct FailureText {
   std::string text;
@@ -38,4 +38,4 @@ class [[nodiscard]] TextOr {
   std::variant<T, std::string> state_;
 };
 
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -9,7 +9,7 @@
 
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 
 struct UpdateSetInput {
   std::int64_t set_id = 0;
@@ -21,13 +21,13 @@ struct UpdateSetInput {
   bool is_warmup = false;
 };
 
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::UpdateSetInput> {
-  using T = commands::UpdateSetInput;
+struct Record<records::UpdateSetInput> {
+  using T = records::UpdateSetInput;
   static constexpr std::string_view name = "UpdateSetInput";
   static constexpr auto fields = std::tuple{
       required("set_id", &T::set_id),       optional("reps", &T::reps),

@@ -24,7 +24,7 @@ void add_sync_engine(AppStateDeps& deps) {
 Core::Core(CoreOptions options)
     : runtime_(options.runtime),
       whisper_runtime_(std::move(options.whisper_runtime)),
-      ask_models_(std::make_shared<commands::qa::AskModels>(std::move(options.model_runner))) {
+      ask_models_(std::make_shared<ask::AskModels>(std::move(options.model_runner))) {
   commands::register_all_commands(registry_);
   if (options.register_extra_commands) options.register_extra_commands(registry_);
 }
@@ -32,7 +32,7 @@ Core::Core(CoreOptions options)
 // Tasks still running refer to the application and the platform objects: end them before the members go.
 Core::~Core() { runtime_.shutdown(); }
 
-Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServiceFactory> audio_factory,
+Status Core::start(const platform::Platform& platform, std::unique_ptr<contracts::AudioServiceFactory> audio_factory,
                    StartupOptions startup) {
   audio_factory_ = std::move(audio_factory);
   startup.audio_factory = audio_factory_.get();
@@ -43,13 +43,13 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServ
   if (engine.steady_clock == nullptr) engine.steady_clock = &runtime_.clock();
   if (!startup.ensure_note_embeddings) {
     startup.ensure_note_embeddings = [models = ask_models_](db::ConnectionPool& db, const std::string& owner_key) {
-      return commands::qa::ensure_note_embeddings(db, *models, owner_key);
+      return ask::ensure_note_embeddings(db, *models, owner_key);
     };
   }
   if (!startup.ensure_single_note_embedding) {
     startup.ensure_single_note_embedding = [models = ask_models_](db::ConnectionPool& db, const std::string& owner_key,
                                                                   std::int64_t note_id) {
-      commands::qa::ensure_single_note_embedding(db, *models, owner_key, note_id);
+      ask::ensure_single_note_embedding(db, *models, owner_key, note_id);
     };
   }
   auto state = start_core(startup);
@@ -58,10 +58,10 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<AudioServ
     log::warn(kAppTarget, "Failed to sync preferred audio input from settings: {}",
               log::untrusted(synced.error().to_string()));
   }
-  commands::refresh_transcription_services_from_store(**state);
+  capture::refresh_transcription_services_from_store(**state);
   start_with_state(platform, std::move(*state));
   // Notes whose enrichment a quit cut short are enriched now, in the background.
-  commands::resume_interrupted_enrichments_in_background(*handle_);
+  enrichment::resume_interrupted_enrichments_in_background(*handle_);
   return ok();
 }
 
@@ -69,7 +69,7 @@ void Core::start_with_state(const platform::Platform& platform, SharedState stat
   auto timers = std::make_shared<SteadyTimers>(runtime_, state->steady_clock());
   handle_ = std::make_unique<AppHandle>(
       AppHandle{runtime_, std::move(state), platform, std::move(timers),
-                std::make_shared<const commands::qa::AskRankingModels>(commands::qa::ask_ranking_models(ask_models_))});
+                std::make_shared<const ask::AskRankingModels>(ask::ask_ranking_models(ask_models_))});
   dispatcher_ = std::make_unique<commands::Dispatcher>(registry_, *handle_);
 }
 

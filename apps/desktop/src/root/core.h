@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "app/app_handle.h"
-#include "app/audio_service.h"
+#include "contracts/audio_service.h"
 #include "app/runtime.h"
 #include "app/startup.h"
 #include "ask/ask_models.h"
@@ -49,7 +49,7 @@ class Core {
   // The window-less start-up (storage layout, folders, database and migrations, recovery, state), then the
   // microphone and the transcription service of the saved settings. On success the dispatcher serves every
   // command; the error is that of the first fatal step, already logged. Call once.
-  Status start(const platform::Platform& platform, std::unique_ptr<AudioServiceFactory> audio_factory,
+  Status start(const platform::Platform& platform, std::unique_ptr<contracts::AudioServiceFactory> audio_factory,
                StartupOptions startup = {});
   // Serves commands over a state built elsewhere (tests over a prepared database). Call once, instead of
   // start().
@@ -57,7 +57,7 @@ class Core {
 
   Runtime& runtime() { return runtime_; }
   // Ask's shared embedding and reranking models.
-  const std::shared_ptr<commands::qa::AskModels>& ask_models() const { return ask_models_; }
+  const std::shared_ptr<ask::AskModels>& ask_models() const { return ask_models_; }
   const commands::CommandRegistry& registry() const { return registry_; }
   // Null until started.
   AppHandle* app() { return handle_.get(); }
@@ -69,9 +69,9 @@ class Core {
  private:
   Runtime runtime_;
   std::shared_ptr<stt::WhisperRuntime> whisper_runtime_;
-  std::shared_ptr<commands::qa::AskModels> ask_models_;
+  std::shared_ptr<ask::AskModels> ask_models_;
   commands::CommandRegistry registry_;
-  std::unique_ptr<AudioServiceFactory> audio_factory_;
+  std::unique_ptr<contracts::AudioServiceFactory> audio_factory_;
   std::unique_ptr<AppHandle> handle_;
   std::unique_ptr<commands::Dispatcher> dispatcher_;
 };

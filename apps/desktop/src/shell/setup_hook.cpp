@@ -36,7 +36,7 @@ std::string setup_failure_text(const error::Error& e) {
 }
 
 Status setup_app(app::Core& core, const platform::Platform& platform, StartupSurfaces& surfaces,
-                 std::unique_ptr<app::AudioServiceFactory> audio_factory, app::StartupOptions options) {
+                 std::unique_ptr<contracts::AudioServiceFactory> audio_factory, app::StartupOptions options) {
   if (auto started = core.start(platform, std::move(audio_factory), std::move(options)); !started) return started;
   app::AppHandle& app = *core.app();
   app::Runtime& runtime = core.runtime();

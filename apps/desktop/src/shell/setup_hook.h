@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/app_handle.h"
-#include "app/audio_service.h"
+#include "contracts/audio_service.h"
 #include "app/startup.h"
 #include "orlix/core/result.h"
 #include "platform/platform.h"
@@ -35,7 +35,7 @@ class StartupSurfaces {
 // Runs the sequence. On success `core` serves every command; its application refers to the objects of
 // `platform`, which must outlive the core.
 Status setup_app(app::Core& core, const platform::Platform& platform, StartupSurfaces& surfaces,
-                 std::unique_ptr<app::AudioServiceFactory> audio_factory, app::StartupOptions options = {});
+                 std::unique_ptr<contracts::AudioServiceFactory> audio_factory, app::StartupOptions options = {});
 
 // The text a failed start-up reports: the underlying error's own text, as its ERROR line carries it (an OS
 // error's description, a database error's display text, or the message of a text error).

@@ -31,9 +31,9 @@
 namespace orlix::tasks {
 namespace {
 
-using commands::ActionApplyResult;
-using commands::CommandError;
-using commands::Outcome;
+using records::ActionApplyResult;
+using records::CommandError;
+using records::Outcome;
 
 constexpr std::string_view kActionApplyLogTarget = "orlix_desktop_lib::commands::agent_actions";
 constexpr std::string_view kNotApplied = "Action was not applied.";
@@ -49,7 +49,7 @@ struct ApplyContext {
 };
 
 // The changes an accepted action asks for; "Project no longer exists." when its project is gone.
-Outcome<TaskChanges> changes_for(const ApplyContext& c, const ProposedTaskAction& action) {
+records::Outcome<TaskChanges> changes_for(const ApplyContext& c, const ProposedTaskAction& action) {
   if (action.kind == "complete_task") return TaskChanges{.status = TaskStatus::Done};
   if (action.kind == "reopen_task") return TaskChanges{.status = TaskStatus::Pending};
   TaskChanges changes{.title = action.title, .project_id = action.project_id};
@@ -62,7 +62,7 @@ Outcome<TaskChanges> changes_for(const ApplyContext& c, const ProposedTaskAction
     auto project = db::ProjectRepository(c.clock).get_by_id(c.conn, c.scope.user_id, c.scope.owner_key,
                                                             *action.project_id);
     if (!project) return project.error();
-    if (!*project) return CommandError("Project no longer exists.");
+    if (!*project) return records::CommandError("Project no longer exists.");
   }
   return changes;
 }
@@ -90,10 +90,10 @@ void refresh_reminders(const ApplyContext& c, const ProposedTaskAction& action, 
 
 // Pass A: one task change, applied only while the row is as it was when the plan was prepared.
 std::optional<std::string> apply_task_change(const ApplyContext& c, const ProposedTaskAction& action) {
-  if (!action.task_id || !action.task_precondition) return std::string(commands::kMissingTaskPrecondition);
+  if (!action.task_id || !action.task_precondition) return std::string(records::kMissingTaskPrecondition);
   auto current = TaskService(c.clock).get(c.conn, c.scope.owner_key, c.scope.user_id, *action.task_id);
   if (!current) return current.error().to_string();
-  if (commands::task_fingerprint(*current) != action.record_fingerprint) return std::string(kTaskChanged);
+  if (records::task_fingerprint(*current) != action.record_fingerprint) return std::string(kTaskChanged);
   auto changes = changes_for(c, action);
   if (!changes) return changes.error().message();
   auto updated = TaskRepository(c.clock).update_if_unchanged(c.conn, c.scope.owner_key, c.scope.user_id,
@@ -159,16 +159,16 @@ void apply_deletions(const ApplyContext& c, const std::vector<ProposedTaskAction
 
 // One set of pass C, inside its transaction: checked against the plan, then written with only the reps and
 // weight changed. The set's exercise id, or the text that stops the pass.
-commands::TextOr<std::int64_t> update_one_set(const ApplyContext& c, const ProposedTaskAction& action) {
-  using commands::FailureText;
+records::TextOr<std::int64_t> update_one_set(const ApplyContext& c, const ProposedTaskAction& action) {
+  using records::FailureText;
   const std::int64_t set_id = action.set_id.value_or(0);
   auto set = fitness::workout_repo::find_set(c.conn, set_id);
-  if (!set) return FailureText{set.error().to_string()};
-  if (!*set) return FailureText{"Workout set not found"};
+  if (!set) return records::FailureText{set.error().to_string()};
+  if (!*set) return records::FailureText{"Workout set not found"};
   auto session = fitness::session_in_txn_or_error(c.conn, c.scope.owner_key, c.scope.user_id, (*set)->session_id);
-  if (!session) return FailureText{session.error()};
-  if (commands::workout_set_fingerprint(**set) != action.record_fingerprint) {
-    return FailureText{fmt::format("Workout set #{} changed after confirmation was prepared. Prepare a new plan.",
+  if (!session) return records::FailureText{session.error()};
+  if (records::workout_set_fingerprint(**set) != action.record_fingerprint) {
+    return records::FailureText{fmt::format("Workout set #{} changed after confirmation was prepared. Prepare a new plan.",
                                    set_id)};
   }
   const fitness::workout_set::Model& now = **set;
@@ -181,7 +181,7 @@ commands::TextOr<std::int64_t> update_one_set(const ApplyContext& c, const Propo
   if (action.reps) changes.reps = static_cast<std::int32_t>(*action.reps);
   if (action.weight_kg) changes.weight_kg = static_cast<float>(*action.weight_kg);
   auto updated = fitness::workout_repo::update_set(c.conn, set_id, changes);
-  if (!updated) return FailureText{updated.error().to_string()};
+  if (!updated) return records::FailureText{updated.error().to_string()};
   return now.exercise_id;
 }
 
@@ -232,8 +232,8 @@ void apply_set_updates(const ApplyContext& c, const std::vector<ProposedTaskActi
   for (std::size_t position : positions) details[position] = stopped;
 }
 
-std::vector<ActionApplyResult> results_of(const std::vector<ProposedTaskAction>& actions, Details details) {
-  std::vector<ActionApplyResult> results;
+std::vector<records::ActionApplyResult> results_of(const std::vector<ProposedTaskAction>& actions, Details details) {
+  std::vector<records::ActionApplyResult> results;
   for (std::size_t i = 0; i < actions.size(); ++i) {
     results.push_back({.action_id = actions[i].action_id,
                        .kind = actions[i].kind,
@@ -244,15 +244,15 @@ std::vector<ActionApplyResult> results_of(const std::vector<ProposedTaskAction>&
   return results;
 }
 
-void announce(const app::AppHandle& app, const std::vector<ActionApplyResult>& results) {
+void announce(const app::AppHandle& app, const std::vector<records::ActionApplyResult>& results) {
   const auto applied = [&results](bool sets) {
-    return std::any_of(results.begin(), results.end(), [sets](const ActionApplyResult& r) {
+    return std::any_of(results.begin(), results.end(), [sets](const records::ActionApplyResult& r) {
       return r.ok && (r.kind == "update_workout_set") == sets;
     });
   };
   if (applied(false)) (void)app.platform.events.emit("tasks-updated", json::Value(nullptr));
   if (applied(true)) (void)app.platform.events.emit("workouts-updated", json::Value(nullptr));
-  const auto ok = std::count_if(results.begin(), results.end(), [](const ActionApplyResult& r) { return r.ok; });
+  const auto ok = std::count_if(results.begin(), results.end(), [](const records::ActionApplyResult& r) { return r.ok; });
   log::info(kActionApplyLogTarget, "Agent actions applied applied={} failed={}", ok, results.size() - ok);
 }
 
@@ -264,7 +264,7 @@ std::vector<std::pair<std::size_t, task::Model>> delete_task_preconditions(const
   for (std::size_t i = 0; i < actions.size(); ++i) {
     if (actions[i].kind != "delete_task") continue;
     if (!actions[i].task_precondition) {
-      details[i] = std::string(commands::kMissingTaskPrecondition);
+      details[i] = std::string(records::kMissingTaskPrecondition);
       continue;
     }
     rows.emplace_back(i, *actions[i].task_precondition);
@@ -272,7 +272,7 @@ std::vector<std::pair<std::size_t, task::Model>> delete_task_preconditions(const
   return rows;
 }
 
-Outcome<std::vector<ActionApplyResult>> apply_task_actions(const app::AppHandle& app, std::string_view plan_id,
+records::Outcome<std::vector<records::ActionApplyResult>> apply_task_actions(const app::AppHandle& app, std::string_view plan_id,
                                                            const std::vector<std::string>& selected) {
   const app::AppState& state = *app.state;
   const auth::AuthStore& store = *state.auth_store();
@@ -281,10 +281,10 @@ Outcome<std::vector<ActionApplyResult>> apply_task_actions(const app::AppHandle&
 
   std::shared_lock account(*store.session_transition_lock());
   if (store.local_owner_key() != scope.owner_key || store.clerk_session_generation() != generation) {
-    return CommandError(std::string(kPlanAccountChanged));
+    return records::CommandError(std::string(kPlanAccountChanged));
   }
   auto actions = state.action_plans().consume(text::trim_white_space(plan_id), selected, scope.owner_key, generation);
-  if (!actions) return CommandError(actions.error().message);
+  if (!actions) return records::CommandError(actions.error().message);
 
   Details details(actions->size(), std::string(kNotApplied));
   auto conn = state.db()->acquire();

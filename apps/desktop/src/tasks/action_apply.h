@@ -23,7 +23,7 @@ namespace orlix::tasks {
 
 // Fails, applying nothing, with the registry's texts or "The signed-in account changed. Prepare the action
 // plan again.".
-commands::Outcome<std::vector<commands::ActionApplyResult>> apply_task_actions(const app::AppHandle& app,
+records::Outcome<std::vector<records::ActionApplyResult>> apply_task_actions(const app::AppHandle& app,
                                                                                std::string_view plan_id,
                                                                                const std::vector<std::string>& selected);
 

@@ -22,8 +22,8 @@
 namespace orlix::tasks {
 namespace {
 
-using commands::CommandError;
-using commands::Outcome;
+using records::CommandError;
+using records::Outcome;
 
 constexpr std::uint64_t kTaskRows = 120;
 constexpr std::size_t kTaskBudget = 18000;
@@ -86,48 +86,48 @@ std::string utc_day_month(time::Timestamp ts) {
   return fmt::format("{:02}/{:02}", static_cast<unsigned>(d.day()), static_cast<unsigned>(d.month()));
 }
 
-Outcome<json::Value> task_items(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+records::Outcome<json::Value> task_items(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
                                 ActionCandidateMaps& maps) {
   const TaskQuery mine{.user_id = scope.user_id, .owner_key = scope.owner_key};
   auto page = TaskRepository(clock).list_page(conn, mine, 0, kTaskRows);
-  if (!page) return CommandError(page.error().to_string());
+  if (!page) return records::CommandError(page.error().to_string());
   BudgetedArray items(kTaskBudget);
   for (auto& row : page->rows) {
     json::Value item = {{"id", row.id},
-                        {"status", commands::task_reply_text(row.status)},
-                        {"priority", commands::task_reply_text(row.priority)},
+                        {"status", records::task_reply_text(row.status)},
+                        {"priority", records::task_reply_text(row.priority)},
                         {"dueDate", row.due_date ? json::Value(time::format_date(*row.due_date)) : json::Value()},
                         {"projectId", optional_number(row.project_id)},
-                        {"title", commands::leading_chars(row.title, kTitleChars)}};
+                        {"title", records::leading_chars(row.title, kTitleChars)}};
     if (!items.add(std::move(item))) break;
     maps.tasks.insert_or_assign(row.id, TaskCandidate{.row = row,
                                                       .target_label = task_target_label(row),
-                                                      .record_fingerprint = commands::task_fingerprint(row)});
+                                                      .record_fingerprint = records::task_fingerprint(row)});
   }
   return items.take();
 }
 
-Outcome<json::Value> set_items(db::Connection& conn, const TaskScope& scope, ActionCandidateMaps& maps) {
+records::Outcome<json::Value> set_items(db::Connection& conn, const TaskScope& scope, ActionCandidateMaps& maps) {
   auto sessions = fitness::workout_repo::list_sessions(conn, scope.user_id, scope.owner_key, kSessions);
-  if (!sessions) return CommandError(sessions.error().to_string());
+  if (!sessions) return records::CommandError(sessions.error().to_string());
   std::vector<std::int64_t> session_ids;
   for (const auto& s : *sessions) session_ids.push_back(s.id);
   auto sets =
       fitness::workout_repo::list_sets_for_sessions(conn, scope.user_id, scope.owner_key, session_ids, kSetRows);
-  if (!sets) return CommandError(sets.error().to_string());
+  if (!sets) return records::CommandError(sets.error().to_string());
   std::vector<std::int64_t> exercise_ids;
   for (const auto& set : *sets) exercise_ids.push_back(set.exercise_id);
   std::sort(exercise_ids.begin(), exercise_ids.end());
   exercise_ids.erase(std::unique(exercise_ids.begin(), exercise_ids.end()), exercise_ids.end());
   auto exercises = fitness::exercise_repo::list_by_ids(conn, exercise_ids, scope.user_id, scope.owner_key);
-  if (!exercises) return CommandError(exercises.error().to_string());
+  if (!exercises) return records::CommandError(exercises.error().to_string());
 
   BudgetedArray items(kSetBudget);
   for (const auto& set : *sets) {
     const auto exercise = std::find_if(exercises->begin(), exercises->end(),
                                        [&set](const auto& e) { return e.id == set.exercise_id; });
     const std::string name = exercise != exercises->end()
-                                 ? commands::leading_chars(exercise->name, kExerciseNameChars)
+                                 ? records::leading_chars(exercise->name, kExerciseNameChars)
                                  : fmt::format("exercise #{}", set.exercise_id);
     json::Value item = {{"id", set.id},
                         {"exercise", name},
@@ -137,21 +137,21 @@ Outcome<json::Value> set_items(db::Connection& conn, const TaskScope& scope, Act
     if (!items.add(std::move(item))) break;
     maps.sets.insert_or_assign(set.id,
                                WorkoutSetCandidate{.target_label = name + " · " + utc_day_month(set.created_at),
-                                                   .record_fingerprint = commands::workout_set_fingerprint(set),
+                                                   .record_fingerprint = records::workout_set_fingerprint(set),
                                                    .reps = set.reps,
                                                    .weight_kg = set.weight_kg});
   }
   return items.take();
 }
 
-Outcome<json::Value> project_items(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+records::Outcome<json::Value> project_items(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
                                    ActionCandidateMaps& maps) {
   auto projects = db::ProjectRepository(clock).list(conn, scope.user_id, scope.owner_key);
   if (!projects) return projects.error();
   BudgetedArray items(kProjectBudget);
   for (std::size_t i = 0; i < projects->size() && i < kProjects; ++i) {
     const auto& project = (*projects)[i];
-    if (!items.add({{"id", project.id}, {"name", commands::leading_chars(project.name, kProjectNameChars)}})) break;
+    if (!items.add({{"id", project.id}, {"name", records::leading_chars(project.name, kProjectNameChars)}})) break;
     maps.projects.insert(project.id);
   }
   return items.take();
@@ -159,9 +159,9 @@ Outcome<json::Value> project_items(db::Connection& conn, const time::Clock& cloc
 
 }  // namespace
 
-std::string task_target_label(const task::Model& task) { return commands::leading_chars(task.title, kLabelChars); }
+std::string task_target_label(const task::Model& task) { return records::leading_chars(task.title, kLabelChars); }
 
-Outcome<ActionCandidates> build_action_candidates(db::Connection& conn, const time::Clock& clock,
+records::Outcome<ActionCandidates> build_action_candidates(db::Connection& conn, const time::Clock& clock,
                                                   const TaskScope& scope) {
   ActionCandidates candidates;
   auto tasks = task_items(conn, clock, scope, candidates.maps);

@@ -26,7 +26,7 @@ struct ActionCandidates {
 std::string task_target_label(const task::Model& task);
 
 // Fails with the first failed read's text: the task error's, the fitness error's or the shared error's.
-commands::Outcome<ActionCandidates> build_action_candidates(db::Connection& conn, const time::Clock& clock,
+records::Outcome<ActionCandidates> build_action_candidates(db::Connection& conn, const time::Clock& clock,
                                                             const TaskScope& scope);
 
 }  // namespace orlix::tasks

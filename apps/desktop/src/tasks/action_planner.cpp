@@ -26,9 +26,9 @@
 namespace orlix::tasks {
 namespace {
 
-using commands::ActionPlanResponse;
-using commands::CommandError;
-using commands::Outcome;
+using records::ActionPlanResponse;
+using records::CommandError;
+using records::Outcome;
 
 constexpr std::string_view kActionPlannerLogTarget = "orlix_desktop_lib::commands::agent_actions";
 constexpr std::size_t kMaxRequestChars = 2000;
@@ -44,10 +44,10 @@ std::string_view in_language(bool french, std::string_view fr, std::string_view 
 
 // The first 400 characters of the trimmed text.
 std::string summary_text(std::string_view text) {
-  return commands::leading_chars(text::trim_white_space(text), kSummaryChars);
+  return records::leading_chars(text::trim_white_space(text), kSummaryChars);
 }
 
-ActionPlanResponse answer_only(std::string summary) { return ActionPlanResponse{.summary = std::move(summary)}; }
+records::ActionPlanResponse answer_only(std::string summary) { return records::ActionPlanResponse{.summary = std::move(summary)}; }
 
 // The account the plan is prepared for, read once; the plan is registered only while it is still current.
 struct PlannerSnapshot {
@@ -69,26 +69,26 @@ bool account_changed(const app::AppState& state, const PlannerSnapshot& snapshot
          store.clerk_session_generation() != snapshot.generation;
 }
 
-Outcome<std::string> register_plan(const app::AppState& state, const PlannerSnapshot& snapshot,
+records::Outcome<std::string> register_plan(const app::AppState& state, const PlannerSnapshot& snapshot,
                                    std::vector<ProposedTaskAction> actions) {
-  if (account_changed(state, snapshot)) return CommandError(std::string(kPlanAccountChanged));
+  if (account_changed(state, snapshot)) return records::CommandError(std::string(kPlanAccountChanged));
   auto id = state.action_plans().insert(snapshot.scope.owner_key, snapshot.generation, std::move(actions));
-  if (!id) return CommandError(id.error().message);
+  if (!id) return records::CommandError(id.error().message);
   return std::move(*id);
 }
 
-Outcome<ActionPlanResponse> plan_delete_all(const app::AppState& state, const PlannerSnapshot& snapshot, bool french) {
+records::Outcome<records::ActionPlanResponse> plan_delete_all(const app::AppState& state, const PlannerSnapshot& snapshot, bool french) {
   std::vector<task::Model> open;
   {
     auto conn = state.db()->acquire();
-    if (!conn) return CommandError(TaskError::database(conn.error()).to_string());
+    if (!conn) return records::CommandError(TaskError::database(conn.error()).to_string());
     auto listed = TaskRepository(state.clock())
                       .list_open(**conn, snapshot.scope.user_id, snapshot.scope.owner_key, kOpenTasksRead);
-    if (!listed) return CommandError(listed.error().to_string());
+    if (!listed) return records::CommandError(listed.error().to_string());
     open = std::move(*listed);
   }
   if (open.size() > kMaxBulkDeletions) {
-    return CommandError(fmt::format(
+    return records::CommandError(fmt::format(
         fmt::runtime(in_language(french,
                                  "Plus de {} tâches ouvertes ont été trouvées. Réduis la sélection avant de relancer "
                                  "la suppression.",
@@ -99,17 +99,17 @@ Outcome<ActionPlanResponse> plan_delete_all(const app::AppState& state, const Pl
     return answer_only(std::string(in_language(french, "Aucune tâche ouverte à supprimer.",
                                                "There are no open tasks to delete.")));
   }
-  auto actions = commands::bulk_delete_actions_for_tasks(open, french, [](const task::Model& task, bool fr) {
+  auto actions = records::bulk_delete_actions_for_tasks(open, french, [](const task::Model& task, bool fr) {
     auto action = bulk_delete_action(task, fr);
-    if (!action) return commands::TextOr<std::optional<ProposedTaskAction>>(commands::FailureText{action.error()});
-    return commands::TextOr<std::optional<ProposedTaskAction>>(std::optional(std::move(*action)));
+    if (!action) return records::TextOr<std::optional<ProposedTaskAction>>(records::FailureText{action.error()});
+    return records::TextOr<std::optional<ProposedTaskAction>>(std::optional(std::move(*action)));
   });
-  if (!actions) return CommandError(actions.error());
+  if (!actions) return records::CommandError(actions.error());
   const std::size_t count = actions->size();
   auto plan_id = register_plan(state, snapshot, *actions);
   if (!plan_id) return plan_id.error();
   log::info(kActionPlannerLogTarget, "Prepared an owner-scoped bulk open-task deletion plan proposed={}", count);
-  return ActionPlanResponse{
+  return records::ActionPlanResponse{
       .plan_id = std::move(*plan_id),
       .summary = fmt::format(fmt::runtime(in_language(
                                  french, "{} tâches ouvertes trouvées. Rien ne sera supprimé avant ta confirmation.",
@@ -155,7 +155,7 @@ std::vector<ProposedTaskAction> accepted_proposals(std::vector<CloudProposedActi
   return accepted;
 }
 
-Outcome<ActionPlanResponse> plan_with_backend(const app::AppState& state, const PlannerSnapshot& snapshot,
+records::Outcome<records::ActionPlanResponse> plan_with_backend(const app::AppState& state, const PlannerSnapshot& snapshot,
                                               std::string_view request, bool french, std::stop_token stop) {
   const auto capability = ActionRequestCapability::from_request(request);
   if (!asks_for_an_action(capability)) {
@@ -172,7 +172,7 @@ Outcome<ActionPlanResponse> plan_with_backend(const app::AppState& state, const 
   ActionCandidates candidates;
   {
     auto conn = state.db()->acquire();
-    if (!conn) return CommandError(TaskError::database(conn.error()).to_string());
+    if (!conn) return records::CommandError(TaskError::database(conn.error()).to_string());
     auto built = build_action_candidates(**conn, state.clock(), snapshot.scope);
     if (!built) return built.error();
     candidates = std::move(*built);
@@ -183,11 +183,11 @@ Outcome<ActionPlanResponse> plan_with_backend(const app::AppState& state, const 
                                    .response_format = "task_actions"};
   auto reply = state.cloud_client().send_ask_request(ask, *state.auth_store(), snapshot.scope.owner_key,
                                                      snapshot.generation, *snapshot.token, std::nullopt, stop);
-  if (!reply) return CommandError(action_planning_error(reply.error(), french));
-  if (account_changed(state, snapshot)) return CommandError(std::string(kPlanAccountChanged));
+  if (!reply) return records::CommandError(action_planning_error(reply.error(), french));
+  if (account_changed(state, snapshot)) return records::CommandError(std::string(kPlanAccountChanged));
   if (!reply->action_plan) return answer_only(summary_text(reply->answer));
 
-  ActionPlanResponse response{.summary = summary_text(reply->action_plan->summary)};
+  records::ActionPlanResponse response{.summary = summary_text(reply->action_plan->summary)};
   response.actions =
       accepted_proposals(std::move(reply->action_plan->actions), candidates.maps, capability, response.rejected);
   if (!response.actions.empty()) {
@@ -202,21 +202,21 @@ Outcome<ActionPlanResponse> plan_with_backend(const app::AppState& state, const 
 
 }  // namespace
 
-Outcome<ActionPlanResponse> plan_task_actions(const app::AppState& state, std::string_view raw_request,
+records::Outcome<records::ActionPlanResponse> plan_task_actions(const app::AppState& state, std::string_view raw_request,
                                               std::stop_token stop) {
   const std::string_view request = text::trim_white_space(raw_request);
-  if (request.empty()) return CommandError("Describe the change you want to make.");
+  if (request.empty()) return records::CommandError("Describe the change you want to make.");
   if (text::utf8::first_chars(request, kMaxRequestChars).size() < request.size()) {
-    return CommandError("The action request is too long.");
+    return records::CommandError("The action request is too long.");
   }
   const PlannerSnapshot snapshot = snapshot_of(state);
-  if (!snapshot.token) return CommandError(std::string(kSignInRequired));
+  if (!snapshot.token) return records::CommandError(std::string(kSignInRequired));
   const bool french = language::question_is_french(request);
   if (is_delete_all_open_tasks_request(request)) return plan_delete_all(state, snapshot, french);
   return plan_with_backend(state, snapshot, request, french, std::move(stop));
 }
 
-commands::TextOr<ProposedTaskAction> bulk_delete_action(const task::Model& task, bool french) {
+records::TextOr<ProposedTaskAction> bulk_delete_action(const task::Model& task, bool french) {
   return ProposedTaskAction{
       .action_id = uuid::new_v4(),
       .kind = "delete_task",
@@ -224,7 +224,7 @@ commands::TextOr<ProposedTaskAction> bulk_delete_action(const task::Model& task,
       .reason = std::string(in_language(french, "Incluse dans la demande de suppression de toutes les tâches ouvertes.",
                                         "Included in the request to delete every open task.")),
       .target_label = task_target_label(task),
-      .record_fingerprint = commands::task_fingerprint(task),
+      .record_fingerprint = records::task_fingerprint(task),
       .task_precondition = task,
   };
 }

@@ -27,11 +27,11 @@ inline constexpr std::string_view kPlanAccountChanged = "The signed-in account c
 // Fails with the request checks ("Describe the change you want to make.", "The action request is too long."),
 // the sign-in text, a database text, the registry's texts, the account change above or the backend's failure
 // as action_planning_error words it; answers without a plan when there is nothing to plan.
-commands::Outcome<commands::ActionPlanResponse> plan_task_actions(const app::AppState& state, std::string_view request,
+records::Outcome<records::ActionPlanResponse> plan_task_actions(const app::AppState& state, std::string_view request,
                                                                   std::stop_token stop);
 
 // The deletion of one open task as part of deleting them all.
-commands::TextOr<ProposedTaskAction> bulk_delete_action(const task::Model& task, bool french);
+records::TextOr<ProposedTaskAction> bulk_delete_action(const task::Model& task, bool french);
 
 // What the user reads when the backend could not plan.
 std::string action_planning_error(const cloud::CloudError& error, bool french);

@@ -78,7 +78,7 @@ bool any_in(const std::vector<std::string>& words, Words list) {
   return std::any_of(words.begin(), words.end(), [list](const std::string& w) { return in(list, w); });
 }
 
-std::vector<std::string> words_of(std::string_view normalized) { return commands::whitespace_words_owned(normalized); }
+std::vector<std::string> words_of(std::string_view normalized) { return records::whitespace_words_owned(normalized); }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -118,7 +118,7 @@ std::string normalize_action_text(std::string_view text) {
   for (const auto& [from, to] : kContractions) replace_all(lowered, from, to);
   fold_accents(lowered);
   std::string normalized;
-  for (std::string_view token : commands::alphanumeric_tokens(lowered)) {
+  for (std::string_view token : records::alphanumeric_tokens(lowered)) {
     if (token.empty()) continue;
     if (!normalized.empty()) normalized += ' ';
     normalized += token;
@@ -151,7 +151,7 @@ bool is_delete_all_open_tasks_request(std::string_view request) {
 ActionRequestCapability ActionRequestCapability::from_request(std::string_view request) {
   ActionRequestCapability c;
   c.normalized_request = normalize_action_text(request);
-  c.numbers = commands::numbers_mentioned(request);
+  c.numbers = records::numbers_mentioned(request);
   const auto words = words_of(c.normalized_request);
   const auto has = [&words](Words list) { return any_in(words, list); };
 

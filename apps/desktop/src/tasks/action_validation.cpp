@@ -14,13 +14,13 @@
 namespace orlix::tasks {
 namespace {
 
-using commands::FailureText;
-using commands::TextOr;
+using records::FailureText;
+using records::TextOr;
 
 constexpr std::size_t kMaxActionText = 200;
 constexpr double kTolerance = 0.0001;
 
-FailureText reject(std::string text) { return FailureText{std::move(text)}; }
+records::FailureText reject(std::string text) { return records::FailureText{std::move(text)}; }
 
 bool longer_than(std::string_view text, std::size_t chars) {
   return text::utf8::first_chars(text, chars).size() < text.size();
@@ -42,7 +42,7 @@ bool is_invalid_action_text(std::string_view trimmed) {
 bool close_to(double a, double b) { return std::abs(a - b) <= kTolerance; }
 
 // A proposal's task checks for complete, reopen and delete, which change nothing but the status or the row.
-TextOr<ProposedTaskAction> validate_status_action(const CloudProposedAction& p, ProposedTaskAction action,
+records::TextOr<ProposedTaskAction> validate_status_action(const CloudProposedAction& p, ProposedTaskAction action,
                                                   const ActionCandidateMaps& candidates) {
   if (!p.task_id) return reject(fmt::format("{} without a task id", p.kind));
   const auto found = candidates.tasks.find(*p.task_id);
@@ -62,7 +62,7 @@ TextOr<ProposedTaskAction> validate_status_action(const CloudProposedAction& p, 
   return action;
 }
 
-TextOr<ProposedTaskAction> validate_task_update(const CloudProposedAction& p, ProposedTaskAction action,
+records::TextOr<ProposedTaskAction> validate_task_update(const CloudProposedAction& p, ProposedTaskAction action,
                                                 const ActionCandidateMaps& candidates,
                                                 const ActionRequestCapability& capability) {
   if (!p.task_id) return reject("update_task without a task id");
@@ -134,7 +134,7 @@ bool mentioned(double value, const std::vector<double>& numbers) {
   return std::any_of(numbers.begin(), numbers.end(), [value](double n) { return close_to(value, n); });
 }
 
-TextOr<ProposedTaskAction> validate_set_update(const CloudProposedAction& p, ProposedTaskAction action,
+records::TextOr<ProposedTaskAction> validate_set_update(const CloudProposedAction& p, ProposedTaskAction action,
                                                const ActionCandidateMaps& candidates,
                                                const ActionRequestCapability& capability) {
   if (!p.set_id) return reject("update_workout_set without a set id");
@@ -175,7 +175,7 @@ TextOr<ProposedTaskAction> validate_set_update(const CloudProposedAction& p, Pro
 
 }  // namespace
 
-TextOr<ProposedTaskAction> validate_action(CloudProposedAction proposed, const ActionCandidateMaps& candidates,
+records::TextOr<ProposedTaskAction> validate_action(CloudProposedAction proposed, const ActionCandidateMaps& candidates,
                                            const ActionRequestCapability& capability) {
   if (!capability.allows(proposed.kind)) {
     return reject(fmt::format("{} was not authorized by the user's request", proposed.kind));

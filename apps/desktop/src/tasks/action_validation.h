@@ -43,7 +43,7 @@ struct ActionCandidateMaps {
 
 // The accepted action, with a new random id and the target's state, or the one rejection text of the first
 // check that fails.
-commands::TextOr<ProposedTaskAction> validate_action(CloudProposedAction proposed, const ActionCandidateMaps& candidates,
+records::TextOr<ProposedTaskAction> validate_action(CloudProposedAction proposed, const ActionCandidateMaps& candidates,
                                                      const ActionRequestCapability& capability);
 
 }  // namespace orlix::tasks

@@ -6,47 +6,47 @@
 #include "orlix/db/repository/contacts.h"
 #include "tasks/task_scope.h"
 
-namespace orlix::commands {
+namespace orlix::tasks {
 
-Outcome<std::vector<ContactResponse>> list_contacts(const app::AppState& state) {
+records::Outcome<std::vector<records::ContactResponse>> list_contacts(const app::AppState& state) {
   const tasks::TaskScope owner = tasks::task_scope_of(state);
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
   auto rows = db::ContactRepository(state.clock()).list(**conn, owner.user_id, owner.owner_key);
   if (!rows) return rows.error();
-  std::vector<ContactResponse> out;
+  std::vector<records::ContactResponse> out;
   out.reserve(rows->size());
-  for (db::contact::Model& row : *rows) out.push_back(contacts::contact_to_response(std::move(row)));
+  for (db::contact::Model& row : *rows) out.push_back(records::contacts::contact_to_response(std::move(row)));
   return out;
 }
 
-Outcome<ContactResponse> create_contact(const app::AppState& state, CreateContactInput input) {
+records::Outcome<records::ContactResponse> create_contact(const app::AppState& state, records::CreateContactInput input) {
   const tasks::TaskScope owner = tasks::task_scope_of(state);
   const db::NewContact contact{
       .name = std::move(input.name),
       .email = std::move(input.email),
       .phone = std::move(input.phone),
       .preferred_channel =
-          contacts::parse_channel(input.preferred_channel.value_or("")).value_or(db::PreferredChannel::Email),
+          records::contacts::parse_channel(input.preferred_channel.value_or("")).value_or(db::PreferredChannel::Email),
       .notes = std::move(input.notes),
   };
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
   auto created = db::ContactRepository(state.clock()).create(**conn, owner.user_id, owner.owner_key, contact);
   if (!created) return created.error();
-  return contacts::contact_to_response(std::move(*created));
+  return records::contacts::contact_to_response(std::move(*created));
 }
 
-Outcome<std::optional<ContactResponse>> resolve_contact(const app::AppState& state, std::string_view name_or_mention) {
-  const std::string_view name = contacts::mentioned_name(name_or_mention);
-  if (name.empty()) return std::optional<ContactResponse>();
+records::Outcome<std::optional<records::ContactResponse>> resolve_contact(const app::AppState& state, std::string_view name_or_mention) {
+  const std::string_view name = records::contacts::mentioned_name(name_or_mention);
+  if (name.empty()) return std::optional<records::ContactResponse>();
   const tasks::TaskScope owner = tasks::task_scope_of(state);
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
   auto found = db::ContactRepository(state.clock()).find_by_name(**conn, owner.user_id, owner.owner_key, name);
   if (!found) return found.error();
-  if (!*found) return std::optional<ContactResponse>();
-  return std::optional<ContactResponse>(contacts::contact_to_response(std::move(**found)));
+  if (!*found) return std::optional<records::ContactResponse>();
+  return std::optional<records::ContactResponse>(records::contacts::contact_to_response(std::move(**found)));
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::tasks

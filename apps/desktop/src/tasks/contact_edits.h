@@ -12,13 +12,13 @@
 #include "records/contact_records.h"
 #include "records/outcome.h"
 
-namespace orlix::commands {
+namespace orlix::tasks {
 
 // In the database's order.
-Outcome<std::vector<ContactResponse>> list_contacts(const app::AppState& state);
+records::Outcome<std::vector<records::ContactResponse>> list_contacts(const app::AppState& state);
 // An unknown channel word stores e-mail.
-Outcome<ContactResponse> create_contact(const app::AppState& state, CreateContactInput input);
+records::Outcome<records::ContactResponse> create_contact(const app::AppState& state, records::CreateContactInput input);
 // The first contact whose name contains the text (leading "@"s dropped, ASCII case ignored, "%" and "_" literal).
-Outcome<std::optional<ContactResponse>> resolve_contact(const app::AppState& state, std::string_view name_or_mention);
+records::Outcome<std::optional<records::ContactResponse>> resolve_contact(const app::AppState& state, std::string_view name_or_mention);
 
-}  // namespace orlix::commands
+}  // namespace orlix::tasks

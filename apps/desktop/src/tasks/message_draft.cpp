@@ -16,9 +16,9 @@
 namespace orlix::tasks {
 namespace {
 
-using commands::CommandError;
-using commands::MessageDraft;
-using commands::Outcome;
+using records::CommandError;
+using records::MessageDraft;
+using records::Outcome;
 
 // The instruction the formatter turns into the message, and where the message goes.
 struct DraftRequest {
@@ -28,18 +28,18 @@ struct DraftRequest {
 };
 
 // An empty context still leaves the sentence's full stop and blank, as the formatter is used to receiving.
-Outcome<DraftRequest> draft_request(const task::Model& task, const db::contact::Model& contact) {
+records::Outcome<DraftRequest> draft_request(const task::Model& task, const db::contact::Model& contact) {
   const std::string context = task.description.value_or("");
   switch (task.action_type) {
     case TaskActionType::SendEmail: {
-      auto email = commands::contact_email_or_error(contact);
-      if (!email) return CommandError(email.error());
+      auto email = records::contact_email_or_error(contact);
+      if (!email) return records::CommandError(email.error());
       return DraftRequest{MessageDraft::Kind::Email, std::move(*email),
                           fmt::format("Email to {} about {}. {}", contact.name, task.title, context)};
     }
     case TaskActionType::SendSms: {
-      auto phone = commands::contact_phone_or_error(contact);
-      if (!phone) return CommandError(phone.error());
+      auto phone = records::contact_phone_or_error(contact);
+      if (!phone) return records::CommandError(phone.error());
       return DraftRequest{MessageDraft::Kind::Sms, std::move(*phone),
                           fmt::format("Text {}: {}. {}", contact.name, task.title, context)};
     }
@@ -47,29 +47,29 @@ Outcome<DraftRequest> draft_request(const task::Model& task, const db::contact::
     case TaskActionType::Reminder:
       break;
   }
-  return CommandError("Drafts are only available for email or SMS actions");
+  return records::CommandError("Drafts are only available for email or SMS actions");
 }
 
 }  // namespace
 
-Outcome<MessageDraft> generate_message_draft(const app::AppState& state, std::int64_t task_id) {
+records::Outcome<records::MessageDraft> generate_message_draft(const app::AppState& state, std::int64_t task_id) {
   const TaskScope scope = task_scope_of(state);
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
   auto task = TaskService(state.clock()).get(**conn, scope.owner_key, scope.user_id, task_id);
-  if (!task) return CommandError(task.error().to_string());
-  if (!task->contact_id) return CommandError("Task has no contact attached");
+  if (!task) return records::CommandError(task.error().to_string());
+  if (!task->contact_id) return records::CommandError("Task has no contact attached");
   auto contact = db::ContactRepository(state.clock()).get_by_id(**conn, scope.user_id, scope.owner_key, *task->contact_id);
   if (!contact) return contact.error();
-  if (!*contact) return CommandError("Contact not found");
+  if (!*contact) return records::CommandError("Contact not found");
 
   const auto processor = state.ai_processor()->read();
-  if (!*processor) return CommandError(std::string(commands::kNoAiProcessorText));
+  if (!*processor) return records::CommandError(std::string(records::kNoAiProcessorText));
   auto request = draft_request(*task, **contact);
   if (!request) return request.error();
   ai::KeyboardFormatResult formatted = (*processor)->format_for_keyboard_with_context_and_cleanup(
       request->instruction, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
-  MessageDraft draft{.kind = request->kind, .to = std::move(request->to), .body = std::move(formatted.formatted_text)};
+  records::MessageDraft draft{.kind = request->kind, .to = std::move(request->to), .body = std::move(formatted.formatted_text)};
   if (draft.kind == MessageDraft::Kind::Email) draft.subject = formatted.metadata.subject.value_or(task->title);
   return draft;
 }

@@ -16,6 +16,6 @@ namespace orlix::tasks {
 // attached", the contact lookup's database error, "Contact not found", "AI processor not available", "Drafts
 // are only available for email or SMS actions", "Contact has no email" or "Contact has no phone". The
 // processor is held from its check until the draft is written, so it cannot be replaced meanwhile.
-commands::Outcome<commands::MessageDraft> generate_message_draft(const app::AppState& state, std::int64_t task_id);
+records::Outcome<records::MessageDraft> generate_message_draft(const app::AppState& state, std::int64_t task_id);
 
 }  // namespace orlix::tasks

@@ -7,10 +7,10 @@
 #include "records/command_replies.h"
 #include "records/outcome.h"
 
-namespace orlix::commands {
+namespace orlix::tasks {
 
 // One row per live task of the caller, the first 10000 in the task list's order; free text is quoted and kept
 // from running as a formula. "tasks_export_YYYYMMDD_HHMMSS.csv". Blocks on the database.
-Outcome<CsvExportResponse> tasks_csv_export(const app::AppState& state);
+records::Outcome<records::CsvExportResponse> tasks_csv_export(const app::AppState& state);
 
-}  // namespace orlix::commands
+}  // namespace orlix::tasks

@@ -10,21 +10,21 @@
 namespace orlix::tasks {
 namespace {
 
-using commands::CommandError;
-using commands::Outcome;
+using records::CommandError;
+using records::Outcome;
 
 constexpr std::uint64_t kListedTasks = 100;
 
-CommandError task_failure(const TaskError& e) { return CommandError(e.to_string()); }
+records::CommandError task_failure(const TaskError& e) { return records::CommandError(e.to_string()); }
 
-Outcome<std::monostate> ensure_references(db::Connection& conn, const TaskScope& scope,
+records::Outcome<std::monostate> ensure_references(db::Connection& conn, const TaskScope& scope,
                                           std::optional<std::int64_t> project_id,
                                           std::optional<std::int64_t> contact_id) {
   if (auto project = ensure_project_exists(conn, scope.owner_key, scope.user_id, project_id); !project) return project;
   return ensure_contact_exists(conn, scope.owner_key, scope.user_id, contact_id);
 }
 
-Outcome<task::Model> find_live_task(db::Connection& conn, const TaskRepository& repo, const TaskScope& scope,
+records::Outcome<task::Model> find_live_task(db::Connection& conn, const TaskRepository& repo, const TaskScope& scope,
                                     std::int64_t task_id) {
   auto found = repo.find_by_id(conn, scope.owner_key, scope.user_id, task_id);
   if (!found) return task_failure(found.error());
@@ -32,7 +32,7 @@ Outcome<task::Model> find_live_task(db::Connection& conn, const TaskRepository& 
   return std::move(**found);
 }
 
-Outcome<std::monostate> delete_reminders(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+records::Outcome<std::monostate> delete_reminders(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
                                          std::int64_t task_id) {
   auto deleted = db::ActivityRepository(clock).delete_task_reminders(conn, scope.user_id, scope.owner_key, task_id);
   if (!deleted) return deleted.error();
@@ -40,7 +40,7 @@ Outcome<std::monostate> delete_reminders(db::Connection& conn, const time::Clock
 }
 
 // The stored row once its reminder follows it.
-Outcome<task::Model> with_synced_reminder(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+records::Outcome<task::Model> with_synced_reminder(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
                                           task::Model stored) {
   if (auto synced = sync_task_reminder(conn, scope.owner_key, stored, scope.user_id, clock); !synced) {
     return synced.error();
@@ -48,7 +48,7 @@ Outcome<task::Model> with_synced_reminder(db::Connection& conn, const time::Cloc
   return stored;
 }
 
-NewTask new_task_of(const commands::CreateTaskInput& input) {
+NewTask new_task_of(const records::CreateTaskInput& input) {
   return NewTask{
       .title = input.title,
       .description = input.description,
@@ -65,7 +65,7 @@ NewTask new_task_of(const commands::CreateTaskInput& input) {
   };
 }
 
-TaskChanges changes_of(const commands::UpdateTaskInput& input) {
+TaskChanges changes_of(const records::UpdateTaskInput& input) {
   return TaskChanges{
       .title = input.title,
       .description = input.description,
@@ -83,7 +83,7 @@ TaskChanges changes_of(const commands::UpdateTaskInput& input) {
   };
 }
 
-TaskQuery query_of(const TaskScope& scope, const std::optional<commands::TaskFilterInput>& filters) {
+TaskQuery query_of(const TaskScope& scope, const std::optional<records::TaskFilterInput>& filters) {
   TaskQuery query{.user_id = scope.user_id, .owner_key = scope.owner_key};
   if (filters) {
     query.project_id = filters->project_id;
@@ -98,22 +98,22 @@ TaskQuery query_of(const TaskScope& scope, const std::optional<commands::TaskFil
 
 }  // namespace
 
-Outcome<std::vector<task::Model>> list_tasks(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                             const std::optional<commands::TaskFilterInput>& filters) {
+records::Outcome<std::vector<task::Model>> list_tasks(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                             const std::optional<records::TaskFilterInput>& filters) {
   auto page = TaskRepository(clock).list_page(conn, query_of(scope, filters), 0, kListedTasks);
   if (!page) return task_failure(page.error());
   return std::move(page->rows);
 }
 
-Outcome<TaskStats> task_stats(db::Connection& conn, const time::Clock& clock, const TaskScope& scope) {
+records::Outcome<TaskStats> task_stats(db::Connection& conn, const time::Clock& clock, const TaskScope& scope) {
   auto stats = TaskService(clock).get_stats(conn, scope.owner_key, scope.user_id);
   if (!stats) return task_failure(stats.error());
   return *stats;
 }
 
-Outcome<task::Model> create_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                 const commands::CreateTaskInput& input) {
-  return in_one_transaction(conn, [&]() -> Outcome<task::Model> {
+records::Outcome<task::Model> create_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                 const records::CreateTaskInput& input) {
+  return in_one_transaction(conn, [&]() -> records::Outcome<task::Model> {
     if (auto refs = ensure_references(conn, scope, input.project_id, input.contact_id); !refs) return refs.error();
     auto created = TaskService(clock).create(conn, new_task_of(input), scope.owner_key, scope.user_id);
     if (!created) return task_failure(created.error());
@@ -121,9 +121,9 @@ Outcome<task::Model> create_task(db::Connection& conn, const time::Clock& clock,
   });
 }
 
-Outcome<task::Model> update_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                 std::int64_t task_id, const commands::UpdateTaskInput& input) {
-  return in_one_transaction(conn, [&]() -> Outcome<task::Model> {
+records::Outcome<task::Model> update_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                 std::int64_t task_id, const records::UpdateTaskInput& input) {
+  return in_one_transaction(conn, [&]() -> records::Outcome<task::Model> {
     if (auto refs = ensure_references(conn, scope, input.project_id, input.contact_id); !refs) return refs.error();
     const TaskRepository repo(clock);
     auto row = find_live_task(conn, repo, scope, task_id);
@@ -134,9 +134,9 @@ Outcome<task::Model> update_task(db::Connection& conn, const time::Clock& clock,
   });
 }
 
-Outcome<task::Model> complete_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+records::Outcome<task::Model> complete_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
                                    std::int64_t task_id) {
-  return in_one_transaction(conn, [&]() -> Outcome<task::Model> {
+  return in_one_transaction(conn, [&]() -> records::Outcome<task::Model> {
     const TaskRepository repo(clock);
     auto row = find_live_task(conn, repo, scope, task_id);
     if (!row) return row.error();
@@ -148,9 +148,9 @@ Outcome<task::Model> complete_task(db::Connection& conn, const time::Clock& cloc
   });
 }
 
-Outcome<task::Model> reopen_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+records::Outcome<task::Model> reopen_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
                                  std::int64_t task_id) {
-  return in_one_transaction(conn, [&]() -> Outcome<task::Model> {
+  return in_one_transaction(conn, [&]() -> records::Outcome<task::Model> {
     const TaskRepository repo(clock);
     auto row = find_live_task(conn, repo, scope, task_id);
     if (!row) return row.error();
@@ -160,9 +160,9 @@ Outcome<task::Model> reopen_task(db::Connection& conn, const time::Clock& clock,
   });
 }
 
-Outcome<std::monostate> delete_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+records::Outcome<std::monostate> delete_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
                                     std::int64_t task_id) {
-  return in_one_transaction(conn, [&]() -> Outcome<std::monostate> {
+  return in_one_transaction(conn, [&]() -> records::Outcome<std::monostate> {
     auto deleted = TaskRepository(clock).delete_scoped(conn, scope.owner_key, scope.user_id, task_id);
     if (!deleted) return task_failure(deleted.error());
     return delete_reminders(conn, clock, scope, task_id);

@@ -23,33 +23,33 @@
 namespace orlix::tasks {
 
 // The first 100 live tasks matching `filters` (none: all), undated first, then by due date, newest first.
-commands::Outcome<std::vector<task::Model>> list_tasks(db::Connection& conn, const time::Clock& clock,
+records::Outcome<std::vector<task::Model>> list_tasks(db::Connection& conn, const time::Clock& clock,
                                                        const TaskScope& scope,
-                                                       const std::optional<commands::TaskFilterInput>& filters);
+                                                       const std::optional<records::TaskFilterInput>& filters);
 
-commands::Outcome<TaskStats> task_stats(db::Connection& conn, const time::Clock& clock, const TaskScope& scope);
+records::Outcome<TaskStats> task_stats(db::Connection& conn, const time::Clock& clock, const TaskScope& scope);
 
 // Checks the project, then the contact, creates the task and schedules its reminder; the stored row.
-commands::Outcome<task::Model> create_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                           const commands::CreateTaskInput& input);
+records::Outcome<task::Model> create_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                           const records::CreateTaskInput& input);
 
 // Checks the input's project, then its contact, then reads the task ("Task not found: {id}"), writes the
 // changes under the status rule and replaces its reminder; the stored row.
-commands::Outcome<task::Model> update_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                           std::int64_t task_id, const commands::UpdateTaskInput& input);
+records::Outcome<task::Model> update_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                           std::int64_t task_id, const records::UpdateTaskInput& input);
 
 // Moves the task to done ("Task already completed" when it is, the transition error when it is cancelled) and
 // deletes its unsent reminders; the stored row.
-commands::Outcome<task::Model> complete_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+records::Outcome<task::Model> complete_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
                                              std::int64_t task_id);
 
 // Moves the task back to pending (the transition error for a pending one; `completed_at` is kept) and
 // schedules its reminder again when it qualifies; the stored row.
-commands::Outcome<task::Model> reopen_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+records::Outcome<task::Model> reopen_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
                                            std::int64_t task_id);
 
 // Soft-deletes the task ("Task not found: {id}" when there is no live one) and deletes its unsent reminders.
-commands::Outcome<std::monostate> delete_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+records::Outcome<std::monostate> delete_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
                                               std::int64_t task_id);
 
 }  // namespace orlix::tasks

@@ -19,7 +19,7 @@ namespace orlix::tasks {
 
 struct ProposalApproval {
   std::int64_t note_id = 0;
-  std::vector<commands::TaskProposalInput> proposals;
+  std::vector<records::TaskProposalInput> proposals;
   std::optional<std::int64_t> project_id;
 };
 
@@ -28,7 +28,7 @@ struct ProposalApproval {
 // error's text. The tasks and their reminder steps run in one transaction: any failure creates no task and
 // leaves the note's proposals as they were. The proposals are then cleared under the note-content lock; that
 // write is best effort, but a note that can no longer be read fails the call (its tasks stay).
-commands::Outcome<std::vector<task::Model>> approve_task_proposals(db::Connection& conn, const time::Clock& clock,
+records::Outcome<std::vector<task::Model>> approve_task_proposals(db::Connection& conn, const time::Clock& clock,
                                                                    const TaskScope& scope,
                                                                    const ProposalApproval& approval);
 

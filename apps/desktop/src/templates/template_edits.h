@@ -1,7 +1,6 @@
 // The template features' work behind the template commands, each on one pooled connection with the repository
 // on the state's clock. Templates belong to no account: every operation works on all of them, whoever is signed
-// in. Errors are the texts the front end shows ("Template not found", a database error's display text). Block on
-// the database.
+// in. Each fails with a TemplateFailure (template_failure.h). Block on the database.
 //   auto made = templates::create(state, {.name = "Retro", .icon = "R", .prompt_text = "...", .extract_fields = {}});
 #pragma once
 
@@ -12,10 +11,10 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "records/outcome.h"
 #include "records/template_response.h"
+#include "templates/template_failure.h"
 
-namespace orlix::commands::templates {
+namespace orlix::templates {
 
 struct NewTemplate {
   std::string name;
@@ -35,14 +34,14 @@ struct TemplateEdits {
 };
 
 // By sort order, then id.
-Outcome<std::vector<TemplateResponse>> all(const app::AppState& state);
+TemplateResult<std::vector<records::TemplateResponse>> all(const app::AppState& state);
 // "Template not found" when absent.
-Outcome<TemplateResponse> find(const app::AppState& state, std::int32_t id);
+TemplateResult<records::TemplateResponse> find(const app::AppState& state, std::int32_t id);
 // Placed last, never the default.
-Outcome<TemplateResponse> create(const app::AppState& state, const NewTemplate& made);
+TemplateResult<records::TemplateResponse> create(const app::AppState& state, const NewTemplate& made);
 // Making it the default clears every other default; an absent template is NotFound "Template {id} not found".
-Outcome<TemplateResponse> edit(const app::AppState& state, std::int32_t id, const TemplateEdits& edits);
+TemplateResult<records::TemplateResponse> edit(const app::AppState& state, std::int32_t id, const TemplateEdits& edits);
 // Built-in templates are refused (a validation error); an absent one is NotFound.
-Outcome<std::monostate> remove(const app::AppState& state, std::int32_t id);
+TemplateResult<std::monostate> remove(const app::AppState& state, std::int32_t id);
 
-}  // namespace orlix::commands::templates
+}  // namespace orlix::templates

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 BlockPattern block_pattern(const std::vector<fitness::workout_set::Model>& block_rows) {
   std::optional<std::int32_t> first_round;
@@ -73,4 +73,4 @@ std::vector<fitness::NewWorkoutSet> block_round_sets(const BlockPattern& pattern
   return sets;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

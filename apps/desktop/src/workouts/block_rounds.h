@@ -13,7 +13,7 @@
 #include "orlix/fitness/repository/workout_repo.h"
 #include "orlix/fitness/workout_set.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 struct BlockPattern {
   std::optional<std::string> label;  // the first label found among the block's rows
@@ -30,4 +30,4 @@ BlockPattern block_pattern(const std::vector<fitness::workout_set::Model>& block
 std::vector<fitness::NewWorkoutSet> block_round_sets(const BlockPattern& pattern, std::int64_t session_id,
                                                      std::int32_t block_index, std::int32_t rounds);
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

@@ -11,7 +11,7 @@
 #include "records/outcome.h"
 #include "workouts/fitness_caller.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 inline constexpr std::int32_t kMaxBlockIndex = 1000;
 inline constexpr std::int32_t kMaxBlockRounds = 20;
@@ -19,11 +19,11 @@ inline constexpr std::int32_t kMaxBlockRounds = 20;
 // Every set of the session afterwards. Fails on a block index outside 1..1000 or rounds outside 1..20, a
 // session that is not the caller's or not open, "No sets found for this block", or the failing step's text;
 // nothing changes then. Blocks on the database.
-Outcome<std::vector<fitness::workout_set::Model>> override_block_rounds_of(db::ConnectionPool& db,
+records::Outcome<std::vector<fitness::workout_set::Model>> override_block_rounds_of(db::ConnectionPool& db,
                                                                            const FitnessCaller& caller,
                                                                            std::int64_t session_id,
                                                                            std::int32_t block_index,
                                                                            std::int32_t rounds,
                                                                            const time::Clock& clock);
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

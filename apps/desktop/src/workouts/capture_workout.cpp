@@ -9,7 +9,7 @@
 #include "orlix/fitness/parser.h"
 #include "orlix/fitness/seed.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 namespace {
 
 constexpr float kKilogramsPerPound = 0.453592f;
@@ -26,10 +26,10 @@ std::optional<std::uint32_t> non_negative(std::optional<std::int32_t> value) {
 
 }  // namespace
 
-void normalize_deferred_workout_date(std::optional<ai::WorkoutData>& workout, CoreExtractionSource source,
+void normalize_deferred_workout_date(std::optional<ai::WorkoutData>& workout, records::CoreExtractionSource source,
                                      time::Date capture_date) {
   if (!workout) return;
-  const bool keep = source != CoreExtractionSource::Heuristic && workout->workout_date &&
+  const bool keep = source != records::CoreExtractionSource::Heuristic && workout->workout_date &&
                     time::parse_date(*workout->workout_date).has_value();
   if (!keep) workout->workout_date = time::format_date(capture_date);
 }
@@ -68,4 +68,4 @@ std::optional<std::vector<ai::WorkoutBlock>> derive_workout_blocks_from_transcri
   return std::vector<ai::WorkoutBlock>{std::move(block)};
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

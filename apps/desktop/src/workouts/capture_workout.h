@@ -13,11 +13,11 @@
 #include "orlix/ai/workout_data.h"
 #include "orlix/core/timestamp.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 // Puts the capture date ("YYYY-MM-DD") on the workout when it has no date, when its date is no real
 // "YYYY-MM-DD" day, or whenever the extraction is heuristic (its dates are guesses). No workout: unchanged.
-void normalize_deferred_workout_date(std::optional<ai::WorkoutData>& workout, CoreExtractionSource source,
+void normalize_deferred_workout_date(std::optional<ai::WorkoutData>& workout, records::CoreExtractionSource source,
                                      time::Date capture_date);
 
 // One "Circuit" block when the parsed transcript names at least two distinct exercises and a round count of at
@@ -25,4 +25,4 @@ void normalize_deferred_workout_date(std::optional<ai::WorkoutData>& workout, Co
 // Nothing otherwise.
 std::optional<std::vector<ai::WorkoutBlock>> derive_workout_blocks_from_transcript(std::string_view transcript);
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

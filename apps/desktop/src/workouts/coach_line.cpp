@@ -3,7 +3,7 @@
 #include <array>
 #include <chrono>
 
-namespace orlix::commands {
+namespace orlix::workouts {
 namespace {
 
 constexpr std::array<std::string_view, 8> kCoachLines = {
@@ -26,4 +26,4 @@ std::string_view coach_line(time::Timestamp now) {
   return kCoachLines[static_cast<std::size_t>(seconds % 8)];
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

@@ -16,17 +16,17 @@
 #include "records/outcome.h"
 #include "workouts/fitness_caller.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 // The visible exercise the input names, or the one created for it (exercise_resolution.h), the lookup and
 // the insert in one transaction so two overlapping creates of one new name give one row. "Exercise name must
 // contain 1 to 120 characters" (trimmed), "Unknown exercise category: {key}", "Database error: ...". The
 // equipment is trimmed, cut to 80 characters, none when blank.
-Outcome<fitness::exercise::Model> create_caller_exercise(db::Connection& conn, const FitnessCaller& caller,
-                                                         const CreateExerciseInput& input, const time::Clock& clock);
+records::Outcome<fitness::exercise::Model> create_caller_exercise(db::Connection& conn, const FitnessCaller& caller,
+                                                         const records::CreateExerciseInput& input, const time::Clock& clock);
 
 struct ListedExercises {
-  std::vector<ExerciseResponse> exercises;  // with their catalogue aliases
+  std::vector<records::ExerciseResponse> exercises;  // with their catalogue aliases
   std::size_t folded = 0;                   // catalogue exercises that took over custom ones
 };
 
@@ -35,7 +35,7 @@ struct ListedExercises {
 // transaction under the record lock), then lists every visible exercise. "Failed to begin exercise
 // reconciliation: ...", "Failed to reconcile exercise aliases: ...", "Failed to rebuild reconciled records:
 // ...", "Failed to commit exercise reconciliation: ...", "Database error: ...".
-Outcome<ListedExercises> list_caller_exercises(db::Connection& conn, const FitnessCaller& caller,
+records::Outcome<ListedExercises> list_caller_exercises(db::Connection& conn, const FitnessCaller& caller,
                                                const time::Clock& clock);
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

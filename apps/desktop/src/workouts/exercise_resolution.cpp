@@ -10,7 +10,7 @@
 #include "orlix/fitness/detection.h"
 #include "orlix/fitness/repository/exercise_repo.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 using fitness::FitnessError;
 
@@ -65,4 +65,4 @@ fitness::FitnessResult<fitness::exercise::Model> resolve_exercise(db::Connection
   return std::move(*stored);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

@@ -16,7 +16,7 @@
 #include "orlix/fitness/fitness_error.h"
 #include "workouts/fitness_caller.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 // What a newly created row takes beyond its name.
 struct NewExerciseDetails {
@@ -33,4 +33,4 @@ fitness::FitnessResult<fitness::exercise::Model> resolve_exercise(db::Connection
                                                                   const FitnessCaller& caller, time::Timestamp now,
                                                                   const NewExerciseDetails& details = {});
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

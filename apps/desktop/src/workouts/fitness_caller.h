@@ -9,7 +9,7 @@
 #include "orlix/fitness/fitness_error.h"
 #include "records/outcome.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 // The session user and the current owner key; fitness rows match both.
 struct FitnessCaller {
@@ -19,7 +19,7 @@ struct FitnessCaller {
 
 FitnessCaller fitness_caller_of(const app::AppState& state);
 
-CommandError fitness_failure(const fitness::FitnessError& e);
-CommandError database_failure(const error::Error& e);
+records::CommandError fitness_failure(const fitness::FitnessError& e);
+records::CommandError database_failure(const error::Error& e);
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

@@ -7,10 +7,10 @@
 #include "orlix/fitness/fitness_error.h"
 #include "records/text_or.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 inline constexpr std::string_view kFitnessTarget = "orlix_desktop_lib::commands::fitness";
 
-inline FailureText text_of(const fitness::FitnessError& e) { return {e.to_string()}; }
+inline records::FailureText text_of(const fitness::FitnessError& e) { return {e.to_string()}; }
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

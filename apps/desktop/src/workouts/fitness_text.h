@@ -10,7 +10,7 @@
 #include "orlix/core/utf8.h"
 #include "orlix/core/white_space.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 // How much of a workout session's name is kept, in characters.
 inline constexpr std::size_t kKeptSessionNameCharacters = 160;
@@ -30,4 +30,4 @@ inline std::optional<std::string> trimmed_prefix(const std::optional<std::string
   return first_characters(trimmed, count);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

@@ -20,7 +20,7 @@
 #include "orlix/fitness/repository/pr_repo.h"
 #include "orlix/fitness/repository/workout_repo.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 namespace {
 
 using fitness::FitnessError;
@@ -106,19 +106,19 @@ std::optional<time::Date> parse_workout_date(const std::optional<std::string>& t
   return *date;
 }
 
-FailureText failure(std::string_view prefix, const FitnessError& e) {
-  return FailureText{fmt::format("{}{}", prefix, e.to_string())};
+records::FailureText failure(std::string_view prefix, const FitnessError& e) {
+  return records::FailureText{fmt::format("{}{}", prefix, e.to_string())};
 }
 
 }  // namespace
 
-TextOr<PersistedWorkout> persist_note_workout(db::Connection& conn, std::string_view owner_key,
+records::TextOr<PersistedWorkout> persist_note_workout(db::Connection& conn, std::string_view owner_key,
                                               const ai::WorkoutData& workout, std::int64_t user_id,
                                               std::int64_t note_id, const std::optional<std::string>& session_name,
                                               bool keep_exercises_with_blocks, const time::Clock& clock) {
   std::vector<PendingWorkoutSet> pending = expand(workout, keep_exercises_with_blocks);
-  if (pending.empty()) return FailureText{"Workout contains no valid exercises"};
-  if (pending.size() > kMaxWorkoutSets) return FailureText{"Workout expands to too many sets"};
+  if (pending.empty()) return records::FailureText{"Workout contains no valid exercises"};
+  if (pending.size() > kMaxWorkoutSets) return records::FailureText{"Workout expands to too many sets"};
 
   std::unordered_map<std::string, std::int64_t> exercise_ids;  // lower-cased name -> id
   std::vector<fitness::ExerciseCategory> categories;
@@ -127,7 +127,7 @@ TextOr<PersistedWorkout> persist_note_workout(db::Connection& conn, std::string_
     if (exercise_ids.contains(key)) continue;
     auto resolved = resolve_exercise(conn, set.exercise_name, {user_id, std::string(owner_key)}, clock.now());
     if (!resolved) {
-      return FailureText{fmt::format("Failed to resolve exercise '{}': {}", set.exercise_name,
+      return records::FailureText{fmt::format("Failed to resolve exercise '{}': {}", set.exercise_name,
                                      resolved.error().to_string())};
     }
     exercise_ids.emplace(std::move(key), resolved->id);
@@ -167,13 +167,13 @@ TextOr<PersistedWorkout> persist_note_workout(db::Connection& conn, std::string_
 
   for (auto& set : pending) {
     const auto id = exercise_ids.find(text::to_lowercase(set.exercise_name));
-    if (id == exercise_ids.end()) return FailureText{fmt::format("Exercise '{}' could not be resolved", set.exercise_name)};
+    if (id == exercise_ids.end()) return records::FailureText{fmt::format("Exercise '{}' could not be resolved", set.exercise_name)};
     set.columns.session_id = created->id;
     set.columns.exercise_id = id->second;
     auto active = fitness::workout_repo::require_active_session(conn, created->id);
-    if (!active) return FailureText{fmt::format("Failed to save '{}': {}", set.exercise_name, active.error().to_string())};
+    if (!active) return records::FailureText{fmt::format("Failed to save '{}': {}", set.exercise_name, active.error().to_string())};
     auto added = fitness::workout_repo::add_set(conn, set.columns, clock);
-    if (!added) return FailureText{fmt::format("Failed to save '{}': {}", set.exercise_name, added.error().to_string())};
+    if (!added) return records::FailureText{fmt::format("Failed to save '{}': {}", set.exercise_name, added.error().to_string())};
   }
 
   auto finalized = [&]() -> fitness::FitnessResult<fitness::workout_session::Model> {
@@ -202,4 +202,4 @@ TextOr<PersistedWorkout> persist_note_workout(db::Connection& conn, std::string_
   return PersistedWorkout{std::move(*finalized), pending.size(), *records};
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

@@ -20,7 +20,7 @@
 #include "orlix/db/connection.h"
 #include "orlix/fitness/workout_session.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 inline constexpr std::uint32_t kMaxWorkoutSetCopies = 50;
 inline constexpr std::uint32_t kMaxWorkoutRounds = 20;
@@ -38,10 +38,10 @@ struct PersistedWorkout {
 // `session_name`, trimmed to 160 characters; sport from the name, else from the exercises' categories),
 // inserts the sets, closes the session and rebuilds the owner's personal records. The workout's own
 // `workout_date` ("YYYY-MM-DD") dates the session; without one, today's local date.
-TextOr<PersistedWorkout> persist_note_workout(db::Connection& conn, std::string_view owner_key,
+records::TextOr<PersistedWorkout> persist_note_workout(db::Connection& conn, std::string_view owner_key,
                                               const ai::WorkoutData& workout, std::int64_t user_id,
                                               std::int64_t note_id, const std::optional<std::string>& session_name,
                                               bool keep_exercises_with_blocks,
                                               const time::Clock& clock = time::system_clock());
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

@@ -9,11 +9,11 @@
 #include "workouts/note_workout.h"
 #include "workouts/workout_editor.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 // Fails with the editor's validation text, "Note not found" for a missing or deleted note of the caller, or
 // the failing step's text; nothing is stored then. Seeds the exercise catalogue first. Blocks on the database.
-Outcome<PersistedWorkout> save_workout_to_note(db::Connection& conn, const FitnessCaller& caller,
+records::Outcome<PersistedWorkout> save_workout_to_note(db::Connection& conn, const FitnessCaller& caller,
                                                const SaveNoteWorkoutInput& input);
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

@@ -12,7 +12,7 @@
 #include "orlix/db/transaction.h"
 #include "orlix/fitness/repository/pr_repo.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 namespace {
 
 using fitness::FitnessError;
@@ -58,14 +58,14 @@ std::vector<fitness::personal_record::Model> current_best_records(std::vector<fi
 
 }  // namespace
 
-Outcome<std::vector<fitness::personal_record::Model>> current_personal_records(db::Connection& conn,
+records::Outcome<std::vector<fitness::personal_record::Model>> current_personal_records(db::Connection& conn,
                                                                                const FitnessCaller& caller) {
   auto rows = select_records(conn, caller, "", {}, "");
   if (!rows) return fitness_failure(rows.error());
   return current_best_records(std::move(*rows));
 }
 
-Outcome<std::vector<fitness::personal_record::Model>> exercise_personal_records(db::Connection& conn,
+records::Outcome<std::vector<fitness::personal_record::Model>> exercise_personal_records(db::Connection& conn,
                                                                                 const FitnessCaller& caller,
                                                                                 std::int64_t exercise_id) {
   auto rows = select_records(conn, caller, " AND exercise_id = ?", {db::SqlValue(exercise_id)},
@@ -74,7 +74,7 @@ Outcome<std::vector<fitness::personal_record::Model>> exercise_personal_records(
   return std::move(*rows);
 }
 
-Outcome<std::uint32_t> rebuild_personal_records(db::Connection& conn, const FitnessCaller& caller,
+records::Outcome<std::uint32_t> rebuild_personal_records(db::Connection& conn, const FitnessCaller& caller,
                                                 const time::Clock& clock) {
   std::lock_guard records(fitness::pr_repo::PR_MUTATION_LOCK);
   auto tx = db::Transaction::begin(conn);
@@ -85,4 +85,4 @@ Outcome<std::uint32_t> rebuild_personal_records(db::Connection& conn, const Fitn
   return *rebuilt;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

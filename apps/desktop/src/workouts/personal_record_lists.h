@@ -10,20 +10,20 @@
 #include "records/outcome.h"
 #include "workouts/fitness_caller.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 // One record per exercise and kind: the first row of each, replaced only by a strictly better later one
 // (a comparison with NaN is never better), newest achievement first.
-Outcome<std::vector<fitness::personal_record::Model>> current_personal_records(db::Connection& conn,
+records::Outcome<std::vector<fitness::personal_record::Model>> current_personal_records(db::Connection& conn,
                                                                                const FitnessCaller& caller);
 
 // Every record of the exercise, newest achievement first.
-Outcome<std::vector<fitness::personal_record::Model>> exercise_personal_records(db::Connection& conn,
+records::Outcome<std::vector<fitness::personal_record::Model>> exercise_personal_records(db::Connection& conn,
                                                                                 const FitnessCaller& caller,
                                                                                 std::int64_t exercise_id);
 
 // Rebuilds all of the caller's records in one transaction; the number of sets holding a record afterwards.
-Outcome<std::uint32_t> rebuild_personal_records(db::Connection& conn, const FitnessCaller& caller,
+records::Outcome<std::uint32_t> rebuild_personal_records(db::Connection& conn, const FitnessCaller& caller,
                                                 const time::Clock& clock);
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

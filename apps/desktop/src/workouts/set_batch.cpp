@@ -8,12 +8,12 @@
 
 #include "orlix/db/bound_query.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 namespace {
 
 // The distinct exercises of a batch may all be used by the caller: shared rows, or custom rows of the caller's
 // own user and owner key. "Exercise not found" otherwise.
-Outcome<bool> batch_exercises_usable(db::Connection& conn, const std::vector<AddSetInput>& inputs,
+records::Outcome<bool> batch_exercises_usable(db::Connection& conn, const std::vector<records::AddSetInput>& inputs,
                                      const FitnessCaller& caller) {
   std::unordered_set<std::int64_t> distinct;
   for (const auto& input : inputs) distinct.insert(input.exercise_id);
@@ -26,11 +26,11 @@ Outcome<bool> batch_exercises_usable(db::Connection& conn, const std::vector<Add
   auto row = db::query_first_row(conn, sql, params);
   if (!row) return database_failure(row.error());
   const std::int64_t found = *row ? (**row).values().at(0).as_integer() : 0;
-  if (found != static_cast<std::int64_t>(distinct.size())) return CommandError("Exercise not found");
+  if (found != static_cast<std::int64_t>(distinct.size())) return records::CommandError("Exercise not found");
   return true;
 }
 
-fitness::NewWorkoutSet new_set_of(const AddSetInput& input) {
+fitness::NewWorkoutSet new_set_of(const records::AddSetInput& input) {
   return fitness::NewWorkoutSet{
       .session_id = input.session_id,
       .exercise_id = input.exercise_id,
@@ -51,33 +51,33 @@ fitness::NewWorkoutSet new_set_of(const AddSetInput& input) {
 
 }  // namespace
 
-Outcome<std::int64_t> checked_batch_session(const std::vector<AddSetInput>& inputs) {
+records::Outcome<std::int64_t> checked_batch_session(const std::vector<records::AddSetInput>& inputs) {
   if (inputs.empty() || inputs.size() > kMaxBatchSets) {
-    return CommandError(fmt::format("A workout batch must contain between 1 and {} sets", kMaxBatchSets));
+    return records::CommandError(fmt::format("A workout batch must contain between 1 and {} sets", kMaxBatchSets));
   }
   for (const auto& input : inputs) {
-    if (auto problem = input.validate()) return CommandError(*problem);
+    if (auto problem = input.validate()) return records::CommandError(*problem);
   }
   const std::int64_t session_id = inputs.front().session_id;
   if (std::any_of(inputs.begin(), inputs.end(), [&](const auto& input) { return input.session_id != session_id; })) {
-    return CommandError("All workout sets must belong to the same session");
+    return records::CommandError("All workout sets must belong to the same session");
   }
   return session_id;
 }
 
-Outcome<fitness::InsertedWorkoutSets> add_set_batch(db::Connection& conn, const FitnessCaller& caller,
-                                                    std::int64_t session_id, const std::vector<AddSetInput>& inputs,
+records::Outcome<fitness::InsertedWorkoutSets> add_set_batch(db::Connection& conn, const FitnessCaller& caller,
+                                                    std::int64_t session_id, const std::vector<records::AddSetInput>& inputs,
                                                     const time::Clock& clock) {
   if (auto session = fitness::session_or_error(conn, caller.owner_key, caller.user_id, session_id); !session) {
-    return CommandError(session.error());
+    return records::CommandError(session.error());
   }
   if (auto usable = batch_exercises_usable(conn, inputs, caller); !usable) return usable.error();
   std::vector<fitness::NewWorkoutSet> sets;
   sets.reserve(inputs.size());
   for (const auto& input : inputs) sets.push_back(new_set_of(input));
   auto stored = fitness::insert_workout_sets(conn, std::move(sets), caller.owner_key, caller.user_id, session_id, clock);
-  if (!stored) return CommandError(stored.error());
+  if (!stored) return records::CommandError(stored.error());
   return std::move(*stored);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

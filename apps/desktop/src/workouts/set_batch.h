@@ -11,17 +11,17 @@
 #include "workouts/fitness_caller.h"
 #include "workouts/workout_set_writes.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 inline constexpr std::size_t kMaxBatchSets = 120;
 
 // Checks the batch's size, each set and that all share one session, without the database.
-Outcome<std::int64_t> checked_batch_session(const std::vector<AddSetInput>& inputs);
+records::Outcome<std::int64_t> checked_batch_session(const std::vector<records::AddSetInput>& inputs);
 
 // Fails with the first check's text ("Exercise not found" for an exercise the caller may not use); nothing
 // is stored then. Blocks on the database.
-Outcome<fitness::InsertedWorkoutSets> add_set_batch(db::Connection& conn, const FitnessCaller& caller,
-                                                    std::int64_t session_id, const std::vector<AddSetInput>& inputs,
+records::Outcome<fitness::InsertedWorkoutSets> add_set_batch(db::Connection& conn, const FitnessCaller& caller,
+                                                    std::int64_t session_id, const std::vector<records::AddSetInput>& inputs,
                                                     const time::Clock& clock);
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

@@ -12,7 +12,7 @@
 #include "orlix/fitness/repository/pr_repo.h"
 #include "orlix/fitness/repository/workout_repo.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 namespace {
 
 constexpr std::uint64_t kMaxExportedRows = 10000;
@@ -28,8 +28,8 @@ constexpr std::string_view kWorkoutHeader =
 constexpr std::string_view kRecordHeader =
     "id,exercise_id,record_type,value,reps,weight_kg,set_id,achieved_at,improvement_percent\n";
 
-using exports::CsvLine;
-using exports::export_file_name;
+using records::exports::CsvLine;
+using records::exports::export_file_name;
 
 void append_session_columns(CsvLine& line, const fitness::workout_session::Model& s) {
   line.integer(s.id);
@@ -81,17 +81,17 @@ void append_set_columns(CsvLine& line, const fitness::workout_set::Model& s) {
 
 }  // namespace
 
-Outcome<CsvExportResponse> workouts_csv_export(const app::AppState& state) {
+records::Outcome<records::CsvExportResponse> workouts_csv_export(const app::AppState& state) {
   const std::string owner_key = state.capture().current_capture_owner_context().owner_key;
   auto conn = state.db()->acquire();
-  if (!conn) return CommandError(fitness::FitnessError::database(conn.error()).to_string());
+  if (!conn) return records::CommandError(fitness::FitnessError::database(conn.error()).to_string());
   auto sessions = fitness::workout_repo::list_sessions(**conn, state.user().id, owner_key, kMaxExportedRows);
-  if (!sessions) return CommandError(sessions.error().to_string());
+  if (!sessions) return records::CommandError(sessions.error().to_string());
 
-  CsvExportResponse reply{.csv = std::string(kWorkoutHeader)};
+  records::CsvExportResponse reply{.csv = std::string(kWorkoutHeader)};
   for (const auto& session : *sessions) {
     auto sets = fitness::workout_repo::list_sets(**conn, session.id);
-    if (!sets) return CommandError(sets.error().to_string());
+    if (!sets) return records::CommandError(sets.error().to_string());
     if (sets->empty()) {
       CsvLine line(reply.csv);
       append_session_columns(line, session);
@@ -111,19 +111,19 @@ Outcome<CsvExportResponse> workouts_csv_export(const app::AppState& state) {
   return reply;
 }
 
-Outcome<CsvExportResponse> personal_records_csv_export(const app::AppState& state) {
+records::Outcome<records::CsvExportResponse> personal_records_csv_export(const app::AppState& state) {
   const std::string owner_key = state.capture().current_capture_owner_context().owner_key;
   auto conn = state.db()->acquire();
-  if (!conn) return CommandError(fitness::FitnessError::database(conn.error()).to_string());
+  if (!conn) return records::CommandError(fitness::FitnessError::database(conn.error()).to_string());
   auto records = fitness::pr_repo::list_recent(**conn, state.user().id, owner_key, kMaxExportedRows);
-  if (!records) return CommandError(records.error().to_string());
+  if (!records) return records::CommandError(records.error().to_string());
 
-  CsvExportResponse reply{.csv = std::string(kRecordHeader)};
+  records::CsvExportResponse reply{.csv = std::string(kRecordHeader)};
   for (const auto& record : *records) {
     CsvLine line(reply.csv);
     line.integer(record.id);
     line.integer(record.exercise_id);
-    line.word(record_type_export_name(record.record_type));
+    line.word(records::record_type_export_name(record.record_type));
     line.decimal(record.value, 2);
     line.integer(record.reps);
     line.decimal(record.weight_kg, 2);
@@ -137,4 +137,4 @@ Outcome<CsvExportResponse> personal_records_csv_export(const app::AppState& stat
   return reply;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

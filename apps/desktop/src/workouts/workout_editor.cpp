@@ -8,7 +8,7 @@
 #include "orlix/core/white_space.h"
 #include "orlix/core/words.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 namespace {
 
 constexpr std::size_t kMaxNameCharacters = 120;
@@ -89,26 +89,26 @@ std::optional<std::string> validate_editor_exercise(const WorkoutEditorExerciseI
   return std::nullopt;
 }
 
-TextOr<ai::WorkoutData> workout_data_from_editor(const SaveNoteWorkoutInput& input) {
+records::TextOr<ai::WorkoutData> workout_data_from_editor(const SaveNoteWorkoutInput& input) {
   const auto date = parse_editor_date(text::trim_white_space(input.workout_date));
-  if (!date) return FailureText{"Workout date must use YYYY-MM-DD"};
+  if (!date) return records::FailureText{"Workout date must use YYYY-MM-DD"};
   if (input.duration_minutes && *input.duration_minutes > kMaxWorkoutMinutes) {
-    return FailureText{"Workout duration cannot exceed 7 days"};
+    return records::FailureText{"Workout duration cannot exceed 7 days"};
   }
   std::size_t count = input.exercises.size();
   for (const auto& block : input.blocks) count += block.items.size();
-  if (count == 0) return FailureText{"Add at least one exercise"};
+  if (count == 0) return records::FailureText{"Add at least one exercise"};
   if (count > kMaxEditorExercises) {
-    return FailureText{fmt::format("A workout can contain at most {} exercises", kMaxEditorExercises)};
+    return records::FailureText{fmt::format("A workout can contain at most {} exercises", kMaxEditorExercises)};
   }
   for (const auto& row : input.exercises) {
-    if (auto problem = validate_editor_exercise(row)) return FailureText{std::move(*problem)};
+    if (auto problem = validate_editor_exercise(row)) return records::FailureText{std::move(*problem)};
   }
   for (const auto& block : input.blocks) {
-    if (block.rounds < 1 || block.rounds > kMaxRounds) return FailureText{"Circuit rounds must be between 1 and 20"};
-    if (block.items.empty()) return FailureText{"Every circuit needs at least one movement"};
+    if (block.rounds < 1 || block.rounds > kMaxRounds) return records::FailureText{"Circuit rounds must be between 1 and 20"};
+    if (block.items.empty()) return records::FailureText{"Every circuit needs at least one movement"};
     for (const auto& item : block.items) {
-      if (auto problem = validate_editor_exercise(item)) return FailureText{std::move(*problem)};
+      if (auto problem = validate_editor_exercise(item)) return records::FailureText{std::move(*problem)};
     }
   }
 
@@ -123,7 +123,7 @@ TextOr<ai::WorkoutData> workout_data_from_editor(const SaveNoteWorkoutInput& inp
     const std::string_view key = text::trim_white_space(*input.perceived_effort);
     if (!key.empty()) {
       auto effort = effort_of(key);
-      if (!effort) return FailureText{"Invalid perceived effort"};
+      if (!effort) return records::FailureText{"Invalid perceived effort"};
       workout.perceived_effort = *effort;
     }
   }
@@ -132,4 +132,4 @@ TextOr<ai::WorkoutData> workout_data_from_editor(const SaveNoteWorkoutInput& inp
   return workout;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

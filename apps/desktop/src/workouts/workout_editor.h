@@ -16,7 +16,7 @@
 #include "orlix/ai/workout_data.h"
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 // The argument `input` of save_note_workout.
 struct SaveNoteWorkoutInput {
@@ -38,15 +38,15 @@ std::optional<std::string> validate_editor_exercise(const WorkoutEditorExerciseI
 // Checks the form (date, duration, exercise count before any row, rows, circuits, then the effort) and
 // converts it: names and notes trimmed, notes cut to 500 characters and labels to 80, `sets` 1 when absent,
 // the date written back as "YYYY-MM-DD".
-TextOr<ai::WorkoutData> workout_data_from_editor(const SaveNoteWorkoutInput& input);
+records::TextOr<ai::WorkoutData> workout_data_from_editor(const SaveNoteWorkoutInput& input);
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::SaveNoteWorkoutInput> {
-  using T = commands::SaveNoteWorkoutInput;
+struct Record<workouts::SaveNoteWorkoutInput> {
+  using T = workouts::SaveNoteWorkoutInput;
   static constexpr std::string_view name = "SaveNoteWorkoutInput";
   static constexpr auto fields = std::tuple{
       required("note_id", &T::note_id),

@@ -14,7 +14,7 @@
 #include "orlix/json/convert.h"
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 // One exercise row; an empty name is accepted.
 struct WorkoutEditorExerciseInput {
@@ -47,13 +47,13 @@ struct WorkoutEditorBlockInput {
   }
 };
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::WorkoutEditorExerciseInput> {
-  using T = commands::WorkoutEditorExerciseInput;
+struct Record<workouts::WorkoutEditorExerciseInput> {
+  using T = workouts::WorkoutEditorExerciseInput;
   static constexpr std::string_view name = "WorkoutEditorExerciseInput";
   static constexpr auto fields = std::tuple{
       required("name", &T::name),
@@ -69,8 +69,8 @@ struct Record<commands::WorkoutEditorExerciseInput> {
 };
 
 template <>
-struct Record<commands::WorkoutEditorBlockInput> {
-  using T = commands::WorkoutEditorBlockInput;
+struct Record<workouts::WorkoutEditorBlockInput> {
+  using T = workouts::WorkoutEditorBlockInput;
   static constexpr std::string_view name = "WorkoutEditorBlockInput";
   static constexpr auto fields = std::tuple{
       optional("label", &T::label),

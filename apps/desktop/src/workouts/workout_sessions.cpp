@@ -16,7 +16,7 @@
 #include "workouts/fitness_text.h"
 #include "workouts/workout_set_writes.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 namespace {
 
 using fitness::FitnessError;
@@ -24,23 +24,23 @@ using fitness::SportType;
 using fitness::workout_session::kMapping;
 using fitness::workout_session::Model;
 
-FailureText database_text(const error::Error& e) { return text_of(FitnessError::database(e)); }
+records::FailureText database_text(const error::Error& e) { return text_of(FitnessError::database(e)); }
 
-TextOr<SportType> sport_or_error(std::string_view key) {
+records::TextOr<SportType> sport_or_error(std::string_view key) {
   auto sport = fitness::sport_type_from_key(key);
-  if (!sport) return FailureText{fmt::format("Unknown workout sport: {}", key)};
+  if (!sport) return records::FailureText{fmt::format("Unknown workout sport: {}", key)};
   return *sport;
 }
 
 // The row as it is now; "Workout session not found: {id}" when it went since the ownership check.
-TextOr<Model> reread(db::Connection& conn, std::int64_t session_id) {
+records::TextOr<Model> reread(db::Connection& conn, std::int64_t session_id) {
   auto stored = fitness::workout_repo::get_session(conn, session_id);
   if (!stored) return text_of(stored.error());
   if (!*stored) return text_of(FitnessError::session_not_found(session_id));
   return std::move(**stored);
 }
 
-TextOr<Model> insert_session(db::Connection& conn, const FitnessCaller& caller, std::optional<std::string> name,
+records::TextOr<Model> insert_session(db::Connection& conn, const FitnessCaller& caller, std::optional<std::string> name,
                              SportType sport, time::Timestamp now) {
   const auto local = time::to_local(now);
   const Model row{
@@ -63,19 +63,19 @@ TextOr<Model> insert_session(db::Connection& conn, const FitnessCaller& caller, 
 
 }  // namespace
 
-TextOr<Model> start_workout_session(db::Connection& conn, const FitnessCaller& caller,
-                                    const StartSessionInput& input, const time::Clock& clock) {
+records::TextOr<Model> start_workout_session(db::Connection& conn, const FitnessCaller& caller,
+                                    const records::StartSessionInput& input, const time::Clock& clock) {
   auto tx = db::Transaction::begin(conn);
   if (!tx) return database_text(tx.error());
   auto open = fitness::workout_repo::get_active_session(conn, caller.user_id, caller.owner_key);
   if (!open) return text_of(open.error());
-  if (*open) return FailureText{fmt::format("Already have active session: {}", (*open)->id)};
+  if (*open) return records::FailureText{fmt::format("Already have active session: {}", (*open)->id)};
 
   std::optional<std::string> name = trimmed_prefix(input.name, kKeptSessionNameCharacters);
   SportType sport = SportType::Mixed;
   if (input.sport_type) {
     auto given = sport_or_error(*input.sport_type);
-    if (!given) return FailureText{given.error()};
+    if (!given) return records::FailureText{given.error()};
     sport = *given;
   } else if (name) {
     sport = fitness::detect_sport_in_text(*name).value_or(SportType::Mixed);
@@ -87,7 +87,7 @@ TextOr<Model> start_workout_session(db::Connection& conn, const FitnessCaller& c
   return created;
 }
 
-TextOr<Model> end_workout_session(db::Connection& conn, const FitnessCaller& caller, std::int64_t session_id,
+records::TextOr<Model> end_workout_session(db::Connection& conn, const FitnessCaller& caller, std::int64_t session_id,
                                   const time::Clock& clock) {
   if (auto owned = fitness::session_or_error(conn, caller.owner_key, caller.user_id, session_id); !owned) {
     return owned;
@@ -107,13 +107,13 @@ TextOr<Model> end_workout_session(db::Connection& conn, const FitnessCaller& cal
   return std::move(*updated);
 }
 
-TextOr<Model> correct_workout_sport(db::Connection& conn, const FitnessCaller& caller, std::int64_t session_id,
+records::TextOr<Model> correct_workout_sport(db::Connection& conn, const FitnessCaller& caller, std::int64_t session_id,
                                     std::string_view sport_key) {
   auto owned = fitness::session_or_error(conn, caller.owner_key, caller.user_id, session_id);
   if (!owned) return owned;
-  if (!owned->ended_at) return FailureText{"Finish the workout before correcting its sport"};
+  if (!owned->ended_at) return records::FailureText{"Finish the workout before correcting its sport"};
   auto sport = sport_or_error(sport_key);
-  if (!sport) return FailureText{sport.error()};
+  if (!sport) return records::FailureText{sport.error()};
   auto stored = reread(conn, session_id);
   if (!stored) return stored;
   auto changes = kMapping.change_set_of(*stored);
@@ -123,4 +123,4 @@ TextOr<Model> correct_workout_sport(db::Connection& conn, const FitnessCaller& c
   return std::move(*updated);
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

@@ -16,27 +16,27 @@
 #include "records/text_or.h"
 #include "workouts/fitness_caller.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 // Opens a session for the caller, named by the input's name trimmed and cut to 160 characters (none when
 // blank), with the input's sport, else the sport its name talks about, else "mixed"; dated in the local zone
 // at `clock`'s now. Looking for an open session and inserting are one transaction, so two overlapping starts
 // open one session. "Already have active session: {id}" (before the sport is read), "Unknown workout sport:
 // {key as sent}", "Database error: ...".
-TextOr<fitness::workout_session::Model> start_workout_session(db::Connection& conn, const FitnessCaller& caller,
-                                                              const StartSessionInput& input,
+records::TextOr<fitness::workout_session::Model> start_workout_session(db::Connection& conn, const FitnessCaller& caller,
+                                                              const records::StartSessionInput& input,
                                                               const time::Clock& clock);
 
 // Ends the caller's open session at `clock`'s now with its whole seconds since the start, never fewer than
 // zero (a clock set back since the start gives 0). "Workout session not found" (missing or another owner's),
 // "Workout session not found: {id}" (vanished meanwhile), "Session already ended", "Database error: ...".
-TextOr<fitness::workout_session::Model> end_workout_session(db::Connection& conn, const FitnessCaller& caller,
+records::TextOr<fitness::workout_session::Model> end_workout_session(db::Connection& conn, const FitnessCaller& caller,
                                                             std::int64_t session_id, const time::Clock& clock);
 
 // Sets the sport of the caller's ended session. "Workout session not found", "Finish the workout before
 // correcting its sport" (checked before the key), "Unknown workout sport: {key as sent}", "Workout session not
 // found: {id}", "Database error: ...".
-TextOr<fitness::workout_session::Model> correct_workout_sport(db::Connection& conn, const FitnessCaller& caller,
+records::TextOr<fitness::workout_session::Model> correct_workout_sport(db::Connection& conn, const FitnessCaller& caller,
                                                               std::int64_t session_id, std::string_view sport_key);
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

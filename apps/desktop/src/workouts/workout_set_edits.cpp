@@ -17,7 +17,7 @@
 #include "workouts/fitness_failures.h"
 #include "workouts/workout_set_writes.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 namespace {
 
 using fitness::FitnessError;
@@ -25,24 +25,24 @@ using SetModel = fitness::workout_set::Model;
 namespace workout_repo = fitness::workout_repo;
 
 // The set `set_id` on `conn` (in its transaction when one is open); "Workout set not found" when missing.
-TextOr<SetModel> set_or_error(db::Connection& conn, std::int64_t set_id) {
+records::TextOr<SetModel> set_or_error(db::Connection& conn, std::int64_t set_id) {
   auto set = workout_repo::find_set(conn, set_id);
   if (!set) return text_of(set.error());
-  if (!*set) return FailureText{"Workout set not found"};
+  if (!*set) return records::FailureText{"Workout set not found"};
   return std::move(**set);
 }
 
 // The set when its session is the caller's: the checks made before the locks and again inside the transaction.
-TextOr<SetModel> owned_set_or_error(db::Connection& conn, const FitnessCaller& caller, std::int64_t set_id) {
+records::TextOr<SetModel> owned_set_or_error(db::Connection& conn, const FitnessCaller& caller, std::int64_t set_id) {
   auto set = set_or_error(conn, set_id);
   if (!set) return set;
   if (auto session = fitness::session_or_error(conn, caller.owner_key, caller.user_id, set->session_id); !session) {
-    return FailureText{session.error()};
+    return records::FailureText{session.error()};
   }
   return set;
 }
 
-std::optional<FailureText> rebuild_records(db::Connection& conn, const FitnessCaller& caller, std::int64_t exercise_id,
+std::optional<records::FailureText> rebuild_records(db::Connection& conn, const FitnessCaller& caller, std::int64_t exercise_id,
                                            const time::Clock& clock) {
   const std::int64_t exercises[] = {exercise_id};
   auto rebuilt = fitness::pr_repo::recalculate_for_exercises(conn, caller.user_id, caller.owner_key, exercises, clock);
@@ -58,18 +58,18 @@ struct LockedSetChange {
   std::optional<db::Transaction> tx;
 
   // `verb` names the change in the transaction texts: "update", "deletion".
-  TextOr<SetModel> begin(db::Connection& conn, const FitnessCaller& caller, std::int64_t set_id, std::string_view verb) {
+  records::TextOr<SetModel> begin(db::Connection& conn, const FitnessCaller& caller, std::int64_t set_id, std::string_view verb) {
     if (auto owned = owned_set_or_error(conn, caller, set_id); !owned) return owned;
     note_content.lock();
     records.lock();
     auto begun = db::Transaction::begin(conn);
-    if (!begun) return FailureText{fmt::format("Failed to begin set {}: {}", verb, begun.error().to_string())};
+    if (!begun) return records::FailureText{fmt::format("Failed to begin set {}: {}", verb, begun.error().to_string())};
     tx.emplace(std::move(*begun));
     return owned_set_or_error(conn, caller, set_id);
   }
-  std::optional<FailureText> commit(std::string_view verb) {
+  std::optional<records::FailureText> commit(std::string_view verb) {
     if (auto committed = tx->commit(); !committed) {
-      return FailureText{fmt::format("Failed to commit set {}: {}", verb, committed.error().to_string())};
+      return records::FailureText{fmt::format("Failed to commit set {}: {}", verb, committed.error().to_string())};
     }
     return std::nullopt;
   }
@@ -77,11 +77,11 @@ struct LockedSetChange {
 
 }  // namespace
 
-TextOr<SetModel> update_workout_set(db::Connection& conn, const FitnessCaller& caller, const UpdateSetInput& input,
+records::TextOr<SetModel> update_workout_set(db::Connection& conn, const FitnessCaller& caller, const records::UpdateSetInput& input,
                                  const time::Clock& clock) {
   if (auto problem = fitness::validate_set_values(input.reps, input.weight_kg, input.rpe, input.duration_seconds,
                                                   input.distance_meters)) {
-    return FailureText{*problem};
+    return records::FailureText{*problem};
   }
   LockedSetChange change;
   auto set = change.begin(conn, caller, input.set_id, "update");
@@ -96,16 +96,16 @@ TextOr<SetModel> update_workout_set(db::Connection& conn, const FitnessCaller& c
   if (auto failed = rebuild_records(conn, caller, set->exercise_id, clock)) return *failed;
   auto reread = workout_repo::find_set(conn, input.set_id);
   if (!reread) return text_of(reread.error());
-  if (!*reread) return FailureText{"Workout set not found after update"};
+  if (!*reread) return records::FailureText{"Workout set not found after update"};
   if (auto failed = change.commit("update")) return *failed;
   return std::move(**reread);
 }
 
-TextOr<fitness::workout_session::Model> delete_workout_set(db::Connection& conn, const FitnessCaller& caller,
+records::TextOr<fitness::workout_session::Model> delete_workout_set(db::Connection& conn, const FitnessCaller& caller,
                                                            std::int64_t set_id, const time::Clock& clock) {
   LockedSetChange change;
   auto set = change.begin(conn, caller, set_id, "deletion");
-  if (!set) return FailureText{set.error()};
+  if (!set) return records::FailureText{set.error()};
   const std::vector<db::SqlValue> id{db::SqlValue(set_id)};
   if (auto removed = db::execute_bound(conn, "DELETE FROM personal_records WHERE set_id = ?", id); !removed) {
     return text_of(FitnessError::database(removed.error()));
@@ -120,4 +120,4 @@ TextOr<fitness::workout_session::Model> delete_workout_set(db::Connection& conn,
   return session;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

@@ -17,20 +17,20 @@
 #include "records/update_set_input.h"
 #include "workouts/fitness_caller.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 // Writes the input's five measurements (absent ones cleared) and warm-up flag; the numbering, the exercise and
 // the failed flag stay. The range texts first (nothing read before), then "Workout set not found", "Workout
 // session not found", "Failed to begin set update: ...", "Workout set not found after update", "Failed to
 // commit set update: ...", "Database error: ...". The returned row carries its `is_pr` after the rebuild.
-TextOr<fitness::workout_set::Model> update_workout_set(db::Connection& conn, const FitnessCaller& caller,
-                                                       const UpdateSetInput& input, const time::Clock& clock);
+records::TextOr<fitness::workout_set::Model> update_workout_set(db::Connection& conn, const FitnessCaller& caller,
+                                                       const records::UpdateSetInput& input, const time::Clock& clock);
 
 // Deletes the set and the records pointing to it, rebuilds its exercise's records from the sets that remain
 // and re-derives the sport of a session still open; nothing is renumbered. Returns the session. "Workout set
 // not found", "Workout session not found", "Failed to begin set deletion: ...", "Failed to commit set
 // deletion: ...", "Database error: ...".
-TextOr<fitness::workout_session::Model> delete_workout_set(db::Connection& conn, const FitnessCaller& caller,
+records::TextOr<fitness::workout_session::Model> delete_workout_set(db::Connection& conn, const FitnessCaller& caller,
                                                            std::int64_t set_id, const time::Clock& clock);
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

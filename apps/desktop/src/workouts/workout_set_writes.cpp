@@ -19,11 +19,11 @@
 namespace orlix::fitness {
 namespace {
 
-using commands::FailureText;
-using commands::TextOr;
+using records::FailureText;
+using records::TextOr;
 
-FailureText failure(const FitnessError& e) { return FailureText{e.to_string()}; }
-FailureText database_failure(const error::Error& e) { return failure(FitnessError::database(e)); }
+records::FailureText failure(const FitnessError& e) { return records::FailureText{e.to_string()}; }
+records::FailureText database_failure(const error::Error& e) { return failure(FitnessError::database(e)); }
 
 // The categories of the exercises that the session's sets use, one per exercise.
 FitnessResult<std::vector<ExerciseCategory>> session_exercise_categories(db::Connection& conn,
@@ -45,23 +45,23 @@ FitnessResult<std::vector<ExerciseCategory>> session_exercise_categories(db::Con
 
 }  // namespace
 
-TextOr<workout_session::Model> session_or_error(db::Connection& conn, std::string_view owner_key,
+records::TextOr<workout_session::Model> session_or_error(db::Connection& conn, std::string_view owner_key,
                                                 std::int64_t user_id, std::int64_t session_id) {
   auto session = workout_repo::get_session(conn, session_id);
   if (!session) return failure(session.error());
   if (!*session || (*session)->user_id != user_id || (*session)->owner_key != owner_key) {
-    return FailureText{std::string(kWorkoutSessionNotFound)};
+    return records::FailureText{std::string(kWorkoutSessionNotFound)};
   }
   return std::move(**session);
 }
 
 // Statements on `conn` run inside whatever transaction is open on it, so the check is the same.
-TextOr<workout_session::Model> session_in_txn_or_error(db::Connection& conn, std::string_view owner_key,
+records::TextOr<workout_session::Model> session_in_txn_or_error(db::Connection& conn, std::string_view owner_key,
                                                        std::int64_t user_id, std::int64_t session_id) {
   return session_or_error(conn, owner_key, user_id, session_id);
 }
 
-TextOr<workout_session::Model> refresh_session_sport_in_txn(db::Connection& conn, std::string_view owner_key,
+records::TextOr<workout_session::Model> refresh_session_sport_in_txn(db::Connection& conn, std::string_view owner_key,
                                                             std::int64_t user_id, std::int64_t session_id) {
   auto session = session_in_txn_or_error(conn, owner_key, user_id, session_id);
   if (!session) return session;
@@ -86,18 +86,18 @@ TextOr<workout_session::Model> refresh_session_sport_in_txn(db::Connection& conn
   return std::move(*written);
 }
 
-TextOr<InsertedWorkoutSets> insert_workout_sets(db::Connection& conn, std::vector<NewWorkoutSet> sets,
+records::TextOr<InsertedWorkoutSets> insert_workout_sets(db::Connection& conn, std::vector<NewWorkoutSet> sets,
                                                 std::string_view owner_key, std::int64_t user_id,
                                                 std::int64_t session_id, const time::Clock& clock) {
-  if (sets.empty()) return FailureText{"At least one workout set is required"};
+  if (sets.empty()) return records::FailureText{"At least one workout set is required"};
 
   std::lock_guard note_content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
   std::lock_guard records(pr_repo::PR_MUTATION_LOCK);
   auto tx = db::Transaction::begin(conn);
-  if (!tx) return FailureText{"Failed to begin set update: " + tx.error().to_string()};
+  if (!tx) return records::FailureText{"Failed to begin set update: " + tx.error().to_string()};
 
   if (auto session = session_in_txn_or_error(conn, owner_key, user_id, session_id); !session) {
-    return FailureText{session.error()};
+    return records::FailureText{session.error()};
   }
   if (auto active = workout_repo::require_active_session(conn, session_id); !active) return failure(active.error());
 
@@ -117,7 +117,7 @@ TextOr<InsertedWorkoutSets> insert_workout_sets(db::Connection& conn, std::vecto
   }
 
   auto session = refresh_session_sport_in_txn(conn, owner_key, user_id, session_id);
-  if (!session) return FailureText{session.error()};
+  if (!session) return records::FailureText{session.error()};
 
   auto reloaded = workout_repo::list_sets_by_ids(conn, ids);
   if (!reloaded) return failure(reloaded.error());
@@ -126,11 +126,11 @@ TextOr<InsertedWorkoutSets> insert_workout_sets(db::Connection& conn, std::vecto
     const std::int64_t id = row.id;
     by_id.emplace(id, std::move(row));
   }
-  auto in_order = commands::take_inserted_workout_sets(ids, std::move(by_id));
-  if (!in_order) return FailureText{in_order.error()};
+  auto in_order = records::take_inserted_workout_sets(ids, std::move(by_id));
+  if (!in_order) return records::FailureText{in_order.error()};
 
   if (auto committed = tx->commit(); !committed) {
-    return FailureText{"Failed to commit set update: " + committed.error().to_string()};
+    return records::FailureText{"Failed to commit set update: " + committed.error().to_string()};
   }
   return InsertedWorkoutSets{std::move(*session), std::move(*in_order)};
 }

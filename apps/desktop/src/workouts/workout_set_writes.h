@@ -25,10 +25,10 @@ inline constexpr std::string_view kWorkoutSessionNotFound = "Workout session not
 
 // The session `session_id` when it is the caller's; "Workout session not found" for a missing one, one of
 // another user or owner key and one without owner key alike; "Database error: ..." when the lookup fails.
-commands::TextOr<workout_session::Model> session_or_error(db::Connection& conn, std::string_view owner_key,
+records::TextOr<workout_session::Model> session_or_error(db::Connection& conn, std::string_view owner_key,
                                                           std::int64_t user_id, std::int64_t session_id);
 // The same check inside the caller's transaction open on `conn`.
-commands::TextOr<workout_session::Model> session_in_txn_or_error(db::Connection& conn, std::string_view owner_key,
+records::TextOr<workout_session::Model> session_in_txn_or_error(db::Connection& conn, std::string_view owner_key,
                                                                  std::int64_t user_id, std::int64_t session_id);
 
 struct InsertedWorkoutSets {
@@ -42,7 +42,7 @@ struct InsertedWorkoutSets {
 // for an empty list, before any lock is taken. Other failures ("Session already ended", the session refusal,
 // "Failed to begin set update: ...", "Failed to commit set update: ...", "Database error: ...",
 // "Workout set not found after insert") leave nothing stored. `clock` stamps the sets and the records.
-commands::TextOr<InsertedWorkoutSets> insert_workout_sets(db::Connection& conn, std::vector<NewWorkoutSet> sets,
+records::TextOr<InsertedWorkoutSets> insert_workout_sets(db::Connection& conn, std::vector<NewWorkoutSet> sets,
                                                           std::string_view owner_key, std::int64_t user_id,
                                                           std::int64_t session_id, const time::Clock& clock);
 
@@ -50,7 +50,7 @@ commands::TextOr<InsertedWorkoutSets> insert_workout_sets(db::Connection& conn, 
 // session's name wins, else the categories of its sets' exercises decide) and writes it when it changed.
 // An ended session is returned as it is. Fails with the session refusal, "Workout session not found: {id}"
 // when the row vanished before the write, or "Database error: ...". Takes no lock.
-commands::TextOr<workout_session::Model> refresh_session_sport_in_txn(db::Connection& conn,
+records::TextOr<workout_session::Model> refresh_session_sport_in_txn(db::Connection& conn,
                                                                       std::string_view owner_key,
                                                                       std::int64_t user_id,
                                                                       std::int64_t session_id);

@@ -10,7 +10,7 @@
 #include "orlix/core/words.h"
 #include "orlix/fitness/catalog.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 namespace {
 
 constexpr std::size_t kMaxPreviewSets = 120;
@@ -126,4 +126,4 @@ std::string normalize_workout_voice_transcript(std::string_view transcript) {
   return std::string(text::trim_white_space(out));
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

@@ -14,7 +14,7 @@
 #include "orlix/ai/workout_data.h"
 #include "orlix/json/record.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 // One set of the preview.
 struct ParsedSetResponse {
@@ -47,13 +47,13 @@ bool is_voice_control_token(std::string_view token);
 // joined by single spaces, trailing ",", "-", ":", ";" and "–" removed.
 std::string normalize_workout_voice_transcript(std::string_view transcript);
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts
 
 namespace orlix::json {
 
 template <>
-struct Record<commands::ParsedSetResponse> {
-  using T = commands::ParsedSetResponse;
+struct Record<workouts::ParsedSetResponse> {
+  using T = workouts::ParsedSetResponse;
   static constexpr std::string_view name = "ParsedSetResponse";
   static constexpr auto fields = std::tuple{
       required("exercise", &T::exercise),

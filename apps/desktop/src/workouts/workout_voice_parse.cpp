@@ -14,7 +14,7 @@
 #include "orlix/fitness/seed.h"
 #include "workouts/fitness_failures.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 namespace {
 
 constexpr std::string_view kSource = "cloud_extract";
@@ -102,4 +102,4 @@ std::vector<ParsedSetResponse> parse_workout_voice_sets(const app::AppState& sta
   return local;
 }
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

@@ -14,7 +14,7 @@
 #include "app/app_state.h"
 #include "workouts/workout_voice.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 
 // The most characters (Unicode scalar values) of a normalised transcript that are read, by the parser and the
 // backend alike; the rest is left out. The longest dictation (6 minutes) spoken fast (200 words a minute) gives
@@ -26,4 +26,4 @@ inline constexpr std::size_t kWorkoutVoiceMaxChars = 8192;
 std::vector<ParsedSetResponse> parse_workout_voice_sets(const app::AppState& state, std::string_view transcript,
                                                         std::stop_token stop);
 
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

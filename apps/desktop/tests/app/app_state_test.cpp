@@ -47,7 +47,7 @@ TEST(AppState, StartsWithTheDefaultUserFoldersAndADefaultInput) {
   EXPECT_EQ(f.state->user().email, std::nullopt);
   EXPECT_TRUE(std::filesystem::is_directory(f.dir.path() / "recordings"));
   ASSERT_EQ(f.audio.requested().size(), 1u);
-  EXPECT_EQ(f.audio.requested()[0], AudioServiceConfig{});
+  EXPECT_EQ(f.audio.requested()[0], contracts::AudioServiceConfig{});
   EXPECT_EQ(f.audio.requested()[0].sample_rate_hz, 16000u);
   EXPECT_TRUE(f.state->audio_input().service());
   EXPECT_EQ(f.state->audio_input().preferred(), std::nullopt);
@@ -169,7 +169,7 @@ TEST(AppState, PutOffCreationIsTriedOnce) {
   f.state->audio_input().ensure_initialized();
   EXPECT_EQ(f.audio.requested().size(), 1u) << "nothing was put off";
 
-  AudioServiceConfig config;
+  contracts::AudioServiceConfig config;
   config.preferred_device = "USB Mic";
   f.state->audio_input().defer_init(config);
   f.state->audio_input().ensure_initialized();

@@ -23,7 +23,7 @@ using time::testing::ManualSteadyClock;
 // Runs a forwarder on its own thread over a channel the test feeds.
 struct Forwarder {
   Forwarder() {
-    auto [tx, rx] = watch_channel<std::string>("");
+    auto [tx, rx] = contracts::watch_channel<std::string>("");
     sender.emplace(std::move(tx));
     done = std::async(std::launch::async, [this, rx = std::move(rx)]() mutable {
       run_live_transcription_forwarder(events, std::move(rx), "cloud", clock, stop.get_token());
@@ -53,7 +53,7 @@ struct Forwarder {
   RecordingEventSink events;
   ManualSteadyClock clock;
   std::stop_source stop;
-  std::optional<WatchSender<std::string>> sender;
+  std::optional<contracts::WatchSender<std::string>> sender;
   std::future<void> done;
 };
 
@@ -97,7 +97,7 @@ TEST(LiveTranscriptForwarder, BlankTextIsNeverSentAndDelaysNothing) {
 }
 
 TEST(LiveTranscriptForwarder, ASnapshotSentBeforeTheStartIsForwarded) {
-  auto [tx, rx] = watch_channel<std::string>("");
+  auto [tx, rx] = contracts::watch_channel<std::string>("");
   tx.send("early words");
   RecordingEventSink events;
   ManualSteadyClock clock;

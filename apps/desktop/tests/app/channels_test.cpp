@@ -3,15 +3,15 @@
 #include <string>
 #include <thread>
 
-#include "app/channel.h"
+#include "contracts/channel.h"
 #include "app/rw_lock.h"
-#include "app/watch.h"
+#include "contracts/watch.h"
 
 namespace orlix::app {
 namespace {
 
 TEST(Watch, ReceiverSeesOnlyTheNewestValue) {
-  auto [tx, rx] = watch_channel<std::string>("initial");
+  auto [tx, rx] = contracts::watch_channel<std::string>("initial");
   EXPECT_FALSE(rx.has_changed()) << "the first receiver has seen the initial value";
   tx.send("a");
   tx.send("b");
@@ -27,7 +27,7 @@ TEST(Watch, ReceiverSeesOnlyTheNewestValue) {
 }
 
 TEST(Watch, AnUnseenValueOutlivesTheSender) {
-  auto [tx, rx] = watch_channel<int>(0);
+  auto [tx, rx] = contracts::watch_channel<int>(0);
   {
     auto moved = std::move(tx);
     moved.send(7);
@@ -38,14 +38,14 @@ TEST(Watch, AnUnseenValueOutlivesTheSender) {
 }
 
 TEST(Watch, WaitEndsWhenTheSenderGoesAway) {
-  auto [tx, rx] = watch_channel<int>(0);
+  auto [tx, rx] = contracts::watch_channel<int>(0);
   std::thread waiter([rx]() mutable { EXPECT_FALSE(rx.changed()); });
   { auto gone = std::move(tx); }
   waiter.join();
 }
 
 TEST(Watch, WaitEndsOnStopRequest) {
-  auto [tx, rx] = watch_channel<int>(0);
+  auto [tx, rx] = contracts::watch_channel<int>(0);
   std::stop_source stop;
   std::thread waiter([rx, token = stop.get_token()]() mutable { EXPECT_FALSE(rx.changed(token)); });
   stop.request_stop();

@@ -10,7 +10,7 @@
 
 #include "orlix/ai/testing/fake_model_runner.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 using ai::testing::FakeModelRunner;
@@ -25,7 +25,7 @@ std::vector<float> axis_vector(float x, float y) {
   return v;
 }
 
-NoteVectorCandidate candidate(std::int64_t id, const std::vector<float>& v) {
+ask::NoteVectorCandidate candidate(std::int64_t id, const std::vector<float>& v) {
   return {id, ai::embedding_to_bytes(v)};
 }
 
@@ -49,12 +49,12 @@ class AskModelsTest : public ::testing::Test {
     });
   }
   std::shared_ptr<FakeModelRunner> runner_ = std::make_shared<FakeModelRunner>();
-  AskModels models_{runner_};
+  ask::AskModels models_{runner_};
 };
 
 TEST_F(AskModelsTest, KeepsHitsFromTheFloorUpBestFirstAtMostTen) {
   const float floor = 0.18f;
-  std::vector<NoteVectorCandidate> candidates = {
+  std::vector<ask::NoteVectorCandidate> candidates = {
       candidate(1, at_similarity(floor)),
       candidate(2, at_similarity(std::nextafter(floor, 0.0f))),
       candidate(3, at_similarity(0.5f)),
@@ -62,9 +62,9 @@ TEST_F(AskModelsTest, KeepsHitsFromTheFloorUpBestFirstAtMostTen) {
   };
   auto hits = models_.score_note_embeddings("what?", candidates);
   ASSERT_TRUE(hits) << hits.error();
-  EXPECT_EQ(*hits, (std::vector<SemanticHit>{{3, 0.5f}, {4, 0.5f}, {1, floor}}));
+  EXPECT_EQ(*hits, (std::vector<ask::SemanticHit>{{3, 0.5f}, {4, 0.5f}, {1, floor}}));
 
-  std::vector<NoteVectorCandidate> eleven;
+  std::vector<ask::NoteVectorCandidate> eleven;
   for (int i = 0; i < 11; ++i) eleven.push_back(candidate(100 + i, at_similarity(0.3f + 0.05f * static_cast<float>(i))));
   auto ten = models_.score_note_embeddings("what?", eleven);
   ASSERT_TRUE(ten);
@@ -80,12 +80,12 @@ TEST_F(AskModelsTest, DecodesStoredBytesAndSkipsWrongLengthsAndZeroVectors) {
   long_by_one.push_back(0x7f);  // 1537 bytes: the last one is ignored
   auto short_by_four(bytes);
   short_by_four.resize(1532);  // 383 values
-  const std::vector<NoteVectorCandidate> candidates = {
+  const std::vector<ask::NoteVectorCandidate> candidates = {
       {1, long_by_one}, {2, short_by_four}, {3, ai::embedding_to_bytes(std::vector<float>(384, 0.0f))}, {4, {}}};
   auto hits = models_.score_note_embeddings("q", candidates);
   ASSERT_TRUE(hits);
-  EXPECT_EQ(*hits, (std::vector<SemanticHit>{{1, 1.0f}}));
-  EXPECT_EQ(decode_embedding(std::vector<std::uint8_t>{0x00, 0x00, 0x80, 0x3F, 0x01}), (std::vector<float>{1.0f}));
+  EXPECT_EQ(*hits, (std::vector<ask::SemanticHit>{{1, 1.0f}}));
+  EXPECT_EQ(ask::decode_embedding(std::vector<std::uint8_t>{0x00, 0x00, 0x80, 0x3F, 0x01}), (std::vector<float>{1.0f}));
 }
 
 TEST_F(AskModelsTest, ANoteIsEmbeddedAsAPassageAndRerankingPassesThrough) {
@@ -148,4 +148,4 @@ TEST_F(AskModelsTest, TwoThreadsAskingAtOnceLoadTheModelOnce) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -22,9 +22,9 @@
 namespace orlix::testing {
 namespace {
 
-using commands::qa::AskProfile;
-using commands::qa::AskResponse;
-using commands::qa::QATurn;
+using ask::AskProfile;
+using ask::AskResponse;
+using ask::QATurn;
 
 // A reply of the memory agent citing `note_ids` and `task_ids` (no memory_sources when both are null).
 std::string agent_reply(std::string_view answer, std::string_view sources = "") {
@@ -67,12 +67,12 @@ class AskPipelineTest : public ::testing::Test {
         std::to_string(id) + "', 'pending', '" + priority + "', " + due + ", 'auto', 'task', '" + created + "');");
   }
 
-  commands::Outcome<AskResponse> ask(std::string_view question, std::optional<std::vector<QATurn>> history = {},
-                                     std::optional<AskProfile> profile = {}) {
-    return commands::qa::ask_question({.state = *app_.handle.state, .models = models_},
+  records::Outcome<ask::AskResponse> ask(std::string_view question, std::optional<std::vector<ask::QATurn>> history = {},
+                                     std::optional<ask::AskProfile> profile = {}) {
+    return ask::ask_question({.state = *app_.handle.state, .models = models_},
                                       question, history, profile);
   }
-  static std::string shown(const commands::Outcome<AskResponse>& r) {
+  static std::string shown(const records::Outcome<ask::AskResponse>& r) {
     return r ? "ok:" + json::to_text(*r) : "err:" + r.error().message();
   }
   void reply_with(const std::string& body) {
@@ -91,10 +91,10 @@ class AskPipelineTest : public ::testing::Test {
   FakeBackend backend_;
   ScopedEnv backend_url_{"ORLIX_BACKEND_URL", backend_.base_url()};
   TestApp app_;
-  commands::qa::AskRankingModels models_{
-      .score_note_embeddings = [](std::string_view, std::span<const commands::qa::NoteVectorCandidate>)
-          -> Expected<std::vector<commands::qa::SemanticHit>, std::string> {
-        return std::vector<commands::qa::SemanticHit>{};
+  ask::AskRankingModels models_{
+      .score_note_embeddings = [](std::string_view, std::span<const ask::NoteVectorCandidate>)
+          -> Expected<std::vector<ask::SemanticHit>, std::string> {
+        return std::vector<ask::SemanticHit>{};
       },
       .rerank_ask_passages = [](std::string_view, std::span<const std::string>)
           -> Expected<std::vector<ai::RerankHit>, std::string> { return std::string("no reranker"); },
@@ -153,12 +153,12 @@ TEST_F(AskPipelineTest, ConfidenceFollowsWhetherTheAgentCitedAnything) {
   struct Case {
     const char* sources;
     float confidence;
-    commands::qa::AskSource source;
+    ask::AskSource source;
   };
   const Case cases[] = {
-      {"", 0.35F, commands::qa::MemorySource{}},
-      {R"({"note_ids":[],"task_ids":[]})", 0.35F, commands::qa::MemorySource{}},
-      {R"({"task_ids":[1]})", 0.88F, commands::qa::MemorySource{{}, {1}}},
+      {"", 0.35F, ask::MemorySource{}},
+      {R"({"note_ids":[],"task_ids":[]})", 0.35F, ask::MemorySource{}},
+      {R"({"task_ids":[1]})", 0.88F, ask::MemorySource{{}, {1}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sources);
@@ -184,7 +184,7 @@ TEST_F(AskPipelineTest, ThirtyOpenTasksAreSentOverdueFirstAndCitedTasksLeadAFoll
   EXPECT_EQ(snapshot["open_tasks"][1]["id"], 149);
   EXPECT_TRUE(snapshot["focus_task_ids"].empty());
 
-  const std::vector<QATurn> history{{"user", "What should I do next?", {}, {}},
+  const std::vector<ask::QATurn> history{{"user", "What should I do next?", {}, {}},
                                     {"assistant", "Start with task 42.", {}, {42}}};
   backend_.script("POST", "/api/cloud/ask", {{.body = agent_reply("Then task 7.")}});
   auto followup = ask("And then?", history);
@@ -213,7 +213,7 @@ TEST_F(AskPipelineTest, FixedAnswersNeedNoBackend) {
   ASSERT_TRUE(today) << today.error().message();
   EXPECT_EQ(today->answer, "Je n\u2019ai trouv\u00e9 aucune note enregistr\u00e9e aujourd\u2019hui.");
   EXPECT_EQ(today->confidence, 1.0F);
-  EXPECT_EQ(today->source, commands::qa::AskSource(commands::qa::MemorySource{}));
+  EXPECT_EQ(today->source, ask::AskSource(ask::MemorySource{}));
   EXPECT_TRUE(asks().empty());
 }
 
@@ -221,7 +221,7 @@ TEST_F(AskPipelineTest, ATaskQuestionAboutAnEmptyDayStillAsksTheAgentWithTheTask
   sign_in();
   task(1, "high", "'2025-03-31'", "2025-03-01T00:00:00+00:00");
   reply_with(agent_reply("Task 1 is due today.", R"({"task_ids":[1]})"));
-  log::testing::LogCapture logs{std::string(commands::qa::kQaTarget)};
+  log::testing::LogCapture logs{std::string(ask::kQaTarget)};
   auto answer = ask("  Quelles tâches sont urgentes aujourd'hui ?");
   ASSERT_TRUE(answer) << answer.error().message();
   EXPECT_EQ(answer->answer, "Task 1 is due today.");
@@ -256,7 +256,7 @@ TEST_F(AskPipelineTest, ExactAnswersComeBeforeTheNotes) {
   }
   auto workout = ask("Quelle était ma dernière séance ?");
   ASSERT_TRUE(workout) << workout.error().message();
-  EXPECT_TRUE(std::holds_alternative<commands::qa::WorkoutSource>(workout->source));
+  EXPECT_TRUE(std::holds_alternative<ask::WorkoutSource>(workout->source));
   EXPECT_EQ(workout->confidence, 1.0F);
 
   // No exercise matches the record question: it falls through to the stored fact.
@@ -310,7 +310,7 @@ TEST_F(AskPipelineTest, ASwitchOfAccountWhileTheAgentWorksDropsTheAnswer) {
   backend_.on_request("POST", "/api/cloud/ask", [this] {
     ASSERT_TRUE(app_.handle.state->auth_store()->begin_password_session("access-2", "refresh-2", "bob@example.com"));
   });
-  EXPECT_EQ(shown(ask("What should I do next?")), "err:" + std::string(commands::qa::kAskAccountChangedText));
+  EXPECT_EQ(shown(ask("What should I do next?")), "err:" + std::string(ask::kAskAccountChangedText));
 }
 
 TEST_F(AskPipelineTest, BackendFailuresEndTheQuestion) {

@@ -14,12 +14,12 @@
 #include "orlix/core/testing/temp_dir.h"
 #include "orlix/json/convert.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 // The turn's fields as "role|text|noteIds|taskIds", or the reading error.
 std::string read_turn(std::string_view text) {
-  auto turn = json::from_text<QATurn>(text);
+  auto turn = json::from_text<ask::QATurn>(text);
   if (!turn) return "err: " + turn.error().message() + (turn.error().json_error() ? turn.error().json_error()->message : "");
   std::string ids;
   for (auto id : turn->note_ids) ids += std::to_string(id) + ",";
@@ -50,29 +50,29 @@ TEST(AskRecordsTest, TurnsReadAsObjectsOrShortArrays) {
 }
 
 TEST(AskRecordsTest, ProfileReadsFromANameOrASingleKeyObject) {
-  EXPECT_EQ(*json::from_text<AskProfile>(R"("quality")"), AskProfile::Quality);
-  EXPECT_EQ(*json::from_text<AskProfile>(R"({"fast":null})"), AskProfile::Fast);
-  EXPECT_FALSE(json::from_text<AskProfile>(R"("slow")"));
-  EXPECT_FALSE(json::from_text<AskProfile>(R"({"fast":1})"));
+  EXPECT_EQ(*json::from_text<ask::AskProfile>(R"("quality")"), AskProfile::Quality);
+  EXPECT_EQ(*json::from_text<ask::AskProfile>(R"({"fast":null})"), AskProfile::Fast);
+  EXPECT_FALSE(json::from_text<ask::AskProfile>(R"("slow")"));
+  EXPECT_FALSE(json::from_text<ask::AskProfile>(R"({"fast":1})"));
 }
 
 TEST(AskRecordsTest, ResponsesWriteTheSourceTypeFirstAndNonFiniteConfidenceAsNull) {
   const struct {
-    AskResponse response;
+    ask::AskResponse response;
     const char* expected;
   } cases[] = {
-      {{"v", FactSource{7}, 0.5F}, R"({"answer":"v","source":{"type":"fact","factId":7},"confidence":0.5})"},
-      {{"n", NotesSource{{1, 2}}, 1.0F}, R"({"answer":"n","source":{"type":"notes","noteIds":[1,2]},"confidence":1.0})"},
-      {{"f", FitnessSource{3, 4}, 1.0F},
+      {{"v", ask::FactSource{7}, 0.5F}, R"({"answer":"v","source":{"type":"fact","factId":7},"confidence":0.5})"},
+      {{"n", ask::NotesSource{{1, 2}}, 1.0F}, R"({"answer":"n","source":{"type":"notes","noteIds":[1,2]},"confidence":1.0})"},
+      {{"f", ask::FitnessSource{3, 4}, 1.0F},
        R"({"answer":"f","source":{"type":"fitness","exerciseId":3,"recordId":4},"confidence":1.0})"},
-      {{"w", WorkoutSource{9}, 1.0F}, R"({"answer":"w","source":{"type":"workout","sessionId":9},"confidence":1.0})"},
-      {{"h", WorkoutHistorySource{}, 1.0F},
+      {{"w", ask::WorkoutSource{9}, 1.0F}, R"({"answer":"w","source":{"type":"workout","sessionId":9},"confidence":1.0})"},
+      {{"h", ask::WorkoutHistorySource{}, 1.0F},
        R"({"answer":"h","source":{"type":"workout_history","sessionIds":[]},"confidence":1.0})"},
-      {{"m", MemorySource{{1}, {}}, 0.88F},
+      {{"m", ask::MemorySource{{1}, {}}, 0.88F},
        R"({"answer":"m","source":{"type":"memory","noteIds":[1],"taskIds":[]},"confidence":0.88})"},
-      {{"nan", MemorySource{}, std::numeric_limits<float>::quiet_NaN()},
+      {{"nan", ask::MemorySource{}, std::numeric_limits<float>::quiet_NaN()},
        R"({"answer":"nan","source":{"type":"memory","noteIds":[],"taskIds":[]},"confidence":null})"},
-      {{"inf", MemorySource{}, std::numeric_limits<float>::infinity()},
+      {{"inf", ask::MemorySource{}, std::numeric_limits<float>::infinity()},
        R"({"answer":"inf","source":{"type":"memory","noteIds":[],"taskIds":[]},"confidence":null})"},
   };
   for (const auto& c : cases) {
@@ -99,9 +99,9 @@ class AskAccountGuardTest : public ::testing::Test {
 
 TEST_F(AskAccountGuardTest, AnswersOnlyWhileOwnerKeyAndGenerationAreExactlyTheCaptured) {
   const app::CaptureOwnerContext captured = state_->capture().current_capture_owner_context();
-  const AskResponse answer{"ok", FactSource{1}, 1.0F};
-  EXPECT_EQ(ensure_ask_account_unchanged(*state_, captured.owner_key, captured.session_generation), std::nullopt);
-  auto finished = finish_ask_answer(answer, *state_, captured.owner_key, captured.session_generation);
+  const ask::AskResponse answer{"ok", ask::FactSource{1}, 1.0F};
+  EXPECT_EQ(ask::ensure_ask_account_unchanged(*state_, captured.owner_key, captured.session_generation), std::nullopt);
+  auto finished = ask::finish_ask_answer(answer, *state_, captured.owner_key, captured.session_generation);
   ASSERT_TRUE(finished);
   EXPECT_EQ(*finished, answer);
 
@@ -115,10 +115,10 @@ TEST_F(AskAccountGuardTest, AnswersOnlyWhileOwnerKeyAndGenerationAreExactlyTheCa
   };
   for (const auto& c : changed) {
     SCOPED_TRACE(c.name);
-    auto guard = ensure_ask_account_unchanged(*state_, c.owner_key, c.generation);
+    auto guard = ask::ensure_ask_account_unchanged(*state_, c.owner_key, c.generation);
     ASSERT_TRUE(guard.has_value());
-    EXPECT_EQ(guard->message(), kAskAccountChangedText);
-    auto refused = finish_ask_answer(answer, *state_, c.owner_key, c.generation);
+    EXPECT_EQ(guard->message(), ask::kAskAccountChangedText);
+    auto refused = ask::finish_ask_answer(answer, *state_, c.owner_key, c.generation);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(),
               "ASK_ACCOUNT_CHANGED: Account changed while Ask was working. Please try again.");
@@ -128,11 +128,11 @@ TEST_F(AskAccountGuardTest, AnswersOnlyWhileOwnerKeyAndGenerationAreExactlyTheCa
 TEST_F(AskAccountGuardTest, SigningInAgainMeanwhileRefusesTheAnswer) {
   const app::CaptureOwnerContext captured = state_->capture().current_capture_owner_context();
   account_->switch_to(captured.owner_key);  // same account, new session
-  EXPECT_FALSE(finish_ask_answer({"late", MemorySource{}, 0.88F}, *state_, captured.owner_key,
+  EXPECT_FALSE(ask::finish_ask_answer({"late", ask::MemorySource{}, 0.88F}, *state_, captured.owner_key,
                                  captured.session_generation));
   account_->switch_to("local:default");
-  EXPECT_TRUE(ensure_ask_account_unchanged(*state_, captured.owner_key, captured.session_generation + 1));
+  EXPECT_TRUE(ask::ensure_ask_account_unchanged(*state_, captured.owner_key, captured.session_generation + 1));
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

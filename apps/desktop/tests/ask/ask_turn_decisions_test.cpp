@@ -16,7 +16,7 @@
 #include "ask/temporal/detect_temporal_scope.h"
 #include "orlix/core/testing/zone_scope.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 using Kind = MemorySkill::Kind;
@@ -29,27 +29,27 @@ class AskTurnDecisionsTest : public ::testing::Test {
   time::testing::ZoneScope zone_{"Europe/Paris"};
 };
 
-std::optional<ResolvedTemporalScope> scope_of(const char* phrase, ScopeOrigin origin) {
-  return ResolvedTemporalScope{temporal::detect_temporal_scope(phrase, kNow).value(), origin};
+std::optional<ask::ResolvedTemporalScope> scope_of(const char* phrase, ask::ScopeOrigin origin) {
+  return ask::ResolvedTemporalScope{ask::temporal::detect_temporal_scope(phrase, kNow).value(), origin};
 }
 
 TEST_F(AskTurnDecisionsTest, SelectsTheMemorySkill) {
-  const std::optional<ResolvedTemporalScope> none;
+  const std::optional<ask::ResolvedTemporalScope> none;
   const auto yesterday = scope_of("hier", ScopeOrigin::Explicit);
   const auto inherited = scope_of("hier", ScopeOrigin::Inherited);
-  const std::vector<QATurn> after_answer = {{.role = "user", .text = "budget ?"},
+  const std::vector<ask::QATurn> after_answer = {{.role = "user", .text = "budget ?"},
                                             {.role = "assistant", .text = "...", .note_ids = {7, 3, 7, 0, -2}}};
-  const std::vector<QATurn> after_user = {{.role = "user", .text = "budget ?"}};
+  const std::vector<ask::QATurn> after_user = {{.role = "user", .text = "budget ?"}};
   Ids fourteen;
   for (std::int64_t id = 1; id <= 14; ++id) fourteen.push_back(id);
-  const std::vector<QATurn> many_cited = {{.role = "assistant", .note_ids = fourteen}};
-  const std::vector<QATurn> nothing_cited = {{.role = "assistant", .note_ids = {0, -1}}};
+  const std::vector<ask::QATurn> many_cited = {{.role = "assistant", .note_ids = fourteen}};
+  const std::vector<ask::QATurn> nothing_cited = {{.role = "assistant", .note_ids = {0, -1}}};
   const struct {
     const char* name;
     const char* question;
-    std::vector<QATurn> history;
-    std::optional<ResolvedTemporalScope> scope;
-    MemorySkill expected;
+    std::vector<ask::QATurn> history;
+    std::optional<ask::ResolvedTemporalScope> scope;
+    ask::MemorySkill expected;
   } cases[] = {
       {"cited notes, repeats and non-positive ids dropped", "et les décisions ?", after_answer, none,
        {Kind::SourceFollowup, {7, 3}}},
@@ -71,10 +71,10 @@ TEST_F(AskTurnDecisionsTest, SelectsTheMemorySkill) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(select_memory_skill(c.question, c.history, c.scope, kNow), c.expected);
+    EXPECT_EQ(ask::select_memory_skill(c.question, c.history, c.scope, kNow), c.expected);
   }
-  EXPECT_EQ((MemorySkill{Kind::TimelineOverview, {}}.label()), "timeline_overview");
-  EXPECT_EQ((MemorySkill{Kind::SourceFollowup, {1}}.label()), "source_followup");
+  EXPECT_EQ((ask::MemorySkill{Kind::TimelineOverview, {}}.label()), "timeline_overview");
+  EXPECT_EQ((ask::MemorySkill{Kind::SourceFollowup, {1}}.label()), "source_followup");
 }
 
 TEST_F(AskTurnDecisionsTest, FocusesOnTasks) {
@@ -92,21 +92,21 @@ TEST_F(AskTurnDecisionsTest, FocusesOnTasks) {
   };
   for (const auto& c : asks) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(question_asks_about_tasks(c.text), c.asks);
+    EXPECT_EQ(ask::question_asks_about_tasks(c.text), c.asks);
   }
 
-  const MemorySkill search;
-  const MemorySkill sources{Kind::SourceFollowup, {4}};
-  const std::optional<ResolvedTemporalScope> none;
+  const ask::MemorySkill search;
+  const ask::MemorySkill sources{Kind::SourceFollowup, {4}};
+  const std::optional<ask::ResolvedTemporalScope> none;
   const auto explicit_scope = scope_of("hier", ScopeOrigin::Explicit);
-  const std::vector<QATurn> cited_tasks = {{.role = "assistant", .task_ids = {9}}};
+  const std::vector<ask::QATurn> cited_tasks = {{.role = "assistant", .task_ids = {9}}};
   const struct {
     const char* name;
     const char* question;
     const char* rewritten;
-    std::vector<QATurn> history;
-    MemorySkill skill;
-    std::optional<ResolvedTemporalScope> scope;
+    std::vector<ask::QATurn> history;
+    ask::MemorySkill skill;
+    std::optional<ask::ResolvedTemporalScope> scope;
     bool focus;
   } turns[] = {
       {"the question itself", "what should i do next", "", {}, sources, explicit_scope, true},
@@ -119,7 +119,7 @@ TEST_F(AskTurnDecisionsTest, FocusesOnTasks) {
   };
   for (const auto& c : turns) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(should_focus_tasks_for_turn(c.question, c.rewritten, c.history, c.skill, c.scope, kNow), c.focus);
+    EXPECT_EQ(ask::should_focus_tasks_for_turn(c.question, c.rewritten, c.history, c.skill, c.scope, kNow), c.focus);
   }
 }
 
@@ -128,9 +128,9 @@ db::NoteSearchDocument document(std::int64_t id, std::string title, std::string 
 }
 
 TEST_F(AskTurnDecisionsTest, GroundsKeptNotesInTheQuestion) {
-  EXPECT_EQ(lexical_grounding_tokens("Quand ai-je parlé du budget marketing avec Léa ?"),
+  EXPECT_EQ(ask::lexical_grounding_tokens("Quand ai-je parlé du budget marketing avec Léa ?"),
             (std::vector<std::string>{"quand", "parle", "budget", "marketing"}));
-  EXPECT_EQ(lexical_grounding_tokens("budget BUDGET alpha1 alpha2 alpha3 alpha4 alpha5 alpha6 alpha7 alpha8 "
+  EXPECT_EQ(ask::lexical_grounding_tokens("budget BUDGET alpha1 alpha2 alpha3 alpha4 alpha5 alpha6 alpha7 alpha8 "
                                      "alpha9 alpha10 alpha11 alpha12")
                 .size(),
             12u);
@@ -154,15 +154,15 @@ TEST_F(AskTurnDecisionsTest, GroundsKeptNotesInTheQuestion) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<db::NoteSearchDocument> kept = {c.kept};
-    EXPECT_EQ(retained_grounding_signals(c.tokens, c.lexical, {}, kept).has_confident_lexical_hit, c.grounded);
+    EXPECT_EQ(ask::retained_grounding_signals(c.tokens, c.lexical, {}, kept).has_confident_lexical_hit, c.grounded);
   }
 
   const std::vector<db::NoteSearchDocument> kept = {document(1, "a", ""), document(2, "b", ""),
                                                     document(3, "c", "")};
   const std::unordered_map<std::int64_t, float> similarities = {
       {1, std::numeric_limits<float>::quiet_NaN()}, {2, 0.4f}, {3, 0.2f}, {4, 0.9f}};
-  EXPECT_EQ(retained_grounding_signals(one, {}, similarities, kept), (GroundingSignals{false, 0.4f}));
-  EXPECT_EQ(retained_grounding_signals(one, Ids{1}, similarities, {}), (GroundingSignals{false, 0.0f}));
+  EXPECT_EQ(ask::retained_grounding_signals(one, {}, similarities, kept), (ask::GroundingSignals{false, 0.4f}));
+  EXPECT_EQ(ask::retained_grounding_signals(one, Ids{1}, similarities, {}), (ask::GroundingSignals{false, 0.0f}));
 }
 
 TEST_F(AskTurnDecisionsTest, RerankerSwitchAcceptsOnlyItsWords) {
@@ -173,25 +173,25 @@ TEST_F(AskTurnDecisionsTest, RerankerSwitchAcceptsOnlyItsWords) {
                {"2", false},     {"enabled", false}, {"", false}, {"\xFF", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    ::setenv(kLocalRerankerVariable, c.value, 1);
-    EXPECT_EQ(local_ask_reranker_enabled(), c.enabled);
+    ::setenv(ask::kLocalRerankerVariable, c.value, 1);
+    EXPECT_EQ(ask::local_ask_reranker_enabled(), c.enabled);
   }
-  ::unsetenv(kLocalRerankerVariable);
-  EXPECT_FALSE(local_ask_reranker_enabled());
+  ::unsetenv(ask::kLocalRerankerVariable);
+  EXPECT_FALSE(ask::local_ask_reranker_enabled());
 }
 
 TEST_F(AskTurnDecisionsTest, EmptyPeriodAnswer) {
   const auto today = scope_of("today", ScopeOrigin::Explicit);
   const auto week = scope_of("this week", ScopeOrigin::Explicit);
-  EXPECT_EQ(empty_window_answer(today, 0, false), "I found no notes recorded today.");
-  EXPECT_EQ(empty_window_answer(today, 0, true), "Je n\u2019ai trouv\u00e9 aucune note enregistr\u00e9e aujourd\u2019hui.");
-  EXPECT_EQ(empty_window_answer(week, 0, false), "I found no notes recorded in that period.");
-  EXPECT_EQ(empty_window_answer(week, 0, true),
+  EXPECT_EQ(ask::empty_window_answer(today, 0, false), "I found no notes recorded today.");
+  EXPECT_EQ(ask::empty_window_answer(today, 0, true), "Je n\u2019ai trouv\u00e9 aucune note enregistr\u00e9e aujourd\u2019hui.");
+  EXPECT_EQ(ask::empty_window_answer(week, 0, false), "I found no notes recorded in that period.");
+  EXPECT_EQ(ask::empty_window_answer(week, 0, true),
             "Je n\u2019ai trouv\u00e9 aucune note enregistr\u00e9e dans cette p\u00e9riode.");
-  EXPECT_EQ(empty_window_answer(week, 1, false), std::nullopt);
-  EXPECT_EQ(empty_window_answer(scope_of("today", ScopeOrigin::Inherited), 0, false), std::nullopt);
-  EXPECT_EQ(empty_window_answer(std::nullopt, 0, false), std::nullopt);
+  EXPECT_EQ(ask::empty_window_answer(week, 1, false), std::nullopt);
+  EXPECT_EQ(ask::empty_window_answer(scope_of("today", ScopeOrigin::Inherited), 0, false), std::nullopt);
+  EXPECT_EQ(ask::empty_window_answer(std::nullopt, 0, false), std::nullopt);
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -18,7 +18,7 @@
 #include "orlix/fitness/workout_session.h"
 #include "orlix/fitness/workout_set.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 using fitness::SportType;
@@ -78,26 +78,26 @@ class ExactAnswersTest : public ::testing::Test {
     return rows ? rows->note.id : 0;
   }
 
-  AskData data() { return AskData{*conn_, 1, kOwner}; }
+  ask::AskData data() { return ask::AskData{*conn_, 1, kOwner}; }
 
   time::testing::ZoneScope zone_{"Europe/Paris"};
   std::optional<db::Connection> conn_;
 };
 
 // "answer|source json|confidence", "nothing", or "err: message".
-std::string shown(const StructuredAnswer& answer) {
+std::string shown(const ask::StructuredAnswer& answer) {
   if (!answer) return "err: " + answer.error().message();
   if (!*answer) return "nothing";
   return json::to_text(**answer);
 }
 
-const temporal::TemporalScope kEarlyMarch{"this_month", at("2024-02-29T23:00:00Z"), at("2024-03-10T22:59:59Z")};
+const ask::temporal::TemporalScope kEarlyMarch{"this_month", at("2024-02-29T23:00:00Z"), at("2024-03-10T22:59:59Z")};
 
 TEST_F(ExactAnswersTest, LatestWorkoutFallsThroughWithoutSessionsAndNamesAnUnnamedOneBySport) {
-  EXPECT_EQ(shown(try_latest_workout_lookup(data(), "What was my last workout?", false, std::nullopt)), "nothing");
+  EXPECT_EQ(shown(ask::try_latest_workout_lookup(data(), "What was my last workout?", false, std::nullopt)), "nothing");
 
   session(std::nullopt, SportType::Running, "2024-03-08T23:30:00Z");  // 9 March in Paris
-  auto answer = try_latest_workout_lookup(data(), "What was my last workout?", false, std::nullopt);
+  auto answer = ask::try_latest_workout_lookup(data(), "What was my last workout?", false, std::nullopt);
   ASSERT_TRUE(answer && *answer);
   EXPECT_EQ((*answer)->answer, "Your latest workout was \u201crunning\u201d on 09/03/2024.");
   EXPECT_EQ((*answer)->confidence, 1.0F);
@@ -109,12 +109,12 @@ TEST_F(ExactAnswersTest, LatestWorkoutPrefersASessionWithSetsAndListsThem) {
   add_set(with_sets, squat, 1, 5, 100);
   add_set(with_sets, squat, 2, 5, 100);
   session(std::nullopt, SportType::Running, "2024-03-05T10:00:00Z");  // newer, but without sets
-  EXPECT_EQ(shown(try_latest_workout_lookup(data(), "Quelle était ma dernière séance ?", true, std::nullopt)),
+  EXPECT_EQ(shown(ask::try_latest_workout_lookup(data(), "Quelle était ma dernière séance ?", true, std::nullopt)),
             R"({"answer":"Ton dernier entraînement était « Leg day », le 02/03/2024.\n• Squat : 2 × 5 reps · 100 kg",)"
             R"("source":{"type":"workout","sessionId":)" + std::to_string(with_sets) + R"(},"confidence":1.0})");
   // A window that holds only the running session.
-  const temporal::TemporalScope week{"this_week", at("2024-03-04T00:00:00Z"), at("2024-03-10T22:59:59Z")};
-  auto scoped = try_latest_workout_lookup(data(), "my last workout this week", false, week);
+  const ask::temporal::TemporalScope week{"this_week", at("2024-03-04T00:00:00Z"), at("2024-03-10T22:59:59Z")};
+  auto scoped = ask::try_latest_workout_lookup(data(), "my last workout this week", false, week);
   ASSERT_TRUE(scoped && *scoped);
   EXPECT_EQ((*scoped)->answer, "Your latest workout was \u201crunning\u201d on 05/03/2024.");
 }
@@ -122,14 +122,14 @@ TEST_F(ExactAnswersTest, LatestWorkoutPrefersASessionWithSetsAndListsThem) {
 TEST_F(ExactAnswersTest, AnUnsupportedSportWordSkipsTheLatestWorkoutWithOneDebugLine) {
   session(std::nullopt, SportType::Running, "2024-03-08T10:00:00Z");
   log::testing::LogCapture logs(std::string{kTarget});
-  EXPECT_EQ(shown(try_latest_workout_lookup(data(), "ma dernière séance de jonglage", true, std::nullopt)), "nothing");
+  EXPECT_EQ(shown(ask::try_latest_workout_lookup(data(), "ma dernière séance de jonglage", true, std::nullopt)), "nothing");
   ASSERT_EQ(logs.lines().size(), 1U);
   EXPECT_EQ(logs.lines()[0].level, log::Level::Debug);
   EXPECT_EQ(logs.lines()[0].message, "Ask latest-workout lookup skipped an unsupported explicit sport qualifier");
 }
 
 TEST_F(ExactAnswersTest, HistoryTablesThePeriodWithEscapedCells) {
-  EXPECT_EQ(shown(try_workout_period_lookup(data(), "mes séances du mois en tableau", false, kEarlyMarch)),
+  EXPECT_EQ(shown(ask::try_workout_period_lookup(data(), "mes séances du mois en tableau", false, kEarlyMarch)),
             R"({"answer":"No structured workout is recorded between 01/03/2024 and 10/03/2024.",)"
             R"("source":{"type":"workout_history","sessionIds":[]},"confidence":1.0})");
 
@@ -140,18 +140,18 @@ TEST_F(ExactAnswersTest, HistoryTablesThePeriodWithEscapedCells) {
   session("Too late", SportType::Strength, "2024-03-12T10:00:00Z");
   session("Other account", SportType::Strength, "2024-03-03T10:00:00Z", std::nullopt, "local:default");
   log::testing::LogCapture logs(std::string{kTarget});
-  auto answer = try_workout_period_lookup(data(), "my workouts this month as a table", false, kEarlyMarch);
+  auto answer = ask::try_workout_period_lookup(data(), "my workouts this month as a table", false, kEarlyMarch);
   ASSERT_TRUE(answer && *answer);
   EXPECT_EQ((*answer)->answer,
             "Here are your 2 recorded workout(s) from 01/03/2024 to 10/03/2024.\n\n"
             "| Date | Workout | Exercises |\n| --- | --- | --- |\n"
             "| 02/03/2024 | Leg\\|Day | Squat : 5 reps \u00b7 100 kg |\n"
             "| 05/03/2024 | swimming | No detailed sets |");
-  EXPECT_EQ((*answer)->source, AskSource(WorkoutHistorySource{{legs, swim}}));
+  EXPECT_EQ((*answer)->source, ask::AskSource(ask::WorkoutHistorySource{{legs, swim}}));
   EXPECT_EQ(logs.messages(),
             std::vector<std::string>{"Ask answered from structured workout history sessions=2 scope=this_month"});
 
-  auto french = try_workout_period_lookup(data(), "mes séances de natation", true, kEarlyMarch);
+  auto french = ask::try_workout_period_lookup(data(), "mes séances de natation", true, kEarlyMarch);
   ASSERT_TRUE(french && *french);
   EXPECT_EQ((*french)->answer,
             "Voici tes 1 séance(s) enregistrée(s) du 01/03/2024 au 10/03/2024.\n\n"
@@ -166,8 +166,8 @@ TEST_F(ExactAnswersTest, HistoryOfFourHundredSessionsIsBoundedTo366) {
             std::chrono::sys_days{std::chrono::year{2023} / 1 / 1} + std::chrono::days{day});
   }
   sql("COMMIT");
-  const temporal::TemporalScope two_years{"this_month", at("2022-12-31T23:00:00Z"), at("2024-12-31T22:59:59Z")};
-  auto answer = try_workout_period_lookup(data(), "my workouts", false, two_years);
+  const ask::temporal::TemporalScope two_years{"this_month", at("2022-12-31T23:00:00Z"), at("2024-12-31T22:59:59Z")};
+  auto answer = ask::try_workout_period_lookup(data(), "my workouts", false, two_years);
   ASSERT_TRUE(answer && *answer);
   const std::string& text = (*answer)->answer;
   EXPECT_EQ(text.rfind("Here are your 366 recorded workout(s) from 01/01/2023 to 31/12/2024.", 0), 0U) << text;
@@ -176,7 +176,7 @@ TEST_F(ExactAnswersTest, HistoryOfFourHundredSessionsIsBoundedTo366) {
   ASSERT_GE(text.size(), note.size());
   EXPECT_EQ(text.substr(text.size() - note.size()), note);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4 + 366 - 1 + 2);
-  EXPECT_EQ(std::get<WorkoutHistorySource>((*answer)->source).session_ids.size(), 366U);
+  EXPECT_EQ(std::get<ask::WorkoutHistorySource>((*answer)->source).session_ids.size(), 366U);
   EXPECT_NE(text.find("| 01/01/2024 | running |"), std::string::npos);
   EXPECT_EQ(text.find("| 02/01/2024 | running |"), std::string::npos);
 }
@@ -203,33 +203,33 @@ class RecordAnswersTest : public ExactAnswersTest {
 
 TEST_F(RecordAnswersTest, FastestTimeIsTheLowestAndTheFirstRequestedKindWins) {
   const std::string fran_question = "What is my Fran personal record time?";
-  EXPECT_EQ(shown(try_fitness_pr_lookup(data(), fran_question, fran_question, false, false)),
+  EXPECT_EQ(shown(ask::try_fitness_pr_lookup(data(), fran_question, fran_question, false, false)),
             R"({"answer":"Your Fran personal record is 9:00, achieved on 02/03/2024.",)"
             R"("source":{"type":"fitness","exerciseId":)" + std::to_string(fran_) +
                 R"(,"recordId":2},"confidence":1.0})");
   // No kind named: weight comes before reps. The date is the UTC day of the record.
   const std::string squat_question = "Quel est mon record au squat ?";
-  auto french = try_fitness_pr_lookup(data(), squat_question, squat_question, true, false);
+  auto french = ask::try_fitness_pr_lookup(data(), squat_question, squat_question, true, false);
   ASSERT_TRUE(french && *french);
   EXPECT_EQ((*french)->answer, "Ton record en Squat est 100.0 kg \u00d7 5, réalisé le 02/03/2024.");
-  EXPECT_EQ((*french)->source, AskSource(FitnessSource{squat_, 5}));
+  EXPECT_EQ((*french)->source, ask::AskSource(ask::FitnessSource{squat_, 5}));
 }
 
 TEST_F(RecordAnswersTest, TheExerciseMayComeFromTheRewrittenQuestion) {
   const std::string rewritten = "mon record au squat et en reps";
   // A follow-up that names neither an exercise nor a record finds nothing unless its signals allow the rewrite.
-  EXPECT_EQ(shown(try_fitness_pr_lookup(data(), "et en reps ?", rewritten, true, false)), "nothing");
-  auto answer = try_fitness_pr_lookup(data(), "et en reps ?", rewritten, true, true);
+  EXPECT_EQ(shown(ask::try_fitness_pr_lookup(data(), "et en reps ?", rewritten, true, false)), "nothing");
+  auto answer = ask::try_fitness_pr_lookup(data(), "et en reps ?", rewritten, true, true);
   ASSERT_TRUE(answer && *answer);
   EXPECT_EQ((*answer)->answer, "Ton record en Squat est 20 reps, réalisé le 04/03/2024.");
-  EXPECT_EQ(shown(try_fitness_pr_lookup(data(), "record au bench", "record au bench", false, true)), "nothing");
-  EXPECT_EQ(shown(try_fitness_pr_lookup(data(), "squat", "squat", false, true)), "nothing");  // no record asked
+  EXPECT_EQ(shown(ask::try_fitness_pr_lookup(data(), "record au bench", "record au bench", false, true)), "nothing");
+  EXPECT_EQ(shown(ask::try_fitness_pr_lookup(data(), "squat", "squat", false, true)), "nothing");  // no record asked
 }
 
 TEST(FactPatternsTest, QuestionsNameTheSubjectAndPredicate) {
   const struct {
     const char* question;
-    std::vector<FactQuery> expected;
+    std::vector<ask::FactQuery> expected;
   } cases[] = {
       {"What is my PR at squat?", {{"squat pr", "is"}}},
       {"what's my record at bench-press and at DEADLIFT", {{"deadlift pr", "is"}}},
@@ -244,7 +244,7 @@ TEST(FactPatternsTest, QuestionsNameTheSubjectAndPredicate) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.question);
-    EXPECT_EQ(fact_queries(c.question), c.expected);
+    EXPECT_EQ(ask::fact_queries(c.question), c.expected);
   }
 }
 
@@ -261,18 +261,18 @@ TEST_F(ExactAnswersTest, FactsNeedTheirNoteAndMatchTheirForm) {
             '2024-01-01T00:00:00+00:00');
   )sql", kept, deleted));
 
-  auto squat = try_fact_lookup(data(), "What is my PR at squat?");
+  auto squat = ask::try_fact_lookup(data(), "What is my PR at squat?");
   ASSERT_TRUE(squat && *squat);
   EXPECT_EQ((*squat)->answer, "100 kg");
   EXPECT_EQ((*squat)->confidence, 0.6F);
-  EXPECT_EQ((*squat)->source, AskSource(FactSource{1}));
+  EXPECT_EQ((*squat)->source, ask::AskSource(ask::FactSource{1}));
 
-  EXPECT_EQ(shown(try_fact_lookup(data(), "Où en est le projet d'Alice ?")),
+  EXPECT_EQ(shown(ask::try_fact_lookup(data(), "Où en est le projet d'Alice ?")),
             R"({"answer":"En recette","source":{"type":"fact","factId":4},"confidence":0.8})");
-  EXPECT_EQ(shown(try_fact_lookup(data(), "status x'); DELETE FROM facts; --")), "nothing");
+  EXPECT_EQ(shown(ask::try_fact_lookup(data(), "status x'); DELETE FROM facts; --")), "nothing");
   EXPECT_EQ(count("SELECT COUNT(*) FROM facts"), 4);
-  EXPECT_EQ(shown(try_fact_lookup(AskData{*conn_, 2, kOwner}, "What is my PR at squat?")), "nothing");
+  EXPECT_EQ(shown(ask::try_fact_lookup(ask::AskData{*conn_, 2, kOwner}, "What is my PR at squat?")), "nothing");
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

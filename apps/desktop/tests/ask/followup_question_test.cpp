@@ -11,7 +11,7 @@
 #include "orlix/core/testing/zone_scope.h"
 #include "orlix/core/words.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 const time::Timestamp kFollowupNow = time::parse_rfc3339("2024-03-10T11:00:00Z").value();
@@ -47,7 +47,7 @@ TEST_F(FollowupTest, DecidesFollowupsInStepOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.question);
-    EXPECT_EQ(question_is_followup(c.question, kFollowupNow), c.followup);
+    EXPECT_EQ(ask::question_is_followup(c.question, kFollowupNow), c.followup);
   }
 }
 
@@ -67,15 +67,15 @@ TEST_F(FollowupTest, DetailFollowupsUseOnlyTheirVocabulary) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.question);
-    EXPECT_EQ(question_is_detail_followup(c.question), c.detail);
+    EXPECT_EQ(ask::question_is_detail_followup(c.question), c.detail);
   }
 }
 
 TEST_F(FollowupTest, SignalsOfTheContinuation) {
-  using S = FollowupSignals;
+  using S = ask::FollowupSignals;
   const struct {
     const char* question;
-    FollowupSignals signals;
+    ask::FollowupSignals signals;
   } cases[] = {
       {"Et le squat ?", S{.names_exercise = true}},
       {"and bench press", S{.names_exercise = true}},
@@ -88,21 +88,21 @@ TEST_F(FollowupTest, SignalsOfTheContinuation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.question);
-    EXPECT_EQ(structured_memory_followup_signals(c.question, kFollowupNow), c.signals);
+    EXPECT_EQ(ask::structured_memory_followup_signals(c.question, kFollowupNow), c.signals);
   }
   EXPECT_FALSE(S{}.any());
   EXPECT_TRUE(S{.asks_when_or_count = true}.any());
 }
 
 TEST_F(FollowupTest, RewritesAFollowupAfterThePreviousUserQuestion) {
-  const std::vector<QATurn> history = {{.role = "user", .text = "  Qu'ai-je fait lundi ?  "},
+  const std::vector<ask::QATurn> history = {{.role = "user", .text = "  Qu'ai-je fait lundi ?  "},
                                        {.role = "assistant", .text = "Vous avez vu Paul."}};
   const std::string long_followup = "et hier " + std::string(1989, 'a');  // 1997 characters
   const std::string near_limit = "et hier " + std::string(1988, 'a');     // 1996 characters
   const struct {
     const char* name;
     std::string question;
-    std::vector<QATurn> history;
+    std::vector<ask::QATurn> history;
     std::string expected;
   } cases[] = {
       {"joined", " et hier ? ", history, "Qu'ai-je fait lundi ? \u2014 et hier ?"},
@@ -119,14 +119,14 @@ TEST_F(FollowupTest, RewritesAFollowupAfterThePreviousUserQuestion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string rewritten = rewrite_followup_question(c.question, c.history, kFollowupNow);
+    const std::string rewritten = ask::rewrite_followup_question(c.question, c.history, kFollowupNow);
     EXPECT_EQ(rewritten, c.expected);
     EXPECT_LE(text::count_code_points(rewritten), 2000u);
   }
 }
 
 TEST_F(FollowupTest, ScopeIsExplicitBeforeInherited) {
-  const auto label = [](const std::optional<ResolvedTemporalScope>& r) -> std::string {
+  const auto label = [](const std::optional<ask::ResolvedTemporalScope>& r) -> std::string {
     if (!r) return "none";
     return std::string(r->scope.label) + (r->origin == ScopeOrigin::Explicit ? " explicit" : " inherited");
   };
@@ -142,9 +142,9 @@ TEST_F(FollowupTest, ScopeIsExplicitBeforeInherited) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.question);
-    EXPECT_EQ(label(resolve_temporal_scope(c.question, c.rewritten, kFollowupNow)), c.expected);
+    EXPECT_EQ(label(ask::resolve_temporal_scope(c.question, c.rewritten, kFollowupNow)), c.expected);
   }
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orlix::commands {
+namespace orlix::ask {
 namespace {
 
 TEST(MatchTextTest, NormalizesToPlainLowerCaseWords) {
@@ -22,14 +22,14 @@ TEST(MatchTextTest, NormalizesToPlainLowerCaseWords) {
       {"?!", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(normalize_match_text(c.text), c.expected) << c.text;
+    EXPECT_EQ(ask::normalize_match_text(c.text), c.expected) << c.text;
   }
-  EXPECT_EQ(padded_match_text("Et hier ?"), " et hier ");
-  EXPECT_EQ(padded_match_text(""), "  ");
+  EXPECT_EQ(ask::padded_match_text("Et hier ?"), " et hier ");
+  EXPECT_EQ(ask::padded_match_text(""), "  ");
 }
 
 TEST(MatchTextTest, InvalidBytesBreakWords) {
-  EXPECT_EQ(normalize_match_text("ab\xFF" "cd"), "ab cd");
+  EXPECT_EQ(ask::normalize_match_text("ab\xFF" "cd"), "ab cd");
 }
 
 TEST(MatchTextTest, TruncateCountsCodePointsAndEndsInEllipsis) {
@@ -42,9 +42,9 @@ TEST(MatchTextTest, TruncateCountsCodePointsAndEndsInEllipsis) {
       {"abc", 1, "\u2026"},    {"abc", 0, "\u2026"},       {"", 0, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(qa::truncate_chars(c.text, c.max), c.expected) << c.text << " " << c.max;
+    EXPECT_EQ(ask::truncate_chars(c.text, c.max), c.expected) << c.text << " " << c.max;
   }
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::ask

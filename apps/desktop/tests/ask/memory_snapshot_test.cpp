@@ -10,7 +10,7 @@
 #include "orlix/core/utf8.h"
 #include "orlix/core/words.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 time::Timestamp at(std::string_view text) { return *time::parse_rfc3339(text); }
@@ -27,14 +27,14 @@ db::SearchDocumentRow document(std::string transcript, std::optional<std::string
 }
 
 std::string excerpt(const db::SearchDocumentRow& doc, std::optional<std::string_view> question) {
-  return memory_capture(doc, question).excerpt;
+  return ask::memory_capture(doc, question).excerpt;
 }
 
 TEST(MemoryCaptureTest, DescribesTheNoteInLocalTimeWithBoundedTexts) {
   time::testing::ZoneScope zone("Europe/Paris");
   auto doc = document(" transcript ", "  " + std::string(250, 's') + " ");
   doc.title = std::string(200, 't');
-  const MemoryCapture capture = memory_capture(doc, std::nullopt);
+  const records::MemoryCapture capture = ask::memory_capture(doc, std::nullopt);
   EXPECT_EQ(capture.id, 7);
   EXPECT_EQ(text::count_code_points(capture.title), 180U);
   EXPECT_EQ(capture.captured_at, "2024-03-09T10:00:00+01:00");
@@ -45,15 +45,15 @@ TEST(MemoryCaptureTest, DescribesTheNoteInLocalTimeWithBoundedTexts) {
 
   doc.created_at = at("2024-07-01T22:30:00.5Z");
   doc.summary = " \t ";
-  const MemoryCapture summer = memory_capture(doc, std::nullopt);
+  const records::MemoryCapture summer = ask::memory_capture(doc, std::nullopt);
   EXPECT_EQ(summer.captured_at, "2024-07-02T00:30:00.500+02:00");
   EXPECT_EQ(summer.summary, std::nullopt);  // blank
 }
 
 TEST(MemoryCaptureTest, QueryTermsAreTheFirstEightLongWords) {
-  EXPECT_EQ(memory_query_terms("invoice to Paris"), (std::vector<std::string>{"invoice", "paris"}));
-  EXPECT_EQ(memory_query_terms("ÉTÉ été, l'été"), (std::vector<std::string>{"ÉtÉ", "été", "été"}));
-  EXPECT_EQ(memory_query_terms("one two three four five six seven eight nine ten").size(), 8U);
+  EXPECT_EQ(ask::memory_query_terms("invoice to Paris"), (std::vector<std::string>{"invoice", "paris"}));
+  EXPECT_EQ(ask::memory_query_terms("ÉTÉ été, l'été"), (std::vector<std::string>{"ÉtÉ", "été", "été"}));
+  EXPECT_EQ(ask::memory_query_terms("one two three four five six seven eight nine ten").size(), 8U);
 }
 
 TEST(MemoryCaptureTest, ExcerptsFollowTheQuestion) {
@@ -136,17 +136,17 @@ TEST(MemoryCaptureTest, MetadataListsLeadTheExcerpt) {
   EXPECT_EQ(text::count_code_points(long_capture), 360U);
 }
 
-QATurn turn(std::string role, std::string text, std::vector<std::int64_t> notes = {},
+ask::QATurn turn(std::string role, std::string text, std::vector<std::int64_t> notes = {},
             std::vector<std::int64_t> tasks = {}) {
-  return QATurn{std::move(role), std::move(text), std::move(notes), std::move(tasks)};
+  return ask::QATurn{std::move(role), std::move(text), std::move(notes), std::move(tasks)};
 }
 
 TEST(MemorySnapshotTest, HistoryTurnsBecomeBoundedConversationItems) {
-  EXPECT_EQ(snapshot_turn_from_history(turn("User", "hello")), std::nullopt);
-  EXPECT_EQ(snapshot_turn_from_history(turn("user", " \n\t ")), std::nullopt);
+  EXPECT_EQ(ask::snapshot_turn_from_history(turn("User", "hello")), std::nullopt);
+  EXPECT_EQ(ask::snapshot_turn_from_history(turn("user", " \n\t ")), std::nullopt);
   std::vector<std::int64_t> notes = {0, -3};
   for (std::int64_t i = 1; i <= 14; ++i) notes.push_back(i);
-  auto item = snapshot_turn_from_history(turn("assistant", "  " + std::string(700, 'a'), notes, {5, 0, 6}));
+  auto item = ask::snapshot_turn_from_history(turn("assistant", "  " + std::string(700, 'a'), notes, {5, 0, 6}));
   ASSERT_TRUE(item);
   EXPECT_EQ(item->role, "assistant");
   EXPECT_EQ(text::count_code_points(item->text), 600U);
@@ -155,34 +155,34 @@ TEST(MemorySnapshotTest, HistoryTurnsBecomeBoundedConversationItems) {
 }
 
 TEST(MemorySnapshotTest, OnlyTheNewestAssistantTurnNamesReferencedTasks) {
-  const std::vector<QATurn> answered = {turn("user", "q"), turn("assistant", "a", {}, {42, 0, -1, 7})};
-  EXPECT_EQ(referenced_task_ids_for_snapshot(answered, true), (std::set<std::int64_t>{7, 42}));
-  EXPECT_TRUE(referenced_task_ids_for_snapshot(answered, false).empty());
-  const std::vector<QATurn> asked_again = {turn("assistant", "a", {}, {42}), turn("user", "and?")};
-  EXPECT_TRUE(referenced_task_ids_for_snapshot(asked_again, true).empty());
-  EXPECT_TRUE(referenced_task_ids_for_snapshot({}, true).empty());
+  const std::vector<ask::QATurn> answered = {turn("user", "q"), turn("assistant", "a", {}, {42, 0, -1, 7})};
+  EXPECT_EQ(ask::referenced_task_ids_for_snapshot(answered, true), (std::set<std::int64_t>{7, 42}));
+  EXPECT_TRUE(ask::referenced_task_ids_for_snapshot(answered, false).empty());
+  const std::vector<ask::QATurn> asked_again = {turn("assistant", "a", {}, {42}), turn("user", "and?")};
+  EXPECT_TRUE(ask::referenced_task_ids_for_snapshot(asked_again, true).empty());
+  EXPECT_TRUE(ask::referenced_task_ids_for_snapshot({}, true).empty());
 }
 
-MemoryCapture capture(std::int64_t id, std::string excerpt_text = "e") {
-  return MemoryCapture{id, "Note", "2024-03-09T10:00:00+01:00", "voice", std::nullopt, std::move(excerpt_text)};
+records::MemoryCapture capture(std::int64_t id, std::string excerpt_text = "e") {
+  return records::MemoryCapture{id, "Note", "2024-03-09T10:00:00+01:00", "voice", std::nullopt, std::move(excerpt_text)};
 }
 
-SnapshotTask task(std::int64_t id, std::string title = "Task") {
-  return SnapshotTask{.id = id, .title = std::move(title), .status = "todo", .priority = "medium",
+ask::SnapshotTask task(std::int64_t id, std::string title = "Task") {
+  return ask::SnapshotTask{.id = id, .title = std::move(title), .status = "todo", .priority = "medium",
                       .created_at = "2024-03-01T10:00:00Z"};
 }
 
 TEST(MemorySnapshotTest, WritesOneCompactObjectInKeyOrderWithNullsKept) {
-  MemoryAgentSnapshot s;
+  ask::MemoryAgentSnapshot s;
   s.as_of_date = "2024-03-10";
-  s.conversation = {SnapshotTurn{"user", "Où est la facture ?", {3}, {}}};
-  SnapshotTask payer = task(42, "Payer é");
+  s.conversation = {ask::SnapshotTurn{"user", "Où est la facture ?", {3}, {}}};
+  ask::SnapshotTask payer = task(42, "Payer é");
   payer.priority = "high";
   payer.due_date = "2024-03-12";
   s.open_tasks = {payer};
   s.focus_task_ids = {42};
   s.recent_captures = {capture(3, "é")};
-  auto text = serialize_memory_agent_snapshot(s);
+  auto text = ask::serialize_memory_agent_snapshot(s);
   ASSERT_TRUE(text) << text.error().message();
   EXPECT_EQ(*text,
             R"({"version":3,"as_of_date":"2024-03-10","exact_scope":false,)"
@@ -195,16 +195,16 @@ TEST(MemorySnapshotTest, WritesOneCompactObjectInKeyOrderWithNullsKept) {
 }
 
 TEST(MemorySnapshotTest, ExactScopeKeepsTheLastTwoTurnsAndTheFocusedTasksOnly) {
-  MemoryAgentSnapshot s;
+  ask::MemoryAgentSnapshot s;
   s.exact_scope = true;
-  s.conversation = {SnapshotTurn{"user", "1"}, SnapshotTurn{"assistant", "2"}, SnapshotTurn{"user", "3"}};
+  s.conversation = {ask::SnapshotTurn{"user", "1"}, ask::SnapshotTurn{"assistant", "2"}, ask::SnapshotTurn{"user", "3"}};
   s.open_tasks = {task(1), task(2), task(3)};
   s.focus_task_ids = {3, 1};
   s.recent_captures = {capture(1)};
   s.scoped_captures = {capture(2)};
   s.search_results = {capture(3)};
-  MemoryAgentSnapshot once = s;
-  constrain_memory_snapshot_to_exact_scope(once);
+  ask::MemoryAgentSnapshot once = s;
+  ask::constrain_memory_snapshot_to_exact_scope(once);
   ASSERT_EQ(once.conversation.size(), 2U);
   EXPECT_EQ(once.conversation[0].text, "2");
   ASSERT_EQ(once.open_tasks.size(), 2U);
@@ -213,62 +213,62 @@ TEST(MemorySnapshotTest, ExactScopeKeepsTheLastTwoTurnsAndTheFocusedTasksOnly) {
   EXPECT_TRUE(once.recent_captures.empty());
   EXPECT_TRUE(once.search_results.empty());
   EXPECT_EQ(once.scoped_captures.size(), 1U);
-  MemoryAgentSnapshot twice = once;
-  constrain_memory_snapshot_to_exact_scope(twice);
-  EXPECT_EQ(*serialize_memory_agent_snapshot(twice), *serialize_memory_agent_snapshot(once));
+  ask::MemoryAgentSnapshot twice = once;
+  ask::constrain_memory_snapshot_to_exact_scope(twice);
+  EXPECT_EQ(*ask::serialize_memory_agent_snapshot(twice), *ask::serialize_memory_agent_snapshot(once));
 
   s.focus_task_ids.clear();
-  auto text = serialize_memory_agent_snapshot(s);
+  auto text = ask::serialize_memory_agent_snapshot(s);
   ASSERT_TRUE(text);
   EXPECT_NE(text->find(R"("open_tasks":[],)"), std::string::npos) << *text;
 
   s.exact_scope = false;
-  MemoryAgentSnapshot unchanged = s;
-  constrain_memory_snapshot_to_exact_scope(unchanged);
+  ask::MemoryAgentSnapshot unchanged = s;
+  ask::constrain_memory_snapshot_to_exact_scope(unchanged);
   EXPECT_EQ(unchanged.open_tasks.size(), 3U);
   EXPECT_EQ(unchanged.conversation.size(), 3U);
 }
 
 TEST(MemorySnapshotTest, AtTheBoundTheTextIsKeptAndOneCharacterMoreDropsTheLastSearchResult) {
-  MemoryAgentSnapshot s;
+  ask::MemoryAgentSnapshot s;
   s.as_of_date = "2024-03-10";
   s.search_results = {capture(1), capture(2)};
   s.scoped_captures = {capture(3, "")};
-  const std::size_t base = text::count_code_points(*serialize_memory_agent_snapshot(s));
+  const std::size_t base = text::count_code_points(*ask::serialize_memory_agent_snapshot(s));
   // "é" counts as one character though it takes two bytes.
-  s.scoped_captures[0].excerpt = "é" + std::string(kSnapshotMaxChars - base - 1, 'x');
-  auto exact = serialize_memory_agent_snapshot(s);
+  s.scoped_captures[0].excerpt = "é" + std::string(ask::kSnapshotMaxChars - base - 1, 'x');
+  auto exact = ask::serialize_memory_agent_snapshot(s);
   ASSERT_TRUE(exact);
   EXPECT_EQ(text::count_code_points(*exact), 31000U);
   EXPECT_NE(exact->find(R"("search_results":[{"id":1,)"), std::string::npos);
   EXPECT_NE(exact->find(R"({"id":2,)"), std::string::npos);
 
   s.scoped_captures[0].excerpt += "x";
-  auto over = serialize_memory_agent_snapshot(s);
+  auto over = ask::serialize_memory_agent_snapshot(s);
   ASSERT_TRUE(over);
   EXPECT_NE(over->find(R"("search_results":[{"id":1,)"), std::string::npos);
   EXPECT_EQ(over->find(R"({"id":2,)"), std::string::npos);
 }
 
 TEST(MemorySnapshotTest, CompactionStopsAtItsFloorsWhateverTheScopedCaptures) {
-  MemoryAgentSnapshot s;
-  for (int i = 0; i < 6; ++i) s.conversation.push_back(SnapshotTurn{"user", std::to_string(i)});
+  ask::MemoryAgentSnapshot s;
+  for (int i = 0; i < 6; ++i) s.conversation.push_back(ask::SnapshotTurn{"user", std::to_string(i)});
   for (int i = 1; i <= 6; ++i) s.recent_captures.push_back(capture(i));
   for (int i = 1; i <= 22; ++i) s.open_tasks.push_back(task(i));
   s.search_results = {capture(9)};
   s.scoped_captures = {capture(10, std::string(40000, 'x'))};
-  auto text = serialize_memory_agent_snapshot(s);
+  auto text = ask::serialize_memory_agent_snapshot(s);
   ASSERT_FALSE(text);
   EXPECT_EQ(text.error().message(), "Ask memory context is too large after safe compaction.");
 }
 
 TEST(MemorySnapshotTest, ACompactedTaskLeavesTheFocusListEvenWhenListedTwice) {
-  MemoryAgentSnapshot s;
+  ask::MemoryAgentSnapshot s;
   for (int i = 1; i <= 21; ++i) s.open_tasks.push_back(task(i, std::string(1300, 't')));
   s.focus_task_ids = {21, 5, 21};
-  s.conversation = {SnapshotTurn{"user", "a"}, SnapshotTurn{"user", "b"}, SnapshotTurn{"user", "c"},
-                    SnapshotTurn{"user", "d"}, SnapshotTurn{"user", "e"}};
-  auto text = serialize_memory_agent_snapshot(s);
+  s.conversation = {ask::SnapshotTurn{"user", "a"}, ask::SnapshotTurn{"user", "b"}, ask::SnapshotTurn{"user", "c"},
+                    ask::SnapshotTurn{"user", "d"}, ask::SnapshotTurn{"user", "e"}};
+  auto text = ask::serialize_memory_agent_snapshot(s);
   ASSERT_TRUE(text) << text.error().message();
   EXPECT_NE(text->find(R"("focus_task_ids":[5],)"), std::string::npos);
   EXPECT_EQ(text->find(R"("id":21,)"), std::string::npos);
@@ -278,4 +278,4 @@ TEST(MemorySnapshotTest, ACompactedTaskLeavesTheFocusListEvenWhenListedTwice) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -15,7 +15,7 @@
 #include "orlix/db/repository/settings.h"
 #include "orlix/db/testing/migrated_database.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 using ai::testing::FakeModelRunner;
@@ -61,7 +61,7 @@ class NoteEmbeddingsTest : public ::testing::Test {
   }
   std::optional<std::string> setting() {
     auto conn = pool_->acquire();
-    return *db::SettingsRepository().get(**conn, embedding_model_setting_key(kOwner));
+    return *db::SettingsRepository().get(**conn, ask::embedding_model_setting_key(kOwner));
   }
   std::vector<std::size_t> chunk_sizes() const {
     std::vector<std::size_t> sizes;
@@ -72,7 +72,7 @@ class NoteEmbeddingsTest : public ::testing::Test {
   orlix::testing::TempDir dir_;
   std::shared_ptr<db::ConnectionPool> pool_;
   std::shared_ptr<FakeModelRunner> runner_ = std::make_shared<FakeModelRunner>();
-  AskModels models_{runner_};
+  ask::AskModels models_{runner_};
 };
 
 TEST_F(NoteEmbeddingsTest, SeventyNotesGoInPagesOfSixtyFourAndChunksOfSixteen) {
@@ -123,7 +123,7 @@ TEST_F(NoteEmbeddingsTest, ANoteEditedWhileEmbeddingKeepsNoVectorAndTheModelSett
   sql("UPDATE notes SET embedding = X'01020304' WHERE id = " + std::to_string(kept));
   {
     auto conn = pool_->acquire();
-    ASSERT_TRUE(db::SettingsRepository().set(**conn, embedding_model_setting_key(kOwner), "older-model"));
+    ASSERT_TRUE(db::SettingsRepository().set(**conn, ask::embedding_model_setting_key(kOwner), "older-model"));
   }
   runner_->set_vector_of([&](const std::string& text) {
     if (text == "passage: first text") {
@@ -141,8 +141,8 @@ TEST_F(NoteEmbeddingsTest, ASecondStartForTheSameOwnerReturnsAtOnce) {
   add_note("text");
   auto lease = EmbeddingBackfillLease::acquire(kOwner);
   ASSERT_TRUE(lease);
-  EXPECT_FALSE(EmbeddingBackfillLease::acquire(kOwner));
-  EXPECT_TRUE(EmbeddingBackfillLease::acquire("local:default"));  // other owners run independently
+  EXPECT_FALSE(ask::EmbeddingBackfillLease::acquire(kOwner));
+  EXPECT_TRUE(ask::EmbeddingBackfillLease::acquire("local:default"));  // other owners run independently
   log::testing::LogCapture logs;
   ASSERT_EQ(ensure_note_embeddings(*pool_, models_, kOwner), std::nullopt);
   EXPECT_TRUE(logs.has("Embedding backfill already running for the active owner"));
@@ -164,7 +164,7 @@ TEST_F(NoteEmbeddingsTest, FailuresEndTheRunWithTheirText) {
   runner_->throw_on_next_run();
   EXPECT_EQ(ensure_note_embeddings(*pool_, models_, kOwner), "embedding batch task failed: model runtime crashed");
   // The lease was given back on every failure.
-  EXPECT_TRUE(EmbeddingBackfillLease::acquire(kOwner));
+  EXPECT_TRUE(ask::EmbeddingBackfillLease::acquire(kOwner));
 }
 
 TEST_F(NoteEmbeddingsTest, ASingleNoteIsEmbeddedOnlyWhileItHasNoVector) {
@@ -193,7 +193,7 @@ TEST_F(NoteEmbeddingsTest, TheRealRunnerWritesUnitVectorsOfTheModel) {
   std::filesystem::create_directories(dir_.path() / "models");
   std::filesystem::copy(std::filesystem::path(ORLIX_TEST_TEXT_MODELS) / "multilingual-e5-small",
                         dir_.path() / "models/multilingual-e5-small", std::filesystem::copy_options::recursive);
-  AskModels real(ai::onnx::onnx_model_runner());
+  ask::AskModels real(ai::onnx::onnx_model_runner());
   const auto a = add_note("La réunion est déplacée à jeudi.");
   const auto b = add_note("Buy milk and eggs");
   ASSERT_EQ(ensure_note_embeddings(*pool_, real, kOwner), std::nullopt);
@@ -202,7 +202,7 @@ TEST_F(NoteEmbeddingsTest, TheRealRunnerWritesUnitVectorsOfTheModel) {
     ASSERT_TRUE(bytes);
     ASSERT_EQ(bytes->size(), 1536u);
     float squares = 0;
-    for (const float v : decode_embedding(*bytes)) squares += v * v;
+    for (const float v : ask::decode_embedding(*bytes)) squares += v * v;
     EXPECT_NEAR(squares, 1.0f, 1e-4);
   }
   EXPECT_NE(embedding_of(a), embedding_of(b));
@@ -210,4 +210,4 @@ TEST_F(NoteEmbeddingsTest, TheRealRunnerWritesUnitVectorsOfTheModel) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

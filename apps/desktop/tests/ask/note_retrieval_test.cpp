@@ -24,7 +24,7 @@
 #include "orlix/db/stored_date_time.h"
 #include "orlix/db/testing/migrated_database.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 using Ids = std::vector<std::int64_t>;
@@ -49,9 +49,9 @@ class NoteRetrievalTest : public ::testing::Test {
     auto pool = db::ConnectionPool::open({.path = file.string()}, {});
     ASSERT_TRUE(pool) << pool.error().to_string();
     pool_ = *pool;
-    ::unsetenv(kLocalRerankerVariable);
+    ::unsetenv(ask::kLocalRerankerVariable);
   }
-  void TearDown() override { ::unsetenv(kLocalRerankerVariable); }
+  void TearDown() override { ::unsetenv(ask::kLocalRerankerVariable); }
 
   std::int64_t add(const NoteFixture& fixture) {
     auto conn = pool_->acquire();
@@ -83,12 +83,12 @@ class NoteRetrievalTest : public ::testing::Test {
     return ids;
   }
 
-  TextOr<NoteRetrieval> retrieve(const MemorySkill& skill, std::string_view question,
-                                 const std::optional<temporal::TemporalScope>& scope = std::nullopt) {
-    return retrieve_notes({.db = *pool_, .models = models_, .owner_key = kRetrievalOwner, .now = kNow},
+  records::TextOr<ask::NoteRetrieval> retrieve(const ask::MemorySkill& skill, std::string_view question,
+                                 const std::optional<ask::temporal::TemporalScope>& scope = std::nullopt) {
+    return ask::retrieve_notes({.db = *pool_, .models = models_, .owner_key = kRetrievalOwner, .now = kNow},
                           skill, question, scope);
   }
-  static Ids ids_of(const NoteRetrieval& retrieval) {
+  static Ids ids_of(const ask::NoteRetrieval& retrieval) {
     Ids ids;
     for (const auto& note : retrieval.notes) ids.push_back(note.id);
     return ids;
@@ -102,7 +102,7 @@ class NoteRetrievalTest : public ::testing::Test {
 
   orlix::testing::TempDir dir_;
   std::shared_ptr<db::ConnectionPool> pool_;
-  LogCapture logs_{std::string(kQaTarget)};
+  LogCapture logs_{std::string(ask::kQaTarget)};
 
   // The fakes: a similarity per note (notes without one are not similar), and the reranker's scripted answer.
   std::map<std::int64_t, float> similarity_;
@@ -112,11 +112,11 @@ class NoteRetrievalTest : public ::testing::Test {
   std::vector<std::string> reranked_passages_;
   AskRankingModels models_{
       .score_note_embeddings =
-          [this](std::string_view, std::span<const NoteVectorCandidate> candidates)
-          -> Expected<std::vector<SemanticHit>, std::string> {
+          [this](std::string_view, std::span<const ask::NoteVectorCandidate> candidates)
+          -> Expected<std::vector<ask::SemanticHit>, std::string> {
         ++scoring_calls_;
         if (embedding_error_) return *embedding_error_;
-        std::vector<SemanticHit> hits;
+        std::vector<ask::SemanticHit> hits;
         for (const auto& c : candidates) {
           if (similarity_.contains(c.note_id)) hits.push_back({c.note_id, similarity_.at(c.note_id)});
         }
@@ -165,13 +165,13 @@ TEST_F(NoteRetrievalTest, FusesFullTextAndVectorRankings) {
 TEST_F(NoteRetrievalTest, RetrievalsFillingTheBlockingPoolAllFinish) {
   constexpr int kThreads = 2;
   const auto a = add({.title = "Budget plan", .with_vector = true});
-  ::setenv(kLocalRerankerVariable, "1", 1);
+  ::setenv(ask::kLocalRerankerVariable, "1", 1);
   std::atomic<int> scored{0}, reranked{0};
   const AskRankingModels models{
-      .score_note_embeddings = [&](std::string_view, std::span<const NoteVectorCandidate> candidates)
-          -> Expected<std::vector<SemanticHit>, std::string> {
+      .score_note_embeddings = [&](std::string_view, std::span<const ask::NoteVectorCandidate> candidates)
+          -> Expected<std::vector<ask::SemanticHit>, std::string> {
         ++scored;
-        return std::vector<SemanticHit>{{candidates.front().note_id, 0.9f}};
+        return std::vector<ask::SemanticHit>{{candidates.front().note_id, 0.9f}};
       },
       .rerank_ask_passages = [&](std::string_view, std::span<const std::string>)
           -> Expected<std::vector<ai::RerankHit>, std::string> {
@@ -180,10 +180,10 @@ TEST_F(NoteRetrievalTest, RetrievalsFillingTheBlockingPoolAllFinish) {
       },
   };
   app::Runtime runtime({.workers = 1, .max_blocking_threads = kThreads});
-  std::vector<app::PoolFuture<TextOr<NoteRetrieval>>> retrievals;
+  std::vector<app::PoolFuture<records::TextOr<ask::NoteRetrieval>>> retrievals;
   for (int i = 0; i <= kThreads; ++i) {
     retrievals.push_back(runtime.spawn_blocking([&] {
-      return retrieve_notes({.db = *pool_, .models = models, .owner_key = kRetrievalOwner, .now = kNow}, {}, "budget plan",
+      return ask::retrieve_notes({.db = *pool_, .models = models, .owner_key = kRetrievalOwner, .now = kNow}, {}, "budget plan",
                             std::nullopt);
     }));
   }
@@ -201,14 +201,14 @@ TEST_F(NoteRetrievalTest, AScopeKeepsItsWindowOnly) {
   const auto inside = add({.title = "Budget inside", .created_at = kNow - 2h, .with_vector = true});
   const auto outside = add({.title = "Budget outside", .created_at = kNow - 72h, .with_vector = true});
   similarity_ = {{inside, 0.5f}, {outside, 0.9f}};
-  const temporal::TemporalScope today{"today", kNow - 12h, kNow + 11h};
+  const ask::temporal::TemporalScope today{"today", kNow - 12h, kNow + 11h};
   auto retrieval = retrieve({}, "budget", today);
   ASSERT_TRUE(retrieval) << retrieval.error();
   EXPECT_EQ(ids_of(*retrieval), (Ids{inside}));
 }
 
 TEST_F(NoteRetrievalTest, WeakCandidatesAreDropped) {
-  const MemorySkill search;
+  const ask::MemorySkill search;
   const struct {
     const char* name;
     float similarity;
@@ -226,18 +226,18 @@ TEST_F(NoteRetrievalTest, WeakCandidatesAreDropped) {
     SCOPED_TRACE(c.name);
     similarity_ = {{note, c.similarity}};
     if (c.rerank) {
-      ::setenv(kLocalRerankerVariable, "1", 1);
+      ::setenv(ask::kLocalRerankerVariable, "1", 1);
       rerank_answer_ = std::vector<ai::RerankHit>{{0, *c.rerank_score}};
     } else {
-      ::unsetenv(kLocalRerankerVariable);
+      ::unsetenv(ask::kLocalRerankerVariable);
     }
-    LogCapture logs{std::string(kQaTarget)};
+    LogCapture logs{std::string(ask::kQaTarget)};
     auto retrieval = retrieve(search, "roadmap planning");
     ASSERT_TRUE(retrieval) << retrieval.error();
     ASSERT_EQ(ids_of(*retrieval), (Ids{note}));
     EXPECT_FALSE(retrieval->has_confident_lexical_hit);
     EXPECT_EQ(retrieval->best_rerank_score, c.rerank_score);
-    const NoteRetrieval checked = drop_weak_note_candidates(*retrieval, search);
+    const ask::NoteRetrieval checked = ask::drop_weak_note_candidates(*retrieval, search);
     EXPECT_EQ(checked.notes.size(), c.kept ? 1u : 0u);
     const auto lines = logs.lines();
     const auto omitted = std::count_if(lines.begin(), lines.end(), [](const auto& l) {
@@ -246,23 +246,23 @@ TEST_F(NoteRetrievalTest, WeakCandidatesAreDropped) {
     EXPECT_EQ(omitted, c.kept ? 0 : 1);
   }
   // Timelines and cited sources are never dropped.
-  NoteRetrieval weak;
+  ask::NoteRetrieval weak;
   weak.notes.push_back({.id = note});
-  EXPECT_EQ(drop_weak_note_candidates(weak, {MemorySkill::Kind::TimelineOverview, {}}).notes.size(), 1u);
+  EXPECT_EQ(ask::drop_weak_note_candidates(weak, {MemorySkill::Kind::TimelineOverview, {}}).notes.size(), 1u);
 }
 
 TEST_F(NoteRetrievalTest, WeakCandidateLogCarriesTheSignals) {
-  NoteRetrieval weak;
+  ask::NoteRetrieval weak;
   weak.notes.push_back({.id = 1});
   weak.best_similarity = 0.25f;
-  drop_weak_note_candidates(weak, {});
+  ask::drop_weak_note_candidates(weak, {});
   EXPECT_EQ(log_line("Ask omitted"),
             "Ask omitted weak note candidates; structured/recent memory remains available note_count=1 "
             "has_lexical_hit=false best_similarity=0.25 best_rerank_score=none memory_skill=search");
 }
 
 TEST_F(NoteRetrievalTest, TheRerankerReordersOrFallsBackToFusionOrder) {
-  ::setenv(kLocalRerankerVariable, " TRUE ", 1);
+  ::setenv(ask::kLocalRerankerVariable, " TRUE ", 1);
   add({.title = "Budget one", .transcript = "  " + std::string(1100, 'x') + "  "});
   const auto second = add({.title = "Budget two", .transcript = " "});
   sql("UPDATE notes SET summary = '  a summary  ' WHERE id = " + std::to_string(second));
@@ -309,7 +309,7 @@ TEST_F(NoteRetrievalTest, AFailedEmbeddingLeavesTheFullTextHits) {
 }
 
 TEST_F(NoteRetrievalTest, TimelineTakesThePeriodOrTheLastSevenDaysOrTheNewest) {
-  const MemorySkill timeline{MemorySkill::Kind::TimelineOverview, {}};
+  const ask::MemorySkill timeline{MemorySkill::Kind::TimelineOverview, {}};
   Ids old;
   for (int i = 0; i < 14; ++i) old.push_back(add({.title = "old", .created_at = kNow - 30 * 24h + i * 1h}));
   auto newest = retrieve(timeline, "recap");
@@ -321,7 +321,7 @@ TEST_F(NoteRetrievalTest, TimelineTakesThePeriodOrTheLastSevenDaysOrTheNewest) {
   ASSERT_TRUE(week) << week.error();
   EXPECT_EQ(ids_of(*week), (Ids{recent}));
 
-  const temporal::TemporalScope window{"named_month", kNow - 30 * 24h + 30min, kNow - 30 * 24h + 2h + 30min};
+  const ask::temporal::TemporalScope window{"named_month", kNow - 30 * 24h + 30min, kNow - 30 * 24h + 2h + 30min};
   auto scoped = retrieve(timeline, "recap", window);
   ASSERT_TRUE(scoped) << scoped.error();
   EXPECT_EQ(ids_of(*scoped), (Ids{old[2], old[1]}));
@@ -350,4 +350,4 @@ TEST_F(NoteRetrievalTest, ADatabaseFailureEndsTheRequest) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

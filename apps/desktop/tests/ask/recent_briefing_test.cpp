@@ -157,7 +157,7 @@ TEST_F(BriefingTest, FocusTasks) {
 }
 
 TEST(BriefingMerge, OnlySourcesMayBeCited) {
-  commands::RecentBriefingEvidence evidence;
+  ask::RecentBriefingEvidence evidence;
   evidence.days = 5;
   evidence.counts.captures = 2;
   evidence.sources = {{1, "a", std::nullopt, "voice", "x"}, {2, "b", std::nullopt, "voice", "x"}};
@@ -169,7 +169,7 @@ TEST(BriefingMerge, OnlySourcesMayBeCited) {
       .topics = {{"Bad", "cites 9", {1, 9}}, {"Good", "twice", {2, 2}}},
       .attention = {{"Risk", "capital kind", {1}}, {"risk", "kept", {1}}},
   };
-  auto merged = commands::merge_generated_briefing(evidence, cloud, "now");
+  auto merged = ask::merge_generated_briefing(evidence, cloud, "now");
   EXPECT_EQ(merged.synthesis, "ai");
   EXPECT_EQ(merged.headline, "Your last 5 days") << "an empty cloud headline keeps the local three";
   ASSERT_EQ(merged.topics.size(), 1u);
@@ -178,11 +178,11 @@ TEST(BriefingMerge, OnlySourcesMayBeCited) {
   ASSERT_EQ(merged.attention.size(), 1u);
   EXPECT_EQ(merged.attention[0].text, "kept");
 
-  std::vector<commands::BriefingSource> eight;
+  std::vector<records::BriefingSource> eight;
   for (std::int64_t id = 1; id <= 8; ++id) eight.push_back({id, "t", std::nullopt, "voice", "x"});
   const std::vector<std::int64_t> cited{8, 7, 6, 5, 4, 3, 2, 1};
-  EXPECT_EQ(commands::validated_note_ids(eight, cited), (std::vector<std::int64_t>{8, 7, 6, 5, 4, 3}));
-  EXPECT_EQ(commands::validated_note_ids(eight, {}), std::nullopt);
+  EXPECT_EQ(ask::validated_note_ids(eight, cited), (std::vector<std::int64_t>{8, 7, 6, 5, 4, 3}));
+  EXPECT_EQ(ask::validated_note_ids(eight, {}), std::nullopt);
 }
 
 constexpr const char* kCloudBriefing =
@@ -243,7 +243,7 @@ TEST_F(BriefingTest, GeneratedBriefingMergesTheCloudSynthesis) {
   EXPECT_TRUE(key.starts_with("briefing-")) << key;
   EXPECT_EQ(key, net::find_header(asks[1].headers, "X-Idempotency-Key").value_or(""))
       << "unchanged evidence, same key";
-  EXPECT_EQ(key, commands::briefing_idempotency_key(app_.handle.state->auth_store()->local_owner_key(), 5,
+  EXPECT_EQ(key, ask::briefing_idempotency_key(app_.handle.state->auth_store()->local_owner_key(), 5,
                                                      first["fingerprint"].get<std::string>()));
 }
 

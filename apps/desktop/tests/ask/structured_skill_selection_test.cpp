@@ -5,18 +5,18 @@
 
 #include "orlix/core/testing/zone_scope.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 const time::Timestamp kSkillNow = time::parse_rfc3339("2024-03-10T11:00:00Z").value();
 
 TEST(StructuredSkillSelectionTest, ChoosesThePathInRuleOrder) {
   time::testing::ZoneScope zone{"Europe/Paris"};
-  using enum StructuredMemorySkill;
+  using enum ask::StructuredMemorySkill;
   const struct {
     const char* question;
     const char* rewritten;
-    StructuredMemorySkill expected;
+    ask::StructuredMemorySkill expected;
   } cases[] = {
       {"Quelle était ma dernière séance ?", "Quelle était ma dernière séance ?", LatestWorkout},
       {"Quel est mon record au squat ?", "Quel est mon record au squat ?", PersonalRecord},
@@ -36,9 +36,9 @@ TEST(StructuredSkillSelectionTest, ChoosesThePathInRuleOrder) {
       {"Qu'ai-je fait hier ?", "Qu'ai-je fait hier ?", None},                              // no workout word
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(select_structured_memory_skill(c.question, c.rewritten, kSkillNow), c.expected) << c.question;
+    EXPECT_EQ(ask::select_structured_memory_skill(c.question, c.rewritten, kSkillNow), c.expected) << c.question;
   }
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

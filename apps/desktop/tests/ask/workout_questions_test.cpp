@@ -6,7 +6,7 @@
 #include "ask/workout_formatting.h"
 #include "ask/workout_questions.h"
 
-namespace orlix::commands::qa {
+namespace orlix::ask {
 namespace {
 
 using fitness::RecordType;
@@ -31,8 +31,8 @@ TEST(WorkoutQuestionsTest, DetectsLatestWorkoutAndRecordQuestions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.question);
-    EXPECT_EQ(question_asks_for_latest_workout(c.question), c.latest);
-    EXPECT_EQ(question_asks_for_pr(c.question), c.record);
+    EXPECT_EQ(ask::question_asks_for_latest_workout(c.question), c.latest);
+    EXPECT_EQ(ask::question_asks_for_pr(c.question), c.record);
   }
 }
 
@@ -58,7 +58,7 @@ TEST(WorkoutQuestionsTest, RecordKindsFollowTheFirstNamedMeasure) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.question);
-    EXPECT_EQ(requested_record_types(c.question, c.rewritten), c.expected);
+    EXPECT_EQ(ask::requested_record_types(c.question, c.rewritten), c.expected);
   }
 }
 
@@ -66,7 +66,7 @@ TEST(WorkoutQuestionsTest, SportQualifierAllowsOrdinaryWordsOnly) {
   using Kind = SportQualifier::Kind;
   const struct {
     const char* question;
-    SportQualifier expected;
+    ask::SportQualifier expected;
   } cases[] = {
       {"dernière séance de natation", {Kind::Sport, SportType::Swimming}},
       {"ma dernière séance de jonglage", {Kind::Unsupported, std::nullopt}},
@@ -80,7 +80,7 @@ TEST(WorkoutQuestionsTest, SportQualifierAllowsOrdinaryWordsOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.question);
-    EXPECT_EQ(workout_sport_qualifier(c.question), c.expected);
+    EXPECT_EQ(ask::workout_sport_qualifier(c.question), c.expected);
   }
 }
 
@@ -109,7 +109,7 @@ TEST(WorkoutQuestionsTest, ExerciseNamesMatchAsPhrasesThenByNearSpelling) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.question);
-    const auto found = match_exercise_name(exercises, c.question);
+    const auto found = ask::match_exercise_name(exercises, c.question);
     EXPECT_EQ(found ? std::optional<std::int64_t>(found->id) : std::nullopt, c.expected);
   }
 }
@@ -132,7 +132,7 @@ TEST(WorkoutFormattingTest, SetSummariesPerExercise) {
     s.calories = kcal;
     return s;
   };
-  const ExerciseNames names = {{1, "Squat"}, {3, "Rameur"}, {4, "Run"}};
+  const ask::ExerciseNames names = {{1, "Squat"}, {3, "Rameur"}, {4, "Run"}};
   const struct {
     const char* name;
     std::vector<fitness::workout_set::Model> sets;
@@ -158,16 +158,16 @@ TEST(WorkoutFormattingTest, SetSummariesPerExercise) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.sets.empty());
-    EXPECT_EQ(format_exercise_set_summary(c.sets[0].exercise_id, c.sets, names, c.french), c.expected);
+    EXPECT_EQ(ask::format_exercise_set_summary(c.sets[0].exercise_id, c.sets, names, c.french), c.expected);
   }
 }
 
 TEST(WorkoutFormattingTest, SummariesGroupByFirstAppearance) {
-  const ExerciseNames names = {{1, "Squat"}, {2, "Bench"}};
+  const ask::ExerciseNames names = {{1, "Squat"}, {2, "Bench"}};
   const std::vector<fitness::workout_set::Model> sets = {set(2, 5, 60), set(1, 5, 100), set(2, 5, 60)};
-  EXPECT_EQ(summarize_workout_sets(sets, names, false),
+  EXPECT_EQ(ask::summarize_workout_sets(sets, names, false),
             (std::vector<std::string>{"Bench : 2 \u00d7 5 reps \u00b7 60 kg", "Squat : 5 reps \u00b7 100 kg"}));
-  EXPECT_TRUE(summarize_workout_sets({}, names, false).empty());
+  EXPECT_TRUE(ask::summarize_workout_sets({}, names, false).empty());
 }
 
 fitness::personal_record::Model record(RecordType type, float value, std::optional<std::int32_t> reps = std::nullopt) {
@@ -195,15 +195,15 @@ TEST(WorkoutFormattingTest, RecordMetricsInTheirUnits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(format_record_metric(c.record, c.french), c.expected);
+    EXPECT_EQ(ask::format_record_metric(c.record, c.french), c.expected);
   }
 }
 
 TEST(WorkoutFormattingTest, TableCellsStayOnOneLineAndEscapeMarkdown) {
-  EXPECT_EQ(markdown_table_cell("a|b_c"), "a\\|b\\_c");
-  EXPECT_EQ(markdown_table_cell(" Leg\r\nday \n\n  heavy "), "Leg day heavy");
-  EXPECT_EQ(markdown_table_cell("*<>[]\\`~"), "\\*\\<\\>\\[\\]\\\\\\`\\~");
+  EXPECT_EQ(ask::markdown_table_cell("a|b_c"), "a\\|b\\_c");
+  EXPECT_EQ(ask::markdown_table_cell(" Leg\r\nday \n\n  heavy "), "Leg day heavy");
+  EXPECT_EQ(ask::markdown_table_cell("*<>[]\\`~"), "\\*\\<\\>\\[\\]\\\\\\`\\~");
 }
 
 }  // namespace
-}  // namespace orlix::commands::qa
+}  // namespace orlix::ask

@@ -78,14 +78,14 @@ TEST(AudioServiceClaims, ExactlyOneOfConcurrentStopClaimsWins) {
   ASSERT_EQ(reply_text(h.start()), "ok");
   constexpr int kClaimers = 8;
   std::barrier line_up(kClaimers);
-  std::vector<std::future<Result<std::unique_ptr<app::RecordingOperationClaim>>>> claims;
+  std::vector<std::future<Result<std::unique_ptr<contracts::RecordingOperationClaim>>>> claims;
   for (int i = 0; i < kClaimers; ++i) {
     claims.push_back(std::async(std::launch::async, [&] {
       line_up.arrive_and_wait();
       return h.service->begin_recording_operation("stop");
     }));
   }
-  std::vector<std::unique_ptr<app::RecordingOperationClaim>> won;
+  std::vector<std::unique_ptr<contracts::RecordingOperationClaim>> won;
   int refused = 0;
   for (auto& c : claims) {
     auto r = c.get();
@@ -481,7 +481,7 @@ TEST(AudioThreadMain, CommandsQueuedBehindAShutdownGetNoAnswer) {
   auto script = std::make_shared<FakeEngineScript>();
   auto inbox = std::make_shared<AudioInbox>();
   AudioSharedCells cells;
-  auto [publisher, rx] = app::watch_channel<std::optional<audio::CaptureChunk>>(std::nullopt);
+  auto [publisher, rx] = contracts::watch_channel<std::optional<audio::CaptureChunk>>(std::nullopt);
   auto [start_tx, start_rx] = one_shot<Status>();
   auto [stop_tx, stop_rx] = one_shot<Result<audio::RecordingResultDto>>();
   audio::RecoveryContext context{"user_1", "dictation", std::chrono::time_point_cast<std::chrono::nanoseconds>(
@@ -505,7 +505,7 @@ TEST(AudioThreadMain, ShutdownWithoutALeaseKeepsTheWavAndSaysSo) {
   auto script = std::make_shared<FakeEngineScript>();
   auto inbox = std::make_shared<AudioInbox>();
   AudioSharedCells cells;
-  auto [publisher, rx] = app::watch_channel<std::optional<audio::CaptureChunk>>(std::nullopt);
+  auto [publisher, rx] = contracts::watch_channel<std::optional<audio::CaptureChunk>>(std::nullopt);
   auto [start_tx, start_rx] = one_shot<Status>();
   ASSERT_TRUE(inbox->send(StartCommand{std::nullopt, CaptureMode::MicOnly, std::move(start_tx)}));
   ASSERT_TRUE(inbox->send(ShutdownCommand{}));

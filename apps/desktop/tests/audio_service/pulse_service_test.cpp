@@ -64,13 +64,13 @@ std::string pcm_request(std::size_t bytes) {
 struct PulseService {
   explicit PulseService(const fs::path& recordings_dir) {
     factory = make_pulse_service_factory();
-    auto created = factory->create(app::AudioServiceConfig{}, recordings_dir);
+    auto created = factory->create(contracts::AudioServiceConfig{}, recordings_dir);
     EXPECT_TRUE(created);
     handle = std::move(*created);
     service = dynamic_cast<AudioService*>(handle.get());
   }
   std::unique_ptr<ServiceFactory> factory;
-  std::shared_ptr<app::AudioService> handle;
+  std::shared_ptr<contracts::AudioService> handle;
   AudioService* service = nullptr;
 };
 

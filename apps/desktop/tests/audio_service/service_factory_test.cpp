@@ -13,7 +13,7 @@ TEST(ServiceFactory, ReleasingTheLastHandleLeavesTheShutdownToTheFactory) {
   orlix::testing::TempDir dir;
   auto engine = std::make_shared<FakeEngineScript>();
   auto factory = std::make_unique<ServiceFactory>(std::make_shared<FakeEngineFactory>(engine), nullptr);
-  auto handle = factory->create(app::AudioServiceConfig{.preferred_device = "USB Mic"}, dir.path());
+  auto handle = factory->create(contracts::AudioServiceConfig{.preferred_device = "USB Mic"}, dir.path());
   ASSERT_TRUE(handle);
   auto* service = dynamic_cast<AudioService*>(handle->get());
   ASSERT_NE(service, nullptr);

@@ -471,13 +471,13 @@ TEST_F(AiAppendTest, AFailedProcessingKeepsTheStateTwoSecondsAfterTheEvent) {
   // The capture's liveness watch ends with its window: once it has slept and left the clock, the task is its
   // one sleeper.
   app().steady.wait_for_sleepers(1);
-  app().steady.advance(commands::kAudioLivenessWindow);
+  app().steady.advance(capture::kAudioLivenessWindow);
   app().steady.wait_for_sleepers_at_most(0);
   ASSERT_TRUE(append(id).starts_with("ok:"));
   ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
   app().steady.wait_for_sleepers(1);
   EXPECT_EQ(state().agent().current_state().kind(), agent::AgentStateKind::Processing);
-  app().steady.advance(commands::kAppendAiFailurePause - 1ms);
+  app().steady.advance(enrichment::kAppendAiFailurePause - 1ms);
   EXPECT_EQ(state().agent().current_state().kind(), agent::AgentStateKind::Processing);
   app().steady.advance(1ms);
   wait_for_idle();
@@ -492,7 +492,7 @@ TEST_F(AiAppendTest, AShutdownEndsTheFailurePauseAtOnce) {
   const auto id = seed_note("alpha");
   start_capture();
   app().steady.wait_for_sleepers(1);  // the liveness watch, ended by its window
-  app().steady.advance(commands::kAudioLivenessWindow);
+  app().steady.advance(capture::kAudioLivenessWindow);
   app().steady.wait_for_sleepers_at_most(0);
   ASSERT_TRUE(append(id).starts_with("ok:"));
   ASSERT_TRUE(app().events.wait_for("note-ai-complete"));

@@ -284,7 +284,7 @@ TEST_F(CaptureControlsTest, ToggleStartsAVoiceNoteWhenNothingRecords) {
   (void)audio();
   EXPECT_EQ(call("toggle_recording"), R"(ok:{"action":"started"})");
   ASSERT_EQ(audio().starts().size(), 1u);
-  EXPECT_EQ(audio().starts()[0].mode, app::CaptureMode::MicOnly);
+  EXPECT_EQ(audio().starts()[0].mode, contracts::CaptureMode::MicOnly);
   EXPECT_EQ(state().capture().capture_note_context()->note_type, db::NoteType::Voice);
   EXPECT_EQ(call("toggle_recording").substr(0, 3), "ok:") << "the second toggle stops";
 }
@@ -313,14 +313,14 @@ TEST_F(CaptureControlsTest, ToggleDuringADictationStopsTheDictation) {
   EXPECT_EQ(call("toggle_recording"), "err:No canonical lifecycle for active dictation")
       << "the command reaches the dictation's own stop, which needs the dictation's operation";
   int stops = 0;
-  auto reply = commands::toggle_recording(app().handle, [&]() -> commands::Outcome<std::string> {
+  auto reply = capture::toggle_recording(app().handle, [&]() -> records::Outcome<std::string> {
     ++stops;
     return std::string("dictated words");
   });
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->text, R"({"action":"stopped","note_id":0,"transcription":"dictated words"})");
-  reply = commands::toggle_recording(app().handle, [] { return commands::Outcome<std::string>(
-                                                             commands::CommandError("Dictation is already stopping")); });
+  reply = capture::toggle_recording(app().handle, [] { return records::Outcome<std::string>(
+                                                             records::CommandError("Dictation is already stopping")); });
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error().message(), "Dictation is already stopping");
   EXPECT_EQ(stops, 1);

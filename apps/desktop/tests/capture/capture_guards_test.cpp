@@ -16,7 +16,7 @@
 #include "support/fake_backend.h"
 #include "support/test_app.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 using net::testing::RecordedHttpRequest;
@@ -36,8 +36,8 @@ class CaptureFenceTest : public ::testing::Test {
   auth::AuthStore& store() { return *app_.handle.state->auth_store(); }
   const app::AppState& state() { return *app_.handle.state; }
   app::CaptureOwnerContext owner_now() { return state().capture().current_capture_owner_context(); }
-  CaptureDeliveryFence fence(app::CaptureOwnerContext owner) {
-    return CaptureDeliveryFence(std::move(owner), app_.handle.state, app_.events);
+  app::CaptureDeliveryFence fence(app::CaptureOwnerContext owner) {
+    return app::CaptureDeliveryFence(std::move(owner), app_.handle.state, app_.events);
   }
 
   orlix::testing::TestApp app_;
@@ -56,22 +56,22 @@ TEST_F(CaptureFenceTest, DeliversWhileTheOwnerIsSignedIn) {
   EXPECT_EQ(events[0].payload, json::Value(7));
   EXPECT_TRUE(events[1].payload.is_null());
   EXPECT_EQ(events[2].payload, (json::Value{{"id", 7}}));
-  EXPECT_EQ(deliver_capture_result(state(), owner, 42).value(), 42);
-  EXPECT_EQ(ensure_auth_owner_unchanged(state(), owner.owner_key), std::nullopt);
+  EXPECT_EQ(app::deliver_capture_result(state(), owner, 42).value(), 42);
+  EXPECT_EQ(app::ensure_auth_owner_unchanged(state(), owner.owner_key), std::nullopt);
 }
 
 TEST_F(CaptureFenceTest, ACaptureMadeSignedOutStaysWithItsAccount) {
   const auto owner = owner_now();
-  ASSERT_EQ(owner.owner_key, app::kSignedOutOwnerKey);
+  ASSERT_EQ(owner.owner_key, contracts::kSignedOutOwnerKey);
   sign_in("user_1", "sess_1");
   fence(owner).emit_body("note-created", 7);
   EXPECT_TRUE(app_.events.events().empty());
   EXPECT_TRUE(logs_.has_starting_with("Suppressed capture event after account switch"));
-  const auto reply = deliver_capture_result(state(), owner, 42);
+  const auto reply = app::deliver_capture_result(state(), owner, 42);
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), "Capture saved to its original account. Sign back in to view it.");
   EXPECT_TRUE(logs_.has_starting_with("Suppressed capture result after account switch"));
-  EXPECT_EQ(ensure_auth_owner_unchanged(state(), owner.owner_key), std::string(kAccountChangedWhileProcessing));
+  EXPECT_EQ(app::ensure_auth_owner_unchanged(state(), owner.owner_key), std::string(app::kAccountChangedWhileProcessing));
 }
 
 // Signing out and back into the same account keeps the key but not the session.
@@ -84,13 +84,13 @@ TEST_F(CaptureFenceTest, TheSameKeyInANewSessionIsAnotherDelivery) {
   ASSERT_NE(owner_now().session_generation, owner.session_generation);
   fence(owner).emit("processing-cancelled");
   EXPECT_TRUE(app_.events.events().empty());
-  EXPECT_EQ(deliver_capture_result(state(), owner, 1).error(), kCaptureSavedToOriginalAccount);
-  EXPECT_EQ(ensure_auth_owner_unchanged(state(), owner.owner_key), std::nullopt);
+  EXPECT_EQ(app::deliver_capture_result(state(), owner, 1).error(), app::kCaptureSavedToOriginalAccount);
+  EXPECT_EQ(app::ensure_auth_owner_unchanged(state(), owner.owner_key), std::nullopt);
 }
 
 TEST_F(CaptureFenceTest, TheSnapshotSharesTheStatesCounterAndLock) {
   sign_in("user_1", "sess_1");
-  const auto runtime = TranscriptionRuntime::snapshot_for_capture(state(), owner_now());
+  const auto runtime = app::TranscriptionRuntime::snapshot_for_capture(state(), owner_now());
   EXPECT_EQ(runtime.owner_key, owner_now().owner_key);
   EXPECT_EQ(runtime.auth_generation, owner_now().session_generation);
   EXPECT_EQ(runtime.privacy_lock, state().capture().privacy_lock());
@@ -98,7 +98,7 @@ TEST_F(CaptureFenceTest, TheSnapshotSharesTheStatesCounterAndLock) {
   EXPECT_FALSE(runtime.privacy_changed());
   state().capture().privacy_generation()->fetch_add(1);
   EXPECT_TRUE(runtime.privacy_changed());
-  EXPECT_EQ(runtime.resolve_access_token().error(), kPrivacyChangedWhileProcessing);
+  EXPECT_EQ(runtime.resolve_access_token().error(), app::kPrivacyChangedWhileProcessing);
 }
 
 // A password session's token renewed through the shared fake backend.
@@ -108,8 +108,8 @@ class TokenRefreshTest : public ::testing::Test {
     generation_ = store_->begin_password_session(kAccessToken, kRefreshToken, "ada@example.com").value_or(0);
   }
 
-  TranscriptionRuntime runtime(std::string base_url, std::shared_ptr<net::HttpClient> http = nullptr) {
-    return TranscriptionRuntime{.auth_generation = generation_,
+  app::TranscriptionRuntime runtime(std::string base_url, std::shared_ptr<net::HttpClient> http = nullptr) {
+    return app::TranscriptionRuntime{.auth_generation = generation_,
                                 .owner_key = store_->local_owner_key(),
                                 .cloud = cloud::CloudClient(std::move(base_url), std::chrono::seconds(30),
                                                             http ? std::move(http) : http_),
@@ -119,7 +119,7 @@ class TokenRefreshTest : public ::testing::Test {
                                 .privacy_generation_at_capture = 0};
   }
   Expected<std::optional<std::string>, std::string> refresh(const std::string& base_url) {
-    return refresh_runtime_access_token(*store_, runtime(base_url).cloud, generation_);
+    return app::refresh_runtime_access_token(*store_, runtime(base_url).cloud, generation_);
   }
   void expect_no_token_logged() {
     for (const auto& line : logs_.lines()) {
@@ -202,7 +202,7 @@ class CountingHttpClient : public net::HttpClient {
 
 TEST_F(TokenRefreshTest, PlainHttpToAnotherHostNeverCarriesTheRefreshToken) {
   auto counting = std::make_shared<CountingHttpClient>();
-  const auto token = refresh_runtime_access_token(*store_, runtime("http://backend.example", counting).cloud, generation_);
+  const auto token = app::refresh_runtime_access_token(*store_, runtime("http://backend.example", counting).cloud, generation_);
   ASSERT_FALSE(token);
   EXPECT_TRUE(token.error().starts_with("Token refresh network error: ")) << token.error();
   EXPECT_EQ(counting->sent, 0);
@@ -220,7 +220,7 @@ TEST_F(TokenRefreshTest, ResolvingFailsOnAPrivacyMoveBeforeAnyToken) {
   auto bound = runtime(backend_.base_url());
   EXPECT_EQ(bound.resolve_access_token().value(), kAccessToken);
   privacy_->fetch_add(1);
-  EXPECT_EQ(bound.resolve_access_token().error(), kPrivacyChangedWhileProcessing);
+  EXPECT_EQ(bound.resolve_access_token().error(), app::kPrivacyChangedWhileProcessing);
   EXPECT_TRUE(backend_.requests().empty());
 }
 
@@ -234,4 +234,4 @@ TEST_F(TokenRefreshTest, ResolvingAStaleGenerationRenewsNothing) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::capture

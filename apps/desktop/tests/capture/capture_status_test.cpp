@@ -60,13 +60,13 @@ TEST_P(CaptureStatusTable, ChangesAndPublishesTheStatus) {
   app.handle.state->audio_input().ensure_initialized();
   app.audio.last()->set_finalizing(c.capturing);
   *app.handle.state->agent().state().write() = c.before;
-  if (c.op == "set 7") commands::background_safe_set_processing(app.handle, 7);
-  if (c.op == "set 8") commands::background_safe_set_processing(app.handle, 8);
-  if (c.op == "idle") commands::background_safe_reset_to_idle(app.handle);
+  if (c.op == "set 7") app::background_safe_set_processing(app.handle, 7);
+  if (c.op == "set 8") app::background_safe_set_processing(app.handle, 8);
+  if (c.op == "idle") app::background_safe_reset_to_idle(app.handle);
   if (c.op == "note 7") {
-    EXPECT_EQ(commands::background_safe_reset_note_to_idle(app.handle, 7), c.published);
+    EXPECT_EQ(app::background_safe_reset_note_to_idle(app.handle, 7), c.published);
   }
-  if (c.op == "reset") commands::reset_to_idle(app.handle);
+  if (c.op == "reset") app::reset_to_idle(app.handle);
   EXPECT_EQ(describe_state(app.handle.state->agent().current_state()), describe_state(c.after));
 
   std::vector<std::string> events;
@@ -105,19 +105,19 @@ TEST(RecordingMenuItems, DistinguishRecordingPausedAndTheRest) {
 class LivenessTest : public ::testing::Test {
  protected:
   LivenessTest() {
-    EXPECT_TRUE(service_->start("local:default", "voice-note", app::CaptureMode::MicOnly));
+    EXPECT_TRUE(service_->start("local:default", "voice-note", contracts::CaptureMode::MicOnly));
   }
   std::future<bool> watch() {
     const auto generation = service_->capture_generation();
     auto f = std::async(std::launch::async, [this, generation] {
-      return commands::watch_audio_liveness(events_, *service_, generation, clock_);
+      return capture::watch_audio_liveness(events_, *service_, generation, clock_);
     });
     clock_.wait_for_sleepers(1);
     return f;
   }
   std::size_t warnings() const { return events_.events().size(); }
 
-  std::shared_ptr<FakeAudioService> service_ = std::make_shared<FakeAudioService>(app::AudioServiceConfig{});
+  std::shared_ptr<FakeAudioService> service_ = std::make_shared<FakeAudioService>(contracts::AudioServiceConfig{});
   platform::testing::RecordingEventSink events_;
   time::testing::ManualSteadyClock clock_;
   log::testing::LogCapture logs_;
@@ -149,7 +149,7 @@ TEST_F(LivenessTest, ASingleNonZeroSampleIsSignal) {
 TEST_F(LivenessTest, ANewCaptureInTheWindowSilencesTheOldWatchdog) {
   auto warned = watch();
   service_->end_capture();
-  ASSERT_TRUE(service_->start("local:default", "voice-note", app::CaptureMode::MicOnly));
+  ASSERT_TRUE(service_->start("local:default", "voice-note", contracts::CaptureMode::MicOnly));
   clock_.advance(std::chrono::milliseconds(1400));
   EXPECT_FALSE(warned.get());
 }
@@ -165,8 +165,8 @@ TEST(Liveness, ASystemAudioCaptureIsNotWatched) {
   TestApp app;
   app.handle.state->audio_input().ensure_initialized();
   auto service = app.audio.last();
-  ASSERT_TRUE(service->start("local:default", "voice-note", app::CaptureMode::SystemOnly));
-  commands::monitor_audio_liveness(app.handle, service, app::CaptureMode::SystemOnly);
+  ASSERT_TRUE(service->start("local:default", "voice-note", contracts::CaptureMode::SystemOnly));
+  capture::monitor_audio_liveness(app.handle, service, contracts::CaptureMode::SystemOnly);
   app.steady.advance(std::chrono::seconds(2));
   EXPECT_TRUE(app.events.events().empty());
 }
@@ -175,10 +175,10 @@ TEST(AudioIntegrity, SubstitutedSilenceIsReportedOnce) {
   TestApp app;
   log::testing::LogCapture logs;
   audio::RecordingResultDto recording{.wav_path = "/tmp/a.wav"};
-  commands::report_audio_integrity(app.handle, recording);
+  capture::report_audio_integrity(app.handle, recording);
   EXPECT_TRUE(app.events.events().empty());
   recording.overrun_samples = 480;
-  commands::report_audio_integrity(app.handle, recording);
+  capture::report_audio_integrity(app.handle, recording);
   ASSERT_EQ(app.events.events().size(), 1u);
   EXPECT_EQ(app.events.events()[0].payload,
             "Part of this recording could not be written in real time. The saved audio contains silence in that "
@@ -199,7 +199,7 @@ TEST(CaptureMemoryContext, FollowsTheMemoryAndPrivacySettings) {
   TestApp app;
   const auto& state = *app.handle.state;
   agent::AgentConfig config;
-  EXPECT_FALSE(commands::build_capture_memory_context(state, "local:default", config)) << "nothing to show";
+  EXPECT_FALSE(enrichment::build_capture_memory_context(state, "local:default", config)) << "nothing to show";
 
   {
     auto conn = state.db()->acquire();
@@ -216,7 +216,7 @@ TEST(CaptureMemoryContext, FollowsTheMemoryAndPrivacySettings) {
   }
   ASSERT_TRUE(state.agent().configured_lifecycle_manager()->log_interaction("note", "in", "out", {}));
 
-  auto full = commands::build_capture_memory_context(state, "local:default", config);
+  auto full = enrichment::build_capture_memory_context(state, "local:default", config);
   ASSERT_TRUE(full);
   ASSERT_EQ(full->notes.size(), 1u);
   EXPECT_EQ(full->notes[0].title, "Budget");
@@ -225,16 +225,16 @@ TEST(CaptureMemoryContext, FollowsTheMemoryAndPrivacySettings) {
   EXPECT_FALSE(full->logs.empty());
 
   config.privacy.redact_mode = true;
-  auto redacted = commands::build_capture_memory_context(state, "local:default", config);
+  auto redacted = enrichment::build_capture_memory_context(state, "local:default", config);
   ASSERT_TRUE(redacted);
   EXPECT_EQ(redacted->notes.size(), 1u);
   EXPECT_TRUE(redacted->logs.empty());
 
   config.memory.context_notes = 0;
-  EXPECT_FALSE(commands::build_capture_memory_context(state, "local:default", config));
+  EXPECT_FALSE(enrichment::build_capture_memory_context(state, "local:default", config));
   config.memory.context_notes = 5;
   config.privacy.disable_memory = true;
-  EXPECT_FALSE(commands::build_capture_memory_context(state, "local:default", config));
+  EXPECT_FALSE(enrichment::build_capture_memory_context(state, "local:default", config));
 }
 
 }  // namespace

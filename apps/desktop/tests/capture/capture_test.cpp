@@ -61,7 +61,7 @@ TEST(CaptureNoteTypeFromHint, MapsTheFrontEndsWords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.hint.value_or("<absent>")));
-    auto type = commands::capture_note_type_from_hint(c.hint);
+    auto type = capture::capture_note_type_from_hint(c.hint);
     if (c.expect == "error") {
       ASSERT_FALSE(type);
       EXPECT_EQ(type.error().message(), "Invalid capture note type");
@@ -73,12 +73,12 @@ TEST(CaptureNoteTypeFromHint, MapsTheFrontEndsWords) {
 }
 
 TEST(CaptureModeFromSources, BothOffStillRecordsTheMicrophone) {
-  using app::CaptureMode;
-  EXPECT_EQ(commands::capture_mode_from_sources(std::nullopt, std::nullopt), CaptureMode::MicOnly);
-  EXPECT_EQ(commands::capture_mode_from_sources(true, false), CaptureMode::MicOnly);
-  EXPECT_EQ(commands::capture_mode_from_sources(true, true), CaptureMode::Mixed);
-  EXPECT_EQ(commands::capture_mode_from_sources(false, true), CaptureMode::SystemOnly);
-  EXPECT_EQ(commands::capture_mode_from_sources(false, false), CaptureMode::MicOnly);
+  using contracts::CaptureMode;
+  EXPECT_EQ(capture::capture_mode_from_sources(std::nullopt, std::nullopt), CaptureMode::MicOnly);
+  EXPECT_EQ(capture::capture_mode_from_sources(true, false), CaptureMode::MicOnly);
+  EXPECT_EQ(capture::capture_mode_from_sources(true, true), CaptureMode::Mixed);
+  EXPECT_EQ(capture::capture_mode_from_sources(false, true), CaptureMode::SystemOnly);
+  EXPECT_EQ(capture::capture_mode_from_sources(false, false), CaptureMode::MicOnly);
 }
 
 struct StartCase {
@@ -87,7 +87,7 @@ struct StartCase {
   std::string_view reply;  // "ok" for "Recording started", else the error text
   std::string_view note_type = "voice";
   std::optional<std::string_view> meeting_template = std::nullopt;
-  app::CaptureMode mode = app::CaptureMode::MicOnly;
+  contracts::CaptureMode mode = contracts::CaptureMode::MicOnly;
 };
 
 const StartCase kStartCases[] = {
@@ -104,12 +104,12 @@ const StartCase kStartCases[] = {
     {"bad_hint_and_template_report_the_hint", R"({"noteTypeHint":"x","meetingTemplate":"y"})",
      "Invalid capture note type"},
     {"both_sources_mix", R"({"audioSources":{"microphone":true,"systemAudio":true}})", "ok", "voice", std::nullopt,
-     app::CaptureMode::Mixed},
+     contracts::CaptureMode::Mixed},
     {"system_only", R"({"audioSources":{"microphone":false,"systemAudio":true}})", "ok", "voice", std::nullopt,
-     app::CaptureMode::SystemOnly},
+     contracts::CaptureMode::SystemOnly},
     {"both_off_records_the_microphone", R"({"audioSources":{"microphone":false,"systemAudio":false}})", "ok"},
     {"sources_as_an_array", R"({"audioSources":[false,true]})", "ok", "voice", std::nullopt,
-     app::CaptureMode::SystemOnly},
+     contracts::CaptureMode::SystemOnly},
     {"a_missing_source_flag_is_an_argument_error", R"({"audioSources":{"microphone":true}})",
      "invalid args `audioSources` for command `start_recording`: missing field `systemAudio`"},
 };
@@ -342,7 +342,7 @@ TEST_F(CaptureTest, SilenceWhoseRowIsAlreadyGoneHidesTheNoteAndKeepsTheAudio) {
       **conn, {.owner_key = "local:default", .file_path = wav.string(), .duration_ms = 100, .file_size_bytes = 3244});
   ASSERT_TRUE(rows);
   exec(fmt::format("UPDATE transcriptions SET owner_key = 'auth:other' WHERE id = {}", rows->transcription.id));
-  commands::discard_terminal_silence_chain(*state().db(), state().clock(), "local:default", wav,
+  capture::discard_terminal_silence_chain(*state().db(), state().clock(), "local:default", wav,
                                            state().recordings_dir(),
                                            {rows->note.id, rows->recording.id, rows->transcription.id});
   EXPECT_EQ(text("SELECT deleted_at IS NOT NULL FROM notes"), "1");
@@ -425,10 +425,10 @@ TEST_F(CaptureTest, TheLiveTextIsTakenWithoutSegments) {
 }
 
 TEST(LiveFinalWait, GrowsWithTheRecordingUpToTwentySeconds) {
-  EXPECT_EQ(commands::live_final_wait(0).count(), 3);
-  EXPECT_EQ(commands::live_final_wait(10'000).count(), 4);
-  EXPECT_EQ(commands::live_final_wait(102'000).count(), 20);
-  EXPECT_EQ(commands::live_final_wait(3 * 3600 * 1000).count(), 20);
+  EXPECT_EQ(capture::live_final_wait(0).count(), 3);
+  EXPECT_EQ(capture::live_final_wait(10'000).count(), 4);
+  EXPECT_EQ(capture::live_final_wait(102'000).count(), 20);
+  EXPECT_EQ(capture::live_final_wait(3 * 3600 * 1000).count(), 20);
 }
 
 TEST_F(CaptureTest, ASilentLiveSessionFallsBackToTheBatchAfterItsWait) {
@@ -516,43 +516,43 @@ TEST_F(CaptureTest, LocalOnlyModeKeepsTheRulesInlineEvenWhenSignedIn) {
 
 TEST(CaptureTitle, IsTheFirstLineCutToAHundredCharacters) {
   const std::string first(150, 'a');
-  EXPECT_EQ(commands::capture_title(first + "\nrest"), std::string(100, 'a'));
-  EXPECT_EQ(commands::capture_title("Budget\r\nrest"), "Budget");
-  EXPECT_EQ(commands::capture_title(std::string(99, 'x') + "\u00e9\u00e9"), std::string(99, 'x') + "\u00e9");
-  EXPECT_EQ(commands::capture_title("one line"), "one line");
+  EXPECT_EQ(records::capture_title(first + "\nrest"), std::string(100, 'a'));
+  EXPECT_EQ(records::capture_title("Budget\r\nrest"), "Budget");
+  EXPECT_EQ(records::capture_title(std::string(99, 'x') + "\u00e9\u00e9"), std::string(99, 'x') + "\u00e9");
+  EXPECT_EQ(records::capture_title("one line"), "one line");
 }
 
 TEST(TranscriptionErrors, StoredNoSpeechTextIgnoresCase) {
-  EXPECT_TRUE(commands::is_terminal_no_speech_error("NO SPEECH DETECTED. Try again"));
-  EXPECT_FALSE(commands::is_terminal_no_speech_error(""));
+  EXPECT_TRUE(capture::is_terminal_no_speech_error("NO SPEECH DETECTED. Try again"));
+  EXPECT_FALSE(capture::is_terminal_no_speech_error(""));
 }
 
 // The reason comes from the lower layer's kind; a text that merely reads like a reason decides nothing.
 TEST(TranscriptionErrors, ReasonsComeFromKindsNotTexts) {
-  using Reason = commands::TranscriptionFailureReason;
+  using Reason = capture::TranscriptionFailureReason;
   const struct {
     const char* name;
-    commands::TranscriptionFailure failure;
+    capture::TranscriptionFailure failure;
     Reason reason;
     std::string_view text;
   } cases[] = {
-      {"engine duration limit", commands::transcription_failure_of(stt::local_duration_limit_error()),
+      {"engine duration limit", capture::transcription_failure_of(stt::local_duration_limit_error()),
        Reason::LocalDurationLimit,
        "Service not available: Local Whisper is limited to 30 minutes; use cloud transcription or retry when online"},
       {"engine text alike",
-       commands::transcription_failure_of(error::Error::service_unavailable("Local Whisper is limited to 30 minutes")),
+       capture::transcription_failure_of(error::Error::service_unavailable("Local Whisper is limited to 30 minutes")),
        Reason::Failed, "Service not available: Local Whisper is limited to 30 minutes"},
-      {"backend no speech", commands::transcription_failure_of(cloud::CloudError::no_speech("No speech detected")),
+      {"backend no speech", capture::transcription_failure_of(cloud::CloudError::no_speech("No speech detected")),
        Reason::NoSpeech, "Server error: No speech detected"},
-      {"backend text alike", commands::transcription_failure_of(cloud::CloudError::server("No speech detected")),
+      {"backend text alike", capture::transcription_failure_of(cloud::CloudError::server("No speech detected")),
        Reason::Failed, "Server error: No speech detected"},
       {"runtime privacy guard",
-       commands::transcription_failure_of(std::string(commands::kPrivacyChangedWhileProcessing)),
-       Reason::PrivacyChanged, commands::kPrivacyChangedWhileProcessing},
+       capture::transcription_failure_of(std::string(app::kPrivacyChangedWhileProcessing)),
+       Reason::PrivacyChanged, app::kPrivacyChangedWhileProcessing},
       {"runtime account guard",
-       commands::transcription_failure_of(std::string(commands::kAccountChangedWhileProcessing)),
-       Reason::AccountChanged, commands::kAccountChangedWhileProcessing},
-      {"runtime other text", commands::transcription_failure_of(std::string("No speech detected")), Reason::Failed,
+       capture::transcription_failure_of(std::string(app::kAccountChangedWhileProcessing)),
+       Reason::AccountChanged, app::kAccountChangedWhileProcessing},
+      {"runtime other text", capture::transcription_failure_of(std::string("No speech detected")), Reason::Failed,
        "No speech detected"},
   };
   for (const auto& c : cases) {

@@ -15,7 +15,7 @@
 #include "orlix/core/testing/log_capture.h"
 #include "test_support.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,7 +78,7 @@ TEST_F(CloudAudioChunksTest, WhatFitsOneUploadIsSentAsItIs) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     log::testing::LogCapture logs;
-    auto chunks = prepare_cloud_audio_chunks(c.path, c.duration_ms);
+    auto chunks = capture::prepare_cloud_audio_chunks(c.path, c.duration_ms);
     ASSERT_TRUE(chunks) << chunks.error();
     ASSERT_EQ(chunks->size(), 1u);
     EXPECT_EQ(chunks->front().path, c.path);
@@ -96,15 +96,15 @@ TEST_F(CloudAudioChunksTest, WhatFitsOneUploadIsSentAsItIs) {
 TEST_F(CloudAudioChunksTest, OnlySixteenBitWavIsSplit) {
   const auto deep = dir_.path() / "deep.wav";
   audio::testing::write_wav_file(deep, {.bits_per_sample = 24}, std::vector<std::uint8_t>(300, 0));
-  EXPECT_EQ(prepare_cloud_audio_chunks(deep, kTwoHours + 1).error(),
+  EXPECT_EQ(capture::prepare_cloud_audio_chunks(deep, kTwoHours + 1).error(),
             "Unsupported WAV format for cloud chunking (expected 16-bit PCM): " + deep.string());
   const auto floating = dir_.path() / "float.wav";
   audio::testing::write_wav_file(floating, {.format_tag = 3, .bits_per_sample = 32},
                                  audio::testing::float_bytes(std::vector<float>(100, 0.5f)));
-  EXPECT_EQ(prepare_cloud_audio_chunks(floating, 3 * kTwoHours).error(),
+  EXPECT_EQ(capture::prepare_cloud_audio_chunks(floating, 3 * kTwoHours).error(),
             "Unsupported WAV format for cloud chunking (expected 16-bit PCM): " + floating.string());
   const auto missing = dir_.path() / "missing.wav";
-  EXPECT_TRUE(prepare_cloud_audio_chunks(missing, 1).error().starts_with(
+  EXPECT_TRUE(capture::prepare_cloud_audio_chunks(missing, 1).error().starts_with(
       "Failed to read audio metadata for " + missing.string() + ": "));
   EXPECT_TRUE(temporary_files().empty());
 }
@@ -115,7 +115,7 @@ TEST_F(CloudAudioChunksTest, ALongWavIsSplitIntoPrivateFramedChunks) {
   const auto source_samples = ramp(2 * 50'000);
   const auto source = wav("long.wav", {.channels = 2, .sample_rate_hz = 7}, source_samples);
   {
-    auto chunks = prepare_cloud_audio_chunks(source, kTwoHours + 1);
+    auto chunks = capture::prepare_cloud_audio_chunks(source, kTwoHours + 1);
     ASSERT_TRUE(chunks) << chunks.error();
     ASSERT_EQ(chunks->size(), 2u);
     EXPECT_EQ((*chunks)[0].duration_ms, 3'600'000u);
@@ -155,7 +155,7 @@ TEST_F(CloudAudioChunksTest, ALongWavIsSplitIntoPrivateFramedChunks) {
 TEST_F(CloudAudioChunksTest, AShortDataChunkEndsAtItsLastWholeFrame) {
   auto samples = ramp(2 * 30'000 + 1);  // a half frame at the end
   const auto source = wav("short.wav", {.channels = 2, .sample_rate_hz = 7, .declared_data_bytes = 400'000}, samples);
-  auto chunks = prepare_cloud_audio_chunks(source, kTwoHours + 1);
+  auto chunks = capture::prepare_cloud_audio_chunks(source, kTwoHours + 1);
   ASSERT_TRUE(chunks) << chunks.error();
   ASSERT_EQ(chunks->size(), 2u);
   auto joined = read_samples((*chunks)[0].path);
@@ -165,7 +165,7 @@ TEST_F(CloudAudioChunksTest, AShortDataChunkEndsAtItsLastWholeFrame) {
   EXPECT_EQ(joined, samples);
 
   const auto empty = wav("empty.wav", {.channels = 2, .sample_rate_hz = 7, .declared_data_bytes = 400'000}, {});
-  EXPECT_EQ(prepare_cloud_audio_chunks(empty, kTwoHours + 1).error(),
+  EXPECT_EQ(capture::prepare_cloud_audio_chunks(empty, kTwoHours + 1).error(),
             "No cloud transcription chunks produced for " + empty.string());
 }
 
@@ -178,7 +178,7 @@ TEST_F(CloudAudioChunksTest, AWriteFailureLeavesNoTemporaryFile) {
   rlimit capped = before;
   capped.rlim_cur = 64 * 1024;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &capped), 0);
-  auto chunks = prepare_cloud_audio_chunks(source, kTwoHours + 1);
+  auto chunks = capture::prepare_cloud_audio_chunks(source, kTwoHours + 1);
   ::setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, previous_handler);
   ASSERT_FALSE(chunks);
@@ -188,13 +188,13 @@ TEST_F(CloudAudioChunksTest, AWriteFailureLeavesNoTemporaryFile) {
 
 TEST_F(CloudAudioChunksTest, DroppingAGoneFileLogsNothing) {
   log::testing::LogCapture logs;
-  { CloudAudioChunk gone(tmp_.path() / "gone.wav", 1, true); }
+  { capture::CloudAudioChunk gone(tmp_.path() / "gone.wav", 1, true); }
   const auto merged = tmp_.path() / "merged.wav";
   std::ofstream(merged) << "x";
-  { TemporaryAudioPath guard(merged); }
+  { capture::TemporaryAudioPath guard(merged); }
   EXPECT_FALSE(fs::exists(merged));
   EXPECT_TRUE(logs.lines().empty());
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::capture

@@ -15,7 +15,7 @@
 #include "support/fake_backend.h"
 #include "test_support.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 using net::testing::RecordedHttpRequest;
@@ -23,10 +23,10 @@ using net::testing::TestHttpReply;
 using orlix::testing::FakeBackend;
 
 TEST(CloudTranscriptionDeadline, GrowsWithTheRecording) {
-  EXPECT_EQ(cloud_transcription_deadline(125'000).count(), 51);
-  EXPECT_EQ(cloud_transcription_deadline(0).count(), 45);
-  EXPECT_EQ(cloud_transcription_deadline(5ull * 3600 * 1000).count(), 900);
-  EXPECT_EQ(cloud_transcription_deadline(UINT64_MAX).count(), 900);
+  EXPECT_EQ(capture::cloud_transcription_deadline(125'000).count(), 51);
+  EXPECT_EQ(capture::cloud_transcription_deadline(0).count(), 45);
+  EXPECT_EQ(capture::cloud_transcription_deadline(5ull * 3600 * 1000).count(), 900);
+  EXPECT_EQ(capture::cloud_transcription_deadline(UINT64_MAX).count(), 900);
 }
 
 class CaptureTranscriptionTest : public ::testing::Test {
@@ -40,8 +40,8 @@ class CaptureTranscriptionTest : public ::testing::Test {
     audio::testing::write_wav_file(audio_, {}, audio::testing::pcm16_bytes(std::vector<std::int16_t>(4800, 100)));
   }
 
-  TranscriptionRuntime runtime() {
-    return TranscriptionRuntime{.auth_generation = generation_,
+  app::TranscriptionRuntime runtime() {
+    return app::TranscriptionRuntime{.auth_generation = generation_,
                                 .owner_key = store_->local_owner_key(),
                                 .cloud = cloud::CloudClient(backend_.base_url(), std::chrono::seconds(30), http_,
                                                             &upload_clock_),
@@ -51,9 +51,9 @@ class CaptureTranscriptionTest : public ::testing::Test {
                                 .privacy_generation_at_capture = 0};
   }
 
-  Expected<cloud::CloudTranscription, TranscriptionFailure> transcribe(std::string& token,
+  Expected<cloud::CloudTranscription, capture::TranscriptionFailure> transcribe(std::string& token,
                                                                         std::uint64_t duration_ms = 100) {
-    return transcribe_cloud_with_runtime(runtime(), token, audio_, duration_ms, "en", std::nullopt);
+    return capture::transcribe_cloud_with_runtime(runtime(), token, audio_, duration_ms, "en", std::nullopt);
   }
 
   // Publishes a newer token of the same session, as the window does when the hosted service renews it.
@@ -141,8 +141,8 @@ TEST_F(CaptureTranscriptionTest, AnAccountChangeSendsNothing) {
   auto bound = runtime();
   store_->clear();
   std::string token = first_token_;
-  auto result = transcribe_cloud_with_runtime(bound, token, audio_, 100, std::nullopt, std::nullopt);
-  EXPECT_EQ(result.error().text, kAccountChangedWhileProcessing);
+  auto result = capture::transcribe_cloud_with_runtime(bound, token, audio_, 100, std::nullopt, std::nullopt);
+  EXPECT_EQ(result.error().text, app::kAccountChangedWhileProcessing);
   EXPECT_EQ(result.error().reason, TranscriptionFailureReason::AccountChanged);
   EXPECT_TRUE(backend_.requests().empty());
 }
@@ -174,19 +174,19 @@ TEST_F(CapturePrivacyTest, APrivacyChangeBeforeTheUploadSendsNothingAndRemovesTh
   auto bound = runtime();
   bound.cloud = cloud::CloudClient(remote_.base_url(), std::chrono::seconds(30), http_, &upload_clock_);
   std::string token = first_token_;
-  std::future<Expected<cloud::CloudTranscription, TranscriptionFailure>> running;
+  std::future<Expected<cloud::CloudTranscription, capture::TranscriptionFailure>> running;
   {
     // The privacy command holds the lock alone while it changes the settings.
     auto change = privacy_lock_->write();
     running = std::async(std::launch::async, [&] {
-      return transcribe_cloud_with_runtime(bound, token, audio_, 61'000, std::nullopt, std::nullopt);
+      return capture::transcribe_cloud_with_runtime(bound, token, audio_, 61'000, std::nullopt, std::nullopt);
     });
     // The copy exists once the preparation is done; the upload then waits for the lock.
     while (std::filesystem::is_empty(tmp_.path())) std::this_thread::yield();
     privacy_->fetch_add(1);
   }
   const auto failure = running.get().error();
-  EXPECT_EQ(failure.text, kPrivacyChangedWhileProcessing);
+  EXPECT_EQ(failure.text, app::kPrivacyChangedWhileProcessing);
   EXPECT_EQ(failure.reason, TranscriptionFailureReason::PrivacyChanged);
   EXPECT_TRUE(remote_.requests("/api/cloud/transcribe").empty());
   EXPECT_TRUE(std::filesystem::is_empty(tmp_.path()));
@@ -196,7 +196,7 @@ TEST_F(CapturePrivacyTest, TheCopyIsUploadedAndRemovedAfterwards) {
   auto bound = runtime();
   bound.cloud = cloud::CloudClient(remote_.base_url(), std::chrono::seconds(30), http_, &upload_clock_);
   std::string token = first_token_;
-  auto result = transcribe_cloud_with_runtime(bound, token, audio_, 61'000, std::nullopt, std::nullopt);
+  auto result = capture::transcribe_cloud_with_runtime(bound, token, audio_, 61'000, std::nullopt, std::nullopt);
   ASSERT_TRUE(result) << result.error().text;
   const auto post = remote_.requests("/api/cloud/transcribe").at(0);
   EXPECT_EQ(post.form_part("audio")->content_type, "audio/ogg");
@@ -204,4 +204,4 @@ TEST_F(CapturePrivacyTest, TheCopyIsUploadedAndRemovedAfterwards) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::capture

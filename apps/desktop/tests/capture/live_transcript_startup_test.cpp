@@ -32,10 +32,10 @@ class LiveTranscriptStartupTest : public ::testing::Test {
   }
   // A capture running on the fake audio service, with its generation, as a start leaves it.
   std::uint64_t capture() {
-    EXPECT_TRUE(audio().start("local:default", "voice-note", app::CaptureMode::MicOnly));
+    EXPECT_TRUE(audio().start("local:default", "voice-note", contracts::CaptureMode::MicOnly));
     return state().capture().advance_capture_generation();
   }
-  commands::LiveTranscriptStartup startup(std::uint64_t generation,
+  capture::LiveTranscriptStartup startup(std::uint64_t generation,
                                           std::function<Result<std::vector<std::string>>()> vocabulary) {
     return {.generation = generation, .owner_key = "local:default", .manager = manager_,
             .frames = audio().chunks(), .sample_rate_hz = 16000, .build_vocabulary = std::move(vocabulary)};
@@ -58,7 +58,7 @@ class LiveTranscriptStartupTest : public ::testing::Test {
 
 TEST_F(LiveTranscriptStartupTest, ACaptureStoppedDuringTheVocabularyOpensNoSession) {
   const auto generation = capture();
-  commands::run_live_transcript_startup(app_.handle, startup(generation, [this] {
+  capture::run_live_transcript_startup(app_.handle, startup(generation, [this] {
     state().capture().advance_capture_generation();  // the stop
     return Result<std::vector<std::string>>(std::vector<std::string>{"Orlix"});
   }));
@@ -70,7 +70,7 @@ TEST_F(LiveTranscriptStartupTest, ACaptureStoppedWhileItsSessionOpensRemovesOnly
   const auto generation = capture();
   manager_->hold(true);
   auto run = std::async(std::launch::async, [&] {
-    commands::run_live_transcript_startup(app_.handle, startup(generation, [] {
+    capture::run_live_transcript_startup(app_.handle, startup(generation, [] {
       return Result<std::vector<std::string>>(std::vector<std::string>{"Orlix", "Budget"});
     }));
   });
@@ -88,7 +88,7 @@ TEST_F(LiveTranscriptStartupTest, ACaptureStoppedWhileItsSessionOpensRemovesOnly
 
 TEST_F(LiveTranscriptStartupTest, AVocabularyFailureStillOpensASessionWithoutOne) {
   const auto generation = capture();
-  commands::run_live_transcript_startup(app_.handle, startup(generation, [] {
+  capture::run_live_transcript_startup(app_.handle, startup(generation, [] {
     return Result<std::vector<std::string>>(error::Error::audio("unreadable"));
   }));
   EXPECT_TRUE(logged("Failed to build vocabulary: Audio error: unreadable. Proceeding without."));

@@ -337,7 +337,7 @@ TEST_F(PendingQueueTest, ANoteWhoseEnrichmentAQuitCutShortIsEnrichedAtTheNextSta
   exec(fmt::format("UPDATE notes SET metadata = NULL, processing_status = 'processing' WHERE id = {}",
                    cut_short.note_id));
 
-  commands::resume_interrupted_enrichments(app().handle);
+  enrichment::resume_interrupted_enrichments(app().handle);
   EXPECT_EQ(text(fmt::format("SELECT processing_status FROM notes WHERE id = {}", cut_short.note_id)), "completed");
   EXPECT_EQ(note_row(interrupted.note_id), "Tasks - todo: call the bank|completed");
   EXPECT_EQ(meta(interrupted.note_id, "analysisProvider"), "heuristic");
@@ -356,7 +356,7 @@ TEST_F(PendingQueueTest, TheStartEnrichesAnInterruptedNoteInTheBackground) {
   exec(fmt::format("UPDATE transcriptions SET text = 'todo: call the bank' WHERE id = {}", interrupted.transcription_id));
   exec(fmt::format("UPDATE notes SET metadata = NULL WHERE id = {}", interrupted.note_id));
 
-  commands::resume_interrupted_enrichments_in_background(app().handle);
+  enrichment::resume_interrupted_enrichments_in_background(app().handle);
   ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
   EXPECT_EQ(events_of("note-ai-complete"), (std::vector<std::string>{std::to_string(interrupted.note_id)}));
   EXPECT_EQ(note_row(interrupted.note_id), "Tasks - todo: call the bank|completed");
@@ -421,13 +421,13 @@ class RetriedNoteTest : public PendingQueueTest {
         clock_);
     *state().ai_processor()->write() = processor;
   }
-  commands::RetryPass pass_state() {
+  enrichment::RetryPass pass_state() {
     const auto privacy = state().agent().config_copy().privacy;
     const bool local_only = privacy.offline_only || privacy.confirm_api_calls;
-    auto runtime = commands::TranscriptionRuntime::snapshot_for_capture(
+    auto runtime = app::TranscriptionRuntime::snapshot_for_capture(
         state(), state().capture().current_capture_owner_context());
-    auto scope = commands::ProcessingScope::from_runtime(runtime);
-    return commands::RetryPass{.owner_key = std::string(kOwner),
+    auto scope = enrichment::ProcessingScope::from_runtime(runtime);
+    return enrichment::RetryPass{.owner_key = std::string(kOwner),
                                .privacy = privacy,
                                .local_only = local_only,
                                .use_ai_processor = !local_only && static_cast<bool>(*state().ai_processor()->read()),
@@ -443,10 +443,10 @@ class RetriedNoteTest : public PendingQueueTest {
     EXPECT_TRUE(row && *row);
     return **row;
   }
-  commands::RetryPassCounters enrich(const commands::RetryPass& pass, const db::note::Model& note,
+  enrichment::RetryPassCounters enrich(const enrichment::RetryPass& pass, const db::note::Model& note,
                                      std::string_view transcript) {
-    commands::RetryPassCounters counters;
-    commands::enrich_retried_note(app().handle, pass, note, transcript, counters);
+    enrichment::RetryPassCounters counters;
+    enrichment::enrich_retried_note(app().handle, pass, note, transcript, counters);
     return counters;
   }
   static net::testing::TestHttpReply extraction(std::string_view content_type, std::string_view workout = "null",

@@ -13,26 +13,26 @@
 #include "capture/segment_readers.h"
 #include "orlix/json/convert.h"
 
-namespace orlix::commands {
+namespace orlix::capture {
 namespace {
 
 using stt::TranscriptionSegment;
-using types::SegmentResponse;
+using notes::types::SegmentResponse;
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
 TEST(StoredSegments, AreWrittenInTheFixedCompactForm) {
-  EXPECT_EQ(serialize_segments_for_storage({}), std::nullopt);
+  EXPECT_EQ(capture::serialize_segments_for_storage({}), std::nullopt);
   const std::vector<TranscriptionSegment> segments = {
       {.start_ms = 0, .end_ms = 1200, .text = "Hello \"there\"", .speaker = "A", .confidence = 0.9f,
        .sentiment = "positive"},
       {.start_ms = 1200, .end_ms = 2500, .text = "bye", .confidence = std::nanf("")},
       {.start_ms = 2500, .end_ms = 2600, .text = "x", .confidence = 0.25f}};
-  EXPECT_EQ(serialize_segments_for_storage(segments),
+  EXPECT_EQ(capture::serialize_segments_for_storage(segments),
             R"([{"start_ms":0,"end_ms":1200,"text":"Hello \"there\"","speaker":"A","confidence":0.9,"sentiment":"positive"},)"
             R"({"start_ms":1200,"end_ms":2500,"text":"bye","speaker":null,"confidence":null},)"
             R"({"start_ms":2500,"end_ms":2600,"text":"x","speaker":null,"confidence":0.25}])");
-  EXPECT_EQ(serialize_segments_for_storage({segments[2]}),
+  EXPECT_EQ(capture::serialize_segments_for_storage({segments[2]}),
             R"([{"start_ms":2500,"end_ms":2600,"text":"x","speaker":null,"confidence":0.25}])");
 }
 
@@ -40,16 +40,16 @@ TEST(StoredSegments, ShiftSaturatesEachTimeOnItsOwn) {
   const std::vector<TranscriptionSegment> segments = {
       {.start_ms = 0, .end_ms = 1200, .text = "a", .speaker = "S", .confidence = 0.5f, .sentiment = "calm"},
       {.start_ms = 10, .end_ms = kMax - 10, .text = "b"}};
-  const auto shifted = shift_segments(segments, 5000);
+  const auto shifted = capture::shift_segments(segments, 5000);
   ASSERT_EQ(shifted.size(), 2u);
   EXPECT_EQ(shifted[0].start_ms, 5000u);
   EXPECT_EQ(shifted[0].end_ms, 6200u);
   EXPECT_EQ(shifted[0].speaker, "S");
   EXPECT_EQ(shifted[0].sentiment, "calm");
   EXPECT_EQ(shifted[0].confidence, 0.5f);
-  EXPECT_EQ(shift_segments({segments[1]}, 100)[0].end_ms, kMax);
-  EXPECT_EQ(shift_segments({segments[1]}, 100)[0].start_ms, 110u);
-  EXPECT_TRUE(shift_segments({}, 100).empty());
+  EXPECT_EQ(capture::shift_segments({segments[1]}, 100)[0].end_ms, kMax);
+  EXPECT_EQ(capture::shift_segments({segments[1]}, 100)[0].start_ms, 110u);
+  EXPECT_TRUE(capture::shift_segments({}, 100).empty());
 }
 
 // What is written is what is read back: early segments keep their milliseconds (a stored 800 is not 800 s).
@@ -57,7 +57,7 @@ TEST(StoredSegments, RoundTripKeepsTimesAndOrder) {
   const std::vector<TranscriptionSegment> segments = {
       {.start_ms = 0, .end_ms = 800, .text = "first", .confidence = 0.5f},
       {.start_ms = 800, .end_ms = 1500, .text = "second", .speaker = "B", .confidence = 0.75f}};
-  const auto read = types::parse_word_timestamp_segments(*serialize_segments_for_storage(segments));
+  const auto read = capture::types::parse_word_timestamp_segments(*capture::serialize_segments_for_storage(segments));
   ASSERT_TRUE(read);
   EXPECT_EQ(*read, (std::vector<SegmentResponse>{{0, 800, "first", std::nullopt, 0.5f}, {800, 1500, "second", "B", 0.75f}}));
 }
@@ -91,19 +91,19 @@ TEST(SegmentFields, NumbersFollowTheSecondsRule) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto item = *json::parse_value(c.item);
-    EXPECT_EQ(types::first_number_field(item, kStart4), c.start4);
-    EXPECT_EQ(types::first_number_field(item, kStart3), c.start3);
+    EXPECT_EQ(capture::types::first_number_field(item, kStart4), c.start4);
+    EXPECT_EQ(capture::types::first_number_field(item, kStart3), c.start3);
   }
 }
 
 TEST(SegmentFields, StringsPassOverOtherTypes) {
   constexpr std::array<std::string_view, 3> kText = {"text", "word", "content"};
-  EXPECT_EQ(types::first_string_field(*json::parse_value(R"({"text":5,"word":"hi"})"), kText), "hi");
-  EXPECT_EQ(types::first_string_field(*json::parse_value(R"({"text":"","word":"hi"})"), kText), "");
-  EXPECT_EQ(types::first_string_field(*json::parse_value(R"({"text":null,"content":"c"})"), kText), "c");
-  EXPECT_EQ(types::first_string_field(*json::parse_value(R"({"text":["a"]})"), kText), std::nullopt);
-  EXPECT_EQ(types::first_string_field(*json::parse_value(R"(["text"])"), kText), std::nullopt);
-  EXPECT_EQ(types::first_string_field(*json::parse_value(R"("text")"), kText), std::nullopt);
+  EXPECT_EQ(capture::types::first_string_field(*json::parse_value(R"({"text":5,"word":"hi"})"), kText), "hi");
+  EXPECT_EQ(capture::types::first_string_field(*json::parse_value(R"({"text":"","word":"hi"})"), kText), "");
+  EXPECT_EQ(capture::types::first_string_field(*json::parse_value(R"({"text":null,"content":"c"})"), kText), "c");
+  EXPECT_EQ(capture::types::first_string_field(*json::parse_value(R"({"text":["a"]})"), kText), std::nullopt);
+  EXPECT_EQ(capture::types::first_string_field(*json::parse_value(R"(["text"])"), kText), std::nullopt);
+  EXPECT_EQ(capture::types::first_string_field(*json::parse_value(R"("text")"), kText), std::nullopt);
 }
 
 struct ReaderCase {
@@ -181,7 +181,7 @@ TEST(SegmentReaders, ReadStoredAndProviderShapes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto read = types::parse_word_timestamp_segments(c.json);
+    const auto read = capture::types::parse_word_timestamp_segments(c.json);
     ASSERT_EQ(read.has_value(), c.expected.has_value());
     if (read) {
       ASSERT_EQ(read->size(), c.expected->size());
@@ -199,13 +199,13 @@ TEST(SegmentReaders, ReadStoredAndProviderShapes) {
 
 TEST(SegmentReaders, DisplayFormHasTheWindowsKeys) {
   std::string out;
-  types::json_write_segment_list(out, {{0, 800, "a", std::nullopt, std::nanf("")}, {800, 1500, "b", "S", 0.5f},
+  notes::types::json_write_segment_list(out, {{0, 800, "a", std::nullopt, std::nanf("")}, {800, 1500, "b", "S", 0.5f},
                                        {1500, 1600, "c", std::nullopt, 1.0f}});
   EXPECT_EQ(out, R"([{"startMs":0,"endMs":800,"text":"a","speaker":null,"confidence":null},)"
                  R"({"startMs":800,"endMs":1500,"text":"b","speaker":"S","confidence":0.5},)"
                  R"({"startMs":1500,"endMs":1600,"text":"c","speaker":null,"confidence":1.0}])");
   std::string none;
-  types::json_write_segment_list(none, {});
+  notes::types::json_write_segment_list(none, {});
   EXPECT_EQ(none, "[]");
 }
 
@@ -226,9 +226,9 @@ TEST(SegmentReaders, PlainTextFallbackWeighsSentences) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(types::fallback_segments_from_text(c.text, c.duration_ms), c.expected);
+    EXPECT_EQ(capture::types::fallback_segments_from_text(c.text, c.duration_ms), c.expected);
   }
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::capture

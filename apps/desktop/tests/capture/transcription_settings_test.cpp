@@ -15,7 +15,7 @@
 namespace orlix::testing {
 namespace {
 
-using commands::SettingsMap;
+using capture::SettingsMap;
 using VocabularyList = std::optional<std::vector<std::string>>;
 
 struct ConfigCase {
@@ -55,7 +55,7 @@ TEST(TranscriptionConfigFromSettings, ReadsEachSettingAsItsTextSays) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto config = commands::transcription_config_from_settings(c.settings, models.path());
+    const auto config = capture::transcription_config_from_settings(c.settings, models.path());
     EXPECT_EQ(config.whisper_model_path,
               c.model_file ? std::optional<std::string>((models.path() / *c.model_file).string()) : std::nullopt);
     EXPECT_EQ(config.language, c.language);
@@ -65,11 +65,11 @@ TEST(TranscriptionConfigFromSettings, ReadsEachSettingAsItsTextSays) {
     EXPECT_EQ(config.maximum_quality, c.quality_level == 2);
     EXPECT_FALSE(config.gladia_api_key);
   }
-  EXPECT_EQ(commands::transcription_config_from_settings(
+  EXPECT_EQ(capture::transcription_config_from_settings(
                 {{"transcriptionCodeSwitchingLanguages", " EN, fr;;\nDe "}}, models.path())
                 .code_switching_languages,
             (VocabularyList{{"en", "fr", "de"}}));
-  EXPECT_FALSE(commands::transcription_config_from_settings({}, std::nullopt).whisper_model_path)
+  EXPECT_FALSE(capture::transcription_config_from_settings({}, std::nullopt).whisper_model_path)
       << "no storage layout, no model";
 }
 
@@ -85,20 +85,20 @@ class TranscriptionRefreshTest : public ::testing::Test {
 };
 
 TEST_F(TranscriptionRefreshTest, AServiceExistsOnlyWithTheChosenModelFile) {
-  commands::refresh_transcription_services(state(), {});
+  capture::refresh_transcription_services(state(), {});
   EXPECT_FALSE(state().transcription_service());
   add_model("ggml-base.bin");
-  commands::refresh_transcription_services(state(), {});
+  capture::refresh_transcription_services(state(), {});
   ASSERT_TRUE(state().transcription_service());
   EXPECT_TRUE(state().transcription_service()->has_local_model());
 }
 
 TEST_F(TranscriptionRefreshTest, LocalOnlyKeepsNothingButTheModel) {
   ASSERT_EQ(app_.call("update_privacy_config", R"({"input":{"offlineOnly":true}})").substr(0, 3), "ok:");
-  commands::refresh_transcription_services(state(), {});
+  capture::refresh_transcription_services(state(), {});
   EXPECT_FALSE(state().transcription_service()) << "offline-only with the model missing";
   add_model("ggml-base.bin");
-  commands::refresh_transcription_services(
+  capture::refresh_transcription_services(
       state(), {{"transcriptionCustomVocabulary", "alpha"}, {"transcriptionQualityProfile", "maximum"},
                 {"language", "fr"}, {"transcriptionCodeSwitchingLanguages", "en,fr"}});
   ASSERT_TRUE(state().transcription_service());
@@ -135,10 +135,10 @@ TEST(PreferredMicrophoneSetting, DefaultInAnyCaseIsTheSystemInput) {
 }
 
 TEST(CloudTranscriptionProvider, IsAnyLabelNamingGladia) {
-  EXPECT_TRUE(commands::dictation::is_cloud_transcription_provider("Gladia-Live"));
-  EXPECT_TRUE(commands::dictation::is_cloud_transcription_provider("gladia"));
-  EXPECT_FALSE(commands::dictation::is_cloud_transcription_provider("whisper_local"));
-  EXPECT_FALSE(commands::dictation::is_cloud_transcription_provider(""));
+  EXPECT_TRUE(capture::is_cloud_transcription_provider("Gladia-Live"));
+  EXPECT_TRUE(capture::is_cloud_transcription_provider("gladia"));
+  EXPECT_FALSE(capture::is_cloud_transcription_provider("whisper_local"));
+  EXPECT_FALSE(capture::is_cloud_transcription_provider(""));
 }
 
 }  // namespace

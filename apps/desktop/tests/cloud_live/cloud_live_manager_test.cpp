@@ -31,7 +31,7 @@ using time::testing::ManualSteadyClock;
 
 WebSocketMessage text(std::string data) { return {.kind = WebSocketMessageKind::Text, .data = std::move(data)}; }
 
-using FrameSender = app::WatchSender<std::optional<audio::CaptureChunk>>;
+using FrameSender = contracts::WatchSender<std::optional<audio::CaptureChunk>>;
 
 // Threads standing in for the blocking pool, joined when the test ends.
 class ThreadPool {
@@ -224,7 +224,7 @@ TEST(RelayWriter, SendsCommandsInOrder) {
   net::BeastWebSocketConnector connector(io);
   auto socket = connector.connect({.url = relay.url("/api/cloud/transcribe/live")});
   ASSERT_TRUE(socket);
-  app::Channel<RelayCommand> commands(kRelayQueueCapacity);
+  contracts::Channel<RelayCommand> commands(kRelayQueueCapacity);
   commands.try_send(RelayCommand::audio({1, -1}));
   commands.try_send(RelayCommand::keepalive());
   commands.try_send(RelayCommand::stop());
@@ -248,8 +248,8 @@ TEST(RelayWriter, SendsCommandsInOrder) {
 
 // A session whose queue and reader outcome the test controls.
 struct HandMadeSession {
-  std::shared_ptr<app::Channel<RelayCommand>> commands =
-      std::make_shared<app::Channel<RelayCommand>>(kRelayQueueCapacity);
+  std::shared_ptr<contracts::Channel<RelayCommand>> commands =
+      std::make_shared<contracts::Channel<RelayCommand>>(kRelayQueueCapacity);
   std::optional<ReaderOutcomeSender> sender;
   std::optional<CloudLiveTranscriptionStop> stop;
 
@@ -350,7 +350,7 @@ TEST(CloudLiveStop, ConsumedHandles) {
   CloudLiveTranscriptionStop empty(std::nullopt, "", clock);
   EXPECT_EQ(std::move(empty).stop_and_get_final().error().to_string(),
             "Audio error: Cloud live session already consumed");
-  auto commands = std::make_shared<app::Channel<RelayCommand>>(kRelayQueueCapacity);
+  auto commands = std::make_shared<contracts::Channel<RelayCommand>>(kRelayQueueCapacity);
   CloudLiveTranscriptionStop no_result(ActiveCloudLiveSession(commands, std::nullopt, {}, {}, {}, {}), "", clock);
   EXPECT_EQ(std::move(no_result).stop_and_get_final().error().to_string(),
             "Audio error: Cloud live result already consumed");

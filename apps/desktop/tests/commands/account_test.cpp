@@ -8,7 +8,7 @@
 #include <fstream>
 #include <future>
 
-#include "app/live_session_aborter.h"
+#include "contracts/live_session_aborter.h"
 #include "app/testing/log_capture.h"
 #include "auth_store/auth_store.h"
 #include "auth_store/test_jwt.h"
@@ -26,7 +26,7 @@ namespace {
 
 using app::testing::LogCapture;
 
-class RecordingAborter : public app::LiveSessionAborter {
+class RecordingAborter : public contracts::LiveSessionAborter {
  public:
   void abort_active() override { ++aborts; }
   std::atomic<int> aborts{0};
@@ -98,7 +98,7 @@ class SignedInApp : public ::testing::Test {
 TEST_F(SignedInApp, SignOutAbortsTheRelayedSessionOnTheWire) {
   with_relay_ = true;
   sign_in();
-  app::WatchSender<std::optional<audio::CaptureChunk>> frames(std::nullopt);
+  contracts::WatchSender<std::optional<audio::CaptureChunk>> frames(std::nullopt);
   auto& relay = *app().handle.state->cloud_live();
   auto started = relay.start_with_vocabulary_owned("session-token", std::nullopt, std::nullopt, frames.subscribe(),
                                                    16000);
@@ -168,7 +168,7 @@ TEST_F(SignedInApp, DeletionRemovesTheKeyringItemsAndAbortsLiveSessions) {
   EXPECT_EQ(relayed_->aborts, 1);
   EXPECT_EQ(app().handle.state->capture().capture_generation(), capture_before + 1);
   EXPECT_EQ(store().clerk_session_generation(), 2u);
-  EXPECT_EQ(store().local_owner_key(), app::kSignedOutOwnerKey);
+  EXPECT_EQ(store().local_owner_key(), contracts::kSignedOutOwnerKey);
 }
 
 // A sync run of another process holds the account's lock: nothing of the account's sync data is removed, and
@@ -189,7 +189,7 @@ TEST_F(SignedInApp, ASyncHoldingTheAccountLockKeepsTheCredentialsAndSaysSo) {
   EXPECT_EQ(logs.count_containing("Account deleted; local sync credential cleanup needs retry error=External service "
                                    "error: another ORLIX process is updating encrypted sync"),
             1u);
-  EXPECT_EQ(store().local_owner_key(), app::kSignedOutOwnerKey);
+  EXPECT_EQ(store().local_owner_key(), contracts::kSignedOutOwnerKey);
 }
 
 TEST_F(SignedInApp, AKeyringThatCannotRemoveStillSignsOutAndSaysSo) {

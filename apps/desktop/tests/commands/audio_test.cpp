@@ -16,10 +16,10 @@ using audio_service::ExternalPcmChunk;
 
 // Builds real audio services on scripted engines; with `capacity`, each gets an external input whose
 // receiver stays here.
-class ScriptedAudioFactory : public app::AudioServiceFactory {
+class ScriptedAudioFactory : public contracts::AudioServiceFactory {
  public:
   explicit ScriptedAudioFactory(std::optional<std::size_t> capacity) : capacity_(capacity) {}
-  Result<std::shared_ptr<app::AudioService>> create(const app::AudioServiceConfig&,
+  Result<std::shared_ptr<contracts::AudioService>> create(const contracts::AudioServiceConfig&,
                                                     const std::filesystem::path& dir) override {
     if (failing) return error::Error::audio("No input device");
     std::optional<audio_service::PushSamplesSender> push;
@@ -31,7 +31,7 @@ class ScriptedAudioFactory : public app::AudioServiceFactory {
     service = audio_service::AudioService::create(
         {.engines = std::make_shared<audio_service::testing::FakeEngineFactory>(engine), .recordings_dir = dir},
         std::move(push));
-    return std::shared_ptr<app::AudioService>(service);
+    return std::shared_ptr<contracts::AudioService>(service);
   }
   Result<std::vector<std::string>> list_input_devices() override { return std::vector<std::string>{}; }
 

@@ -21,13 +21,13 @@ std::string render(const Result<T>& r) {
 }
 
 std::string exercises(std::string_view input) {
-  return render(WorkoutEditorExerciseInput::vec_from_value(json::Value::parse(input)));
+  return render(workouts::WorkoutEditorExerciseInput::vec_from_value(json::Value::parse(input)));
 }
 std::string blocks(std::string_view input) {
-  return render(WorkoutEditorBlockInput::vec_from_value(json::Value::parse(input)));
+  return render(workouts::WorkoutEditorBlockInput::vec_from_value(json::Value::parse(input)));
 }
-std::string orders(std::string_view input) { return render(reorder_pairs_from_value(json::Value::parse(input))); }
-std::string ids(std::string_view input) { return render(vec_i64_from_value(json::Value::parse(input))); }
+std::string orders(std::string_view input) { return render(records::reorder_pairs_from_value(json::Value::parse(input))); }
+std::string ids(std::string_view input) { return render(records::vec_i64_from_value(json::Value::parse(input))); }
 
 struct InputCase {
   const char* name;

@@ -152,7 +152,7 @@ TEST(ActivityMessages, MeanChangeEdges) {
   };
   for (const auto& [mean, expect] : cases) {
     SCOPED_TRACE(mean);
-    EXPECT_EQ(commands::productivity_message(mean), expect);
+    EXPECT_EQ(ask::productivity_message(mean), expect);
   }
 }
 

@@ -59,7 +59,7 @@ class NoteWorkoutTest : public ::testing::Test {
     if (!workout) return "bad workout: " + workout.error().to_string();
     auto tx = db::Transaction::begin(conn());
     if (!tx) return tx.error().to_string();
-    auto saved = persist_note_workout(conn(), kOwner, *workout, 1, note_id, name, keep_exercises);
+    auto saved = workouts::persist_note_workout(conn(), kOwner, *workout, 1, note_id, name, keep_exercises);
     if (!saved) return saved.error();
     last_ = *saved;
     return tx->commit() ? "ok" : "commit failed";
@@ -75,7 +75,7 @@ class NoteWorkoutTest : public ::testing::Test {
 
   TestApp app;
   db::ConnectionPool::Lease lease_ = std::move(app.handle.state->db()->acquire()).value();
-  PersistedWorkout last_;
+  workouts::PersistedWorkout last_;
 };
 
 TEST_F(NoteWorkoutTest, ExpandsExercisesThenBlocksRoundAfterRound) {

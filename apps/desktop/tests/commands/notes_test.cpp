@@ -278,7 +278,7 @@ TEST(WavWaveform, ComputesNormalisedBuckets) {
   const auto values_of = [&](const audio::testing::WavFileLayout& layout, const std::vector<std::uint8_t>& data,
                              std::size_t buckets) {
     write_wav_file(path, layout, data);
-    return commands::compute_wav_waveform(path, buckets);
+    return capture::compute_wav_waveform(path, buckets);
   };
   const std::vector<float> zeros(24, 0.0f);
   const std::vector<float> ones(24, 1.0f);
@@ -323,7 +323,7 @@ TEST(WavWaveform, ComputesNormalisedBuckets) {
         values_of({.declared_data_bytes = 2000}, pcm16_bytes(std::vector<std::int16_t>(900, 5)), 24);
     ASSERT_FALSE(truncated);
     EXPECT_TRUE(truncated.error().starts_with("Failed to read recording audio: ")) << truncated.error();
-    const auto missing = commands::compute_wav_waveform(dir.path() / "missing.wav", 24);
+    const auto missing = capture::compute_wav_waveform(dir.path() / "missing.wav", 24);
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().starts_with("Failed to open recording audio: ")) << missing.error();
   }
@@ -374,7 +374,7 @@ TEST(NoteSearchRules, SimilarityFromTheFullTextScore) {
                {std::numeric_limits<double>::quiet_NaN(), 0.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.score);
-    EXPECT_FLOAT_EQ(commands::search_similarity(c.score), c.similarity);
+    EXPECT_FLOAT_EQ(notes::search_similarity(c.score), c.similarity);
   }
 }
 
@@ -385,10 +385,10 @@ TEST(NoteSearchRules, SnippetIsTheSummaryOrTheCutTranscript) {
     n.transcription_text = std::move(text);
     return n;
   };
-  EXPECT_EQ(commands::search_snippet(note(" Summary ", "text")), " Summary ");
-  EXPECT_EQ(commands::search_snippet(note(" \n", "  text  ")), "text");
-  EXPECT_EQ(commands::search_snippet(note(std::nullopt, exact_transcript())), exact_transcript());
-  const auto cut = commands::search_snippet(note(std::nullopt, " " + long_transcript()));
+  EXPECT_EQ(notes::search_snippet(note(" Summary ", "text")), " Summary ");
+  EXPECT_EQ(notes::search_snippet(note(" \n", "  text  ")), "text");
+  EXPECT_EQ(notes::search_snippet(note(std::nullopt, exact_transcript())), exact_transcript());
+  const auto cut = notes::search_snippet(note(std::nullopt, " " + long_transcript()));
   EXPECT_EQ(cut, long_transcript().substr(0, 220) + "\u2026");
 }
 

@@ -94,7 +94,7 @@ TEST(CommandRegistry, ReportsTheWiredCommands) {
 }
 
 TEST(CommandRegistryDeathTest, RefusesNamesOutsideTheTableAndSecondRegistrations) {
-  Reply (*handler)(const CommandCall&) = [](const CommandCall&) -> Reply { return JsonText::null(); };
+  records::Reply (*handler)(const CommandCall&) = [](const CommandCall&) -> records::Reply { return records::JsonText::null(); };
   EXPECT_DEATH({ CommandRegistry r; r.add("get_notez", handler); }, "not in the command table: get_notez");
   EXPECT_DEATH(
       {
@@ -106,24 +106,24 @@ TEST(CommandRegistryDeathTest, RefusesNamesOutsideTheTableAndSecondRegistrations
 }
 
 // Handlers of a test registry. Each has its own function so that no two commands share one.
-Reply answer_name(const CommandCall& call) {
-  return JsonText::of(json::Value(std::string(call.command)));
+records::Reply answer_name(const CommandCall& call) {
+  return records::JsonText::of(json::Value(std::string(call.command)));
 }
-Reply answer_sets(const CommandCall& call) {
-  return JsonText::of(json::Value(std::string("sets:") + std::string(call.command)));
+records::Reply answer_sets(const CommandCall& call) {
+  return records::JsonText::of(json::Value(std::string("sets:") + std::string(call.command)));
 }
-Reply needs_section(const CommandCall& call) {
+records::Reply needs_section(const CommandCall& call) {
   auto section = require_string(call, "section");
   if (!section) return section.error();
-  return JsonText::of(json::Value(*section));
+  return records::JsonText::of(json::Value(*section));
 }
-Reply throws(const CommandCall&) { throw std::runtime_error("handler broke"); }
+records::Reply throws(const CommandCall&) { throw std::runtime_error("handler broke"); }
 
 // Two calls of this command wait for each other, so both must be in flight at once.
 std::latch* g_meeting = nullptr;
-Reply meets_twin(const CommandCall& call) {
+records::Reply meets_twin(const CommandCall& call) {
   g_meeting->arrive_and_wait();
-  return JsonText::of(json::Value(call.args.at("n")));
+  return records::JsonText::of(json::Value(call.args.at("n")));
 }
 
 // Calls of this command are kept unanswered until the test answers, drops or cancels them.
@@ -135,7 +135,7 @@ void hold(PendingCall call) {
 }
 // Answers from the blocking pool, as handlers of slow work do.
 void answer_from_blocking_pool(PendingCall call) {
-  call.app().runtime.run_blocking([call] { call.answer(JsonText::of(json::Value("from the pool"))); });
+  call.app().runtime.run_blocking([call] { call.answer(records::JsonText::of(json::Value("from the pool"))); });
 }
 
 class DispatcherTest : public ::testing::Test {
@@ -151,8 +151,8 @@ class DispatcherTest : public ::testing::Test {
     registry.add("delete_note", throws);
     registry.add("get_notes", meets_twin);
   }
-  static Reply answer_name_briefing(const CommandCall& call) { return answer_name(call); }
-  static Reply needs_section_async(const CommandCall& call) { return needs_section(call); }
+  static records::Reply answer_name_briefing(const CommandCall& call) { return answer_name(call); }
+  static records::Reply needs_section_async(const CommandCall& call) { return needs_section(call); }
 
   Response call(std::string command, json::Value args) {
     std::promise<Response> answered;
@@ -307,8 +307,8 @@ TEST_F(DispatcherTest, AHandlerMayAnswerLaterFromAnyThreadAndOnlyTheFirstAnswerC
     if (!held.calls.empty()) break;
   }
   std::thread other([call = held.calls[0]] {
-    call.answer(JsonText::of(json::Value(1)));
-    call.answer(JsonText::of(json::Value(2)));
+    call.answer(records::JsonText::of(json::Value(1)));
+    call.answer(records::JsonText::of(json::Value(2)));
   });
   other.join();
   EXPECT_EQ(describe(answered.get_future().get()), "ok:1");

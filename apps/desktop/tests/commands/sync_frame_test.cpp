@@ -13,9 +13,9 @@
 namespace orlix::sync::testing {
 namespace {
 
-namespace frame = commands::sync;
+namespace frame = commands::sync_frame;
 
-std::string text_of(const std::optional<commands::CommandError>& refused) {
+std::string text_of(const std::optional<records::CommandError>& refused) {
   return refused ? refused->message() : "passes";
 }
 

@@ -44,7 +44,7 @@ class DictationExtractionTest : public DictationAppTest {
     return {.note_id = note_id,
             .transcript = std::move(transcript),
             .owner_key = owner(),
-            .fence = commands::CaptureDeliveryFence(state().capture().current_capture_owner_context(),
+            .fence = app::CaptureDeliveryFence(state().capture().current_capture_owner_context(),
                                                     app().handle.state, app().fakes.events),
             .privacy_generation_at_capture = state().capture().privacy_generation()->load()};
   }

@@ -55,7 +55,7 @@ TEST_F(DictationStartSupportTest, ALiveStartIsStaleOnceAnythingMoved) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (store().local_owner_key() == app::kSignedOutOwnerKey) sign_in();
+    if (store().local_owner_key() == contracts::kSignedOutOwnerKey) sign_in();
     set_outbound_blocked(false, false);
     const auto stamp = start_dictation_session();
     c.move(*this);

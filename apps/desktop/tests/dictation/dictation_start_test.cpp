@@ -362,7 +362,7 @@ class DictationCancelTest : public DictationStartTest {
 TEST_F(DictationCancelTest, ACancelIsRefusedUnlessItsDictationRuns) {
   const struct {
     const char* name;
-    void (*arrange)(DictationCancelTest&, std::unique_ptr<app::RecordingOperationClaim>&);
+    void (*arrange)(DictationCancelTest&, std::unique_ptr<contracts::RecordingOperationClaim>&);
     const char* error;
   } cases[] = {
       {"nothing_recording", [](DictationCancelTest&, auto&) {}, "Audio error: No active recording"},
@@ -386,7 +386,7 @@ TEST_F(DictationCancelTest, ACancelIsRefusedUnlessItsDictationRuns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<app::RecordingOperationClaim> claim;
+    std::unique_ptr<contracts::RecordingOperationClaim> claim;
     c.arrange(*this, claim);
     app().events.clear();
     EXPECT_EQ(call("cancel_dictation"), std::string("err:") + c.error);
@@ -432,7 +432,7 @@ TEST_F(DictationCancelTest, AnIdleAudioThreadOrASlowLiveSessionStillCancels) {
 TEST_F(DictationCancelTest, TheRecordingStopHandsTheLiveSessionOverOrAbortsIt) {
   for (const bool stop_fails : {false, true}) {
     SCOPED_TRACE(stop_fails ? "stop_fails" : "stopped");
-    ASSERT_TRUE(audio().start("local:default", "dictation", app::CaptureMode::MicOnly));
+    ASSERT_TRUE(audio().start("local:default", "dictation", contracts::CaptureMode::MicOnly));
     state().capture().bind_capture_owner_context(state().capture().current_capture_owner_context());
     live_->start_session(std::string("hello"));
     audio().set_stop_error(stop_fails ? std::optional(error::Error::audio("disk full")) : std::nullopt);

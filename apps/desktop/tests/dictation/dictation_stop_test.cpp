@@ -108,7 +108,7 @@ class DictationStopTest : public DictationAppTest {
   }
 
   time::testing::StopTestClock steady_;
-  std::unique_ptr<app::RecordingOperationClaim> held_claim_;  // a stop or cancel of someone else
+  std::unique_ptr<contracts::RecordingOperationClaim> held_claim_;  // a stop or cancel of someone else
 };
 
 TEST_F(DictationStopTest, EachFailureRowEndsWithItsPhaseEventAudioAndReply) {
@@ -253,7 +253,7 @@ TEST_F(DictationStopTest, AStartThatDoesNotFinishWithinThreeSecondsFailsTheStop)
 TEST_F(DictationStopTest, AStopDuringTheStartWaitsForItAndThenRunsTheWholeRoad) {
   auto& capture = state().capture();
   speak();
-  ASSERT_TRUE(audio().start("local:default", "dictation", app::CaptureMode::MicOnly));
+  ASSERT_TRUE(audio().start("local:default", "dictation", contracts::CaptureMode::MicOnly));
   const auto generation = capture.advance_dictation_generation();
   capture.start_recording_session_with_phase(RecordingMode::Dictation, RecordingPhase::Starting, std::nullopt);
   (void)capture.begin_dictation_operation(generation, "local:default", 0);
@@ -411,7 +411,7 @@ TEST_F(DictationStopTest, AChangeDuringFormattingStopsTheRoadBeforeThePaste) {
 class DictationDeliveryTest : public DictationStopTest {
  public:
   dictation::DeliveryOutcome deliver(const std::optional<app::CursorContext>& target, bool paste = true) {
-    const commands::CaptureDeliveryFence fence(state().capture().current_capture_owner_context(), app().handle.state,
+    const app::CaptureDeliveryFence fence(state().capture().current_capture_owner_context(), app().handle.state,
                                                app().events);
     return dictation::deliver_dictation_text(
         app().handle, {.text = "dictated", .paste = paste, .target = target, .run_id = "run-1", .fence = fence});
@@ -489,7 +489,7 @@ TEST_F(DictationDeliveryTest, AFailedActivationOrClipboardOrAnAccountSwitchEndsT
 
   sign_in();
   app().permissions.set_input_events(true);
-  const commands::CaptureDeliveryFence fence(state().capture().current_capture_owner_context(), app().handle.state,
+  const app::CaptureDeliveryFence fence(state().capture().current_capture_owner_context(), app().handle.state,
                                              app().events);
   store().clear();
   const std::optional target_in_front = context_of(kEditor);

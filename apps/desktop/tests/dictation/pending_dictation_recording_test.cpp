@@ -32,7 +32,7 @@ class PendingDictationRecordingTest : public CaptureAppTest {
 
   app::CaptureOwnerContext signed_in() { return state().capture().current_capture_owner_context(); }
   void save(std::string_view owner_key, const app::CaptureOwnerContext& fence_owner) {
-    const commands::CaptureDeliveryFence fence(fence_owner, app().handle.state, app().fakes.events);
+    const app::CaptureDeliveryFence fence(fence_owner, app().handle.state, app().fakes.events);
     dictation::save_pending_dictation_recording(state(), owner_key, recording_, fence);
   }
   std::string notes() { return text("SELECT COUNT(*) FROM notes"); }

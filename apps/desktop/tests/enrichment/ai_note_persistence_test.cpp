@@ -14,7 +14,7 @@
 #include "orlix/ai/testing/fake_model_runner.h"
 #include "orlix/core/testing/log_capture.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 constexpr const char* kOwner = "local:default";
@@ -36,8 +36,8 @@ class AiNotePersistenceTest : public orlix::testing::FitnessAppTest {
     )sql");
   }
 
-  AiNoteUpdate update_of(std::int64_t note_id) {
-    return AiNoteUpdate{.owner_key = kOwner,
+  enrichment::AiNoteUpdate update_of(std::int64_t note_id) {
+    return enrichment::AiNoteUpdate{.owner_key = kOwner,
                         .starting_type = db::NoteType::Voice,
                         .user_id = 1,
                         .note_id = note_id,
@@ -49,8 +49,8 @@ class AiNotePersistenceTest : public orlix::testing::FitnessAppTest {
                         .detected_type = db::NoteType::Workout};
   }
   // "skipped", "applied", "applied+fitness" or the failure text; the embedding starts are counted.
-  std::string persist(const AiNoteUpdate& update) {
-    auto stored = persist_ai_note_and_fitness_update(conn(), update, [this](const std::string& owner, std::int64_t id) {
+  std::string persist(const enrichment::AiNoteUpdate& update) {
+    auto stored = enrichment::persist_ai_note_and_fitness_update(conn(), update, [this](const std::string& owner, std::int64_t id) {
       started_.push_back(owner + "#" + std::to_string(id));
     });
     if (!stored) return stored.error();
@@ -80,7 +80,7 @@ TEST_F(AiNotePersistenceTest, ANoteChangedGoneOrOfAnotherOwnerIsLeftUntouched) {
     SCOPED_TRACE(c.name);
     log::testing::LogCapture logs;
     const auto rows_before = text("SELECT group_concat(title || summary || updated_at || processing_status) FROM notes");
-    AiNoteUpdate update = update_of(c.note_id);
+    enrichment::AiNoteUpdate update = update_of(c.note_id);
     update.expected_content_revision = c.expected_revision;
     ai::WorkoutData workout{.exercises = {{.name = "Back Squat", .sets = 2, .reps = 5}}};
     update.workout = &workout;
@@ -109,7 +109,7 @@ TEST_F(AiNotePersistenceTest, StartingTypeDecidesWhatTheNoteTakes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    AiNoteUpdate update = update_of(c.note_id);
+    enrichment::AiNoteUpdate update = update_of(c.note_id);
     update.starting_type = c.starting;
     EXPECT_EQ(persist(update), "applied");
     EXPECT_EQ(note_row(c.note_id), c.row);
@@ -117,7 +117,7 @@ TEST_F(AiNotePersistenceTest, StartingTypeDecidesWhatTheNoteTakes) {
   EXPECT_TRUE(started_.empty()) << "every call carried a vector";
 
   // Started as a meeting: the given parts are written one by one, the type stays.
-  AiNoteUpdate meeting = update_of(2);
+  enrichment::AiNoteUpdate meeting = update_of(2);
   meeting.starting_type = db::NoteType::Meeting;
   meeting.summary.reset();
   EXPECT_EQ(persist(meeting), "applied");
@@ -127,17 +127,17 @@ TEST_F(AiNotePersistenceTest, StartingTypeDecidesWhatTheNoteTakes) {
 TEST_F(AiNotePersistenceTest, WithoutAVectorEmptyBytesAreStoredThenTheNoteIsEmbeddedInTheBackground) {
   ::setenv("ORLIX_EMBEDDING_CACHE_DIR", (app.dir.path() / "models").c_str(), 1);
   auto runner = std::make_shared<ai::testing::FakeModelRunner>();
-  auto models = std::make_shared<qa::AskModels>(runner);
+  auto models = std::make_shared<ask::AskModels>(runner);
   std::future<void> embedded;
-  const StartNoteEmbedding start = [&](const std::string& owner, std::int64_t id) {
+  const enrichment::StartNoteEmbedding start = [&](const std::string& owner, std::int64_t id) {
     EXPECT_EQ(note_row(1), "Leg day|Squats|workout|{\"b\":2}||completed|3") << "empty bytes, committed";
     embedded = std::async(std::launch::async, [this, models, owner, id] {
-      qa::ensure_single_note_embedding(*app.handle.state->db(), *models, owner, id);
+      ask::ensure_single_note_embedding(*app.handle.state->db(), *models, owner, id);
     });
   };
-  AiNoteUpdate update = update_of(1);
+  enrichment::AiNoteUpdate update = update_of(1);
   update.embedding = db::Blob{};
-  auto stored = persist_ai_note_and_fitness_update(conn(), update, start);
+  auto stored = enrichment::persist_ai_note_and_fitness_update(conn(), update, start);
   ASSERT_TRUE(stored) << stored.error();
   ASSERT_TRUE(embedded.valid());
   embedded.get();
@@ -147,7 +147,7 @@ TEST_F(AiNotePersistenceTest, WithoutAVectorEmptyBytesAreStoredThenTheNoteIsEmbe
 
 TEST_F(AiNotePersistenceTest, AWorkoutThatCannotBeSavedRollsBackTheNote) {
   const std::string before = note_row(1);
-  AiNoteUpdate update = update_of(1);
+  enrichment::AiNoteUpdate update = update_of(1);
   ai::WorkoutData nothing{.exercises = {{.name = "   "}}};
   update.workout = &nothing;
   EXPECT_EQ(persist(update), "Workout contains no valid exercises");
@@ -156,7 +156,7 @@ TEST_F(AiNotePersistenceTest, AWorkoutThatCannotBeSavedRollsBackTheNote) {
 }
 
 TEST_F(AiNotePersistenceTest, AWorkoutIsSavedAndTheRemoveFlagDeletesIt) {
-  AiNoteUpdate update = update_of(1);
+  enrichment::AiNoteUpdate update = update_of(1);
   ai::WorkoutData workout{.exercises = {{.name = "Back Squat", .sets = 2, .reps = 5, .weight_kg = 100.0F}},
                           .workout_date = "2025-03-07"};
   update.workout = &workout;
@@ -166,7 +166,7 @@ TEST_F(AiNotePersistenceTest, AWorkoutIsSavedAndTheRemoveFlagDeletesIt) {
   EXPECT_EQ(text("SELECT COUNT(*) FROM workout_sets"), "2");
   EXPECT_NE(text("SELECT COUNT(*) FROM personal_records"), "0");
 
-  AiNoteUpdate removal = update_of(1);
+  enrichment::AiNoteUpdate removal = update_of(1);
   removal.remove_workout = true;
   EXPECT_EQ(persist(removal), "applied+fitness");
   EXPECT_EQ(text("SELECT COUNT(*) FROM workout_sessions"), "0");
@@ -175,4 +175,4 @@ TEST_F(AiNotePersistenceTest, AWorkoutIsSavedAndTheRemoveFlagDeletesIt) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -6,7 +6,7 @@
 
 #include "workouts/capture_workout.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 struct ClassifierCase {
@@ -43,45 +43,45 @@ TEST(CaptureClassifiers, ReadWordsAsTheyAreWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(looks_like_list_command(c.text), c.list);
-    EXPECT_EQ(looks_like_project_command(c.text), c.project);
-    EXPECT_EQ(parse_list_type(std::string(c.text)), c.list_type);
-    EXPECT_EQ(projects::parse_status(c.text), c.status);
-    EXPECT_EQ(projects::parse_health(c.text), c.health);
+    EXPECT_EQ(enrichment::looks_like_list_command(c.text), c.list);
+    EXPECT_EQ(enrichment::looks_like_project_command(c.text), c.project);
+    EXPECT_EQ(enrichment::parse_list_type(std::string(c.text)), c.list_type);
+    EXPECT_EQ(records::projects::parse_status(c.text), c.status);
+    EXPECT_EQ(records::projects::parse_health(c.text), c.health);
   }
-  EXPECT_EQ(parse_list_type(std::nullopt), db::ListType::General);
+  EXPECT_EQ(enrichment::parse_list_type(std::nullopt), db::ListType::General);
 }
 
 struct DateCase {
   const char* name;
   std::optional<std::string> date;
-  CoreExtractionSource source;
+  records::CoreExtractionSource source;
   std::string expected;
 };
 
 TEST(DeferredWorkoutDate, KeepsOnlyARealDateFromAModel) {
   const auto capture_day = std::chrono::year_month_day(std::chrono::year(2024), std::chrono::month(3), std::chrono::day(5));
   const DateCase cases[] = {
-      {"cloud_real_date_kept", "2024-02-28", CoreExtractionSource::Cloud, "2024-02-28"},
-      {"local_real_date_kept", "2024-03-01", CoreExtractionSource::Local, "2024-03-01"},
-      {"impossible_date", "2024-02-30", CoreExtractionSource::Cloud, "2024-03-05"},
-      {"not_a_date", "yesterday", CoreExtractionSource::Local, "2024-03-05"},
-      {"missing", std::nullopt, CoreExtractionSource::Cloud, "2024-03-05"},
-      {"heuristic_today_replaced", "2024-03-07", CoreExtractionSource::Heuristic, "2024-03-05"},
+      {"cloud_real_date_kept", "2024-02-28", records::CoreExtractionSource::Cloud, "2024-02-28"},
+      {"local_real_date_kept", "2024-03-01", records::CoreExtractionSource::Local, "2024-03-01"},
+      {"impossible_date", "2024-02-30", records::CoreExtractionSource::Cloud, "2024-03-05"},
+      {"not_a_date", "yesterday", records::CoreExtractionSource::Local, "2024-03-05"},
+      {"missing", std::nullopt, records::CoreExtractionSource::Cloud, "2024-03-05"},
+      {"heuristic_today_replaced", "2024-03-07", records::CoreExtractionSource::Heuristic, "2024-03-05"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::optional<ai::WorkoutData> workout = ai::WorkoutData{.workout_date = c.date};
-    normalize_deferred_workout_date(workout, c.source, capture_day);
+    workouts::normalize_deferred_workout_date(workout, c.source, capture_day);
     EXPECT_EQ(workout->workout_date, c.expected);
   }
   std::optional<ai::WorkoutData> none;
-  normalize_deferred_workout_date(none, CoreExtractionSource::Heuristic, capture_day);
+  workouts::normalize_deferred_workout_date(none, records::CoreExtractionSource::Heuristic, capture_day);
   EXPECT_FALSE(none);
 }
 
 TEST(WorkoutBlocksFromTranscript, NeedTwoExercisesAndTwoRounds) {
-  const auto blocks = derive_workout_blocks_from_transcript("3 rounds of 10 push-ups and 15 squats");
+  const auto blocks = workouts::derive_workout_blocks_from_transcript("3 rounds of 10 push-ups and 15 squats");
   ASSERT_TRUE(blocks);
   ASSERT_EQ(blocks->size(), 1u);
   const auto& block = blocks->front();
@@ -91,10 +91,10 @@ TEST(WorkoutBlocksFromTranscript, NeedTwoExercisesAndTwoRounds) {
   EXPECT_FALSE(block.items[0].height_meters);
   EXPECT_FALSE(block.items[0].calories);
 
-  EXPECT_FALSE(derive_workout_blocks_from_transcript("3 rounds of 10 push-ups"));
-  EXPECT_FALSE(derive_workout_blocks_from_transcript("1 round of 10 push-ups and 15 squats"));
-  EXPECT_FALSE(derive_workout_blocks_from_transcript("10 push-ups and 15 squats"));
-  EXPECT_FALSE(derive_workout_blocks_from_transcript("   "));
+  EXPECT_FALSE(workouts::derive_workout_blocks_from_transcript("3 rounds of 10 push-ups"));
+  EXPECT_FALSE(workouts::derive_workout_blocks_from_transcript("1 round of 10 push-ups and 15 squats"));
+  EXPECT_FALSE(workouts::derive_workout_blocks_from_transcript("10 push-ups and 15 squats"));
+  EXPECT_FALSE(workouts::derive_workout_blocks_from_transcript("   "));
 }
 
 TEST(WorkoutBlocksFromTranscript, ATimeCapMakesTheBlockAnAmrap) {
@@ -111,14 +111,14 @@ TEST(WorkoutBlocksFromTranscript, ATimeCapMakesTheBlockAnAmrap) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.transcript);
-    const auto blocks = derive_workout_blocks_from_transcript(c.transcript);
+    const auto blocks = workouts::derive_workout_blocks_from_transcript(c.transcript);
     ASSERT_TRUE(blocks);
     EXPECT_EQ(blocks->front().label, c.label);
   }
 }
 
 TEST(WorkoutBlocksFromTranscript, PoundsBecomeKilograms) {
-  const auto blocks = derive_workout_blocks_from_transcript("3 rounds of squat 100 lb x 10, push-ups x 15");
+  const auto blocks = workouts::derive_workout_blocks_from_transcript("3 rounds of squat 100 lb x 10, push-ups x 15");
   ASSERT_TRUE(blocks);
   const auto& items = blocks->front().items;
   const auto weighted = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.weight_kg.has_value(); });
@@ -127,4 +127,4 @@ TEST(WorkoutBlocksFromTranscript, PoundsBecomeKilograms) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -16,7 +16,7 @@
 #include "support/fake_backend.h"
 #include "support/recording_steady_clock.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 using namespace std::chrono_literals;
@@ -58,11 +58,11 @@ class CoreExtractionPersistenceTest : public orlix::testing::FitnessAppTest {
     )sql");
   }
 
-  std::optional<std::string> persist(std::int64_t note_id, const CoreExtraction& record, bool with_cloud,
+  std::optional<std::string> persist(std::int64_t note_id, const records::CoreExtraction& record, bool with_cloud,
                                      std::string transcript = "Call the bank tomorrow") {
-    std::optional<CloudExtractionContext> cloud;
-    if (with_cloud) cloud.emplace(CloudExtractionContext{client, "access-1", std::move(transcript)});
-    return persist_core_extraction({.db = conn(),
+    std::optional<enrichment::CloudExtractionContext> cloud;
+    if (with_cloud) cloud.emplace(enrichment::CloudExtractionContext{client, "access-1", std::move(transcript)});
+    return enrichment::persist_core_extraction({.db = conn(),
                                     .owner_key = kPersistenceOwner,
                                     .user_id = 1,
                                     .note_id = note_id,
@@ -88,13 +88,13 @@ class CoreExtractionPersistenceTest : public orlix::testing::FitnessAppTest {
     for (const auto& e : app.events.events()) n += e.name == name;
     return n;
   }
-  CoreExtraction record(CoreExtractionSource source, ai::NoteContentType type = ai::NoteContentType::Task) {
-    return CoreExtraction{.title = "New title",
+  records::CoreExtraction record(records::CoreExtractionSource source, ai::NoteContentType type = ai::NoteContentType::Task) {
+    return records::CoreExtraction{.title = "New title",
                           .summary = "New summary",
                           .content_type = type,
                           .action_items = {{.text = "call the bank", .due_date = "2024-05-02",
                                             .priority = ai::ActionItemPriority::High}},
-                          .prompt_version = source == CoreExtractionSource::Heuristic ? "heuristic-v1" : "cloud-v7",
+                          .prompt_version = source == records::CoreExtractionSource::Heuristic ? "heuristic-v1" : "cloud-v7",
                           .source = source};
   }
 
@@ -102,7 +102,7 @@ class CoreExtractionPersistenceTest : public orlix::testing::FitnessAppTest {
   orlix::testing::RecordingSteadyClock waits;  // the format pass's retries wait on it, in no real time
   cloud::CloudClient client{backend.base_url(), 15s, std::make_shared<net::CurlHttpClient>(), &waits};
   std::shared_ptr<app::testing::FakeAccountSession> account = std::make_shared<app::testing::FakeAccountSession>();
-  ProcessingScope scope{.owner_key = kPersistenceOwner,
+  enrichment::ProcessingScope scope{.owner_key = kPersistenceOwner,
                         .session = account,
                         .privacy_generation = std::make_shared<std::atomic<std::uint64_t>>(0),
                         .privacy_lock = std::make_shared<app::RwLock<std::monostate>>()};
@@ -110,7 +110,7 @@ class CoreExtractionPersistenceTest : public orlix::testing::FitnessAppTest {
 };
 
 TEST_F(CoreExtractionPersistenceTest, TheRuleRecordIsStoredWithoutANetworkCall) {
-  const auto heuristic = dictation::heuristic_core_extraction(
+  const auto heuristic = enrichment::heuristic_core_extraction(
       "Shopping list: milk, eggs, bread. todo: call the plumber by friday. I will send the report.", app.clock);
   ASSERT_EQ(persist(1, heuristic, false), std::nullopt);
   EXPECT_TRUE(backend.requests().empty());
@@ -130,20 +130,20 @@ TEST_F(CoreExtractionPersistenceTest, TheWorkoutKeptAndItsSource) {
   struct Case {
     const char* name;
     std::int64_t note_id;
-    CoreExtractionSource source;
+    records::CoreExtractionSource source;
     std::optional<ai::WorkoutData> workout;
     bool with_cloud;
     std::string transcript;
     std::string source_label, review, first_exercise, first_block;
   };
   const Case cases[] = {
-      {"manual workout kept", 2, CoreExtractionSource::Cloud, squats(true), true, "x", "manual", "0", "Deadlift",
+      {"manual workout kept", 2, records::CoreExtractionSource::Cloud, squats(true), true, "x", "manual", "0", "Deadlift",
        "NULL"},
-      {"rules", 1, CoreExtractionSource::Heuristic, squats(false), false, "x", "fallback", "NULL", "Squat", "NULL"},
-      {"cloud with blocks", 1, CoreExtractionSource::Cloud, squats(true), true, "x", "ai", "NULL", "Squat", "Circuit"},
-      {"cloud, blocks read from the transcript", 1, CoreExtractionSource::Cloud, squats(false), true,
+      {"rules", 1, records::CoreExtractionSource::Heuristic, squats(false), false, "x", "fallback", "NULL", "Squat", "NULL"},
+      {"cloud with blocks", 1, records::CoreExtractionSource::Cloud, squats(true), true, "x", "ai", "NULL", "Squat", "Circuit"},
+      {"cloud, blocks read from the transcript", 1, records::CoreExtractionSource::Cloud, squats(false), true,
        std::string(kAmrapTranscript), "fallback", "1", "Squat", "Circuit"},
-      {"local without blocks nor a transcript", 1, CoreExtractionSource::Local, squats(false), false,
+      {"local without blocks nor a transcript", 1, records::CoreExtractionSource::Local, squats(false), false,
        std::string(kAmrapTranscript), "ai", "NULL", "Squat", "NULL"},
   };
   for (const auto& c : cases) {
@@ -167,7 +167,7 @@ TEST_F(CoreExtractionPersistenceTest, TheWorkoutKeptAndItsSource) {
 
 TEST_F(CoreExtractionPersistenceTest, FormatPassOnlyForNotesThatAreNeitherMeetingsNorWorkouts) {
   backend.script("POST", "/api/cloud/format", {format_reply()});
-  ASSERT_EQ(persist(1, record(CoreExtractionSource::Cloud), true), std::nullopt);
+  ASSERT_EQ(persist(1, record(records::CoreExtractionSource::Cloud), true), std::nullopt);
   EXPECT_EQ(meta(1, "formatProvider"), "cloud_proxy");
   EXPECT_EQ(meta(1, "formatModel"), "cloud-proxy");
   EXPECT_EQ(meta(1, "template"), "notes");
@@ -176,15 +176,15 @@ TEST_F(CoreExtractionPersistenceTest, FormatPassOnlyForNotesThatAreNeitherMeetin
   ASSERT_EQ(backend.requests("/api/cloud/format").size(), 1u);
   EXPECT_EQ(nlohmann::json::parse(backend.requests("/api/cloud/format")[0].body)["text"], "Call the bank tomorrow");
 
-  ASSERT_EQ(persist(3, record(CoreExtractionSource::Cloud), true), std::nullopt);  // stored as a meeting
-  ASSERT_EQ(persist(1, record(CoreExtractionSource::Cloud, ai::NoteContentType::Meeting), true), std::nullopt);
+  ASSERT_EQ(persist(3, record(records::CoreExtractionSource::Cloud), true), std::nullopt);  // stored as a meeting
+  ASSERT_EQ(persist(1, record(records::CoreExtractionSource::Cloud, ai::NoteContentType::Meeting), true), std::nullopt);
   EXPECT_EQ(backend.requests("/api/cloud/format").size(), 1u);
 }
 
 TEST_F(CoreExtractionPersistenceTest, AnAccountSwitchDuringTheFormatPassStillWritesTheNote) {
   log::testing::LogCapture logs("orlix_desktop::commands::extraction");
   backend.hold_next("POST", "/api/cloud/token", [this] { account->switch_to("acct-b"); });
-  ASSERT_EQ(persist(1, record(CoreExtractionSource::Cloud), true), std::nullopt);
+  ASSERT_EQ(persist(1, record(records::CoreExtractionSource::Cloud), true), std::nullopt);
   EXPECT_TRUE(backend.requests("/api/cloud/format").empty());
   EXPECT_EQ(logs.messages(), std::vector<std::string>{"Cloud format pass failed; keeping raw note_id=1 "
                                                       "error=Account changed while the request was in flight"});
@@ -195,15 +195,15 @@ TEST_F(CoreExtractionPersistenceTest, AnAccountSwitchDuringTheFormatPassStillWri
 TEST_F(CoreExtractionPersistenceTest, TagsFromHalfConfidenceUpAreAddedAndNoneRemoved) {
   exec("INSERT INTO tags (id, name, color, created_at) VALUES (50, 'mine', '#000000', '2024-01-01T00:00:00+00:00');"
        "INSERT INTO note_tags (note_id, tag_id) VALUES (1, 50);");
-  auto r = record(CoreExtractionSource::Heuristic);
+  auto r = record(records::CoreExtractionSource::Heuristic);
   r.tags = {{.name = "doubtful", .confidence = 0.49F}, {.name = "kept", .confidence = 0.5F}};
   ASSERT_EQ(persist(1, r, false), std::nullopt);
   EXPECT_EQ(tags_of(1), "kept,mine");
 }
 
 TEST_F(CoreExtractionPersistenceTest, AMissingOrChangedNoteIsNotWritten) {
-  EXPECT_EQ(persist(99, record(CoreExtractionSource::Heuristic), false), "Note not found");
-  auto r = record(CoreExtractionSource::Heuristic);
+  EXPECT_EQ(persist(99, record(records::CoreExtractionSource::Heuristic), false), "Note not found");
+  auto r = record(records::CoreExtractionSource::Heuristic);
   r.tags = {{.name = "late", .confidence = 0.9F}};
   backend.script("POST", "/api/cloud/format", {format_reply()});
   // The note is edited while the format pass runs: the result is dropped without tags.
@@ -221,9 +221,9 @@ TEST_F(CoreExtractionPersistenceTest, AMissingOrChangedNoteIsNotWritten) {
 
 class CloudFallbackTest : public CoreExtractionPersistenceTest {
  protected:
-  CloudFallbackJob job(std::int64_t note_id, std::string transcript = "Call the bank tomorrow") {
+  enrichment::CloudFallbackJob job(std::int64_t note_id, std::string transcript = "Call the bank tomorrow") {
     const auto& state = app.handle.state;
-    return CloudFallbackJob{.transcript = std::move(transcript),
+    return enrichment::CloudFallbackJob{.transcript = std::move(transcript),
                             .cloud = client,
                             .access_token = "access-1",
                             .scope = scope,
@@ -233,7 +233,7 @@ class CloudFallbackTest : public CoreExtractionPersistenceTest {
                             .user_id = 1,
                             .note_id = note_id,
                             .db = state->db(),
-                            .fence = CaptureDeliveryFence(state->capture().current_capture_owner_context(), state,
+                            .fence = app::CaptureDeliveryFence(state->capture().current_capture_owner_context(), state,
                                                           app.events),
                             .capture_date = time::Date{std::chrono::year{2025}, std::chrono::month{3},
                                                        std::chrono::day{31}},
@@ -261,7 +261,7 @@ TEST_F(CloudFallbackTest, TheBackendRecordIsStoredAndTheNoteCompleted) {
                  {json_reply(R"({"title":"Bank","summary":"Call it","content_type":"task","prompt_version":"cloud-v7",)"
                              R"("tags":[{"name":"finance","confidence":0.9,"category":"topic"}]})")});
   backend.script("POST", "/api/cloud/format", {format_reply()});
-  run_cloud_fallback_extraction(job(1));
+  enrichment::run_cloud_fallback_extraction(job(1));
   EXPECT_EQ(row(1), "Bank|completed");
   EXPECT_EQ(meta(1, "analysisProvider"), "cloud");
   EXPECT_EQ(meta(1, "formatProvider"), "cloud_proxy");
@@ -273,7 +273,7 @@ TEST_F(CloudFallbackTest, TheBackendRecordIsStoredAndTheNoteCompleted) {
 }
 
 TEST_F(CloudFallbackTest, AnUnreachableBackendStoresTheRuleRecordAgain) {
-  run_cloud_fallback_extraction(job(1, "todo: call the bank"));
+  enrichment::run_cloud_fallback_extraction(job(1, "todo: call the bank"));
   EXPECT_EQ(row(1), "Tasks - todo: call the bank|completed");
   EXPECT_EQ(meta(1, "analysisProvider"), "heuristic");
   expect_finished(1);
@@ -283,7 +283,7 @@ TEST_F(CloudFallbackTest, AFailedStoreEndsTheNoteFailed) {
   backend.script("POST", "/api/cloud/extract",
                  {json_reply(R"({"title":"Gym","summary":"s","content_type":"workout","prompt_version":"v",)"
                              R"("workout_data":{"exercises":[],"blocks":[]}})")});
-  run_cloud_fallback_extraction(job(1));
+  enrichment::run_cloud_fallback_extraction(job(1));
   EXPECT_EQ(row(1), "Transcript title|failed");
   EXPECT_EQ(logs.count("Failed to persist cloud-fallback extraction: Workout contains no valid exercises"), 1u);
   expect_finished(1);
@@ -300,7 +300,7 @@ TEST_F(CloudFallbackTest, AQuitDuringARetryWaitEndsTheBackendCalls) {
   waits.on_sleep = [&] { quit.request_stop(); };
   auto task = job(1);
   task.stop = quit.get_token();
-  run_cloud_fallback_extraction(std::move(task));
+  enrichment::run_cloud_fallback_extraction(std::move(task));
   EXPECT_EQ(backend.requests("/api/cloud/format").size(), 1u);
   EXPECT_EQ(waits.sleeps_ms().size(), 1u);
   EXPECT_EQ(row(1), "Bank|completed");
@@ -318,7 +318,7 @@ TEST_F(CloudFallbackTest, AQuitDuringTheExtractionLeavesTheNoteForTheNextStart) 
                                   "FROM notes WHERE id = 1");
   auto task = job(1);
   task.stop = quit.get_token();
-  run_cloud_fallback_extraction(std::move(task));
+  enrichment::run_cloud_fallback_extraction(std::move(task));
   EXPECT_EQ(text("SELECT title || '|' || processing_status || '|' || COALESCE(metadata, 'NULL') FROM notes WHERE "
                  "id = 1"),
             before);
@@ -329,7 +329,7 @@ TEST_F(CloudFallbackTest, AQuitDuringTheExtractionLeavesTheNoteForTheNextStart) 
 
 TEST_F(CloudFallbackTest, StoppedOrCancelledWorkStoresNothingAndCompletes) {
   account->switch_to("acct-b");  // the scope's account moved before the task ran
-  run_cloud_fallback_extraction(job(1));
+  enrichment::run_cloud_fallback_extraction(job(1));
   EXPECT_EQ(row(1), "Transcript title|completed");
   EXPECT_EQ(logs.count("Cloud extraction stopped after a privacy-policy change note_id=1 "
                        "error=Account changed while the request was in flight"),
@@ -341,19 +341,19 @@ TEST_F(CloudFallbackTest, ACancelDuringTheBackendCallSkipsTheStore) {
   backend.script("POST", "/api/cloud/extract",
                  {json_reply(R"({"title":"Bank","summary":"s","content_type":"task","prompt_version":"v"})")});
   backend.hold_next("POST", "/api/cloud/extract", [this] { cancel->fetch_add(1); });
-  run_cloud_fallback_extraction(job(1));
+  enrichment::run_cloud_fallback_extraction(job(1));
   EXPECT_EQ(row(1), "Transcript title|completed");
   EXPECT_EQ(logs.count("Processing cancelled during cloud extraction for note 1; skipping persist"), 1u);
   expect_finished(1);
 }
 
 TEST(CloudFallbackHint, OnlyMeetingTaskAndWorkoutCapturesGiveAHint) {
-  EXPECT_EQ(content_hint_for(db::NoteType::Meeting), ai::NoteContentType::Meeting);
-  EXPECT_EQ(content_hint_for(db::NoteType::Task), ai::NoteContentType::Task);
-  EXPECT_EQ(content_hint_for(db::NoteType::Workout), ai::NoteContentType::Workout);
-  EXPECT_EQ(content_hint_for(db::NoteType::Voice), std::nullopt);
-  EXPECT_EQ(content_hint_for(db::NoteType::Note), std::nullopt);
+  EXPECT_EQ(enrichment::content_hint_for(db::NoteType::Meeting), ai::NoteContentType::Meeting);
+  EXPECT_EQ(enrichment::content_hint_for(db::NoteType::Task), ai::NoteContentType::Task);
+  EXPECT_EQ(enrichment::content_hint_for(db::NoteType::Workout), ai::NoteContentType::Workout);
+  EXPECT_EQ(enrichment::content_hint_for(db::NoteType::Voice), std::nullopt);
+  EXPECT_EQ(enrichment::content_hint_for(db::NoteType::Note), std::nullopt);
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

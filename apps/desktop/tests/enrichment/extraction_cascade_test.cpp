@@ -17,7 +17,7 @@
 #include "support/fake_backend.h"
 #include "support/recording_steady_clock.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 using namespace std::chrono_literals;
@@ -37,7 +37,7 @@ TestHttpReply extract_reply(std::string_view content_type) {
 
 class ExtractionCascadeTest : public ::testing::Test {
  protected:
-  Expected<CoreExtraction, cloud::CloudError> run(std::optional<std::string> token, const ProcessingScope* scope,
+  Expected<records::CoreExtraction, cloud::CloudError> run(std::optional<std::string> token, const enrichment::ProcessingScope* scope,
                                                   const ai::AiProcessor* processor = nullptr,
                                                   std::optional<ai::NoteContentType> hint = std::nullopt) {
     return extraction::run_core_extraction_cascade({.text = kTranscript,
@@ -66,7 +66,7 @@ class ExtractionCascadeTest : public ::testing::Test {
   time::testing::ManualClock clock{*time::parse_rfc3339("2024-05-01T10:00:00Z")};
   std::shared_ptr<app::testing::FakeAccountSession> account = std::make_shared<app::testing::FakeAccountSession>();
   std::shared_ptr<std::atomic<std::uint64_t>> privacy = std::make_shared<std::atomic<std::uint64_t>>(4);
-  ProcessingScope scope{.owner_key = app::kSignedOutOwnerKey,
+  enrichment::ProcessingScope scope{.owner_key = contracts::kSignedOutOwnerKey,
                         .session_generation = 0,
                         .session = account,
                         .privacy_generation = privacy,
@@ -78,7 +78,7 @@ class ExtractionCascadeTest : public ::testing::Test {
 TEST_F(ExtractionCascadeTest, WithoutTokenOrProcessorOnlyTheRulesRunSilently) {
   auto r = run(std::nullopt, &scope);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->source, CoreExtractionSource::Heuristic);
+  EXPECT_EQ(r->source, records::CoreExtractionSource::Heuristic);
   EXPECT_EQ(r->prompt_version, "heuristic-v1");
   EXPECT_TRUE(backend.requests().empty());
   EXPECT_TRUE(logs.lines().empty());
@@ -89,7 +89,7 @@ TEST_F(ExtractionCascadeTest, TheSecondEndpointAnswersAfterA404) {
   backend.script("POST", "/api/v1/cloud/extract", {extract_reply("idea")});
   auto r = run("access-1", &scope, nullptr, ai::NoteContentType::Meeting);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->source, CoreExtractionSource::Cloud);
+  EXPECT_EQ(r->source, records::CoreExtractionSource::Cloud);
   EXPECT_EQ(r->title, "Groceries");
   EXPECT_EQ(r->prompt_version, "cloud-v7");
   EXPECT_EQ(r->content_type, ai::NoteContentType::Idea);  // the hint never overrides the backend
@@ -124,7 +124,7 @@ TEST_F(ExtractionCascadeTest, BackendFailuresWarnAndFallBackToTheRules) {
     backend.script("POST", "/api/cloud/extract", c.first_path);
     auto r = run("access-1", &scope);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->source, CoreExtractionSource::Heuristic);
+    EXPECT_EQ(r->source, records::CoreExtractionSource::Heuristic);
     EXPECT_EQ(case_logs.messages(), std::vector<std::string>{c.warning});
   }
 }
@@ -148,14 +148,14 @@ TEST_F(ExtractionCascadeTest, AnAccountSwitchBeforeTheCallSendsNothing) {
   // Without a scope nothing is checked: the backend is asked and the rules answer after its 404s.
   auto unscoped = run("access-1", nullptr);
   ASSERT_TRUE(unscoped);
-  EXPECT_EQ(unscoped->source, CoreExtractionSource::Heuristic);
+  EXPECT_EQ(unscoped->source, records::CoreExtractionSource::Heuristic);
 }
 
 TEST_F(ExtractionCascadeTest, ASwitchInsideTheCallLeavesTheRulesWithoutALocalStage) {
   backend.hold_next("POST", "/api/cloud/token", [this] { account->switch_to("acct-b"); });
   auto r = run("access-1", &scope);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->source, CoreExtractionSource::Heuristic);
+  EXPECT_EQ(r->source, records::CoreExtractionSource::Heuristic);
   EXPECT_TRUE(backend.requests("/api/cloud/extract").empty());
 }
 
@@ -183,7 +183,7 @@ TEST_F(LocalStageTest, AMeetingHintOverridesTheModelsIdea) {
       R"("sentiment":"neutral"})")});
   auto r = run("access-1", &scope, processor.get(), ai::NoteContentType::Meeting);  // the backend has no route
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->source, CoreExtractionSource::Local);
+  EXPECT_EQ(r->source, records::CoreExtractionSource::Local);
   EXPECT_EQ(r->content_type, ai::NoteContentType::Meeting);
   EXPECT_EQ(r->prompt_version, "extract-v1.9");
   EXPECT_FALSE(r->meeting_recap.has_value());
@@ -200,4 +200,4 @@ TEST_F(LocalStageTest, AnAccountSwitchSeenByTheLocalStageStopsTheCascade) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

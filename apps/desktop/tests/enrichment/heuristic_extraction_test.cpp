@@ -10,7 +10,7 @@
 #include "orlix/core/testing/manual_clock.h"
 #include "orlix/core/timestamp.h"
 
-namespace orlix::commands::dictation {
+namespace orlix::enrichment::dictation {
 namespace {
 
 time::Timestamp at(std::string_view rfc3339) { return *time::parse_rfc3339(rfc3339); }
@@ -19,13 +19,13 @@ struct HeuristicExtractionTest : ::testing::Test {
   time::testing::ManualClock clock{at("2024-05-01T23:30:00Z")};  // a Wednesday
 };
 
-std::vector<std::string> tag_names(const CoreExtraction& r) {
+std::vector<std::string> tag_names(const records::CoreExtraction& r) {
   std::vector<std::string> out;
   for (const auto& t : r.tags) out.push_back(t.name);
   return out;
 }
 
-std::vector<std::string> item_texts(const CoreExtraction& r) {
+std::vector<std::string> item_texts(const records::CoreExtraction& r) {
   std::vector<std::string> out;
   for (const auto& a : r.action_items) out.push_back(a.text);
   return out;
@@ -52,12 +52,12 @@ TEST(WorkoutLogDetector, NeedsTwoKindsOfEvidence) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(looks_like_workout_log(c.text), c.expected);
+    EXPECT_EQ(enrichment::looks_like_workout_log(c.text), c.expected);
   }
 }
 
 TEST_F(HeuristicExtractionTest, WorkoutFromTheParserMergesNamesAndConvertsPounds) {
-  auto w = build_workout_data_from_parser("Bench press 3x5 at 100 lb, then squat 3x5 at 80 kg", clock);
+  auto w = enrichment::build_workout_data_from_parser("Bench press 3x5 at 100 lb, then squat 3x5 at 80 kg", clock);
   ASSERT_TRUE(w.has_value());
   ASSERT_FALSE(w->exercises.empty());
   bool saw_pounds = false;
@@ -68,17 +68,17 @@ TEST_F(HeuristicExtractionTest, WorkoutFromTheParserMergesNamesAndConvertsPounds
   EXPECT_TRUE(saw_pounds);
   EXPECT_EQ(w->workout_date, "2024-05-01");  // UTC, though it is already May 2nd in some zones
 
-  auto merged = build_workout_data_from_parser("Squat 3x5 at 100 kg. squat 3x5 at 110 kg", clock);
+  auto merged = enrichment::build_workout_data_from_parser("Squat 3x5 at 100 kg. squat 3x5 at 110 kg", clock);
   ASSERT_TRUE(merged.has_value());
   ASSERT_EQ(merged->exercises.size(), 1u);
   EXPECT_EQ(merged->exercises[0].name, "Squat");
   EXPECT_GE(*merged->exercises[0].sets, 2u);
 
-  EXPECT_FALSE(build_workout_data_from_parser("I need to buy milk", clock).has_value());  // not a log
+  EXPECT_FALSE(enrichment::build_workout_data_from_parser("I need to buy milk", clock).has_value());  // not a log
 }
 
 TEST_F(HeuristicExtractionTest, AFrenchLogNamingACuratedExerciseIsAWorkout) {
-  auto w = build_workout_data_from_parser("Développé couché 4 séries de 8 à 60 kg", clock);
+  auto w = enrichment::build_workout_data_from_parser("Développé couché 4 séries de 8 à 60 kg", clock);
   ASSERT_TRUE(w.has_value());
   ASSERT_EQ(w->exercises.size(), 1u);
   EXPECT_EQ(w->exercises[0].name, "Bench Press");
@@ -88,10 +88,10 @@ TEST_F(HeuristicExtractionTest, AFrenchLogNamingACuratedExerciseIsAWorkout) {
 }
 
 TEST_F(HeuristicExtractionTest, WorkoutDurationIsRoundedUpFromAMinute) {
-  auto short_one = build_workout_data_from_parser("Workout log: plank 59 seconds", clock);
+  auto short_one = enrichment::build_workout_data_from_parser("Workout log: plank 59 seconds", clock);
   ASSERT_TRUE(short_one.has_value());
   EXPECT_EQ(short_one->duration_minutes, std::nullopt);
-  auto long_one = build_workout_data_from_parser("Workout log: plank 61 seconds", clock);
+  auto long_one = enrichment::build_workout_data_from_parser("Workout log: plank 61 seconds", clock);
   ASSERT_TRUE(long_one.has_value());
   EXPECT_EQ(long_one->duration_minutes, 2u);
 }
@@ -109,7 +109,7 @@ TEST_F(HeuristicExtractionTest, EffortIsTheFirstGroupNamed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    auto w = build_workout_data_from_parser(c.text, clock);
+    auto w = enrichment::build_workout_data_from_parser(c.text, clock);
     ASSERT_TRUE(w.has_value());
     EXPECT_EQ(w->perceived_effort, c.effort);
   }
@@ -136,33 +136,33 @@ TEST(ContentTypeHeuristic, MeetingsNeedTwelveWordsAndEvidence) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(infer_content_type_heuristic(c.text, nullptr, c.action_items), c.expected);
+    EXPECT_EQ(enrichment::infer_content_type_heuristic(c.text, nullptr, c.action_items), c.expected);
   }
   ai::WorkoutData workout;
-  EXPECT_EQ(infer_content_type_heuristic("meeting notes", &workout, 0), ai::NoteContentType::Workout);
+  EXPECT_EQ(enrichment::infer_content_type_heuristic("meeting notes", &workout, 0), ai::NoteContentType::Workout);
 }
 
 TEST(TruncateWithEllipsis, KeepsExactlyTheLimit) {
-  EXPECT_EQ(truncate_with_ellipsis("short", 80), "short");
-  EXPECT_EQ(truncate_with_ellipsis("abcdef", 6), "abcdef");
-  EXPECT_EQ(truncate_with_ellipsis("abcdefg", 6), "abcde\u2026");
-  EXPECT_EQ(truncate_with_ellipsis("ééééééé", 6), "ééééé\u2026");  // code points, not bytes
-  EXPECT_EQ(truncate_with_ellipsis("abc", 0), "");
+  EXPECT_EQ(enrichment::truncate_with_ellipsis("short", 80), "short");
+  EXPECT_EQ(enrichment::truncate_with_ellipsis("abcdef", 6), "abcdef");
+  EXPECT_EQ(enrichment::truncate_with_ellipsis("abcdefg", 6), "abcde\u2026");
+  EXPECT_EQ(enrichment::truncate_with_ellipsis("ééééééé", 6), "ééééé\u2026");  // code points, not bytes
+  EXPECT_EQ(enrichment::truncate_with_ellipsis("abc", 0), "");
 }
 
 TEST(PushUniqueExtractionItem, OneNameOnceWhateverItsCapitals) {
   std::set<std::string> seen;
   std::vector<ai::Tag> tags;
-  EXPECT_TRUE(push_unique_extraction_item(seen, tags, "  Shopping ", ai::TagCategory::Topic, 0.78F));
-  EXPECT_FALSE(push_unique_extraction_item(seen, tags, "SHOPPING", ai::TagCategory::Custom, 0.9F));
-  EXPECT_FALSE(push_unique_extraction_item(seen, tags, "   ", ai::TagCategory::Topic, 0.9F));
+  EXPECT_TRUE(records::push_unique_extraction_item(seen, tags, "  Shopping ", ai::TagCategory::Topic, 0.78F));
+  EXPECT_FALSE(records::push_unique_extraction_item(seen, tags, "SHOPPING", ai::TagCategory::Custom, 0.9F));
+  EXPECT_FALSE(records::push_unique_extraction_item(seen, tags, "   ", ai::TagCategory::Topic, 0.9F));
   ASSERT_EQ(tags.size(), 1u);
   EXPECT_EQ(tags[0].name, "Shopping");
   EXPECT_EQ(tags[0].category, ai::TagCategory::Topic);
 }
 
 TEST_F(HeuristicExtractionTest, ShoppingListKeepsItsItemsWithoutTheHeading) {
-  const auto r = heuristic_core_extraction("Shopping list: milk, eggs, bread", clock);
+  const auto r = enrichment::heuristic_core_extraction("Shopping list: milk, eggs, bread", clock);
   EXPECT_EQ(item_texts(r), (std::vector<std::string>{"eggs", "bread"}));
   EXPECT_EQ(r.content_type, ai::NoteContentType::Task);
   EXPECT_EQ(tag_names(r), (std::vector<std::string>{"tasks", "shopping", "action-items"}));
@@ -170,19 +170,19 @@ TEST_F(HeuristicExtractionTest, ShoppingListKeepsItsItemsWithoutTheHeading) {
 
   std::string long_list = "Shopping list";
   for (int i = 1; i <= 15; ++i) long_list += ", item" + std::to_string(i);
-  const auto many = heuristic_core_extraction(long_list, clock);
+  const auto many = enrichment::heuristic_core_extraction(long_list, clock);
   ASSERT_EQ(many.action_items.size(), 12u);
   EXPECT_EQ(many.action_items.back().text, "item12");
   EXPECT_EQ(many.action_items.back().priority, ai::ActionItemPriority::Medium);
 }
 
 TEST_F(HeuristicExtractionTest, ProjectHintStopsAtFillers) {
-  EXPECT_EQ(heuristic_core_extraction("Update on project Apollo launch plan for Q3", clock).project_hint,
+  EXPECT_EQ(enrichment::heuristic_core_extraction("Update on project Apollo launch plan for Q3", clock).project_hint,
             "Apollo launch plan");
-  EXPECT_EQ(heuristic_core_extraction("projet de refonte du site", clock).project_hint, "refonte");
-  EXPECT_EQ(heuristic_core_extraction("the project is late. Project Zeus rocks", clock).project_hint, "Zeus rocks");
-  EXPECT_EQ(heuristic_core_extraction("no hint here", clock).project_hint, std::nullopt);
-  const auto tagged = heuristic_core_extraction("Update on project Apollo launch plan for Q3", clock);
+  EXPECT_EQ(enrichment::heuristic_core_extraction("projet de refonte du site", clock).project_hint, "refonte");
+  EXPECT_EQ(enrichment::heuristic_core_extraction("the project is late. Project Zeus rocks", clock).project_hint, "Zeus rocks");
+  EXPECT_EQ(enrichment::heuristic_core_extraction("no hint here", clock).project_hint, std::nullopt);
+  const auto tagged = enrichment::heuristic_core_extraction("Update on project Apollo launch plan for Q3", clock);
   ASSERT_FALSE(tagged.tags.empty());
   EXPECT_EQ(tagged.tags.back().name, "Apollo launch plan");
   EXPECT_EQ(tagged.tags.back().category, ai::TagCategory::Project);
@@ -190,31 +190,31 @@ TEST_F(HeuristicExtractionTest, ProjectHintStopsAtFillers) {
 
 TEST_F(HeuristicExtractionTest, BlankTextGivesTheFallbackTexts) {
   for (const char* blank : {"", "  \n\t "}) {
-    const auto r = heuristic_core_extraction(blank, clock);
+    const auto r = enrichment::heuristic_core_extraction(blank, clock);
     EXPECT_EQ(r.title, "Voice note");
     EXPECT_EQ(r.summary, "No clear content extracted.");
     EXPECT_EQ(r.content_type, ai::NoteContentType::Other);
     EXPECT_TRUE(r.tags.empty());
     EXPECT_EQ(r.prompt_version, "heuristic-v1");
-    EXPECT_EQ(r.source, CoreExtractionSource::Heuristic);
+    EXPECT_EQ(r.source, records::CoreExtractionSource::Heuristic);
     EXPECT_FALSE(r.embedding.has_value());
     EXPECT_FALSE(r.meeting_recap.has_value());
   }
 }
 
 TEST_F(HeuristicExtractionTest, TitleTakesSevenWordsOfTheFirstSentenceAndEightyCharacters) {
-  EXPECT_EQ(heuristic_core_extraction("one two three four five six seven eight nine ten. More", clock).title,
+  EXPECT_EQ(enrichment::heuristic_core_extraction("one two three four five six seven eight nine ten. More", clock).title,
             "one two three four five six seven");
   const std::string word(12, 'w');  // seven words of 12 characters and six spaces: 90 characters
   std::string sentence;
   for (int i = 0; i < 7; ++i) sentence += (i ? " " : "") + word;
-  const auto r = heuristic_core_extraction(sentence, clock);
+  const auto r = enrichment::heuristic_core_extraction(sentence, clock);
   EXPECT_EQ(r.title, sentence.substr(0, 79) + "\u2026");
   EXPECT_EQ(r.summary, sentence);
 }
 
 TEST_F(HeuristicExtractionTest, CaptureTranscriptGivesTasksWithDueDates) {
-  const auto r = heuristic_core_extraction(
+  const auto r = enrichment::heuristic_core_extraction(
       "Shopping list: milk, eggs, bread. todo: call the plumber by friday. I will send the report.", clock);
   EXPECT_EQ(r.title, "Tasks - Shopping list: milk, eggs, bread");
   EXPECT_EQ(r.summary, "Shopping list: milk, eggs, bread. todo: call the plumber by friday. I will send the report.");
@@ -224,7 +224,7 @@ TEST_F(HeuristicExtractionTest, CaptureTranscriptGivesTasksWithDueDates) {
 }
 
 TEST_F(HeuristicExtractionTest, WorkoutTextIsTaggedAndTitledAsAWorkout) {
-  const auto r = heuristic_core_extraction("Squat 3x5 at 100 kg", clock);
+  const auto r = enrichment::heuristic_core_extraction("Squat 3x5 at 100 kg", clock);
   ASSERT_TRUE(r.workout_data.has_value());
   EXPECT_EQ(r.content_type, ai::NoteContentType::Workout);
   EXPECT_EQ(tag_names(r), (std::vector<std::string>{"workout", "fitness", "exercise"}));
@@ -232,4 +232,4 @@ TEST_F(HeuristicExtractionTest, WorkoutTextIsTaggedAndTitledAsAWorkout) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::dictation
+}  // namespace orlix::enrichment::dictation

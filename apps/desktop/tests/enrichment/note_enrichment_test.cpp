@@ -21,7 +21,7 @@
 #include "orlix/db/repository/agent_tasks.h"
 #include "orlix/db/repository/projects.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 using namespace std::chrono_literals;
@@ -76,13 +76,13 @@ class NoteEnrichmentTest : public orlix::testing::FitnessAppTest {
     gate = std::make_shared<agent::ApiGate>(agent::BudgetConfig{.daily_limit = daily_limit}, gate_clock, app.clock);
   }
 
-  NoteEnrichmentJob job(std::int64_t note_id, std::string transcript,
+  enrichment::NoteEnrichmentJob job(std::int64_t note_id, std::string transcript,
                         db::NoteType capture_type = db::NoteType::Voice) {
     const auto& state = app.handle.state;
-    return NoteEnrichmentJob{
+    return enrichment::NoteEnrichmentJob{
         .agent_task_id = task_id,
         .owner_key = kEnrichmentOwner,
-        .delivery_fence = CaptureDeliveryFence(state->capture().current_capture_owner_context(), state, app.events),
+        .delivery_fence = app::CaptureDeliveryFence(state->capture().current_capture_owner_context(), state, app.events),
         .transcript = transcript,
         .default_list = "groceries",
         .log_input = transcript,
@@ -167,7 +167,7 @@ TEST_F(NoteEnrichmentTest, TheAnalysisIsStoredAndEveryFollowingStepRuns) {
   answer["action_items"] = {{{"text", "Call the bank"}, {"due_date", "2025-04-01"}, {"priority", "high"}}};
   answer["tags"] = {{{"name", "finance"}, {"confidence", 0.9}, {"category", "topic"}}};
   model.script({reply(answer)});
-  enrich_note_in_background(job(1, "Call the bank tomorrow"));
+  enrichment::enrich_note_in_background(job(1, "Call the bank tomorrow"));
 
   EXPECT_EQ(note_row(1), "AI title|task|completed|-");
   EXPECT_EQ(text("SELECT length(embedding) FROM notes WHERE id = 1"), "1536");
@@ -192,13 +192,13 @@ TEST_F(NoteEnrichmentTest, TheAnalysisIsStoredAndEveryFollowingStepRuns) {
 TEST_F(NoteEnrichmentTest, AnExhaustedBudgetFailsTheNoteAndResetsThreeSecondsAfterTheEvent) {
   use_budget(0);
   const auto started = steady.now();
-  std::thread task([&] { enrich_note_in_background(job(1, "Call the bank")); });
+  std::thread task([&] { enrichment::enrich_note_in_background(job(1, "Call the bank")); });
   steady.wait_for_sleepers(1);
   EXPECT_EQ(note_row(1), "Voice note|voice|failed|" + std::string(kExhausted));
   EXPECT_EQ(task_row(), "failed|" + std::string(kExhausted) + "|-");
   EXPECT_EQ(event_names(), std::vector<std::string>{"note-ai-complete"});
   EXPECT_TRUE(resets.empty()) << "the state stays on the failed note for a moment";
-  steady.advance(kFailureNoticeDelay);
+  steady.advance(enrichment::kFailureNoticeDelay);
   task.join();
   EXPECT_EQ(resets, std::vector<std::int64_t>{1});
   EXPECT_EQ(reset_at, std::vector<time::SteadyClock::time_point>{started + 3s});
@@ -210,7 +210,7 @@ TEST_F(NoteEnrichmentTest, AnExhaustedBudgetFailsTheNoteAndResetsThreeSecondsAft
 TEST_F(NoteEnrichmentTest, AFailedAnalysisFailsTheNoteWithItsError) {
   steady.set_auto_advance(true);
   runner->fail_loads_with("no model here");
-  enrich_note_in_background(job(1, "Call the bank"));
+  enrichment::enrich_note_in_background(job(1, "Call the bank"));
   EXPECT_EQ(text("SELECT processing_status FROM notes WHERE id = 1"), "failed");
   EXPECT_NE(text("SELECT processing_error FROM notes WHERE id = 1").find("no model here"), std::string::npos);
   EXPECT_EQ(text("SELECT status FROM agent_tasks WHERE id = " + std::to_string(task_id)), "failed");
@@ -224,7 +224,7 @@ class StoppedDuringAnalysisTest : public NoteEnrichmentTest {
   void run_with(std::shared_ptr<std::atomic<std::uint64_t>> counter) {
     model.script({reply(analysis("task"))});
     runner->on_load([counter] { counter->fetch_add(1); });  // the embedder loads inside the analysis
-    enrich_note_in_background(job(1, "Call the bank"));
+    enrichment::enrich_note_in_background(job(1, "Call the bank"));
     EXPECT_EQ(note_row(1), "Voice note|voice|completed|-");
     EXPECT_EQ(meta(1, "pipelineVersion"), "NULL");
     EXPECT_EQ(logs.count("Processing cancelled during AI enrichment for note 1; skipping persist"), 1u);
@@ -255,7 +255,7 @@ TEST_F(NoteEnrichmentTest, OnlyPlainNotesAreFormattedForReading) {
     if (c.formatted) {
       model.script({reply({{"content_type", "note"}, {"formatted_text", "Today was calm."}, {"confidence", 0.9}})});
     }
-    enrich_note_in_background(job(c.note, "Today was calm."));
+    enrichment::enrich_note_in_background(job(c.note, "Today was calm."));
     EXPECT_EQ(model.request_count() - before, c.formatted ? 2u : 1u);
     EXPECT_EQ(text("SELECT note_type FROM notes WHERE id = " + std::to_string(c.note)), c.note_type);
     EXPECT_EQ(meta(c.note, "template"), c.formatted ? "note" : "NULL");
@@ -290,7 +290,7 @@ TEST_F(NoteEnrichmentTest, AWorkoutWithoutBlocksTakesTheCircuitOfItsTranscript) 
     }
     model.script({reply(answer)});
     app.events.clear();
-    enrich_note_in_background(job(c.note, "AMRAP 3 rounds of 10 push-ups and 15 squats"));
+    enrichment::enrich_note_in_background(job(c.note, "AMRAP 3 rounds of 10 push-ups and 15 squats"));
     EXPECT_EQ(note_row(c.note), "AI title|workout|completed|-");
     EXPECT_EQ(meta(c.note, "workoutSource"), c.source);
     EXPECT_EQ(meta(c.note, "workoutReview"), c.review);
@@ -310,7 +310,7 @@ TEST_F(NoteEnrichmentTest, AMeetingIsStoredFromItsSummary) {
                        {"summary", "We reviewed the sprint."},
                        {"action_items", {{{"owner", "Nora"}, {"task", "Tag the release"}, {"priority", "high"}}}},
                        {"sentiment", "mixed"}})});
-  enrich_note_in_background(job(3, "Sprint review with Nora", db::NoteType::Meeting));
+  enrichment::enrich_note_in_background(job(3, "Sprint review with Nora", db::NoteType::Meeting));
   EXPECT_EQ(note_row(3), "Sprint review|meeting|completed|-");
   EXPECT_EQ(meta(3, "sentiment"), "mixed");
   EXPECT_EQ(meta(3, "participants[0]"), "Nora");
@@ -329,7 +329,7 @@ TEST_F(NoteEnrichmentTest, AMeetingWhoseSummaryIsRefusedKeepsItsTranscriptButGet
   answer["facts"] = {{{"subject", "Car"}, {"predicate", "Colour"}, {"value", "red"}, {"confidence", 0.6}}};
   answer["tags"] = {{{"name", "planning"}, {"confidence", 0.8}, {"category", "topic"}}};
   model.script({reply(answer)});
-  enrich_note_in_background(job(1, "Planning meeting about Apollo"));
+  enrichment::enrich_note_in_background(job(1, "Planning meeting about Apollo"));
 
   EXPECT_EQ(note_row(1), "Voice note|voice|completed|-");
   EXPECT_EQ(text("SELECT COALESCE(metadata, 'NULL') FROM notes WHERE id = 1"), "NULL");
@@ -353,9 +353,9 @@ TEST_F(NoteEnrichmentTest, TagsFactsAndListOperationsNeedTheirConfidence) {
                   {"confidence", confidence}});
   };
   model.script({reply(answer), detection(0.39F, "eggs")});
-  enrich_note_in_background(job(1, "add eggs to the groceries list"));
+  enrichment::enrich_note_in_background(job(1, "add eggs to the groceries list"));
   model.script({reply(answer), detection(0.4F, "milk")});
-  enrich_note_in_background(job(2, "add milk to the groceries list"));
+  enrichment::enrich_note_in_background(job(2, "add milk to the groceries list"));
 
   EXPECT_EQ(tags_of(1), "Kept");
   EXPECT_EQ(text("SELECT group_concat(value, ',') FROM facts WHERE source_note_id = 1"), "Tom");
@@ -368,7 +368,7 @@ TEST_F(NoteEnrichmentTest, ASpokenListItemReachesTheListCommands) {
                 reply({{"operations",
                         {{{"action", "add_item"}, {"list", "groceries"}, {"item", "milk"}, {"list_type", "shopping"}}}},
                        {"confidence", 0.9}})});
-  enrich_note_in_background(job(1, "add milk to my shopping list"));
+  enrichment::enrich_note_in_background(job(1, "add milk to my shopping list"));
 
   const auto lists = json::Value::parse(app.respond("list_lists", "{}").body);
   ASSERT_EQ(lists.size(), 3u);
@@ -386,7 +386,7 @@ TEST_F(NoteEnrichmentTest, AFailedStoreFailsTheNoteAndStillTellsTheWindow) {
   answer["workout_data"] = {{"exercises", json::Value::array()}, {"blocks", json::Value::array()}};
   answer["tags"] = {{{"name", "gym"}, {"confidence", 0.9}, {"category", "topic"}}};
   model.script({reply(answer)});
-  enrich_note_in_background(job(1, "Went to the gym"));
+  enrichment::enrich_note_in_background(job(1, "Went to the gym"));
   EXPECT_EQ(note_row(1), "Voice note|voice|failed|Workout contains no valid exercises");
   EXPECT_EQ(task_row(), "failed|Workout contains no valid exercises|-");
   EXPECT_EQ(logs.count("Failed to update note 1 with AI data: Workout contains no valid exercises"), 1u);
@@ -395,7 +395,7 @@ TEST_F(NoteEnrichmentTest, AFailedStoreFailsTheNoteAndStillTellsTheWindow) {
 }
 
 TEST_F(NoteEnrichmentTest, ANoteThatCannotBeMarkedStillEndsItsPipeline) {
-  enrich_note_in_background(job(99, "Call the bank"));
+  enrichment::enrich_note_in_background(job(99, "Call the bank"));
   EXPECT_EQ(logs.count("Failed to set note 99 to processing: Not found: Note not found"), 1u);
   EXPECT_EQ(model.request_count(), 0u);
   EXPECT_EQ(metrics->snapshot(steady.now()).tasks_failed, 1u);
@@ -406,20 +406,20 @@ TEST_F(NoteEnrichmentTest, WithAProcessorInTheSlotTheStopsHandOffRunsTheEnrichme
   *app.handle.state->ai_processor()->write() = processor;
   model.script({reply(analysis("task"))});
   const auto& state = app.handle.state;
-  CaptureEnrichmentJob capture{.note_id = 1,
+  enrichment::CaptureEnrichmentJob capture{.note_id = 1,
                                .transcript = "Call the bank tomorrow",
                                .stored_text = "Call the bank tomorrow",
                                .owner_key = kEnrichmentOwner,
                                .owner = state->capture().current_capture_owner_context(),
-                               .scope = ProcessingScope{.owner_key = kEnrichmentOwner,
+                               .scope = enrichment::ProcessingScope{.owner_key = kEnrichmentOwner,
                                                         .privacy_generation = privacy,
                                                         .privacy_lock = privacy_lock},
                                .config = state->agent().config_copy(),
                                .user_id = 1,
                                .agent_task_id = task_id};
-  const auto route = choose_capture_enrichment_route(true, false, false);
+  const auto route = enrichment::choose_capture_enrichment_route(true, false, false);
   ASSERT_EQ(route, CaptureEnrichmentRoute::AiProcessor);
-  hand_off_capture_enrichment(app.handle, route, std::move(capture));
+  enrichment::hand_off_capture_enrichment(app.handle, route, std::move(capture));
   ASSERT_TRUE(app.events.wait_for("note-ai-complete"));
   EXPECT_EQ(note_row(1), "AI title|task|completed|-");
   EXPECT_EQ(task_row(), "completed|-|1");
@@ -427,4 +427,4 @@ TEST_F(NoteEnrichmentTest, WithAProcessorInTheSlotTheStopsHandOffRunsTheEnrichme
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

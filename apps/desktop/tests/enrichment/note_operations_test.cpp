@@ -12,7 +12,7 @@
 #include "orlix/ai/testing/language_model_test_client.h"
 #include "orlix/db/repository/projects.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 using namespace std::chrono_literals;
@@ -49,14 +49,14 @@ class NoteOperationsTest : public orlix::testing::FitnessAppTest {
   }
   std::string note_project() { return text("SELECT COALESCE(project_id, 'none') FROM notes WHERE id = 1"); }
   void apply(std::vector<ProjectOperation> ops, float confidence, std::optional<std::string> hint = std::nullopt) {
-    apply_project_operations(conn(), kOperationsOwner, 1, 1,
+    enrichment::apply_project_operations(conn(), kOperationsOwner, 1, 1,
                              ai::ProjectOperationsResult{.operations = std::move(ops), .confidence = confidence,
                                                          .project_hint = std::move(hint)});
   }
 };
 
 TEST_F(NoteOperationsTest, ListOperationsCountWhatChanged) {
-  auto added = apply_list_operations(conn(), 1,
+  auto added = enrichment::apply_list_operations(conn(), 1,
                                      {{.action = ListOperationAction::AddItem, .list = "Errands", .item = "milk",
                                        .list_type = "shopping"},
                                       {.action = ListOperationAction::AddItem, .list = "ERRANDS", .item = "eggs"},
@@ -69,7 +69,7 @@ TEST_F(NoteOperationsTest, ListOperationsCountWhatChanged) {
 
   exec("INSERT INTO list_items (list_id, text, sort_order) SELECT id, 'two litres of milk', 0 FROM lists "
        "WHERE name = 'groceries';");
-  auto done = apply_list_operations(
+  auto done = enrichment::apply_list_operations(
       conn(), 1,
       {{.action = ListOperationAction::CompleteItem, .list = "Groceries", .item = "Milk"},
        {.action = ListOperationAction::CompleteItem, .list = "Spares", .item = "nothing"},  // list made, no item
@@ -84,7 +84,7 @@ TEST_F(NoteOperationsTest, ListOperationsCountWhatChanged) {
   EXPECT_EQ(items("inbox"), "stamps:0:1");
   EXPECT_EQ(items(""), "odd:0:1");
 
-  auto nothing = apply_list_operations(conn(), 1, {}, "Inbox");
+  auto nothing = enrichment::apply_list_operations(conn(), 1, {}, "Inbox");
   ASSERT_TRUE(nothing);
   EXPECT_EQ(*nothing, 0u);
 }
@@ -92,7 +92,7 @@ TEST_F(NoteOperationsTest, ListOperationsCountWhatChanged) {
 TEST_F(NoteOperationsTest, TheFirstRepositoryErrorEndsTheRun) {
   exec("CREATE TRIGGER refuse_boom BEFORE INSERT ON list_items WHEN NEW.text = 'boom' "
        "BEGIN SELECT RAISE(ABORT, 'boom refused'); END;");
-  auto r = apply_list_operations(conn(), std::nullopt,
+  auto r = enrichment::apply_list_operations(conn(), std::nullopt,
                                  {{.action = ListOperationAction::AddItem, .list = "errands", .item = "one"},
                                   {.action = ListOperationAction::AddItem, .list = "errands", .item = "boom"},
                                   {.action = ListOperationAction::AddItem, .list = "errands", .item = "three"}},
@@ -117,7 +117,7 @@ TEST_F(NoteOperationsTest, ProjectResultsApplyOnlyAboveTheirThresholds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(should_apply_project_operations(c.result), c.applies);
+    EXPECT_EQ(enrichment::should_apply_project_operations(c.result), c.applies);
   }
 }
 
@@ -173,7 +173,7 @@ class ProjectGateTest : public NoteOperationsTest {
         app.clock);
   }
   void mine(std::string_view transcript) {
-    mine_project_operations({.conn = conn(),
+    enrichment::mine_project_operations({.conn = conn(),
                              .owner_key = kOperationsOwner,
                              .user_id = 1,
                              .note_id = 1,
@@ -218,4 +218,4 @@ TEST_F(ProjectGateTest, APrivacyChangeDuringDetectionSpendsTheUnitButAppliesNoth
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -11,7 +11,7 @@
 #include "support/fitness_app_test.h"
 #include "orlix/core/testing/log_capture.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
 class NoteTagsAndFactsTest : public orlix::testing::FitnessAppTest {
@@ -50,7 +50,7 @@ TEST_F(NoteTagsAndFactsTest, TagsFollowTheConfidentProposals) {
     const char* name;
     std::vector<std::string> linked;
     std::vector<ai::Tag> proposed;
-    TagSyncCounts counts;
+    enrichment::TagSyncCounts counts;
     std::vector<std::string> after;
   } cases[] = {
       {"Work matches a linked \"work \"", {"work "}, {{.name = "Work", .confidence = 0.9F}}, {0, 0}, {"work "}},
@@ -72,14 +72,14 @@ TEST_F(NoteTagsAndFactsTest, TagsFollowTheConfidentProposals) {
     SCOPED_TRACE(c.name);
     exec("DELETE FROM note_tags; DELETE FROM tags;");
     link(c.linked);
-    EXPECT_EQ(sync_ai_note_tags(conn(), tags_, 1, c.proposed), c.counts);
+    EXPECT_EQ(enrichment::sync_ai_note_tags(conn(), tags_, 1, c.proposed), c.counts);
     EXPECT_EQ(linked_names(), c.after);
   }
 
   // Of Work and work, the earlier stays linked even when no proposal wants either.
   exec("DELETE FROM note_tags; DELETE FROM tags;");
   link({"Work", "work"});
-  EXPECT_EQ(sync_ai_note_tags(conn(), tags_, 1, {}), (TagSyncCounts{0, 1}));
+  EXPECT_EQ(enrichment::sync_ai_note_tags(conn(), tags_, 1, {}), (enrichment::TagSyncCounts{0, 1}));
   EXPECT_EQ(linked_names(), std::vector<std::string>{"Work"});
 }
 
@@ -88,7 +88,7 @@ TEST_F(NoteTagsAndFactsTest, AFailedReadOfTheLinkedTagsRemovesNothingAndLinksAga
   exec("UPDATE tags SET created_at = 'not a date' WHERE name = 'broken'");
   log::testing::LogCapture logs;
   const std::vector<ai::Tag> proposed{{.name = "fresh", .confidence = 0.9F}};
-  EXPECT_EQ(sync_ai_note_tags(conn(), tags_, 1, proposed), (TagSyncCounts{1, 0}));
+  EXPECT_EQ(enrichment::sync_ai_note_tags(conn(), tags_, 1, proposed), (enrichment::TagSyncCounts{1, 0}));
   bool warned = false;
   for (const auto& line : logs.messages()) warned |= line.starts_with("Failed to fetch existing tags while syncing note 1: ");
   EXPECT_TRUE(warned);
@@ -123,8 +123,8 @@ TEST_F(NoteTagsAndFactsTest, EachWarningNamesTheNoteTheSyncServes) {
       link(c.linked);
       exec(c.arrange);
       log::testing::LogCapture logs;
-      (void)sync_ai_note_tags(conn(), tags_, 1, c.proposed, named);
-      EXPECT_TRUE(logs.has_starting_with(named == TagSyncNote::Note ? c.note_line : c.dictation_line));
+      (void)enrichment::sync_ai_note_tags(conn(), tags_, 1, c.proposed, named);
+      EXPECT_TRUE(logs.has_starting_with(named == enrichment::TagSyncNote::Note ? c.note_line : c.dictation_line));
     }
   }
   exec("DROP TRIGGER IF EXISTS refuse;");
@@ -138,30 +138,30 @@ TEST_F(NoteTagsAndFactsTest, ConfidentFactsBecomeTheCurrentKnowledge) {
                 "(valid_until IS NULL), ' ; ') FROM (SELECT * FROM facts ORDER BY id)");
   };
   const std::vector<ai::FactItem> first{{"car", "color", "blue", 0.6F}, {"bike", "color", "green", 0.59F}};
-  EXPECT_EQ(store_note_facts(conn(), facts, 1, 1, first), 1u);
+  EXPECT_EQ(enrichment::store_note_facts(conn(), facts, 1, 1, first), 1u);
   EXPECT_EQ(rows(), "car|color|blue|1");
 
   const std::vector<ai::FactItem> restated{{"Car ", " Color", " red ", 0.9F}};
-  EXPECT_EQ(store_note_facts(conn(), facts, 1, 1, restated), 1u);
+  EXPECT_EQ(enrichment::store_note_facts(conn(), facts, 1, 1, restated), 1u);
   EXPECT_EQ(rows(), "car|color|blue|0 ; car|color| red |1");
 
   const std::vector<ai::FactItem> same{{"car", "color", " red ", 0.9F}};
-  EXPECT_EQ(store_note_facts(conn(), facts, 1, 1, same), 1u);
+  EXPECT_EQ(enrichment::store_note_facts(conn(), facts, 1, 1, same), 1u);
   EXPECT_EQ(text("SELECT COUNT(*) FROM facts WHERE valid_until IS NULL"), "1");
   EXPECT_EQ(text("SELECT COUNT(*) FROM facts"), "3");
 
   exec("DELETE FROM facts");
   const std::vector<ai::FactItem> two{{"ÉQUIPE", "size", "4", 0.7F}, {"équipe", "SIZE", "5", 0.7F}};
-  EXPECT_EQ(store_note_facts(conn(), facts, 1, 1, two), 2u);
+  EXPECT_EQ(enrichment::store_note_facts(conn(), facts, 1, 1, two), 2u);
   EXPECT_EQ(rows(), "équipe|size|4|0 ; équipe|size|5|1");
   EXPECT_EQ(text("SELECT source_note_id || '|' || source_type || '|' || user_id FROM facts LIMIT 1"),
             "1|transcription|1");
 
   exec("CREATE TRIGGER refuse_facts BEFORE INSERT ON facts BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   const std::vector<ai::FactItem> refused{{"équipe", "size", "6", 0.9F}};
-  EXPECT_EQ(store_note_facts(conn(), facts, 1, 1, refused), 0u);
+  EXPECT_EQ(enrichment::store_note_facts(conn(), facts, 1, 1, refused), 0u);
   EXPECT_EQ(rows(), "équipe|size|4|0 ; équipe|size|5|1") << "the old fact stays current";
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

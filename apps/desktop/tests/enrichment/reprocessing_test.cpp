@@ -302,9 +302,9 @@ TEST_F(ReprocessingTest, AddingAiTagsNeverRemovesNorDuplicatesTheUsersTags) {
                                            {.name = "low", .confidence = 0.49F},
                                            {.name = "   ", .confidence = 0.9F},
                                            {.name = "nan", .confidence = std::numeric_limits<float>::quiet_NaN()}};
-    EXPECT_EQ(commands::add_ai_note_tags(**conn, tags, 1, proposed), 0u);
+    EXPECT_EQ(enrichment::add_ai_note_tags(**conn, tags, 1, proposed), 0u);
     const std::vector<ai::Tag> both = {{.name = "Work", .confidence = 0.5F}, {.name = "work", .confidence = 0.5F}};
-    EXPECT_EQ(commands::add_ai_note_tags(**conn, tags, 2, both), 2u);
+    EXPECT_EQ(enrichment::add_ai_note_tags(**conn, tags, 2, both), 2u);
   }
   EXPECT_EQ(tags_of(1), "WORK");
   EXPECT_EQ(tags_of(2), "Work,work") << "each proposal is compared with the note's earlier tags only";
@@ -599,7 +599,7 @@ TEST_F(RetranscriptionTest, AMergedFileIsPrivateAndGoneWithItsGuard) {
   clips[2].duration_ms = -40;  // a negative stored duration counts as 0
   std::filesystem::path kept;
   {
-    auto merged = commands::build_merged_note_recording_wav(1, clips);
+    auto merged = capture::build_merged_note_recording_wav(1, clips);
     ASSERT_TRUE(merged) << merged.error();
     ASSERT_TRUE(*merged);
     kept = (*merged)->file.path();
@@ -618,11 +618,11 @@ TEST_F(RetranscriptionTest, AMergedFileIsPrivateAndGoneWithItsGuard) {
     EXPECT_EQ(samples[3200], 0x0C0C);
   }
   EXPECT_FALSE(std::filesystem::exists(kept));
-  auto single = commands::build_merged_note_recording_wav(1, std::span(clips).first(1));
+  auto single = capture::build_merged_note_recording_wav(1, std::span(clips).first(1));
   ASSERT_TRUE(single);
   EXPECT_FALSE(*single);
   std::filesystem::remove(clips[2].file_path);
-  auto missing = commands::build_merged_note_recording_wav(1, clips);
+  auto missing = capture::build_merged_note_recording_wav(1, clips);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "Audio file not found: " + clips[2].file_path);
   EXPECT_TRUE(temp_dir_is_empty()) << "a failed merge leaves no partial file";

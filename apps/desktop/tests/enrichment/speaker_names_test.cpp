@@ -8,10 +8,10 @@
 #include "enrichment/note_ai_progress.h"
 #include "platform/testing/recording_event_sink.h"
 
-namespace orlix::commands {
+namespace orlix::enrichment {
 namespace {
 
-std::string outcome(const TextOr<std::string>& r) { return r ? "ok:" + r.value() : "err:" + r.error(); }
+std::string outcome(const records::TextOr<std::string>& r) { return r ? "ok:" + r.value() : "err:" + r.error(); }
 
 TEST(ApplySpeakerNames, OnlyNamedLabelsOfSpeakerLinesChange) {
   const std::map<std::string, std::string> names{{"1", "Alice"}, {"2", "Bob"}};
@@ -43,15 +43,15 @@ TEST(SpeakerNameChecks, IdsAndNames) {
   } ids[] = {{"1234567", "err:Speaker id is invalid."}, {"12a", "err:Speaker id is invalid."},
              {"   ", "err:Speaker id is invalid."},   {" 123456 ", "ok:123456"},
              {"07", "ok:07"}};
-  for (const auto& c : ids) EXPECT_EQ(outcome(checked_speaker_id(c.id)), c.expect) << c.id;
+  for (const auto& c : ids) EXPECT_EQ(outcome(enrichment::checked_speaker_id(c.id)), c.expect) << c.id;
 
   std::string eighty;
   for (int i = 0; i < 80; ++i) eighty += "é";
-  EXPECT_EQ(outcome(checked_speaker_name(eighty)), "ok:" + eighty);
-  EXPECT_EQ(outcome(checked_speaker_name(eighty + "é")), "err:Speaker name must be 80 characters or fewer.");
-  EXPECT_EQ(outcome(checked_speaker_name("Ana\tMaria")), "err:Speaker name must be 80 characters or fewer.");
-  EXPECT_EQ(outcome(checked_speaker_name("Ana\xC2\x85Maria")), "err:Speaker name must be 80 characters or fewer.");
-  EXPECT_EQ(outcome(checked_speaker_name("  Ana  ")), "ok:Ana");
+  EXPECT_EQ(outcome(enrichment::checked_speaker_name(eighty)), "ok:" + eighty);
+  EXPECT_EQ(outcome(enrichment::checked_speaker_name(eighty + "é")), "err:Speaker name must be 80 characters or fewer.");
+  EXPECT_EQ(outcome(enrichment::checked_speaker_name("Ana\tMaria")), "err:Speaker name must be 80 characters or fewer.");
+  EXPECT_EQ(outcome(enrichment::checked_speaker_name("Ana\xC2\x85Maria")), "err:Speaker name must be 80 characters or fewer.");
+  EXPECT_EQ(outcome(enrichment::checked_speaker_name("  Ana  ")), "ok:Ana");
 }
 
 TEST(SpeakerNamesInMetadata, SetRemoveAndRefuse) {
@@ -80,16 +80,16 @@ TEST(SpeakerNamesInMetadata, SetRemoveAndRefuse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(outcome(with_speaker_name(c.metadata, c.id, c.display)), c.expect);
+    EXPECT_EQ(outcome(enrichment::with_speaker_name(c.metadata, c.id, c.display)), c.expect);
   }
 }
 
 TEST(NoteAiProgress, PayloadsAndAFailingSink) {
   platform::testing::RecordingEventSink events;
-  emit_note_ai_progress(events, 42, "analysis", std::nullopt, std::nullopt, "Extracting summary, tags, and actions");
-  emit_note_ai_progress(events, 42, "transcribing", 2, 3, "Clip 2/3");
-  emit_note_ai_progress(events, 42, "completed", std::nullopt, std::nullopt, std::nullopt);
-  emit_note_ai_complete(events, 42);
+  enrichment::emit_note_ai_progress(events, 42, "analysis", std::nullopt, std::nullopt, "Extracting summary, tags, and actions");
+  enrichment::emit_note_ai_progress(events, 42, "transcribing", 2, 3, "Clip 2/3");
+  enrichment::emit_note_ai_progress(events, 42, "completed", std::nullopt, std::nullopt, std::nullopt);
+  enrichment::emit_note_ai_complete(events, 42);
   const auto recorded = events.events();
   ASSERT_EQ(recorded.size(), 4u);
   std::vector<std::string> lines;
@@ -101,10 +101,10 @@ TEST(NoteAiProgress, PayloadsAndAFailingSink) {
                        "note-ai-complete 42"}));
 
   events.set_failing(true);
-  emit_note_ai_progress(events, 42, "failed", std::nullopt, std::nullopt, "boom");  // returns all the same
-  emit_note_ai_complete(events, 42);
+  enrichment::emit_note_ai_progress(events, 42, "failed", std::nullopt, std::nullopt, "boom");  // returns all the same
+  enrichment::emit_note_ai_complete(events, 42);
   EXPECT_EQ(events.attempts(), 6u);
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::enrichment

@@ -220,7 +220,7 @@ TEST(DictationEntryJson, AConfidenceThatIsNoNumberIsWrittenAsNull) {
   db::dictation::Model row{.id = 7, .raw_text = "r", .formatted_text = "f", .content_type = db::ContentType::Sms,
                            .confidence = std::numeric_limits<float>::quiet_NaN(),
                            .created_at = *time::parse_rfc3339("2026-07-19T08:00:00Z")};
-  EXPECT_EQ(json::to_text(commands::dictation_entry_from(row)),
+  EXPECT_EQ(json::to_text(records::dictation_entry_from(row)),
             R"({"id":7,"rawText":"r","formattedText":"f","contentType":"sms","confidence":null,"recipient":null,)"
             R"("subject":null,"language":null,"createdAt":"2026-07-19T08:00:00+00:00","sourceApp":null,)"
             R"("sourceBundleId":null,"pipelineVersion":null,"rulesApplied":null,"model":null})");

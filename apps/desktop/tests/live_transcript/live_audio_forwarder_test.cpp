@@ -70,7 +70,7 @@ TEST(LiveAudioGate, ResamplesToSixteenKilohertz) {
 
 // The forwarder reads only the newest frame: frames published while the sink is busy are skipped.
 TEST(ForwardLiveAudio, TakesTheLatestFrameAndEndsWithTheCapture) {
-  auto [tx, rx] = app::watch_channel<std::optional<audio::CaptureChunk>>(std::nullopt);
+  auto [tx, rx] = contracts::watch_channel<std::optional<audio::CaptureChunk>>(std::nullopt);
   std::vector<std::size_t> lengths;
   std::mutex mu;
   std::condition_variable cv;
@@ -117,7 +117,7 @@ TEST(ForwardLiveAudio, TakesTheLatestFrameAndEndsWithTheCapture) {
 
 TEST(ForwardLiveAudio, EndsOnClosedChannelStopAndRefusingSink) {
   {
-    auto [tx, rx] = app::watch_channel<std::optional<audio::CaptureChunk>>(std::nullopt);
+    auto [tx, rx] = contracts::watch_channel<std::optional<audio::CaptureChunk>>(std::nullopt);
     tx.send(frame(0.5f, true));
     { auto gone = std::move(tx); }
     int blocks = 0;
@@ -126,13 +126,13 @@ TEST(ForwardLiveAudio, EndsOnClosedChannelStopAndRefusingSink) {
     EXPECT_EQ(blocks, 1);  // the frame published before the close still goes
   }
   {
-    auto [tx, rx] = app::watch_channel<std::optional<audio::CaptureChunk>>(std::nullopt);
+    auto [tx, rx] = contracts::watch_channel<std::optional<audio::CaptureChunk>>(std::nullopt);
     tx.send(frame(0.5f, true));
     const auto outcome = forward_live_audio(rx, 16000, {}, [](ForwardedBlock&&) { return false; });
     EXPECT_EQ(outcome.end, LiveAudioEnd::SinkRefused);
   }
   {
-    auto [tx, rx] = app::watch_channel<std::optional<audio::CaptureChunk>>(std::nullopt);
+    auto [tx, rx] = contracts::watch_channel<std::optional<audio::CaptureChunk>>(std::nullopt);
     std::stop_source stop;
     std::thread forwarder([&, rx = rx] {
       EXPECT_EQ(forward_live_audio(rx, 16000, stop.get_token(), [](ForwardedBlock&&) { return true; }).end,

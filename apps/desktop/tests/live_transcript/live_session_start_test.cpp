@@ -231,7 +231,7 @@ TEST_F(LiveSessionStartTest, DestroyingTheSlotReleasesItsSession) {
 }
 
 TEST_F(LiveSessionStartTest, TaskEndsAtItsNextWaitWhenAborted) {
-  auto [tx, rx] = app::watch_channel<int>(0);
+  auto [tx, rx] = contracts::watch_channel<int>(0);
   LiveTask task = LiveTask::spawn(spawn.spawner(), [rx = rx](std::stop_token stop) mutable {
     while (rx.changed(stop)) rx.borrow_and_update();
   });

@@ -22,7 +22,7 @@ using net::WebSocketMessageKind;
 using net::testing::WebSocketTestConnection;
 using stt::testing::FakeGladia;
 
-using FrameSender = app::WatchSender<std::optional<audio::CaptureChunk>>;
+using FrameSender = contracts::WatchSender<std::optional<audio::CaptureChunk>>;
 
 // Waits (spinning, no clock involved) until `done` holds; false after 10 s of real time.
 template <class Pred>

@@ -8,7 +8,7 @@
 #include "orlix/db/bound_query.h"
 #include "support/test_app.h"
 
-namespace orlix::commands::types {
+namespace orlix::notes::types {
 namespace {
 
 class NoteLookupsTest : public ::testing::Test {
@@ -43,26 +43,26 @@ class NoteLookupsTest : public ::testing::Test {
 };
 
 TEST_F(NoteLookupsTest, CountOnlyWhatBelongsToTheNote) {
-  auto tags = fetch_note_tags(*db_, ids_);
+  auto tags = notes::types::fetch_note_tags(*db_, ids_);
   ASSERT_TRUE(tags) << tags.error();
   EXPECT_EQ(tags->size(), 1u);
   auto busy_tags = tags->at(2);
   std::sort(busy_tags.begin(), busy_tags.end());
   EXPECT_EQ(busy_tags, (std::vector<std::string>{"gym", "work"}));
 
-  auto tasks = fetch_action_item_counts(*db_, ids_, 7);
+  auto tasks = notes::types::fetch_action_item_counts(*db_, ids_, 7);
   ASSERT_TRUE(tasks) << tasks.error();
   EXPECT_EQ(*tasks, (std::map<std::int64_t, std::int32_t>{{2, 3}}));  // open, second and completed; not deleted
 
-  auto recordings = fetch_note_recording_counts(*db_, ids_);
+  auto recordings = notes::types::fetch_note_recording_counts(*db_, ids_);
   ASSERT_TRUE(recordings) << recordings.error();
   EXPECT_EQ(*recordings, (std::map<std::int64_t, std::int64_t>{{2, 2}}));
 }
 
 TEST_F(NoteLookupsTest, NoIdsAskNothing) {
-  EXPECT_TRUE(fetch_note_tags(*db_, {})->empty());
-  EXPECT_TRUE(fetch_action_item_counts(*db_, {}, 7)->empty());
-  EXPECT_TRUE(fetch_note_recording_counts(*db_, {})->empty());
+  EXPECT_TRUE(notes::types::fetch_note_tags(*db_, {})->empty());
+  EXPECT_TRUE(notes::types::fetch_action_item_counts(*db_, {}, 7)->empty());
+  EXPECT_TRUE(notes::types::fetch_note_recording_counts(*db_, {})->empty());
 }
 
 TEST_F(NoteLookupsTest, ADatabaseFailureIsItsDisplayText) {
@@ -70,7 +70,7 @@ TEST_F(NoteLookupsTest, ADatabaseFailureIsItsDisplayText) {
     auto conn = db_->acquire();
     ASSERT_TRUE((*conn)->execute_script("DROP TABLE note_recordings;"));
   }
-  auto recordings = fetch_note_recording_counts(*db_, ids_);
+  auto recordings = notes::types::fetch_note_recording_counts(*db_, ids_);
   ASSERT_FALSE(recordings);
   EXPECT_NE(recordings.error().find("note_recordings"), std::string::npos) << recordings.error();
 }
@@ -97,8 +97,8 @@ db::NoteWithData note_row() {
 
 // A note absent from the lookups gets [], 0 and 1, as the callers fill them.
 TEST(NoteResponseJson, MatchesTheGoldenText) {
-  const auto response = note_with_data_to_response(note_row(), {}, 0, 1, "/rec");
-  EXPECT_EQ(note_response_to_json(response),
+  const auto response = notes::types::note_with_data_to_response(note_row(), {}, 0, 1, "/rec");
+  EXPECT_EQ(notes::types::note_response_to_json(response),
             R"({"id":42,"title":"Standup","summary":null,"transcriptionText":"We met.","tags":[],)"
             R"("createdAt":"2025-01-02T03:04:05+00:00","durationMs":-5,"provider":"local","audioPath":"/rec/a.wav",)"
             R"("actionItemCount":0,"recordingCount":1,"noteType":"meeting","metadata":"{\"attendees\":[\"Ada\"]}",)"
@@ -111,7 +111,7 @@ TEST(NoteResponseJson, CarriesMillisecondsAndCounts) {
   row.summary = "Short";
   row.project_id = 9;
   row.processing_error = "boom";
-  const auto json = note_response_to_json(note_with_data_to_response(std::move(row), {"a", "a"}, 3, 2, "/rec"));
+  const auto json = notes::types::note_response_to_json(notes::types::note_with_data_to_response(std::move(row), {"a", "a"}, 3, 2, "/rec"));
   EXPECT_NE(json.find(R"("createdAt":"2025-01-02T03:04:05.250+00:00")"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("summary":"Short")"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("tags":["a","a"])"), std::string::npos) << json;
@@ -127,10 +127,10 @@ TEST(TranscriptResponseJson, MatchesTheGoldenText) {
                                       .duration_ms = 1200,
                                       .segments = {{0, 1200, "Hi.", std::nullopt, 0.5f}},
                                       .provider = "local"};
-  EXPECT_EQ(transcript_response_to_json(transcript),
+  EXPECT_EQ(notes::types::transcript_response_to_json(transcript),
             R"({"text":"Hi.","language":"en","confidence":null,"durationMs":1200,)"
             R"("segments":[{"startMs":0,"endMs":1200,"text":"Hi.","speaker":null,"confidence":0.5}],"provider":"local"})");
 }
 
 }  // namespace
-}  // namespace orlix::commands::types
+}  // namespace orlix::notes::types

@@ -14,7 +14,7 @@
 namespace orlix::notifications {
 namespace {
 
-using commands::NotificationSettings;
+using records::NotificationSettings;
 using platform::testing::ShownNotification;
 
 time::Timestamp at(const char* rfc3339) { return *time::parse_rfc3339(rfc3339); }
@@ -50,12 +50,12 @@ TEST(NotificationSchedule, QuietHours) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.now + std::string(" ") + c.start.value_or("null") + "-" + c.end.value_or("null"));
-    NotificationSettings s;
+    records::NotificationSettings s;
     s.quiet_hours_start = c.start;
     s.quiet_hours_end = c.end;
     EXPECT_EQ(is_within_quiet_hours(at(c.now), std::chrono::seconds(0), s), c.quiet);
   }
-  NotificationSettings s;  // 22:00-08:00
+  records::NotificationSettings s;  // 22:00-08:00
   EXPECT_TRUE(is_within_quiet_hours(at("2025-03-31T20:30:00Z"), std::chrono::hours(2), s)) << "22:30 local";
   EXPECT_FALSE(is_within_quiet_hours(at("2025-03-31T06:30:00Z"), std::chrono::hours(2), s)) << "08:30 local";
 }

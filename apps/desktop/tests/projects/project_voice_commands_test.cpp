@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace orlix::commands {
+namespace orlix::projects {
 namespace {
 
 using projects::extract_quoted_field;
@@ -27,28 +27,28 @@ TEST(ProjectVoiceCommands, QuotedFieldsAreFoundAnywhereAndTrimmed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(extract_quoted_field(c.line, c.key), c.value);
+    EXPECT_EQ(projects::extract_quoted_field(c.line, c.key), c.value);
   }
 }
 
 TEST(ProjectVoiceCommands, CommandLinesNeedTheirPrefixAndRequiredValues) {
   const struct {
     std::string_view line;
-    std::optional<ProjectVoiceCommand> command;
+    std::optional<projects::ProjectVoiceCommand> command;
   } cases[] = {
       {R"(  create_project(name="Website redesign", description="Q3") )",
-       CreateProject{"Website redesign", "Q3"}},
-      {R"(CREATE_PROJECT(name="Alpha"))", CreateProject{"Alpha", std::nullopt}},
-      {R"(create_project(name="Alpha", description=null))", CreateProject{"Alpha", std::nullopt}},
-      {R"(create_project(name="Alpha", description="x", description=null))", CreateProject{"Alpha", std::nullopt}},
+       projects::CreateProject{"Website redesign", "Q3"}},
+      {R"(CREATE_PROJECT(name="Alpha"))", projects::CreateProject{"Alpha", std::nullopt}},
+      {R"(create_project(name="Alpha", description=null))", projects::CreateProject{"Alpha", std::nullopt}},
+      {R"(create_project(name="Alpha", description="x", description=null))", projects::CreateProject{"Alpha", std::nullopt}},
       {R"(create_project(Name="Alpha"))", std::nullopt},
       {R"(- create_project(name="Alpha"))", std::nullopt},
-      {R"(rename_project(from="Site", to="Website"))", RenameProject{"Site", "Website"}},
+      {R"(rename_project(from="Site", to="Website"))", projects::RenameProject{"Site", "Website"}},
       {R"(rename_project(from="Site"))", std::nullopt},
-      {R"(rename_project(from="A", photo="B"))", RenameProject{"A", "B"}},
-      {R"(archive_project(name="market"))", ArchiveProject{"market"}},
+      {R"(rename_project(from="A", photo="B"))", projects::RenameProject{"A", "B"}},
+      {R"(archive_project(name="market"))", projects::ArchiveProject{"market"}},
       {R"(update_project_description(name="Web", description="New copy"))",
-       UpdateProjectDescription{"Web", "New copy"}},
+       projects::UpdateProjectDescription{"Web", "New copy"}},
       {R"(update_project_description(name="Web"))", std::nullopt},
       {"create_project(", std::nullopt},     // 15 bytes, no name
       {"  archive_proj  ", std::nullopt},    // under 15 bytes once trimmed
@@ -57,7 +57,7 @@ TEST(ProjectVoiceCommands, CommandLinesNeedTheirPrefixAndRequiredValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(parse_project_voice_command(c.line), c.command);
+    EXPECT_EQ(projects::parse_project_voice_command(c.line), c.command);
   }
 }
 
@@ -79,15 +79,15 @@ TEST(ProjectVoiceCommands, TheFallbackTakesWhatFollowsACreatePhrase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto commands = fallback_project_voice_commands(c.text);
+    const auto commands = projects::fallback_project_voice_commands(c.text);
     if (!c.name) {
       EXPECT_TRUE(commands.empty());
       continue;
     }
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0], ProjectVoiceCommand(CreateProject{*c.name, std::nullopt}));
+    EXPECT_EQ(commands[0], projects::ProjectVoiceCommand(projects::CreateProject{*c.name, std::nullopt}));
   }
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::projects

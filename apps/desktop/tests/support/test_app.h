@@ -50,7 +50,7 @@ class TestApp {
  public:
   // `audio_factory` replaces the fake factory `audio` (which then stays unused); it must outlive the app.
   // `agent_toml`, when given, is the agent configuration file the state loads at start.
-  explicit TestApp(app::AudioServiceFactory* audio_factory = nullptr,
+  explicit TestApp(contracts::AudioServiceFactory* audio_factory = nullptr,
                    std::optional<std::string> agent_toml = std::nullopt)
       : audio_factory_(audio_factory != nullptr ? audio_factory : &audio), agent_toml_(std::move(agent_toml)) {}
   // A state whose dependencies `customize` completes (a backend client, a clock, live sessions, hooks) after the
@@ -111,7 +111,7 @@ class TestApp {
   }
 
  private:
-  app::AudioServiceFactory* audio_factory_;
+  contracts::AudioServiceFactory* audio_factory_;
   std::optional<std::string> agent_toml_;
   Customize customize_;
 

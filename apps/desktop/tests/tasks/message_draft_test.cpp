@@ -11,7 +11,7 @@
 #include "orlix/ai/testing/language_model_test_client.h"
 #include "support/fitness_app_test.h"
 
-namespace orlix::commands {
+namespace orlix::tasks {
 namespace {
 
 using ai::testing::FakeLanguageModelServer;
@@ -95,4 +95,4 @@ TEST_F(MessageDraftTest, ATextMessageGoesToThePhoneWithoutSubject) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::tasks

@@ -9,7 +9,7 @@
 #include "workouts/workout_voice.h"
 #include "orlix/json/convert.h"
 
-namespace orlix::commands {
+namespace orlix::workouts {
 namespace {
 
 std::string repeat(std::string_view piece, int times) {
@@ -31,9 +31,9 @@ std::string rows_of(int count, std::string_view row) {
 }
 
 std::string convert(const std::string& input_json) {
-  auto input = json::from_text<SaveNoteWorkoutInput>(input_json);
+  auto input = json::from_text<workouts::SaveNoteWorkoutInput>(input_json);
   if (!input) return "unreadable: " + input.error().to_string();
-  auto workout = workout_data_from_editor(*input);
+  auto workout = workouts::workout_data_from_editor(*input);
   return workout ? "ok:" + json::to_text(*workout) : "err:" + workout.error();
 }
 
@@ -119,9 +119,9 @@ TEST(WorkoutEditor, ChecksAndConvertsTheForm) {
 }
 
 TEST(WorkoutEditor, EffortKeysGiveTheirValues) {
-  auto input = json::from_text<SaveNoteWorkoutInput>(form("[" + kSquat + "]", "[]", R"(,"perceived_effort":" hard ")"));
+  auto input = json::from_text<workouts::SaveNoteWorkoutInput>(form("[" + kSquat + "]", "[]", R"(,"perceived_effort":" hard ")"));
   ASSERT_TRUE(input.has_value());
-  auto workout = workout_data_from_editor(*input);
+  auto workout = workouts::workout_data_from_editor(*input);
   ASSERT_TRUE(workout.has_value());
   EXPECT_EQ(workout->perceived_effort, ai::PerceivedEffort::Hard);
 }
@@ -139,13 +139,13 @@ TEST(WorkoutVoice, StripsSpokenStartAndStopWords) {
   };
   for (const auto& [transcript, expect] : cases) {
     SCOPED_TRACE(transcript);
-    EXPECT_EQ(normalize_workout_voice_transcript(transcript), expect);
+    EXPECT_EQ(workouts::normalize_workout_voice_transcript(transcript), expect);
   }
-  EXPECT_EQ(normalize_voice_token("«Arrêt!»"), "arrêt");
-  EXPECT_EQ(normalize_voice_token("'l’eau'"), "'l’eau'");
-  EXPECT_EQ(normalize_voice_token("--"), "");
-  EXPECT_TRUE(is_voice_control_token("terminées"));
-  EXPECT_FALSE(is_voice_control_token("Stop"));
+  EXPECT_EQ(workouts::normalize_voice_token("«Arrêt!»"), "arrêt");
+  EXPECT_EQ(workouts::normalize_voice_token("'l’eau'"), "'l’eau'");
+  EXPECT_EQ(workouts::normalize_voice_token("--"), "");
+  EXPECT_TRUE(workouts::is_voice_control_token("terminées"));
+  EXPECT_FALSE(workouts::is_voice_control_token("Stop"));
 }
 
 TEST(WorkoutVoice, WarmUpWordsFoldOnlyAsciiLetters) {
@@ -153,14 +153,14 @@ TEST(WorkoutVoice, WarmUpWordsFoldOnlyAsciiLetters) {
       {"Warm-up", true},       {"WARMUP set", true},  {"échauffement", true}, {"ECHAUFFEMENT", true},
       {"Échauffement", false}, {"warm up", false},    {"", false},
   };
-  for (const auto& [text, expect] : cases) EXPECT_EQ(is_warmup_text(text), expect) << text;
+  for (const auto& [text, expect] : cases) EXPECT_EQ(workouts::is_warmup_text(text), expect) << text;
 }
 
 std::string preview(std::string_view workout_json) {
   auto workout = json::from_text<ai::WorkoutData>(workout_json);
   EXPECT_TRUE(workout.has_value()) << workout_json;
   std::string out;
-  for (const auto& set : parsed_sets_from_workout_data(*workout)) {
+  for (const auto& set : workouts::parsed_sets_from_workout_data(*workout)) {
     out += (out.empty() ? "" : " ") + set.exercise + (set.is_warmup ? "!" : "") + "@" +
            std::to_string(static_cast<int>(set.confidence * 100 + 0.5F));
   }
@@ -176,7 +176,7 @@ TEST(WorkoutVoice, PreviewsBlocksRoundAfterRoundBeforeExercises) {
             "Zzyx!@88 Zzyx!@88");
   auto count = [](std::string_view json_text) {
     auto workout = json::from_text<ai::WorkoutData>(json_text);
-    return workout ? parsed_sets_from_workout_data(*workout).size() : 0U;
+    return workout ? workouts::parsed_sets_from_workout_data(*workout).size() : 0U;
   };
   EXPECT_EQ(count(R"({"exercises":[{"name":"Zzyx","sets":40}]})"), 20U);
   EXPECT_EQ(count(R"({"exercises":[{"name":"Zzyx","sets":0}]})"), 1U);
@@ -187,4 +187,4 @@ TEST(WorkoutVoice, PreviewsBlocksRoundAfterRoundBeforeExercises) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::workouts

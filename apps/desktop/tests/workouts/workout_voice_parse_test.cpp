@@ -116,8 +116,8 @@ TEST_F(WorkoutVoiceParse, OnlyTheFirstCharactersOfAnUnspokenLengthAreRead) {
   EXPECT_EQ(parse(word).size(), 0u);
   const auto requests = backend_.requests(kExtract);
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_NE(requests[0].body.find(std::string(commands::kWorkoutVoiceMaxChars, 'a')), std::string::npos);
-  EXPECT_EQ(requests[0].body.find(std::string(commands::kWorkoutVoiceMaxChars + 1, 'a')), std::string::npos);
+  EXPECT_NE(requests[0].body.find(std::string(workouts::kWorkoutVoiceMaxChars, 'a')), std::string::npos);
+  EXPECT_EQ(requests[0].body.find(std::string(workouts::kWorkoutVoiceMaxChars + 1, 'a')), std::string::npos);
 }
 
 TEST_F(WorkoutVoiceParse, AnUnusableOrFailedExtractionFallsBackToTheParser) {

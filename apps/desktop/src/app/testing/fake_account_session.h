@@ -4,11 +4,11 @@
 #include <mutex>
 #include <string>
 
-#include "app/account_session.h"
+#include "contracts/account_session.h"
 
 namespace orlix::app::testing {
 
-class FakeAccountSession : public AccountSession {
+class FakeAccountSession : public contracts::AccountSession {
  public:
   std::string local_owner_key() const override {
     std::lock_guard lock(mu_);
@@ -27,7 +27,7 @@ class FakeAccountSession : public AccountSession {
 
  private:
   mutable std::mutex mu_;
-  std::string owner_key_ = kSignedOutOwnerKey;
+  std::string owner_key_ = contracts::kSignedOutOwnerKey;
   std::uint64_t generation_ = 0;
 };
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/audio_service.h"
+#include "contracts/audio_service.h"
 #include "orlix/audio/engine/microphone_engine.h"
 
 namespace orlix::app::testing {
@@ -30,7 +30,7 @@ namespace orlix::app::testing {
 struct FakeCaptureStart {
   std::string owner_key;
   std::string source;
-  CaptureMode mode = CaptureMode::MicOnly;
+  contracts::CaptureMode mode = contracts::CaptureMode::MicOnly;
 };
 
 // Writes a 16-bit PCM WAV of `samples` at `rate_hz`, one channel.
@@ -55,9 +55,9 @@ inline void write_test_wav(const std::filesystem::path& path, const std::vector<
   out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(bytes));
 }
 
-class FakeAudioService : public AudioService, public std::enable_shared_from_this<FakeAudioService> {
+class FakeAudioService : public contracts::AudioService, public std::enable_shared_from_this<FakeAudioService> {
  public:
-  explicit FakeAudioService(AudioServiceConfig config, std::filesystem::path recordings_dir = {})
+  explicit FakeAudioService(contracts::AudioServiceConfig config, std::filesystem::path recordings_dir = {})
       : config_(std::move(config)), recordings_dir_(std::move(recordings_dir)) {}
 
   bool capture_in_progress() const override { return capturing_.load() || capture_active() || finalizing() || operation_in_progress(); }
@@ -66,7 +66,7 @@ class FakeAudioService : public AudioService, public std::enable_shared_from_thi
   bool operation_in_progress() const override { return claimed_.load(std::memory_order_acquire); }
   std::uint64_t capture_generation() const override { return generation_.load(std::memory_order_acquire); }
 
-  Status start(std::string_view owner_key, std::string_view source, CaptureMode mode) override {
+  Status start(std::string_view owner_key, std::string_view source, contracts::CaptureMode mode) override {
     std::lock_guard lock(mu_);
     if (start_error_) return *start_error_;
     if (capture_in_progress()) return error::Error::audio("Audio capture is already active or finalizing");
@@ -76,12 +76,12 @@ class FakeAudioService : public AudioService, public std::enable_shared_from_thi
     return ok();
   }
 
-  Result<std::unique_ptr<RecordingOperationClaim>> begin_recording_operation(std::string_view op) override {
+  Result<std::unique_ptr<contracts::RecordingOperationClaim>> begin_recording_operation(std::string_view op) override {
     bool expected = false;
     if (!claimed_.compare_exchange_strong(expected, true)) {
       return error::Error::audio("Recording " + std::string(op) + " already in progress");
     }
-    if (capture_active()) return std::unique_ptr<RecordingOperationClaim>(new Claim(shared_from_this()));
+    if (capture_active()) return std::unique_ptr<contracts::RecordingOperationClaim>(new Claim(shared_from_this()));
     claimed_ = false;
     return error::Error::audio("No active recording");
   }
@@ -128,14 +128,14 @@ class FakeAudioService : public AudioService, public std::enable_shared_from_thi
   Status pause() override { return set_paused(true); }
   Status resume() override { return set_paused(false); }
 
-  WatchReceiver<InputSamples> input_samples() const override { return input_.subscribe(); }
+  contracts::WatchReceiver<contracts::InputSamples> input_samples() const override { return input_.subscribe(); }
   Status prewarm_input() override {
     ++prewarms_;
     std::lock_guard lock(mu_);
     if (prewarm_error_) return *prewarm_error_;
     return ok();
   }
-  WatchReceiver<std::optional<audio::CaptureChunk>> chunks() const override { return frames_.subscribe(); }
+  contracts::WatchReceiver<std::optional<audio::CaptureChunk>> chunks() const override { return frames_.subscribe(); }
   Result<std::uint32_t> sample_rate() override {
     std::lock_guard lock(mu_);
     if (sample_rate_error_) return *sample_rate_error_;
@@ -143,7 +143,7 @@ class FakeAudioService : public AudioService, public std::enable_shared_from_thi
   }
 
   // --- what the test scripts ---
-  const AudioServiceConfig& config() const { return config_; }
+  const contracts::AudioServiceConfig& config() const { return config_; }
   // A capture-in-progress flag of its own, for tests of the state that need no capture.
   void set_capturing(bool on) { capturing_ = on; }
   void set_finalizing(bool on) { finalizing_ = on; }
@@ -210,7 +210,7 @@ class FakeAudioService : public AudioService, public std::enable_shared_from_thi
     }
     stop_released_.notify_all();
   }
-  void send_input_samples(InputSamples samples) { input_.send(std::move(samples)); }
+  void send_input_samples(contracts::InputSamples samples) { input_.send(std::move(samples)); }
   // What the live frames carry next (a capture's first chunk, for instance).
   void send_chunk(std::optional<audio::CaptureChunk> chunk) { frames_.send(std::move(chunk)); }
   // Ends the capture as the audio thread would without a stop (the recording flag falls).
@@ -234,7 +234,7 @@ class FakeAudioService : public AudioService, public std::enable_shared_from_thi
     return ok();
   }
 
-  class Claim final : public RecordingOperationClaim {
+  class Claim final : public contracts::RecordingOperationClaim {
    public:
     explicit Claim(std::shared_ptr<FakeAudioService> service) : service_(std::move(service)) {}
     ~Claim() override { service_->claimed_ = false; }
@@ -243,7 +243,7 @@ class FakeAudioService : public AudioService, public std::enable_shared_from_thi
     std::shared_ptr<FakeAudioService> service_;
   };
 
-  AudioServiceConfig config_;
+  contracts::AudioServiceConfig config_;
   std::filesystem::path recordings_dir_;
   std::atomic<bool> capturing_{false};
   std::atomic<bool> active_{false};
@@ -270,20 +270,20 @@ class FakeAudioService : public AudioService, public std::enable_shared_from_thi
   bool stop_hold_ = false;
   int stops_ = 0;
   std::vector<FakeCaptureStart> starts_;
-  WatchSender<std::optional<audio::CaptureChunk>> frames_{std::nullopt};
-  WatchSender<InputSamples> input_{std::nullopt};
+  contracts::WatchSender<std::optional<audio::CaptureChunk>> frames_{std::nullopt};
+  contracts::WatchSender<contracts::InputSamples> input_{std::nullopt};
 };
 
-class FakeAudioServiceFactory : public AudioServiceFactory {
+class FakeAudioServiceFactory : public contracts::AudioServiceFactory {
  public:
-  Result<std::shared_ptr<AudioService>> create(const AudioServiceConfig& config,
+  Result<std::shared_ptr<contracts::AudioService>> create(const contracts::AudioServiceConfig& config,
                                                const std::filesystem::path& recordings_dir) override {
     std::lock_guard lock(mu_);
     requested_.push_back(config);
     if (failing_) return error::Error::audio("No input device");
     auto service = std::make_shared<FakeAudioService>(config, recordings_dir);
     created_.push_back(service);
-    return std::shared_ptr<AudioService>(service);
+    return std::shared_ptr<contracts::AudioService>(service);
   }
 
   Result<std::vector<std::string>> list_input_devices() override {
@@ -299,7 +299,7 @@ class FakeAudioServiceFactory : public AudioServiceFactory {
     std::lock_guard lock(mu_);
     devices_ = std::move(devices);
   }
-  std::vector<AudioServiceConfig> requested() const {
+  std::vector<contracts::AudioServiceConfig> requested() const {
     std::lock_guard lock(mu_);
     return requested_;
   }
@@ -311,7 +311,7 @@ class FakeAudioServiceFactory : public AudioServiceFactory {
 
  private:
   mutable std::mutex mu_;
-  std::vector<AudioServiceConfig> requested_;
+  std::vector<contracts::AudioServiceConfig> requested_;
   std::vector<std::shared_ptr<FakeAudioService>> created_;
   bool failing_ = false;
   Result<std::vector<std::string>> devices_ = std::vector<std::string>{"Built-in Microphone", "USB Mic"};

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "app/live_transcription.h"
+#include "contracts/live_transcription.h"
 
 namespace orlix::app::testing {
 
@@ -36,7 +36,7 @@ class AbortGate {
   bool held_ = false;
 };
 
-class CountingCloudLiveTranscription final : public CloudLiveTranscription {
+class CountingCloudLiveTranscription final : public contracts::CloudLiveTranscription {
  public:
   void start_session() { active_ = true; }
   bool active() const { return active_; }
@@ -57,11 +57,11 @@ class CountingCloudLiveTranscription final : public CloudLiveTranscription {
   std::atomic<int> sessions_aborted_{0};
 };
 
-class CountingDirectLiveTranscription final : public DirectLiveTranscription {
+class CountingDirectLiveTranscription final : public contracts::DirectLiveTranscription {
  public:
   void start_session() { active_ = true; }
   bool active() const { return active_; }
-  std::unique_ptr<LiveTranscriptionStop> take_active() override {
+  std::unique_ptr<contracts::LiveTranscriptionStop> take_active() override {
     ++take_calls_;
     if (!active_.exchange(false)) return nullptr;
     return std::make_unique<Stop>(stopped_);
@@ -70,7 +70,7 @@ class CountingDirectLiveTranscription final : public DirectLiveTranscription {
   int sessions_stopped() const { return stopped_; }
 
  private:
-  class Stop final : public LiveTranscriptionStop {
+  class Stop final : public contracts::LiveTranscriptionStop {
    public:
     explicit Stop(std::atomic<int>& stopped) : stopped_(stopped) {}
     ~Stop() override { ++stopped_; }
@@ -86,7 +86,7 @@ class CountingDirectLiveTranscription final : public DirectLiveTranscription {
 
 // A direct slot whose session answers the final text the test scripted: a text, an error, or nothing until the
 // test calls release() (a session that never answers). Counts takes and the stop handles destroyed.
-class ScriptedDirectLiveTranscription final : public DirectLiveTranscription {
+class ScriptedDirectLiveTranscription final : public contracts::DirectLiveTranscription {
  public:
   void start_session(Result<std::string> final_text) {
     std::lock_guard lock(state_->mu);
@@ -109,7 +109,7 @@ class ScriptedDirectLiveTranscription final : public DirectLiveTranscription {
   }
   // While held, take_active() waits until released.
   void hold_takes(bool on) { gate_.hold(on); }
-  std::unique_ptr<LiveTranscriptionStop> take_active() override {
+  std::unique_ptr<contracts::LiveTranscriptionStop> take_active() override {
     gate_.pass();
     std::lock_guard lock(state_->mu);
     ++state_->takes;
@@ -136,7 +136,7 @@ class ScriptedDirectLiveTranscription final : public DirectLiveTranscription {
     int takes = 0;
     int dropped = 0;
   };
-  class Stop final : public LiveTranscriptionStop {
+  class Stop final : public contracts::LiveTranscriptionStop {
    public:
     explicit Stop(std::shared_ptr<State> state) : state_(std::move(state)) {}
     ~Stop() override {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/live_session_starter.h"
-#include "app/live_transcription.h"
+#include "contracts/live_session_starter.h"
+#include "contracts/live_transcription.h"
 #include "orlix/audio/engine/microphone_engine.h"
 #include "orlix/core/error.h"
 
@@ -21,7 +21,7 @@ namespace orlix::app::testing {
 
 // A direct manager that opens sessions only when the test lets it: each opening waits while held, then takes
 // the slot unless another session holds it, and answers its sequence number or the scripted error.
-class HeldLiveManager final : public DirectLiveTranscription, public LiveSessionStarter {
+class HeldLiveManager final : public contracts::DirectLiveTranscription, public contracts::LiveSessionStarter {
  public:
   void hold(bool on) {
     {
@@ -46,7 +46,7 @@ class HeldLiveManager final : public DirectLiveTranscription, public LiveSession
   }
 
   Result<std::uint64_t> start_with_vocabulary_owned(std::vector<std::string> vocabulary,
-                                                    WatchReceiver<std::optional<audio::CaptureChunk>>,
+                                                    contracts::WatchReceiver<std::optional<audio::CaptureChunk>>,
                                                     std::uint32_t) override {
     std::unique_lock lock(mu_);
     const std::uint64_t sequence = ++sequence_;
@@ -64,7 +64,7 @@ class HeldLiveManager final : public DirectLiveTranscription, public LiveSession
     active_ = 0;
     return true;
   }
-  std::unique_ptr<LiveTranscriptionStop> take_active() override {
+  std::unique_ptr<contracts::LiveTranscriptionStop> take_active() override {
     std::lock_guard lock(mu_);
     active_ = 0;
     return nullptr;

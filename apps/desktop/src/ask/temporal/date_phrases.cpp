@@ -9,7 +9,7 @@
 #include "orlix/core/lowercase.h"
 #include "orlix/core/utf8.h"
 
-namespace orlix::commands::temporal {
+namespace orlix::ask::temporal {
 namespace {
 
 using Tokens = std::vector<std::string_view>;
@@ -71,9 +71,9 @@ std::string normalize_temporal_text(std::string_view text) {
 }
 
 bool contains_phrase(std::string_view text, std::string_view phrase) {
-  const Tokens needle = alphanumeric_tokens(phrase);
+  const Tokens needle = records::alphanumeric_tokens(phrase);
   if (needle.empty()) return false;
-  const Tokens haystack = alphanumeric_tokens(text);
+  const Tokens haystack = records::alphanumeric_tokens(text);
   return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }
 
@@ -99,7 +99,7 @@ std::optional<unsigned> month_from_name(std::string_view token) {
 }
 
 std::optional<unsigned> find_month(std::string_view text) {
-  const Tokens tokens = alphanumeric_tokens(text);
+  const Tokens tokens = records::alphanumeric_tokens(text);
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const std::optional<unsigned> month = month_from_name(tokens[i]);
     if (!month) continue;
@@ -127,7 +127,7 @@ std::optional<unsigned> parse_day_token(std::string_view token) {
 }
 
 std::optional<unsigned> find_day_near_month(std::string_view text, unsigned month) {
-  const Tokens tokens = alphanumeric_tokens(text);
+  const Tokens tokens = records::alphanumeric_tokens(text);
   const auto day_at = [&](std::size_t i) { return parse_day_token(tokens[i]); };
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (month_from_name(tokens[i]) != month) continue;
@@ -148,14 +148,14 @@ std::optional<unsigned> find_day_near_month(std::string_view text, unsigned mont
 }
 
 std::optional<int> find_year(std::string_view text) {
-  for (const std::string_view token : alphanumeric_tokens(text)) {
+  for (const std::string_view token : records::alphanumeric_tokens(text)) {
     if (auto year = year_from_token(token)) return year;
   }
   return std::nullopt;
 }
 
 std::optional<unsigned> find_article_day(std::string_view text) {
-  const Tokens tokens = alphanumeric_tokens(text);
+  const Tokens tokens = records::alphanumeric_tokens(text);
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
     if (tokens[i] != "le" && tokens[i] != "du" && tokens[i] != "the") continue;
     if (auto day = parse_day_token(tokens[i + 1])) return day;
@@ -163,4 +163,4 @@ std::optional<unsigned> find_article_day(std::string_view text) {
   return std::nullopt;
 }
 
-}  // namespace orlix::commands::temporal
+}  // namespace orlix::ask::temporal

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace orlix::commands::temporal {
+namespace orlix::ask::temporal {
 
 // Full Unicode lower-casing, "’" made "'", and é è ê ë, à â ä, ô ö, ù û ü, î ï folded to their plain vowel.
 // Nothing else changes ("ç" stays).
@@ -41,4 +41,4 @@ std::optional<int> find_year(std::string_view text);
 // The day of the first "le", "du" or "the" followed by a day token ("le 12", "du 3", "on the 5th").
 std::optional<unsigned> find_article_day(std::string_view text);
 
-}  // namespace orlix::commands::temporal
+}  // namespace orlix::ask::temporal

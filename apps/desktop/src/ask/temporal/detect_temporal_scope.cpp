@@ -8,7 +8,7 @@
 #include "ask/temporal/local_days.h"
 #include "orlix/core/local_time.h"
 
-namespace orlix::commands::temporal {
+namespace orlix::ask::temporal {
 namespace {
 
 using std::chrono::days;
@@ -117,4 +117,4 @@ std::optional<TemporalScope> detect_temporal_scope(std::string_view input, Times
   return std::nullopt;
 }
 
-}  // namespace orlix::commands::temporal
+}  // namespace orlix::ask::temporal

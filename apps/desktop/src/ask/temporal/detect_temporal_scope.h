@@ -14,8 +14,8 @@
 #include "ask/temporal/temporal_scope.h"
 #include "orlix/core/timestamp.h"
 
-namespace orlix::commands::temporal {
+namespace orlix::ask::temporal {
 
 std::optional<TemporalScope> detect_temporal_scope(std::string_view text, time::Timestamp reference);
 
-}  // namespace orlix::commands::temporal
+}  // namespace orlix::ask::temporal

@@ -4,7 +4,7 @@
 
 #include "orlix/core/local_time.h"
 
-namespace orlix::commands::temporal {
+namespace orlix::ask::temporal {
 
 std::optional<time::Timestamp> local_day_start(time::Date date) { return time::local_midnight(date); }
 
@@ -16,4 +16,4 @@ std::optional<time::Timestamp> local_day_start_days_ago(time::Timestamp referenc
   return local_day_start(time::Date{std::chrono::sys_days(time::local_date(reference)) - std::chrono::days(days)});
 }
 
-}  // namespace orlix::commands::temporal
+}  // namespace orlix::ask::temporal

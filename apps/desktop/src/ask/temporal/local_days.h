@@ -10,7 +10,7 @@
 
 #include "orlix/core/timestamp.h"
 
-namespace orlix::commands::temporal {
+namespace orlix::ask::temporal {
 
 // The instant of `date`'s local midnight; none when the clocks skipped it.
 std::optional<time::Timestamp> local_day_start(time::Date date);
@@ -22,4 +22,4 @@ time::Timestamp local_day_end(time::Timestamp instant);
 // The local midnight that begins the local date `days` before `reference`'s local date; none when skipped.
 std::optional<time::Timestamp> local_day_start_days_ago(time::Timestamp reference, int days);
 
-}  // namespace orlix::commands::temporal
+}  // namespace orlix::ask::temporal

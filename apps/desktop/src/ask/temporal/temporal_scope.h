@@ -6,7 +6,7 @@
 
 #include "orlix/core/timestamp.h"
 
-namespace orlix::commands::temporal {
+namespace orlix::ask::temporal {
 
 struct TemporalScope {
   // One of "day_before_yesterday", "yesterday", "today", "this_week", "last_week", "last_seven_days",
@@ -17,4 +17,4 @@ struct TemporalScope {
   friend bool operator==(const TemporalScope&, const TemporalScope&) = default;
 };
 
-}  // namespace orlix::commands::temporal
+}  // namespace orlix::ask::temporal

@@ -6,7 +6,7 @@
 
 #include "orlix/json/testing/read_case.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 namespace {
 
 using json::testing::ReadCase;
@@ -69,4 +69,4 @@ const ReadCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Inputs, AddSetInputRead, ::testing::ValuesIn(kCases), json::testing::case_name);
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::records

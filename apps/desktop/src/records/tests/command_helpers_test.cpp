@@ -14,7 +14,7 @@
 #include "records/sync_conflict_listing.h"
 #include "orlix/json/convert.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 namespace {
 
 using namespace std::chrono_literals;
@@ -232,4 +232,4 @@ TEST(SyncConflictListing, StoredDocument) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -7,7 +7,7 @@
 
 #include "orlix/core/testing/comma_decimal_locale.h"
 
-namespace orlix::commands::exports {
+namespace orlix::records::exports {
 namespace {
 
 TEST(CsvFields, EscapeQuotesOnlyCommasQuotesAndLineBreaks) {
@@ -66,4 +66,4 @@ TEST(CsvFields, DecimalsAreWrittenWithAPointUnderACommaDecimalLocale) {
 }
 
 }  // namespace
-}  // namespace orlix::commands::exports
+}  // namespace orlix::records::exports

@@ -8,7 +8,7 @@
 
 #include "orlix/json/convert.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 namespace {
 
 using namespace std::chrono_literals;
@@ -81,4 +81,4 @@ TEST(FitnessResponses, PersonalRecordsUseTheExportNames) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -13,7 +13,7 @@
 #include "records/reply_body.h"
 #include "records/template_response.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 namespace {
 
 using namespace std::chrono_literals;
@@ -143,4 +143,4 @@ TEST(TemplateRecords, FieldsAreReadAsAStrictArrayOfTexts) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::records

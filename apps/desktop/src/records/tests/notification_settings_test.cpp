@@ -4,7 +4,7 @@
 
 #include "orlix/json/testing/read_case.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 namespace {
 
 using json::testing::ReadCase;
@@ -76,4 +76,4 @@ const ReadCase kNotificationSettingsCases[] = {
 INSTANTIATE_TEST_SUITE_P(Settings, NotificationSettingsRead, ::testing::ValuesIn(kNotificationSettingsCases), json::testing::case_name);
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -8,7 +8,7 @@
 #include "records/project_records.h"
 #include "records/reply_body.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 namespace {
 
 using namespace std::chrono_literals;
@@ -55,4 +55,4 @@ TEST(ProjectRecords, StatusAndHealthWordsAreComparedWholeInAnyCase) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-namespace orlix::commands {
+namespace orlix::records {
 namespace {
 
 using namespace std::chrono_literals;
@@ -28,4 +28,4 @@ TEST(RecordFingerprint, WorkoutSetVectors) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::records

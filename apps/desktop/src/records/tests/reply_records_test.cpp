@@ -15,7 +15,7 @@
 #include "records/set_response.h"
 #include "orlix/json/writer.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 namespace {
 
 using namespace std::chrono_literals;
@@ -26,16 +26,16 @@ struct FakeTranscript {
 };
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::records
 
 template <>
-struct orlix::json::Record<orlix::commands::FakeTranscript> {
-  using T = orlix::commands::FakeTranscript;
+struct orlix::json::Record<orlix::records::FakeTranscript> {
+  using T = orlix::records::FakeTranscript;
   static constexpr std::string_view name = "FakeTranscript";
   static constexpr auto fields = std::tuple{required("text", &T::text)};
 };
 
-namespace orlix::commands {
+namespace orlix::records {
 namespace {
 
 RecentBriefingResponse full_briefing() {
@@ -143,4 +143,4 @@ TEST(ReplyRecordsText, ListResponseTimesUsePlusZeroOffset) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::records

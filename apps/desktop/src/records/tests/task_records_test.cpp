@@ -11,7 +11,7 @@
 #include "records/task_parsers.h"
 #include "records/task_response.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 namespace {
 
 using namespace std::chrono_literals;
@@ -196,4 +196,4 @@ const ReadCase kInputCases[] = {
 INSTANTIATE_TEST_SUITE_P(Tasks, TaskInputRead, ::testing::ValuesIn(kInputCases), json::testing::case_name);
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::records

@@ -8,7 +8,7 @@
 
 #include "orlix/core/testing/comma_decimal_locale.h"
 
-namespace orlix::commands {
+namespace orlix::records {
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -130,4 +130,4 @@ TEST(TextHelpers, DiffersIgnoringAsciiCase) {
 }
 
 }  // namespace
-}  // namespace orlix::commands
+}  // namespace orlix::records

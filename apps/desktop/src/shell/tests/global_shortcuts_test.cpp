@@ -183,7 +183,7 @@ TEST(GlobalShortcutsTest, EscapeIsHeldExactlyWhileTheCaptureBookkeepingSaysACapt
   keyboard::HotkeySlot slot;
   GlobalShortcuts shortcuts(service, events, slot);
   shortcuts.register_all();
-  app::CaptureCoordinator capture(std::make_shared<app::SignedOutSession>(), time::system_clock(),
+  app::CaptureCoordinator capture(std::make_shared<contracts::SignedOutSession>(), time::system_clock(),
                                   time::system_steady_clock());
   hold_cancel_while_capturing(shortcuts, capture);
   EXPECT_FALSE(service.is_registered("Escape")) << "nothing runs at start";

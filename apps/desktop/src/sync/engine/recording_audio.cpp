@@ -114,9 +114,9 @@ EngineResult<void> delete_local_recording_audio(const app::AppState& state, std:
   if (!recording) return recording.error();
   if (!text::trim_white_space(recording->file_path).empty()) {
     // Rows arrive through sync as well: only a file of the recordings folder is ever removed.
-    const auto removal = commands::remove_recording_file(recording->file_path, state.recordings_dir());
-    if (removal.outcome == commands::RecordingRemoval::Outcome::Outside ||
-        removal.outcome == commands::RecordingRemoval::Outcome::Failed) {
+    const auto removal = capture::remove_recording_file(recording->file_path, state.recordings_dir());
+    if (removal.outcome == capture::RecordingRemoval::Outcome::Outside ||
+        removal.outcome == capture::RecordingRemoval::Outcome::Failed) {
       return audio_error(AssetTransferError::Kind::Io);
     }
   }

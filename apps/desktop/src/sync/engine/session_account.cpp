@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/account_session.h"
+#include "contracts/account_session.h"
 #include "app/app_state.h"
 #include "auth_store/auth_store.h"
 
@@ -16,7 +16,7 @@ EngineResult<void> ensure_session_generation(const app::AppState& state, std::ui
 EngineResult<SyncAccount> signed_in_sync_account(const app::AppState& state, std::uint64_t expected_generation) {
   const auth::AuthStore& store = *state.auth_store();
   std::string owner_key = store.local_owner_key();
-  if (owner_key == app::kSignedOutOwnerKey) return SyncEngineError(SyncEngineError::Kind::NotAuthenticated);
+  if (owner_key == contracts::kSignedOutOwnerKey) return SyncEngineError(SyncEngineError::Kind::NotAuthenticated);
   if (store.clerk_session_generation() != expected_generation) {
     return SyncEngineError(SyncEngineError::Kind::AccountChanged);
   }

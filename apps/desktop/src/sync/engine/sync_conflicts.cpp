@@ -61,7 +61,7 @@ ConflictResult<LocalSnapshot> local_snapshot(db::Connection& conn, std::string_v
 // A deletion's stored document must be blank; any other document must be one JSON value.
 ConflictResult<std::optional<json::Value>> remote_document(const db::sync_conflict::Model& conflict,
                                                            const SyncHeader& header) {
-  auto parsed = commands::sync::parse_document(conflict.remote_document_json);
+  auto parsed = records::parse_conflict_document(conflict.remote_document_json);
   if (!parsed || parsed->has_value() == header.deleted) return invalid();
   return std::move(*parsed);
 }
@@ -78,19 +78,19 @@ bool header_matches(const SyncHeader& header, const db::sync_conflict::Model& co
 std::string_view conflict_failure_code(ConflictFailure failure) {
   switch (failure) {
     case ConflictFailure::Database: return "database";
-    case ConflictFailure::InvalidConflict: return commands::kInvalidConflict;
+    case ConflictFailure::InvalidConflict: return records::kInvalidConflict;
     case ConflictFailure::ConflictChanged: return "conflict_changed";
     case ConflictFailure::AccountChanged: return "account_changed";
     case ConflictFailure::NotAuthenticated: return "not_authenticated";
   }
-  return commands::kInvalidConflict;
+  return records::kInvalidConflict;
 }
 
 ConflictResult<std::vector<SyncConflictResponse>> list_open_sync_conflicts(db::Connection& conn,
                                                                            std::string_view account_scope) {
   auto rows = db::LocalSyncRepository().list_open_conflicts(conn, account_scope);
   if (!rows) return ConflictFailure::Database;
-  auto listed = commands::sync_conflicts_to_responses(*rows);
+  auto listed = records::sync_conflicts_to_responses(*rows);
   if (!listed) return invalid();
   return std::move(*listed);
 }

@@ -1,7 +1,7 @@
 #include "sync/engine/sync_context.h"
 
 #include "app/app_state.h"
-#include "app/account_session.h"
+#include "contracts/account_session.h"
 #include "auth_store/auth_store.h"
 #include "cloud/cloud_client.h"
 #include "orlix/sync/url_base64.h"
@@ -12,7 +12,7 @@ namespace orlix::sync::engine {
 std::optional<SyncAccount> current_sync_account(const app::AppState& state) {
   const auth::AuthStore& store = *state.auth_store();
   std::string owner_key = store.local_owner_key();
-  if (owner_key == app::kSignedOutOwnerKey || !state.db()) return std::nullopt;
+  if (owner_key == contracts::kSignedOutOwnerKey || !state.db()) return std::nullopt;
   return SyncAccount{std::move(owner_key), state.db(), store.clerk_session_generation(), state.sync_runtime()};
 }
 
@@ -22,7 +22,7 @@ EngineResult<SyncContext> open_sync_context(const app::AppState& state, std::str
   auto token = store.get_access_token();
   if (!token) return SyncEngineError(SyncEngineError::Kind::NotAuthenticated);
   std::string owner_key = store.local_owner_key();
-  if (owner_key == app::kSignedOutOwnerKey || !state.db()) {
+  if (owner_key == contracts::kSignedOutOwnerKey || !state.db()) {
     return SyncEngineError(SyncEngineError::Kind::NotAuthenticated);
   }
   if (owner_key != expected_owner_key || store.clerk_session_generation() != expected_generation) {

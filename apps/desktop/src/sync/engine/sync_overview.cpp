@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "app/account_session.h"
+#include "contracts/account_session.h"
 #include "app/app_state.h"
 #include "auth_store/auth_store.h"
 #include "cloud/cloud_client.h"
@@ -79,7 +79,7 @@ SyncOverview sync_overview(const app::AppState& state) {
 
   SyncOverview overview{.auth_generation = generation};
   overview.runtime = runtime_of(*state.sync_runtime(), owner_key, generation);
-  if (!token || owner_key == app::kSignedOutOwnerKey || !db) return overview;
+  if (!token || owner_key == contracts::kSignedOutOwnerKey || !db) return overview;
 
   overview.authenticated = true;
   bool unusable = false;

@@ -9,7 +9,7 @@
 #include "ask/temporal/date_phrases.h"
 #include "orlix/core/testing/zone_scope.h"
 
-namespace orlix::commands::temporal {
+namespace orlix::ask::temporal {
 namespace {
 
 using time::testing::ZoneScope;
@@ -17,7 +17,7 @@ using time::testing::ZoneScope;
 time::Timestamp at(std::string_view rfc3339) { return time::parse_rfc3339(rfc3339).value(); }
 
 // "label start end" in UTC, or "none".
-std::string describe(const std::optional<TemporalScope>& scope) {
+std::string describe(const std::optional<ask::temporal::TemporalScope>& scope) {
   if (!scope) return "none";
   return std::string(scope->label) + " " + time::format_timestamp(scope->start, time::UtcDesignator::Z) + " " +
          time::format_timestamp(scope->end, time::UtcDesignator::Z);
@@ -31,7 +31,7 @@ struct ScopeCase {
 void expect_scopes(time::Timestamp reference, std::initializer_list<ScopeCase> cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.question);
-    EXPECT_EQ(describe(detect_temporal_scope(c.question, reference)), c.expected);
+    EXPECT_EQ(describe(ask::temporal::detect_temporal_scope(c.question, reference)), c.expected);
   }
 }
 
@@ -98,24 +98,24 @@ TEST(DetectTemporalScopeTest, SkippedAndRepeatedMidnightsInHavana) {
 }
 
 TEST(DetectTemporalScopeTest, DayAndPhraseHelpers) {
-  EXPECT_TRUE(contains_phrase("c'etait avant-hier ?", "avant hier"));
-  EXPECT_FALSE(contains_phrase("hierarchie", "hier"));
-  EXPECT_FALSE(contains_phrase("anything", " - "));  // a phrase without tokens never matches
-  EXPECT_EQ(normalize_temporal_text("AUJOURD\u2019HUI Février Ça"), "aujourd'hui fevrier ça");
+  EXPECT_TRUE(ask::temporal::contains_phrase("c'etait avant-hier ?", "avant hier"));
+  EXPECT_FALSE(ask::temporal::contains_phrase("hierarchie", "hier"));
+  EXPECT_FALSE(ask::temporal::contains_phrase("anything", " - "));  // a phrase without tokens never matches
+  EXPECT_EQ(ask::temporal::normalize_temporal_text("AUJOURD\u2019HUI Février Ça"), "aujourd'hui fevrier ça");
 
   const struct {
     const char* token;
     std::optional<unsigned> day;
   } days[] = {{"12th", 12}, {"1er", 1}, {"031", 31}, {"32", std::nullopt}, {"0", std::nullopt},
               {"x1", std::nullopt}, {"99999999999999999999", std::nullopt}};
-  for (const auto& c : days) EXPECT_EQ(parse_day_token(c.token), c.day) << c.token;
+  for (const auto& c : days) EXPECT_EQ(ask::temporal::parse_day_token(c.token), c.day) << c.token;
 
-  EXPECT_EQ(find_day_near_month("le 3 de mars", 3), 3u);
-  EXPECT_EQ(find_day_near_month("mars le 12", 3), 12u);
-  EXPECT_EQ(find_day_near_month("you may 4", 5), 4u);  // "may" counts here without a cue
-  EXPECT_EQ(find_day_near_month("mars prochain", 3), std::nullopt);
-  EXPECT_EQ(find_year("en 1899 ou 2201, puis 2024"), 2024);
+  EXPECT_EQ(ask::temporal::find_day_near_month("le 3 de mars", 3), 3u);
+  EXPECT_EQ(ask::temporal::find_day_near_month("mars le 12", 3), 12u);
+  EXPECT_EQ(ask::temporal::find_day_near_month("you may 4", 5), 4u);  // "may" counts here without a cue
+  EXPECT_EQ(ask::temporal::find_day_near_month("mars prochain", 3), std::nullopt);
+  EXPECT_EQ(ask::temporal::find_year("en 1899 ou 2201, puis 2024"), 2024);
 }
 
 }  // namespace
-}  // namespace orlix::commands::temporal
+}  // namespace orlix::ask::temporal

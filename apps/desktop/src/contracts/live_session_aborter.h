@@ -2,7 +2,7 @@
 // its transcript. Aborting when no session runs succeeds and does nothing. Safe from any thread.
 #pragma once
 
-namespace orlix::app {
+namespace orlix::contracts {
 
 class LiveSessionAborter {
  public:
@@ -10,4 +10,4 @@ class LiveSessionAborter {
   virtual void abort_active() = 0;
 };
 
-}  // namespace orlix::app
+}  // namespace orlix::contracts

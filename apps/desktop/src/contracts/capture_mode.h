@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-namespace orlix::app {
+namespace orlix::contracts {
 
 enum class CaptureMode : std::uint8_t { MicOnly = 0, SystemOnly = 1, Mixed = 2 };
 
@@ -22,11 +22,11 @@ constexpr std::string_view to_string(CaptureMode mode) {
   return "MicOnly";
 }
 
-}  // namespace orlix::app
+}  // namespace orlix::contracts
 
 template <>
-struct fmt::formatter<orlix::app::CaptureMode> : fmt::formatter<std::string_view> {
-  auto format(orlix::app::CaptureMode mode, fmt::format_context& ctx) const {
-    return fmt::formatter<std::string_view>::format(orlix::app::to_string(mode), ctx);
+struct fmt::formatter<orlix::contracts::CaptureMode> : fmt::formatter<std::string_view> {
+  auto format(orlix::contracts::CaptureMode mode, fmt::format_context& ctx) const {
+    return fmt::formatter<std::string_view>::format(orlix::contracts::to_string(mode), ctx);
   }
 };

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace orlix::app {
+namespace orlix::contracts {
 
 // The owner key of local data when nobody is signed in.
 inline constexpr const char* kSignedOutOwnerKey = "local:default";
@@ -25,4 +25,4 @@ class SignedOutSession : public AccountSession {
   std::uint64_t session_generation() const override { return 0; }
 };
 
-}  // namespace orlix::app
+}  // namespace orlix::contracts

@@ -16,7 +16,7 @@
 #include <stop_token>
 #include <utility>
 
-namespace orlix::app {
+namespace orlix::contracts {
 
 namespace detail {
 
@@ -123,4 +123,4 @@ std::pair<WatchSender<T>, WatchReceiver<T>> watch_channel(T initial) {
   return {std::move(tx), std::move(rx)};
 }
 
-}  // namespace orlix::app
+}  // namespace orlix::contracts

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/watch.h"
+#include "contracts/watch.h"
 #include "orlix/core/result.h"
 
 namespace orlix::audio {
 struct CaptureChunk;
 }
 
-namespace orlix::app {
+namespace orlix::contracts {
 
 class LiveSessionStarter {
  public:
@@ -32,4 +32,4 @@ class LiveSessionStarter {
   virtual bool abort_if_current(std::uint64_t sequence) = 0;
 };
 
-}  // namespace orlix::app
+}  // namespace orlix::contracts

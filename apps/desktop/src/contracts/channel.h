@@ -3,8 +3,8 @@
 
 #include "orlix/core/channel.h"
 
-namespace orlix::app {
+namespace orlix::contracts {
 
 using orlix::Channel;
 
-}  // namespace orlix::app
+}  // namespace orlix::contracts

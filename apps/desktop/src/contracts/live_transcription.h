@@ -11,7 +11,7 @@
 
 #include "orlix/core/result.h"
 
-namespace orlix::app {
+namespace orlix::contracts {
 
 // The stop handle of one direct live session: destroying it aborts the session's tasks. One thread at a time.
 class LiveTranscriptionStop {
@@ -46,4 +46,4 @@ class NoCloudLiveTranscription final : public CloudLiveTranscription {
   void abort_active() override {}
 };
 
-}  // namespace orlix::app
+}  // namespace orlix::contracts

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/capture_mode.h"
-#include "app/watch.h"
+#include "contracts/capture_mode.h"
+#include "contracts/watch.h"
 #include "orlix/audio/recording_result.h"
 #include "orlix/core/error.h"
 #include "orlix/core/result.h"
@@ -29,7 +29,7 @@ namespace orlix::audio {
 struct CaptureChunk;
 }
 
-namespace orlix::app {
+namespace orlix::contracts {
 
 // How the state asks for a service. Only `preferred_device` ever varies; the other values are the capture
 // settings of the application. The meanings of the three switches belong to the audio service.
@@ -123,4 +123,4 @@ class AudioServiceFactory {
   virtual Result<std::vector<std::string>> list_input_devices() = 0;
 };
 
-}  // namespace orlix::app
+}  // namespace orlix::contracts
