@@ -170,6 +170,16 @@ Result<Connection> Connection::open(const std::string& path) {
   if (rc != SQLITE_OK) return sqlite_error(SqliteContext::Open, rc, raw);
   rc = sqlite3_exec(raw, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return sqlite_error(SqliteContext::Open, rc, raw);
+  // Write-ahead logging: a commit appends to the log and syncs it once, instead of syncing a rollback journal
+  // and the database file several times; readers go on while a writer commits. Synchronous FULL keeps every
+  // commit durable across a power cut. The mode is stored in the file, so a read-only connection keeps the one
+  // it finds; an in-memory database answers "memory" and stays as it is.
+  if (sqlite3_db_readonly(raw, "main") == 0) {
+    rc = sqlite3_exec(raw, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return sqlite_error(SqliteContext::Open, rc, raw);
+  }
+  rc = sqlite3_exec(raw, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return sqlite_error(SqliteContext::Open, rc, raw);
   rc = sqlite3_create_function_v2(raw, "unicode_lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                   nullptr, unicode_lower, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return sqlite_error(SqliteContext::Open, rc, raw);
@@ -177,13 +187,16 @@ Result<Connection> Connection::open(const std::string& path) {
 }
 
 Connection::Connection(Connection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), after_commit_(std::exchange(other.after_commit_, {})) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      after_commit_(std::exchange(other.after_commit_, {})),
+      batch_open_(std::exchange(other.batch_open_, false)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     sqlite3_close_v2(db_);
     db_ = std::exchange(other.db_, nullptr);
     after_commit_ = std::exchange(other.after_commit_, {});
+    batch_open_ = std::exchange(other.batch_open_, false);
   }
   return *this;
 }

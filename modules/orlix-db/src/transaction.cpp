@@ -1,42 +1,89 @@
 #include "orlix/db/transaction.h"
 
+#include <sqlite3.h>
+
 #include <utility>
 
+#include "orlix/core/error.h"
 #include "orlix/db/connection.h"
 
 namespace orlix::db {
+namespace {
+
+constexpr std::string_view kSavepoint = "SAVEPOINT batch_unit";
+constexpr std::string_view kReleaseSavepoint = "RELEASE batch_unit";
+constexpr std::string_view kRollbackToSavepoint = "ROLLBACK TO batch_unit; RELEASE batch_unit";
+
+bool inside_transaction(const Connection& conn) { return sqlite3_get_autocommit(conn.handle()) == 0; }
+
+}  // namespace
 
 Result<Transaction> Transaction::begin(Connection& conn) {
+  if (conn.batch_open_) {
+    // A failed statement (a full disk, an I/O error) can have rolled the batch back; a unit begun then would
+    // commit on its own.
+    if (!inside_transaction(conn)) {
+      return error::Error::database(error::DbError::execution("the batch's transaction has ended"));
+    }
+    if (auto s = conn.execute_script(kSavepoint); !s) return s.error();
+    return Transaction(conn, Scope::Savepoint, conn.after_commit_.size());
+  }
   if (auto s = conn.execute_script("BEGIN IMMEDIATE"); !s) return s.error();
-  return Transaction(conn);
+  return Transaction(conn, Scope::Whole, 0);
 }
 
-Transaction::Transaction(Transaction&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
+Result<Transaction> Transaction::begin_batch(Connection& conn) {
+  if (auto s = conn.execute_script("BEGIN IMMEDIATE"); !s) return s.error();
+  conn.batch_open_ = true;
+  return Transaction(conn, Scope::Batch, 0);
+}
+
+Transaction::Transaction(Transaction&& other) noexcept
+    : conn_(std::exchange(other.conn_, nullptr)), scope_(other.scope_), queued_actions_(other.queued_actions_) {}
 
 Transaction::~Transaction() {
   if (conn_ != nullptr) (void)rollback();
 }
 
+void Transaction::end(bool committed) {
+  if (scope_ == Scope::Batch) conn_->batch_open_ = false;
+  conn_->end_transaction(committed);
+  conn_ = nullptr;
+}
+
 Status Transaction::commit() {
-  Connection* conn = std::exchange(conn_, nullptr);
-  if (conn == nullptr) return ok();
-  if (auto s = conn->execute_script("COMMIT"); !s) {
+  if (conn_ == nullptr) return ok();
+  if (scope_ == Scope::Savepoint) return commit_savepoint();
+  if (auto s = conn_->execute_script("COMMIT"); !s) {
     // A failed COMMIT can leave the transaction open (SQLITE_BUSY); ending it here keeps the connection
     // usable and makes the outcome definite.
-    (void)conn->execute_script("ROLLBACK");
-    conn->end_transaction(false);
+    (void)conn_->execute_script("ROLLBACK");
+    end(false);
     return s;
   }
-  conn->end_transaction(true);
+  end(true);
   return ok();
 }
 
 Status Transaction::rollback() {
-  Connection* conn = std::exchange(conn_, nullptr);
-  if (conn == nullptr) return ok();
-  auto rolled_back = conn->execute_script("ROLLBACK");
-  conn->end_transaction(false);
+  if (conn_ == nullptr) return ok();
+  if (scope_ == Scope::Savepoint) return rollback_savepoint();
+  Status rolled_back = conn_->execute_script("ROLLBACK");
+  end(false);
   return rolled_back;
+}
+
+Status Transaction::commit_savepoint() {
+  // Fails ("no such savepoint") when a statement's failure (a full disk, an I/O error) rolled the whole batch
+  // back, so the unit never reports changes that are gone.
+  return std::exchange(conn_, nullptr)->execute_script(kReleaseSavepoint);
+}
+
+Status Transaction::rollback_savepoint() {
+  Connection* conn = std::exchange(conn_, nullptr);
+  // What this unit asked to run after the commit goes with its changes.
+  conn->after_commit_.resize(queued_actions_);
+  return conn->execute_script(kRollbackToSavepoint);
 }
 
 }  // namespace orlix::db

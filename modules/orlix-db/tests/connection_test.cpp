@@ -10,6 +10,7 @@
 
 #include "db_test_support.h"
 #include "orlix/core/testing/temp_dir.h"
+#include "orlix/db/paged_writes.h"
 #include "orlix/db/savepoint.h"
 #include "orlix/db/transaction.h"
 
@@ -170,6 +171,24 @@ TEST(ConnectionTest, AFileDatabaseKeepsItsRowsAcrossConnections) {
   EXPECT_EQ(select_row(*again, "PRAGMA foreign_keys").values().at(0), SqlValue(std::int64_t{1}));
 }
 
+// Commits go to a write-ahead log synced in full, so each commit survives a power cut; a read-only
+// connection opens the same file without changing it, and sees what a writer committed.
+TEST(ConnectionTest, AFileDatabaseLogsAheadAndSyncsEachCommit) {
+  TempDir dir;
+  const std::string file = (dir.path() / "orlix.db").string();
+  auto writer = Connection::open(file);
+  ASSERT_TRUE(writer) << writer.error().to_string();
+  EXPECT_EQ(select_row(*writer, "PRAGMA journal_mode").values().at(0), SqlValue("wal"));
+  EXPECT_EQ(select_row(*writer, "PRAGMA synchronous").values().at(0), SqlValue(std::int64_t{2}));
+  exec(*writer, "CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (7);");
+
+  auto reader = Connection::open("file:" + file + "?mode=ro");
+  ASSERT_TRUE(reader) << reader.error().to_string();
+  EXPECT_EQ(select_row(*reader, "SELECT n FROM t").values().at(0), SqlValue(std::int64_t{7}));
+  auto memory = open_memory();
+  EXPECT_EQ(select_row(memory, "PRAGMA journal_mode").values().at(0), SqlValue("memory"));
+}
+
 TEST(ConnectionTest, AFileThatCannotBeCreatedIsAConnectionError) {
   TempDir dir;
   auto missing_folder = Connection::open((dir.path() / "absent" / "orlix.db").string());
@@ -261,6 +280,74 @@ TEST(TransactionTest, AfterCommitActionsRunOnlyForWritesThatStay) {
   ASSERT_TRUE(tx);
   ASSERT_TRUE(tx->commit());
   EXPECT_TRUE(ran.empty()) << "a later transaction runs nothing left over";
+}
+
+// Inside a batch each unit's transaction is a savepoint: a unit rolled back (or dropped) undoes itself and
+// its after-commit actions alone, the rest waits for the batch's commit, and a batch dropped undoes them all.
+TEST(TransactionTest, UnitsOfABatchCommitTogetherAndRollBackAlone) {
+  auto conn = open_memory();
+  exec(conn, "CREATE TABLE t (n INTEGER)");
+  const auto values = [&] {
+    auto st = conn.prepare("SELECT group_concat(n, ',') FROM (SELECT n FROM t ORDER BY n)");
+    auto row = st->step();
+    const SqlValue& v = (*row)->values().at(0);
+    return v.storage_class() == StorageClass::Null ? std::string() : v.as_text();
+  };
+  std::vector<std::string> ran;
+  const auto unit = [&](int n, bool keep) {
+    auto tx = Transaction::begin(conn);
+    ASSERT_TRUE(tx) << tx.error().to_string();
+    exec(conn, "INSERT INTO t VALUES (" + std::to_string(n) + ")");
+    conn.after_commit([&ran, n] { ran.push_back(std::to_string(n)); });
+    if (keep) EXPECT_EQ(outcome(tx->commit()), "ok");
+  };
+  for (const bool commit_batch : {true, false}) {
+    SCOPED_TRACE(commit_batch ? "batch committed" : "batch dropped");
+    exec(conn, "DELETE FROM t");
+    ran.clear();
+    {
+      auto batch = Transaction::begin_batch(conn);
+      ASSERT_TRUE(batch) << batch.error().to_string();
+      unit(1, true);
+      unit(2, false);
+      unit(3, true);
+      EXPECT_EQ(values(), "1,3");
+      EXPECT_TRUE(ran.empty()) << "nothing is permanent before the batch commits";
+      if (commit_batch) EXPECT_EQ(outcome(batch->commit()), "ok");
+    }
+    EXPECT_EQ(values(), commit_batch ? "1,3" : "");
+    EXPECT_EQ(ran, commit_batch ? (std::vector<std::string>{"1", "3"}) : std::vector<std::string>{});
+  }
+  // After the batch a transaction is a whole one again, and commits at once.
+  unit(4, true);
+  EXPECT_EQ(ran, std::vector<std::string>{"4"});
+  auto outer = Transaction::begin(conn);
+  ASSERT_TRUE(outer);
+  EXPECT_FALSE(Transaction::begin_batch(conn)) << "a batch does not start inside a transaction";
+}
+
+// Full pages are committed as they fill; dropping the writer (as a crash would) undoes the open page alone.
+TEST(PagedWritesTest, FullPagesStayAndTheOpenOneGoesUnlessCommitted) {
+  auto conn = open_memory();
+  exec(conn, "CREATE TABLE t (n INTEGER)");
+  const auto count = [&] { return select_row(conn, "SELECT count(*) FROM t").values().at(0).as_integer(); };
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "dropped");
+    exec(conn, "DELETE FROM t");
+    {
+      auto pages = PagedWrites::begin(conn, 2);
+      ASSERT_TRUE(pages) << pages.error().to_string();
+      for (int n = 1; n <= 5; ++n) {
+        auto unit = Transaction::begin(conn);  // a unit's own transaction is a savepoint of the page
+        ASSERT_TRUE(unit) << unit.error().to_string();
+        exec(conn, "INSERT INTO t VALUES (" + std::to_string(n) + ")");
+        ASSERT_EQ(outcome(unit->commit()), "ok");
+        ASSERT_EQ(outcome(pages->unit_done()), "ok");
+      }
+      if (commit) EXPECT_EQ(outcome(pages->commit()), "ok");
+    }
+    EXPECT_EQ(count(), commit ? 5 : 4);
+  }
 }
 
 TEST(TransactionTest, TransactionsDoNotNest) {

@@ -83,6 +83,9 @@ class MultiMembership {
   CURL* easy_;
 };
 
+// How many idle transfer engines a client keeps, with their open connections, for the calls that follow.
+constexpr std::size_t kMaxIdleTransfers = 4;
+
 // True when libcurl's process-wide set-up succeeded (it runs once; later calls report the first outcome).
 bool init_curl_once() {
   static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -147,7 +150,40 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(CurlHttpClientOptions options) : options_(std::move(options)) {}
+// A multi handle keeps the connections of its finished transfers (and their DNS answers) for the next
+// transfer it runs. One thread uses a multi handle at a time: a call takes one out, and puts it back after.
+class CurlHttpClient::IdleTransfers {
+ public:
+  ~IdleTransfers() {
+    for (CURLM* multi : idle_) curl_multi_cleanup(multi);
+  }
+
+  // An idle multi handle, or a new one; null when curl cannot make one.
+  std::unique_ptr<CURLM, MultiDeleter> take() {
+    {
+      std::lock_guard lock(mu_);
+      if (!idle_.empty()) {
+        CURLM* multi = idle_.back();
+        idle_.pop_back();
+        return std::unique_ptr<CURLM, MultiDeleter>(multi);
+      }
+    }
+    return std::unique_ptr<CURLM, MultiDeleter>(curl_multi_init());
+  }
+
+  // Keeps `multi` for a later call, unless enough are kept already.
+  void give_back(std::unique_ptr<CURLM, MultiDeleter> multi) {
+    std::lock_guard lock(mu_);
+    if (idle_.size() < kMaxIdleTransfers) idle_.push_back(multi.release());
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<CURLM*> idle_;  // guarded by mu_
+};
+
+CurlHttpClient::CurlHttpClient(CurlHttpClientOptions options)
+    : options_(std::move(options)), idle_(std::make_shared<IdleTransfers>()) {}
 
 Result<std::shared_ptr<CurlHttpClient>> CurlHttpClient::create(CurlHttpClientOptions options) {
   return std::make_shared<CurlHttpClient>(std::move(options));
@@ -178,8 +214,10 @@ Result<HttpResponse> CurlHttpClient::send_streamed(const HttpRequest& request, c
   if (request.form.empty() && !find_header(request.headers, "Content-Type")) add_header("Content-Type:");
   add_header("Expect:");
 
+  // The easy handle is declared after the multi handle, so that it goes first; the multi handle goes back to
+  // the idle ones, with the connection, once the exchange ended cleanly.
+  std::unique_ptr<CURLM, MultiDeleter> multi = idle_->take();
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
   if (!easy || !multi) return error::Error::network("Could not set up " + exchange_name);
   CURL* e = easy.get();
 
@@ -285,6 +323,8 @@ Result<HttpResponse> CurlHttpClient::send_streamed(const HttpRequest& request, c
       if (message->msg == CURLMSG_DONE && message->easy_handle == e) result = message->data.result;
     }
   }
+  // A transfer cut short leaves its connection unusable; curl closes it, and the handle may serve again.
+  idle_->give_back(std::move(multi));
 
   if (cancelled || (result == CURLE_ABORTED_BY_CALLBACK && stop.stop_requested())) {
     log::debug(log::kHttpClientTarget, "{} cancelled", exchange_name);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -347,6 +348,50 @@ TEST_F(CurlHttpClientTest, ServesSeveralThreadsAtOnce) {
     ASSERT_TRUE(response) << response.error().to_string();
     EXPECT_EQ(response->body, std::to_string(i));
   }
+}
+
+// Calls one after another go over one kept-alive connection, also after a call that failed with a status or
+// was refused by the server's closing; calls at the same time each have their own, and come back to them.
+TEST_F(CurlHttpClientTest, CallsInTurnShareOneConnection) {
+  server_.route("GET", "/n", [](const RecordedHttpRequest& r) { return TestHttpReply{.body = r.query}; });
+  server_.reply("GET", "/missing", {.status = 404, .body = "no"});
+  server_.reply("GET", "/closing", {.status = 200, .headers = {{"Connection", "close"}}, .body = "bye"});
+  const auto port_of_last = [&] { return server_.requests().back().client_port; };
+  const auto get = [&](const std::string& path) {
+    auto response = client_.send({.url = server_.url(path)});
+    EXPECT_TRUE(response) << response.error().to_string();
+    return response ? response->status : 0;
+  };
+  ASSERT_EQ(get("/n?1"), 200);
+  const int first = port_of_last();
+  EXPECT_NE(first, 0);
+  EXPECT_EQ(get("/missing"), 404);
+  EXPECT_EQ(port_of_last(), first) << "an error status keeps the connection";
+  EXPECT_EQ(get("/n?2"), 200);
+  EXPECT_EQ(port_of_last(), first);
+  EXPECT_EQ(get("/closing"), 200);
+  EXPECT_EQ(port_of_last(), first);
+  EXPECT_EQ(get("/n?3"), 200);
+  EXPECT_NE(port_of_last(), first) << "a connection the server closed is replaced";
+
+  auto& gate = server_.make_gate();
+  server_.route("GET", "/held", [&gate](const RecordedHttpRequest&) {
+    gate.wait();
+    return TestHttpReply{.body = "held"};
+  });
+  auto held = std::async(std::launch::async, [this] { return client_.send({.url = server_.url("/held")}); });
+  gate.wait_reached();
+  EXPECT_EQ(get("/n?4"), 200);
+  const int beside = port_of_last();
+  gate.open();
+  auto released = held.get();
+  ASSERT_TRUE(released) << released.error().to_string();
+  std::set<int> ports;
+  for (const auto& r : server_.requests()) {
+    if (r.path == "/held") ports.insert(r.client_port);
+  }
+  ASSERT_EQ(ports.size(), 1u);
+  EXPECT_NE(*ports.begin(), beside) << "a call made while another is out has a connection of its own";
 }
 
 // A file of `size` bytes in the system's temporary folder, removed with the object.

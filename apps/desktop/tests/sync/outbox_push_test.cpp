@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "orlix/db/bound_query.h"
@@ -122,6 +124,31 @@ TEST_F(OutboxPushTest, AFailedRecordingOfAnAcceptedBatchResendsTheSameEnvelopes)
   const auto feed = sync_.feed(kServiceAccount);
   ASSERT_EQ(feed.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(feed[i].cursor, accepted[i].cursor);
+}
+
+// The rows of a batch are written together, and committed before the batch goes out: while the request is
+// held, another connection reads every envelope it carries as stored, and can write, so a crash then loses
+// nothing and the next push resends the same envelopes.
+TEST_F(OutboxPushTest, ABatchGoesOutOnlyOnceItsRowsAreCommitted) {
+  queue_tasks(150);
+  auto& held = sync_.hold("POST", "/push");
+  std::optional<engine::EngineResult<std::uint64_t>> pushed;
+  std::thread pushing([&] { pushed.emplace(push()); });
+  held.wait_reached();
+  const auto sent = sync_.requests();
+  ASSERT_FALSE(sent.empty());
+  auto request = json::from_text<PushRequest>(sent.back().body);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->items.size(), engine::kMaxPushBatchItems);
+  const auto stored = envelopes();
+  ASSERT_EQ(stored.size(), 150u);
+  for (std::size_t i = 0; i < request->items.size(); ++i) EXPECT_EQ(json::to_text(request->items[i]), stored[i]);
+  exec("UPDATE tasks SET title = 'Call Lea back' WHERE id = 1");
+  held.open();
+  pushing.join();
+  ASSERT_TRUE(pushed && *pushed) << (pushed ? pushed->error().code() : "no result");
+  EXPECT_EQ(**pushed, 150u);
+  EXPECT_EQ(sync_.feed(kServiceAccount).size(), 150u);
 }
 
 TEST_F(OutboxPushTest, AFailedRequestMarksEveryItemWithItsCode) {

@@ -64,7 +64,7 @@ bool matches_pattern(std::string_view pattern, std::string_view path) {
 
 RecordedHttpRequest record(const httplib::Request& request) {
   RecordedHttpRequest out{.method = request.method, .path = request.path, .target = request.target,
-                          .body = request.body};
+                          .body = request.body, .client_port = request.remote_port};
   const auto query = request.target.find('?');
   if (query != std::string::npos) out.query = request.target.substr(query + 1);
   for (const auto& [name, value] : request.headers) out.headers.push_back({name, value});
@@ -212,6 +212,8 @@ void HttpTestServer::start() {
   impl_->server.Patch(any, handler);
   impl_->server.Delete(any, handler);
   impl_->server.Options(any, handler);
+  // As the services' own front servers do, a connection stays open for many requests, not httplib's five.
+  impl_->server.set_keep_alive_max_count(1000);
   impl_->listener = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
   // stop() only works once the listening loop runs; connections made before that wait in the backlog.
   while (!impl_->server.is_running()) std::this_thread::yield();

@@ -9,7 +9,9 @@ namespace orlix::sync::api {
 
 Expected<std::shared_ptr<net::HttpClient>, SyncApiError> object_storage_http() {
   static std::mutex mutex;
-  static std::shared_ptr<net::HttpClient> shared;
+  // Never destroyed: the client keeps TLS connections open, and closing them after the TLS library's own
+  // clean-up at exit would touch freed state.
+  static auto& shared = *new std::shared_ptr<net::HttpClient>();
   {
     std::lock_guard lock(mutex);
     if (shared) return shared;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orlix/core/log.h"
+#include "orlix/db/paged_writes.h"
 #include "orlix/db/repository/sync_local.h"
 #include "orlix/json/record.h"
 #include "sync/domain/composition_rows.h"
@@ -17,6 +18,8 @@ namespace orlix::sync::domain {
 namespace {
 
 constexpr std::string_view kOutboxLogTarget = "orlix::sync::domain";
+// Entities recorded per transaction: a crash undoes at most this many, and the next run records them again.
+constexpr std::size_t kEntitiesPerPage = 100;
 constexpr std::array kKindOrder{SyncObjectKind::Project, SyncObjectKind::Note, SyncObjectKind::Task,
                                 SyncObjectKind::Exercise, SyncObjectKind::Workout};
 
@@ -29,6 +32,7 @@ struct Run {
   std::int64_t user_id;
   const OutboxPreparation& options;
   db::LocalSyncRepository repository;
+  db::PagedWrites& pages;
   Skipped skipped;
   std::uint64_t changed = 0;
 };
@@ -69,6 +73,7 @@ DomainResult<void> full_scan(Run& run) {
     for (std::int64_t id : *ids) {
       auto link = run.repository.ensure_entity_link(run.conn, run.scope, json::enum_name(kind), id);
       if (!link) return database(std::move(link).error());
+      if (Status paged = run.pages.unit_done(); !paged) return database(std::move(paged).error());
     }
     entities.emplace_back(kind, std::move(*ids));
   }
@@ -77,6 +82,7 @@ DomainResult<void> full_scan(Run& run) {
       auto link = require_entity_link(run.conn, run.scope, json::enum_name(kind), id);
       if (!link) return std::move(link).error();
       if (auto recorded = record_entity(run, std::move(*link)); !recorded) return recorded;
+      if (Status paged = run.pages.unit_done(); !paged) return database(std::move(paged).error());
     }
   }
   for (auto& [kind, ids] : entities) {
@@ -110,26 +116,40 @@ DomainResult<void> journal_row(Run& run, const db::DirtySyncEntity& row) {
   return clear_journal_row(run, row);
 }
 
+// The run's rows, after the account's first full scan when it is still to be made.
+DomainResult<void> prepare_rows(Run& run, const std::vector<db::DirtySyncEntity>& journal, bool scanned) {
+  if (!scanned) {
+    if (auto done = full_scan(run); !done) return done;
+    for (const auto& row : journal) {
+      if (auto cleared = clear_journal_row(run, row); !cleared) return cleared;
+    }
+    return {};
+  }
+  for (const auto& row : journal) {
+    if (auto handled = journal_row(run, row); !handled) return handled;
+    if (Status paged = run.pages.unit_done(); !paged) return database(std::move(paged).error());
+  }
+  return {};
+}
+
 }  // namespace
 
 DomainResult<std::uint64_t> prepare_outbox(db::Connection& conn, std::string_view account_scope, std::int64_t user_id,
                                            const OutboxPreparation& options) {
-  Run run{conn, account_scope, user_id, options, db::LocalSyncRepository(*options.clock), {}, 0};
-  auto journal = run.repository.list_dirty_entities(conn, account_scope);
+  const db::LocalSyncRepository repository(*options.clock);
+  auto journal = repository.list_dirty_entities(conn, account_scope);
   if (!journal) return database(std::move(journal).error());
-  auto scanned = run.repository.get_state(conn, account_scope, kDomainScanStateKey);
+  auto scanned = repository.get_state(conn, account_scope, kDomainScanStateKey);
   if (!scanned) return database(std::move(scanned).error());
 
-  if (*scanned != "true") {
-    if (auto done = full_scan(run); !done) return std::move(done).error();
-    for (const auto& row : *journal) {
-      if (auto cleared = clear_journal_row(run, row); !cleared) return std::move(cleared).error();
-    }
-    return run.changed;
-  }
-  for (const auto& row : *journal) {
-    if (auto handled = journal_row(run, row); !handled) return std::move(handled).error();
-  }
+  auto pages = db::PagedWrites::begin(conn, kEntitiesPerPage);
+  if (!pages) return database(std::move(pages).error());
+  Run run{conn, account_scope, user_id, options, repository, *pages, {}, 0};
+  auto prepared = prepare_rows(run, *journal, *scanned == "true");
+  // The rows handled before a failure stay recorded, as each would have on its own.
+  Status committed = pages->commit();
+  if (!prepared) return std::move(prepared).error();
+  if (!committed) return database(std::move(committed).error());
   return run.changed;
 }
 

@@ -8,7 +8,9 @@
 // An entity whose document cannot be composed (a set whose exercise row is gone) is skipped with one warning
 // naming its kind and local id; its journal row stays and the run goes on, so one broken row never stops the
 // account's sync. A database error ends the run; the work done before stays. A journal row of a kind with no
-// document ends the run with UnsupportedKind and stays. Runs on the caller's connection.
+// document ends the run with UnsupportedKind and stays. Runs on the caller's connection, which must not be
+// inside a transaction: the run writes a hundred entities per transaction, and a crash undoes at most the
+// open one, whose entities the next run records again.
 #pragma once
 
 #include <cstdint>

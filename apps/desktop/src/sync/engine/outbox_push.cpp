@@ -9,6 +9,7 @@
 #include "orlix/core/uuid.h"
 #include "orlix/db/connection_pool.h"
 #include "orlix/db/repository/sync_local.h"
+#include "orlix/db/transaction.h"
 #include "orlix/json/convert.h"
 #include "sync/domain/decoding.h"
 #include "sync/domain/document_composers.h"
@@ -113,7 +114,20 @@ EngineResult<std::uint64_t> push_outbox(const SyncContext& context, const RootKe
   std::uint64_t batch_bytes = 0;
   std::int64_t last_id = 0;
   std::uint64_t pushed = 0;
+  // The rows examined for the batch being gathered are written in one transaction, committed before the batch
+  // goes out: a request never carries an envelope whose row could still be undone, and it never holds a
+  // connection of the pool.
+  std::optional<db::ConnectionPool::Lease> conn;
+  std::optional<db::Transaction> page;
+  const auto commit_page = [&]() -> EngineResult<void> {
+    Status committed = page ? page->commit() : ok();
+    page.reset();
+    conn.reset();
+    if (!committed) return database_error();
+    return {};
+  };
   const auto send = [&]() -> EngineResult<void> {
+    if (auto committed = commit_page(); !committed) return committed;
     auto accepted = push_batch(context, std::exchange(batch, {}));
     batch_bytes = 0;
     if (!accepted) return accepted.error();
@@ -122,28 +136,34 @@ EngineResult<std::uint64_t> push_outbox(const SyncContext& context, const RootKe
   };
 
   for (std::uint64_t examined = 0; examined < kMaxOutboxRowsPerPush; ++examined) {
-    std::optional<PreparedPush> item;
-    {
-      // Released before a batch is sent, so the request never holds a connection of the pool.
-      auto conn = context.db->acquire();
-      if (!conn) return database_error();
-      auto row = repository_of(context).next_due_outbox_item(**conn, context.account_scope, last_id);
-      if (!row) return database_error();
-      if (!*row) break;
-      last_id = (*row)->id;
-      auto step = prepare_row(**conn, context, **row, root_key, key_epoch);
-      if (!step) return step.error();
-      item = std::move(*step);
+    if (!conn) {
+      auto leased = context.db->acquire();
+      if (!leased) return database_error();
+      conn.emplace(std::move(*leased));
+      auto begun = db::Transaction::begin_batch(**conn);
+      if (!begun) return database_error();
+      page.emplace(std::move(*begun));
     }
-    if (!item) continue;
-    const std::uint64_t size = item->envelope.payload.ciphertext.size();
+    auto row = repository_of(context).next_due_outbox_item(**conn, context.account_scope, last_id);
+    if (!row) return database_error();
+    if (!*row) break;
+    last_id = (*row)->id;
+    auto step = prepare_row(**conn, context, **row, root_key, key_epoch);
+    if (!step) {
+      // The rows examined before stay as they were written, as when each was its own transaction.
+      (void)commit_page();
+      return step.error();
+    }
+    if (!*step) continue;
+    const std::uint64_t size = (*step)->envelope.payload.ciphertext.size();
     if (!batch.empty() &&
         (batch.size() >= kMaxPushBatchItems || saturating_add(batch_bytes, size) > kMaxPushBatchCiphertextBytes)) {
       if (auto sent = send(); !sent) return sent.error();
     }
-    batch.push_back(std::move(*item));
+    batch.push_back(std::move(**step));
     batch_bytes = saturating_add(batch_bytes, size);
   }
+  if (auto committed = commit_page(); !committed) return committed.error();
   if (!batch.empty()) {
     if (auto sent = send(); !sent) return sent.error();
   }
@@ -176,10 +196,12 @@ EngineResult<std::uint64_t> push_batch(const SyncContext& context, std::vector<P
   if (!reply) {
     const std::string code(reply.error().code());
     if (auto conn = context.db->acquire()) {
+      auto marks = db::Transaction::begin(**conn);
       for (const PendingPush& item : pending) {
         // A row that vanished meanwhile has nothing left to record; the others still get their failure.
         (void)repository_of(context).mark_outbox_failed(**conn, context.account_scope, item.outbox_id, code);
       }
+      if (marks) (void)marks->commit();
     }
     return SyncEngineError(std::move(reply).error());
   }

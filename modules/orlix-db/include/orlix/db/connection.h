@@ -94,6 +94,7 @@ class Connection {
 
   sqlite3* db_ = nullptr;
   std::vector<std::function<void()>> after_commit_;
+  bool batch_open_ = false;  // a Transaction::begin_batch is open: transactions begun inside it are savepoints
 };
 
 // One result row: its values copied out of SQLite, looked up by column name.

@@ -1,6 +1,7 @@
-// The HttpClient on libcurl. One connection per call (nothing is pooled between calls); TLS peers are
-// always verified, against the system's certificate authorities or those of `ca_file`; redirects from https
-// never go to plain http.
+// The HttpClient on libcurl. Calls made one after another reuse the connection to the same server (kept
+// alive between them, as the server allows); calls made at the same time each get one of their own. TLS peers
+// are always verified, against the system's certificate authorities or those of `ca_file`; redirects from
+// https never go to plain http.
 // Logs one debug line per exchange (method, address without its query, status), never a header or a body.
 //   net::CurlHttpClient http({.user_agent = "Orlix/0.2.33"});
 #pragma once
@@ -30,8 +31,12 @@ class CurlHttpClient final : public HttpClient {
   Result<HttpResponse> send_streamed(const HttpRequest& request, const HttpStreamSink& sink,
                                      std::stop_token stop = {}) override;
 
+  // The transfer engines (each with the connections it keeps open) that wait for the next call.
+  class IdleTransfers;
+
  private:
   CurlHttpClientOptions options_;
+  std::shared_ptr<IdleTransfers> idle_;
 };
 
 }  // namespace orlix::net

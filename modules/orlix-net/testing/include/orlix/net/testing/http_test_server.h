@@ -46,6 +46,7 @@ struct RecordedHttpRequest {
   HttpHeaders headers;
   std::string body;    // empty for a multipart form, whose parts are in `form`
   std::vector<RecordedFormPart> form;  // by name (the server does not keep the order sent)
+  int client_port = 0;  // the client's end of the connection: requests sent on one connection share it
 
   // The form part called `name`, or null.
   const RecordedFormPart* form_part(std::string_view name) const {
