@@ -193,7 +193,7 @@ class Run {
     if (reply || reply.error().kind() != cloud::CloudError::Kind::SessionExpired) return reply;
     auto fresh = runtime_.refresh_rejected_access_token(*token, stop_);
     if (!fresh) {
-      log::warn(kReprocessTarget, "{}", fmt::format(fmt::runtime(refresh_failed_text), note_id_, fresh.error()));
+      log::warn(kReprocessTarget, "{}", fmt::format(fmt::runtime(refresh_failed_text), note_id_, fresh.error().text()));
       return std::nullopt;
     }
     if (!*fresh) {
@@ -319,7 +319,7 @@ Expected<notes::types::NoteResponse, std::string> reprocess_note_scoped(const ap
   if (!privacy.offline_only && !privacy.confirm_api_calls) {
     run.processor = processor_slot->get();
     auto token = runtime.resolve_access_token(stop);
-    if (!token) return token.error();
+    if (!token) return token.error().text();
     run.token = std::move(*token);
   }
 

@@ -547,13 +547,21 @@ TEST(TranscriptionErrors, ReasonsComeFromKindsNotTexts) {
       {"backend text alike", capture::transcription_failure_of(cloud::CloudError::server("No speech detected")),
        Reason::Failed, "Server error: No speech detected"},
       {"runtime privacy guard",
-       capture::transcription_failure_of(std::string(app::kPrivacyChangedWhileProcessing)),
+       capture::transcription_failure_of(
+           app::TokenFailure(app::TokenFailureKind::PrivacyChanged, std::string(app::kPrivacyChangedWhileProcessing))),
        Reason::PrivacyChanged, app::kPrivacyChangedWhileProcessing},
       {"runtime account guard",
-       capture::transcription_failure_of(std::string(app::kAccountChangedWhileProcessing)),
+       capture::transcription_failure_of(
+           app::TokenFailure(app::TokenFailureKind::AccountChanged, std::string(app::kAccountChangedWhileProcessing))),
        Reason::AccountChanged, app::kAccountChangedWhileProcessing},
-      {"runtime other text", capture::transcription_failure_of(std::string("No speech detected")), Reason::Failed,
-       "No speech detected"},
+      {"runtime renewal reading like a guard",
+       capture::transcription_failure_of(
+           app::TokenFailure(app::TokenFailureKind::RenewalFailed, std::string(app::kPrivacyChangedWhileProcessing))),
+       Reason::Failed, app::kPrivacyChangedWhileProcessing},
+      {"runtime renewal failed",
+       capture::transcription_failure_of(
+           app::TokenFailure(app::TokenFailureKind::RenewalFailed, std::string("Token refresh network error: reset"))),
+       Reason::Failed, "Token refresh network error: reset"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
