@@ -8,6 +8,7 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
+#include "commands/room_reply.h"
 #include "lists/list_edits.h"
 #include "records/list_inputs.h"
 #include "records/reply_body.h"
@@ -15,24 +16,24 @@
 namespace orlix::commands {
 namespace {
 
-records::Reply list_lists(const CommandCall& call) { return records::reply_of(lists::all_with_items(*call.app.state)); }
+records::Reply list_lists(const CommandCall& call) { return reply_of(lists::all_with_items(*call.app.state)); }
 
 records::Reply create_list(const CommandCall& call) {
   auto input = require_arg<records::CreateListInput>(call, "input");
   if (!input) return input.error();
-  return records::reply_of(lists::create(*call.app.state, *input));
+  return reply_of(lists::create(*call.app.state, *input));
 }
 
 records::Reply get_list(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
-  return records::reply_of(lists::find_with_items(*call.app.state, *id));
+  return reply_of(lists::find_with_items(*call.app.state, *id));
 }
 
 records::Reply delete_list(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
-  return records::null_reply_of(lists::remove(*call.app.state, *id));
+  return null_reply_of(lists::remove(*call.app.state, *id));
 }
 
 records::Reply add_list_item(const CommandCall& call) {
@@ -40,7 +41,7 @@ records::Reply add_list_item(const CommandCall& call) {
   if (!list_id) return list_id.error();
   auto input = require_arg<records::AddItemInput>(call, "input");
   if (!input) return input.error();
-  return records::reply_of(lists::add_item(*call.app.state, *list_id, *input));
+  return reply_of(lists::add_item(*call.app.state, *list_id, *input));
 }
 
 records::Reply update_list_item(const CommandCall& call) {
@@ -48,33 +49,33 @@ records::Reply update_list_item(const CommandCall& call) {
   if (!item_id) return item_id.error();
   auto text = require_string(call, "text");
   if (!text) return text.error();
-  return records::reply_of(lists::edit_item_text(*call.app.state, *item_id, *text));
+  return reply_of(lists::edit_item_text(*call.app.state, *item_id, *text));
 }
 
 template <bool Completed>
 records::Reply tick_list_item(const CommandCall& call) {
   auto item_id = require_arg<std::int64_t>(call, "itemId");
   if (!item_id) return item_id.error();
-  return records::reply_of(lists::tick_item(*call.app.state, *item_id, Completed));
+  return reply_of(lists::tick_item(*call.app.state, *item_id, Completed));
 }
 
 records::Reply delete_list_item(const CommandCall& call) {
   auto item_id = require_arg<std::int64_t>(call, "itemId");
   if (!item_id) return item_id.error();
-  return records::null_reply_of(lists::remove_item(*call.app.state, *item_id));
+  return null_reply_of(lists::remove_item(*call.app.state, *item_id));
 }
 
 records::Reply reorder_list_items(const CommandCall& call) {
   auto input = require_arg<records::ReorderItemsInput>(call, "input");
   if (!input) return input.error();
-  return records::null_reply_of(lists::reorder_items(*call.app.state, *input));
+  return null_reply_of(lists::reorder_items(*call.app.state, *input));
 }
 
 records::Reply clear_completed_items(const CommandCall& call) {
   auto list_id = require_arg<std::int64_t>(call, "listId");
   if (!list_id) return list_id.error();
   auto cleared = lists::clear_completed(*call.app.state, *list_id);
-  if (!cleared) return cleared.error();
+  if (!cleared) return room_error(cleared.error());
   return records::JsonText{std::to_string(*cleared)};
 }
 

@@ -10,6 +10,7 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
+#include "commands/room_reply.h"
 #include "projects/project_edits.h"
 #include "projects/project_status.h"
 #include "projects/project_voice.h"
@@ -20,12 +21,12 @@
 namespace orlix::commands {
 namespace {
 
-records::Reply list_projects_command(const CommandCall& call) { return records::reply_of(projects::list_projects(*call.app.state)); }
+records::Reply list_projects_command(const CommandCall& call) { return reply_of(projects::list_projects(*call.app.state)); }
 
 records::Reply create_project_command(const CommandCall& call) {
   auto input = require_arg<records::CreateProjectInput>(call, "input");
   if (!input) return input.error();
-  return records::reply_of(projects::create_project(*call.app.state, std::move(*input)));
+  return reply_of(projects::create_project(*call.app.state, std::move(*input)));
 }
 
 records::Reply update_project_command(const CommandCall& call) {
@@ -33,7 +34,7 @@ records::Reply update_project_command(const CommandCall& call) {
   if (!id) return id.error();
   auto input = require_arg<records::UpdateProjectInput>(call, "input");
   if (!input) return input.error();
-  return records::reply_of(projects::update_project(*call.app.state, *id, std::move(*input)));
+  return reply_of(projects::update_project(*call.app.state, *id, std::move(*input)));
 }
 
 records::Reply get_project_status(const CommandCall& call) {
@@ -43,7 +44,7 @@ records::Reply get_project_status(const CommandCall& call) {
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
   auto status = projects::project_status(**conn, tasks::task_scope_of(state), *id);
-  if (!status) return status.error();
+  if (!status) return room_error(status.error());
   return records::JsonText{records::reply_body(*status)};
 }
 
@@ -51,7 +52,7 @@ records::Reply apply_project_voice(const CommandCall& call) {
   auto text = require_string(call, "text");
   if (!text) return text.error();
   auto result = projects::apply_project_voice_text(*call.app.state, *text, call.stop);
-  if (!result) return result.error();
+  if (!result) return room_error(result.error());
   return records::JsonText{records::reply_body(*result)};
 }
 

@@ -10,12 +10,12 @@ namespace orlix::commands {
 namespace {
 
 void sync_now(PendingCall call) {
-  auto generation = sync::framed_generation(call.call());
+  auto generation = sync_frame::framed_generation(call.call());
   if (!generation) return call.answer(generation.error());
   // The run blocks on the network, the keyring, files and the database.
   call.app().runtime.run_blocking([call, generation = *generation] {
     auto summary = orlix::sync::engine::run_requested_sync(call.app(), generation);
-    if (!summary) return call.answer(sync::engine_error(summary.error()));
+    if (!summary) return call.answer(sync_frame::engine_error(summary.error()));
     call.answer(records::JsonText{json::to_text(*summary)});
   });
 }

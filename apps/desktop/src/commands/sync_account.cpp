@@ -20,15 +20,15 @@ namespace engine = orlix::sync::engine;
 constexpr std::string_view kConfirmationRequired = "confirmation_required";
 
 records::Reply get_sync_overview(const CommandCall& call) {
-  if (auto refused = sync::refuse_outside_main_window(call)) return *refused;
+  if (auto refused = sync_frame::refuse_outside_main_window(call)) return *refused;
   return records::JsonText{json::to_text(engine::sync_overview(*call.app.state))};
 }
 
 records::Reply list_sync_devices(const CommandCall& call) {
-  auto generation = sync::framed_generation(call);
+  auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   auto devices = engine::list_account_devices(*call.app.state, *generation);
-  if (!devices) return sync::engine_error(std::move(devices).error());
+  if (!devices) return sync_frame::engine_error(std::move(devices).error());
   std::string out;
   orlix::sync::json_write_device_summary_list(out, *devices);
   return records::JsonText{std::move(out)};
@@ -37,11 +37,11 @@ records::Reply list_sync_devices(const CommandCall& call) {
 records::Reply delete_sync_cloud_data(const CommandCall& call) {
   auto confirmation = require_string(call, "confirmation");
   if (!confirmation) return confirmation.error();
-  auto generation = sync::framed_generation(call);
+  auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   if (!engine::is_erasure_confirmation(*confirmation)) return records::CommandError(std::string(kConfirmationRequired));
   if (auto erased = engine::erase_account_cloud_data(*call.app.state, *generation); !erased) {
-    return sync::engine_error(std::move(erased).error());
+    return sync_frame::engine_error(std::move(erased).error());
   }
   return records::JsonText::null();
 }

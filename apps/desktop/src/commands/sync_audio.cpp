@@ -18,42 +18,42 @@ namespace engine = orlix::sync::engine;
 constexpr std::string_view kRecordingIdArg = "recordingId";
 
 records::Reply set_sync_audio_enabled(const CommandCall& call) {
-  auto generation = sync::framed_generation(call);
+  auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   auto enabled = require_arg<bool>(call, "enabled");
   if (!enabled) return enabled.error();
   auto status = engine::set_audio_enabled(*call.app.state, *enabled, *generation);
-  if (!status) return sync::engine_error(status.error());
+  if (!status) return sync_frame::engine_error(status.error());
   return records::JsonText{records::reply_body(*status)};
 }
 
 records::Reply download_synced_recording_audio(const CommandCall& call) {
-  auto generation = sync::framed_generation(call);
+  auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   auto recording_id = require_arg<std::int64_t>(call, kRecordingIdArg);
   if (!recording_id) return recording_id.error();
   auto path = engine::download_recording_audio(*call.app.state, *recording_id, *generation);
-  if (!path) return sync::engine_error(path.error());
+  if (!path) return sync_frame::engine_error(path.error());
   return records::JsonText{records::reply_body(*path)};
 }
 
 records::Reply delete_local_recording_audio(const CommandCall& call) {
-  auto generation = sync::framed_generation(call);
+  auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   auto recording_id = require_arg<std::int64_t>(call, kRecordingIdArg);
   if (!recording_id) return recording_id.error();
   auto deleted = engine::delete_local_recording_audio(*call.app.state, *recording_id, *generation);
-  if (!deleted) return sync::engine_error(deleted.error());
+  if (!deleted) return sync_frame::engine_error(deleted.error());
   return records::JsonText::null();
 }
 
 records::Reply delete_cloud_recording_audio(const CommandCall& call) {
-  auto generation = sync::framed_generation(call);
+  auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   auto recording_id = require_arg<std::int64_t>(call, kRecordingIdArg);
   if (!recording_id) return recording_id.error();
   auto summary = engine::delete_cloud_recording_audio(call.app, *recording_id, *generation);
-  if (!summary) return sync::engine_error(summary.error());
+  if (!summary) return sync_frame::engine_error(summary.error());
   return records::JsonText{records::reply_body(*summary)};
 }
 

@@ -28,7 +28,7 @@ records::Reply conflict_reply(const engine::ConflictResult<T>& answered) {
 }
 
 records::Reply list_sync_conflicts(const CommandCall& call) {
-  auto generation = sync::framed_generation(call);
+  auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   return conflict_reply(engine::list_account_sync_conflicts(*call.app.state, *generation));
 }
@@ -36,7 +36,7 @@ records::Reply list_sync_conflicts(const CommandCall& call) {
 records::Reply get_sync_conflict(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "conflictId");
   if (!id) return id.error();
-  auto generation = sync::framed_generation(call);
+  auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   return conflict_reply(engine::load_account_sync_conflict(*call.app.state, *generation, *id));
 }
@@ -48,7 +48,7 @@ records::Reply resolve_sync_conflict(const CommandCall& call) {
   if (!strategy) return strategy.error();
   auto snapshot = optional_arg<std::string>(call, "expectedLocalSnapshotSha256");
   if (!snapshot) return snapshot.error();
-  auto generation = sync::framed_generation(call);
+  auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   return conflict_reply(
       engine::resolve_account_sync_conflict(call.app, *generation, {*id, *strategy, std::move(*snapshot)}));

@@ -23,7 +23,7 @@ namespace {
 
 namespace engine = orlix::sync::engine;
 using orlix::sync::SyncRecoveryReply;
-using sync::engine_error;
+using sync_frame::engine_error;
 
 inline constexpr std::string_view kRevealCancelled = "recovery_reveal_cancelled";
 
@@ -51,7 +51,7 @@ void on_blocking_pool_with_generation(PendingCall call, std::uint64_t generation
 // The call's expected generation once its window is checked; otherwise none, with the call answered by the
 // argument error or, after it, the window's refusal.
 std::optional<std::uint64_t> framed_generation_or_answer(const PendingCall& call) {
-  auto generation = sync::framed_generation(call.call());
+  auto generation = sync_frame::framed_generation(call.call());
   if (!generation) {
     call.answer(generation.error());
     return std::nullopt;

@@ -4,7 +4,7 @@
 
 #include "commands/args.h"
 
-namespace orlix::commands::sync {
+namespace orlix::commands::sync_frame {
 
 records::Outcome<std::uint64_t> expected_generation_arg(const CommandCall& call) {
   return require_arg<std::uint64_t>(call, kExpectedAuthGenerationArg);
@@ -24,4 +24,4 @@ records::Outcome<std::uint64_t> framed_generation(const CommandCall& call) {
 
 records::CommandError engine_error(orlix::sync::SyncEngineError error) { return records::CommandError(std::string(error.code())); }
 
-}  // namespace orlix::commands::sync
+}  // namespace orlix::commands::sync_frame

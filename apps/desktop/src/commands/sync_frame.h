@@ -1,9 +1,9 @@
 // What every sync command shares: who may call it (the main window only), how it names the sign-in session the
 // front end saw (`expectedAuthGeneration`), and how an engine failure becomes its error text (the failure's
 // code alone). The account checks and the locks are the engine's.
-//   auto generation = sync::framed_generation(call);  if (!generation) return generation.error();
+//   auto generation = sync_frame::framed_generation(call);  if (!generation) return generation.error();
 //   auto done = engine::...(*call.app.state, *generation);                      // not_authenticated, sync_busy
-//   if (!done) return sync::engine_error(done.error());
+//   if (!done) return sync_frame::engine_error(done.error());
 // Nothing here blocks, so it runs on any thread.
 #pragma once
 
@@ -15,7 +15,7 @@
 #include "orlix/sync/sync_engine_error.h"
 #include "records/outcome.h"
 
-namespace orlix::commands::sync {
+namespace orlix::commands::sync_frame {
 
 inline constexpr std::string_view kMainWindowRequired = "main_window_required";
 inline constexpr std::string_view kExpectedAuthGenerationArg = "expectedAuthGeneration";
@@ -33,4 +33,4 @@ records::Outcome<std::uint64_t> framed_generation(const CommandCall& call);
 // The command error of an engine failure: its code, such as "sync_busy", "offline" or "audio_io".
 records::CommandError engine_error(orlix::sync::SyncEngineError error);
 
-}  // namespace orlix::commands::sync
+}  // namespace orlix::commands::sync_frame

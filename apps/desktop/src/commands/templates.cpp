@@ -9,18 +9,19 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
+#include "commands/room_reply.h"
 #include "records/reply_body.h"
 #include "templates/template_edits.h"
 
 namespace orlix::commands {
 namespace {
 
-records::Reply list_templates(const CommandCall& call) { return records::reply_of(templates::all(*call.app.state)); }
+records::Reply list_templates(const CommandCall& call) { return reply_of(templates::all(*call.app.state)); }
 
 records::Reply get_template(const CommandCall& call) {
   auto id = require_arg<std::int32_t>(call, "id");
   if (!id) return id.error();
-  return records::reply_of(templates::find(*call.app.state, *id));
+  return reply_of(templates::find(*call.app.state, *id));
 }
 
 records::Reply create_template(const CommandCall& call) {
@@ -32,7 +33,7 @@ records::Reply create_template(const CommandCall& call) {
   if (!prompt_text) return prompt_text.error();
   auto extract_fields = require_arg<std::vector<std::string>>(call, "extractFields");
   if (!extract_fields) return extract_fields.error();
-  return records::reply_of(templates::create(*call.app.state, {.name = std::move(*name),
+  return reply_of(templates::create(*call.app.state, {.name = std::move(*name),
                                                       .icon = std::move(*icon),
                                                       .prompt_text = std::move(*prompt_text),
                                                       .extract_fields = std::move(*extract_fields)}));
@@ -65,13 +66,13 @@ records::Reply update_template(const CommandCall& call) {
   if (!id) return id.error();
   auto edits = template_edits(call);
   if (!edits) return edits.error();
-  return records::reply_of(templates::edit(*call.app.state, *id, *edits));
+  return reply_of(templates::edit(*call.app.state, *id, *edits));
 }
 
 records::Reply delete_template(const CommandCall& call) {
   auto id = require_arg<std::int32_t>(call, "id");
   if (!id) return id.error();
-  return records::null_reply_of(templates::remove(*call.app.state, *id));
+  return null_reply_of(templates::remove(*call.app.state, *id));
 }
 
 }  // namespace

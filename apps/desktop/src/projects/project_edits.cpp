@@ -9,6 +9,10 @@
 namespace orlix::projects {
 namespace {
 
+using Kind = ProjectFailureKind;
+
+ProjectFailure repository_failure(error::Error e) { return failure_of(std::move(e), Kind::NotFound, Kind::Store); }
+
 // The columns a create or update input names: its texts as given, its status and health words read.
 template <class Columns, class Input>
 Columns project_columns(Input& input) {
@@ -19,38 +23,38 @@ Columns project_columns(Input& input) {
                  .health = input.health ? records::projects::parse_health(*input.health) : std::nullopt};
 }
 
-records::Outcome<records::ProjectResponse> project_outcome(Result<db::project::Model> row) {
-  if (!row) return row.error();
+ProjectResult<records::ProjectResponse> project_outcome(Result<db::project::Model> row) {
+  if (!row) return repository_failure(row.error());
   return records::projects::project_to_response(std::move(*row));
 }
 
 }  // namespace
 
-records::Outcome<std::vector<records::ProjectResponse>> list_projects(const app::AppState& state) {
+ProjectResult<std::vector<records::ProjectResponse>> list_projects(const app::AppState& state) {
   const tasks::TaskScope owner = tasks::task_scope_of(state);
   auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
+  if (!conn) return ProjectFailure(Kind::Store, conn.error());
   auto rows = db::ProjectRepository(state.clock()).list(**conn, owner.user_id, owner.owner_key);
-  if (!rows) return rows.error();
+  if (!rows) return repository_failure(rows.error());
   std::vector<records::ProjectResponse> out;
   out.reserve(rows->size());
   for (db::project::Model& row : *rows) out.push_back(records::projects::project_to_response(std::move(row)));
   return out;
 }
 
-records::Outcome<records::ProjectResponse> create_project(const app::AppState& state, records::CreateProjectInput input) {
+ProjectResult<records::ProjectResponse> create_project(const app::AppState& state, records::CreateProjectInput input) {
   const tasks::TaskScope owner = tasks::task_scope_of(state);
   const auto project = project_columns<db::NewProject>(input);
   auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
+  if (!conn) return ProjectFailure(Kind::Store, conn.error());
   return project_outcome(db::ProjectRepository(state.clock()).create(**conn, owner.user_id, owner.owner_key, project));
 }
 
-records::Outcome<records::ProjectResponse> update_project(const app::AppState& state, std::int64_t project_id, records::UpdateProjectInput input) {
+ProjectResult<records::ProjectResponse> update_project(const app::AppState& state, std::int64_t project_id, records::UpdateProjectInput input) {
   const tasks::TaskScope owner = tasks::task_scope_of(state);
   const auto changes = project_columns<db::ProjectChanges>(input);
   auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
+  if (!conn) return ProjectFailure(Kind::Store, conn.error());
   return project_outcome(
       db::ProjectRepository(state.clock()).update(**conn, owner.user_id, owner.owner_key, project_id, changes));
 }

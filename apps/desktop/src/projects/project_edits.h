@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "records/outcome.h"
+#include "projects/project_failure.h"
 #include "records/project_records.h"
 
 namespace orlix::projects {
 
 // In the database's order.
-records::Outcome<std::vector<records::ProjectResponse>> list_projects(const app::AppState& state);
+ProjectResult<std::vector<records::ProjectResponse>> list_projects(const app::AppState& state);
 // Active and green unless told otherwise.
-records::Outcome<records::ProjectResponse> create_project(const app::AppState& state, records::CreateProjectInput input);
-records::Outcome<records::ProjectResponse> update_project(const app::AppState& state, std::int64_t project_id, records::UpdateProjectInput input);
+ProjectResult<records::ProjectResponse> create_project(const app::AppState& state, records::CreateProjectInput input);
+ProjectResult<records::ProjectResponse> update_project(const app::AppState& state, std::int64_t project_id, records::UpdateProjectInput input);
 
 }  // namespace orlix::projects

@@ -9,6 +9,8 @@
 namespace orlix::projects {
 namespace {
 
+using Kind = ProjectFailureKind;
+
 constexpr std::uint64_t kTaskPageSize = 200;
 constexpr std::uint64_t kRecentNoteCount = 10;
 
@@ -18,19 +20,19 @@ bool is_open(const tasks::task::Model& task) {
 
 }  // namespace
 
-records::Outcome<records::ProjectStatusResponse> project_status(db::Connection& conn, const tasks::TaskScope& owner,
+ProjectResult<records::ProjectStatusResponse> project_status(db::Connection& conn, const tasks::TaskScope& owner,
                                               std::int64_t project_id) {
   const db::ProjectRepository projects;
   auto project = projects.get_by_id(conn, owner.user_id, owner.owner_key, project_id);
-  if (!project) return project.error();
-  if (!*project) return records::CommandError("Project not found");
+  if (!project) return failure_of(project.error(), Kind::NotFound, Kind::Store);
+  if (!*project) return ProjectFailure(Kind::NotFound, "Project not found");
 
   const tasks::TaskQuery query{.user_id = owner.user_id, .owner_key = owner.owner_key, .project_id = project_id};
   auto page = tasks::TaskRepository().list_page(conn, query, 0, kTaskPageSize);
-  if (!page) return records::CommandError(page.error().to_string());
+  if (!page) return ProjectFailure(Kind::Store, page.error().to_string());
 
   auto notes = projects.recent_notes(conn, owner.owner_key, project_id, kRecentNoteCount);
-  if (!notes) return notes.error();
+  if (!notes) return failure_of(notes.error(), Kind::NotFound, Kind::Store);
 
   records::ProjectStatusResponse status{
       .project = records::projects::project_to_response(std::move(**project)),

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "orlix/db/connection.h"
-#include "records/outcome.h"
+#include "projects/project_failure.h"
 #include "records/project_records.h"
 #include "tasks/task_scope.h"
 
@@ -15,6 +15,6 @@ namespace orlix::projects {
 
 // Fails with "Project not found" when the owner has no such project, or with the database's or the task
 // repository's display text.
-records::Outcome<records::ProjectStatusResponse> project_status(db::Connection& conn, const tasks::TaskScope& owner, std::int64_t project_id);
+ProjectResult<records::ProjectStatusResponse> project_status(db::Connection& conn, const tasks::TaskScope& owner, std::int64_t project_id);
 
 }  // namespace orlix::projects

@@ -131,7 +131,7 @@ bool same_account(const app::AppState& state, const VoiceScope& scope) {
 
 }  // namespace
 
-records::Outcome<records::ProjectVoiceResult> apply_project_voice_text(const app::AppState& state, std::string_view text,
+ProjectResult<records::ProjectVoiceResult> apply_project_voice_text(const app::AppState& state, std::string_view text,
                                                      std::stop_token stop) {
   const std::string_view trimmed = text::trim_white_space(text);
   if (trimmed.empty()) return records::ProjectVoiceResult{.source = "empty"};
@@ -140,7 +140,7 @@ records::Outcome<records::ProjectVoiceResult> apply_project_voice_text(const app
 
   const std::shared_ptr<std::shared_mutex> account_lock = state.auth_store()->session_transition_lock();
   std::shared_lock held(*account_lock);
-  if (!same_account(state, scope)) return records::CommandError(std::string(kProjectVoiceAccountChanged));
+  if (!same_account(state, scope)) return ProjectFailure(ProjectFailureKind::AccountChanged, std::string(kProjectVoiceAccountChanged));
   records::ProjectVoiceResult result{.source = std::string(found.source), .extracted_count = found.commands.size()};
   result.operations = apply_commands(state, scope, found.commands);
   for (const records::ProjectVoiceOperation& op : result.operations) result.applied_count += op.success ? 1 : 0;

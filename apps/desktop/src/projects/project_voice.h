@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "app/app_state.h"
-#include "records/outcome.h"
+#include "projects/project_failure.h"
 #include "records/project_voice_result.h"
 
 namespace orlix::projects {
@@ -22,7 +22,7 @@ inline constexpr std::string_view kProjectVoiceAccountChanged =
 // Every command is applied in order, a failed one recorded without stopping the others. Fails only with
 // kProjectVoiceAccountChanged, when the owner key or the session generation moved meanwhile; nothing is
 // written then.
-records::Outcome<records::ProjectVoiceResult> apply_project_voice_text(const app::AppState& state, std::string_view text,
+ProjectResult<records::ProjectVoiceResult> apply_project_voice_text(const app::AppState& state, std::string_view text,
                                                      std::stop_token stop);
 
 }  // namespace orlix::projects

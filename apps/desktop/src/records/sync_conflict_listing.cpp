@@ -13,15 +13,11 @@ TextOr<json::Value> conflict_document_or_invalid(std::string_view stored_text) {
   return std::move(*parsed);
 }
 
-namespace sync {
-
-TextOr<std::optional<json::Value>> parse_document(std::string_view stored_text) {
+TextOr<std::optional<json::Value>> parse_conflict_document(std::string_view stored_text) {
   if (text::trim_white_space(stored_text).empty()) return std::optional<json::Value>();
   auto parsed = conflict_document_or_invalid(stored_text);
   if (!parsed) return FailureText{parsed.error()};
   return std::optional<json::Value>(std::move(*parsed));
 }
-
-}  // namespace sync
 
 }  // namespace orlix::records

@@ -1,7 +1,7 @@
 // The open sync conflicts as list_sync_conflicts and get_sync_conflict return them. A listing is all or
 // nothing: one stored remote header that does not read fails it with "invalid_conflict".
-//   auto listed = commands::sync_conflicts_to_responses(repo.list_open_conflicts(conn, scope).value());
-//   auto remote = commands::sync::parse_document(conflict.remote_document_json);   // none when blank
+//   auto listed = records::sync_conflicts_to_responses(repo.list_open_conflicts(conn, scope).value());
+//   auto remote = records::parse_conflict_document(conflict.remote_document_json);   // none when blank
 #pragma once
 
 #include <optional>
@@ -46,12 +46,8 @@ TextOr<std::vector<orlix::sync::SyncConflictResponse>> sync_conflicts_to_respons
 // or not JSON.
 TextOr<json::Value> conflict_document_or_invalid(std::string_view stored_text);
 
-namespace sync {
-
 // A stored conflict document: none when the text is blank (empty once Unicode white space is trimmed), the
 // value when it is one complete JSON value (only white space after it), else "invalid_conflict".
-TextOr<std::optional<json::Value>> parse_document(std::string_view stored_text);
-
-}  // namespace sync
+TextOr<std::optional<json::Value>> parse_conflict_document(std::string_view stored_text);
 
 }  // namespace orlix::records

@@ -7,27 +7,31 @@
 namespace orlix::templates {
 namespace {
 
+using Kind = TemplateFailureKind;
+
+TemplateFailure repository_failure(error::Error e) { return failure_of(std::move(e), Kind::NotFound, Kind::Store); }
+
 // `work(conn, repo)` on a pooled connection, with the repository on the state's clock.
 template <class Work>
 auto with_template_repository(const app::AppState& state, Work work) -> decltype(work(
     std::declval<db::Connection&>(), std::declval<const db::UserTemplateRepository&>())) {
   auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
+  if (!conn) return TemplateFailure(Kind::Store, conn.error());
   return work(**conn, db::UserTemplateRepository(state.clock()));
 }
 
-records::Outcome<records::TemplateResponse> response_outcome(Result<db::user_template::Model> row) {
-  if (!row) return row.error();
+TemplateResult<records::TemplateResponse> response_outcome(Result<db::user_template::Model> row) {
+  if (!row) return repository_failure(row.error());
   return records::templates::template_to_response(std::move(*row));
 }
 
 }  // namespace
 
-records::Outcome<std::vector<records::TemplateResponse>> all(const app::AppState& state) {
+TemplateResult<std::vector<records::TemplateResponse>> all(const app::AppState& state) {
   return with_template_repository(state, [](db::Connection& conn, const db::UserTemplateRepository& repo)
-                                             -> records::Outcome<std::vector<records::TemplateResponse>> {
+                                             -> TemplateResult<std::vector<records::TemplateResponse>> {
     auto rows = repo.list(conn);
-    if (!rows) return rows.error();
+    if (!rows) return repository_failure(rows.error());
     std::vector<records::TemplateResponse> out;
     out.reserve(rows->size());
     for (db::user_template::Model& row : *rows) out.push_back(records::templates::template_to_response(std::move(row)));
@@ -35,17 +39,17 @@ records::Outcome<std::vector<records::TemplateResponse>> all(const app::AppState
   });
 }
 
-records::Outcome<records::TemplateResponse> find(const app::AppState& state, std::int32_t id) {
+TemplateResult<records::TemplateResponse> find(const app::AppState& state, std::int32_t id) {
   return with_template_repository(state, [id](db::Connection& conn, const db::UserTemplateRepository& repo)
-                                             -> records::Outcome<records::TemplateResponse> {
+                                             -> TemplateResult<records::TemplateResponse> {
     auto row = repo.get_by_id(conn, id);
-    if (!row) return row.error();
-    if (!*row) return records::CommandError("Template not found");
+    if (!row) return repository_failure(row.error());
+    if (!*row) return TemplateFailure(Kind::NotFound, "Template not found");
     return records::templates::template_to_response(std::move(**row));
   });
 }
 
-records::Outcome<records::TemplateResponse> create(const app::AppState& state, const NewTemplate& made) {
+TemplateResult<records::TemplateResponse> create(const app::AppState& state, const NewTemplate& made) {
   return with_template_repository(state, [&made](db::Connection& conn, const db::UserTemplateRepository& repo) {
     return response_outcome(repo.create(conn, {.name = made.name,
                                                .icon = made.icon,
@@ -54,7 +58,7 @@ records::Outcome<records::TemplateResponse> create(const app::AppState& state, c
   });
 }
 
-records::Outcome<records::TemplateResponse> edit(const app::AppState& state, std::int32_t id, const TemplateEdits& edits) {
+TemplateResult<records::TemplateResponse> edit(const app::AppState& state, std::int32_t id, const TemplateEdits& edits) {
   db::UserTemplateChanges changes{.name = edits.name,
                                   .icon = edits.icon,
                                   .prompt_text = edits.prompt_text,
@@ -66,14 +70,16 @@ records::Outcome<records::TemplateResponse> edit(const app::AppState& state, std
   });
 }
 
-records::Outcome<std::monostate> remove(const app::AppState& state, std::int32_t id) {
+TemplateResult<std::monostate> remove(const app::AppState& state, std::int32_t id) {
   return with_template_repository(state, [id](db::Connection& conn, const db::UserTemplateRepository& repo)
-                                             -> records::Outcome<std::monostate> {
+                                             -> TemplateResult<std::monostate> {
     auto row = repo.get_by_id(conn, id);
-    if (!row) return row.error();
-    if (!*row) return db::user_template_not_found(id);
-    if ((*row)->is_builtin) return error::Error::validation("Cannot delete built-in templates");
-    if (auto removed = repo.remove(conn, id); !removed) return removed.error();
+    if (!row) return repository_failure(row.error());
+    if (!*row) return TemplateFailure(Kind::NotFound, db::user_template_not_found(id));
+    if ((*row)->is_builtin) {
+      return TemplateFailure(Kind::BuiltInRefused, error::Error::validation("Cannot delete built-in templates"));
+    }
+    if (auto removed = repo.remove(conn, id); !removed) return repository_failure(removed.error());
     return std::monostate{};
   });
 }

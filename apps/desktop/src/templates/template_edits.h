@@ -1,7 +1,6 @@
 // The template features' work behind the template commands, each on one pooled connection with the repository
 // on the state's clock. Templates belong to no account: every operation works on all of them, whoever is signed
-// in. Errors are the texts the front end shows ("Template not found", a database error's display text). Block on
-// the database.
+// in. Each fails with a TemplateFailure (template_failure.h). Block on the database.
 //   auto made = templates::create(state, {.name = "Retro", .icon = "R", .prompt_text = "...", .extract_fields = {}});
 #pragma once
 
@@ -12,8 +11,8 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "records/outcome.h"
 #include "records/template_response.h"
+#include "templates/template_failure.h"
 
 namespace orlix::templates {
 
@@ -35,14 +34,14 @@ struct TemplateEdits {
 };
 
 // By sort order, then id.
-records::Outcome<std::vector<records::TemplateResponse>> all(const app::AppState& state);
+TemplateResult<std::vector<records::TemplateResponse>> all(const app::AppState& state);
 // "Template not found" when absent.
-records::Outcome<records::TemplateResponse> find(const app::AppState& state, std::int32_t id);
+TemplateResult<records::TemplateResponse> find(const app::AppState& state, std::int32_t id);
 // Placed last, never the default.
-records::Outcome<records::TemplateResponse> create(const app::AppState& state, const NewTemplate& made);
+TemplateResult<records::TemplateResponse> create(const app::AppState& state, const NewTemplate& made);
 // Making it the default clears every other default; an absent template is NotFound "Template {id} not found".
-records::Outcome<records::TemplateResponse> edit(const app::AppState& state, std::int32_t id, const TemplateEdits& edits);
+TemplateResult<records::TemplateResponse> edit(const app::AppState& state, std::int32_t id, const TemplateEdits& edits);
 // Built-in templates are refused (a validation error); an absent one is NotFound.
-records::Outcome<std::monostate> remove(const app::AppState& state, std::int32_t id);
+TemplateResult<std::monostate> remove(const app::AppState& state, std::int32_t id);
 
 }  // namespace orlix::templates

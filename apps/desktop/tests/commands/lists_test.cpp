@@ -2,8 +2,10 @@
 // ticking, reordering, clearing, and how missing rows and bad arguments answer.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "lists/list_edits.h"
 #include "support/fitness_app_test.h"
 
 namespace orlix::commands {
@@ -98,6 +100,16 @@ TEST_F(ListCommandsTest, ItemsGoAfterTheHighestOrderAndTickBothWays) {
   EXPECT_EQ(listed["completedItems"], 0);
   EXPECT_EQ(listed["items"][0]["id"], id);
   EXPECT_EQ(listed["items"][3]["text"], "iron");
+}
+
+TEST_F(ListCommandsTest, AMissingListOrItemIsNotFoundForTheCaller) {
+  using Kind = lists::ListFailureKind;
+  const app::AppState& state = *app.handle.state;
+  const auto kind_of = [](const auto& done) { return done ? std::optional<Kind>() : done.error().kind(); };
+  EXPECT_EQ(kind_of(lists::find_with_items(state, 999)), Kind::NotFound);
+  EXPECT_EQ(kind_of(lists::edit_item_text(state, 999, "x")), Kind::NotFound);
+  EXPECT_EQ(kind_of(lists::tick_item(state, 999, true)), Kind::NotFound);
+  EXPECT_EQ(kind_of(lists::clear_completed(state, 999)), std::nullopt);
 }
 
 TEST_F(ListCommandsTest, MissingRowsAndBadArguments) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "projects/project_edits.h"
 #include "support/fitness_app_test.h"
 
 namespace orlix::commands {
@@ -81,6 +82,9 @@ TEST_F(ProjectCommandsTest, OtherAccountsProjectsAreOutOfReach) {
     EXPECT_EQ(app.call("update_project", fmt::format(R"({{"id":{},"input":{{}}}})", id)),
               "err:Not found: Project not found");
     EXPECT_EQ(app.call("get_project_status", fmt::format(R"({{"id":{}}})", id)), "err:Project not found");
+    const auto updated = projects::update_project(*app.handle.state, id, {});
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error().kind(), projects::ProjectFailureKind::NotFound);
   }
 }
 

@@ -13,7 +13,7 @@
 namespace orlix::sync::testing {
 namespace {
 
-namespace frame = commands::sync;
+namespace frame = commands::sync_frame;
 
 std::string text_of(const std::optional<records::CommandError>& refused) {
   return refused ? refused->message() : "passes";

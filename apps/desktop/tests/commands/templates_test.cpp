@@ -2,11 +2,13 @@
 // ordering, the one default, built-in rows kept, unreadable field lists, and concurrent default switches.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/fitness_app_test.h"
+#include "templates/template_edits.h"
 
 namespace orlix::commands {
 namespace {
@@ -78,6 +80,17 @@ TEST_F(TemplateCommandsTest, UpdatesWriteTheGivenFieldsAndKeepOneDefault) {
   EXPECT_EQ(defaults(), "3,5");
   ok_value("update_template", R"({"id":3,"isDefault":false})");
   EXPECT_EQ(defaults(), "5");
+}
+
+TEST_F(TemplateCommandsTest, EachRefusalIsAKindTheCallerCanActOn) {
+  using Kind = templates::TemplateFailureKind;
+  const app::AppState& state = *app.handle.state;
+  const auto kind_of = [](const auto& done) { return done ? std::optional<Kind>() : done.error().kind(); };
+  EXPECT_EQ(kind_of(templates::find(state, 99)), Kind::NotFound);
+  EXPECT_EQ(kind_of(templates::edit(state, 99, {.name = "x"})), Kind::NotFound);
+  EXPECT_EQ(kind_of(templates::remove(state, 99)), Kind::NotFound);
+  EXPECT_EQ(kind_of(templates::remove(state, 2)), Kind::BuiltInRefused);
+  EXPECT_EQ(kind_of(templates::find(state, 2)), std::nullopt);
 }
 
 TEST_F(TemplateCommandsTest, BuiltInsAreKeptAndMissingOnesAnswerTheirTexts) {

@@ -263,7 +263,7 @@ TEST(SyncConflictDocument, BlankIsNoneOneValueIsKeptAnythingElseIsInvalid) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    auto parsed = records::sync::parse_document(c.text);
+    auto parsed = records::parse_conflict_document(c.text);
     const std::string got = !parsed ? parsed.error() : !*parsed ? "none" : (*parsed)->dump();
     EXPECT_EQ(got, c.expect);
   }

@@ -61,7 +61,7 @@ ConflictResult<LocalSnapshot> local_snapshot(db::Connection& conn, std::string_v
 // A deletion's stored document must be blank; any other document must be one JSON value.
 ConflictResult<std::optional<json::Value>> remote_document(const db::sync_conflict::Model& conflict,
                                                            const SyncHeader& header) {
-  auto parsed = records::sync::parse_document(conflict.remote_document_json);
+  auto parsed = records::parse_conflict_document(conflict.remote_document_json);
   if (!parsed || parsed->has_value() == header.deleted) return invalid();
   return std::move(*parsed);
 }

@@ -39,4 +39,12 @@ class RoomFailure {
   std::optional<error::Error> cause_;
 };
 
+// A lower layer's error as a room's failure: `not_found` when the error names something missing, `other`
+// otherwise (the store or the service failed). The text stays the error's own.
+template <class Kind>
+RoomFailure<Kind> failure_of(error::Error cause, Kind not_found, Kind other) {
+  const Kind kind = cause.kind() == error::ErrorKind::NotFound ? not_found : other;
+  return RoomFailure<Kind>(kind, std::move(cause));
+}
+
 }  // namespace orlix

@@ -1,0 +1,16 @@
+// How a project operation fails. NotFound: no project of the account has the id ("Project not found", a
+// repository's "Not found: …"). AccountChanged: the signed-in account moved while a spoken request was being
+// read, so nothing was applied. Store: the database failed. The text shown travels beside the kind.
+#pragma once
+
+#include "orlix/core/expected.h"
+#include "orlix/core/room_failure.h"
+
+namespace orlix::projects {
+
+enum class ProjectFailureKind { NotFound, AccountChanged, Store };
+using ProjectFailure = RoomFailure<ProjectFailureKind>;
+template <class T>
+using ProjectResult = Expected<T, ProjectFailure>;
+
+}  // namespace orlix::projects
