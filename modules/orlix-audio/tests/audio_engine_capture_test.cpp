@@ -382,6 +382,32 @@ TEST_F(AudioEngineCaptureTest, FailedStartsRemoveTheWavAndDiscardTheLease) {
   }
 }
 
+TEST_F(AudioEngineCaptureTest, AFailedStartKeepsTheKindItsDeviceReported) {
+  const struct {
+    const char* name;
+    bool fails_at_build;
+    bool device_gone;
+    error::ErrorKind kind;
+  } cases[] = {
+      {"build_device_gone", true, true, error::ErrorKind::AudioDeviceUnavailable},
+      {"build_other_failure", true, false, error::ErrorKind::Audio},
+      {"play_device_gone", false, true, error::ErrorKind::AudioDeviceUnavailable},
+      {"play_other_failure", false, false, error::ErrorKind::Audio},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mic_->update([&](FakeDeviceScript& s) {
+      s.build_error.reset();
+      s.play_error.reset();
+      (c.fails_at_build ? s.build_error : s.play_error) = "unplugged";
+      s.failures_say_device_gone = c.device_gone;
+    });
+    auto started = engine()->start_capture(std::nullopt);
+    ASSERT_FALSE(started.has_value());
+    EXPECT_EQ(started.error().kind(), c.kind) << started.error().to_string();
+  }
+}
+
 TEST_F(AudioEngineCaptureTest, UnusableOutputFolderFailsBeforeAnythingStarts) {
   write_text(tmp_.path() / "file", "x");
   recordings_ = tmp_.path() / "file";

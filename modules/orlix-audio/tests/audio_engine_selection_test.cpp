@@ -272,6 +272,15 @@ TEST(AudioEngineDevicesTest, FactoryCreatesEnginesWithTheChosenConfiguration) {
   auto none = factory.create({}, "/recordings");
   ASSERT_FALSE(none.has_value());
   EXPECT_EQ(none.error().to_string(), "Audio error: No input device available");
+  EXPECT_EQ(none.error().kind(), error::ErrorKind::AudioDeviceUnavailable) << "a later start may find a device";
+
+  host.set_default_input(host.add_device({.name = "Gone",
+                                          .ranges_error = "source went away",
+                                          .failures_say_device_gone = true}));
+  auto gone = factory.create({}, "/recordings");
+  ASSERT_FALSE(gone.has_value());
+  EXPECT_EQ(gone.error().to_string(), "Audio error: Failed to get supported configs: source went away");
+  EXPECT_EQ(gone.error().kind(), error::ErrorKind::AudioDeviceUnavailable);
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ namespace {
 
 const char* prefix_of(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::Audio: return "Audio error: ";
+    case ErrorKind::Audio:
+    case ErrorKind::AudioDeviceUnavailable: return "Audio error: ";
     case ErrorKind::Transcription: return "Transcription error: ";
     case ErrorKind::AiProcessing: return "AI processing error: ";
     case ErrorKind::DatabaseMessage:

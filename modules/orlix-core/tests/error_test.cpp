@@ -16,6 +16,8 @@ struct DisplayCase {
 TEST(ErrorDisplay, EveryVariantShowsItsFixedText) {
   const DisplayCase cases[] = {
       {"audio", Error::audio("Audio thread not running"), "Audio error: Audio thread not running"},
+      {"audio_device_unavailable", Error::audio_device_unavailable("device no longer available: mic"),
+       "Audio error: device no longer available: mic"},
       {"transcription", Error::transcription("Cloud live final transcript channel closed"),
        "Transcription error: Cloud live final transcript channel closed"},
       {"ai", Error::ai_processing("Embedding failed: x"), "AI processing error: Embedding failed: x"},

@@ -25,31 +25,46 @@ TranscriptionRuntime TranscriptionRuntime::snapshot_for_capture(const app::AppSt
                               .transcription_service = state.transcription_service()};
 }
 
-Expected<std::optional<std::string>, std::string> TranscriptionRuntime::resolve_access_token(
-    std::stop_token stop) const {
-  if (privacy_changed()) return std::string(kPrivacyChangedWhileProcessing);
+namespace {
+
+using RuntimeToken = Expected<std::optional<std::string>, TokenFailure>;
+
+TokenFailure privacy_moved() {
+  return TokenFailure(TokenFailureKind::PrivacyChanged, std::string(kPrivacyChangedWhileProcessing));
+}
+
+RuntimeToken renewal_of(Expected<std::optional<std::string>, std::string> renewed) {
+  if (!renewed) return TokenFailure(TokenFailureKind::RenewalFailed, std::move(renewed).error());
+  return std::move(*renewed);
+}
+
+}  // namespace
+
+RuntimeToken TranscriptionRuntime::resolve_access_token(std::stop_token stop) const {
+  if (privacy_changed()) return privacy_moved();
   if (!auth_generation) {
     if (auto token = auth_store->get_access_token()) return token;
-    return refresh_runtime_access_token(*auth_store, cloud, std::nullopt, stop);
+    return renewal_of(refresh_runtime_access_token(*auth_store, cloud, std::nullopt, stop));
   }
   if (auto token = auth_store->get_access_token_for_generation(*auth_generation)) return token;
   if (auth_store->clerk_session_sync_enabled()) return std::optional<std::string>();
-  return refresh_runtime_access_token(*auth_store, cloud, auth_generation, stop);
+  return renewal_of(refresh_runtime_access_token(*auth_store, cloud, auth_generation, stop));
 }
 
-Expected<std::optional<std::string>, std::string> TranscriptionRuntime::refresh_rejected_access_token(
-    std::string_view rejected, std::stop_token stop) const {
-  if (privacy_changed()) return std::string(kPrivacyChangedWhileProcessing);
-  if (auto changed = ensure_runtime_auth_owner_unchanged(*this, owner_key)) return *changed;
+RuntimeToken TranscriptionRuntime::refresh_rejected_access_token(std::string_view rejected,
+                                                                 std::stop_token stop) const {
+  if (privacy_changed()) return privacy_moved();
+  if (auto changed = ensure_runtime_auth_owner_unchanged(*this, owner_key)) {
+    return TokenFailure(TokenFailureKind::AccountChanged, std::move(*changed));
+  }
   if (auth_store->clerk_session_sync_enabled()) {
     return auth_generation
                ? auth_store->wait_for_refreshed_access_token_for_generation(rejected, *auth_generation,
                                                                             kRefreshedTokenWait)
                : auth_store->wait_for_refreshed_access_token(rejected, kRefreshedTokenWait);
   }
-  auto refreshed = refresh_runtime_access_token(*auth_store, cloud, auth_generation, stop);
-  if (!refreshed) return refreshed.error();
-  if (*refreshed && **refreshed == rejected) return std::optional<std::string>();
+  auto refreshed = renewal_of(refresh_runtime_access_token(*auth_store, cloud, auth_generation, stop));
+  if (refreshed && *refreshed && **refreshed == rejected) return std::optional<std::string>();
   return refreshed;
 }
 

@@ -5,6 +5,7 @@
 //   if (auto changed = ensure_runtime_auth_owner_unchanged(runtime, runtime.owner_key)) return *changed;
 //   auto token = runtime.resolve_access_token(stop);   // the session's token, renewed when it is a password one
 //   if (!token) return token.error();                   // privacy or account moved, or the renewal failed
+//   if (token.error().kind() == TokenFailureKind::PrivacyChanged) ...
 // Blocking calls (token resolution, the refresh) belong on the blocking pool. Copies share the handles.
 #pragma once
 
@@ -22,6 +23,7 @@
 #include "app/rw_lock.h"
 #include "cloud/cloud_client.h"
 #include "orlix/core/expected.h"
+#include "orlix/core/room_failure.h"
 
 namespace orlix::auth {
 class AuthStore;
@@ -39,6 +41,12 @@ inline constexpr std::string_view kAccountChangedWhileProcessing =
     "Account changed while processing. The saved audio remains queued for its original account.";
 inline constexpr std::string_view kPrivacyChangedWhileProcessing =
     "Privacy settings changed while processing. The saved audio remains queued for a safe retry.";
+
+// Why the runtime gave no token: one of its guards saw the world move since the snapshot (the text is then
+// kPrivacyChangedWhileProcessing or kAccountChangedWhileProcessing), or a password session's renewal failed
+// (its own text).
+enum class TokenFailureKind { PrivacyChanged, AccountChanged, RenewalFailed };
+using TokenFailure = RoomFailure<TokenFailureKind>;
 
 inline constexpr std::chrono::seconds kTokenRefreshTimeout{30};
 // How long a rejected hosted-session token waits for the page to publish a new one.
@@ -67,14 +75,14 @@ struct TranscriptionRuntime {
   // The access token for the runtime's session: kPrivacyChangedWhileProcessing, before any token is read, when
   // the privacy settings moved; else the session's token; else nothing when the hosted sign-in publishes
   // tokens (the caller decides whether to wait); else a password session's renewal. Blocks during a renewal.
-  Expected<std::optional<std::string>, std::string> resolve_access_token(std::stop_token stop = {}) const;
+  Expected<std::optional<std::string>, TokenFailure> resolve_access_token(std::stop_token stop = {}) const;
 
   // A token to replace `rejected` after the backend answered "Session expired": kPrivacyChangedWhileProcessing
   // or kAccountChangedWhileProcessing when the world moved; with the hosted sign-in, the first token that
   // differs from `rejected` within 1.5 s, or nothing; with a password session, its renewal (nothing when that
   // gives `rejected` again, its error text when it fails). Blocks.
-  Expected<std::optional<std::string>, std::string> refresh_rejected_access_token(std::string_view rejected,
-                                                                                  std::stop_token stop = {}) const;
+  Expected<std::optional<std::string>, TokenFailure> refresh_rejected_access_token(std::string_view rejected,
+                                                                                   std::stop_token stop = {}) const;
 };
 
 // Nothing while the signed-in owner key is still `owner_key` (the key alone: a new sign-in to the same account

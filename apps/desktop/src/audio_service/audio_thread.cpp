@@ -8,7 +8,6 @@
 #include "audio_service/audio_service_log.h"
 #include "audio_service/system_audio_mix.h"
 #include "orlix/audio/recovery/capture_recovery_lease.h"
-#include "orlix/core/ascii_case.h"
 #include "orlix/core/log.h"
 #include "orlix/core/utf8.h"
 
@@ -20,13 +19,8 @@ void AudioSharedCells::set_level(float level) {
   level_bits.store(std::bit_cast<std::uint32_t>(level), std::memory_order_release);
 }
 
-bool is_transient_device_error(std::string_view text) {
-  const std::string lower = text::to_ascii_lowercase(text);
-  for (std::string_view needle :
-       {"no longer available", "device not available", "device unavailable", "no input device available"}) {
-    if (lower.find(needle) != std::string::npos) return true;
-  }
-  return false;
+bool is_transient_device_error(const error::Error& e) {
+  return e.kind() == error::ErrorKind::AudioDeviceUnavailable;
 }
 
 namespace {
@@ -105,7 +99,7 @@ class AudioThread {
     auto engine = create_engine(deps_.config);
     if (engine) return engine;
     const auto& e = engine.error();
-    if (is_transient_device_error(e.to_string()) && deps_.config.device_name) {
+    if (is_transient_device_error(e) && deps_.config.device_name) {
       log::warn(kAudioServiceTarget,
                 "Preferred input device is unavailable. Retrying audio engine creation with system default input.");
       auto fallback = create_engine(default_input_config());
@@ -209,9 +203,8 @@ class AudioThread {
   Result<audio::StartedCapture> start_capture(const std::optional<audio::RecoveryContext>& context) {
     auto capture = engine_->start_capture(context);
     if (capture) return capture;
-    const std::string text = capture.error().to_string();
-    if (!is_transient_device_error(text)) return capture;
-    return retry_start(context, text);
+    if (!is_transient_device_error(capture.error())) return capture;
+    return retry_start(context, capture.error().to_string());
   }
 
   // The one retry of a start whose input failed with a transient device error: a new engine (falling back to

@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <string_view>
 
 #include "contracts/audio_service.h"
 #include "contracts/watch.h"
 #include "audio_service/audio_inbox.h"
 #include "audio_service/system_audio_input.h"
 #include "orlix/audio/engine/microphone_engine.h"
+#include "orlix/core/error.h"
 
 namespace orlix::audio_service {
 
@@ -48,9 +48,8 @@ using ChunkPublisher = contracts::WatchSender<std::optional<audio::CaptureChunk>
 void audio_thread_main(std::shared_ptr<AudioInbox> inbox, ChunkPublisher& publisher, AudioSharedCells& cells,
                        AudioThreadDeps deps);
 
-// True when an engine error's text says the device went away or is not there (ASCII case ignored): "no longer
-// available", "device not available", "device unavailable" or "no input device available". Such a start is
-// retried once with a new engine.
-bool is_transient_device_error(std::string_view text);
+// True when an engine error says the device went away or is not there (the audio layer's device-unavailable
+// kind, whatever its words). Such a start is retried once with a new engine.
+bool is_transient_device_error(const error::Error& e);
 
 }  // namespace orlix::audio_service

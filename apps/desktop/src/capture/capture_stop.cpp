@@ -321,15 +321,15 @@ class CaptureOutcome {
   // The note of audio too long for the local engine, kept for the user to transcribe by hand.
   void mark_too_long() {
     db::NoteRepository notes(state_.clock());
-    if (auto conn = state_.db()->acquire()) {
-      (void)notes.update_title_summary(**conn, owner_key(), ids_.note_id, "Long recording", std::nullopt);
-      (void)notes.replace_metadata(**conn, owner_key(), ids_.note_id,
-                                   metadata_text(json::Value{{"pendingTranscription", false},
-                                                             {"audioSavedLocally", true},
-                                                             {"transcriptionError", failure_text_}}));
-      (void)notes.update_processing_status(**conn, owner_key(), ids_.note_id, db::ProcessingStatus::Failed,
-                                           failure_text_);
-    }
+    write_note("title", [&](db::Connection& conn) {
+      return notes.update_title_summary(conn, owner_key(), ids_.note_id, "Long recording", std::nullopt);
+    });
+    replace_metadata(json::Value{
+        {"pendingTranscription", false}, {"audioSavedLocally", true}, {"transcriptionError", failure_text_}});
+    write_note("processing status", [&](db::Connection& conn) {
+      return notes.update_processing_status(conn, owner_key(), ids_.note_id, db::ProcessingStatus::Failed,
+                                            failure_text_);
+    });
   }
 
   // Segments carry the words themselves: redact mode stores none, as it stores no text.

@@ -380,7 +380,8 @@ Expected<notes::types::NoteResponse, std::string> retranscribe_note(const app::A
                         "Running AI extraction and formatting");
   // The main transcription now holds every clip's fresh text; joining the clips' own rows again would put back
   // the old texts of a merged job.
-  return enrichment::reprocess_note_scoped(app, note_id, owner, false, enrichment::ReprocessText::MainTranscription, stop);
+  return enrichment::reprocess_note_scoped(app, note_id, owner, enrichment::UserContent::Replace,
+                                           enrichment::ReprocessText::MainTranscription, stop);
 }
 
 }  // namespace orlix::capture

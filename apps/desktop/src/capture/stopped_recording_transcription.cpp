@@ -184,9 +184,9 @@ Transcript transcribe_local(const app::TranscriptionRuntime& runtime, const Stop
 }
 
 // The token of a cloud run, after one short wait for a hosted sign-in that has not published one yet.
-Expected<std::optional<std::string>, std::string> cloud_token(const app::TranscriptionRuntime& runtime,
-                                                              const StoppedRecording& recording,
-                                                              std::stop_token stop) {
+Expected<std::optional<std::string>, app::TokenFailure> cloud_token(const app::TranscriptionRuntime& runtime,
+                                                                    const StoppedRecording& recording,
+                                                                    std::stop_token stop) {
   auto token = runtime.resolve_access_token(stop);
   if (!token) return token.error();
   if (*token) return token;

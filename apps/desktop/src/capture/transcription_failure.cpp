@@ -2,21 +2,19 @@
 
 #include <utility>
 
-#include "app/transcription_runtime.h"
 #include "orlix/stt/whisper/wav_16k.h"
 
 namespace orlix::capture {
 
 using Reason = TranscriptionFailureReason;
 
-TranscriptionFailure transcription_failure_of(std::string text) {
-  Reason reason = Reason::Failed;
-  if (text == app::kPrivacyChangedWhileProcessing) {
-    reason = Reason::PrivacyChanged;
-  } else if (text == app::kAccountChangedWhileProcessing) {
-    reason = Reason::AccountChanged;
+TranscriptionFailure transcription_failure_of(const app::TokenFailure& failure) {
+  switch (failure.kind()) {
+    case app::TokenFailureKind::PrivacyChanged: return {Reason::PrivacyChanged, failure.text()};
+    case app::TokenFailureKind::AccountChanged: return {Reason::AccountChanged, failure.text()};
+    case app::TokenFailureKind::RenewalFailed: break;
   }
-  return {reason, std::move(text)};
+  return {Reason::Failed, failure.text()};
 }
 
 TranscriptionFailure transcription_failure_of(const error::Error& error) {

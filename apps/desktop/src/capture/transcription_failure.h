@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/transcription_runtime.h"
 #include "cloud/cloud_error.h"
 #include "orlix/core/error.h"
 
@@ -24,9 +25,9 @@ struct TranscriptionFailure {
   std::string text;
 };
 
-// A failure of the transcription runtime's own steps (the token's resolution, the upload's preparation): its
-// two guard texts are PrivacyChanged and AccountChanged, anything else Failed.
-TranscriptionFailure transcription_failure_of(std::string text);
+// A failure of the transcription runtime's token step: its two guards are PrivacyChanged and AccountChanged, a
+// failed renewal Failed; the text is the runtime's.
+TranscriptionFailure transcription_failure_of(const app::TokenFailure& failure);
 // A local engine's failure: its duration limit (stt::is_local_duration_limit) is LocalDurationLimit, anything
 // else Failed; the text is the error's display text.
 TranscriptionFailure transcription_failure_of(const error::Error& error);

@@ -35,11 +35,15 @@ records::Reply stop_dictation_and_paste(const CommandCall& call) {
       stop_outcome(dictation::stop_dictation_and_paste(call.app, {.format_with_ai = *format_with_ai, .paste = *paste})));
 }
 
+records::CommandError toggle_error(const dictation::ToggleFailure& failure) {
+  return records::CommandError(failure.text());
+}
+
 records::Reply toggle_dictation(const CommandCall& call) {
   auto format_with_ai = flag_or_true(call, "formatWithAi");
   if (!format_with_ai) return format_with_ai.error();
   auto toggled = dictation::toggle_dictation(call.app, *format_with_ai);
-  if (!toggled) return toggled.error();
+  if (!toggled) return toggle_error(toggled.error());
   return records::JsonText{dictation::toggle_dictation_json(*toggled)};
 }
 

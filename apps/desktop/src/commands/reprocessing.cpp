@@ -21,7 +21,8 @@ constexpr std::uint64_t kDegradedBatch = 10;
 records::Reply reprocess_note(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
-  auto note = enrichment::reprocess_note_scoped(call.app, *id, std::nullopt, false, enrichment::ReprocessText::FromClips, call.stop);
+  auto note = enrichment::reprocess_note_scoped(call.app, *id, std::nullopt, enrichment::UserContent::Replace,
+                                                 enrichment::ReprocessText::FromClips, call.stop);
   if (!note) return records::CommandError(note.error());
   return records::JsonText{notes::types::note_response_to_json(*note)};
 }
@@ -51,7 +52,9 @@ records::Reply retry_degraded_extractions(const CommandCall& call) {
   std::uint32_t upgraded = 0;
   for (const auto& note : *degraded) {
     // The user's title, summary and tags stay; the AI only adds tags.
-    if (auto rerun = enrichment::reprocess_note_scoped(call.app, note.id, std::nullopt, true, enrichment::ReprocessText::FromClips, call.stop)) {
+    if (auto rerun = enrichment::reprocess_note_scoped(call.app, note.id, std::nullopt,
+                                                       enrichment::UserContent::Preserve,
+                                                       enrichment::ReprocessText::FromClips, call.stop)) {
       ++upgraded;
     } else {
       log::warn(kReprocessTarget, "Degraded re-run failed for note {}: {}", note.id, log::untrusted(rerun.error()));

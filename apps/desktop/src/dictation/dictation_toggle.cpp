@@ -18,18 +18,18 @@ std::string toggle_dictation_json(const ToggleDictationResult& result) {
   return out;
 }
 
-records::Outcome<ToggleDictationResult> toggle_dictation(app::AppHandle& app, bool format_with_ai) {
+Expected<ToggleDictationResult, ToggleFailure> toggle_dictation(app::AppHandle& app, bool format_with_ai) {
   const auto recording = app.state->capture().recording_mode_snapshot();
   if (!recording) {
     auto started = start_dictation(app);
-    if (!started) return started.error();
+    if (!started) return ToggleFailure(ToggleFailureKind::StartFailed, started.error().message());
     return ToggleDictationResult{.action = kToggleStarted};
   }
   if (recording->mode != app::RecordingMode::Dictation) {
-    return records::CommandError("Currently recording in a different mode. Stop that first.");
+    return ToggleFailure(ToggleFailureKind::OtherCapture, "Currently recording in a different mode. Stop that first.");
   }
   auto stopped = stop_dictation_and_paste(app, {.format_with_ai = format_with_ai, .paste = true});
-  if (!stopped) return records::CommandError(stopped.error().text());
+  if (!stopped) return ToggleFailure(ToggleFailureKind::StopFailed, stopped.error().text());
   return ToggleDictationResult{
       .action = kToggleStopped, .text = std::move(stopped->text), .pasted_to = std::move(stopped->pasted_to)};
 }

@@ -2,6 +2,7 @@
 // as asked and pasted), and refuses while another kind of capture records. It decides on what records at the
 // moment it looks; a capture that starts or ends right after meets the start's or the stop's own checks.
 //   auto toggled = dictation::toggle_dictation(app, /*format_with_ai=*/true);
+//   if (!toggled && toggled.error().kind() == ToggleFailureKind::OtherCapture) ...
 // Blocks like the start or the stop it runs: run it on the blocking pool.
 #pragma once
 
@@ -10,12 +11,22 @@
 #include <string_view>
 
 #include "app/app_handle.h"
-#include "records/outcome.h"
+#include "orlix/core/expected.h"
+#include "orlix/core/room_failure.h"
 
 namespace orlix::dictation {
 
 inline constexpr std::string_view kToggleStarted = "started";
 inline constexpr std::string_view kToggleStopped = "stopped";
+
+// How a toggle fails, with the text the front end shows.
+enum class ToggleFailureKind {
+  OtherCapture,  // "Currently recording in a different mode. Stop that first.": a meeting or voice capture records
+  StartFailed,   // the start's own failure and text
+  StopFailed,    // the stop's own failure and text
+};
+
+using ToggleFailure = RoomFailure<ToggleFailureKind>;
 
 struct ToggleDictationResult {
   std::string_view action;             // kToggleStarted or kToggleStopped
@@ -26,8 +37,7 @@ struct ToggleDictationResult {
 // {"action":"started"}, or {"action":"stopped","text":…,"pasted_to":…} (that key in snake case).
 std::string toggle_dictation_json(const ToggleDictationResult& result);
 
-// Errors: the start's or the stop's, and "Currently recording in a different mode. Stop that first." while a
-// meeting or voice capture records.
-records::Outcome<ToggleDictationResult> toggle_dictation(app::AppHandle& app, bool format_with_ai);
+// Fails with one of the kinds of ToggleFailure.
+Expected<ToggleDictationResult, ToggleFailure> toggle_dictation(app::AppHandle& app, bool format_with_ai);
 
 }  // namespace orlix::dictation

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "app/capture_delivery_fence.h"
+#include "app/pooled_write.h"
 #include "app/transcription_runtime.h"
 #include "auth_store/auth_store.h"
 #include "cloud/cloud_extract_result.h"
@@ -65,13 +67,6 @@ bool is_meeting_or_workout(db::NoteType type) { return type == db::NoteType::Mee
 
 bool owner_is_signed_in(const auth::AuthStore& store, const app::CaptureOwnerContext& owner) {
   return store.local_owner_key() == owner.owner_key && store.clerk_session_generation() == owner.session_generation;
-}
-
-void set_status(const app::AppState& state, const std::string& owner_key, std::int64_t note_id,
-                db::ProcessingStatus status, std::optional<std::string_view> error) {
-  auto conn = state.db()->acquire();
-  if (!conn) return;
-  (void)db::NoteRepository(state.clock()).update_processing_status(**conn, owner_key, note_id, status, error);
 }
 
 // The words of clip `shared` of `texts` (in link order) when its link still shares the note's own transcription
@@ -193,7 +188,7 @@ class Run {
     if (reply || reply.error().kind() != cloud::CloudError::Kind::SessionExpired) return reply;
     auto fresh = runtime_.refresh_rejected_access_token(*token, stop_);
     if (!fresh) {
-      log::warn(kReprocessTarget, "{}", fmt::format(fmt::runtime(refresh_failed_text), note_id_, fresh.error()));
+      log::warn(kReprocessTarget, "{}", fmt::format(fmt::runtime(refresh_failed_text), note_id_, fresh.error().text()));
       return std::nullopt;
     }
     if (!*fresh) {
@@ -269,203 +264,315 @@ WorkoutChoice choose_workout(const std::optional<ai::NoteMetadata>& manual, cons
   return choice;
 }
 
+// How a run that reached the extraction ends, in the order store() decides it.
+enum class ReprocessEnding {
+  Stored,        // the result is stored, the tags synced and the note marked completed
+  AccountMoved,  // the account changed during the run: nothing is stored and the note is marked failed
+  StoreFailed,   // the storing transaction failed: the note is marked failed and the window told
+};
+
+using Reply = Expected<notes::types::NoteResponse, std::string>;
+using Step = Expected<void, std::string>;
+
+// What the extraction produced and the metadata update built from it.
+struct Analysis {
+  StageRecord stage;
+  WorkoutChoice workout;
+  db::NoteType derived_type = db::NoteType::Voice;
+  ai::NoteMetadata update;
+  bool keep_recap = false;  // a meeting whose stored recap the run could not replace
+};
+
+// One reprocessing from the loaded note to its reply. Owns what the run loaded and every way out once the
+// note is marked processing.
+class Reprocessing {
+ public:
+  Reprocessing(const app::AppHandle& app, std::int64_t note_id, app::CaptureOwnerContext owner, UserContent content,
+               std::stop_token stop)
+      : app_(app),
+        state_(*app.state),
+        store_(*state_.auth_store()),
+        events_(app.platform.events),
+        notes_(state_.clock()),
+        owner_(std::move(owner)),
+        runtime_(app::TranscriptionRuntime::snapshot_for_capture(state_, owner_)),
+        note_id_(note_id),
+        content_(content),
+        stop_(std::move(stop)) {}
+
+  void announce() {
+    emit_note_ai_progress(events_, note_id_, "analysis", std::nullopt, std::nullopt,
+                          "Extracting summary, tags, and actions");
+    if (auto adopted = notes::ensure_local_owner_scope(*state_.db(), owner_.owner_key, store_.local_owner_aliases());
+        !adopted) {
+      log::warn(kReprocessTarget, "Failed to adopt local rows before reprocessing note {}: {}", note_id_,
+                adopted.error().to_string());
+    }
+  }
+
+  Step load_note() {
+    auto conn = state_.db()->acquire();
+    if (!conn) return conn.error().to_string();
+    auto with_data = notes_.get_with_data(**conn, owner_.owner_key, note_id_);
+    if (!with_data) return with_data.error().to_string();
+    auto row = notes_.get_by_id(**conn, owner_.owner_key, note_id_);
+    if (!row) return row.error().to_string();
+    if (!*with_data || !*row) return std::string("Note not found");
+    loaded_ = std::move(**with_data);
+    note_ = std::move(**row);
+    stored_ = ai::parse_note_metadata_opt(note_->metadata);
+    return {};
+  }
+
+  // The backends the run may use: none in offline or confirm-first mode; else the local AI processor and the
+  // session's token, resolved before the clips' merge writes anything back, so a token failure leaves the
+  // note as it was.
+  Step resolve_backends(const ai::AiProcessor* processor) {
+    ProcessingScope scope = ProcessingScope::from_runtime(runtime_);
+    scope.privacy_generation_at_start = scope.privacy_generation->load(std::memory_order_acquire);
+    run_.emplace(app_, runtime_, std::move(scope), note_id_, stop_);
+    privacy_ = state_.agent().config_copy().privacy;
+    if (privacy_.offline_only || privacy_.confirm_api_calls) return {};
+    run_->processor = processor;
+    auto token = runtime_.resolve_access_token(stop_);
+    if (!token) return token.error().text();
+    run_->token = std::move(*token);
+    return {};
+  }
+
+  Step prepare_text(ReprocessText source) {
+    auto conn = state_.db()->acquire();
+    if (!conn) return conn.error().to_string();
+    text_ = loaded_->transcription_text;
+    if (source == ReprocessText::FromClips) {
+      if (auto merged = merged_clip_text(**conn, owner_.owner_key, *note_)) {
+        std::tie(text_, clips_) = std::move(*merged);
+      }
+    }
+    if (text_.empty()) return std::string("Note has no transcription text to process");
+    if (note_->note_type != db::NoteType::Meeting) {
+      text_ = meeting::apply_speaker_names(text_, speaker_name_map(note_->metadata));
+    }
+    auto main = db::TranscriptionRepository().get_by_id(**conn, owner_.owner_key, note_->transcription_id);
+    if (!main) return main.error().to_string();
+    if (!*main) return std::string("Main transcription not found");
+    transcription_provider_ = std::move((**main).provider);
+    return {};
+  }
+
+  void analyse() {
+    log::info(kReprocessTarget, "Reprocessing note {} with merged transcript: clips={}, chars={}", note_id_, clips_,
+              text::count_code_points(text_));
+    set_status(db::ProcessingStatus::Processing, std::nullopt);
+    const time::Timestamp started = state_.clock().now();
+    Analysis& a = analysis_.emplace(
+        Analysis{.stage = run_->extract(text_, time::local_date(note_->created_at), *note_)});
+    const time::Timestamp ended = state_.clock().now();
+    a.workout = choose_workout(ai::manual_workout_metadata(stored_), a.stage.record, text_);
+    a.derived_type = a.workout.manual ? db::NoteType::Workout : note_type_for_content(a.stage.record.content_type);
+    fill_update(a, started, ended);
+    a.keep_recap = note_->note_type == db::NoteType::Meeting && stored_ && stored_->meeting_schema_version &&
+                   !a.stage.record.meeting_recap;
+    if (a.keep_recap) {
+      log::warn(kReprocessTarget,
+                "Meeting reprocess did not return an operational recap; preserving the existing recap note_id={}",
+                note_id_);
+      a.update.pipeline_version.reset();
+      a.update.action_items.clear();
+      a.update.task_proposals.clear();
+    }
+    if (!is_meeting_or_workout(note_->note_type) && !is_meeting_or_workout(a.derived_type)) {
+      run_->format(text_, a.update);
+    }
+  }
+
+  ReprocessEnding store() {
+    if (!owner_is_signed_in(store_, owner_)) return ReprocessEnding::AccountMoved;
+    Analysis& a = *analysis_;
+    const records::CoreExtraction& record = a.stage.record;
+    const bool keep_text = content_ == UserContent::Preserve || a.keep_recap;
+    const std::string title = keep_text ? note_->title : record.title;
+    const AiNoteUpdate result{.owner_key = owner_.owner_key,
+                              .starting_type = note_->note_type,
+                              .user_id = state_.user().id,
+                              .note_id = note_id_,
+                              .expected_content_revision = note_->content_revision,
+                              .title = title,
+                              .summary = keep_text ? note_->summary : std::optional(record.summary),
+                              .embedding = record.embedding,
+                              .metadata = ai::merge_note_metadata(note_->metadata, std::move(a.update)),
+                              .detected_type = a.derived_type,
+                              .workout = a.workout.workout ? &*a.workout.workout : nullptr,
+                              .workout_session_name = title,
+                              .workout_from_flat_list = a.workout.manual,
+                              .remove_workout = stored_ && stored_->workout};
+    AiNoteOutcome outcome = AiNoteOutcome::Skipped;
+    {
+      auto conn = state_.db()->acquire();
+      auto persisted = conn ? persist_ai_note_and_fitness_update(**conn, result, single_note_embedding(app_))
+                            : records::TextOr<AiNoteOutcome>(records::FailureText{conn.error().to_string()});
+      if (!persisted) {
+        failure_ = "Failed to update note and Fitness history: " + persisted.error();
+        return ReprocessEnding::StoreFailed;
+      }
+      outcome = *persisted;
+      if (outcome != AiNoteOutcome::Skipped) link_tags(**conn, record.tags);
+    }
+    const bool still_signed_in = owner_is_signed_in(store_, owner_);
+    if (outcome == AiNoteOutcome::AppliedWithFitnessChange && still_signed_in) {
+      (void)events_.emit("workouts-updated", json::Value(nullptr));
+    }
+    set_status(db::ProcessingStatus::Completed, std::nullopt);
+    if (still_signed_in) {
+      emit_note_ai_progress(events_, note_id_, "completed", std::nullopt, std::nullopt, "AI processing complete");
+      emit_note_ai_complete(events_, note_id_);
+    }
+    return ReprocessEnding::Stored;
+  }
+
+  // Every way a run that marked the note processing ends.
+  Reply end(ReprocessEnding ending) {
+    switch (ending) {
+      case ReprocessEnding::Stored:
+        log_completion();
+        return refreshed_note();
+      case ReprocessEnding::AccountMoved:
+        set_status(db::ProcessingStatus::Failed, app::kCaptureSavedToOriginalAccount);
+        return std::string(app::kCaptureSavedToOriginalAccount);
+      case ReprocessEnding::StoreFailed:
+        set_status(db::ProcessingStatus::Failed, failure_);
+        emit_note_ai_progress(events_, note_id_, "failed", std::nullopt, std::nullopt, failure_);
+        emit_note_ai_complete(events_, note_id_);
+        return failure_;
+    }
+    return failure_;  // unreachable: every ending is listed
+  }
+
+ private:
+  // The note's status, best effort: a failed write is logged and the run goes on.
+  void set_status(db::ProcessingStatus status, std::optional<std::string_view> error) {
+    const app::BestEffortWrite write_of{.what = "processing status", .note = "reprocessed note", .note_id = note_id_};
+    app::write_logging_failure(*state_.db(), write_of, [&](db::Connection& conn) {
+      return notes_.update_processing_status(conn, owner_.owner_key, note_id_, status, error);
+    });
+  }
+
+  void fill_update(Analysis& a, time::Timestamp started, time::Timestamp ended) const {
+    const records::CoreExtraction& record = a.stage.record;
+    ai::NoteMetadata& update = a.update;
+    update.processing_duration_ms = static_cast<std::uint64_t>(
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(ended - started).count()));
+    update.processing_started_at = records::utc_instant_text(started);
+    update.processing_completed_at = records::utc_instant_text(ended);
+    // In redact mode the note's words stay out of its metadata, as everywhere else they would be stored.
+    if (!privacy_.redact_mode) update.raw_text = text_;
+    update.transcription_provider = transcription_provider_;
+    update.analysis_provider = a.stage.provider;
+    update.analysis_model = a.stage.model;
+    update.pipeline_version = record.prompt_version;
+    update.detected_content_type = a.workout.manual ? "workout" : std::string(json::enum_name(record.content_type));
+    for (const auto& tag : record.tags) {
+      const std::string_view name = text::trim_white_space(tag.name);
+      if (!name.empty()) update.detected_tags.emplace_back(name);
+    }
+    update.action_items = ai::action_items_to_note_action_items(record.action_items);
+    update.task_proposals = ai::action_items_to_task_proposals(record.action_items);
+    update.project_hint = record.project_hint;
+    // The user's own workout is already stored: handing it to the merge again would append its exercises to
+    // themselves. The storing transaction still rebuilds its session from it.
+    if (!a.workout.manual) update.workout = a.workout.workout;
+    update.workout_source = a.workout.source;
+    update.workout_review = a.workout.review;
+    if (record.meeting_recap) fill_meeting_recap_fields(update, *record.meeting_recap);
+  }
+
+  // Preserving the user's content only adds the AI tags; otherwise the note's AI tags become the record's.
+  void link_tags(db::Connection& conn, std::span<const ai::Tag> tags) {
+    const db::TagRepository repository(state_.clock());
+    if (content_ == UserContent::Preserve) {
+      tags_added_ = add_ai_note_tags(conn, repository, note_id_, tags);
+      return;
+    }
+    const TagSyncCounts counts = sync_ai_note_tags(conn, repository, note_id_, tags);
+    tags_added_ = counts.linked;
+    tags_removed_ = counts.removed;
+  }
+
+  void log_completion() const {
+    const Analysis& a = *analysis_;
+    log::info(kReprocessTarget,
+              "Reprocess note {} complete (chars={}, detected_content_type={}, note_type={}, analysis_provider={}, "
+              "analysis_model={}, tags_added={}, tags_removed={})",
+              note_id_, text::count_code_points(text_),
+              a.workout.manual ? "workout" : json::enum_name(a.stage.record.content_type),
+              db::enum_text(a.derived_type), a.stage.provider,
+              a.stage.model ? "Some(\"" + *a.stage.model + "\")" : std::string("None"), tags_added_, tags_removed_);
+  }
+
+  Reply refreshed_note() {
+    std::optional<db::NoteWithData> refreshed;
+    {
+      auto conn = state_.db()->acquire();
+      if (!conn) return conn.error().to_string();
+      auto reloaded = notes_.get_with_data(**conn, owner_.owner_key, note_id_);
+      if (!reloaded) return reloaded.error().to_string();
+      if (!*reloaded) return std::string("Note not found after update");
+      refreshed = std::move(**reloaded);
+    }
+    std::vector<db::NoteWithData> one;
+    one.push_back(std::move(*refreshed));
+    auto responses = notes::note_responses(state_, std::move(one));
+    if (!responses) return responses.error().message();
+    if (!state_.capture().capture_owner_is_current(owner_)) return std::string(app::kCaptureSavedToOriginalAccount);
+    return std::move(responses->front());
+  }
+
+  const app::AppHandle& app_;
+  const app::AppState& state_;
+  const auth::AuthStore& store_;
+  platform::EventSink& events_;
+  const db::NoteRepository notes_;
+  const app::CaptureOwnerContext owner_;
+  const app::TranscriptionRuntime runtime_;
+  const std::int64_t note_id_;
+  const UserContent content_;
+  std::stop_token stop_;
+
+  // What the run loaded and worked out, step by step.
+  std::optional<db::NoteWithData> loaded_;
+  std::optional<db::note::Model> note_;
+  std::optional<ai::NoteMetadata> stored_;
+  std::optional<Run> run_;
+  agent::PrivacyConfig privacy_;
+  std::string text_;
+  std::size_t clips_ = 1;
+  std::string transcription_provider_;
+  std::optional<Analysis> analysis_;
+  std::size_t tags_added_ = 0;
+  std::size_t tags_removed_ = 0;
+  std::string failure_;
+};
+
 }  // namespace
 
 Expected<notes::types::NoteResponse, std::string> reprocess_note_scoped(const app::AppHandle& app, std::int64_t note_id,
                                                                 std::optional<app::CaptureOwnerContext> given_owner,
-                                                                bool preserve_user_content, ReprocessText source,
+                                                                UserContent content, ReprocessText source,
                                                                 std::stop_token stop) {
   const app::AppState& state = *app.state;
-  const auto processor_slot = state.ai_processor()->read();
+  const auto processor_slot = state.ai_processor()->read();  // held to the end of the run
   const auth::AuthStore& store = *state.auth_store();
   const app::CaptureOwnerContext owner = given_owner.value_or(
       app::CaptureOwnerContext{store.local_owner_key(), store.clerk_session_generation()});
   if (!owner_is_signed_in(store, owner)) return std::string(app::kCaptureSavedToOriginalAccount);
-  const app::TranscriptionRuntime runtime = app::TranscriptionRuntime::snapshot_for_capture(state, owner);
-  platform::EventSink& events = app.platform.events;
-  emit_note_ai_progress(events, note_id, "analysis", std::nullopt, std::nullopt,
-                        "Extracting summary, tags, and actions");
-  (void)notes::ensure_local_owner_scope(*state.db(), owner.owner_key, store.local_owner_aliases());
 
-  const db::NoteRepository notes(state.clock());
-  std::optional<db::NoteWithData> loaded;
-  std::optional<db::note::Model> note;
-  std::optional<db::transcription::Model> main_transcription;
-  std::string text;
-  std::size_t clips = 1;
-  {
-    auto conn = state.db()->acquire();
-    if (!conn) return conn.error().to_string();
-    auto with_data = notes.get_with_data(**conn, owner.owner_key, note_id);
-    if (!with_data) return with_data.error().to_string();
-    auto row = notes.get_by_id(**conn, owner.owner_key, note_id);
-    if (!row) return row.error().to_string();
-    if (!*with_data || !*row) return std::string("Note not found");
-    loaded = std::move(**with_data);
-    note = std::move(**row);
-  }
-
-  const std::optional<ai::NoteMetadata> stored = ai::parse_note_metadata_opt(note->metadata);
-  const bool stored_workout = stored && stored->workout;
-  const bool stored_recap = stored && stored->meeting_schema_version;
-  const std::optional<ai::NoteMetadata> manual = ai::manual_workout_metadata(stored);
-  const time::Date reference_date = time::local_date(note->created_at);
-
-  ProcessingScope scope = ProcessingScope::from_runtime(runtime);
-  scope.privacy_generation_at_start = scope.privacy_generation->load(std::memory_order_acquire);
-  Run run(app, runtime, std::move(scope), note_id, stop);
-  // Resolved before the clips' merge writes anything back, so a token failure leaves the note as it was.
-  const auto privacy = state.agent().config_copy().privacy;
-  if (!privacy.offline_only && !privacy.confirm_api_calls) {
-    run.processor = processor_slot->get();
-    auto token = runtime.resolve_access_token(stop);
-    if (!token) return token.error();
-    run.token = std::move(*token);
-  }
-
-  {
-    auto conn = state.db()->acquire();
-    if (!conn) return conn.error().to_string();
-    text = loaded->transcription_text;
-    if (source == ReprocessText::FromClips) {
-      if (auto merged = merged_clip_text(**conn, owner.owner_key, *note)) std::tie(text, clips) = std::move(*merged);
-    }
-    if (text.empty()) return std::string("Note has no transcription text to process");
-    if (note->note_type != db::NoteType::Meeting) text = meeting::apply_speaker_names(text, speaker_name_map(note->metadata));
-
-    auto main = db::TranscriptionRepository().get_by_id(**conn, owner.owner_key, note->transcription_id);
-    if (!main) return main.error().to_string();
-    if (!*main) return std::string("Main transcription not found");
-    main_transcription = std::move(**main);
-  }
-
-  log::info(kReprocessTarget, "Reprocessing note {} with merged transcript: clips={}, chars={}", note_id, clips,
-            text::count_code_points(text));
-  set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Processing, std::nullopt);
-  const time::Timestamp started = state.clock().now();
-  StageRecord stage = run.extract(text, reference_date, *note);
-  const time::Timestamp ended = state.clock().now();
-  const records::CoreExtraction& record = stage.record;
-
-  const WorkoutChoice workout = choose_workout(manual, record, text);
-  const db::NoteType derived_type = workout.manual ? db::NoteType::Workout : note_type_for_content(record.content_type);
-  ai::NoteMetadata update;
-  update.processing_duration_ms = static_cast<std::uint64_t>(
-      std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(ended - started).count()));
-  update.processing_started_at = records::utc_instant_text(started);
-  update.processing_completed_at = records::utc_instant_text(ended);
-  // In redact mode the note's words stay out of its metadata, as everywhere else they would be stored.
-  if (!privacy.redact_mode) update.raw_text = text;
-  update.transcription_provider = main_transcription->provider;
-  update.analysis_provider = stage.provider;
-  update.analysis_model = stage.model;
-  update.pipeline_version = record.prompt_version;
-  update.detected_content_type = workout.manual ? "workout" : std::string(json::enum_name(record.content_type));
-  for (const auto& tag : record.tags) {
-    const std::string_view name = text::trim_white_space(tag.name);
-    if (!name.empty()) update.detected_tags.emplace_back(name);
-  }
-  update.action_items = ai::action_items_to_note_action_items(record.action_items);
-  update.task_proposals = ai::action_items_to_task_proposals(record.action_items);
-  update.project_hint = record.project_hint;
-  // The user's own workout is already stored: handing it to the merge again would append its exercises to
-  // themselves. The storing transaction still rebuilds its session from it.
-  if (!workout.manual) update.workout = workout.workout;
-  update.workout_source = workout.source;
-  update.workout_review = workout.review;
-  if (record.meeting_recap) fill_meeting_recap_fields(update, *record.meeting_recap);
-
-  const bool keep_recap = note->note_type == db::NoteType::Meeting && stored_recap && !record.meeting_recap;
-  if (keep_recap) {
-    log::warn(kReprocessTarget,
-              "Meeting reprocess did not return an operational recap; preserving the existing recap note_id={}",
-              note_id);
-    update.pipeline_version.reset();
-    update.action_items.clear();
-    update.task_proposals.clear();
-  }
-  if (!is_meeting_or_workout(note->note_type) && !is_meeting_or_workout(derived_type)) run.format(text, update);
-
-  if (!owner_is_signed_in(store, owner)) {
-    set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Failed, app::kCaptureSavedToOriginalAccount);
-    return std::string(app::kCaptureSavedToOriginalAccount);
-  }
-
-  const bool keep_text = preserve_user_content || keep_recap;
-  const std::string title = keep_text ? note->title : record.title;
-  const std::optional<std::string> summary = keep_text ? note->summary : std::optional(record.summary);
-  const ai::WorkoutData* stored_workout_data = workout.workout ? &*workout.workout : nullptr;
-  const AiNoteUpdate result{.owner_key = owner.owner_key,
-                            .starting_type = note->note_type,
-                            .user_id = state.user().id,
-                            .note_id = note_id,
-                            .expected_content_revision = note->content_revision,
-                            .title = title,
-                            .summary = summary,
-                            .embedding = record.embedding,
-                            .metadata = ai::merge_note_metadata(note->metadata, std::move(update)),
-                            .detected_type = derived_type,
-                            .workout = stored_workout_data,
-                            .workout_session_name = title,
-                            .workout_from_flat_list = workout.manual,
-                            .remove_workout = stored_workout};
-
-  std::size_t tags_added = 0;
-  std::size_t tags_removed = 0;
-  {
-    auto conn = state.db()->acquire();
-    auto outcome = conn ? persist_ai_note_and_fitness_update(**conn, result, single_note_embedding(app))
-                        : records::TextOr<AiNoteOutcome>(records::FailureText{conn.error().to_string()});
-    if (!outcome) {
-      const std::string message = "Failed to update note and Fitness history: " + outcome.error();
-      set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Failed, message);
-      emit_note_ai_progress(events, note_id, "failed", std::nullopt, std::nullopt, message);
-      emit_note_ai_complete(events, note_id);
-      return message;
-    }
-    if (*outcome != AiNoteOutcome::Skipped) {
-      const db::TagRepository tags(state.clock());
-      if (preserve_user_content) {
-        tags_added = add_ai_note_tags(**conn, tags, note_id, record.tags);
-      } else {
-        const TagSyncCounts counts = sync_ai_note_tags(**conn, tags, note_id, record.tags);
-        tags_added = counts.linked;
-        tags_removed = counts.removed;
-      }
-    }
-    const bool still_signed_in = owner_is_signed_in(store, owner);
-    if (*outcome == AiNoteOutcome::AppliedWithFitnessChange && still_signed_in) {
-      (void)events.emit("workouts-updated", json::Value(nullptr));
-    }
-    (void)notes.update_processing_status(**conn, owner.owner_key, note_id, db::ProcessingStatus::Completed,
-                                         std::nullopt);
-    if (still_signed_in) {
-      emit_note_ai_progress(events, note_id, "completed", std::nullopt, std::nullopt, "AI processing complete");
-      emit_note_ai_complete(events, note_id);
-    }
-  }
-  log::info(kReprocessTarget,
-            "Reprocess note {} complete (chars={}, detected_content_type={}, note_type={}, analysis_provider={}, "
-            "analysis_model={}, tags_added={}, tags_removed={})",
-            note_id, text::count_code_points(text), workout.manual ? "workout" : json::enum_name(record.content_type),
-            db::enum_text(derived_type), stage.provider,
-            stage.model ? "Some(\"" + *stage.model + "\")" : std::string("None"), tags_added, tags_removed);
-
-  std::optional<db::NoteWithData> refreshed;
-  {
-    auto conn = state.db()->acquire();
-    if (!conn) return conn.error().to_string();
-    auto reloaded = notes.get_with_data(**conn, owner.owner_key, note_id);
-    if (!reloaded) return reloaded.error().to_string();
-    if (!*reloaded) return std::string("Note not found after update");
-    refreshed = std::move(**reloaded);
-  }
-  std::vector<db::NoteWithData> one;
-  one.push_back(std::move(*refreshed));
-  auto responses = notes::note_responses(state, std::move(one));
-  if (!responses) return responses.error().message();
-  if (!state.capture().capture_owner_is_current(owner)) return std::string(app::kCaptureSavedToOriginalAccount);
-  return std::move(responses->front());
+  Reprocessing run(app, note_id, owner, content, std::move(stop));
+  run.announce();
+  if (auto loaded = run.load_note(); !loaded) return loaded.error();
+  if (auto backends = run.resolve_backends(processor_slot->get()); !backends) return backends.error();
+  if (auto prepared = run.prepare_text(source); !prepared) return prepared.error();
+  run.analyse();
+  return run.end(run.store());
 }
 
 }  // namespace orlix::enrichment

@@ -2,7 +2,7 @@
 // the note's linked clips, the extraction (backend, then the local AI processor, then the rules), the formatting,
 // the metadata merge, one storing transaction, the tags, and the refreshed note as the reply. The front end
 // follows it through "note-ai-progress" ("analysis", then "completed" or "failed") and "note-ai-complete".
-//   auto note = reprocess_note_scoped(app, note_id, std::nullopt, /*preserve_user_content=*/false);
+//   auto note = reprocess_note_scoped(app, note_id, std::nullopt, UserContent::Replace);
 //   if (!note) return CommandError(note.error());
 // The run holds the AI processor slot's read side from start to end, so its callers must hold none. Account
 // changes are detected (the backend calls' validators, the checks before and after storing), not prevented.
@@ -25,14 +25,17 @@ namespace orlix::enrichment {
 // clip (a retranscription whose merged job leaves the clips' own rows untouched).
 enum class ReprocessText { FromClips, MainTranscription };
 
-// `owner`: the account the work belongs to (the signed-in one when absent). `preserve_user_content`: keep the
-// note's title, summary and tags and only add the AI tags (the degraded retry); otherwise they are replaced.
+// What a run does with the note's own title, summary and tags: replaces them with the extraction's, or keeps
+// them and only adds the AI tags (the degraded retry).
+enum class UserContent { Replace, Preserve };
+
+// `owner`: the account the work belongs to (the signed-in one when absent); `content`: see UserContent.
 // Errors are the texts the front end shows: "Note not found", "Note has no transcription text to process",
 // "Main transcription not found", kCaptureSavedToOriginalAccount, "Failed to update note and Fitness history:
 // {}", "Note not found after update", a database error's text, or the token resolution's text.
 Expected<notes::types::NoteResponse, std::string> reprocess_note_scoped(const app::AppHandle& app, std::int64_t note_id,
                                                                 std::optional<app::CaptureOwnerContext> owner,
-                                                                bool preserve_user_content,
+                                                                UserContent content,
                                                                 ReprocessText source = ReprocessText::FromClips,
                                                                 std::stop_token stop = {});
 

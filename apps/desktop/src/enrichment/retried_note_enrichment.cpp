@@ -242,7 +242,7 @@ class RetriedNote {
       } else {
         log::info(app::kAppTarget,
                   "Retry extraction cannot use the prior auth scope; using deterministic fallback note_id={} error={}",
-                  note_.id, log::untrusted(resolved.error()));
+                  note_.id, log::untrusted(resolved.error().text()));
       }
     }
     const bool meeting = note_.note_type == db::NoteType::Meeting;

@@ -258,7 +258,7 @@ TEST(AudioThread, AVerifiedRateEqualToTheRequestedOneChangesNothing) {
 }
 
 TEST(AudioThread, TransientStartFailuresAreRetriedOnceWithANewEngine) {
-  const Error gone = Error::audio("Input device no longer available");
+  const Error gone = Error::audio_device_unavailable("Input device no longer available");
   const struct {
     const char* name;
     std::optional<std::string> device;
@@ -275,6 +275,13 @@ TEST(AudioThread, TransientStartFailuresAreRetriedOnceWithANewEngine) {
        {"Failed to start recording: Audio error: Input device no longer available"}},
       {"not_transient_is_not_retried", std::nullopt, {}, {Error::audio("Device is busy")}, "Audio error: Device is busy",
        1, {"Failed to start recording: Audio error: Device is busy"}},
+      {"gone_in_other_words_is_retried", std::nullopt, {}, {Error::audio_device_unavailable("USB Mic was unplugged")},
+       "ok", 2,
+       {"Audio engine start failed with transient device error. Reinitializing engine and retrying once: Audio error: "
+        "USB Mic was unplugged"}},
+      {"device_words_alone_are_not_retried", std::nullopt, {}, {Error::audio("Input device no longer available")},
+       "Audio error: Input device no longer available", 1,
+       {"Failed to start recording: Audio error: Input device no longer available"}},
       {"reinit_fails_without_preferred_device", std::nullopt, {std::nullopt, Error::audio("host down")}, {gone},
        "Audio error: host down", 2,
        {"Failed to reinitialize audio engine after transient device error: Audio error: host down",
@@ -306,7 +313,7 @@ TEST(AudioThread, TransientStartFailuresAreRetriedOnceWithANewEngine) {
 }
 
 TEST(AudioThread, EngineCreationFallsBackToTheDefaultInputOnceForATransientError) {
-  const Error unavailable = Error::audio("Device unavailable: USB Mic");
+  const Error unavailable = Error::audio_device_unavailable("Device unavailable: USB Mic");
   const struct {
     const char* name;
     std::optional<std::string> device;
@@ -324,6 +331,9 @@ TEST(AudioThread, EngineCreationFallsBackToTheDefaultInputOnceForATransientError
        {std::nullopt}, "Failed to create audio engine: Audio error: Device unavailable: USB Mic"},
       {"not_transient_no_fallback", "USB Mic", {Error::audio("bad config")}, "Audio error: bad config", {"USB Mic"},
        "Failed to create audio engine: Audio error: bad config"},
+      {"device_words_alone_no_fallback", "USB Mic", {Error::audio("Device unavailable: USB Mic")},
+       "Audio error: Device unavailable: USB Mic", {"USB Mic"},
+       "Failed to create audio engine: Audio error: Device unavailable: USB Mic"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -338,23 +348,20 @@ TEST(AudioThread, EngineCreationFallsBackToTheDefaultInputOnceForATransientError
   }
 }
 
-TEST(IsTransientDeviceError, MatchesTheDeviceGoneWordsInAnyCase) {
+TEST(IsTransientDeviceError, DecidesByTheKindNeverByTheWords) {
   const struct {
-    std::string text;
+    const char* name;
+    Error error;
     bool transient;
   } cases[] = {
-      {"", false},
-      {"The device is busy", false},
-      {"DEVICE UNAVAILABLE", true},
-      {"Device Unavailable", true},
-      {"stream error: the requested device is no longer available!", true},
-      {"Audio error: No input device available on this host", true},
-      {"device not available", true},
-      {"unavailable device", false},
+      {"device_gone_in_other_words", Error::audio_device_unavailable("USB Mic was unplugged"), true},
+      {"device_gone_without_words", Error::audio_device_unavailable(""), true},
+      {"plain_audio_error_with_device_words", Error::audio("device no longer available: mic"), false},
+      {"other_kind_with_device_words", Error::io_message("No input device available"), false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(is_transient_device_error(c.text), c.transient);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(is_transient_device_error(c.error), c.transient);
   }
 }
 

@@ -98,7 +98,8 @@ TEST_F(CaptureFenceTest, TheSnapshotSharesTheStatesCounterAndLock) {
   EXPECT_FALSE(runtime.privacy_changed());
   state().capture().privacy_generation()->fetch_add(1);
   EXPECT_TRUE(runtime.privacy_changed());
-  EXPECT_EQ(runtime.resolve_access_token().error(), app::kPrivacyChangedWhileProcessing);
+  EXPECT_EQ(runtime.resolve_access_token().error(),
+            app::TokenFailure(app::TokenFailureKind::PrivacyChanged, std::string(app::kPrivacyChangedWhileProcessing)));
 }
 
 // A password session's token renewed through the shared fake backend.
@@ -220,7 +221,8 @@ TEST_F(TokenRefreshTest, ResolvingFailsOnAPrivacyMoveBeforeAnyToken) {
   auto bound = runtime(backend_.base_url());
   EXPECT_EQ(bound.resolve_access_token().value(), kAccessToken);
   privacy_->fetch_add(1);
-  EXPECT_EQ(bound.resolve_access_token().error(), app::kPrivacyChangedWhileProcessing);
+  EXPECT_EQ(bound.resolve_access_token().error(),
+            app::TokenFailure(app::TokenFailureKind::PrivacyChanged, std::string(app::kPrivacyChangedWhileProcessing)));
   EXPECT_TRUE(backend_.requests().empty());
 }
 

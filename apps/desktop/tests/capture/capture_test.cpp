@@ -365,6 +365,20 @@ TEST_F(CaptureTest, TooLongForTheLocalModelInLocalOnlyModeKeepsTheAudioOutOfTheQ
   EXPECT_TRUE(std::filesystem::exists(reply["filePath"].get<std::string>()));
 }
 
+TEST_F(CaptureTest, TooLongForTheLocalModelLogsTheMarkItCannotStoreAndStoresTheRest) {
+  ASSERT_EQ(call("update_privacy_config", R"({"input":{"offlineOnly":true}})").substr(0, 3), "ok:");
+  start_capture();
+  audio().set_stop_samples(std::vector<std::int16_t>(31 * 60 * 1000, 500));
+  audio().set_stop_sample_rate(1000);
+  exec("CREATE TRIGGER refuse_titles BEFORE UPDATE OF title ON notes BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  const auto reply = ok_value("stop_and_transcribe", R"({"noteTypeHint":"voice"})");
+  EXPECT_EQ(reply["transcription"]["provider"], "local_duration_limit");
+  const auto id = std::to_string(reply["noteId"].get<std::int64_t>());
+  EXPECT_TRUE(logged("Failed to store title of captured note note_id=" + id + " error="));
+  EXPECT_EQ(text("SELECT processing_status || '|' || json_extract(metadata, '$.audioSavedLocally') FROM notes"),
+            "failed|1");
+}
+
 TEST_F(CaptureTest, WithoutAnyEngineTheNoteWaitsInTheQueue) {
   with_model_ = false;
   start_capture();
@@ -547,13 +561,21 @@ TEST(TranscriptionErrors, ReasonsComeFromKindsNotTexts) {
       {"backend text alike", capture::transcription_failure_of(cloud::CloudError::server("No speech detected")),
        Reason::Failed, "Server error: No speech detected"},
       {"runtime privacy guard",
-       capture::transcription_failure_of(std::string(app::kPrivacyChangedWhileProcessing)),
+       capture::transcription_failure_of(
+           app::TokenFailure(app::TokenFailureKind::PrivacyChanged, std::string(app::kPrivacyChangedWhileProcessing))),
        Reason::PrivacyChanged, app::kPrivacyChangedWhileProcessing},
       {"runtime account guard",
-       capture::transcription_failure_of(std::string(app::kAccountChangedWhileProcessing)),
+       capture::transcription_failure_of(
+           app::TokenFailure(app::TokenFailureKind::AccountChanged, std::string(app::kAccountChangedWhileProcessing))),
        Reason::AccountChanged, app::kAccountChangedWhileProcessing},
-      {"runtime other text", capture::transcription_failure_of(std::string("No speech detected")), Reason::Failed,
-       "No speech detected"},
+      {"runtime renewal reading like a guard",
+       capture::transcription_failure_of(
+           app::TokenFailure(app::TokenFailureKind::RenewalFailed, std::string(app::kPrivacyChangedWhileProcessing))),
+       Reason::Failed, app::kPrivacyChangedWhileProcessing},
+      {"runtime renewal failed",
+       capture::transcription_failure_of(
+           app::TokenFailure(app::TokenFailureKind::RenewalFailed, std::string("Token refresh network error: reset"))),
+       Reason::Failed, "Token refresh network error: reset"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,6 +17,7 @@
 #include "dictation/dictation_delivery.h"
 #include "dictation/dictation_stop.h"
 #include "dictation/dictation_stop_rules.h"
+#include "dictation/dictation_toggle.h"
 #include "dictation/stop_test_clock.h"
 #include "orlix/net/testing/test_gate.h"
 
@@ -511,6 +512,36 @@ TEST_F(DictationStopTest, ToggleDictationStartsStopsAndRefusesDuringAMeeting) {
   ASSERT_EQ(call("start_recording"), R"(ok:"Recording started")");
   EXPECT_EQ(call("toggle_dictation"), "err:Currently recording in a different mode. Stop that first.");
   EXPECT_TRUE(audio().capture_active()) << "the meeting goes on";
+}
+
+// The toggle's failure names what refused it; the command layer shows its text unchanged.
+TEST_F(DictationStopTest, ToggleFailsWithTheKindOfWhatRefusedIt) {
+  using Kind = dictation::ToggleFailureKind;
+  const struct {
+    const char* name;
+    std::function<void(DictationStopTest&)> arrange;
+    Kind kind;
+    std::string text;
+  } cases[] = {
+      {"a_meeting_records",
+       [](DictationStopTest& t) { ASSERT_EQ(t.call("start_recording"), R"(ok:"Recording started")"); },
+       Kind::OtherCapture, "Currently recording in a different mode. Stop that first."},
+      {"the_microphone_fails",
+       [](DictationStopTest& t) { t.audio().set_start_error(error::Error::audio("device gone")); }, Kind::StartFailed,
+       "Failed to start audio: Audio error: device gone"},
+      {"the_stop_is_too_short", [](DictationStopTest& t) { t.start(); t.steady_.advance(299ms); }, Kind::StopFailed,
+       "Recording too short. Hold the key longer to dictate."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange(*this);
+    const auto toggled = dictation::toggle_dictation(app().handle, true);
+    ASSERT_FALSE(toggled.has_value());
+    EXPECT_EQ(toggled.error().kind(), c.kind);
+    EXPECT_EQ(toggled.error().text(), c.text);
+    audio().set_start_error(std::nullopt);
+    reset();
+  }
 }
 
 TEST_F(DictationStopTest, ToggleRecordingStopsARunningDictation) {

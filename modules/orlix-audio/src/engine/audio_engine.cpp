@@ -7,13 +7,13 @@
 
 #include <fmt/format.h>
 
+#include "audio_failure.h"
 #include "engine/capture_callback.h"
 #include "engine/engine_log.h"
 #include "engine/input_selection.h"
 #include "orlix/audio/engine/sample_conversion.h"
 #include "orlix/core/log.h"
 #include "orlix/core/quoted.h"
-#include "recovery/error_text.h"
 
 namespace orlix::audio {
 
@@ -136,16 +136,14 @@ Result<StartedCapture> AudioEngine::start_prepared(PreparedRecording prepared,
   auto built = device_->build_input_stream(stream_config_, sample_format_, std::move(on_data), std::move(on_error));
   if (!built) {
     cancel_writer_after_failure("Failed to discard WAV after stream build failure");
-    return fail_start(
-        error::Error::audio(fmt::format("Failed to build stream: {}", error_text(built.error()))), lease);
+    return fail_start(audio_failure_in("Failed to build stream", built.error()), lease);
   }
   std::unique_ptr<InputStream> stream = std::move(*built);
 
   if (auto played = stream->play(); !played) {
     stream.reset();
     cancel_writer_after_failure("Failed to discard WAV after stream start failure");
-    return fail_start(
-        error::Error::audio(fmt::format("Failed to start stream: {}", error_text(played.error()))), lease);
+    return fail_start(audio_failure_in("Failed to start stream", played.error()), lease);
   }
 
   {
@@ -249,11 +247,11 @@ Status AudioEngine::prewarm_input(std::chrono::milliseconds hold) {
         log::warn(kEngineLogTarget, "Audio prewarm stream error error={}", log::untrusted(message));
       });
   if (!built) {
-    return error::Error::audio(fmt::format("Failed to build prewarm stream: {}", error_text(built.error())));
+    return audio_failure_in("Failed to build prewarm stream", built.error());
   }
   std::unique_ptr<InputStream> stream = std::move(*built);
   if (auto played = stream->play(); !played) {
-    return error::Error::audio(fmt::format("Failed to start prewarm stream: {}", error_text(played.error())));
+    return audio_failure_in("Failed to start prewarm stream", played.error());
   }
   std::this_thread::sleep_for(hold);
   return ok();

@@ -10,6 +10,7 @@
 #include "orlix/core/log.h"
 #include "orlix/core/quoted.h"
 #include "orlix/core/white_space.h"
+#include "audio_failure.h"
 #include "recovery/error_text.h"
 
 namespace orlix::audio {
@@ -101,7 +102,7 @@ Result<std::shared_ptr<AudioDevice>> select_input_device(AudioDeviceHost& host,
     }
   }
   if (!chosen) chosen = host.default_input_device();
-  if (!chosen) return error::Error::audio("No input device available");
+  if (!chosen) return error::Error::audio_device_unavailable("No input device available");
   log::info(kEngineLogTarget, "Using audio device: {}", debug_device_name(*chosen));
   return chosen;
 }
@@ -112,7 +113,7 @@ Result<InputChoice> choose_input(AudioDeviceHost& host, const AudioConfig& reque
 
   auto ranges = (*device)->supported_input_configs();
   if (!ranges) {
-    return error::Error::audio(fmt::format("Failed to get supported configs: {}", error_text(ranges.error())));
+    return audio_failure_in("Failed to get supported configs", ranges.error());
   }
   const auto chosen = choose_config(**device, *ranges, requested.sample_rate, requested.channels);
   if (!chosen) return error::Error::audio("No supported input config found");
@@ -145,7 +146,7 @@ Result<InputChoice> choose_input(AudioDeviceHost& host, const AudioConfig& reque
 Result<std::vector<std::string>> list_input_device_names(AudioDeviceHost& host) {
   auto devices = host.devices();
   if (!devices) {
-    return error::Error::audio(fmt::format("Failed to enumerate devices: {}", error_text(devices.error())));
+    return audio_failure_in("Failed to enumerate devices", devices.error());
   }
   std::vector<std::string> names;
   for (const auto& device : *devices) {

@@ -1,5 +1,6 @@
 #include "orlix/audio/system/system_audio_stream.h"
 
+#include "audio_failure.h"
 #include "orlix/core/log.h"
 #include "system/system_audio_handler.h"
 #include "system/system_audio_log.h"
@@ -53,7 +54,7 @@ Result<AudioSampleReceiver> SystemAudioCapture::start() {
   if (!stream) {
     const auto& failure = stream.error();
     const std::string text = failure.message().empty() ? failure.to_string() : failure.message();
-    return error::Error::audio("Failed to start capture: " + text);
+    return audio_failure_from(failure, "Failed to start capture: " + text);
   }
   stream_.reset();
   stream_ = std::move(*stream);

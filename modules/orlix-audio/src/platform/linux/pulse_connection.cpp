@@ -15,7 +15,8 @@ std::string pulse_error_text(int code) {
 
 Result<std::shared_ptr<PulseConnection>> PulseConnection::create(std::string application_name) {
   if (auto problem = pulse_library_problem()) {
-    return error::Error::audio("device not available: the sound server's client library is unavailable: " + *problem);
+    return error::Error::audio_device_unavailable(
+        "device not available: the sound server's client library is unavailable: " + *problem);
   }
   pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
   if (loop == nullptr) return error::Error::audio("cannot create the sound server's event loop");
@@ -57,18 +58,22 @@ Result<pa_context*> PulseConnection::context(Lock& lock) {
     context_ = nullptr;
   }
   context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), application_name_.c_str());
-  if (context_ == nullptr) return error::Error::audio("device not available: cannot create a sound server client");
+  if (context_ == nullptr) {
+    return error::Error::audio_device_unavailable("device not available: cannot create a sound server client");
+  }
   pa_context_set_state_callback(context_, &PulseConnection::on_context_state, this);
   // No autospawn: a desktop without a running server has no audio, and starting one behind the user's back
   // would hide that.
   if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    return error::Error::audio(fmt::format("device not available: cannot reach the sound server: {}", last_error()));
+    return error::Error::audio_device_unavailable(
+        fmt::format("device not available: cannot reach the sound server: {}", last_error()));
   }
   for (;;) {
     const pa_context_state_t state = pa_context_get_state(context_);
     if (state == PA_CONTEXT_READY) return context_;
     if (!PA_CONTEXT_IS_GOOD(state)) {
-      return error::Error::audio(fmt::format("device not available: cannot reach the sound server: {}", last_error()));
+      return error::Error::audio_device_unavailable(
+          fmt::format("device not available: cannot reach the sound server: {}", last_error()));
     }
     wait_for_signal(lock);
   }

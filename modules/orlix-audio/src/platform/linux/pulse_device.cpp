@@ -44,7 +44,9 @@ Result<SourceSnapshot> PulseDevice::current_source() const {
   auto lock = connection_->lock();
   auto found = find_source(*connection_, lock, source_.name);
   if (!found) return found.error();
-  if (!*found) return error::Error::audio(fmt::format("device no longer available: {}", source_.name));
+  if (!*found) {
+    return error::Error::audio_device_unavailable(fmt::format("device no longer available: {}", source_.name));
+  }
   return std::move(**found);
 }
 

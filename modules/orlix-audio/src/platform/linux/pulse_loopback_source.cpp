@@ -45,7 +45,9 @@ class PulseLoopbackSource final : public LoopbackSource {
       auto lock = (*connection)->lock();
       auto found = default_monitor(**connection, lock);
       if (!found) return found.error();
-      if (found->empty()) return error::Error::audio("device not available: the sound server has no output to record");
+      if (found->empty()) {
+        return error::Error::audio_device_unavailable("device not available: the sound server has no output to record");
+      }
       monitor = std::move(*found);
     }
     pulse::RecordRequest request{monitor, {PA_SAMPLE_S16NE, sample_rate, static_cast<std::uint8_t>(channels)},

@@ -59,9 +59,8 @@ Result<std::unique_ptr<PulseRecordStream>> PulseRecordStream::open(std::shared_p
   if (pa_stream_connect_record(stream, self->request_.source.c_str(), &attributes, flags) < 0) {
     const int code = pa_context_errno(*context);
     self->detach_locked();
-    return error::Error::audio(code == PA_ERR_NOENTITY ? self->gone_text()
-                                                       : fmt::format("the sound server refused the recording: {}",
-                                                                     pulse_error_text(code)));
+    if (code == PA_ERR_NOENTITY) return error::Error::audio_device_unavailable(self->gone_text());
+    return error::Error::audio(fmt::format("the sound server refused the recording: {}", pulse_error_text(code)));
   }
   for (;;) {
     const pa_stream_state_t state = pa_stream_get_state(stream);
@@ -70,7 +69,7 @@ Result<std::unique_ptr<PulseRecordStream>> PulseRecordStream::open(std::shared_p
       const int code = pa_context_errno(*context);
       self->detach_locked();
       if (code == PA_ERR_NOENTITY || code == PA_ERR_CONNECTIONTERMINATED || code == PA_ERR_KILLED) {
-        return error::Error::audio(self->gone_text());
+        return error::Error::audio_device_unavailable(self->gone_text());
       }
       return error::Error::audio(fmt::format("the sound server refused the recording: {}", pulse_error_text(code)));
     }
@@ -84,10 +83,10 @@ Result<std::unique_ptr<PulseRecordStream>> PulseRecordStream::open(std::shared_p
 Status PulseRecordStream::start() {
   auto lock = connection_->lock();
   if (stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) {
-    return error::Error::audio(gone_text());
+    return error::Error::audio_device_unavailable(gone_text());
   }
   if (!connection_->wait(lock, pa_stream_cork(stream_, 0, &PulseRecordStream::on_success, this))) {
-    return error::Error::audio(gone_text());
+    return error::Error::audio_device_unavailable(gone_text());
   }
   return {};
 }

@@ -8,7 +8,7 @@ namespace orlix::audio::pulse {
 namespace {
 
 error::Error lost(PulseConnection& connection) {
-  return error::Error::audio(
+  return error::Error::audio_device_unavailable(
       fmt::format("device not available: the sound server stopped answering: {}", connection.last_error()));
 }
 

@@ -17,6 +17,8 @@ namespace orlix::error {
 // Declared order matters only for readability; display texts are in error.cpp.
 enum class ErrorKind {
   Audio,               // "Audio error: {0}"
+  AudioDeviceUnavailable,  // "Audio error: {0}": the input device went away or none is there; a new engine may
+                           // find one, so a start is worth retrying
   Transcription,       // "Transcription error: {0}"
   AiProcessing,        // "AI processing error: {0}"
   DatabaseMessage,     // "Database error: {0}"
@@ -54,6 +56,7 @@ struct ProviderFailure {
 class Error {
  public:
   static Error audio(std::string m) { return {ErrorKind::Audio, std::move(m)}; }
+  static Error audio_device_unavailable(std::string m) { return {ErrorKind::AudioDeviceUnavailable, std::move(m)}; }
   static Error transcription(std::string m) { return {ErrorKind::Transcription, std::move(m)}; }
   static Error ai_processing(std::string m) { return {ErrorKind::AiProcessing, std::move(m)}; }
   static Error database_message(std::string m) { return {ErrorKind::DatabaseMessage, std::move(m)}; }

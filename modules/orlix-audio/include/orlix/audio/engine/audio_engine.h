@@ -37,7 +37,9 @@ class AudioEngine final : public MicrophoneEngine {
  public:
   // Chooses device and configuration for `config`; the engine keeps the adjusted copy (config()). Errors
   // (Audio): "No input device available", "Failed to get supported configs: {}", "No supported input config
-  // found". A configured device that is absent only gives a warning and the default device.
+  // found". A configured device that is absent only gives a warning and the default device. A missing or
+  // vanished device (the first text, or a device layer's failure behind the second) is of the
+  // AudioDeviceUnavailable kind, as are the starts that fail because the device went away.
   static Result<std::unique_ptr<AudioEngine>> create(AudioDeviceHost& host, const AudioConfig& config,
                                                      std::filesystem::path output_dir);
   // Names of all input devices in the layer's order; Audio "Failed to enumerate devices: {}".

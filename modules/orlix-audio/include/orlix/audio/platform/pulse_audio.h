@@ -19,7 +19,8 @@ class OnDemandPulseConnection;
 }
 
 // A client library that cannot be loaded, or an event loop that cannot start, fails the first use with
-// "device not available: …" (the loader's reason for the library).
+// "device not available: …" (the loader's reason for the library). The layer's "device not available" and
+// "device no longer available" failures are of the AudioDeviceUnavailable kind.
 std::unique_ptr<AudioDeviceHost> make_pulse_device_host();
 std::unique_ptr<LoopbackSource> make_pulse_loopback_source();
 

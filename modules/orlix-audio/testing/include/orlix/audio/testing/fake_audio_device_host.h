@@ -48,7 +48,8 @@ constexpr SampleFormat sample_format_of() {
   }
 }
 
-// What a scripted device reports. Errors are Audio errors with the given text.
+// What a scripted device reports. Errors carry the given text, as Audio errors unless the script says the
+// device is gone.
 struct FakeDeviceScript {
   std::string name;
   std::optional<std::string> name_error;            // name() fails
@@ -57,6 +58,12 @@ struct FakeDeviceScript {
   std::optional<DefaultInputConfig> default_config; // absent: default_input_config() fails
   std::optional<std::string> build_error;           // build_input_stream() fails
   std::optional<std::string> play_error;            // play() fails
+  bool failures_say_device_gone = false;            // the errors above are of the device-unavailable kind
+
+  error::Error failure(std::string text) const {
+    return failures_say_device_gone ? error::Error::audio_device_unavailable(std::move(text))
+                                    : error::Error::audio(std::move(text));
+  }
 };
 
 // The test's handle on one built stream; it outlives the InputStream the engine owns.
@@ -128,10 +135,10 @@ class FakeStreamControl {
   }
 
   // Called by the stream object.
-  Status play(const std::optional<std::string>& play_error) {
+  Status play(const std::optional<error::Error>& play_error) {
     std::lock_guard lock(mu_);
     ++play_calls_;
-    if (play_error) return error::Error::audio(*play_error);
+    if (play_error) return *play_error;
     playing_ = true;
     return ok();
   }
@@ -203,14 +210,14 @@ class FakeStreamControl {
 
 class FakeInputStream final : public InputStream {
  public:
-  FakeInputStream(std::shared_ptr<FakeStreamControl> control, std::optional<std::string> play_error)
+  FakeInputStream(std::shared_ptr<FakeStreamControl> control, std::optional<error::Error> play_error)
       : control_(std::move(control)), play_error_(std::move(play_error)) {}
   ~FakeInputStream() override { control_->close(); }
   Status play() override { return control_->play(play_error_); }
 
  private:
   std::shared_ptr<FakeStreamControl> control_;
-  std::optional<std::string> play_error_;
+  std::optional<error::Error> play_error_;
 };
 
 // Streams built on the devices of one host, in build order.
@@ -237,12 +244,12 @@ class FakeAudioDevice final : public AudioDevice {
 
   Result<std::string> name() const override {
     std::lock_guard lock(mu_);
-    if (script_.name_error) return error::Error::audio(*script_.name_error);
+    if (script_.name_error) return script_.failure(*script_.name_error);
     return script_.name;
   }
   Result<std::vector<SupportedInputRange>> supported_input_configs() const override {
     std::lock_guard lock(mu_);
-    if (script_.ranges_error) return error::Error::audio(*script_.ranges_error);
+    if (script_.ranges_error) return script_.failure(*script_.ranges_error);
     return script_.ranges;
   }
   Result<DefaultInputConfig> default_input_config() const override {
@@ -253,12 +260,12 @@ class FakeAudioDevice final : public AudioDevice {
   Result<std::unique_ptr<InputStream>> build_input_stream(const StreamConfig& config, SampleFormat format,
                                                           DataCallback on_data,
                                                           StreamErrorCallback on_error) const override {
-    std::optional<std::string> play_error;
+    std::optional<error::Error> play_error;
     {
       std::lock_guard lock(mu_);
       ++build_calls_;
-      if (script_.build_error) return error::Error::audio(*script_.build_error);
-      play_error = script_.play_error;
+      if (script_.build_error) return script_.failure(*script_.build_error);
+      if (script_.play_error) play_error = script_.failure(*script_.play_error);
     }
     auto control = std::make_shared<FakeStreamControl>(config, format, std::move(on_data), std::move(on_error));
     if (log_) log_->add(control);
