@@ -431,7 +431,12 @@ TEST_F(GladiaLiveSessionTest, ASendThatFailsDuringAReconnectionGoesThroughAfterT
   auto session = start();
   ASSERT_TRUE(session);
   ASSERT_TRUE(session->send_audio({1}));
-  steady_.wait_for_sleepers(1);  // the reader waits 250 ms before reconnecting
+  // The reader has seen the close and waits 250 ms before reconnecting (another task asleep on the clock
+  // must not pass for it, or the second block would still go out on the old socket).
+  ASSERT_TRUE(eventually([&] {
+    return logs.count_containing("Live WebSocket disconnected; reconnecting to the existing session") == 1;
+  }));
+  steady_.wait_for_sleepers(1);
   ASSERT_TRUE(session->send_audio({2}));
   ASSERT_TRUE(eventually([&] { return logs.count_containing("Live WebSocket send deferred while connection recovers") >= 1; }));
   const std::string second_block = R"({"type":"audio_chunk","data":{"chunk":"AgA="}})";
