@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "records/outcome.h"
+#include "ask/ask_failure.h"
 #include "ask/ask_records.h"
 
 namespace orlix::app {
@@ -24,12 +24,12 @@ inline constexpr std::string_view kAskAccountChangedText =
     "ASK_ACCOUNT_CHANGED: Account changed while Ask was working. Please try again.";
 
 // None while the owner key is byte-for-byte the captured one and the generation is unchanged; otherwise the
-// ASK_ACCOUNT_CHANGED error.
-std::optional<records::CommandError> ensure_ask_account_unchanged(const app::AppState& state, std::string_view owner_key,
-                                                         std::uint64_t session_generation);
+// AccountChanged with the ASK_ACCOUNT_CHANGED text.
+std::optional<AskFailure> ensure_ask_account_unchanged(const app::AppState& state, std::string_view owner_key,
+                                                       std::uint64_t session_generation);
 
 // `response` when the account is unchanged; otherwise the guard's error, and the answer is dropped.
-records::Outcome<AskResponse> finish_ask_answer(AskResponse response, const app::AppState& state, std::string_view owner_key,
-                                       std::uint64_t session_generation);
+AskResult<AskResponse> finish_ask_answer(AskResponse response, const app::AppState& state, std::string_view owner_key,
+                                         std::uint64_t session_generation);
 
 }  // namespace orlix::ask

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "records/outcome.h"
+#include "ask/ask_failure.h"
 #include "ask/ask_records.h"
 #include "orlix/db/connection.h"
 
@@ -23,6 +23,6 @@ struct AskData {
   std::string_view owner_key;
 };
 
-using StructuredAnswer = records::Outcome<std::optional<AskResponse>>;
+using StructuredAnswer = AskResult<std::optional<AskResponse>>;
 
 }  // namespace orlix::ask

@@ -63,9 +63,9 @@ StructuredAnswer structured_answer(const AskData& data, std::string_view questio
 }
 
 // Steps 5 to 9 for an account that passed the guards: the prepared answer, not yet checked again.
-records::Outcome<AskResponse> prepare_answer(const AskServices& services, const AskAccount& account,
-                                    std::string_view question, const std::vector<QATurn>& history,
-                                    AskProfile profile, time::Timestamp now) {
+AskResult<AskResponse> prepare_answer(const AskServices& services, const AskAccount& account,
+                                      std::string_view question, const std::vector<QATurn>& history,
+                                      AskProfile profile, time::Timestamp now) {
   const bool is_french = language::question_is_french(question);
   const std::string rewritten =
       truncate_chars(rewrite_followup_question(question, history, now), kMaxRewrittenQuestionChars);
@@ -78,7 +78,7 @@ records::Outcome<AskResponse> prepare_answer(const AskServices& services, const 
 
   {
     auto conn = account.db.acquire();
-    if (!conn) return conn.error();
+    if (!conn) return store_failure(conn.error());
     const AskData data{**conn, account.user_id, account.owner_key};
     auto structured = structured_answer(data, question, rewritten, is_french, scope, now);
     if (!structured) return structured.error();
@@ -97,7 +97,7 @@ records::Outcome<AskResponse> prepare_answer(const AskServices& services, const 
                                        .owner_key = account.owner_key,
                                        .now = now};
     auto notes = retrieve_notes(context, skill, rewritten, plain_scope(scope));
-    if (!notes) return records::CommandError(notes.error());
+    if (!notes) return notes.error();
     retrieval = drop_weak_note_candidates(std::move(*notes), skill);
   }
 
@@ -115,11 +115,11 @@ records::Outcome<AskResponse> prepare_answer(const AskServices& services, const 
 
 }  // namespace
 
-records::Outcome<AskResponse> ask_question(const AskServices& services, std::string_view question,
-                                  const std::optional<std::vector<QATurn>>& history,
-                                  std::optional<AskProfile> profile) {
+AskResult<AskResponse> ask_question(const AskServices& services, std::string_view question,
+                                    const std::optional<std::vector<QATurn>>& history,
+                                    std::optional<AskProfile> profile) {
   const app::AppState& state = services.state;
-  if (!state.db()) return records::CommandError(error::Error::database_message("database not initialized"));
+  if (!state.db()) return store_failure(error::Error::database_message("database not initialized"));
   const app::CaptureOwnerContext owner = state.capture().current_capture_owner_context();
   const cloud::CloudClient cloud = state.cloud_client();
   const std::optional<std::string> token = state.auth_store()->get_access_token();
@@ -128,9 +128,9 @@ records::Outcome<AskResponse> ask_question(const AskServices& services, std::str
   const std::vector<QATurn>& turns = history ? *history : kNoHistory;
 
   if (text::count_code_points(text::trim_white_space(question)) > kMaxAskQuestionChars) {
-    return records::CommandError(std::string(kAskQuestionTooLongText));
+    return AskFailure(AskFailureKind::InvalidInput, std::string(kAskQuestionTooLongText));
   }
-  if (!token) return records::CommandError(std::string(kAskSignInText));
+  if (!token) return AskFailure(AskFailureKind::SignedOut, std::string(kAskSignInText));
   if (auto changed = ensure_ask_account_unchanged(state, owner.owner_key, owner.session_generation)) {
     return std::move(*changed);
   }

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/outcome.h"
+#include "ask/ask_failure.h"
 #include "ask/ask_ranking_models.h"
 #include "ask/ask_records.h"
 #include "ask/qa_turn.h"
@@ -32,10 +32,10 @@ struct AskServices {
   std::stop_token stop{};  // ends a backend call early
 };
 
-// The answer to `question`; `history` is oldest first (none: empty), `profile` none means fast. Fails with the
-// message the front end shows: too long, not signed in, ASK_ACCOUNT_CHANGED, or the failing stage's text.
-records::Outcome<AskResponse> ask_question(const AskServices& services, std::string_view question,
-                                  const std::optional<std::vector<QATurn>>& history,
-                                  std::optional<AskProfile> profile);
+// The answer to `question`; `history` is oldest first (none: empty), `profile` none means fast. Fails with
+// InvalidInput (too long), SignedOut, AccountChanged, or the failing stage's kind and text.
+AskResult<AskResponse> ask_question(const AskServices& services, std::string_view question,
+                                    const std::optional<std::vector<QATurn>>& history,
+                                    std::optional<AskProfile> profile);
 
 }  // namespace orlix::ask

@@ -15,11 +15,18 @@
 namespace orlix::ask {
 namespace {
 
+// The backend gave no briefing: its client's account check, or any other failure of the service.
+AskFailure unavailable(const cloud::CloudError& e) {
+  const AskFailureKind kind = e.kind() == cloud::CloudError::Kind::AccountChanged ? AskFailureKind::AccountChanged
+                                                                                  : AskFailureKind::Service;
+  return AskFailure(kind, "Recent briefing unavailable: " + e.to_string());
+}
+
 // The backend's synthesis of `evidence` for the account as it was when the evidence was gathered.
-records::Outcome<cloud::CloudRecentBriefing> request_synthesis(const app::AppState& state, const AccountContext& account,
-                                                      const RecentBriefingEvidence& evidence,
-                                                      const std::string& token, std::uint8_t days,
-                                                      std::stop_token stop) {
+AskResult<cloud::CloudRecentBriefing> request_synthesis(const app::AppState& state, const AccountContext& account,
+                                                        const RecentBriefingEvidence& evidence,
+                                                        const std::string& token, std::uint8_t days,
+                                                        std::stop_token stop) {
   const cloud::CloudClient cloud = state.cloud_client();
   const cloud::CloudAskRequest request{
       .question = fmt::format("Create my briefing for the last {} days.", days),
@@ -31,19 +38,17 @@ records::Outcome<cloud::CloudRecentBriefing> request_synthesis(const app::AppSta
   auto answer = cloud.send_ask_request(request, *state.auth_store(), account.owner_key, account.generation, token,
                                        briefing_idempotency_key(account.owner_key, days, evidence.fingerprint),
                                        stop);
-  if (!answer) return records::CommandError("Recent briefing unavailable: " + answer.error().to_string());
+  if (!answer) return unavailable(answer.error());
   if (!answer->briefing) {
-    return records::CommandError(
-        "Recent briefing unavailable: " +
-        cloud::CloudError::server("Cloud briefing response was missing structured data").to_string());
+    return unavailable(cloud::CloudError::server("Cloud briefing response was missing structured data"));
   }
   return std::move(*answer->briefing);
 }
 
 }  // namespace
 
-records::Outcome<records::RecentBriefingResponse> synthesise_recent_briefing(const app::AppState& state, std::uint8_t days,
-                                                           std::stop_token stop) {
+AskResult<records::RecentBriefingResponse> synthesise_recent_briefing(const app::AppState& state, std::uint8_t days,
+                                                                      std::stop_token stop) {
   auto db = database_of(state);
   if (!db) return db.error();
   const AccountContext before = account_of(state);
@@ -58,20 +63,23 @@ records::Outcome<records::RecentBriefingResponse> synthesise_recent_briefing(con
     return local_recent_briefing_response(*evidence);
   }
   if (!token) {
-    return records::CommandError("Sign in to generate a sourced AI briefing. The local preview stays available.");
+    return AskFailure(AskFailureKind::SignedOut,
+                      "Sign in to generate a sourced AI briefing. The local preview stays available.");
   }
   auto briefing = request_synthesis(state, before, *evidence, *token, days, stop);
   if (!briefing) return briefing.error();
 
   const AccountContext after = account_of(state);
   if (after.owner_key != before.owner_key || after.user_id != before.user_id) {
-    return records::CommandError("Account changed while the briefing was generated. Nothing was displayed.");
+    return AskFailure(AskFailureKind::AccountChanged,
+                      "Account changed while the briefing was generated. Nothing was displayed.");
   }
   auto fresh = gather_recent_briefing_evidence(**db, state.clock(), after.owner_key, after.aliases, after.user_id,
                                                days);
   if (!fresh) return fresh.error();
   if (fresh->fingerprint != evidence->fingerprint) {
-    return records::CommandError("Recent captures changed while the briefing was generated. Refresh and try again.");
+    return AskFailure(AskFailureKind::CapturesChanged,
+                      "Recent captures changed while the briefing was generated. Refresh and try again.");
   }
   const std::string generated_at = time::format_timestamp(state.clock().now(), time::UtcDesignator::PlusZero);
   return merge_generated_briefing(*fresh, *briefing, generated_at);

@@ -74,8 +74,8 @@ struct DigestRows {
   std::uint32_t score = 0;
 };
 
-records::Outcome<DigestRows> read_digest_rows(db::Connection& conn, const time::Clock& clock, const AccountContext& account,
-                                     time::Date today) {
+AskResult<DigestRows> read_digest_rows(db::Connection& conn, const time::Clock& clock, const AccountContext& account,
+                                       time::Date today) {
   DigestRows rows;
   const time::Timestamp now = clock.now();
   auto upcoming = tasks::TaskService(clock).upcoming_deadlines(conn, account.owner_key, account.user_id, 0);
@@ -84,20 +84,20 @@ records::Outcome<DigestRows> read_digest_rows(db::Connection& conn, const time::
     if (task.due_date == today) rows.due_today.push_back(std::move(task));
   }
   auto overdue = tasks::TaskRepository(clock).list_overdue(conn, account.owner_key, account.user_id);
-  if (!overdue) return records::CommandError(overdue.error().to_string());
+  if (!overdue) return AskFailure(AskFailureKind::Store, overdue.error().to_string());
   rows.overdue = std::move(*overdue);
 
   const db::ActivityRepository activity(clock);
   const time::Date yesterday = time::local_date(now - std::chrono::hours(24));
   auto yesterday_rows = activity.list_daily_stats(conn, account.user_id, account.owner_key, yesterday, yesterday);
-  if (!yesterday_rows) return yesterday_rows.error();
+  if (!yesterday_rows) return store_failure(yesterday_rows.error());
   if (!yesterday_rows->empty()) rows.yesterday = yesterday_rows->front();
   auto streak_rows = activity.list_streaks(conn, account.user_id, account.owner_key);
-  if (!streak_rows) return streak_rows.error();
+  if (!streak_rows) return store_failure(streak_rows.error());
   rows.streaks = current_streaks(*streak_rows);
   auto week_rows = activity.list_daily_stats(conn, account.user_id, account.owner_key,
                                              time::local_date(now - std::chrono::hours(24 * 7)), today);
-  if (!week_rows) return week_rows.error();
+  if (!week_rows) return store_failure(week_rows.error());
   rows.score = productivity_score(*week_rows);
   return rows;
 }
@@ -126,14 +126,14 @@ std::string write_digest(const DigestRows& rows, const time::LocalDateTime& loca
 
 }  // namespace
 
-records::Outcome<std::string> daily_digest_json(db::ConnectionPool& db, const time::Clock& clock,
-                                       const AccountContext& account) {
+AskResult<std::string> daily_digest_json(db::ConnectionPool& db, const time::Clock& clock,
+                                         const AccountContext& account) {
   if (auto adopted = notes::ensure_local_owner_scope(db, account.owner_key, account.aliases); !adopted) {
-    return adopted.error();
+    return store_failure(adopted.error());
   }
   const time::LocalDateTime local = time::to_local(clock.now());
   auto conn = db.acquire();
-  if (!conn) return conn.error();
+  if (!conn) return store_failure(conn.error());
   auto rows = read_digest_rows(**conn, clock, account, local.date);
   if (!rows) return rows.error();
   return write_digest(*rows, local);

@@ -6,13 +6,12 @@
 
 #include "ask/dashboard_account.h"
 #include "orlix/core/clock.h"
-#include "records/outcome.h"
 
 namespace orlix::ask {
 
 // The digest of the account as the JSON object of get_daily_digest; legacy rows are adopted first. Local
 // dates come from the user's zone. Blocks on the database.
-records::Outcome<std::string> daily_digest_json(db::ConnectionPool& db, const time::Clock& clock,
-                                       const AccountContext& account);
+AskResult<std::string> daily_digest_json(db::ConnectionPool& db, const time::Clock& clock,
+                                         const AccountContext& account);
 
 }  // namespace orlix::ask

@@ -9,8 +9,8 @@ AccountContext account_of(const app::AppState& state) {
   return {state.user().id, store.local_owner_key(), store.local_owner_aliases(), store.clerk_session_generation()};
 }
 
-records::Outcome<db::ConnectionPool*> database_of(const app::AppState& state) {
-  if (!state.db()) return records::CommandError(error::Error::database_message("database not initialized"));
+AskResult<db::ConnectionPool*> database_of(const app::AppState& state) {
+  if (!state.db()) return store_failure(error::Error::database_message("database not initialized"));
   return state.db().get();
 }
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "ask/ask_failure.h"
 #include "orlix/db/connection_pool.h"
-#include "records/outcome.h"
 
 namespace orlix::ask {
 
@@ -21,7 +21,7 @@ struct AccountContext {
 
 AccountContext account_of(const app::AppState& state);
 
-// The state's database, or "database not initialized".
-records::Outcome<db::ConnectionPool*> database_of(const app::AppState& state);
+// The state's database, or Store with "database not initialized".
+AskResult<db::ConnectionPool*> database_of(const app::AppState& state);
 
 }  // namespace orlix::ask

@@ -30,17 +30,18 @@ void write_deadline_list(std::string& out, const std::vector<tasks::task::Model>
   out += ']';
 }
 
-records::CommandError deadline_error(const tasks::TaskError& e) {
-  return e.kind() == tasks::TaskError::Kind::Validation ? records::CommandError(e.message()) : records::CommandError(e.to_string());
+AskFailure deadline_error(const tasks::TaskError& e) {
+  if (e.kind() == tasks::TaskError::Kind::Validation) return AskFailure(AskFailureKind::InvalidInput, e.message());
+  return AskFailure(AskFailureKind::Store, e.to_string());
 }
 
-records::Outcome<std::string> upcoming_deadlines_json(db::ConnectionPool& db, const time::Clock& clock,
-                                             const AccountContext& account, std::int64_t days) {
+AskResult<std::string> upcoming_deadlines_json(db::ConnectionPool& db, const time::Clock& clock,
+                                              const AccountContext& account, std::int64_t days) {
   if (auto adopted = notes::ensure_local_owner_scope(db, account.owner_key, account.aliases); !adopted) {
-    return adopted.error();
+    return store_failure(adopted.error());
   }
   auto conn = db.acquire();
-  if (!conn) return conn.error();
+  if (!conn) return store_failure(conn.error());
   auto due = tasks::TaskService(clock).upcoming_deadlines(**conn, account.owner_key, account.user_id, days);
   if (!due) return deadline_error(due.error());
   std::string out;

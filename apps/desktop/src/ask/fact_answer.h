@@ -9,7 +9,7 @@
 
 namespace orlix::ask {
 
-// Nothing when no form matches or no matching fact keeps its note; a failed read is the shared error's text.
+// Nothing when no form matches or no matching fact keeps its note; a failed read is a Store failure.
 StructuredAnswer try_fact_lookup(const AskData& data, std::string_view rewritten_question);
 
 }  // namespace orlix::ask

@@ -123,12 +123,14 @@ void constrain_memory_snapshot_to_exact_scope(MemoryAgentSnapshot& snapshot) {
   snapshot.search_results.clear();
 }
 
-records::Outcome<std::string> serialize_memory_agent_snapshot(MemoryAgentSnapshot snapshot) {
+AskResult<std::string> serialize_memory_agent_snapshot(MemoryAgentSnapshot snapshot) {
   constrain_memory_snapshot_to_exact_scope(snapshot);
   for (;;) {
     std::string text = json::to_text(snapshot);
     if (text::count_code_points(text) <= kSnapshotMaxChars) return text;
-    if (!remove_one_item(snapshot)) return records::CommandError(std::string(kSnapshotTooLargeText));
+    if (!remove_one_item(snapshot)) {
+      return AskFailure(AskFailureKind::ContextTooLarge, std::string(kSnapshotTooLargeText));
+    }
   }
 }
 

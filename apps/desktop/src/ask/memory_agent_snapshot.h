@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "records/outcome.h"
+#include "ask/ask_failure.h"
 #include "ask/qa_turn.h"
 #include "records/command_replies.h"
 
@@ -74,7 +74,7 @@ void constrain_memory_snapshot_to_exact_scope(MemoryAgentSnapshot& snapshot);
 // The exact-scope constraint, then compact JSON of at most 31000 characters. While it is longer, one item goes
 // per step, by the first rule that applies: the last search result; the last recent capture while more than 4;
 // the oldest conversation item while more than 4; the last open task while more than 20, its id leaving
-// focus_task_ids. When none applies: kSnapshotTooLargeText. Scoped captures are never shortened.
-records::Outcome<std::string> serialize_memory_agent_snapshot(MemoryAgentSnapshot snapshot);
+// focus_task_ids. When none applies: ContextTooLarge, kSnapshotTooLargeText. Scoped captures are never shortened.
+AskResult<std::string> serialize_memory_agent_snapshot(MemoryAgentSnapshot snapshot);
 
 }  // namespace orlix::ask

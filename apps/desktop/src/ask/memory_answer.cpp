@@ -135,19 +135,24 @@ db::SearchDocumentRow document_row(const db::NoteSearchDocument& document) {
           .created_at = document.created_at};
 }
 
+// A failed read of the snapshot's `what`: "Ask task retrieval failed: " and the like, then the error's text.
+AskFailure retrieval_failed(std::string_view what, const std::string& error) {
+  return AskFailure(AskFailureKind::Store, std::string(what) + error);
+}
+
 std::string_view profile_text(AskProfile profile) { return profile == AskProfile::Quality ? "quality" : "fast"; }
 
 }  // namespace
 
-records::Outcome<MemoryAgentSnapshot> build_memory_agent_snapshot(const AskAccount& account, const AskTurn& turn,
-                                                         const NoteRetrieval& retrieval) {
+AskResult<MemoryAgentSnapshot> build_memory_agent_snapshot(const AskAccount& account, const AskTurn& turn,
+                                                           const NoteRetrieval& retrieval) {
   const SnapshotFlags flags = snapshot_flags(turn);
   const time::Date today = time::local_date(turn.now);
   auto conn = account.db.acquire();
-  if (!conn) return records::CommandError("Ask task retrieval failed: " + conn.error().to_string());
+  if (!conn) return retrieval_failed("Ask task retrieval failed: ", conn.error().to_string());
 
   auto open = tasks::TaskRepository().list_open(**conn, account.user_id, account.owner_key, kOpenTasksRead);
-  if (!open) return records::CommandError("Ask task retrieval failed: " + open.error().to_string());
+  if (!open) return retrieval_failed("Ask task retrieval failed: ", open.error().to_string());
   sort_open_tasks(*open, today);
   const std::set<std::int64_t> referenced = referenced_task_ids_for_snapshot(
       std::vector<QATurn>(turn.history.begin(), turn.history.end()), flags.refer_to_cited_tasks);
@@ -159,7 +164,7 @@ records::Outcome<MemoryAgentSnapshot> build_memory_agent_snapshot(const AskAccou
   std::map<std::int64_t, std::string> project_names;
   if (std::any_of(open->begin(), open->end(), [](const auto& t) { return t.project_id && *t.project_id > 0; })) {
     auto projects = db::ProjectRepository().list(**conn, account.user_id, account.owner_key);
-    if (!projects) return records::CommandError("Ask project retrieval failed: " + projects.error().to_string());
+    if (!projects) return retrieval_failed("Ask project retrieval failed: ", projects.error().to_string());
     for (const auto& project : *projects) project_names.emplace(project.id, project.name);
   }
 
@@ -173,7 +178,7 @@ records::Outcome<MemoryAgentSnapshot> build_memory_agent_snapshot(const AskAccou
 
   const db::SearchDocumentFilter recent_filter{.limit = kRecentCaptures, .created_since = turn.now - kRecentWindow};
   auto recent = db::NoteRepository().list_search_documents_filtered(**conn, account.owner_key, recent_filter);
-  if (!recent) return records::CommandError("Ask recent-memory retrieval failed: " + recent.error().to_string());
+  if (!recent) return retrieval_failed("Ask recent-memory retrieval failed: ", recent.error().to_string());
   for (const auto& document : *recent) snapshot.recent_captures.push_back(memory_capture(document_row(document), {}));
 
   auto& captures = flags.scoped_captures ? snapshot.scoped_captures : snapshot.search_results;
@@ -191,8 +196,8 @@ records::Outcome<MemoryAgentSnapshot> build_memory_agent_snapshot(const AskAccou
   return snapshot;
 }
 
-records::Outcome<AskResponse> answer_from_memory(const AskAccount& account, const AskTurn& turn,
-                                        const NoteRetrieval& retrieval) {
+AskResult<AskResponse> answer_from_memory(const AskAccount& account, const AskTurn& turn,
+                                          const NoteRetrieval& retrieval) {
   auto built = build_memory_agent_snapshot(account, turn, retrieval);
   if (!built) return built.error();
   MemoryAgentSnapshot& snapshot = *built;
@@ -240,9 +245,9 @@ records::Outcome<AskResponse> answer_from_memory(const AskAccount& account, cons
   if (!answer) {
     // The client's own account check speaks for the whole question, as Ask's guard does.
     if (answer.error().kind() == cloud::CloudError::Kind::AccountChanged) {
-      return records::CommandError(std::string(kAskAccountChangedText));
+      return AskFailure(AskFailureKind::AccountChanged, std::string(kAskAccountChangedText));
     }
-    return records::CommandError("Cloud memory agent failed: " + answer.error().to_string());
+    return AskFailure(AskFailureKind::Service, "Cloud memory agent failed: " + answer.error().to_string());
   }
   MemorySource source;
   if (answer->memory_sources) {

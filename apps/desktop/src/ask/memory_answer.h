@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cloud/cloud_client.h"
-#include "records/outcome.h"
+#include "ask/ask_failure.h"
 #include "ask/ask_records.h"
 #include "ask/memory_agent_snapshot.h"
 #include "ask/memory_skill.h"
@@ -68,15 +68,16 @@ struct AskTurn {
 };
 
 // The snapshot the memory agent would receive for the turn, before the exact-scope constraint and compaction. Fails
-// with "Ask task retrieval failed: {}", "Ask project retrieval failed: {}" or "Ask recent-memory retrieval failed: {}".
-records::Outcome<MemoryAgentSnapshot> build_memory_agent_snapshot(const AskAccount& account, const AskTurn& turn,
-                                                         const NoteRetrieval& retrieval);
+// (Store) with "Ask task retrieval failed: {}", "Ask project retrieval failed: {}" or "Ask recent-memory retrieval
+// failed: {}".
+AskResult<MemoryAgentSnapshot> build_memory_agent_snapshot(const AskAccount& account, const AskTurn& turn,
+                                                           const NoteRetrieval& retrieval);
 
 // The prepared answer (the caller still runs finish_ask_answer): the empty-period text (confidence 1), the
 // not-found text (confidence 0), or the memory agent's answer with its cited notes and tasks (0.88 when it cites
-// any, else 0.35). A failed backend call is "Cloud memory agent failed: {}"; an account change, the
-// ASK_ACCOUNT_CHANGED text.
-records::Outcome<AskResponse> answer_from_memory(const AskAccount& account, const AskTurn& turn,
-                                        const NoteRetrieval& retrieval);
+// any, else 0.35). A failed backend call is Service, "Cloud memory agent failed: {}"; an account change,
+// AccountChanged with the ASK_ACCOUNT_CHANGED text.
+AskResult<AskResponse> answer_from_memory(const AskAccount& account, const AskTurn& turn,
+                                          const NoteRetrieval& retrieval);
 
 }  // namespace orlix::ask

@@ -24,13 +24,13 @@ using Ids = std::vector<std::int64_t>;
 
 constexpr auto kTimelineLookBack = std::chrono::seconds(604800);
 
-records::FailureText retrieval_failed(const error::Error& error) {
-  return records::FailureText{"Ask retrieval failed: " + error.to_string()};
+AskFailure retrieval_failed(const error::Error& error) {
+  return AskFailure(AskFailureKind::Store, "Ask retrieval failed: " + error.to_string());
 }
 
 std::string score_text(std::optional<float> score) { return score ? fmt::format("{}", *score) : "none"; }
 
-records::TextOr<Documents> list_documents(db::Connection& conn, std::string_view owner_key,
+AskResult<Documents> list_documents(db::Connection& conn, std::string_view owner_key,
                                  const db::SearchDocumentFilter& filter) {
   auto documents = db::NoteRepository().list_search_documents_filtered(conn, owner_key, filter);
   if (!documents) return retrieval_failed(documents.error());
@@ -61,7 +61,7 @@ Ids fuse(const Ids& lexical, const Ids& vector) {
   return fused;
 }
 
-records::TextOr<NoteRetrieval> search(const NoteRetrievalContext& context, std::string_view question,
+AskResult<NoteRetrieval> search(const NoteRetrievalContext& context, std::string_view question,
                              const std::optional<temporal::TemporalScope>& scope) {
   std::vector<std::pair<db::note::Model, double>> hits;
   Documents documents;
@@ -75,7 +75,7 @@ records::TextOr<NoteRetrieval> search(const NoteRetrievalContext& context, std::
     db::SearchDocumentFilter filter = window_filter(kSearchDocuments, scope);
     filter.read_embedding = true;
     auto listed = list_documents(**conn, context.owner_key, filter);
-    if (!listed) return records::FailureText{listed.error()};
+    if (!listed) return listed.error();
     documents = std::move(*listed);
   }
   std::unordered_map<std::int64_t, std::size_t> document_at;
@@ -127,23 +127,23 @@ records::TextOr<NoteRetrieval> search(const NoteRetrievalContext& context, std::
                        grounding.has_confident_lexical_hit};
 }
 
-records::TextOr<NoteRetrieval> timeline(const NoteRetrievalContext& context,
+AskResult<NoteRetrieval> timeline(const NoteRetrievalContext& context,
                                const std::optional<temporal::TemporalScope>& scope) {
   auto conn = context.db.acquire();
   if (!conn) return retrieval_failed(conn.error());
   db::SearchDocumentFilter filter = window_filter(kTimelineNotes, scope);
   if (!scope) filter.created_since = context.now - kTimelineLookBack;
   auto documents = list_documents(**conn, context.owner_key, filter);
-  if (!documents) return records::FailureText{documents.error()};
+  if (!documents) return documents.error();
   if (documents->empty() && !scope) {
     // Nothing in the last seven days: the newest notes, however old.
     documents = list_documents(**conn, context.owner_key, window_filter(kTimelineNotes, std::nullopt));
-    if (!documents) return records::FailureText{documents.error()};
+    if (!documents) return documents.error();
   }
   return NoteRetrieval{.notes = std::move(*documents)};
 }
 
-records::TextOr<NoteRetrieval> cited_sources(const NoteRetrievalContext& context, const Ids& cited) {
+AskResult<NoteRetrieval> cited_sources(const NoteRetrievalContext& context, const Ids& cited) {
   Ids ids;
   for (const std::int64_t id : cited) {
     if (ids.size() == kMaxSourceFollowupNotes) break;
@@ -155,7 +155,7 @@ records::TextOr<NoteRetrieval> cited_sources(const NoteRetrievalContext& context
   db::SearchDocumentFilter filter = window_filter(kMaxSourceFollowupNotes, std::nullopt);
   filter.note_ids = ids;
   auto documents = list_documents(**conn, context.owner_key, filter);
-  if (!documents) return records::FailureText{documents.error()};
+  if (!documents) return documents.error();
   NoteRetrieval retrieval;
   for (const std::int64_t id : ids) {
     const auto found = std::find_if(documents->begin(), documents->end(), [&](const auto& d) { return d.id == id; });
@@ -166,7 +166,7 @@ records::TextOr<NoteRetrieval> cited_sources(const NoteRetrievalContext& context
 
 }  // namespace
 
-records::TextOr<NoteRetrieval> retrieve_notes(const NoteRetrievalContext& context, const MemorySkill& skill,
+AskResult<NoteRetrieval> retrieve_notes(const NoteRetrievalContext& context, const MemorySkill& skill,
                                      std::string_view rewritten_question,
                                      const std::optional<temporal::TemporalScope>& scope) {
   switch (skill.kind) {

@@ -15,7 +15,7 @@
 
 #include "ask/ask_ranking_models.h"
 #include "ask/memory_skill.h"
-#include "records/text_or.h"
+#include "ask/ask_failure.h"
 #include "ask/temporal/temporal_scope.h"
 #include "orlix/db/repository/note_search.h"
 
@@ -48,10 +48,10 @@ struct NoteRetrievalContext {
   time::Timestamp now;  // the timeline's seven days end here
 };
 
-// The notes of the skill. A failing search or document read is "Ask retrieval failed: {error}"; a failing
+// The notes of the skill. A failing search or document read is Store, "Ask retrieval failed: {error}"; a failing
 // model is not an error (no vector hits; the fusion order).
-records::TextOr<NoteRetrieval> retrieve_notes(const NoteRetrievalContext& context, const MemorySkill& skill,
-                                     std::string_view rewritten_question,
+AskResult<NoteRetrieval> retrieve_notes(const NoteRetrievalContext& context, const MemorySkill& skill,
+                                        std::string_view rewritten_question,
                                      const std::optional<temporal::TemporalScope>& scope);
 
 // A Search result is kept when its best rerank score is at least 0.3, or, not reranked, when its best

@@ -172,21 +172,23 @@ std::pair<std::string, std::size_t> build_recent_context(std::span<const NoteSea
   return {std::move(context), used};
 }
 
-records::Outcome<RecentBriefingEvidence> gather_recent_briefing_evidence(db::ConnectionPool& pool, const time::Clock& clock,
-                                                                std::string_view owner_key,
-                                                                std::span<const std::string> owner_aliases,
-                                                                std::int64_t user_id, std::uint8_t days) {
-  if (auto adopted = notes::ensure_local_owner_scope(pool, owner_key, owner_aliases); !adopted) return adopted.error();
+AskResult<RecentBriefingEvidence> gather_recent_briefing_evidence(db::ConnectionPool& pool, const time::Clock& clock,
+                                                                  std::string_view owner_key,
+                                                                  std::span<const std::string> owner_aliases,
+                                                                  std::int64_t user_id, std::uint8_t days) {
+  if (auto adopted = notes::ensure_local_owner_scope(pool, owner_key, owner_aliases); !adopted) {
+    return store_failure(adopted.error());
+  }
   const time::Timestamp now = clock.now();
   const time::Timestamp window_start = now - std::chrono::seconds(86'400LL * days);
   auto conn = pool.acquire();
-  if (!conn) return conn.error();
+  if (!conn) return store_failure(conn.error());
 
   const db::NoteRepository notes(clock);
   auto listed = notes.list_search_documents_filtered(
       **conn, owner_key,
       {.limit = 80, .created_since = window_start, .excerpts_only = true, .read_embedding = false});
-  if (!listed) return listed.error();
+  if (!listed) return store_failure(listed.error());
   std::vector<NoteSearchDocument> kept;
   for (auto& row : *listed) {
     if (!evidence_text(row).empty()) kept.push_back(std::move(row));
@@ -203,13 +205,13 @@ records::Outcome<RecentBriefingEvidence> gather_recent_briefing_evidence(db::Con
   };
   RecentBriefingEvidence evidence;
   auto captures = notes.count_where(**conn, scope);
-  if (!captures) return captures.error();
+  if (!captures) return store_failure(captures.error());
   auto meetings = notes.count_by_type(**conn, scope, db::NoteType::Meeting);
-  if (!meetings) return meetings.error();
+  if (!meetings) return store_failure(meetings.error());
   auto workouts = notes.count_by_type(**conn, scope, db::NoteType::Workout);
-  if (!workouts) return workouts.error();
+  if (!workouts) return store_failure(workouts.error());
   auto task_notes = notes.count_by_type(**conn, scope, db::NoteType::Task);
-  if (!task_notes) return task_notes.error();
+  if (!task_notes) return store_failure(task_notes.error());
   evidence.counts = {*captures, *meetings, *workouts, *task_notes};
 
   const std::span<const NoteSearchDocument> candidates(kept.data(), std::min(kept.size(), kMaxContextRows));
@@ -227,7 +229,7 @@ records::Outcome<RecentBriefingEvidence> gather_recent_briefing_evidence(db::Con
   const time::Date window_start_date(std::chrono::floor<std::chrono::days>(window_start));
   auto focus = tasks::TaskRepository(clock).list_recent_focus(**conn, user_id, owner_key, window_start,
                                                               window_start_date, kMaxListed);
-  if (!focus) return records::CommandError(focus.error().to_string());
+  if (!focus) return AskFailure(AskFailureKind::Store, focus.error().to_string());
   for (const auto& task : *focus) {
     evidence.focus_tasks.push_back(
         {task.id, clean_evidence_text(task.title, kFocusTitle),

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "ask/ask_failure.h"
 #include "cloud/cloud_ask_result.h"
-#include "records/outcome.h"
 #include "records/recent_briefing_response.h"
 #include "orlix/core/clock.h"
 #include "orlix/db/connection_pool.h"
@@ -51,12 +51,12 @@ std::vector<records::BriefingAttentionPoint> local_attention_points(std::span<co
 // The context text and how many of `rows` it holds (at most 30,000 characters).
 std::pair<std::string, std::size_t> build_recent_context(std::span<const db::NoteSearchDocument> rows);
 
-// The evidence of the last `days` days of the owner; legacy rows are adopted first. Fails with the failing
-// layer's display text.
-records::Outcome<RecentBriefingEvidence> gather_recent_briefing_evidence(db::ConnectionPool& db, const time::Clock& clock,
-                                                                std::string_view owner_key,
-                                                                std::span<const std::string> owner_aliases,
-                                                                std::int64_t user_id, std::uint8_t days);
+// The evidence of the last `days` days of the owner; legacy rows are adopted first. Fails as Store with the
+// failing layer's display text.
+AskResult<RecentBriefingEvidence> gather_recent_briefing_evidence(db::ConnectionPool& db, const time::Clock& clock,
+                                                                  std::string_view owner_key,
+                                                                  std::span<const std::string> owner_aliases,
+                                                                  std::int64_t user_id, std::uint8_t days);
 
 records::RecentBriefingResponse local_recent_briefing_response(const RecentBriefingEvidence& evidence);
 

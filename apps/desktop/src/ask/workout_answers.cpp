@@ -35,7 +35,8 @@ constexpr std::uint64_t kHistorySetRows = 20001;    // likewise
 constexpr std::size_t kHistoryExercisesChars = 8000;
 constexpr std::size_t kHistoryBodyChars = 48000;
 
-records::CommandError fitness_failure(const fitness::FitnessError& e) { return records::CommandError(e.to_string()); }
+// A failed fitness read, shown as the fitness error's own text.
+AskFailure fitness_failure(const fitness::FitnessError& e) { return AskFailure(AskFailureKind::Store, e.to_string()); }
 
 std::string day_month_year(time::Date date) {
   return fmt::format("{:02}/{:02}/{:04}", static_cast<unsigned>(date.day()), static_cast<unsigned>(date.month()),

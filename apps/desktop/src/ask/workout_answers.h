@@ -1,6 +1,6 @@
 // Ask's exact answers from the fitness tables, tried before notes are searched: the latest workout, the workouts
 // of a period as a Markdown table, and the personal record of one exercise. Each yields a complete answer with
-// confidence 1, nothing, or the fitness error's text (ask/ask_data.h).
+// confidence 1, nothing, or a Store failure with the fitness error's text (ask/ask_data.h).
 //   auto answer = try_latest_workout_lookup(data, question, is_french, scope);
 // Blocking reads on the caller's connection; dates are written day/month/year in the local calendar.
 #pragma once

@@ -15,6 +15,7 @@
 #include "ask/recent_briefing.h"
 #include "commands/all.h"
 #include "commands/args.h"
+#include "commands/room_reply.h"
 #include "orlix/core/log.h"
 #include "orlix/db/repository/activity.h"
 #include "orlix/db/repository/settings.h"
@@ -39,11 +40,11 @@ records::Reply get_recent_briefing(const CommandCall& call) {
   if (!days) return days.error();
   const app::AppState& state = *call.app.state;
   auto db = ask::database_of(state);
-  if (!db) return db.error();
+  if (!db) return room_error(db.error());
   const ask::AccountContext account = ask::account_of(state);
   auto evidence = ask::gather_recent_briefing_evidence(**db, state.clock(), account.owner_key, account.aliases,
                                                   account.user_id, *days);
-  if (!evidence) return evidence.error();
+  if (!evidence) return room_error(evidence.error());
   return records::JsonText{json::to_text(ask::local_recent_briefing_response(*evidence))};
 }
 
@@ -53,7 +54,7 @@ void generate_recent_briefing(PendingCall call) {
   // The backend's synthesis and the database block.
   call.app().runtime.run_blocking([call, days = *days] {
     auto briefing = ask::synthesise_recent_briefing(*call.app().state, days, call.stop_token());
-    if (!briefing) return call.answer(briefing.error());
+    if (!briefing) return call.answer(room_error(briefing.error()));
     call.answer(records::JsonText{json::to_text(*briefing)});
   });
 }
@@ -64,7 +65,7 @@ records::Reply get_activity_stats(const CommandCall& call) {
   const std::string name = period->value_or("week");
   const app::AppState& state = *call.app.state;
   auto db = ask::database_of(state);
-  if (!db) return db.error();
+  if (!db) return room_error(db.error());
   const ask::AccountContext account = ask::account_of(state);
   const ask::ActivityPeriod dates = ask::activity_period(state.clock().now(), name);
   auto conn = (*db)->acquire();
@@ -84,25 +85,25 @@ records::Reply get_upcoming_deadlines(const CommandCall& call) {
   if (!days) return days.error();
   const app::AppState& state = *call.app.state;
   auto db = ask::database_of(state);
-  if (!db) return db.error();
+  if (!db) return room_error(db.error());
   auto deadlines = ask::upcoming_deadlines_json(**db, state.clock(), ask::account_of(state), days->value_or(7));
-  if (!deadlines) return deadlines.error();
+  if (!deadlines) return room_error(deadlines.error());
   return records::JsonText{std::move(*deadlines)};
 }
 
 records::Reply get_daily_digest(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   auto db = ask::database_of(state);
-  if (!db) return db.error();
+  if (!db) return room_error(db.error());
   auto digest = ask::daily_digest_json(**db, state.clock(), ask::account_of(state));
-  if (!digest) return digest.error();
+  if (!digest) return room_error(digest.error());
   return records::JsonText{std::move(*digest)};
 }
 
 records::Reply get_notification_settings(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   auto db = ask::database_of(state);
-  if (!db) return db.error();
+  if (!db) return room_error(db.error());
   auto conn = (*db)->acquire();
   if (!conn) return conn.error();
   auto stored = db::SettingsRepository(state.clock()).get(**conn, records::kNotificationSettingsKey);
@@ -121,7 +122,7 @@ records::Reply update_notification_settings(const CommandCall& call) {
   if (!settings) return settings.error();
   const app::AppState& state = *call.app.state;
   auto db = ask::database_of(state);
-  if (!db) return db.error();
+  if (!db) return room_error(db.error());
   auto conn = (*db)->acquire();
   if (!conn) return conn.error();
   if (auto stored = db::SettingsRepository(state.clock()).set(**conn, records::kNotificationSettingsKey,

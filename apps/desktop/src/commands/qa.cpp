@@ -10,6 +10,7 @@
 
 #include "commands/all.h"
 #include "commands/args.h"
+#include "commands/room_reply.h"
 #include "ask/ask_pipeline.h"
 #include "ask/ask_records.h"
 #include "ask/qa_turn_json.h"
@@ -79,7 +80,7 @@ void ask_question(PendingCall call) {
         auto answer = ask::ask_question(
             {.state = *app.state, .models = ask::carried_ranking_models(app), .stop = call.stop_token()},
             question, history, profile);
-        if (!answer) return call.answer(answer.error());
+        if (!answer) return call.answer(room_error(answer.error()));
         call.answer(records::JsonText{json::to_text(*answer)});
       });
 }

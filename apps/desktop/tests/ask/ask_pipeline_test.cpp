@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/privacy_settings.h"
@@ -67,13 +69,13 @@ class AskPipelineTest : public ::testing::Test {
         std::to_string(id) + "', 'pending', '" + priority + "', " + due + ", 'auto', 'task', '" + created + "');");
   }
 
-  records::Outcome<ask::AskResponse> ask(std::string_view question, std::optional<std::vector<ask::QATurn>> history = {},
-                                     std::optional<ask::AskProfile> profile = {}) {
+  ask::AskResult<ask::AskResponse> ask(std::string_view question, std::optional<std::vector<ask::QATurn>> history = {},
+                                       std::optional<ask::AskProfile> profile = {}) {
     return ask::ask_question({.state = *app_.handle.state, .models = models_},
                                       question, history, profile);
   }
-  static std::string shown(const records::Outcome<ask::AskResponse>& r) {
-    return r ? "ok:" + json::to_text(*r) : "err:" + r.error().message();
+  static std::string shown(const ask::AskResult<ask::AskResponse>& r) {
+    return r ? "ok:" + json::to_text(*r) : "err:" + r.error().text();
   }
   void reply_with(const std::string& body) {
     backend_.script("POST", "/api/cloud/ask", {{.headers = {{"Content-Type", "application/json"}}, .body = body}});
@@ -164,7 +166,7 @@ TEST_F(AskPipelineTest, ConfidenceFollowsWhetherTheAgentCitedAnything) {
     SCOPED_TRACE(c.sources);
     reply_with(agent_reply("Do task 1.", c.sources));
     auto answer = ask("What should I do next?", {}, AskProfile::Quality);
-    ASSERT_TRUE(answer) << answer.error().message();
+    ASSERT_TRUE(answer) << answer.error().text();
     EXPECT_EQ(answer->confidence, c.confidence);
     EXPECT_EQ(answer->source, c.source);
   }
@@ -188,7 +190,7 @@ TEST_F(AskPipelineTest, ThirtyOpenTasksAreSentOverdueFirstAndCitedTasksLeadAFoll
                                     {"assistant", "Start with task 42.", {}, {42}}};
   backend_.script("POST", "/api/cloud/ask", {{.body = agent_reply("Then task 7.")}});
   auto followup = ask("And then?", history);
-  ASSERT_TRUE(followup) << followup.error().message();
+  ASSERT_TRUE(followup) << followup.error().text();
   const auto second = nlohmann::json::parse(
       nlohmann::json::parse(asks().back().body)["notes_context"].get<std::string>());
   ASSERT_FALSE(second["open_tasks"].empty());
@@ -210,7 +212,7 @@ TEST_F(AskPipelineTest, FixedAnswersNeedNoBackend) {
   task(1, "high", "'2025-03-31'", "2025-03-01T00:00:00+00:00");
   note(2, "Hier", "Une note d hier.", "2025-03-30T08:00:00+00:00");
   auto today = ask("Qu'est-ce que j'ai fait aujourd'hui ?");
-  ASSERT_TRUE(today) << today.error().message();
+  ASSERT_TRUE(today) << today.error().text();
   EXPECT_EQ(today->answer, "Je n\u2019ai trouv\u00e9 aucune note enregistr\u00e9e aujourd\u2019hui.");
   EXPECT_EQ(today->confidence, 1.0F);
   EXPECT_EQ(today->source, ask::AskSource(ask::MemorySource{}));
@@ -223,7 +225,7 @@ TEST_F(AskPipelineTest, ATaskQuestionAboutAnEmptyDayStillAsksTheAgentWithTheTask
   reply_with(agent_reply("Task 1 is due today.", R"({"task_ids":[1]})"));
   log::testing::LogCapture logs{std::string(ask::kQaTarget)};
   auto answer = ask("  Quelles tâches sont urgentes aujourd'hui ?");
-  ASSERT_TRUE(answer) << answer.error().message();
+  ASSERT_TRUE(answer) << answer.error().text();
   EXPECT_EQ(answer->answer, "Task 1 is due today.");
   const auto snapshot = sent_snapshot();
   ASSERT_EQ(snapshot["open_tasks"].size(), 1u);
@@ -255,7 +257,7 @@ TEST_F(AskPipelineTest, ExactAnswersComeBeforeTheNotes) {
     ASSERT_TRUE(fitness::workout_session::kMapping.insert(**conn, changes));
   }
   auto workout = ask("Quelle était ma dernière séance ?");
-  ASSERT_TRUE(workout) << workout.error().message();
+  ASSERT_TRUE(workout) << workout.error().text();
   EXPECT_TRUE(std::holds_alternative<ask::WorkoutSource>(workout->source));
   EXPECT_EQ(workout->confidence, 1.0F);
 
@@ -298,7 +300,7 @@ TEST_F(AskPipelineTest, GuardsComeFirst) {
   sign_in();
   EXPECT_EQ(shown(ask("  " + std::string(2001, 'a') + "  ")), "err:Ask questions must be 2000 characters or fewer.");
   auto bounded = ask(" \n" + std::string(1999, 'a') + "\u00e9 ");
-  ASSERT_TRUE(bounded) << bounded.error().message();
+  ASSERT_TRUE(bounded) << bounded.error().text();
   EXPECT_EQ(bounded->confidence, 0.0F);
   EXPECT_TRUE(asks().empty());
 }
@@ -313,14 +315,48 @@ TEST_F(AskPipelineTest, ASwitchOfAccountWhileTheAgentWorksDropsTheAnswer) {
   EXPECT_EQ(shown(ask("What should I do next?")), "err:" + std::string(ask::kAskAccountChangedText));
 }
 
+// A caller tells the refusals apart by their kinds; each keeps the text the window shows.
+TEST_F(AskPipelineTest, EachRefusalIsAKindTheCallerCanActOn) {
+  using Kind = ask::AskFailureKind;
+  const auto refusal = [](const ask::AskResult<AskResponse>& r) {
+    if (r) return std::pair(std::optional<Kind>(), std::string());
+    return std::pair(std::optional(r.error().kind()), r.error().text());
+  };
+  EXPECT_EQ(refusal(ask("Quel est le budget ?")),
+            std::pair(std::optional(Kind::SignedOut), std::string("Sign in to use Ask.")));
+  sign_in();
+  EXPECT_EQ(refusal(ask(std::string(2001, 'a'))),
+            std::pair(std::optional(Kind::InvalidInput),
+                      std::string("Ask questions must be 2000 characters or fewer.")));
+
+  task(1, "high", "NULL", "2025-03-01T00:00:00+00:00");
+  backend_.script("POST", "/api/cloud/ask", {{.status = 500, .body = "boom"}});
+  const auto [service, service_text] = refusal(ask("What should I do next?"));
+  EXPECT_EQ(service, Kind::Service);
+  EXPECT_TRUE(service_text.starts_with("Cloud memory agent failed: Server error: ")) << service_text;
+
+  note(2, "Budget", "Le budget marketing.", "2025-03-30T08:00:00+00:00");
+  sql("DROP TABLE notes_fts");
+  const auto [store, store_text] = refusal(ask("Quel est le budget marketing ?"));
+  EXPECT_EQ(store, Kind::Store);
+  EXPECT_TRUE(store_text.starts_with("Ask retrieval failed: Database error: ")) << store_text;
+
+  reply_with(agent_reply("Do task 1.", R"({"task_ids":[1]})"));
+  backend_.on_request("POST", "/api/cloud/ask", [this] {
+    ASSERT_TRUE(app_.handle.state->auth_store()->begin_password_session("access-2", "refresh-2", "bob@example.com"));
+  });
+  EXPECT_EQ(refusal(ask("What should I do next?")),
+            std::pair(std::optional(Kind::AccountChanged), std::string(ask::kAskAccountChangedText)));
+}
+
 TEST_F(AskPipelineTest, BackendFailuresEndTheQuestion) {
   sign_in();
   task(1, "high", "NULL", "2025-03-01T00:00:00+00:00");
   backend_.script("POST", "/api/cloud/ask", {{.status = 500, .body = "boom"}});
   auto failed = ask("What should I do next?");
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().message().starts_with("Cloud memory agent failed: Server error: ")) << failed.error().message();
-  EXPECT_NE(failed.error().message().find("boom"), std::string::npos);
+  EXPECT_TRUE(failed.error().text().starts_with("Cloud memory agent failed: Server error: ")) << failed.error().text();
+  EXPECT_NE(failed.error().text().find("boom"), std::string::npos);
 }
 
 }  // namespace

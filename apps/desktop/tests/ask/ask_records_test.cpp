@@ -117,10 +117,10 @@ TEST_F(AskAccountGuardTest, AnswersOnlyWhileOwnerKeyAndGenerationAreExactlyTheCa
     SCOPED_TRACE(c.name);
     auto guard = ask::ensure_ask_account_unchanged(*state_, c.owner_key, c.generation);
     ASSERT_TRUE(guard.has_value());
-    EXPECT_EQ(guard->message(), ask::kAskAccountChangedText);
+    EXPECT_EQ(guard->text(), ask::kAskAccountChangedText);
     auto refused = ask::finish_ask_answer(answer, *state_, c.owner_key, c.generation);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message(),
+    EXPECT_EQ(refused.error().text(),
               "ASK_ACCOUNT_CHANGED: Account changed while Ask was working. Please try again.");
   }
 }

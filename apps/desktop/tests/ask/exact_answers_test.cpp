@@ -86,7 +86,7 @@ class ExactAnswersTest : public ::testing::Test {
 
 // "answer|source json|confidence", "nothing", or "err: message".
 std::string shown(const ask::StructuredAnswer& answer) {
-  if (!answer) return "err: " + answer.error().message();
+  if (!answer) return "err: " + answer.error().text();
   if (!*answer) return "nothing";
   return json::to_text(**answer);
 }

@@ -183,7 +183,7 @@ TEST(MemorySnapshotTest, WritesOneCompactObjectInKeyOrderWithNullsKept) {
   s.focus_task_ids = {42};
   s.recent_captures = {capture(3, "é")};
   auto text = ask::serialize_memory_agent_snapshot(s);
-  ASSERT_TRUE(text) << text.error().message();
+  ASSERT_TRUE(text) << text.error().text();
   EXPECT_EQ(*text,
             R"({"version":3,"as_of_date":"2024-03-10","exact_scope":false,)"
             R"("conversation":[{"role":"user","text":"Où est la facture ?","note_ids":[3],"task_ids":[]}],)"
@@ -259,7 +259,7 @@ TEST(MemorySnapshotTest, CompactionStopsAtItsFloorsWhateverTheScopedCaptures) {
   s.scoped_captures = {capture(10, std::string(40000, 'x'))};
   auto text = ask::serialize_memory_agent_snapshot(s);
   ASSERT_FALSE(text);
-  EXPECT_EQ(text.error().message(), "Ask memory context is too large after safe compaction.");
+  EXPECT_EQ(text.error().text(), "Ask memory context is too large after safe compaction.");
 }
 
 TEST(MemorySnapshotTest, ACompactedTaskLeavesTheFocusListEvenWhenListedTwice) {
@@ -269,7 +269,7 @@ TEST(MemorySnapshotTest, ACompactedTaskLeavesTheFocusListEvenWhenListedTwice) {
   s.conversation = {ask::SnapshotTurn{"user", "a"}, ask::SnapshotTurn{"user", "b"}, ask::SnapshotTurn{"user", "c"},
                     ask::SnapshotTurn{"user", "d"}, ask::SnapshotTurn{"user", "e"}};
   auto text = ask::serialize_memory_agent_snapshot(s);
-  ASSERT_TRUE(text) << text.error().message();
+  ASSERT_TRUE(text) << text.error().text();
   EXPECT_NE(text->find(R"("focus_task_ids":[5],)"), std::string::npos);
   EXPECT_EQ(text->find(R"("id":21,)"), std::string::npos);
   // The conversation above the floor went first: the oldest item is gone.

@@ -83,8 +83,8 @@ class NoteRetrievalTest : public ::testing::Test {
     return ids;
   }
 
-  records::TextOr<ask::NoteRetrieval> retrieve(const ask::MemorySkill& skill, std::string_view question,
-                                 const std::optional<ask::temporal::TemporalScope>& scope = std::nullopt) {
+  ask::AskResult<ask::NoteRetrieval> retrieve(const ask::MemorySkill& skill, std::string_view question,
+                                              const std::optional<ask::temporal::TemporalScope>& scope = std::nullopt) {
     return ask::retrieve_notes({.db = *pool_, .models = models_, .owner_key = kRetrievalOwner, .now = kNow},
                           skill, question, scope);
   }
@@ -135,7 +135,7 @@ TEST_F(NoteRetrievalTest, WithoutVectorsTheFirstSixFullTextHitsAreKept) {
   for (int i = 0; i < 8; ++i) add({.title = "Budget review " + std::to_string(i), .transcript = "budget"});
   add({.title = "Garden"});
   auto retrieval = retrieve({}, "budget review");
-  ASSERT_TRUE(retrieval) << retrieval.error();
+  ASSERT_TRUE(retrieval) << retrieval.error().text();
   const Ids hits = full_text_ids("budget review");
   ASSERT_EQ(hits.size(), 8u);
   EXPECT_EQ(ids_of(*retrieval), Ids(hits.begin(), hits.begin() + 6));
@@ -154,7 +154,7 @@ TEST_F(NoteRetrievalTest, FusesFullTextAndVectorRankings) {
   ASSERT_EQ(full_text_ids("budget plan"), (Ids{a, b}));
   similarity_ = {{c, 0.8f}, {a, 0.5f}};
   auto retrieval = retrieve({}, "budget plan");
-  ASSERT_TRUE(retrieval) << retrieval.error();
+  ASSERT_TRUE(retrieval) << retrieval.error().text();
   // a: 1/61 + 1/62, c: 1/61, b: 1/62.
   EXPECT_EQ(ids_of(*retrieval), (Ids{a, c, b}));
   EXPECT_FLOAT_EQ(retrieval->best_similarity, 0.8f);
@@ -180,7 +180,7 @@ TEST_F(NoteRetrievalTest, RetrievalsFillingTheBlockingPoolAllFinish) {
       },
   };
   app::Runtime runtime({.workers = 1, .max_blocking_threads = kThreads});
-  std::vector<app::PoolFuture<records::TextOr<ask::NoteRetrieval>>> retrievals;
+  std::vector<app::PoolFuture<ask::AskResult<ask::NoteRetrieval>>> retrievals;
   for (int i = 0; i <= kThreads; ++i) {
     retrievals.push_back(runtime.spawn_blocking([&] {
       return ask::retrieve_notes({.db = *pool_, .models = models, .owner_key = kRetrievalOwner, .now = kNow}, {}, "budget plan",
@@ -190,7 +190,7 @@ TEST_F(NoteRetrievalTest, RetrievalsFillingTheBlockingPoolAllFinish) {
   for (auto& retrieval : retrievals) {
     ASSERT_EQ(retrieval.wait_for(60s), std::future_status::ready) << "a retrieval never finished";
     auto notes = retrieval.get();
-    ASSERT_TRUE(notes) << notes.error();
+    ASSERT_TRUE(notes) << notes.error().text();
     EXPECT_EQ(ids_of(*notes), (Ids{a}));
   }
   EXPECT_EQ(scored, kThreads + 1);
@@ -203,7 +203,7 @@ TEST_F(NoteRetrievalTest, AScopeKeepsItsWindowOnly) {
   similarity_ = {{inside, 0.5f}, {outside, 0.9f}};
   const ask::temporal::TemporalScope today{"today", kNow - 12h, kNow + 11h};
   auto retrieval = retrieve({}, "budget", today);
-  ASSERT_TRUE(retrieval) << retrieval.error();
+  ASSERT_TRUE(retrieval) << retrieval.error().text();
   EXPECT_EQ(ids_of(*retrieval), (Ids{inside}));
 }
 
@@ -233,7 +233,7 @@ TEST_F(NoteRetrievalTest, WeakCandidatesAreDropped) {
     }
     LogCapture logs{std::string(ask::kQaTarget)};
     auto retrieval = retrieve(search, "roadmap planning");
-    ASSERT_TRUE(retrieval) << retrieval.error();
+    ASSERT_TRUE(retrieval) << retrieval.error().text();
     ASSERT_EQ(ids_of(*retrieval), (Ids{note}));
     EXPECT_FALSE(retrieval->has_confident_lexical_hit);
     EXPECT_EQ(retrieval->best_rerank_score, c.rerank_score);
@@ -272,7 +272,7 @@ TEST_F(NoteRetrievalTest, TheRerankerReordersOrFallsBackToFusionOrder) {
   // Index 7 is outside the candidates and skipped; the first pair gives the score.
   rerank_answer_ = std::vector<ai::RerankHit>{{7, 0.9f}, {1, 0.8f}, {0, 0.4f}};
   auto reranked = retrieve({}, "budget");
-  ASSERT_TRUE(reranked) << reranked.error();
+  ASSERT_TRUE(reranked) << reranked.error().text();
   EXPECT_EQ(ids_of(*reranked), (Ids{fusion[1], fusion[0]}));
   EXPECT_EQ(reranked->best_rerank_score, 0.9f);
   ASSERT_EQ(reranked_passages_.size(), 2u);
@@ -286,14 +286,14 @@ TEST_F(NoteRetrievalTest, TheRerankerReordersOrFallsBackToFusionOrder) {
 
   rerank_answer_ = std::string("model broke");
   auto failed = retrieve({}, "budget");
-  ASSERT_TRUE(failed) << failed.error();
+  ASSERT_TRUE(failed) << failed.error().text();
   EXPECT_EQ(ids_of(*failed), fusion);
   EXPECT_EQ(failed->best_rerank_score, std::nullopt);
   EXPECT_TRUE(logs_.has("Ask reranker failed; falling back to fusion order error=model broke"));
 
   rerank_answer_ = std::vector<ai::RerankHit>{};
   auto empty = retrieve({}, "budget");
-  ASSERT_TRUE(empty) << empty.error();
+  ASSERT_TRUE(empty) << empty.error().text();
   EXPECT_EQ(ids_of(*empty), fusion);
   EXPECT_EQ(empty->best_rerank_score, std::nullopt);
 }
@@ -302,7 +302,7 @@ TEST_F(NoteRetrievalTest, AFailedEmbeddingLeavesTheFullTextHits) {
   const auto hit = add({.title = "Budget", .with_vector = true});
   embedding_error_ = "Embedding failed: no model";
   auto retrieval = retrieve({}, "budget");
-  ASSERT_TRUE(retrieval) << retrieval.error();
+  ASSERT_TRUE(retrieval) << retrieval.error().text();
   EXPECT_EQ(ids_of(*retrieval), (Ids{hit}));
   EXPECT_EQ(scoring_calls_, 1);
   for (const auto& line : logs_.lines()) EXPECT_NE(line.level, log::Level::Warn) << line.message;
@@ -313,17 +313,17 @@ TEST_F(NoteRetrievalTest, TimelineTakesThePeriodOrTheLastSevenDaysOrTheNewest) {
   Ids old;
   for (int i = 0; i < 14; ++i) old.push_back(add({.title = "old", .created_at = kNow - 30 * 24h + i * 1h}));
   auto newest = retrieve(timeline, "recap");
-  ASSERT_TRUE(newest) << newest.error();
+  ASSERT_TRUE(newest) << newest.error().text();
   EXPECT_EQ(ids_of(*newest), Ids(old.rbegin(), old.rbegin() + 12));  // no note in 7 days: the 12 newest
 
   const auto recent = add({.title = "recent", .created_at = kNow - 6 * 24h});
   auto week = retrieve(timeline, "recap");
-  ASSERT_TRUE(week) << week.error();
+  ASSERT_TRUE(week) << week.error().text();
   EXPECT_EQ(ids_of(*week), (Ids{recent}));
 
   const ask::temporal::TemporalScope window{"named_month", kNow - 30 * 24h + 30min, kNow - 30 * 24h + 2h + 30min};
   auto scoped = retrieve(timeline, "recap", window);
-  ASSERT_TRUE(scoped) << scoped.error();
+  ASSERT_TRUE(scoped) << scoped.error().text();
   EXPECT_EQ(ids_of(*scoped), (Ids{old[2], old[1]}));
 }
 
@@ -333,11 +333,11 @@ TEST_F(NoteRetrievalTest, SourceFollowupKeepsTheCitedOrder) {
   const auto c = add({.title = "c"});
   sql("UPDATE notes SET deleted_at = created_at WHERE id = " + std::to_string(b));
   auto cited = retrieve({MemorySkill::Kind::SourceFollowup, {c, b, 999, a}}, "et les décisions ?");
-  ASSERT_TRUE(cited) << cited.error();
+  ASSERT_TRUE(cited) << cited.error().text();
   EXPECT_EQ(ids_of(*cited), (Ids{c, a}));
 
   auto gone = retrieve({MemorySkill::Kind::SourceFollowup, {b}}, "pourquoi ?");
-  ASSERT_TRUE(gone) << gone.error();
+  ASSERT_TRUE(gone) << gone.error().text();
   EXPECT_TRUE(gone->notes.empty());
 }
 
@@ -346,7 +346,8 @@ TEST_F(NoteRetrievalTest, ADatabaseFailureEndsTheRequest) {
   sql("DROP TABLE notes_fts");
   auto retrieval = retrieve({}, "budget");
   ASSERT_FALSE(retrieval);
-  EXPECT_TRUE(retrieval.error().starts_with("Ask retrieval failed: Database error: ")) << retrieval.error();
+  EXPECT_TRUE(retrieval.error().text().starts_with("Ask retrieval failed: Database error: "))
+      << retrieval.error().text();
 }
 
 }  // namespace

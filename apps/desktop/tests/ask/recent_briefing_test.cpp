@@ -5,7 +5,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "app/privacy_settings.h"
+#include "ask/briefing_generation.h"
+#include "ask/daily_digest.h"
+#include "ask/deadlines.h"
 #include "auth_store/auth_store.h"
 #include "support/test_app.h"
 #include "orlix/core/testing/zone_scope.h"
@@ -265,6 +274,47 @@ TEST_F(BriefingTest, CloudFailuresAreReported) {
                   {{.headers = {{"Content-Type", "application/json"}}, .body = R"({"answer":"no briefing","profile":"fast","fallback_used":false,"prompt_version":"v1"})"}});
   EXPECT_EQ(app_.call("generate_recent_briefing", "{}"),
             "err:Recent briefing unavailable: Server error: Cloud briefing response was missing structured data");
+}
+
+// A caller tells the dashboard's refusals apart by their kinds; each keeps the text the window shows.
+TEST_F(BriefingTest, EachRefusalIsAKindTheCallerCanActOn) {
+  using Kind = ask::AskFailureKind;
+  const auto refusal = [](const auto& r) {
+    if (r) return std::pair(std::optional<Kind>(), std::string());
+    return std::pair(std::optional(r.error().kind()), r.error().text());
+  };
+  const app::AppState& state = *app_.handle.state;
+  const auto generate = [&] { return refusal(ask::synthesise_recent_briefing(state, 5, {})); };
+  sql(note(1, "Plan", "'Launch plan'", "t", "2025-03-30T08:00:00+00:00"));
+  EXPECT_EQ(generate(), std::pair(std::optional(Kind::SignedOut),
+                                  std::string("Sign in to generate a sourced AI briefing. The local preview stays "
+                                              "available.")));
+
+  sign_in();
+  backend_.script("POST", "/api/cloud/ask",
+                  {{.headers = {{"Content-Type", "application/json"}},
+                    .body = R"({"answer":"no briefing","profile":"fast","fallback_used":false,)"
+                            R"("prompt_version":"v1"})"}});
+  EXPECT_EQ(generate(), std::pair(std::optional(Kind::Service),
+                                  std::string("Recent briefing unavailable: Server error: Cloud briefing response was "
+                                              "missing structured data")));
+
+  backend_.script("POST", "/api/cloud/ask",
+                  {{.headers = {{"Content-Type", "application/json"}}, .body = kCloudBriefing}});
+  backend_.on_request("POST", "/api/cloud/ask",
+                      [this] { sql(note(2, "New", "'Fresh capture'", "t", "2025-03-31T09:00:00+00:00")); });
+  EXPECT_EQ(generate(), std::pair(std::optional(Kind::CapturesChanged),
+                                  std::string("Recent captures changed while the briefing was generated. Refresh and "
+                                              "try again.")));
+
+  const ask::AccountContext account = ask::account_of(state);
+  EXPECT_EQ(refusal(ask::upcoming_deadlines_json(*state.db(), state.clock(), account,
+                                                 std::numeric_limits<std::int64_t>::max())),
+            std::pair(std::optional(Kind::InvalidInput), std::string("Deadline window is too large.")));
+  sql("DROP TABLE user_streaks");
+  const auto [store, store_text] = refusal(ask::daily_digest_json(*state.db(), state.clock(), account));
+  EXPECT_EQ(store, Kind::Store);
+  EXPECT_TRUE(store_text.starts_with("Database error: ")) << store_text;
 }
 
 }  // namespace
