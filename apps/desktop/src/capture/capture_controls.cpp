@@ -36,16 +36,16 @@ struct ClaimedCapture {
 
 // What stop and cancel share: the capture claimed for `op` ("stop" or "cancel"), the capture generation moved
 // and the direct live session dropped without waiting for its final text.
-records::Outcome<ClaimedCapture> claim_capture(const app::AppHandle& app, std::string_view op) {
+CaptureResult<ClaimedCapture> claim_capture(const app::AppHandle& app, std::string_view op) {
   const app::AppState& state = *app.state;
   auto service = state.audio_input().service();
-  if (!service) return records::CommandError("Audio not available");
+  if (!service) return Failure(CaptureFailureKind::NoAudio, "Audio not available");
   if (!service->capture_active()) {
     state.capture().clear_capture_owner_context();
-    return records::CommandError("No active recording");
+    return Failure(CaptureFailureKind::NotRecording, "No active recording");
   }
   auto claim = service->begin_recording_operation(op);
-  if (!claim) return claim.error();
+  if (!claim) return audio_failure(claim.error());
   state.capture().advance_capture_generation();
   if (const auto& direct = state.agent().live_transcription()) {
     if (auto session = direct->take_active()) {
@@ -68,33 +68,33 @@ void abort_within_limit(const app::AppHandle& app, std::string_view what, std::f
 
 }  // namespace
 
-records::Outcome<std::monostate> pause_capture(const app::AppHandle& app) {
+CaptureResult<std::monostate> pause_capture(const app::AppHandle& app) {
   const auto service = app.state->audio_input().service();
-  if (!service) return records::CommandError("Audio not available");
-  if (!service->capture_active()) return records::CommandError("No active recording to pause");
-  if (auto paused = service->pause(); !paused) return paused.error();
+  if (!service) return Failure(CaptureFailureKind::NoAudio, "Audio not available");
+  if (!service->capture_active()) return Failure(CaptureFailureKind::NotRecording, "No active recording to pause");
+  if (auto paused = service->pause(); !paused) return audio_failure(paused.error());
   *app.state->agent().state().write() = agent::Paused{};
   publish(app, "paused", "paused", app::kTooltipPaused, "paused");
   log::info(app::kAppTarget, "Recording paused via command");
   return std::monostate{};
 }
 
-records::Outcome<std::monostate> resume_capture(const app::AppHandle& app) {
+CaptureResult<std::monostate> resume_capture(const app::AppHandle& app) {
   const auto service = app.state->audio_input().service();
-  if (!service) return records::CommandError("Audio not available");
-  if (auto resumed = service->resume(); !resumed) return resumed.error();
+  if (!service) return Failure(CaptureFailureKind::NoAudio, "Audio not available");
+  if (auto resumed = service->resume(); !resumed) return audio_failure(resumed.error());
   *app.state->agent().state().write() = agent::Listening{};
   publish(app, "recording", "listening", app::kTooltipRecording, "recording");
   log::info(app::kAppTarget, "Recording resumed via command");
   return std::monostate{};
 }
 
-records::Outcome<audio::RecordingResultDto> stop_capture_without_note(const app::AppHandle& app) {
+CaptureResult<audio::RecordingResultDto> stop_capture_without_note(const app::AppHandle& app) {
   auto claimed = claim_capture(app, "stop");
   if (!claimed) return claimed.error();
   auto stopped = claimed->service->stop();
   app.state->capture().clear_capture_owner_context();
-  if (!stopped) return stopped.error();  // the claim goes with `claimed`
+  if (!stopped) return audio_failure(stopped.error());  // the claim goes with `claimed`
   *app.state->agent().state().write() = agent::Idle{};
   report_audio_integrity(app, *stopped);
   publish_idle(app);
@@ -104,14 +104,14 @@ records::Outcome<audio::RecordingResultDto> stop_capture_without_note(const app:
   return std::move(*stopped);
 }
 
-records::Outcome<std::monostate> cancel_capture(const app::AppHandle& app) {
+CaptureResult<std::monostate> cancel_capture(const app::AppHandle& app) {
   auto claimed = claim_capture(app, "cancel");
   if (!claimed) return claimed.error();
   auto& capture = app.state->capture();
   if (auto cancelled = claimed->service->cancel_claimed(); !cancelled) {
     // A capture that still records keeps its owner.
     if (!claimed->service->capture_active()) capture.clear_capture_owner_context();
-    return cancelled.error();
+    return audio_failure(cancelled.error());
   }
   capture.clear_capture_owner_context();
   *app.state->agent().state().write() = agent::Idle{};

@@ -10,25 +10,25 @@
 #include <variant>
 
 #include "app/app_handle.h"
+#include "capture/capture_failure.h"
 #include "orlix/audio/recording_result.h"
-#include "records/outcome.h"
 
 namespace orlix::capture {
 
-// "Audio not available", "No active recording to pause", or the audio thread's error.
-records::Outcome<std::monostate> pause_capture(const app::AppHandle& app);
+// NoAudio "Audio not available", NotRecording "No active recording to pause", or Audio (the audio thread's error).
+CaptureResult<std::monostate> pause_capture(const app::AppHandle& app);
 
-// No check of the recording flag: the audio thread's answer decides. "Audio not available" or its error.
-records::Outcome<std::monostate> resume_capture(const app::AppHandle& app);
+// No check of the recording flag: the audio thread's answer decides. NoAudio "Audio not available" or Audio.
+CaptureResult<std::monostate> resume_capture(const app::AppHandle& app);
 
 // Hands back the WAV without storing a note or transcribing. The recovery sidecar is left beside it on
 // purpose: the next start brings the recording back as a pending note, so the audio is never lost.
-// "Audio not available", "No active recording", or the audio thread's error.
-records::Outcome<audio::RecordingResultDto> stop_capture_without_note(const app::AppHandle& app);
+// NoAudio "Audio not available", NotRecording "No active recording", or Audio (the audio thread's error).
+CaptureResult<audio::RecordingResultDto> stop_capture_without_note(const app::AppHandle& app);
 
-// Discards the capture's audio. "Audio not available", "No active recording", or the audio thread's error
+// Discards the capture's audio. NoAudio "Audio not available", NotRecording "No active recording", or Audio
 // (a capture that still records then keeps its owner).
-records::Outcome<std::monostate> cancel_capture(const app::AppHandle& app);
+CaptureResult<std::monostate> cancel_capture(const app::AppHandle& app);
 
 // Tells every background transcription and enrichment to give up (they watch the processing generation),
 // aborts the live sessions within 2 s of the state's clock each, and emits "processing-cancelled"; a running

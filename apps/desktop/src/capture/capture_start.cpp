@@ -62,7 +62,7 @@ void start_live_transcript(const app::AppHandle& app, contracts::AudioService& s
 
 }  // namespace
 
-records::Outcome<db::NoteType> capture_note_type_from_hint(std::optional<std::string_view> hint) {
+CaptureResult<db::NoteType> capture_note_type_from_hint(std::optional<std::string_view> hint) {
   if (!hint) return db::NoteType::Voice;
   const std::string_view trimmed = text::trim_white_space(*hint);
   if (trimmed.empty() || equals_ascii_case_insensitive(trimmed, "auto") || trimmed == "voice") {
@@ -73,7 +73,7 @@ records::Outcome<db::NoteType> capture_note_type_from_hint(std::optional<std::st
   if (trimmed == "meeting") return db::NoteType::Meeting;
   if (trimmed == "task") return db::NoteType::Task;
   if (trimmed == "workout") return db::NoteType::Workout;
-  return records::CommandError(std::string(kInvalidCaptureNoteType));
+  return Failure(CaptureFailureKind::InvalidInput, std::string(kInvalidCaptureNoteType));
 }
 
 contracts::CaptureMode capture_mode_from_sources(std::optional<bool> microphone, std::optional<bool> system_audio) {
@@ -81,27 +81,27 @@ contracts::CaptureMode capture_mode_from_sources(std::optional<bool> microphone,
   return *microphone ? contracts::CaptureMode::Mixed : contracts::CaptureMode::SystemOnly;
 }
 
-records::Outcome<std::string> start_capture(const app::AppHandle& app, const CaptureStartRequest& request) {
+CaptureResult<std::string> start_capture(const app::AppHandle& app, const CaptureStartRequest& request) {
   const app::AppState& state = *app.state;
   if (!state.audio_input().service()) state.audio_input().ensure_initialized();
   const auto service = state.audio_input().service();
-  if (!service) return records::CommandError("Audio not available. No microphone detected.");
+  if (!service) return Failure(CaptureFailureKind::NoAudio, "Audio not available. No microphone detected.");
 
   auto& capture = state.capture();
   const auto session = capture.recording_session();
   if (service->capture_active() || service->finalizing() || service->operation_in_progress()) {
-    if (!session) return records::CommandError("Audio capture is active or finalizing");
-    return records::CommandError(fmt::format("Audio capture is active or finalizing ({} in progress)",
-                                    app::display_name(session->mode)));
+    if (!session) return Failure(CaptureFailureKind::Busy, "Audio capture is active or finalizing");
+    return Failure(CaptureFailureKind::Busy, fmt::format("Audio capture is active or finalizing ({} in progress)",
+                                                         app::display_name(session->mode)));
   }
   if (session && session->phase == app::RecordingPhase::Stopping) {
-    return records::CommandError("Previous capture is still stopping");
+    return Failure(CaptureFailureKind::Busy, "Previous capture is still stopping");
   }
   prepare_agent_state(state);
 
   const app::CaptureOwnerContext owner = capture.current_capture_owner_context();
   if (auto started = service->start(owner.owner_key, "voice-note", request.mode); !started) {
-    return records::CommandError(started.error());
+    return audio_failure(started.error());
   }
   capture.bind_capture_owner_context(owner);
   capture.bind_capture_note_context(request.note_type, request.meeting_template);

@@ -12,7 +12,7 @@
 
 #include "app/app_handle.h"
 #include "contracts/capture_mode.h"
-#include "records/outcome.h"
+#include "capture/capture_failure.h"
 #include "orlix/db/entities/note.h"
 
 namespace orlix::capture {
@@ -20,8 +20,9 @@ namespace orlix::capture {
 inline constexpr std::string_view kInvalidCaptureNoteType = "Invalid capture note type";
 
 // Absent, blank, "auto" (any ASCII case) and "voice" give Voice; "keyboard", "note", "meeting", "task" and
-// "workout" (exactly, after trimming Unicode white space) give those; anything else "Invalid capture note type".
-records::Outcome<db::NoteType> capture_note_type_from_hint(std::optional<std::string_view> hint);
+// "workout" (exactly, after trimming Unicode white space) give those; anything else InvalidInput "Invalid
+// capture note type".
+CaptureResult<db::NoteType> capture_note_type_from_hint(std::optional<std::string_view> hint);
 
 // MicOnly unless only system audio is asked for (SystemOnly) or both are (Mixed); absent sources and both
 // inputs off record the microphone.
@@ -33,8 +34,8 @@ struct CaptureStartRequest {
   contracts::CaptureMode mode = contracts::CaptureMode::MicOnly;
 };
 
-// Starts the capture: "Recording started", or the refusal of a missing or busy audio service, a stopping
-// dictation, or the audio service's own error text. Blocks on the audio thread: run it on the blocking pool.
-records::Outcome<std::string> start_capture(const app::AppHandle& app, const CaptureStartRequest& request);
+// Starts the capture: "Recording started", or NoAudio, Busy (a busy audio service, a stopping capture) or
+// Audio (the audio service's own error). Blocks on the audio thread: run it on the blocking pool.
+CaptureResult<std::string> start_capture(const app::AppHandle& app, const CaptureStartRequest& request);
 
 }  // namespace orlix::capture

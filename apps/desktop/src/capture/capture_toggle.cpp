@@ -25,7 +25,7 @@ records::JsonText stopped(std::int64_t note_id, std::string_view transcription) 
 
 // The stop pipeline as a background task; its result if it comes within the wait. Past the wait the pipeline
 // goes on and reaches the window through its own events.
-records::Reply stop_and_transcribe_within_wait(const app::AppHandle& app) {
+CaptureResult<records::JsonText> stop_and_transcribe_within_wait(const app::AppHandle& app) {
   using PipelineResult = Expected<CaptureResultResponse, std::string>;
   const app::AppHandle* handle = &app;
   auto result = app::run_within<PipelineResult>(app.runtime, app.state->steady_clock(), kToggleStopWait, [handle] {
@@ -36,18 +36,18 @@ records::Reply stop_and_transcribe_within_wait(const app::AppHandle& app) {
               kToggleStopWait.count());
     return stopped(0, "");
   }
-  if (!*result) return records::CommandError(result->error());
+  if (!*result) return Failure(CaptureFailureKind::Failed, result->error());
   return stopped((*result)->note_id, (*result)->transcription.text);
 }
 
 }  // namespace
 
-records::Reply toggle_recording(const app::AppHandle& app, const DictationStop& stop_dictation) {
+CaptureResult<records::JsonText> toggle_recording(const app::AppHandle& app, const DictationStop& stop_dictation) {
   const auto service = app.state->audio_input().service();
-  if (!service) return records::CommandError("Audio not available. No microphone detected.");
+  if (!service) return Failure(CaptureFailureKind::NoAudio, "Audio not available. No microphone detected.");
   const bool recording = service->capture_active();
   if (!recording && (service->finalizing() || service->operation_in_progress())) {
-    return records::CommandError("Recording is still being saved. Try again in a moment.");
+    return Failure(CaptureFailureKind::Busy, "Recording is still being saved. Try again in a moment.");
   }
   if (recording) {
     const auto session = app.state->capture().recording_session();

@@ -14,16 +14,17 @@ constexpr std::string_view kNotesTarget = "orlix_desktop_lib::commands";
 
 }  // namespace
 
-records::Outcome<std::vector<notes::types::SegmentResponse>> note_segments(db::Connection& conn, std::string_view owner_key,
-                                                           std::int64_t note_id) {
+CaptureResult<std::vector<notes::types::SegmentResponse>> note_segments(db::Connection& conn,
+                                                                        std::string_view owner_key,
+                                                                        std::int64_t note_id) {
   const db::NoteRepository notes;
   auto note = notes.get_by_id(conn, owner_key, note_id);
-  if (!note) return note.error();
-  if (!*note) return records::CommandError("Note not found");
+  if (!note) return store_failure(note.error());
+  if (!*note) return Failure(CaptureFailureKind::NotFound, "Note not found");
   auto data = notes.get_with_data(conn, owner_key, note_id);
-  if (!data) return data.error();
+  if (!data) return store_failure(data.error());
   auto transcription = db::TranscriptionRepository().get_by_id(conn, owner_key, (*note)->transcription_id);
-  if (!transcription) return transcription.error();
+  if (!transcription) return store_failure(transcription.error());
 
   std::string fallback_text;
   std::uint64_t duration_ms = 0;

@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "notes/segment_response.h"
+#include "capture/capture_failure.h"
 #include "orlix/db/connection.h"
-#include "records/outcome.h"
 
 namespace orlix::capture {
 
-// "Note not found" when the owner has no such note; a database failure's own text. Blocks on the database.
-records::Outcome<std::vector<notes::types::SegmentResponse>> note_segments(db::Connection& conn, std::string_view owner_key,
-                                                           std::int64_t note_id);
+// NotFound "Note not found" when the owner has no such note; Store with a database failure's own text. Blocks
+// on the database.
+CaptureResult<std::vector<notes::types::SegmentResponse>> note_segments(db::Connection& conn,
+                                                                        std::string_view owner_key,
+                                                                        std::int64_t note_id);
 
 }  // namespace orlix::capture

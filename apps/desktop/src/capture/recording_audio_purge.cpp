@@ -27,6 +27,13 @@ std::uint64_t recording_size(const fs::path& path, std::int64_t stored) {
   return stored < 0 ? 0 : static_cast<std::uint64_t>(stored);
 }
 
+// The owner key of the notes room's claim, whose failure arrives as the text the front end shows.
+CaptureResult<std::string> claimed_owner_key(const app::AppState& state) {
+  auto owner_key = notes::claim_owner_scope(state);
+  if (!owner_key) return Failure(CaptureFailureKind::Store, owner_key.error().message());
+  return std::move(*owner_key);
+}
+
 }  // namespace
 
 void PurgeAudioSummary::add_bytes(std::uint64_t bytes) {
@@ -45,15 +52,15 @@ std::string PurgeAudioSummary::to_json() const {
   return out;
 }
 
-records::Outcome<PurgeAudioSummary> purge_transcribed_recording_audio(const app::AppState& state) {
-  auto owner_key = notes::claim_owner_scope(state);
+CaptureResult<PurgeAudioSummary> purge_transcribed_recording_audio(const app::AppState& state) {
+  auto owner_key = claimed_owner_key(state);
   if (!owner_key) return owner_key.error();
   auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
+  if (!conn) return store_failure(conn.error());
   const db::RecordingRepository recordings(state.clock());
   const db::TranscriptionRepository transcriptions;
   auto listed = recordings.list_active(**conn, *owner_key);
-  if (!listed) return records::CommandError("Failed to list recordings: " + listed.error().to_string());
+  if (!listed) return Failure(CaptureFailureKind::Store, "Failed to list recordings: " + listed.error().to_string());
 
   PurgeAudioSummary summary;
   for (const auto& recording : *listed) {

@@ -1,7 +1,7 @@
 // Freeing disk space: the audio of every transcribed recording of the signed-in owner is removed and its row
 // marked as pruned; recordings still waiting for a transcript keep theirs. Rows arrive through sync as well,
 // so a stored path is trusted only when it resolves inside the recordings folder.
-//   auto summary = purge_transcribed_recording_audio(state);  if (!summary) return summary.error();
+//   auto summary = purge_transcribed_recording_audio(state);  if (!summary) return room_error(summary.error());
 //   reply(summary->to_json());   // {"prunedCount":…,"filesDeleted":…,"bytesFreed":…,"skippedPending":…,"failed":…}
 // Blocks on the database and the file system: run it on the blocking pool.
 #pragma once
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "records/outcome.h"
+#include "capture/capture_failure.h"
 
 namespace orlix::capture {
 
@@ -28,7 +28,7 @@ struct PurgeAudioSummary {
   std::string to_json() const;
 };
 
-// The owner-scope claim's or the listing's failure ("Failed to list recordings: …"); otherwise the summary.
-records::Outcome<PurgeAudioSummary> purge_transcribed_recording_audio(const app::AppState& state);
+// Store: the owner-scope claim's or the listing's failure ("Failed to list recordings: …"); otherwise the summary.
+CaptureResult<PurgeAudioSummary> purge_transcribed_recording_audio(const app::AppState& state);
 
 }  // namespace orlix::capture

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "records/outcome.h"
+#include "capture/capture_failure.h"
 
 namespace orlix::capture {
 
-// compute_wav_waveform over the recording's file. "Recording not found" for a recording the local owner does
-// not have, "Recording audio is not available on this device" when its path names no regular file inside the
-// recordings folder, the decoder's message when the audio cannot be read, and "Waveform task failed: …" when
-// the decoding throws.
-records::Outcome<std::vector<float>> recording_waveform(const app::AppState& state, std::int64_t recording_id,
-                                               std::size_t buckets);
+// compute_wav_waveform over the recording's file. NotFound "Recording not found" for a recording the local
+// owner does not have, NotFound "Recording audio is not available on this device" when its path names no
+// regular file inside the recordings folder, Store when the database fails, Failed with the decoder's message
+// when the audio cannot be read, and Failed "Waveform task failed: …" when the decoding throws.
+CaptureResult<std::vector<float>> recording_waveform(const app::AppState& state, std::int64_t recording_id,
+                                                     std::size_t buckets);
 
 }  // namespace orlix::capture

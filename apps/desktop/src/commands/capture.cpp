@@ -10,6 +10,7 @@
 
 #include "commands/all.h"
 #include "commands/args.h"
+#include "commands/room_reply.h"
 #include "app/logging.h"
 #include "capture/capture_append.h"
 #include "capture/capture_start.h"
@@ -50,7 +51,7 @@ records::Outcome<capture::CaptureStartRequest> read_start_request(const CommandC
   if (!template_id) return template_id.error();
 
   auto note_type = capture::capture_note_type_from_hint(*hint ? std::optional<std::string_view>(**hint) : std::nullopt);
-  if (!note_type) return note_type.error();
+  if (!note_type) return room_error(note_type.error());
   capture::CaptureStartRequest request{.note_type = *note_type};
   if (*template_id) {
     const auto kind = ai::MeetingTemplateKind::parse(text::trim_white_space(**template_id));
@@ -65,8 +66,8 @@ records::Outcome<capture::CaptureStartRequest> read_start_request(const CommandC
 records::Reply start_recording_body(const CommandCall& call) {
   auto request = read_start_request(call);
   if (!request) return request.error();
-  auto started = start_capture(call.app, *request);
-  if (!started) return started.error();
+  auto started = capture::start_capture(call.app, *request);
+  if (!started) return room_error(started.error());
   std::string out;
   json::write(out, *started);
   return records::JsonText{std::move(out)};
@@ -105,7 +106,7 @@ records::Outcome<std::optional<db::NoteType>> read_note_type_override(const Comm
   if (!hint) return hint.error();
   if (!*hint) return std::optional<db::NoteType>();
   auto type = capture::capture_note_type_from_hint(**hint);
-  if (!type) return type.error();
+  if (!type) return room_error(type.error());
   return std::optional<db::NoteType>(*type);
 }
 

@@ -7,20 +7,20 @@
 #include "capture/capture_toggle.h"
 #include "commands/all.h"
 #include "commands/blocking_command.h"
-#include "commands/dictation_stop_reply.h"
+#include "commands/room_reply.h"
+#include "dictation/dictation_stop.h"
 #include "orlix/json/writer.h"
-#include "records/reply_body.h"
 
 namespace orlix::commands {
 namespace {
 
-records::Reply pause_recording(const CommandCall& call) { return records::null_reply_of(capture::pause_capture(call.app)); }
+records::Reply pause_recording(const CommandCall& call) { return null_reply_of(capture::pause_capture(call.app)); }
 
-records::Reply resume_recording(const CommandCall& call) { return records::null_reply_of(capture::resume_capture(call.app)); }
+records::Reply resume_recording(const CommandCall& call) { return null_reply_of(capture::resume_capture(call.app)); }
 
 records::Reply stop_recording(const CommandCall& call) {
   auto stopped = capture::stop_capture_without_note(call.app);
-  if (!stopped) return stopped.error();
+  if (!stopped) return room_error(stopped.error());
   std::string out;
   json::ObjectWriter object(out);
   object.field_str("filePath", stopped->wav_path);
@@ -29,20 +29,29 @@ records::Reply stop_recording(const CommandCall& call) {
   return records::JsonText{std::move(out)};
 }
 
-records::Reply cancel_recording(const CommandCall& call) { return records::null_reply_of(capture::cancel_capture(call.app)); }
+records::Reply cancel_recording(const CommandCall& call) { return null_reply_of(capture::cancel_capture(call.app)); }
 
 records::Reply cancel_processing(const CommandCall& call) {
   capture::cancel_background_processing(call.app);
   return records::JsonText::null();
 }
 
+// The dictation stop's failure as the toggle's, its cause or text kept.
+capture::Failure dictation_failure(const dictation::StopFailure& failure) {
+  using capture::CaptureFailureKind;
+  if (const auto* cause = failure.cause()) return capture::Failure(CaptureFailureKind::Dictation, *cause);
+  return capture::Failure(CaptureFailureKind::Dictation, failure.text());
+}
+
 // A running dictation is stopped with its text formatted and pasted.
 records::Reply toggle_recording_command(const CommandCall& call) {
-  return capture::toggle_recording(call.app, [&call]() -> records::Outcome<std::string> {
+  auto toggled = capture::toggle_recording(call.app, [&call]() -> capture::CaptureResult<std::string> {
     auto stopped = dictation::stop_dictation_and_paste(call.app, {.format_with_ai = true, .paste = true});
-    if (!stopped) return stop_failure_error(stopped.error());
+    if (!stopped) return dictation_failure(stopped.error());
     return std::move(stopped->text);
   });
+  if (!toggled) return room_error(toggled.error());
+  return std::move(*toggled);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
+#include "commands/room_reply.h"
 #include "records/no_ai_processor.h"
 #include "commands/note_id_arg.h"
 #include "enrichment/meeting_note_edits.h"
@@ -88,8 +89,7 @@ records::Reply save_meeting_to_db(const CommandCall& call) {
                                                    .summary = std::move(*summary),
                                                    .metadata = std::move(*metadata),
                                                    .meeting_template = std::move(*meeting_template)});
-  if (!saved) return saved.error();
-  return records::JsonText::null();
+  return null_reply_of(saved);
 }
 
 // rename_note_speaker {noteId, speakerId, name} -> null; an empty name removes the speaker's name.
@@ -101,8 +101,7 @@ records::Reply rename_note_speaker(const CommandCall& call) {
   auto name = require_string(call, "name");
   if (!name) return name.error();
 
-  if (auto set = enrichment::set_note_speaker_name(*call.app.state, *note_id, *speaker_id, *name); !set) return set.error();
-  return records::JsonText::null();
+  return null_reply_of(enrichment::set_note_speaker_name(*call.app.state, *note_id, *speaker_id, *name));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "auth_store/auth_store.h"
 #include "commands/all.h"
 #include "commands/args.h"
+#include "commands/room_reply.h"
 #include "commands/blocking_command.h"
 #include "notes/note_commands.h"
 #include "notes/note_deletion.h"
@@ -150,7 +151,7 @@ records::Reply get_note_segments(const CommandCall& call) {
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
   auto segments = capture::note_segments(**conn, *owner_key, *note_id);
-  if (!segments) return segments.error();
+  if (!segments) return room_error(segments.error());
   std::string out;
   notes::types::json_write_segment_list(out, *segments);
   return records::JsonText{std::move(out)};

@@ -13,6 +13,7 @@
 #include "auth_store/auth_store.h"
 #include "commands/all.h"
 #include "commands/args.h"
+#include "commands/room_reply.h"
 #include "commands/blocking_command.h"
 #include "notes/note_commands.h"
 #include "capture/playable_path.h"
@@ -87,14 +88,14 @@ void get_recording_waveform(PendingCall call) {
 
   call.app().runtime.run_blocking([call, id = *recording_id, buckets] {
     auto values = capture::recording_waveform(*call.app().state, id, buckets);
-    if (!values) return call.answer(values.error());
+    if (!values) return call.answer(room_error(values.error()));
     call.answer(records::JsonText{waveform_json(*values)});
   });
 }
 
 records::Reply purge_recording_audio(const CommandCall& call) {
   auto summary = capture::purge_transcribed_recording_audio(*call.app.state);
-  if (!summary) return summary.error();
+  if (!summary) return room_error(summary.error());
   return records::JsonText{summary->to_json()};
 }
 

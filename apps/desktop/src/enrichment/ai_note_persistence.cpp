@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::string_view kPersistTarget = "orlix_desktop::commands::notes";
 
-records::FailureText failure(std::string text) { return records::FailureText{std::move(text)}; }
+EnrichmentFailure failure(std::string text) { return EnrichmentFailure(EnrichmentFailureKind::Store, std::move(text)); }
 
 // The note is live, in the owner's scope and still at the revision the work started from.
 Result<bool> note_unchanged(db::Connection& conn, const AiNoteUpdate& update) {
@@ -92,8 +92,8 @@ std::optional<std::string> write_fitness(db::Connection& conn, const AiNoteUpdat
 
 }  // namespace
 
-records::TextOr<AiNoteOutcome> persist_ai_note_and_fitness_update(db::Connection& conn, const AiNoteUpdate& update,
-                                                         const StartNoteEmbedding& start_embedding) {
+EnrichmentResult<AiNoteOutcome> persist_ai_note_and_fitness_update(db::Connection& conn, const AiNoteUpdate& update,
+                                                                   const StartNoteEmbedding& start_embedding) {
   const bool fitness_change = update.workout != nullptr || update.remove_workout;
   if (update.workout != nullptr) {
     if (auto seeded = fitness::exercise_repo::ensure_catalog_seeded(conn, fitness::catalog_exercises()); !seeded) {
@@ -111,7 +111,7 @@ records::TextOr<AiNoteOutcome> persist_ai_note_and_fitness_update(db::Connection
     if (!tx) return failure("Failed to begin note/Fitness update: " + tx.error().to_string());
 
     auto unchanged = note_unchanged(conn, update);
-    if (!unchanged) return failure(unchanged.error().to_string());
+    if (!unchanged) return store_failure(unchanged.error());
     if (!*unchanged) {
       if (auto rolled_back = tx->rollback(); !rolled_back) {
         return failure("Failed to roll back stale AI update: " + rolled_back.error().to_string());
@@ -124,7 +124,7 @@ records::TextOr<AiNoteOutcome> persist_ai_note_and_fitness_update(db::Connection
 
     const db::NoteRepository notes;
     if (auto written = write_note(conn, notes, update, embedding_given ? *update.embedding : db::Blob{}); !written) {
-      return failure(written.error().to_string());
+      return store_failure(written.error());
     }
     if (auto problem = write_fitness(conn, update)) return failure(std::move(*problem));
     if (auto committed = tx->commit(); !committed) {

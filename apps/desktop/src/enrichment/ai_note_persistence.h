@@ -4,7 +4,7 @@
 // caller's owner scope and at the content revision the work started from; otherwise nothing is written and
 // the outcome is Skipped.
 //   auto stored = persist_ai_note_and_fitness_update(conn, update, start_embedding);
-//   if (!stored) log(stored.error());
+//   if (!stored) log(stored.error().text());
 //   else if (*stored == AiNoteOutcome::AppliedWithFitnessChange) announce("workouts-updated");
 // Takes db::notes::NOTE_CONTENT_MUTATION_LOCK, then fitness::pr_repo::PR_MUTATION_LOCK when fitness rows
 // change; callers hold neither. Blocks on the database: call it from the blocking pool.
@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "records/text_or.h"
+#include "enrichment/enrichment_failure.h"
 #include "orlix/ai/workout_data.h"
 #include "orlix/db/connection.h"
 #include "orlix/db/entities/note.h"
@@ -48,10 +48,10 @@ enum class AiNoteOutcome { Skipped, Applied, AppliedWithFitnessChange };
 // Starts the embedding of one note and returns at once; its outcome is only logged.
 using StartNoteEmbedding = std::function<void(const std::string& owner_key, std::int64_t note_id)>;
 
-// Failures are the texts of the persistence ("Failed to begin note/Fitness update: {}", "Not found: Note not
-// found", the workout persistence's own texts, ...); nothing is committed then.
-records::TextOr<AiNoteOutcome> persist_ai_note_and_fitness_update(db::Connection& conn, const AiNoteUpdate& update,
-                                                         const StartNoteEmbedding& start_embedding);
+// Fails as NotFound ("Not found: Note not found") or Store ("Failed to begin note/Fitness update: {}", the
+// workout persistence's own texts, a database error, ...); nothing is committed then.
+EnrichmentResult<AiNoteOutcome> persist_ai_note_and_fitness_update(db::Connection& conn, const AiNoteUpdate& update,
+                                                                   const StartNoteEmbedding& start_embedding);
 
 // The state's embedding of one note, detached on the blocking pool: it fills the vector that the write left
 // empty. Empty when the state has none.

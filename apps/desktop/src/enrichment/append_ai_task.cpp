@@ -99,10 +99,11 @@ class AppendAiRun {
 
     auto stored = persist(*processed, merged_metadata, merged, had_workout, manual_workout);
     if (!stored) {
+      const std::string text = stored.error().text();
       log::warn(app::kAppTarget, "Failed to persist atomic note/Fitness update for note {}: {}", task_.note_id,
-                log::untrusted(stored.error()));
+                log::untrusted(text));
       record_metrics(false);
-      return finish(db::ProcessingStatus::Failed, stored.error(), TaskEnd::Untouched);
+      return finish(db::ProcessingStatus::Failed, text, TaskEnd::Untouched);
     }
     if (*stored == AiNoteOutcome::Skipped) return finish(db::ProcessingStatus::Completed);
     if (*stored == AiNoteOutcome::AppliedWithFitnessChange) fence_.emit("workouts-updated");
@@ -216,10 +217,10 @@ class AppendAiRun {
     patch.template_confidence = formatted.confidence;
   }
 
-  records::TextOr<AiNoteOutcome> persist(const ai::ProcessingResult& result, const std::string& metadata,
-                                const ai::NoteMetadata& merged, bool had_workout, bool manual_workout) {
+  EnrichmentResult<AiNoteOutcome> persist(const ai::ProcessingResult& result, const std::string& metadata,
+                                          const ai::NoteMetadata& merged, bool had_workout, bool manual_workout) {
     auto conn = state_.db()->acquire();
-    if (!conn) return records::FailureText{conn.error().to_string()};
+    if (!conn) return store_failure(conn.error());
     const AiNoteUpdate update{
         .owner_key = task_.owner.owner_key,
         .starting_type = task_.note_type,

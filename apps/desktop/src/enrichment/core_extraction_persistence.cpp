@@ -159,7 +159,7 @@ std::optional<std::string> persist_core_extraction(const CoreExtractionWrite& wr
       .workout_from_flat_list = workout.manual,
       .remove_workout = existing.workout.has_value()};
   auto outcome = persist_ai_note_and_fitness_update(write.db, stored_update, write.start_embedding);
-  if (!outcome) return outcome.error();
+  if (!outcome) return outcome.error().text();
   if (*outcome == AiNoteOutcome::Skipped) return std::nullopt;
 
   add_tags(write.db, write.note_id, extraction.tags);

@@ -54,13 +54,14 @@ Result<bool> apply_one(db::Connection& conn, const db::ListRepository& lists, st
 
 }  // namespace
 
-records::TextOr<std::size_t> apply_list_operations(db::Connection& conn, std::optional<std::int64_t> note_id,
-                                          std::vector<ai::ListOperation> operations, std::string_view default_list) {
+EnrichmentResult<std::size_t> apply_list_operations(db::Connection& conn, std::optional<std::int64_t> note_id,
+                                                    std::vector<ai::ListOperation> operations,
+                                                    std::string_view default_list) {
   const db::ListRepository lists;
   std::size_t applied = 0;
   for (const auto& op : operations) {
     auto changed = apply_one(conn, lists, note_id, op, default_list);
-    if (!changed) return records::FailureText{changed.error().to_string()};
+    if (!changed) return store_failure(changed.error());
     if (*changed) ++applied;
   }
   return applied;

@@ -11,17 +11,18 @@
 #include <string_view>
 #include <vector>
 
-#include "records/text_or.h"
+#include "enrichment/enrichment_failure.h"
 #include "orlix/ai/list_operations_result.h"
 #include "orlix/db/connection.h"
 
 namespace orlix::enrichment {
 
-// The number of operations that changed something, or the text of the first repository error, which ends the
-// run (earlier operations stay applied). An operation naming no list (`list` absent) uses `default_list`; a
+// The number of operations that changed something, or the first repository error (NotFound or Store), which
+// ends the run (earlier operations stay applied). An operation naming no list (`list` absent) uses `default_list`; a
 // present but empty name is used as it is. Every operation but a blank create_list leaves its list existing,
 // even when its item is missing or not found. Added items record `note_id`.
-records::TextOr<std::size_t> apply_list_operations(db::Connection& conn, std::optional<std::int64_t> note_id,
-                                          std::vector<ai::ListOperation> operations, std::string_view default_list);
+EnrichmentResult<std::size_t> apply_list_operations(db::Connection& conn, std::optional<std::int64_t> note_id,
+                                                    std::vector<ai::ListOperation> operations,
+                                                    std::string_view default_list);
 
 }  // namespace orlix::enrichment

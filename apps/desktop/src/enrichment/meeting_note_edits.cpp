@@ -34,20 +34,27 @@ void record_meeting_template(db::Connection& conn, const std::string& owner_key,
   }
 }
 
+// A refused title or summary is the caller's to mend; any other failure is the store's.
+EnrichmentFailure save_failure(const error::Error& cause) {
+  const auto kind = cause.kind() == error::ErrorKind::Validation ? EnrichmentFailureKind::InvalidInput
+                                                                 : EnrichmentFailureKind::Store;
+  return EnrichmentFailure(kind, "Failed to save meeting: " + cause.to_string());
+}
+
 }  // namespace
 
-records::Outcome<std::monostate> save_meeting_note(const app::AppState& state, MeetingNoteSave save) {
+EnrichmentResult<std::monostate> save_meeting_note(const app::AppState& state, MeetingNoteSave save) {
   save.metadata.explicit_capture = true;
   const std::string metadata_text = json::to_text(save.metadata);
 
   const std::string owner_key = owner_key_of(state);
   auto conn = state.db()->acquire();
-  if (!conn) return records::CommandError("Failed to save meeting: " + conn.error().to_string());
+  if (!conn) return save_failure(conn.error());
   {
     std::lock_guard note_content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
     auto saved = db::NoteRepository().save_meeting(**conn, owner_key, save.note_id, save.title, save.summary,
                                                    metadata_text);
-    if (!saved) return records::CommandError("Failed to save meeting: " + saved.error().to_string());
+    if (!saved) return save_failure(saved.error());
   }
   if (save.meeting_template) record_meeting_template(**conn, owner_key, save.note_id, *save.meeting_template);
   log::info(kMeetingTarget, "Meeting note {} saved to database (template={})", save.note_id,
@@ -55,24 +62,26 @@ records::Outcome<std::monostate> save_meeting_note(const app::AppState& state, M
   return std::monostate{};
 }
 
-records::Outcome<std::monostate> set_note_speaker_name(const app::AppState& state, std::int64_t note_id,
-                                              const std::string& speaker_id, const std::string& name) {
+EnrichmentResult<std::monostate> set_note_speaker_name(const app::AppState& state, std::int64_t note_id,
+                                                       const std::string& speaker_id, const std::string& name) {
   auto id = checked_speaker_id(speaker_id);
-  if (!id) return records::CommandError(id.error());
+  if (!id) return id.error();
   auto display_name = checked_speaker_name(name);
-  if (!display_name) return records::CommandError(display_name.error());
+  if (!display_name) return display_name.error();
 
   const std::string owner_key = owner_key_of(state);
   auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
+  if (!conn) return store_failure(conn.error());
   const db::NoteRepository notes;
   std::lock_guard note_content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
   auto note = notes.get_by_id(**conn, owner_key, note_id);
-  if (!note) return note.error();
-  if (!*note) return records::CommandError("Note not found");
+  if (!note) return store_failure(note.error());
+  if (!*note) return EnrichmentFailure(EnrichmentFailureKind::NotFound, "Note not found");
   auto metadata = with_speaker_name((*note)->metadata, *id, *display_name);
-  if (!metadata) return records::CommandError(metadata.error());
-  if (auto stored = notes.update_metadata(**conn, owner_key, note_id, *metadata); !stored) return stored.error();
+  if (!metadata) return metadata.error();
+  if (auto stored = notes.update_metadata(**conn, owner_key, note_id, *metadata); !stored) {
+    return store_failure(stored.error());
+  }
   return std::monostate{};
 }
 

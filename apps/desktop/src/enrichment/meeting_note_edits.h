@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "app/app_state.h"
-#include "records/outcome.h"
+#include "enrichment/enrichment_failure.h"
 #include "orlix/ai/stored_meeting_metadata.h"
 
 namespace orlix::enrichment {
@@ -25,12 +25,14 @@ struct MeetingNoteSave {
 
 // Makes the note a completed meeting note holding the metadata (explicitCapture always true; its revision rises
 // by one), then records the template when one is given and the note is the owner's (a failure there is logged
-// and passed over). "Failed to save meeting: …" when the save fails.
-records::Outcome<std::monostate> save_meeting_note(const app::AppState& state, MeetingNoteSave save);
+// and passed over). "Failed to save meeting: …" when the save fails: InvalidInput for a refused title or
+// summary, else Store.
+EnrichmentResult<std::monostate> save_meeting_note(const app::AppState& state, MeetingNoteSave save);
 
 // Sets (or, for an empty name, removes) one entry of the note's "speakerNames" after checking the id and the
-// name; "Note not found" for a note the owner does not have, or the check's or the metadata edit's message.
-records::Outcome<std::monostate> set_note_speaker_name(const app::AppState& state, std::int64_t note_id,
-                                              const std::string& speaker_id, const std::string& name);
+// name; NotFound "Note not found" for a note the owner does not have, InvalidInput with the check's or the
+// metadata edit's message, or Store.
+EnrichmentResult<std::monostate> set_note_speaker_name(const app::AppState& state, std::int64_t note_id,
+                                                       const std::string& speaker_id, const std::string& name);
 
 }  // namespace orlix::enrichment

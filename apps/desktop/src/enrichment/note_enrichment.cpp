@@ -349,12 +349,12 @@ class NoteEnrichment {
 
   // Stores `update` under the read side of the privacy lock, unless the privacy settings moved before it was
   // taken (Stopped).
-  std::optional<records::TextOr<AiNoteOutcome>> persist(const AiNoteUpdate& update) {
+  std::optional<EnrichmentResult<AiNoteOutcome>> persist(const AiNoteUpdate& update) {
     std::optional<app::RwLock<std::monostate>::ReadGuard> guard;
     if (job_.privacy_lock) guard.emplace(job_.privacy_lock->read());
     if (!privacy_unchanged()) return std::nullopt;
     auto lease = job_.db->acquire();
-    if (!lease) return records::TextOr<AiNoteOutcome>(records::FailureText{lease.error().to_string()});
+    if (!lease) return EnrichmentResult<AiNoteOutcome>(store_failure(lease.error()));
     return persist_ai_note_and_fitness_update(**lease, update, job_.start_embedding);
   }
 
@@ -373,10 +373,10 @@ class NoteEnrichment {
   }
 
   // A failed store fails the note (and its agent task) with the persistence's text.
-  Stored outcome_of(std::optional<records::TextOr<AiNoteOutcome>> stored, bool meeting) {
+  Stored outcome_of(std::optional<EnrichmentResult<AiNoteOutcome>> stored, bool meeting) {
     if (!stored) return Stored::Stopped;
     if (!*stored) {
-      const std::string& text = stored->error();
+      const std::string text = stored->error().text();
       if (meeting) {
         log::error(kNoteEnrichmentLogTarget, "Failed to persist meeting AI data note_id={} error={}", job_.note_id,
                    log::untrusted(text));

@@ -410,9 +410,9 @@ class Reprocessing {
     {
       auto conn = state_.db()->acquire();
       auto persisted = conn ? persist_ai_note_and_fitness_update(**conn, result, single_note_embedding(app_))
-                            : records::TextOr<AiNoteOutcome>(records::FailureText{conn.error().to_string()});
+                            : EnrichmentResult<AiNoteOutcome>(store_failure(conn.error()));
       if (!persisted) {
-        failure_ = "Failed to update note and Fitness history: " + persisted.error();
+        failure_ = "Failed to update note and Fitness history: " + persisted.error().text();
         return ReprocessEnding::StoreFailed;
       }
       outcome = *persisted;

@@ -201,7 +201,7 @@ class RetriedNote {
                               .workout_session_name = result.title,
                               .remove_workout = stored_workout};
     auto stored = persist_ai_note_and_fitness_update(**conn, update, single_note_embedding(app_));
-    if (!stored) return fail_persist(stored.error());
+    if (!stored) return fail_persist(stored.error().text());
     ai_applied_ = true;
     if (*stored == AiNoteOutcome::Skipped) return true;
     const auto counts = sync_ai_note_tags(**conn, db::TagRepository(state_.clock()), note_.id, tags);

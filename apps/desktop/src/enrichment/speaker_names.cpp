@@ -12,47 +12,49 @@
 namespace orlix::enrichment {
 namespace {
 
-records::FailureText failure(std::string text) { return records::FailureText{std::move(text)}; }
+EnrichmentFailure refused(std::string text) {
+  return EnrichmentFailure(EnrichmentFailureKind::InvalidInput, std::move(text));
+}
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
 }  // namespace
 
-records::TextOr<std::string> checked_speaker_id(std::string_view id) {
+EnrichmentResult<std::string> checked_speaker_id(std::string_view id) {
   const std::string_view trimmed = text::trim_white_space(id);
   const bool digits = std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (trimmed.empty() || trimmed.size() > kMaxSpeakerIdLength || !digits) {
-    return failure("Speaker id is invalid.");
+    return refused("Speaker id is invalid.");
   }
   return std::string(trimmed);
 }
 
-records::TextOr<std::string> checked_speaker_name(std::string_view name) {
+EnrichmentResult<std::string> checked_speaker_name(std::string_view name) {
   const std::string_view trimmed = text::trim_white_space(name);
   std::size_t characters = 0;
   bool control = false;
   for (std::size_t pos = 0; pos < trimmed.size(); ++characters) control |= is_control(text::utf8::next(trimmed, pos));
-  if (control || characters > kMaxSpeakerNameLength) return failure("Speaker name must be 80 characters or fewer.");
+  if (control || characters > kMaxSpeakerNameLength) return refused("Speaker name must be 80 characters or fewer.");
   return std::string(trimmed);
 }
 
-records::TextOr<std::string> with_speaker_name(const std::optional<std::string>& metadata, const std::string& id,
-                                      const std::string& name) {
+EnrichmentResult<std::string> with_speaker_name(const std::optional<std::string>& metadata, const std::string& id,
+                                               const std::string& name) {
   json::Value object = json::Value::object();
   if (metadata) {
     auto parsed = json::parse_value(*metadata);
     // A key written twice is still JSON, whose last value counts: the note's other keys must stay.
     if (!parsed) parsed = json::parse_value_keeping_last(*metadata);
     if (parsed) {
-      if (!parsed->is_object()) return failure("Note metadata is not an object");
+      if (!parsed->is_object()) return refused("Note metadata is not an object");
       object = std::move(*parsed);
     }
   }
   if (!object.contains("speakerNames")) object["speakerNames"] = json::Value::object();
   json::Value& names = object["speakerNames"];
-  if (!names.is_object()) return failure("speakerNames metadata is not an object");
+  if (!names.is_object()) return refused("speakerNames metadata is not an object");
   if (!names.contains(id) && names.size() >= kMaxSpeakerNames) {
-    return failure("This note already has the maximum number of speaker names.");
+    return refused("This note already has the maximum number of speaker names.");
   }
   if (name.empty()) {
     names.erase(id);

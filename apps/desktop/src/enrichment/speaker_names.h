@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/text_or.h"
+#include "enrichment/enrichment_failure.h"
 
 namespace orlix::enrichment {
 
@@ -20,19 +20,20 @@ inline constexpr std::size_t kMaxSpeakerIdLength = 6;
 inline constexpr std::size_t kMaxSpeakerNameLength = 80;
 inline constexpr std::size_t kMaxSpeakerNames = 64;
 
-// The trimmed id, or "Speaker id is invalid.".
-records::TextOr<std::string> checked_speaker_id(std::string_view id);
-// The trimmed name (empty: remove the id), or "Speaker name must be 80 characters or fewer." for a longer name
-// or one holding a control character (U+0000..U+001F, U+007F..U+009F).
-records::TextOr<std::string> checked_speaker_name(std::string_view name);
+// The trimmed id, or InvalidInput "Speaker id is invalid.".
+EnrichmentResult<std::string> checked_speaker_id(std::string_view id);
+// The trimmed name (empty: remove the id), or InvalidInput "Speaker name must be 80 characters or fewer." for a
+// longer name or one holding a control character (U+0000..U+001F, U+007F..U+009F).
+EnrichmentResult<std::string> checked_speaker_name(std::string_view name);
 
 // The metadata text with "speakerNames"[id] set to `name`, or the id removed when `name` is empty. A key held
 // twice counts with its last value. Absent metadata, or a text that is not JSON, starts from an empty object
 // (so it ends holding only "speakerNames"); a JSON value that
 // is not an object, or a "speakerNames" that is not one, is refused, and so is a 65th id (checked before a
-// removal, so removing an absent id from a full map fails too). The result is compact JSON.
-records::TextOr<std::string> with_speaker_name(const std::optional<std::string>& metadata, const std::string& id,
-                                      const std::string& name);
+// removal, so removing an absent id from a full map fails too); every refusal is InvalidInput. The result is
+// compact JSON.
+EnrichmentResult<std::string> with_speaker_name(const std::optional<std::string>& metadata, const std::string& id,
+                                               const std::string& name);
 
 namespace meeting {
 

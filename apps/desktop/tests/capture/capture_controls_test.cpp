@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <future>
 #include <string>
@@ -13,7 +14,12 @@
 #include <vector>
 
 #include "orlix/core/testing/log_capture.h"
+#include "auth_store/auth_store.h"
+#include "capture/capture_controls.h"
+#include "capture/capture_start.h"
 #include "capture/capture_toggle.h"
+#include "capture/note_segments.h"
+#include "capture/recording_waveform.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/stt/testing/fake_whisper_runtime.h"
 #include "support/test_app.h"
@@ -278,6 +284,71 @@ TEST_F(CaptureControlsTest, BothAbortsGiveUpAfterTwoSecondsOfClockTime) {
   app().cloud_live->hold_aborts(false);
 }
 
+TEST_F(CaptureControlsTest, EachRefusalIsAKindTheCallerCanActOn) {
+  using Kind = capture::CaptureFailureKind;
+  using Failed = std::optional<capture::Failure>;
+  const auto failure_of = [](const auto& done) { return done ? Failed() : Failed(done.error()); };
+  const auto no_dictation = [] { return capture::CaptureResult<std::string>(std::string()); };
+  const struct {
+    std::string_view name;
+    std::function<void()> arrange;
+    std::function<Failed(const app::AppHandle&)> act;
+    Kind kind;
+    std::string_view text;
+  } cases[] = {
+      {"no_audio_service_pause", [this] { no_audio_backend_ = true; },
+       [&](const app::AppHandle& a) { return failure_of(capture::pause_capture(a)); }, Kind::NoAudio,
+       "Audio not available"},
+      {"no_audio_service_toggle", [this] { no_audio_backend_ = true; },
+       [&](const app::AppHandle& a) { return failure_of(capture::toggle_recording(a, no_dictation)); },
+       Kind::NoAudio, "Audio not available. No microphone detected."},
+      {"nothing_records_pause", [this] { (void)audio(); },
+       [&](const app::AppHandle& a) { return failure_of(capture::pause_capture(a)); }, Kind::NotRecording,
+       "No active recording to pause"},
+      {"nothing_records_cancel", [this] { (void)audio(); },
+       [&](const app::AppHandle& a) { return failure_of(capture::cancel_capture(a)); }, Kind::NotRecording,
+       "No active recording"},
+      {"audio_thread_refuses_resume", [this] { (void)audio(); },
+       [&](const app::AppHandle& a) { return failure_of(capture::resume_capture(a)); }, Kind::Audio,
+       "Audio error: No active recording"},
+      {"audio_thread_fails_stop",
+       [this] {
+         start();
+         audio().set_stop_error(error::Error::audio("disk gone"));
+       },
+       [&](const app::AppHandle& a) { return failure_of(capture::stop_capture_without_note(a)); }, Kind::Audio,
+       "Audio error: disk gone"},
+      {"capture_running_start", [this] { start(); },
+       [&](const app::AppHandle& a) { return failure_of(capture::start_capture(a, {})); }, Kind::Busy,
+       "Audio capture is active or finalizing"},
+      {"last_capture_being_saved_toggle", [this] { audio().set_finalizing(true); },
+       [&](const app::AppHandle& a) { return failure_of(capture::toggle_recording(a, no_dictation)); }, Kind::Busy,
+       "Recording is still being saved. Try again in a moment."},
+      {"unknown_note_type", [] {},
+       [&](const app::AppHandle&) { return failure_of(capture::capture_note_type_from_hint("Meeting")); },
+       Kind::InvalidInput, "Invalid capture note type"},
+      {"unknown_recording_waveform", [] {},
+       [&](const app::AppHandle& a) { return failure_of(capture::recording_waveform(*a.state, 99, 72)); },
+       Kind::NotFound, "Recording not found"},
+      {"unknown_note_segments", [] {},
+       [&](const app::AppHandle& a) {
+         auto conn = a.state->db()->acquire();
+         return failure_of(capture::note_segments(**conn, a.state->auth_store()->local_owner_key(), 99));
+       },
+       Kind::NotFound, "Note not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app_.reset();
+    no_audio_backend_ = false;
+    c.arrange();
+    const Failed failure = c.act(app().handle);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), c.kind);
+    EXPECT_EQ(failure->text(), c.text);
+  }
+}
+
 // --- toggle ---
 
 TEST_F(CaptureControlsTest, ToggleStartsAVoiceNoteWhenNothingRecords) {
@@ -313,16 +384,18 @@ TEST_F(CaptureControlsTest, ToggleDuringADictationStopsTheDictation) {
   EXPECT_EQ(call("toggle_recording"), "err:No canonical lifecycle for active dictation")
       << "the command reaches the dictation's own stop, which needs the dictation's operation";
   int stops = 0;
-  auto reply = capture::toggle_recording(app().handle, [&]() -> records::Outcome<std::string> {
+  auto reply = capture::toggle_recording(app().handle, [&]() -> capture::CaptureResult<std::string> {
     ++stops;
     return std::string("dictated words");
   });
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->text, R"({"action":"stopped","note_id":0,"transcription":"dictated words"})");
-  reply = capture::toggle_recording(app().handle, [] { return records::Outcome<std::string>(
-                                                             records::CommandError("Dictation is already stopping")); });
+  reply = capture::toggle_recording(app().handle, [] {
+    return capture::CaptureResult<std::string>(
+        capture::Failure(capture::CaptureFailureKind::Dictation, "Dictation is already stopping"));
+  });
   ASSERT_FALSE(reply);
-  EXPECT_EQ(reply.error().message(), "Dictation is already stopping");
+  EXPECT_EQ(reply.error(), capture::Failure(capture::CaptureFailureKind::Dictation, "Dictation is already stopping"));
   EXPECT_EQ(stops, 1);
   EXPECT_TRUE(audio().capture_active()) << "the meeting road is not taken";
 }

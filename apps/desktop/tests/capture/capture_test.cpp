@@ -64,7 +64,7 @@ TEST(CaptureNoteTypeFromHint, MapsTheFrontEndsWords) {
     auto type = capture::capture_note_type_from_hint(c.hint);
     if (c.expect == "error") {
       ASSERT_FALSE(type);
-      EXPECT_EQ(type.error().message(), "Invalid capture note type");
+      EXPECT_EQ(type.error(), capture::Failure(capture::CaptureFailureKind::InvalidInput, "Invalid capture note type"));
     } else {
       ASSERT_TRUE(type);
       EXPECT_EQ(db::enum_text(*type), c.expect);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 
 #include "support/fitness_app_test.h"
+#include "enrichment/meeting_note_edits.h"
 #include "orlix/ai/filler_removal.h"
 #include "orlix/ai/processor.h"
 #include "orlix/ai/testing/fake_language_model_server.h"
@@ -228,6 +230,51 @@ TEST_F(MeetingAiCommandsTest, SavingAMeetingRefusesATitleOverTheLimitAndWritesNo
   EXPECT_EQ(text("SELECT title || '|' || content_revision FROM notes WHERE id = 1"), "Debrief|5");
   EXPECT_EQ(save(10000), "ok:null");
   EXPECT_EQ(text("SELECT length(title) || '|' || content_revision FROM notes WHERE id = 1"), "10000|6");
+}
+
+// The meeting edits fail with a kind the caller can act on, each with its text unchanged.
+TEST_F(MeetingAiCommandsTest, EachRefusalIsAKindTheCallerCanActOn) {
+  using Kind = enrichment::EnrichmentFailureKind;
+  const app::AppState& state = *app.handle.state;
+  const auto rename = [&](std::int64_t note_id, const std::string& speaker_id, const std::string& name) {
+    return enrichment::set_note_speaker_name(state, note_id, speaker_id, name);
+  };
+  const auto save = [&](std::size_t title_chars) {
+    return enrichment::save_meeting_note(state, {.note_id = 1, .title = std::string(title_chars, 'x'), .summary = "S"});
+  };
+  const struct {
+    const char* name;
+    std::function<enrichment::EnrichmentResult<std::monostate>()> act;
+    Kind kind;
+    std::string text;
+  } cases[] = {
+      {"unknown_note", [&] { return rename(99, "1", "Ana"); }, Kind::NotFound, "Note not found"},
+      {"another_accounts_note", [&] { return rename(3, "1", "Ana"); }, Kind::NotFound, "Note not found"},
+      {"bad_speaker_id", [&] { return rename(1, "x", "Ana"); }, Kind::InvalidInput, "Speaker id is invalid."},
+      {"name_too_long", [&] { return rename(1, "1", std::string(81, 'a')); }, Kind::InvalidInput,
+       "Speaker name must be 80 characters or fewer."},
+      {"metadata_not_an_object",
+       [&] {
+         set_metadata("[1]");
+         return rename(1, "1", "Ana");
+       },
+       Kind::InvalidInput, "Note metadata is not an object"},
+      {"title_too_long", [&] { return save(10001); }, Kind::InvalidInput,
+       "Failed to save meeting: Validation error: Title cannot be longer than 10000 characters"},
+      {"store_refuses",
+       [&] {
+         exec("CREATE TRIGGER refuse_save BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'notes locked'); END;");
+         return save(5);
+       },
+       Kind::Store, "Failed to save meeting: Database error: Execution Error: notes locked (code 1811)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto done = c.act();
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().kind(), c.kind);
+    EXPECT_EQ(done.error().text(), c.text);
+  }
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ class AiNotePersistenceTest : public orlix::testing::FitnessAppTest {
     auto stored = enrichment::persist_ai_note_and_fitness_update(conn(), update, [this](const std::string& owner, std::int64_t id) {
       started_.push_back(owner + "#" + std::to_string(id));
     });
-    if (!stored) return stored.error();
+    if (!stored) return stored.error().text();
     switch (*stored) {
       case AiNoteOutcome::Skipped: return "skipped";
       case AiNoteOutcome::Applied: return "applied";
@@ -138,7 +138,7 @@ TEST_F(AiNotePersistenceTest, WithoutAVectorEmptyBytesAreStoredThenTheNoteIsEmbe
   enrichment::AiNoteUpdate update = update_of(1);
   update.embedding = db::Blob{};
   auto stored = enrichment::persist_ai_note_and_fitness_update(conn(), update, start);
-  ASSERT_TRUE(stored) << stored.error();
+  ASSERT_TRUE(stored) << stored.error().text();
   ASSERT_TRUE(embedded.valid());
   embedded.get();
   EXPECT_EQ(text("SELECT length(embedding) FROM notes WHERE id = 1"), "1536");

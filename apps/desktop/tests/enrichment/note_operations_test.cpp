@@ -98,7 +98,8 @@ TEST_F(NoteOperationsTest, TheFirstRepositoryErrorEndsTheRun) {
                                   {.action = ListOperationAction::AddItem, .list = "errands", .item = "three"}},
                                  "Inbox");
   ASSERT_FALSE(r);
-  EXPECT_NE(r.error().find("boom refused"), std::string::npos) << r.error();
+  EXPECT_EQ(r.error().kind(), enrichment::EnrichmentFailureKind::Store);
+  EXPECT_NE(r.error().text().find("boom refused"), std::string::npos) << r.error().text();
   EXPECT_EQ(items("errands"), "one:0:-");
 }
 

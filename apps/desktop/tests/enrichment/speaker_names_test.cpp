@@ -11,7 +11,12 @@
 namespace orlix::enrichment {
 namespace {
 
-std::string outcome(const records::TextOr<std::string>& r) { return r ? "ok:" + r.value() : "err:" + r.error(); }
+// Every refusal of these checks is the caller's input to mend.
+std::string outcome(const EnrichmentResult<std::string>& r) {
+  if (r) return "ok:" + r.value();
+  EXPECT_EQ(r.error().kind(), EnrichmentFailureKind::InvalidInput) << r.error().text();
+  return "err:" + r.error().text();
+}
 
 TEST(ApplySpeakerNames, OnlyNamedLabelsOfSpeakerLinesChange) {
   const std::map<std::string, std::string> names{{"1", "Alice"}, {"2", "Bob"}};

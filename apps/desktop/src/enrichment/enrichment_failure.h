@@ -1,0 +1,25 @@
+// How an enrichment operation fails; the text shown for each travels beside it.
+//   NotFound: "Note not found", a repository's "Not found: …".
+//   InvalidInput: an edit the note refuses ("Speaker id is invalid.", "Speaker name must be 80 characters or
+//     fewer.", "Note metadata is not an object", "speakerNames metadata is not an object", "This note already
+//     has the maximum number of speaker names.", "Failed to save meeting: Validation error: …").
+//   Store: the database or the workout persistence failed ("Failed to save meeting: …", "Failed to begin
+//     note/Fitness update: …", "Failed to remove workout history: …", a database error).
+#pragma once
+
+#include "orlix/core/expected.h"
+#include "orlix/core/room_failure.h"
+
+namespace orlix::enrichment {
+
+enum class EnrichmentFailureKind { NotFound, InvalidInput, Store };
+using EnrichmentFailure = RoomFailure<EnrichmentFailureKind>;
+template <class T>
+using EnrichmentResult = Expected<T, EnrichmentFailure>;
+
+// A lower layer's error: NotFound when it names something missing, Store otherwise.
+inline EnrichmentFailure store_failure(error::Error cause) {
+  return failure_of(std::move(cause), EnrichmentFailureKind::NotFound, EnrichmentFailureKind::Store);
+}
+
+}  // namespace orlix::enrichment
