@@ -47,7 +47,7 @@ std::string PurgeAudioSummary::to_json() const {
 
 records::Outcome<PurgeAudioSummary> purge_transcribed_recording_audio(const app::AppState& state) {
   auto owner_key = notes::claim_owner_scope(state);
-  if (!owner_key) return owner_key.error();
+  if (!owner_key) return records::CommandError(owner_key.error().text());
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
   const db::RecordingRepository recordings(state.clock());

@@ -30,6 +30,13 @@ records::CommandError failed(std::string_view what, const error::Error& e) {
   return records::CommandError(fmt::format("{}: {}", what, e.to_string()));
 }
 
+// The owner-scope claim, its failure shown as the notes room's text.
+Outcome<std::string> claimed_owner(const app::AppState& state) {
+  auto owner = notes::claim_owner_scope(state);
+  if (!owner) return CommandError(owner.error().text());
+  return std::move(*owner);
+}
+
 std::optional<std::string> model_name(const app::AppState& state) {
   auto processor = state.ai_processor()->read();
   if (!*processor) return std::nullopt;
@@ -62,7 +69,7 @@ std::optional<time::Timestamp> cutoff_days_before(time::Timestamp now, std::int6
 
 records::Outcome<records::DictationEntry> save_dictation(const app::AppHandle& app, const SaveDictationInput& input) {
   const app::AppState& state = *app.state;
-  auto owner = notes::claim_owner_scope(state);
+  auto owner = claimed_owner(state);
   if (!owner) return owner.error();
   const records::FrontmostAppInfo focused = frontmost_app_info(app.platform.desktop_input);
   const db::NewDictation row{
@@ -87,7 +94,7 @@ records::Outcome<records::DictationEntry> save_dictation(const app::AppHandle& a
 }
 
 records::Outcome<std::vector<records::DictationEntry>> list_dictations(const app::AppState& state, const DictationPage& page) {
-  auto owner = notes::claim_owner_scope(state);
+  auto owner = claimed_owner(state);
   if (!owner) return owner.error();
   std::optional<std::string_view> fragment;
   if (page.query && !text::is_blank(*page.query)) fragment = text::trim_white_space(*page.query);
@@ -100,7 +107,7 @@ records::Outcome<std::vector<records::DictationEntry>> list_dictations(const app
 }
 
 records::Outcome<std::uint64_t> clear_old_dictations(const app::AppState& state, std::int64_t days) {
-  auto owner = notes::claim_owner_scope(state);
+  auto owner = claimed_owner(state);
   if (!owner) return owner.error();
   const auto cutoff = cutoff_days_before(state.clock().now(), days);
   if (!cutoff) {
@@ -114,7 +121,7 @@ records::Outcome<std::uint64_t> clear_old_dictations(const app::AppState& state,
 }
 
 records::Outcome<bool> delete_dictation(const app::AppState& state, std::int64_t id) {
-  auto owner = notes::claim_owner_scope(state);
+  auto owner = claimed_owner(state);
   if (!owner) return owner.error();
   auto conn = state.db()->acquire();
   if (!conn) return failed("Failed to delete dictation", conn.error());
@@ -125,7 +132,7 @@ records::Outcome<bool> delete_dictation(const app::AppState& state, std::int64_t
 
 records::Outcome<std::vector<records::DictationAppSummary>> list_dictation_apps(const app::AppState& state,
                                                                std::optional<std::uint64_t> limit) {
-  auto owner = notes::claim_owner_scope(state);
+  auto owner = claimed_owner(state);
   if (!owner) return owner.error();
   auto conn = state.db()->acquire();
   if (!conn) return failed("Failed to list dictation apps", conn.error());
