@@ -27,10 +27,10 @@ std::uint64_t recording_size(const fs::path& path, std::int64_t stored) {
   return stored < 0 ? 0 : static_cast<std::uint64_t>(stored);
 }
 
-// The owner key of the notes room's claim, whose failure arrives as the text the front end shows.
+// The owner key of the notes room's claim; its failure is the store's, with the notes room's text.
 CaptureResult<std::string> claimed_owner_key(const app::AppState& state) {
   auto owner_key = notes::claim_owner_scope(state);
-  if (!owner_key) return Failure(CaptureFailureKind::Store, owner_key.error().message());
+  if (!owner_key) return failure_as(CaptureFailureKind::Store, owner_key.error());
   return std::move(*owner_key);
 }
 

@@ -5,6 +5,7 @@
 #include "commands/args.h"
 #include "commands/blocking_command.h"
 #include "commands/dictation_stop_reply.h"
+#include "commands/room_reply.h"
 #include "dictation/dictation_cancel.h"
 #include "dictation/dictation_start.h"
 #include "dictation/dictation_stop.h"
@@ -17,7 +18,7 @@
 namespace orlix::commands {
 namespace {
 
-records::Reply start_dictation(const CommandCall& call) { return records::null_reply_of(dictation::start_dictation(call.app)); }
+records::Reply start_dictation(const CommandCall& call) { return null_reply_of(dictation::start_dictation(call.app)); }
 
 // "formatWithAi" and "paste": absent or null counts as true.
 records::Outcome<bool> flag_or_true(const CommandCall& call, std::string_view key) {

@@ -8,6 +8,7 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
+#include "commands/room_reply.h"
 #include "keyboard/hotkey_tables.h"
 #include "keyboard/hotkey_updates.h"
 #include "keyboard/keyboard_settings_input.h"
@@ -17,15 +18,10 @@
 namespace orlix::commands {
 namespace {
 
-records::Reply done_or_error(const keyboard::Done& done) {
-  if (!done) return done.error();
-  return records::JsonText::null();
-}
-
 records::Reply update_recording_hotkey(const CommandCall& call) {
   auto hotkey = require_string(call, "newHotkey");
   if (!hotkey) return hotkey.error();
-  return done_or_error(keyboard::update_recording_hotkey(call.app.platform, *hotkey));
+  return null_reply_of(keyboard::update_recording_hotkey(call.app.platform, *hotkey));
 }
 
 records::Reply update_push_to_talk_hotkey(const CommandCall& call) {
@@ -33,20 +29,20 @@ records::Reply update_push_to_talk_hotkey(const CommandCall& call) {
   if (!hotkey) return hotkey.error();
   auto enabled = require_bool(call, "enabled");
   if (!enabled) return enabled.error();
-  return done_or_error(keyboard::update_push_to_talk_hotkey(call.app.platform, *hotkey, *enabled));
+  return null_reply_of(keyboard::update_push_to_talk_hotkey(call.app.platform, *hotkey, *enabled));
 }
 
 records::Reply update_language_hotkeys(const CommandCall& call) {
   auto hotkeys = require_arg<json::TextMap>(call, "hotkeys");
   if (!hotkeys) return hotkeys.error();
-  return done_or_error(keyboard::update_language_hotkeys(call.app.platform, *hotkeys));
+  return null_reply_of(keyboard::update_language_hotkeys(call.app.platform, *hotkeys));
 }
 
 records::Reply get_current_hotkey(const CommandCall&) { return records::JsonText{json::to_text(keyboard::current_hotkey().get())}; }
 
 records::Reply get_shortcut_health(const CommandCall& call) {
   auto health = keyboard::shortcut_health(call.app);
-  if (!health) return health.error();
+  if (!health) return room_error(health.error());
   return records::JsonText{json::to_text(*health)};
 }
 

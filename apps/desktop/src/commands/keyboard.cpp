@@ -9,6 +9,7 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
+#include "commands/room_reply.h"
 #include "keyboard/ask_mode_transform.h"
 #include "keyboard/clipboard_text.h"
 #include "keyboard/context_snapshot.h"
@@ -16,7 +17,6 @@
 #include "keyboard/frontmost_app.h"
 #include "keyboard/keyboard_text_format.h"
 #include "keyboard/paste_transcription.h"
-#include "records/reply_body.h"
 #include "orlix/json/convert.h"
 
 namespace orlix::commands {
@@ -25,13 +25,12 @@ namespace {
 records::Reply paste_transcription(const CommandCall& call) {
   auto text = require_string(call, "text");
   if (!text) return text.error();
-  if (auto pasted = keyboard::paste_transcription(call.app, *text); !pasted) return pasted.error();
-  return records::JsonText::null();
+  return null_reply_of(keyboard::paste_transcription(call.app, *text));
 }
 
 records::Reply get_clipboard_text(const CommandCall& call) {
   auto text = keyboard::read_clipboard_text(call.app.platform.desktop_input);
-  if (!text) return text.error();
+  if (!text) return room_error(text.error());
   return records::JsonText{json::to_text(*text)};
 }
 
@@ -54,7 +53,7 @@ records::Reply get_context_snapshot(const CommandCall& call) {
   if (!include_selection) return include_selection.error();
   auto snapshot = keyboard::context_snapshot(
       call.app, {.include_clipboard = *include_clipboard, .include_selection = *include_selection});
-  if (!snapshot) return snapshot.error();
+  if (!snapshot) return room_error(snapshot.error());
   return records::JsonText{json::to_text(*snapshot)};
 }
 
@@ -83,7 +82,7 @@ records::Reply format_keyboard_text(const CommandCall& call) {
   auto args = read_format_args(call);
   if (!args) return args.error();
   auto result = keyboard::format_keyboard_text(call.app, *args);
-  if (!result) return result.error();
+  if (!result) return room_error(result.error());
   return records::JsonText{json::to_text(*result)};
 }
 
@@ -91,7 +90,7 @@ records::Reply format_and_paste(const CommandCall& call) {
   auto args = read_format_args(call);
   if (!args) return args.error();
   auto result = keyboard::format_and_paste(call.app, *args);
-  if (!result) return result.error();
+  if (!result) return room_error(result.error());
   return records::JsonText{json::to_text(*result)};
 }
 
@@ -99,8 +98,7 @@ records::Reply format_and_paste(const CommandCall& call) {
 records::Reply ask_mode_transform(const CommandCall& call) {
   auto instruction = require_string(call, "instruction");
   if (!instruction) return instruction.error();
-  if (auto done = keyboard::ask_mode_transform(call.app); !done) return done.error();
-  return records::JsonText::null();
+  return null_reply_of(keyboard::ask_mode_transform(call.app));
 }
 
 records::Reply save_dictation(const CommandCall& call) {
@@ -120,7 +118,7 @@ records::Reply save_dictation(const CommandCall& call) {
   if (!language) return language.error();
   auto rules_applied = optional_arg<std::vector<std::string>>(call, "rulesApplied");
   if (!rules_applied) return rules_applied.error();
-  return records::reply_of(keyboard::save_dictation(call.app, {.raw_text = std::move(*raw_text),
+  return reply_of(keyboard::save_dictation(call.app, {.raw_text = std::move(*raw_text),
                                                       .formatted_text = std::move(*formatted_text),
                                                       .content_type = std::move(*content_type),
                                                       .confidence = *confidence,
@@ -137,26 +135,26 @@ records::Reply list_dictations(const CommandCall& call) {
   if (!offset) return offset.error();
   auto query = optional_arg<std::string>(call, "query");
   if (!query) return query.error();
-  return records::reply_of(keyboard::list_dictations(
+  return reply_of(keyboard::list_dictations(
       *call.app.state, {.limit = *limit, .offset = *offset, .query = std::move(*query)}));
 }
 
 records::Reply clear_old_dictations(const CommandCall& call) {
   auto days = require_arg<std::int64_t>(call, "days");
   if (!days) return days.error();
-  return records::reply_of(keyboard::clear_old_dictations(*call.app.state, *days));
+  return reply_of(keyboard::clear_old_dictations(*call.app.state, *days));
 }
 
 records::Reply delete_dictation(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
-  return records::reply_of(keyboard::delete_dictation(*call.app.state, *id));
+  return reply_of(keyboard::delete_dictation(*call.app.state, *id));
 }
 
 records::Reply list_dictation_apps(const CommandCall& call) {
   auto limit = optional_arg<std::uint64_t>(call, "limit");
   if (!limit) return limit.error();
-  return records::reply_of(keyboard::list_dictation_apps(*call.app.state, *limit));
+  return reply_of(keyboard::list_dictation_apps(*call.app.state, *limit));
 }
 
 }  // namespace

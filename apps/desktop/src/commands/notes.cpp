@@ -16,6 +16,7 @@
 #include "commands/args.h"
 #include "commands/room_reply.h"
 #include "commands/blocking_command.h"
+#include "commands/room_reply.h"
 #include "notes/note_commands.h"
 #include "notes/note_deletion.h"
 #include "notes/note_pages.h"
@@ -65,7 +66,7 @@ records::Reply get_notes(const CommandCall& call) {
 
   const app::AppState& state = *call.app.state;
   auto owner_key = notes::claim_owner_scope(state);
-  if (!owner_key) return owner_key.error();
+  if (!owner_key) return room_error(owner_key.error());
   auto filter = parse_note_type_filter(*note_type);
   if (!filter) return filter.error();
   const std::uint64_t page_size = limit->value_or(kDefaultPageSize);
@@ -73,9 +74,9 @@ records::Reply get_notes(const CommandCall& call) {
 
   const std::string_view trimmed = *query ? text::trim_white_space(**query) : std::string_view();
   auto found = notes::note_page(state, *owner_key, {.query = trimmed, .limit = page_size, .offset = offset, .type = *filter});
-  if (!found) return found.error();
+  if (!found) return room_error(found.error());
   auto responses = notes::note_responses(state, std::move(*found));
-  if (!responses) return responses.error();
+  if (!responses) return room_error(responses.error());
   return records::JsonText{notes::note_response_list_json(*responses)};
 }
 
@@ -84,7 +85,7 @@ records::Reply search_notes(const CommandCall& call) {
   if (!query) return query.error();
   const app::AppState& state = *call.app.state;
   auto owner_key = notes::claim_owner_scope(state);
-  if (!owner_key) return owner_key.error();
+  if (!owner_key) return room_error(owner_key.error());
 
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
@@ -129,7 +130,7 @@ records::Reply note_reply(const app::AppState& state, const std::string& owner_k
   std::vector<db::NoteWithData> one;
   one.push_back(std::move(*data));
   auto responses = notes::note_responses(state, std::move(one));
-  if (!responses) return responses.error();
+  if (!responses) return room_error(responses.error());
   return records::JsonText{notes::types::note_response_to_json(responses->front())};
 }
 
@@ -138,7 +139,7 @@ records::Reply get_note(const CommandCall& call) {
   if (!id) return id.error();
   const app::AppState& state = *call.app.state;
   auto owner_key = notes::claim_owner_scope(state);
-  if (!owner_key) return owner_key.error();
+  if (!owner_key) return room_error(owner_key.error());
   return note_reply(state, *owner_key, *id);
 }
 
@@ -147,7 +148,7 @@ records::Reply get_note_segments(const CommandCall& call) {
   if (!note_id) return note_id.error();
   const app::AppState& state = *call.app.state;
   auto owner_key = notes::claim_owner_scope(state);
-  if (!owner_key) return owner_key.error();
+  if (!owner_key) return room_error(owner_key.error());
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
   auto segments = capture::note_segments(**conn, *owner_key, *note_id);
@@ -164,7 +165,7 @@ records::Reply update_note_metadata(const CommandCall& call) {
   if (!metadata) return metadata.error();
   const app::AppState& state = *call.app.state;
   auto owner_key = notes::claim_owner_scope(state);
-  if (!owner_key) return owner_key.error();
+  if (!owner_key) return room_error(owner_key.error());
   {
     auto conn = state.db()->acquire();
     if (!conn) return conn.error();
@@ -192,7 +193,7 @@ records::Reply update_note_type(const CommandCall& call) {
   if (!note_type) return note_type.error();
   const app::AppState& state = *call.app.state;
   auto owner_key = notes::claim_owner_scope(state);
-  if (!owner_key) return owner_key.error();
+  if (!owner_key) return room_error(owner_key.error());
   const auto type = note_type_of(*note_type);
   if (!type) return records::CommandError("Invalid note type");
   {
@@ -211,8 +212,10 @@ records::Reply delete_note(const CommandCall& call) {
   if (!id) return id.error();
   const app::AppState& state = *call.app.state;
   auto owner_key = notes::claim_owner_scope(state);
-  if (!owner_key) return owner_key.error();
-  if (auto deleted = notes::delete_note_with_derived(state, *owner_key, *id); !deleted) return deleted.error();
+  if (!owner_key) return room_error(owner_key.error());
+  if (auto deleted = notes::delete_note_with_derived(state, *owner_key, *id); !deleted) {
+    return room_error(deleted.error());
+  }
   (void)call.app.platform.events.emit("tasks-updated", json::Value(nullptr));
   (void)call.app.platform.events.emit("workouts-updated", json::Value(nullptr));
   return records::JsonText::null();

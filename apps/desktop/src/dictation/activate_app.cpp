@@ -4,7 +4,7 @@
 
 namespace orlix::dictation {
 
-keyboard::Done activate_app(platform::DesktopInput& input, const app::CursorContext& context) {
+records::Outcome<std::monostate> activate_app(platform::DesktopInput& input, const app::CursorContext& context) {
   if (auto activated = input.activate_window(context.window_id); !activated) {
     return records::CommandError("Failed to activate app: " + keyboard::desktop_error_text(activated.error()));
   }

@@ -2,13 +2,15 @@
 // context kept. Nothing of the other application's identifier is interpreted. Blocking (a display round trip).
 #pragma once
 
+#include <variant>
+
 #include "app/cursor_context.h"
-#include "keyboard/key_chords.h"
 #include "platform/desktop_input.h"
+#include "records/outcome.h"
 
 namespace orlix::dictation {
 
 // Errors: "Failed to activate app: {}" with the display's reason (a context without a window included).
-keyboard::Done activate_app(platform::DesktopInput& input, const app::CursorContext& context);
+records::Outcome<std::monostate> activate_app(platform::DesktopInput& input, const app::CursorContext& context);
 
 }  // namespace orlix::dictation

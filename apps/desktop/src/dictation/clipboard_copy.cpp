@@ -4,7 +4,7 @@
 
 namespace orlix::dictation {
 
-keyboard::Done copy_to_clipboard(platform::DesktopInput& input, std::string_view text) {
+records::Outcome<std::monostate> copy_to_clipboard(platform::DesktopInput& input, std::string_view text) {
   auto written = input.set_clipboard_text(text);
   if (written) return std::monostate{};
   const auto reason = keyboard::desktop_error_text(written.error());

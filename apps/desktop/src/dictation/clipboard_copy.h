@@ -3,14 +3,15 @@
 #pragma once
 
 #include <string_view>
+#include <variant>
 
-#include "keyboard/key_chords.h"
 #include "platform/desktop_input.h"
+#include "records/outcome.h"
 
 namespace orlix::dictation {
 
 // Errors: "Clipboard error: {}" when there is no clipboard at all (no display), "Failed to copy to clipboard:
 // {}" when the write fails.
-keyboard::Done copy_to_clipboard(platform::DesktopInput& input, std::string_view text);
+records::Outcome<std::monostate> copy_to_clipboard(platform::DesktopInput& input, std::string_view text);
 
 }  // namespace orlix::dictation

@@ -58,7 +58,7 @@ DeliveryOutcome paste_without_target(app::AppHandle& app, const DeliveryRequest&
   }
   log::warn(kDictationTarget,
             "Dictation pipeline: fallback paste without cursor context failed (run_id={}): {}. Copying to clipboard.",
-            request.run_id, log::untrusted(pasted.error().message()));
+            request.run_id, log::untrusted(pasted.error().text()));
   return copy_instead(app, request, FailedPaste::WithoutTarget);
 }
 
@@ -91,7 +91,7 @@ DeliveryOutcome paste_into_target(app::AppHandle& app, const DeliveryRequest& re
   }
   log::warn(kDictationTarget,
             "Dictation pipeline: paste failed for target app '{}' (run_id={}): {}. Copying to clipboard.",
-            log::untrusted(target.app_name), request.run_id, log::untrusted(pasted.error().message()));
+            log::untrusted(target.app_name), request.run_id, log::untrusted(pasted.error().text()));
   return copy_instead(app, request, FailedPaste::IntoTarget);
 }
 

@@ -20,8 +20,6 @@
 namespace orlix::dictation {
 namespace {
 
-using records::CommandError;
-
 // Throws the capture away; a cancel or stop already holding the capture's slot is left to finish it.
 void discard_capture(contracts::AudioService& service) {
   if (auto claim = service.begin_recording_operation("cancel")) (void)service.cancel_claimed();
@@ -49,25 +47,25 @@ void wait_for_first_audio(app::AppHandle& app, const contracts::AudioService& se
 }
 
 // Cancels the operation and answers kDictationEndedWhileStarting.
-records::CommandError ended_while_starting(const app::AppHandle& app, const app::DictationStartTicket& ticket) {
+StartFailure ended_while_starting(const app::AppHandle& app, const app::DictationStartTicket& ticket) {
   (void)app.state->capture().transition_dictation_lifecycle(app.platform.events, ticket.operation.operation_id,
                                                             app::DictationPhase::Cancelled);
-  return records::CommandError(std::string(kDictationEndedWhileStarting));
+  return StartFailure(StartFailureKind::EndedWhileStarting, std::string(kDictationEndedWhileStarting));
 }
 
 // Its own stop took the dictation over while it was starting: the stop delivers it and owns its operation.
-records::Outcome<std::monostate> claimed_by_stop(const app::DictationStartTicket& ticket) {
+StartResult<std::monostate> claimed_by_stop(const app::DictationStartTicket& ticket) {
   log::info(kDictationTarget, "Dictation start handed over to its stop (generation={})", ticket.generation);
   return std::monostate{};
 }
 
 // The operation fails for good and the session ends when it is still this dictation's.
-records::CommandError failed_start(const app::AppHandle& app, const app::DictationStartTicket& ticket, std::string message) {
+StartFailure failed_start(const app::AppHandle& app, const app::DictationStartTicket& ticket, StartFailure failure) {
   auto& capture = app.state->capture();
   (void)capture.transition_dictation_lifecycle(app.platform.events, ticket.operation.operation_id,
                                                app::DictationPhase::FatalFailure);
   (void)capture.end_dictation_session_if_generation(ticket.generation);
-  return records::CommandError(std::move(message));
+  return failure;
 }
 
 // Chooses the provider and launches the live start it needs; answers the provider's text.
@@ -98,7 +96,7 @@ std::string_view launch_transcription(app::AppHandle& app, const app::DictationS
 
 }  // namespace
 
-records::Outcome<std::monostate> start_dictation(app::AppHandle& app) {
+StartResult<std::monostate> start_dictation(app::AppHandle& app) {
   const app::AppState& state = *app.state;
   auto& capture = state.capture();
   auto& events = app.platform.events;
@@ -106,13 +104,17 @@ records::Outcome<std::monostate> start_dictation(app::AppHandle& app) {
   state.audio_input().ensure_initialized();
   const auto service = state.audio_input().service();
   auto begun = capture.begin_dictation_start([&service] { return service && service->capture_in_progress(); });
-  if (!begun) return records::CommandError(begun.error());
+  if (!begun) return StartFailure(StartFailureKind::Busy, begun.error());
   const app::DictationStartTicket ticket = std::move(*begun);
   app::emit_dictation_lifecycle(events, ticket.operation);
 
-  if (!service) return failed_start(app, ticket, "Audio not available. No microphone detected.");
+  if (!service) {
+    return failed_start(app, ticket,
+                        StartFailure(StartFailureKind::NoMicrophone, "Audio not available. No microphone detected."));
+  }
   if (auto started = service->start(ticket.owner.owner_key, "dictation", contracts::CaptureMode::MicOnly); !started) {
-    return failed_start(app, ticket, "Failed to start audio: " + started.error().to_string());
+    return failed_start(app, ticket, StartFailure(StartFailureKind::AudioFailed,
+                                                  "Failed to start audio: " + started.error().to_string()));
   }
   capture::monitor_audio_liveness(app, service, contracts::CaptureMode::MicOnly);
 
@@ -135,7 +137,7 @@ records::Outcome<std::monostate> start_dictation(app::AppHandle& app) {
   const auto session = capture.recording_session();
   if (!session) {
     if (capture.dictation_stop_claimed(ticket.generation)) return claimed_by_stop(ticket);
-    return records::CommandError("Dictation session missing after start");
+    return StartFailure(StartFailureKind::SessionMissing, "Dictation session missing after start");
   }
   watch_dictation_time_limit(app, *session);
 
@@ -148,7 +150,7 @@ records::Outcome<std::monostate> start_dictation(app::AppHandle& app) {
     case app::CaptureCoordinator::DictationStartEnd::ClaimedByStop:
       return claimed_by_stop(ticket);
     case app::CaptureCoordinator::DictationStartEnd::Ended:
-      return CommandError(std::string(kDictationEndedWhileStarting));
+      return StartFailure(StartFailureKind::EndedWhileStarting, std::string(kDictationEndedWhileStarting));
   }
   (void)events.emit_json("dictation-started", "null");
   return std::monostate{};

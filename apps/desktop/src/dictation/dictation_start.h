@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "app/app_handle.h"
-#include "records/outcome.h"
+#include "dictation/start_failure.h"
 
 namespace orlix::dictation {
 
@@ -25,9 +25,7 @@ inline constexpr std::string_view kLocalBatchProvider = "local-batch";
 inline constexpr std::string_view kDirectLiveProvider = "gladia-direct-live";
 inline constexpr std::string_view kCloudLiveRelayProvider = "cloud-live-relay";
 
-// Errors: "Audio capture is already active or finalizing", "Previous capture is still stopping", "Audio not
-// available. No microphone detected.", "Failed to start audio: {}", "Dictation session ended while starting",
-// "Dictation session missing after start".
-records::Outcome<std::monostate> start_dictation(app::AppHandle& app);
+// Fails with one of the kinds of StartFailure, with its text.
+StartResult<std::monostate> start_dictation(app::AppHandle& app);
 
 }  // namespace orlix::dictation

@@ -22,7 +22,7 @@ Expected<ToggleDictationResult, ToggleFailure> toggle_dictation(app::AppHandle& 
   const auto recording = app.state->capture().recording_mode_snapshot();
   if (!recording) {
     auto started = start_dictation(app);
-    if (!started) return ToggleFailure(ToggleFailureKind::StartFailed, started.error().message());
+    if (!started) return ToggleFailure(ToggleFailureKind::StartFailed, started.error().text());
     return ToggleDictationResult{.action = kToggleStarted};
   }
   if (recording->mode != app::RecordingMode::Dictation) {

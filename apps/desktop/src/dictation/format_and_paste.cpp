@@ -57,7 +57,7 @@ records::Outcome<bool> paste_or_copy(app::AppHandle& app, const std::string& tex
     return true;
   }
   log::warn(kDictationTarget, "Format-and-paste: paste failed (run_id={}): {}. Falling back to clipboard.", run_id,
-            log::untrusted(pasted.error().message()));
+            log::untrusted(pasted.error().text()));
   if (auto copied = copy_to_clipboard(app.platform.desktop_input, text); !copied) return copied.error();
   return false;
 }

@@ -522,7 +522,7 @@ class Reprocessing {
     std::vector<db::NoteWithData> one;
     one.push_back(std::move(*refreshed));
     auto responses = notes::note_responses(state_, std::move(one));
-    if (!responses) return responses.error().message();
+    if (!responses) return responses.error().text();
     if (!state_.capture().capture_owner_is_current(owner_)) return std::string(app::kCaptureSavedToOriginalAccount);
     return std::move(responses->front());
   }

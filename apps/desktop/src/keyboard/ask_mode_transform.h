@@ -6,12 +6,13 @@
 #include <variant>
 
 #include "app/app_handle.h"
-#include "records/outcome.h"
+#include "keyboard/keyboard_failure.h"
 
 namespace orlix::keyboard {
 
-// Errors, in the order they are tried: "Failed to capture selection: {}", "No text selected. Select text in
-// any app first.", "GEMINI_API_KEY not configured".
-records::Outcome<std::monostate> ask_mode_transform(app::AppHandle& app);
+// Errors, in the order they are tried: "Failed to capture selection: {}" (of the snapshot's kind),
+// NothingSelected, "No text selected. Select text in any app first.", and NotConfigured, "GEMINI_API_KEY not
+// configured".
+Done ask_mode_transform(app::AppHandle& app);
 
 }  // namespace orlix::keyboard

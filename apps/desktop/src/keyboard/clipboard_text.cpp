@@ -4,14 +4,14 @@
 
 namespace orlix::keyboard {
 
-records::Outcome<std::string> read_clipboard_text(platform::DesktopInput& input) {
+KeyboardResult<std::string> read_clipboard_text(platform::DesktopInput& input) {
   auto text = input.clipboard_text();
   if (text) return std::move(*text);
   const auto reason = desktop_error_text(text.error());
   if (text.error().kind() == error::ErrorKind::ServiceUnavailable) {
-    return records::CommandError("Clipboard error: " + reason);
+    return KeyboardFailure(KeyboardFailureKind::NoClipboard, "Clipboard error: " + reason);
   }
-  return records::CommandError("Failed to get clipboard: " + reason);
+  return KeyboardFailure(KeyboardFailureKind::Desktop, "Failed to get clipboard: " + reason);
 }
 
 }  // namespace orlix::keyboard

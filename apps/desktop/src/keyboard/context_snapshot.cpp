@@ -10,19 +10,17 @@
 namespace orlix::keyboard {
 namespace {
 
-using records::CommandError;
-using records::Outcome;
-
 std::optional<std::string> unless_blank(std::optional<std::string> value) {
   if (!value || text::is_blank(*value)) return std::nullopt;
   return value;
 }
 
 // Control+C into the focused application, with the user's clipboard saved before and put back after.
-records::Outcome<std::optional<std::string>> copy_selection(app::AppHandle& app) {
+KeyboardResult<std::optional<std::string>> copy_selection(app::AppHandle& app) {
   auto& input = app.platform.desktop_input;
   if (!app.platform.permissions.can_post_input_events()) {
-    return records::CommandError("Selection capture requires accessibility permission: synthetic key events cannot be posted");
+    return KeyboardFailure(KeyboardFailureKind::PermissionMissing, "Selection capture requires accessibility "
+                                                                   "permission: synthetic key events cannot be posted");
   }
   const auto saved = input.save_clipboard();
   const auto before = input.clipboard_change_count();
@@ -41,19 +39,20 @@ records::Outcome<std::optional<std::string>> copy_selection(app::AppHandle& app)
   return selection;
 }
 
-records::Outcome<std::optional<std::string>> read_selection(app::AppHandle& app) {
+KeyboardResult<std::optional<std::string>> read_selection(app::AppHandle& app) {
   if (auto focused = app.platform.desktop_input.focused_text()) return unless_blank(std::move(focused->selection));
   return copy_selection(app);
 }
 
 }  // namespace
 
-records::Outcome<records::ContextSnapshot> context_snapshot(app::AppHandle& app, SnapshotRequest request) {
+KeyboardResult<records::ContextSnapshot> context_snapshot(app::AppHandle& app, SnapshotRequest request) {
   auto& input = app.platform.desktop_input;
   records::ContextSnapshot snapshot{.frontmost_app = frontmost_app_info(input)};
   auto clipboard = input.clipboard_text();
   if (!clipboard && clipboard.error().kind() == error::ErrorKind::ServiceUnavailable) {
-    return records::CommandError("Clipboard error: " + desktop_error_text(clipboard.error()));
+    return KeyboardFailure(KeyboardFailureKind::NoClipboard,
+                           "Clipboard error: " + desktop_error_text(clipboard.error()));
   }
   if (request.include_clipboard && clipboard) snapshot.clipboard_text = std::move(*clipboard);
   if (!request.include_selection) return snapshot;

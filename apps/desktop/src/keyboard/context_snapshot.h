@@ -10,8 +10,8 @@
 #include <chrono>
 
 #include "app/app_handle.h"
+#include "keyboard/keyboard_failure.h"
 #include "records/desktop_context.h"
-#include "records/outcome.h"
 
 namespace orlix::keyboard {
 
@@ -23,8 +23,9 @@ struct SnapshotRequest {
   bool include_selection = false;
 };
 
-// Errors: "Clipboard error: {}" without a clipboard; on the copy road, "Selection capture requires
-// accessibility permission: {}" when key events cannot be posted, and the chord's "Key error: {}".
-records::Outcome<records::ContextSnapshot> context_snapshot(app::AppHandle& app, SnapshotRequest request);
+// Errors: NoClipboard, "Clipboard error: {}", without a clipboard; on the copy road, PermissionMissing,
+// "Selection capture requires accessibility permission: {}", when key events cannot be posted, and the chord's
+// Desktop "Key error: {}".
+KeyboardResult<records::ContextSnapshot> context_snapshot(app::AppHandle& app, SnapshotRequest request);
 
 }  // namespace orlix::keyboard

@@ -18,16 +18,25 @@
 namespace orlix::keyboard {
 namespace {
 
-using records::CommandError;
 using records::DictationAppSummary;
 using records::DictationEntry;
-using records::Outcome;
+using Kind = KeyboardFailureKind;
 
 constexpr std::string_view kPipelineVersion = "v1";
 constexpr std::int64_t kNanosPerDay = 86'400'000'000'000;
 
-records::CommandError failed(std::string_view what, const error::Error& e) {
-  return records::CommandError(fmt::format("{}: {}", what, e.to_string()));
+KeyboardFailure failed(std::string_view what, const error::Error& e) {
+  return KeyboardFailure(Kind::Store, fmt::format("{}: {}", what, e.to_string()));
+}
+
+// The owner-scope claim; the notes room's failure is the store's, with its text.
+KeyboardResult<std::string> claimed_owner(const app::AppState& state) {
+  auto owner = notes::claim_owner_scope(state);
+  if (!owner) {
+    if (const auto* cause = owner.error().cause()) return KeyboardFailure(Kind::Store, *cause);
+    return KeyboardFailure(Kind::Store, owner.error().text());
+  }
+  return std::move(*owner);
 }
 
 std::optional<std::string> model_name(const app::AppState& state) {
@@ -60,9 +69,9 @@ std::optional<time::Timestamp> cutoff_days_before(time::Timestamp now, std::int6
 
 }  // namespace
 
-records::Outcome<records::DictationEntry> save_dictation(const app::AppHandle& app, const SaveDictationInput& input) {
+KeyboardResult<records::DictationEntry> save_dictation(const app::AppHandle& app, const SaveDictationInput& input) {
   const app::AppState& state = *app.state;
-  auto owner = notes::claim_owner_scope(state);
+  auto owner = claimed_owner(state);
   if (!owner) return owner.error();
   const records::FrontmostAppInfo focused = frontmost_app_info(app.platform.desktop_input);
   const db::NewDictation row{
@@ -86,8 +95,9 @@ records::Outcome<records::DictationEntry> save_dictation(const app::AppHandle& a
   return records::dictation_entry_from(*saved);
 }
 
-records::Outcome<std::vector<records::DictationEntry>> list_dictations(const app::AppState& state, const DictationPage& page) {
-  auto owner = notes::claim_owner_scope(state);
+KeyboardResult<std::vector<records::DictationEntry>> list_dictations(const app::AppState& state,
+                                                                     const DictationPage& page) {
+  auto owner = claimed_owner(state);
   if (!owner) return owner.error();
   std::optional<std::string_view> fragment;
   if (page.query && !text::is_blank(*page.query)) fragment = text::trim_white_space(*page.query);
@@ -99,12 +109,13 @@ records::Outcome<std::vector<records::DictationEntry>> list_dictations(const app
   return entries_of(*rows);
 }
 
-records::Outcome<std::uint64_t> clear_old_dictations(const app::AppState& state, std::int64_t days) {
-  auto owner = notes::claim_owner_scope(state);
+KeyboardResult<std::uint64_t> clear_old_dictations(const app::AppState& state, std::int64_t days) {
+  auto owner = claimed_owner(state);
   if (!owner) return owner.error();
   const auto cutoff = cutoff_days_before(state.clock().now(), days);
   if (!cutoff) {
-    return records::CommandError(fmt::format("Failed to clear old dictations: the cut-off of {} days is out of range", days));
+    return KeyboardFailure(Kind::InvalidInput,
+                           fmt::format("Failed to clear old dictations: the cut-off of {} days is out of range", days));
   }
   auto conn = state.db()->acquire();
   if (!conn) return failed("Failed to clear old dictations", conn.error());
@@ -113,8 +124,8 @@ records::Outcome<std::uint64_t> clear_old_dictations(const app::AppState& state,
   return *deleted;
 }
 
-records::Outcome<bool> delete_dictation(const app::AppState& state, std::int64_t id) {
-  auto owner = notes::claim_owner_scope(state);
+KeyboardResult<bool> delete_dictation(const app::AppState& state, std::int64_t id) {
+  auto owner = claimed_owner(state);
   if (!owner) return owner.error();
   auto conn = state.db()->acquire();
   if (!conn) return failed("Failed to delete dictation", conn.error());
@@ -123,9 +134,9 @@ records::Outcome<bool> delete_dictation(const app::AppState& state, std::int64_t
   return *deleted;
 }
 
-records::Outcome<std::vector<records::DictationAppSummary>> list_dictation_apps(const app::AppState& state,
-                                                               std::optional<std::uint64_t> limit) {
-  auto owner = notes::claim_owner_scope(state);
+KeyboardResult<std::vector<records::DictationAppSummary>> list_dictation_apps(const app::AppState& state,
+                                                                              std::optional<std::uint64_t> limit) {
+  auto owner = claimed_owner(state);
   if (!owner) return owner.error();
   auto conn = state.db()->acquire();
   if (!conn) return failed("Failed to list dictation apps", conn.error());

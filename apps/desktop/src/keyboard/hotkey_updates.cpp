@@ -18,17 +18,18 @@
 namespace orlix::keyboard {
 namespace {
 
-using records::CommandError;
 using platform::GlobalShortcutService;
+using Kind = KeyboardFailureKind;
 
 bool same_text(const std::optional<std::string>& current, std::string_view hotkey) {
   return current && text::equals_ignoring_ascii_case(*current, hotkey);
 }
 
-std::optional<records::CommandError> invalid_format(std::string_view hotkey) {
+std::optional<KeyboardFailure> invalid_format(std::string_view hotkey) {
   auto parsed = platform::parse_accelerator(hotkey);
   if (parsed) return std::nullopt;
-  return records::CommandError(fmt::format("Invalid hotkey format '{}': {}", hotkey, desktop_error_text(parsed.error())));
+  return KeyboardFailure(Kind::InvalidHotkey,
+                         fmt::format("Invalid hotkey format '{}': {}", hotkey, desktop_error_text(parsed.error())));
 }
 
 // Releases `hotkey`, logging a refusal ("Failed to unregister {noun} '{}': {}") and, when `announce`, the release
@@ -67,39 +68,39 @@ struct SlotSwap {
     const std::string text(new_hotkey);
     if (auto registered = service.register_shortcut(text, handler(text, events)); !registered) {
       if (released) restore(service, *old, handler(*old, events));
-      return records::CommandError(
-          fmt::format("Failed to register {} '{}': {}", noun, text, desktop_error_text(registered.error())));
+      return KeyboardFailure(Kind::HotkeyRefused, fmt::format("Failed to register {} '{}': {}", noun, text,
+                                                              desktop_error_text(registered.error())));
     }
     slot.set(text);
     return std::monostate{};
   }
 };
 
-std::optional<records::CommandError> conflict(std::string_view hotkey, HotkeyKind caller) {
+std::optional<KeyboardFailure> conflict(std::string_view hotkey, HotkeyKind caller) {
   auto owner = check_hotkey_conflict(hotkey, caller);
   if (!owner) return std::nullopt;
-  return records::CommandError(fmt::format("Hotkey '{}' conflicts with {} hotkey", hotkey, *owner));
+  return KeyboardFailure(Kind::HotkeyConflict, fmt::format("Hotkey '{}' conflicts with {} hotkey", hotkey, *owner));
 }
 
 // The first language hotkey whose text another language already claimed, ignoring ASCII case.
-std::optional<records::CommandError> duplicate_language_hotkey(const json::TextMap& hotkeys) {
+std::optional<KeyboardFailure> duplicate_language_hotkey(const json::TextMap& hotkeys) {
   std::map<std::string, std::string> claimed;  // lower-cased text -> language
   for (const auto& [language, hotkey] : hotkeys) {
     auto [first, inserted] = claimed.emplace(text::to_ascii_lowercase(hotkey), language);
     if (!inserted) {
-      return records::CommandError(
-          fmt::format("Language hotkey '{}' is assigned to both {} and {}", hotkey, first->second, language));
+      return KeyboardFailure(Kind::HotkeyConflict, fmt::format("Language hotkey '{}' is assigned to both {} and {}",
+                                                               hotkey, first->second, language));
     }
   }
   return std::nullopt;
 }
 
-std::optional<records::CommandError> invalid_language_hotkey(const json::TextMap& hotkeys) {
+std::optional<KeyboardFailure> invalid_language_hotkey(const json::TextMap& hotkeys) {
   if (auto duplicate = duplicate_language_hotkey(hotkeys)) return duplicate;
   for (const auto& [language, hotkey] : hotkeys) {
     if (auto owner = check_hotkey_conflict(hotkey, HotkeyKind::Language)) {
-      return records::CommandError(
-          fmt::format("Language hotkey '{}' for {} conflicts with {} hotkey", hotkey, language, *owner));
+      return KeyboardFailure(Kind::HotkeyConflict, fmt::format("Language hotkey '{}' for {} conflicts with {} hotkey",
+                                                               hotkey, language, *owner));
     }
     if (auto invalid = invalid_format(hotkey)) return invalid;
   }
@@ -167,8 +168,8 @@ Done update_language_hotkeys(const platform::Platform& platform, const json::Tex
       for (const auto& language_back : released) {
         restore(service, old.at(language_back), language_handler(language_back, platform.events));
       }
-      return records::CommandError(
-          fmt::format("Failed to register language hotkey '{}': {}", hotkey, desktop_error_text(done.error())));
+      return KeyboardFailure(Kind::HotkeyRefused, fmt::format("Failed to register language hotkey '{}': {}", hotkey,
+                                                              desktop_error_text(done.error())));
     }
     registered.push_back(language);
   }

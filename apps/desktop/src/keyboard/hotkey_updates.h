@@ -4,14 +4,14 @@
 // Every new text is checked against the other kinds' hotkeys (hotkey_conflict.h) and parsed before anything
 // is released, and when the service refuses a new registration the old hotkeys are registered again, so a
 // failed update leaves the hotkeys as they were. Setting a text equal to the current one ignoring ASCII case
-// changes nothing. Errors are the texts the front end shows (below).
+// changes nothing. Errors are HotkeyConflict, InvalidHotkey and HotkeyRefused, with the texts below.
 // Registration waits for the service's thread: call from any thread but a shortcut handler's. Two updates of
 // one kind at the same time are not serialised.
 #pragma once
 
 #include <string_view>
 
-#include "keyboard/key_chords.h"
+#include "keyboard/keyboard_failure.h"
 #include "orlix/json/text_map.h"
 #include "platform/platform.h"
 

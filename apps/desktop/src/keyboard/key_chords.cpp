@@ -7,8 +7,8 @@ namespace {
 
 using platform::Key;
 
-records::CommandError key_error(const error::Error& e) {
-  return records::CommandError("Key error: " + desktop_error_text(e));
+KeyboardFailure key_error(const error::Error& e) {
+  return KeyboardFailure(KeyboardFailureKind::Desktop, "Key error: " + desktop_error_text(e));
 }
 
 // Presses `key` between Control down and Control up; `hold` runs while it is down.

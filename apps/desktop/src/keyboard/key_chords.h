@@ -4,21 +4,17 @@
 // Blocking; run on the blocking pool.
 #pragma once
 
-#include <variant>
-
+#include "keyboard/keyboard_failure.h"
 #include "orlix/core/steady_clock.h"
 #include "platform/desktop_input.h"
-#include "records/outcome.h"
 
 namespace orlix::keyboard {
-
-using Done = records::Outcome<std::monostate>;
 
 // How long the V key stays down, on the injected clock.
 inline constexpr auto kPasteKeyHold = std::chrono::milliseconds(10);
 
-// Control down, C down and up, Control up. The first failure ends it: "Key error: {}" with the display's
-// description.
+// Control down, C down and up, Control up. The first failure ends it, as Desktop: "Key error: {}" with the
+// display's description.
 Done copy_shortcut(platform::DesktopInput& input);
 
 // Control down, V down, 10 ms, V up, Control up. Errors as copy_shortcut().

@@ -13,7 +13,6 @@
 namespace orlix::keyboard {
 namespace {
 
-using records::CommandError;
 using records::KeyboardTextResult;
 
 bool wants_polish(const KeyboardFormatArgs& args) {
@@ -34,13 +33,16 @@ std::string polished(const ai::AiProcessor& processor, agent::ApiGate& gate, std
 
 }  // namespace
 
-records::Outcome<records::KeyboardTextResult> format_keyboard_text(const app::AppHandle& app, const KeyboardFormatArgs& args) {
+KeyboardResult<records::KeyboardTextResult> format_keyboard_text(const app::AppHandle& app,
+                                                                 const KeyboardFormatArgs& args) {
   const app::AppState& state = *app.state;
   if (app::outbound_calls_blocked(state)) return records::KeyboardTextResult{.content_type = "note", .formatted_text = args.text};
   auto& gate = *state.agent().api_gate();
-  if (auto admitted = gate.check(1); !admitted) return records::CommandError(admitted.error().to_string());
+  if (auto admitted = gate.check(1); !admitted) {
+    return KeyboardFailure(KeyboardFailureKind::BudgetRefused, admitted.error().to_string());
+  }
   const std::shared_ptr<const ai::AiProcessor> processor = *state.ai_processor()->read();
-  if (!processor) return records::CommandError("AI processor not available");
+  if (!processor) return KeyboardFailure(KeyboardFailureKind::NotConfigured, "AI processor not available");
 
   const auto context_block = args.context ? build_context_block(*args.context) : std::nullopt;
   auto result = processor->format_for_keyboard_with_context_and_cleanup(args.text, context_block, std::nullopt,
@@ -55,10 +57,10 @@ records::Outcome<records::KeyboardTextResult> format_keyboard_text(const app::Ap
                             .language = std::move(result.metadata.language)};
 }
 
-records::Outcome<records::KeyboardTextResult> format_and_paste(app::AppHandle& app, const KeyboardFormatArgs& args) {
+KeyboardResult<records::KeyboardTextResult> format_and_paste(app::AppHandle& app, const KeyboardFormatArgs& args) {
   auto result = format_keyboard_text(app, args);
   if (!result) return result;
-  if (auto pasted = paste_transcription(app, result->formatted_text); !pasted) return pasted.error();
+  if (auto pasted = paste_transcription(app, result->formatted_text); !pasted) return std::move(pasted).error();
   return result;
 }
 

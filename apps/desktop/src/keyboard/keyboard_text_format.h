@@ -11,8 +11,8 @@
 
 #include "app/app_handle.h"
 #include "keyboard/keyboard_context_input.h"
+#include "keyboard/keyboard_failure.h"
 #include "records/keyboard_text_result.h"
-#include "records/outcome.h"
 
 namespace orlix::keyboard {
 
@@ -25,15 +25,15 @@ struct KeyboardFormatArgs {
   std::optional<KeyboardContextInput> context;
 };
 
-// One unit of the agent call budget is taken before the processor is looked at. Errors: the budget's
-// "Daily API budget exceeded ({}/{} units). Resets tomorrow or increase in Settings." and "Too many requests.
-// Please wait a moment and try again.", then "AI processor not available". The polish pass (only with no rules
-// and no custom rules) takes a unit of its own and is skipped silently when refused; its failure keeps the
-// formatted text.
-records::Outcome<records::KeyboardTextResult> format_keyboard_text(const app::AppHandle& app,
-                                                                     const KeyboardFormatArgs& args);
+// One unit of the agent call budget is taken before the processor is looked at. Errors: BudgetRefused, the
+// budget's "Daily API budget exceeded ({}/{} units). Resets tomorrow or increase in Settings." and "Too many
+// requests. Please wait a moment and try again.", then NotConfigured, "AI processor not available". The
+// polish pass (only with no rules and no custom rules) takes a unit of its own and is skipped silently when
+// refused; its failure keeps the formatted text.
+KeyboardResult<records::KeyboardTextResult> format_keyboard_text(const app::AppHandle& app,
+                                                                 const KeyboardFormatArgs& args);
 
 // format_keyboard_text, then a paste of the formatted text; the paste's error replaces the result.
-records::Outcome<records::KeyboardTextResult> format_and_paste(app::AppHandle& app, const KeyboardFormatArgs& args);
+KeyboardResult<records::KeyboardTextResult> format_and_paste(app::AppHandle& app, const KeyboardFormatArgs& args);
 
 }  // namespace orlix::keyboard

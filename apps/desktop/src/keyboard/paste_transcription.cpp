@@ -75,14 +75,15 @@ void schedule_restore(app::AppHandle& app, SavedClipboard saved, platform::Clipb
 Done paste_transcription(app::AppHandle& app, std::string_view text) {
   auto& input = app.platform.desktop_input;
   if (!app.platform.permissions.can_post_input_events()) {
-    return records::CommandError(std::string(kInputPermissionMissingText));
+    return KeyboardFailure(KeyboardFailureKind::PermissionMissing, std::string(kInputPermissionMissingText));
   }
   auto users = save_users_clipboard(app, app.state->clipboard_restore());
 
   auto write = input.set_clipboard_text(text);
   if (!write) {
     restore_after_failed_write(input, users);
-    return records::CommandError("Failed to set clipboard text: " + desktop_error_text(write.error()));
+    return KeyboardFailure(KeyboardFailureKind::Desktop,
+                           "Failed to set clipboard text: " + desktop_error_text(write.error()));
   }
   auto& clock = app.state->steady_clock();
   clock.sleep_for(kClipboardSettle);

@@ -24,9 +24,9 @@ inline constexpr auto kClipboardSettle = std::chrono::milliseconds(35);
 // Long enough for the target application to have read the pasted text.
 inline constexpr auto kClipboardRestoreDelay = std::chrono::milliseconds(1000);
 
-// Errors: kInputPermissionMissingText before anything is touched; "Failed to set clipboard text: {}" (the
-// clipboard is left as it was) and the chord's "Key error: {}" (the user's clipboard goes back at once unless
-// someone copied meanwhile).
+// Errors: PermissionMissing (kInputPermissionMissingText) before anything is touched; Desktop, "Failed to set
+// clipboard text: {}" (the clipboard is left as it was) and the chord's "Key error: {}" (the user's clipboard
+// goes back at once unless someone copied meanwhile).
 Done paste_transcription(app::AppHandle& app, std::string_view text);
 
 }  // namespace orlix::keyboard

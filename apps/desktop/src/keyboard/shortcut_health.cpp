@@ -76,9 +76,11 @@ void add_permission_warnings(platform::Permissions& permissions, std::vector<std
 
 }  // namespace
 
-records::Outcome<ShortcutHealth> shortcut_health(app::AppHandle& app) {
+KeyboardResult<ShortcutHealth> shortcut_health(app::AppHandle& app) {
   auto saved = load_shortcut_settings(*app.state->db());
-  if (!saved) return records::CommandError("Failed to load settings: " + saved.error().to_string());
+  if (!saved) {
+    return KeyboardFailure(KeyboardFailureKind::Store, "Failed to load settings: " + saved.error().to_string());
+  }
   ShortcutHealth health;
   health.recording_hotkey = current_hotkey().get();
   health.dictation_hotkey = current_ptt_hotkey().get();

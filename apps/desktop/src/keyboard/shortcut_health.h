@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/app_handle.h"
+#include "keyboard/keyboard_failure.h"
 #include "orlix/json/record.h"
 #include "orlix/json/text_map.h"
-#include "records/outcome.h"
 
 namespace orlix::keyboard {
 
@@ -27,8 +27,8 @@ struct ShortcutHealth {
   bool healthy = true;  // exactly when there are no warnings
 };
 
-// "Failed to load settings: {}" when the settings cannot be read.
-records::Outcome<ShortcutHealth> shortcut_health(app::AppHandle& app);
+// Store, "Failed to load settings: {}", when the settings cannot be read.
+KeyboardResult<ShortcutHealth> shortcut_health(app::AppHandle& app);
 
 }  // namespace orlix::keyboard
 

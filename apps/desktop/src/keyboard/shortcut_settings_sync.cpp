@@ -27,24 +27,27 @@ json::TextMap saved_language_hotkeys(const std::optional<std::string>& text, std
 
 }  // namespace
 
-records::Outcome<std::vector<std::string>> sync_shortcut_settings(app::AppHandle& app) {
+KeyboardResult<std::vector<std::string>> sync_shortcut_settings(app::AppHandle& app) {
   auto saved = load_shortcut_settings(*app.state->db());
-  if (!saved) return records::CommandError("Failed to load shortcut settings: " + saved.error().to_string());
+  if (!saved) {
+    return KeyboardFailure(KeyboardFailureKind::Store,
+                           "Failed to load shortcut settings: " + saved.error().to_string());
+  }
   const platform::Platform& platform = app.platform;
   std::vector<std::string> warnings;
 
   if (auto done = update_recording_hotkey(platform, saved->recording_hotkey); !done) {
     warnings.push_back(
-        fmt::format("Recording hotkey '{}' was not applied: {}", saved->recording_hotkey, done.error().message()));
+        fmt::format("Recording hotkey '{}' was not applied: {}", saved->recording_hotkey, done.error().text()));
   }
   const json::TextMap languages = saved_language_hotkeys(saved->language_hotkeys, warnings);
   if (auto done = update_language_hotkeys(platform, languages); !done) {
-    warnings.push_back(fmt::format("Language hotkeys were not applied: {}", done.error().message()));
+    warnings.push_back(fmt::format("Language hotkeys were not applied: {}", done.error().text()));
   }
   if (auto done = update_push_to_talk_hotkey(platform, saved->push_to_talk_hotkey, saved->push_to_talk_enabled);
       !done) {
     warnings.push_back(fmt::format("Dictation push-to-talk hotkey '{}' was not applied: {}",
-                                   saved->push_to_talk_hotkey, done.error().message()));
+                                   saved->push_to_talk_hotkey, done.error().text()));
   }
   shortcut_startup_warnings().set(warnings);
   return warnings;
@@ -53,7 +56,7 @@ records::Outcome<std::vector<std::string>> sync_shortcut_settings(app::AppHandle
 void sync_shortcut_settings_at_startup(app::AppHandle& app) {
   auto warnings = sync_shortcut_settings(app);
   if (!warnings) {
-    log::warn(kKeyboardTarget, "Failed to sync shortcut settings: {}", log::untrusted(warnings.error().message()));
+    log::warn(kKeyboardTarget, "Failed to sync shortcut settings: {}", log::untrusted(warnings.error().text()));
   } else if (!warnings->empty()) {
     log::warn(kKeyboardTarget, "Shortcut settings synced with {} warning(s): {}", warnings->size(),
               log::untrusted(fmt::format("{}", fmt::join(*warnings, "; "))));

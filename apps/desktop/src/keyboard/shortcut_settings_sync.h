@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "app/app_handle.h"
-#include "records/outcome.h"
+#include "keyboard/keyboard_failure.h"
 
 namespace orlix::keyboard {
 
-// The warnings, in the order met; "Failed to load shortcut settings: {}" when the settings cannot be read, in
-// which case nothing is applied and the kept warnings stay as they were.
-records::Outcome<std::vector<std::string>> sync_shortcut_settings(app::AppHandle& app);
+// The warnings, in the order met; Store, "Failed to load shortcut settings: {}", when the settings cannot be
+// read, in which case nothing is applied and the kept warnings stay as they were.
+KeyboardResult<std::vector<std::string>> sync_shortcut_settings(app::AppHandle& app);
 
 // The sync with its outcome logged; start-up goes on whatever it met.
 void sync_shortcut_settings_at_startup(app::AppHandle& app);

@@ -15,25 +15,27 @@ namespace orlix::notes {
 
 constexpr std::size_t kSearchSnippetChars = 220;
 
-records::Outcome<std::string> claim_owner_scope(const app::AppState& state) {
+NoteResult<std::string> claim_owner_scope(const app::AppState& state) {
   const auto& store = *state.auth_store();
   std::string owner_key = store.local_owner_key();
   const std::vector<std::string> aliases = store.local_owner_aliases();
-  if (auto claimed = ensure_local_owner_scope(*state.db(), owner_key, aliases); !claimed) return claimed.error();
+  if (auto claimed = ensure_local_owner_scope(*state.db(), owner_key, aliases); !claimed) {
+    return store_failure(claimed.error());
+  }
   return owner_key;
 }
 
-records::Outcome<std::vector<types::NoteResponse>> note_responses(const app::AppState& state,
-                                                         std::vector<db::NoteWithData> notes) {
+NoteResult<std::vector<types::NoteResponse>> note_responses(const app::AppState& state,
+                                                            std::vector<db::NoteWithData> notes) {
   std::vector<std::int64_t> ids;
   ids.reserve(notes.size());
   for (const auto& note : notes) ids.push_back(note.id);
   auto tags = types::fetch_note_tags(*state.db(), ids);
-  if (!tags) return records::CommandError(tags.error());
+  if (!tags) return store_failure(tags.error());
   auto action_items = types::fetch_action_item_counts(*state.db(), ids, state.user().id);
-  if (!action_items) return records::CommandError(action_items.error());
+  if (!action_items) return store_failure(action_items.error());
   auto recordings = types::fetch_note_recording_counts(*state.db(), ids);
-  if (!recordings) return records::CommandError(recordings.error());
+  if (!recordings) return store_failure(recordings.error());
 
   std::vector<types::NoteResponse> responses;
   responses.reserve(notes.size());

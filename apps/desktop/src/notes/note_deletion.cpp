@@ -12,31 +12,43 @@
 #include "orlix/tasks/repository/task_repo.h"
 
 namespace orlix::notes {
+namespace {
 
-records::Outcome<std::monostate> delete_note_with_derived(const app::AppState& state, const std::string& owner_key,
-                                                 std::int64_t id) {
+using Kind = NoteFailureKind;
+
+// A step of the deletion that failed: the step's own words before its error's display text (the tasks' and
+// the fitness records' errors are their own types).
+template <class StepError>
+NoteFailure step_failure(std::string_view step, const StepError& e) {
+  return NoteFailure(Kind::Store, std::string(step) + e.to_string());
+}
+
+}  // namespace
+
+NoteResult<std::monostate> delete_note_with_derived(const app::AppState& state, const std::string& owner_key,
+                                                    std::int64_t id) {
   const std::int64_t user_id = state.user().id;
   std::lock_guard records(fitness::pr_repo::PR_MUTATION_LOCK);
   auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
+  if (!conn) return store_failure(conn.error());
   auto tx = db::Transaction::begin(**conn);
-  if (!tx) return records::CommandError(database_text(tx.error()));
+  if (!tx) return NoteFailure(Kind::Store, database_text(tx.error()));
   if (auto deleted = db::NoteRepository(state.clock()).soft_delete_in_txn(**conn, owner_key, id); !deleted) {
-    return deleted.error();
+    return failure_of(deleted.error(), Kind::NotFound, Kind::Store);
   }
   if (auto tasks = tasks::TaskRepository(state.clock()).delete_by_note_id_on(**conn, id, user_id); !tasks) {
-    return records::CommandError("Failed to delete note tasks: " + tasks.error().to_string());
+    return step_failure("Failed to delete note tasks: ", tasks.error());
   }
   if (auto workouts = fitness::workout_repo::delete_sessions_for_note(**conn, user_id, owner_key, id); !workouts) {
-    return records::CommandError("Failed to delete note workout: " + workouts.error().to_string());
+    return step_failure("Failed to delete note workout: ", workouts.error());
   }
   if (auto rebuilt = fitness::pr_repo::recalculate_records(**conn, user_id, std::string_view(owner_key),
                                                            std::nullopt, state.clock());
       !rebuilt) {
-    return records::CommandError("Failed to rebuild personal records: " + rebuilt.error().to_string());
+    return step_failure("Failed to rebuild personal records: ", rebuilt.error());
   }
   if (auto committed = tx->commit(); !committed) {
-    return records::CommandError("Failed to commit note deletion: " + database_text(committed.error()));
+    return NoteFailure(Kind::Store, "Failed to commit note deletion: " + database_text(committed.error()));
   }
   return std::monostate{};
 }

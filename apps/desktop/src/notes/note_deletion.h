@@ -8,14 +8,14 @@
 #include <variant>
 
 #include "app/app_state.h"
-#include "records/outcome.h"
+#include "notes/note_failure.h"
 
 namespace orlix::notes {
 
-// Deletes note `id` of `owner_key` for the session user. Each failing step has its own text ("Failed to delete
-// note tasks: …", "Failed to delete note workout: …", "Failed to rebuild personal records: …", "Failed to
-// commit note deletion: …"); the note's own deletion fails with the repository's error.
-records::Outcome<std::monostate> delete_note_with_derived(const app::AppState& state, const std::string& owner_key,
-                                                 std::int64_t id);
+// Deletes note `id` of `owner_key` for the session user. Fails as NotFound when the owner has no live note
+// `id`; as Store otherwise, each failing step with its own text ("Failed to delete note tasks: …", "Failed to
+// delete note workout: …", "Failed to rebuild personal records: …", "Failed to commit note deletion: …").
+NoteResult<std::monostate> delete_note_with_derived(const app::AppState& state, const std::string& owner_key,
+                                                    std::int64_t id);
 
 }  // namespace orlix::notes

@@ -12,13 +12,11 @@ std::vector<db::SqlValue> bound_ids(std::span<const std::int64_t> ids) {
   return std::vector<db::SqlValue>(ids.begin(), ids.end());
 }
 
-Expected<std::vector<db::Row>, std::string> query(db::ConnectionPool& pool, const std::string& sql,
-                                                  const std::vector<db::SqlValue>& params) {
+Result<std::vector<db::Row>> query(db::ConnectionPool& pool, const std::string& sql,
+                                   const std::vector<db::SqlValue>& params) {
   auto conn = pool.acquire();
-  if (!conn) return conn.error().to_string();
-  auto rows = db::query_rows(**conn, sql, params);
-  if (!rows) return rows.error().to_string();
-  return std::move(*rows);
+  if (!conn) return conn.error();
+  return db::query_rows(**conn, sql, params);
 }
 
 std::optional<std::int64_t> integer_column(const db::Row& row, std::string_view name) {

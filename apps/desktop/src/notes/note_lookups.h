@@ -4,7 +4,7 @@
 //   auto counts = types::fetch_action_item_counts(*state.db(), ids, state.user().id);
 //   auto recordings = types::fetch_note_recording_counts(*state.db(), ids);
 // A note missing from a map has no tags, 0 action items and (by the callers' rule) 1 recording. Failures are
-// the database error's display text. Block on the database: call them from the blocking pool.
+// the database's error. Block on the database: call them from the blocking pool.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "orlix/core/expected.h"
+#include "orlix/core/result.h"
 #include "orlix/db/connection_pool.h"
 
 namespace orlix::notes::types {
 
 template <class T>
-using NoteLookup = Expected<std::map<std::int64_t, T>, std::string>;
+using NoteLookup = Result<std::map<std::int64_t, T>>;
 
 // Each note's tag names in the order the links are read; a link to a missing tag is ignored, duplicates kept.
 NoteLookup<std::vector<std::string>> fetch_note_tags(db::ConnectionPool& db, std::span<const std::int64_t> note_ids);

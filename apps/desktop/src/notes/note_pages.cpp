@@ -7,6 +7,8 @@
 namespace orlix::notes {
 namespace {
 
+using Kind = NoteFailureKind;
+
 // SQLite binds counts as signed 64-bit values; larger ones stand for "all" (a limit) or "past the end" (an
 // offset), never for a wrapped negative number.
 std::int64_t sql_count(std::uint64_t count) {
@@ -15,31 +17,31 @@ std::int64_t sql_count(std::uint64_t count) {
 }
 
 // The search path: the page of full-text hits, each read with its data; a hit without data is left out.
-records::Outcome<std::vector<db::NoteWithData>> search_page(const app::AppState& state, const std::string& owner_key,
-                                                   const NotePageRequest& request) {
+NoteResult<std::vector<db::NoteWithData>> search_page(const app::AppState& state, const std::string& owner_key,
+                                                      const NotePageRequest& request) {
   auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
+  if (!conn) return store_failure(conn.error());
   const db::NoteRepository notes;
   auto hits = notes.search(**conn, owner_key, request.query, request.type, sql_count(request.limit),
                            sql_count(request.offset));
-  if (!hits) return hits.error();
+  if (!hits) return store_failure(hits.error());
   std::vector<db::NoteWithData> found;
   for (const auto& [hit, score] : *hits) {
     auto data = notes.get_with_data(**conn, owner_key, hit.id);
-    if (!data) return data.error();
+    if (!data) return store_failure(data.error());
     if (*data) found.push_back(std::move(**data));
   }
   return found;
 }
 
 // The list path: one query of the owner's notes that have a transcription and a recording.
-records::Outcome<std::vector<db::NoteWithData>> list_page(const app::AppState& state, const std::string& owner_key,
-                                                 const NotePageRequest& request) {
+NoteResult<std::vector<db::NoteWithData>> list_page(const app::AppState& state, const std::string& owner_key,
+                                                    const NotePageRequest& request) {
   auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
+  if (!conn) return store_failure(conn.error());
   auto notes = db::NoteRepository().list_recent_with_data(**conn, owner_key, request.limit, request.offset,
                                                           request.type);
-  if (!notes) return records::CommandError("Database error: " + database_text(notes.error()));
+  if (!notes) return NoteFailure(Kind::Store, "Database error: " + database_text(notes.error()));
   return std::move(*notes);
 }
 
@@ -50,8 +52,8 @@ std::string database_text(const error::Error& e) {
   return e.message().empty() ? e.to_string() : e.message();
 }
 
-records::Outcome<std::vector<db::NoteWithData>> note_page(const app::AppState& state, const std::string& owner_key,
-                                                 const NotePageRequest& request) {
+NoteResult<std::vector<db::NoteWithData>> note_page(const app::AppState& state, const std::string& owner_key,
+                                                    const NotePageRequest& request) {
   return request.query.empty() ? list_page(state, owner_key, request) : search_page(state, owner_key, request);
 }
 

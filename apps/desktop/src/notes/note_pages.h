@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "records/outcome.h"
+#include "notes/note_failure.h"
 #include "orlix/db/repository/notes.h"
 
 namespace orlix::notes {
@@ -23,9 +23,9 @@ struct NotePageRequest {
 };
 
 // The page, newest first without a query, best match first with one; a hit without data is left out. A failed
-// list read is "Database error: " and the database layer's own text.
-records::Outcome<std::vector<db::NoteWithData>> note_page(const app::AppState& state, const std::string& owner_key,
-                                                 const NotePageRequest& request);
+// list read is "Database error: " and the database layer's own text. Every failure is Store.
+NoteResult<std::vector<db::NoteWithData>> note_page(const app::AppState& state, const std::string& owner_key,
+                                                    const NotePageRequest& request);
 
 // The database layer's own text of a failure (without the shared error's "Database error: " prefix).
 std::string database_text(const error::Error& e);

@@ -4,9 +4,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <optional>
 
 #include "notes/note_commands.h"
+#include "notes/note_deletion.h"
+#include "notes/note_pages.h"
 #include "support/test_app.h"
 #include "capture/wav_waveform.h"
 #include "orlix/audio/testing/wav_file_builder.h"
@@ -121,6 +125,51 @@ TEST_F(NoteCommandsTest, DeleteNoteIsAllOrNothing) {
   EXPECT_EQ(app_.call("delete_note", R"({"id":1})"), "ok:null");
   EXPECT_EQ(value("SELECT COUNT(*) FROM workout_sessions WHERE note_id = 1"), "0");
   EXPECT_EQ(value("SELECT COUNT(*) FROM workout_sessions WHERE note_id = 2"), "1");
+}
+
+TEST_F(NoteCommandsTest, EachRefusalIsAKindTheCallerCanActOn) {
+  using Kind = notes::NoteFailureKind;
+  const app::AppState& state = *app_.handle.state;
+  const std::string owner = *notes::claim_owner_scope(state);
+  const auto failure_of = [](const auto& done) { return done ? std::optional<notes::NoteFailure>() : done.error(); };
+  const auto deletion = [&](std::int64_t id) { return failure_of(notes::delete_note_with_derived(state, owner, id)); };
+  const auto first_page = [&] {
+    auto page = notes::note_page(state, owner, {.limit = 50});
+    if (!page) return failure_of(page);
+    return failure_of(notes::note_responses(state, std::move(*page)));
+  };
+  const struct {
+    const char* name;
+    const char* setup;
+    const char* undo;
+    std::function<std::optional<notes::NoteFailure>()> room;
+    const char* command;
+    const char* args;
+    Kind kind;
+    const char* text_start;
+  } cases[] = {
+      {"missing note", "", "", [&] { return deletion(99); }, "delete_note", R"({"id":99})", Kind::NotFound,
+       "Not found: Note not found"},
+      {"another account's note", "", "", [&] { return deletion(4); }, "delete_note", R"({"id":4})", Kind::NotFound,
+       "Not found: Note not found"},
+      {"a derived step fails",
+       "CREATE TRIGGER injected BEFORE UPDATE ON tasks BEGIN SELECT RAISE(ABORT, 'injected'); END;",
+       "DROP TRIGGER injected;", [&] { return deletion(1); }, "delete_note", R"({"id":1})", Kind::Store,
+       "Failed to delete note tasks: Database error: "},
+      {"a page's look-up fails", "DROP TABLE note_tags;", "", first_page, "get_notes", "{}", Kind::Store,
+       "Database error: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (*c.setup != '\0') sql(c.setup);
+    const auto failure = c.room();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), c.kind);
+    EXPECT_TRUE(failure->text().starts_with(c.text_start)) << failure->text();
+    EXPECT_EQ(app_.call(c.command, c.args), "err:" + failure->text());
+    if (*c.undo != '\0') sql(c.undo);
+  }
+  EXPECT_EQ(value("SELECT deleted_at FROM notes WHERE id = 1"), "NULL");
 }
 
 // --- purge_recording_audio ----------------------------------------------------------------------------------

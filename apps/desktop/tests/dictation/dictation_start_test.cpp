@@ -105,6 +105,39 @@ TEST_F(DictationStartTest, AStartIsRefusedWhileAnotherCaptureRunsOrStops) {
   }
 }
 
+// The start's failure names what refused it; the command answers its text unchanged.
+TEST_F(DictationStartTest, EachRefusalIsAKindTheCallerCanActOn) {
+  using Kind = dictation::StartFailureKind;
+  const struct {
+    const char* name;
+    void (*arrange)(DictationStartTest&);
+    Kind kind;
+    const char* text;
+  } cases[] = {
+      {"microphone_busy", [](DictationStartTest& t) { t.audio().set_capturing(true); }, Kind::Busy,
+       "Audio capture is already active or finalizing"},
+      {"previous_capture_stopping",
+       [](DictationStartTest& t) {
+         t.state().capture().start_recording_session_with_phase(RecordingMode::Meeting, RecordingPhase::Stopping, 1);
+       },
+       Kind::Busy, "Previous capture is still stopping"},
+      {"microphone_fails", [](DictationStartTest& t) { t.audio().set_start_error(error::Error::audio("device gone")); },
+       Kind::AudioFailed, "Failed to start audio: Audio error: device gone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange(*this);
+    const auto started = dictation::start_dictation(app().handle);
+    ASSERT_FALSE(started.has_value());
+    EXPECT_EQ(started.error().kind(), c.kind);
+    EXPECT_EQ(started.error().text(), c.text);
+    EXPECT_EQ(call("start_dictation"), std::string("err:") + c.text);
+    audio().set_capturing(false);
+    audio().set_start_error(std::nullopt);
+    state().capture().end_recording_session();
+  }
+}
+
 TEST_F(DictationStartTest, AStartWalksThePhasesAndACancelEndsItWithoutAnyRecording) {
   start();
   EXPECT_EQ(road(), (std::vector<std::string>{"preparing_audio/null", "opening_transport/null",

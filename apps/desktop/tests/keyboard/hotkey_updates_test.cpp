@@ -19,7 +19,7 @@ using Lines = std::vector<std::string>;
 
 using HotkeyUpdates = testing::HotkeyTest;
 
-std::string text_of(const Done& done) { return done ? "ok" : done.error().message(); }
+std::string text_of(const Done& done) { return done ? "ok" : done.error().text(); }
 
 TEST(HotkeyText, NormalisedFormIsTrimmedLowerCasedAndWithoutEmptyParts) {
   const struct {

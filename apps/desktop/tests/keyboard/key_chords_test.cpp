@@ -41,7 +41,7 @@ TEST(KeyChords, ModifierFirstAndReleasedLastEvenWhenAKeyFails) {
       EXPECT_TRUE(done);
     } else {
       ASSERT_FALSE(done);
-      EXPECT_EQ(done.error().message(), c.expect_error);
+      EXPECT_EQ(done.error().text(), c.expect_error);
     }
     if (c.paste && !c.failing_event) {
       EXPECT_EQ(clock.now() - start, kPasteKeyHold) << "V is held for 10 ms";

@@ -1,9 +1,20 @@
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "keyboard/ask_mode_transform.h"
+#include "keyboard/clear_hotkey_tables.h"
+#include "keyboard/clipboard_text.h"
+#include "keyboard/dictation_history_commands.h"
+#include "keyboard/hotkey_tables.h"
+#include "keyboard/hotkey_updates.h"
+#include "keyboard/keyboard_text_format.h"
+#include "keyboard/paste_transcription.h"
 #include "support/test_app.h"
 
 namespace orlix::keyboard {
@@ -159,6 +170,87 @@ TEST(ContextSnapshot, BothFlagsAreRequired) {
   EXPECT_EQ(app.call("get_context_snapshot", R"({"includeClipboard":true})"),
             "err:invalid args `includeSelection` for command `get_context_snapshot`: command get_context_snapshot "
             "missing required key includeSelection");
+}
+
+// Each refusal of the keyboard features is a kind the caller can act on, and the command answers its text.
+TEST(KeyboardFailures, EachRefusalIsAKindTheCallerCanActOn) {
+  using Kind = KeyboardFailureKind;
+  using Failure = std::optional<KeyboardFailure>;
+  const auto failure_of = [](const auto& done) { return done ? Failure() : Failure(done.error()); };
+  const auto no_key_events = [](TestApp& app) { app.permissions.set_input_events(false); };
+  const auto focused = [](std::optional<FocusedText> field) {
+    return [field](TestApp& app) {
+      app.permissions.set_input_events(true);
+      app.fakes.desktop_input.set_focused_text(field);
+    };
+  };
+  const auto ask = [&](TestApp& app) { return failure_of(ask_mode_transform(app.handle)); };
+  const auto recording_hotkey = [&](const char* text) {
+    return [&failure_of, text](TestApp& app) {
+      return failure_of(update_recording_hotkey(app.handle.platform, text));
+    };
+  };
+  const struct {
+    const char* name;
+    std::function<void(TestApp&)> setup;
+    std::function<Failure(TestApp&)> room;
+    const char* command;
+    const char* args;
+    Kind kind;
+    const char* text_start;
+  } cases[] = {
+      {"paste_without_key_events", no_key_events,
+       [&](TestApp& app) { return failure_of(paste_transcription(app.handle, "x")); }, "paste_transcription",
+       R"({"text":"x"})", Kind::PermissionMissing, "Accessibility permission is missing."},
+      {"no_display", [](TestApp& app) { app.fakes.desktop_input.set_display(false); },
+       [&](TestApp& app) { return failure_of(read_clipboard_text(app.fakes.desktop_input)); }, "get_clipboard_text",
+       "{}", Kind::NoClipboard, "Clipboard error: "},
+      {"an_empty_clipboard", [](TestApp& app) { app.fakes.desktop_input.copy_from_other_app({}); },
+       [&](TestApp& app) { return failure_of(read_clipboard_text(app.fakes.desktop_input)); }, "get_clipboard_text",
+       "{}", Kind::Desktop, "Failed to get clipboard: "},
+      {"nothing_selected", focused(FocusedText{.caret_offset = 3}), ask, "ask_mode_transform", R"({"instruction":"x"})",
+       Kind::NothingSelected, "No text selected."},
+      {"copy_road_refused", no_key_events, ask, "ask_mode_transform", R"({"instruction":"x"})",
+       Kind::PermissionMissing, "Failed to capture selection: Selection capture requires accessibility permission"},
+      {"a_selection", focused(FocusedText{.selection = "picked"}), ask, "ask_mode_transform",
+       R"({"instruction":"x"})", Kind::NotConfigured, "GEMINI_API_KEY not configured"},
+      {"no_processor", [](TestApp&) {},
+       [&](TestApp& app) { return failure_of(format_keyboard_text(app.handle, {.text = "hi"})); },
+       "format_keyboard_text", R"({"text":"hi"})", Kind::NotConfigured, "AI processor not available"},
+      {"hotkey_of_another_kind", [](TestApp&) { current_ptt_hotkey().set("Alt+D"); }, recording_hotkey("alt+d"),
+       "update_recording_hotkey", R"({"newHotkey":"alt+d"})", Kind::HotkeyConflict, "Hotkey 'alt+d' conflicts"},
+      {"hotkey_text_unreadable", [](TestApp&) {}, recording_hotkey("Alt+"), "update_recording_hotkey",
+       R"({"newHotkey":"Alt+"})", Kind::InvalidHotkey, "Invalid hotkey format 'Alt+': "},
+      {"hotkey_held_elsewhere", [](TestApp& app) { app.fakes.global_shortcuts.taken = {"Alt+T"}; },
+       recording_hotkey("Alt+T"), "update_recording_hotkey", R"({"newHotkey":"Alt+T"})", Kind::HotkeyRefused,
+       "Failed to register hotkey 'Alt+T': "},
+      {"cut_off_out_of_range", [](TestApp&) {},
+       [&](TestApp& app) {
+         return failure_of(clear_old_dictations(*app.handle.state, std::numeric_limits<std::int64_t>::max()));
+       },
+       "clear_old_dictations", R"({"days":9223372036854775807})", Kind::InvalidInput,
+       "Failed to clear old dictations: the cut-off of"},
+      {"history_table_gone",
+       [](TestApp& app) {
+         auto conn = app.handle.state->db()->acquire();
+         ASSERT_TRUE(conn);
+         ASSERT_TRUE((*conn)->execute_script("DROP TABLE dictations;"));
+       },
+       [&](TestApp& app) { return failure_of(list_dictations(*app.handle.state, {})); }, "list_dictations", "{}",
+       Kind::Store, "Database error: "},  // the owner-scope claim, which adopts legacy dictations, fails first
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::clear_hotkey_tables();
+    TestApp app;
+    c.setup(app);
+    const Failure failure = c.room(app);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), c.kind);
+    EXPECT_TRUE(failure->text().starts_with(c.text_start)) << failure->text();
+    EXPECT_EQ(app.call(c.command, c.args), "err:" + failure->text());
+  }
+  testing::clear_hotkey_tables();
 }
 
 }  // namespace

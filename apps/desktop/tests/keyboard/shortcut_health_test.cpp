@@ -23,7 +23,7 @@ class ShortcutHealthReport : public testing::HotkeyTest {
   Lines warnings() {
     auto health = shortcut_health(app.handle);
     if (!health) {
-      ADD_FAILURE() << health.error().message();
+      ADD_FAILURE() << health.error().text();
       return {};
     }
     EXPECT_EQ(health->healthy, health->warnings.empty());

@@ -21,7 +21,7 @@ class ShortcutSettingsSync : public testing::HotkeyTest {
   Lines sync() {
     auto warnings = sync_shortcut_settings(app.handle);
     if (!warnings) {
-      ADD_FAILURE() << warnings.error().message();
+      ADD_FAILURE() << warnings.error().text();
       return {};
     }
     return *warnings;

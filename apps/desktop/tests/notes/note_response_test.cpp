@@ -44,18 +44,18 @@ class NoteLookupsTest : public ::testing::Test {
 
 TEST_F(NoteLookupsTest, CountOnlyWhatBelongsToTheNote) {
   auto tags = notes::types::fetch_note_tags(*db_, ids_);
-  ASSERT_TRUE(tags) << tags.error();
+  ASSERT_TRUE(tags) << tags.error().to_string();
   EXPECT_EQ(tags->size(), 1u);
   auto busy_tags = tags->at(2);
   std::sort(busy_tags.begin(), busy_tags.end());
   EXPECT_EQ(busy_tags, (std::vector<std::string>{"gym", "work"}));
 
   auto tasks = notes::types::fetch_action_item_counts(*db_, ids_, 7);
-  ASSERT_TRUE(tasks) << tasks.error();
+  ASSERT_TRUE(tasks) << tasks.error().to_string();
   EXPECT_EQ(*tasks, (std::map<std::int64_t, std::int32_t>{{2, 3}}));  // open, second and completed; not deleted
 
   auto recordings = notes::types::fetch_note_recording_counts(*db_, ids_);
-  ASSERT_TRUE(recordings) << recordings.error();
+  ASSERT_TRUE(recordings) << recordings.error().to_string();
   EXPECT_EQ(*recordings, (std::map<std::int64_t, std::int64_t>{{2, 2}}));
 }
 
@@ -72,7 +72,8 @@ TEST_F(NoteLookupsTest, ADatabaseFailureIsItsDisplayText) {
   }
   auto recordings = notes::types::fetch_note_recording_counts(*db_, ids_);
   ASSERT_FALSE(recordings);
-  EXPECT_NE(recordings.error().find("note_recordings"), std::string::npos) << recordings.error();
+  const std::string text = recordings.error().to_string();
+  EXPECT_NE(text.find("note_recordings"), std::string::npos) << text;
 }
 
 db::NoteWithData note_row() {

@@ -47,4 +47,12 @@ RoomFailure<Kind> failure_of(error::Error cause, Kind not_found, Kind other) {
   return RoomFailure<Kind>(kind, std::move(cause));
 }
 
+// Another room's failure as this room's `kind`, where one room calls another: the cause (or the fixed text)
+// travels on unchanged.
+template <class Kind, class OtherKind>
+RoomFailure<Kind> failure_as(Kind kind, const RoomFailure<OtherKind>& other) {
+  if (const error::Error* cause = other.cause()) return RoomFailure<Kind>(kind, *cause);
+  return RoomFailure<Kind>(kind, other.text());
+}
+
 }  // namespace orlix
