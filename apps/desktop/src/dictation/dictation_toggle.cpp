@@ -22,14 +22,14 @@ Expected<ToggleDictationResult, ToggleFailure> toggle_dictation(app::AppHandle& 
   const auto recording = app.state->capture().recording_mode_snapshot();
   if (!recording) {
     auto started = start_dictation(app);
-    if (!started) return ToggleFailure(ToggleFailureKind::StartFailed, started.error().text());
+    if (!started) return failure_as(ToggleFailureKind::StartFailed, started.error());
     return ToggleDictationResult{.action = kToggleStarted};
   }
   if (recording->mode != app::RecordingMode::Dictation) {
     return ToggleFailure(ToggleFailureKind::OtherCapture, "Currently recording in a different mode. Stop that first.");
   }
   auto stopped = stop_dictation_and_paste(app, {.format_with_ai = format_with_ai, .paste = true});
-  if (!stopped) return ToggleFailure(ToggleFailureKind::StopFailed, stopped.error().text());
+  if (!stopped) return failure_as(ToggleFailureKind::StopFailed, stopped.error());
   return ToggleDictationResult{
       .action = kToggleStopped, .text = std::move(stopped->text), .pasted_to = std::move(stopped->pasted_to)};
 }

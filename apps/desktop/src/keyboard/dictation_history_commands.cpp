@@ -32,10 +32,7 @@ KeyboardFailure failed(std::string_view what, const error::Error& e) {
 // The owner-scope claim; the notes room's failure is the store's, with its text.
 KeyboardResult<std::string> claimed_owner(const app::AppState& state) {
   auto owner = notes::claim_owner_scope(state);
-  if (!owner) {
-    if (const auto* cause = owner.error().cause()) return KeyboardFailure(Kind::Store, *cause);
-    return KeyboardFailure(Kind::Store, owner.error().text());
-  }
+  if (!owner) return failure_as(Kind::Store, owner.error());
   return std::move(*owner);
 }
 
