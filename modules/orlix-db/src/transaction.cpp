@@ -10,9 +10,10 @@
 namespace orlix::db {
 namespace {
 
-constexpr std::string_view kSavepoint = "SAVEPOINT batch_unit";
-constexpr std::string_view kReleaseSavepoint = "RELEASE batch_unit";
-constexpr std::string_view kRollbackToSavepoint = "ROLLBACK TO batch_unit; RELEASE batch_unit";
+// Savepoints of one name stack: RELEASE and ROLLBACK TO reach the innermost one still open.
+constexpr std::string_view kSavepoint = "SAVEPOINT orlix_part";
+constexpr std::string_view kReleaseSavepoint = "RELEASE orlix_part";
+constexpr std::string_view kRollbackToSavepoint = "ROLLBACK TO orlix_part; RELEASE orlix_part";
 
 bool inside_transaction(const Connection& conn) { return sqlite3_get_autocommit(conn.handle()) == 0; }
 
@@ -25,11 +26,20 @@ Result<Transaction> Transaction::begin(Connection& conn) {
     if (!inside_transaction(conn)) {
       return error::Error::database(error::DbError::execution("the batch's transaction has ended"));
     }
-    if (auto s = conn.execute_script(kSavepoint); !s) return s.error();
-    return Transaction(conn, Scope::Savepoint, conn.after_commit_.size());
+    return begin_savepoint(conn);
   }
   if (auto s = conn.execute_script("BEGIN IMMEDIATE"); !s) return s.error();
   return Transaction(conn, Scope::Whole, 0);
+}
+
+Result<Transaction> Transaction::begin_part(Connection& conn) {
+  if (inside_transaction(conn)) return begin_savepoint(conn);
+  return begin(conn);
+}
+
+Result<Transaction> Transaction::begin_savepoint(Connection& conn) {
+  if (auto s = conn.execute_script(kSavepoint); !s) return s.error();
+  return Transaction(conn, Scope::Savepoint, conn.after_commit_.size());
 }
 
 Result<Transaction> Transaction::begin_batch(Connection& conn) {
@@ -76,13 +86,19 @@ Status Transaction::rollback() {
 Status Transaction::commit_savepoint() {
   // Fails ("no such savepoint") when a statement's failure (a full disk, an I/O error) rolled the whole batch
   // back, so the unit never reports changes that are gone.
-  return std::exchange(conn_, nullptr)->execute_script(kReleaseSavepoint);
+  Connection* conn = std::exchange(conn_, nullptr);
+  if (auto s = conn->execute_script(kReleaseSavepoint); !s) {
+    conn_ = conn;  // still open as far as SQLite knows: the destructor undoes it
+    return s;
+  }
+  return ok();
 }
 
 Status Transaction::rollback_savepoint() {
   Connection* conn = std::exchange(conn_, nullptr);
-  // What this unit asked to run after the commit goes with its changes.
-  conn->after_commit_.resize(queued_actions_);
+  // What this unit asked to run after the commit goes with its changes. A failed statement can have ended the
+  // whole transaction, and its actions with it: never grow the list.
+  if (conn->after_commit_.size() > queued_actions_) conn->after_commit_.resize(queued_actions_);
   return conn->execute_script(kRollbackToSavepoint);
 }
 

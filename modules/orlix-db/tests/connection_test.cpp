@@ -11,7 +11,6 @@
 #include "db_test_support.h"
 #include "orlix/core/testing/temp_dir.h"
 #include "orlix/db/paged_writes.h"
-#include "orlix/db/savepoint.h"
 #include "orlix/db/transaction.h"
 
 namespace orlix::db {
@@ -360,9 +359,9 @@ TEST(TransactionTest, TransactionsDoNotNest) {
             "Database error: Execution Error: cannot start a transaction within a transaction (code 1)");
 }
 
-// A savepoint inside a transaction keeps or undoes only its own writes and the after-commit actions given
+// A part inside a transaction keeps or undoes only its own writes and the after-commit actions given
 // meanwhile; whatever it keeps still waits for the transaction's end.
-TEST(SavepointTest, APartOfATransactionEndsOnItsOwn) {
+TEST(TransactionPartTest, APartOfATransactionEndsOnItsOwn) {
   auto conn = open_memory();
   exec(conn, "CREATE TABLE t (n INTEGER)");
   const auto rows = [&] {
@@ -392,12 +391,12 @@ TEST(SavepointTest, APartOfATransactionEndsOnItsOwn) {
       exec(conn, "INSERT INTO t VALUES (1)");
       conn.after_commit([&] { ran.push_back("outer"); });
       {
-        auto part = Savepoint::begin(conn);
+        auto part = Transaction::begin_part(conn);
         ASSERT_TRUE(part) << part.error().to_string();
         exec(conn, "INSERT INTO t VALUES (2)");
         conn.after_commit([&] { ran.push_back("part"); });
         if (c.part == End::Release) {
-          EXPECT_EQ(outcome(part->release()), "ok");
+          EXPECT_EQ(outcome(part->commit()), "ok");
         } else if (c.part == End::Rollback) {
           EXPECT_EQ(outcome(part->rollback()), "ok");
         }
@@ -412,18 +411,18 @@ TEST(SavepointTest, APartOfATransactionEndsOnItsOwn) {
   }
 }
 
-TEST(SavepointTest, OutsideATransactionItIsOneOfItsOwn) {
+TEST(TransactionPartTest, OutsideATransactionItIsOneOfItsOwn) {
   auto conn = open_memory();
   exec(conn, "CREATE TABLE t (n INTEGER)");
   {
-    auto part = Savepoint::begin(conn);
+    auto part = Transaction::begin_part(conn);
     ASSERT_TRUE(part);
-    EXPECT_FALSE(Transaction::begin(conn)) << "the savepoint holds a transaction";
-    auto inner = Savepoint::begin(conn);
+    EXPECT_FALSE(Transaction::begin(conn)) << "the part holds a transaction";
+    auto inner = Transaction::begin_part(conn);
     ASSERT_TRUE(inner);
     exec(conn, "INSERT INTO t VALUES (1)");
-    EXPECT_EQ(outcome(inner->release()), "ok");
-    EXPECT_EQ(outcome(part->release()), "ok");
+    EXPECT_EQ(outcome(inner->commit()), "ok");
+    EXPECT_EQ(outcome(part->commit()), "ok");
   }
   EXPECT_TRUE(Transaction::begin(conn)) << "released outermost, nothing is left open";
   EXPECT_EQ(select_row(conn, "SELECT count(*) AS n FROM t").values().at(0), SqlValue(std::int64_t{1}));

@@ -290,6 +290,12 @@ TEST_F(GladiaLiveSessionTest, AServerSilentAfterStopNoLongerHangsTheStop) {
   log::testing::LogCapture logs("orlix_stt");
   auto session = start();
   ASSERT_TRUE(session);
+  // The partial must have reached the session before the stop: a reader ended before reading it has nothing
+  // to keep.
+  ASSERT_TRUE(eventually([&] {
+    const auto update = session->try_recv_partial();
+    return update && update->text == "kept partial";
+  }));
   auto stopped = std::async(std::launch::async, [&] { return session->stop_and_get_final(); });
   ASSERT_TRUE(eventually([&] { return !received_texts().empty() && received_texts().back() == kStopRecording; }));
   steady_.wait_for_sleepers(2);  // the sender's wait for the reader, and the stop's own bound on it
@@ -324,7 +330,9 @@ TEST_F(GladiaLiveSessionTest, AnEmptyResultGoesToTheHttpFallback) {
        "ok:x", 2},
       {"not_json", {FakeGladia::json_reply("nope")}, "", 1},
   };
-  steady_.set_auto_advance(true);
+  // The fallback polls on this thread and measures its budget on the clock; the session's sender waits for its
+  // reader meanwhile, and a jump to that wait's deadline would spend the budget before a second poll.
+  steady_.set_auto_advance_on_this_thread();
   gladia_.set_live_socket_script([](WebSocketTestConnection& conn) {
     conn.send_text(transcript("   ", true));
     if (read_until_stop(conn)) conn.close(net::kCloseNormal);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "orlix/ai/testing/fake_model_runner.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/repository/note_recordings.h"
+#include "orlix/db/transaction.h"
 #include "support/fake_backend.h"
 
 namespace orlix::testing {
@@ -54,6 +56,9 @@ class AppendTest : public CaptureAppTest {
                          std::string owner_key = "local:default") {
     auto conn = state().db()->acquire();
     EXPECT_TRUE(conn);
+    // One transaction: the start-up's resumption of interrupted enrichments must never see the note pending.
+    auto seeding = db::Transaction::begin_batch(**conn);
+    EXPECT_TRUE(seeding);
     auto rows = db::NoteRecordingRepository(state().clock())
                     .create_pending_capture(**conn, {.owner_key = std::move(owner_key),
                                                      .file_path = (app().dir.path() / fmt::format("seed-{}.wav", ++seeded_)).string(),
@@ -61,9 +66,11 @@ class AppendTest : public CaptureAppTest {
                                                      .file_size_bytes = 32044,
                                                      .note_type = type});
     EXPECT_TRUE(rows);
-    exec(fmt::format("UPDATE transcriptions SET text = '{}' WHERE id = {}; UPDATE notes SET processing_status = "
-                     "'completed', title = 'First' WHERE id = {};",
-                     words, rows->transcription.id, rows->note.id));
+    EXPECT_TRUE((*conn)->execute_script(fmt::format(
+        "UPDATE transcriptions SET text = '{}' WHERE id = {}; UPDATE notes SET processing_status = 'completed', "
+        "title = 'First' WHERE id = {};",
+        words, rows->transcription.id, rows->note.id)));
+    EXPECT_TRUE(seeding->commit());
     return rows->note.id;
   }
   // A capture that is running, whose stop gives one second of audio and whose transcript is `words`.
@@ -72,6 +79,12 @@ class AppendTest : public CaptureAppTest {
     whisper_->set_run({.segments = {{" " + std::string(words), 0, 900}}, .language = "en"});
   }
   std::string append(std::int64_t note_id) { return call("stop_and_append", fmt::format(R"({{"noteId":{}}})", note_id)); }
+  // A stop_and_append that must succeed; its reply is shown when it does not.
+  ::testing::AssertionResult appended(std::int64_t note_id) {
+    const auto reply = append(note_id);
+    if (reply.starts_with("ok:")) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "stop_and_append answered " << reply;
+  }
   // Waits until a log line starting with `start` was written.
   void wait_for_log(std::string_view start) {
     const auto limit = std::chrono::steady_clock::now() + 30s;
@@ -135,9 +148,9 @@ TEST_F(AppendTest, EachAppendRebuildsTheTranscriptFromTheClipsAsTheyWereSpoken) 
   // The test clock stands still: every link carries the same time, and the order they were made in holds.
   const auto id = seed_note("alpha");
   start_capture("beta");
-  ASSERT_TRUE(append(id).starts_with("ok:"));
+  ASSERT_TRUE(appended(id));
   start_capture("gamma");
-  ASSERT_TRUE(append(id).starts_with("ok:"));
+  ASSERT_TRUE(appended(id));
   EXPECT_EQ(transcript(id), "alpha\n\nbeta\n\ngamma") << "the first clip's words are not repeated";
   EXPECT_EQ(text(fmt::format("SELECT group_concat(t.text, '|') FROM (SELECT transcriptions.text FROM note_recordings "
                              "JOIN transcriptions ON transcriptions.id = note_recordings.transcription_id WHERE "
@@ -155,9 +168,9 @@ TEST_F(AppendTest, TheNotesSegmentsCoverEveryClipOnOneTimeLine) {
                    R"("speaker":null,"confidence":0.9}}]' WHERE id = (SELECT transcription_id FROM notes WHERE id = {}))",
                    id));
   start_capture("beta");
-  ASSERT_TRUE(append(id).starts_with("ok:"));
+  ASSERT_TRUE(appended(id));
   start_capture("gamma");
-  ASSERT_TRUE(append(id).starts_with("ok:"));
+  ASSERT_TRUE(appended(id));
   const auto segments = ok_value("get_note_segments", fmt::format(R"({{"noteId":{}}})", id));
   std::vector<std::string> placed;
   for (const auto& segment : segments) {
@@ -170,7 +183,7 @@ TEST_F(AppendTest, TheNotesSegmentsCoverEveryClipOnOneTimeLine) {
 TEST_F(AppendTest, AClipWithoutSegmentsLaysTheWholeTextOut) {
   const auto id = seed_note("alpha");  // stored without segments
   start_capture("beta");
-  ASSERT_TRUE(append(id).starts_with("ok:"));
+  ASSERT_TRUE(appended(id));
   EXPECT_EQ(text(fmt::format("SELECT COALESCE(word_timestamps, 'NULL') FROM transcriptions WHERE id = (SELECT "
                              "transcription_id FROM notes WHERE id = {})",
                              id)),
@@ -284,7 +297,7 @@ TEST_F(AppendTest, OfflineOnlyRunsTheRulesWithoutATaskOrTheBackend) {
   set_privacy(R"({"offlineOnly":true})");
   const auto id = seed_note("alpha", db::NoteType::Voice, state().capture().current_capture_owner_context().owner_key);
   start_capture("buy milk");
-  ASSERT_TRUE(append(id).starts_with("ok:"));
+  ASSERT_TRUE(appended(id));
   EXPECT_EQ(text("SELECT processing_status FROM notes"), "completed");
   EXPECT_EQ(meta(id, "analysisProvider"), "heuristic");
   EXPECT_EQ(text("SELECT COUNT(*) FROM agent_tasks"), "0");
@@ -339,9 +352,17 @@ TEST_F(CloudAppendTest, APrivacyChangeDuringTheExtractionDropsThePayloadButNotTh
   const auto id = signed_in_note();
   backend_.script("POST", "/api/cloud/extract", {extraction_reply()});
   auto privacy = state().capture().privacy_generation();
-  backend_.hold_next("POST", "/api/cloud/extract", [privacy] { privacy->fetch_add(1); });
+  // The extraction runs after the reply; a change before the reply would refuse the append itself.
+  std::promise<void> replied;
+  auto reply_seen = replied.get_future().share();
+  backend_.hold_next("POST", "/api/cloud/extract", [reply_seen, privacy] {
+    reply_seen.wait();
+    privacy->fetch_add(1);
+  });
   start_capture();
-  ASSERT_TRUE(append(id).starts_with("ok:"));
+  const auto reply = append(id);
+  replied.set_value();
+  ASSERT_TRUE(reply.starts_with("ok:")) << reply;
   ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
   wait_for_idle();
   EXPECT_EQ(text("SELECT title || '|' || processing_status FROM notes"), "First|completed");
@@ -355,9 +376,17 @@ TEST_F(CloudAppendTest, AnAccountSwitchDuringTheExtractionSuppressesTheEvent) {
   const auto id = signed_in_note();
   backend_.script("POST", "/api/cloud/extract", {extraction_reply()});
   auto store = state().auth_store();
-  backend_.hold_next("POST", "/api/cloud/extract", [store] { (void)store->begin_clerk_session_sync("sess_2"); });
+  // As above: the switch comes while the extraction is under way, after the reply.
+  std::promise<void> replied;
+  auto reply_seen = replied.get_future().share();
+  backend_.hold_next("POST", "/api/cloud/extract", [reply_seen, store] {
+    reply_seen.wait();
+    (void)store->begin_clerk_session_sync("sess_2");
+  });
   start_capture();
-  ASSERT_TRUE(append(id).starts_with("ok:"));
+  const auto reply = append(id);
+  replied.set_value();
+  ASSERT_TRUE(reply.starts_with("ok:")) << reply;
   wait_for_log("Suppressed capture event after account switch event=note-ai-complete");
   EXPECT_TRUE(events_of({"note-ai-complete"}).empty());
   EXPECT_EQ(text("SELECT processing_status FROM notes"), "completed");
@@ -383,7 +412,7 @@ class AiAppendTest : public AppendTest {
   // Appends to a seeded note and waits for the task's end.
   void append_and_wait(std::int64_t id, std::string_view words = "beta") {
     start_capture(words);
-    ASSERT_TRUE(append(id).starts_with("ok:"));
+    ASSERT_TRUE(appended(id));
     ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
     wait_for_idle();
   }
@@ -473,7 +502,7 @@ TEST_F(AiAppendTest, AFailedProcessingKeepsTheStateTwoSecondsAfterTheEvent) {
   app().steady.wait_for_sleepers(1);
   app().steady.advance(capture::kAudioLivenessWindow);
   app().steady.wait_for_sleepers_at_most(0);
-  ASSERT_TRUE(append(id).starts_with("ok:"));
+  ASSERT_TRUE(appended(id));
   ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
   app().steady.wait_for_sleepers(1);
   EXPECT_EQ(state().agent().current_state().kind(), agent::AgentStateKind::Processing);
@@ -494,7 +523,7 @@ TEST_F(AiAppendTest, AShutdownEndsTheFailurePauseAtOnce) {
   app().steady.wait_for_sleepers(1);  // the liveness watch, ended by its window
   app().steady.advance(capture::kAudioLivenessWindow);
   app().steady.wait_for_sleepers_at_most(0);
-  ASSERT_TRUE(append(id).starts_with("ok:"));
+  ASSERT_TRUE(appended(id));
   ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
   app().steady.wait_for_sleepers(1);
   EXPECT_LT(app().timed_shutdown(), TestApp::kPromptShutdown);
@@ -517,7 +546,7 @@ TEST_F(AiAppendTest, ConfirmApiCallsRunsTheRulesWithoutATask) {
   install_processor();
   const auto id = seed_note("alpha");
   start_capture();
-  ASSERT_TRUE(append(id).starts_with("ok:"));
+  ASSERT_TRUE(appended(id));
   EXPECT_EQ(meta(id, "analysisProvider"), "heuristic");
   EXPECT_EQ(text("SELECT COUNT(*) FROM agent_tasks"), "0");
   EXPECT_EQ(model_.request_count(), 0u);

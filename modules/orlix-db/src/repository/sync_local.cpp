@@ -6,7 +6,6 @@
 #include "orlix/core/uuid.h"
 #include "orlix/core/white_space.h"
 #include "orlix/db/bound_query.h"
-#include "orlix/db/savepoint.h"
 #include "orlix/db/entities/sync_outbox_item.h"
 #include "orlix/db/stored_date_time.h"
 #include "orlix/db/transaction.h"
@@ -339,17 +338,17 @@ Result<sync_entity_link::Model> LocalSyncRepository::ensure_entity_link(Connecti
   if (!found) return std::move(found).error();
   if (*found) return std::move(**found);
 
-  auto tx = Savepoint::begin(conn);
+  auto tx = Transaction::begin_part(conn);
   if (!tx) return std::move(tx).error();
   auto again = find_link_by_local_id(conn, account_scope, kind, local_id);
   if (!again) return std::move(again).error();
   if (*again) {
-    if (auto committed = tx->release(); !committed) return std::move(committed).error();
+    if (auto committed = tx->commit(); !committed) return std::move(committed).error();
     return std::move(**again);
   }
   auto link = insert_link(conn, account_scope, kind, local_id, std::nullopt, clock_->now());
   if (!link) return link;
-  if (auto committed = tx->release(); !committed) return std::move(committed).error();
+  if (auto committed = tx->commit(); !committed) return std::move(committed).error();
   return link;
 }
 
@@ -359,7 +358,7 @@ Result<RecordedRevision> LocalSyncRepository::record_local_revision(Connection& 
   if (auto valid = sync_local::validate_scope_and_kind(account_scope, kind); !valid) return std::move(valid).error();
   if (!is_hex_digest(plaintext_sha256)) return custom("invalid local sync plaintext digest");
 
-  auto tx = Savepoint::begin(conn);
+  auto tx = Transaction::begin_part(conn);
   if (!tx) return std::move(tx).error();
   const time::Timestamp now = clock_->now();
   auto found = find_link_by_local_id(conn, account_scope, kind, local_id);
@@ -391,7 +390,7 @@ Result<RecordedRevision> LocalSyncRepository::record_local_revision(Connection& 
   if (recorded.changed) {
     if (auto queued = enqueue_outbox_on(conn, recorded.link, now); !queued) return std::move(queued).error();
   }
-  if (auto committed = tx->release(); !committed) return std::move(committed).error();
+  if (auto committed = tx->commit(); !committed) return std::move(committed).error();
   return recorded;
 }
 
@@ -615,7 +614,7 @@ Status LocalSyncRepository::resolve_conflict_keep_local(Connection& conn, std::s
 
 Status LocalSyncRepository::record_open_conflict(Connection& conn, sync_conflict::Model conflict,
                                                  std::optional<std::int64_t> expected_local_revision) const {
-  auto tx = Savepoint::begin(conn);
+  auto tx = Transaction::begin_part(conn);
   if (!tx) return std::move(tx).error();
   auto link = find_link_by_object_id(conn, conflict.account_scope, conflict.object_id);
   if (!link) return std::move(link).error();
@@ -652,7 +651,7 @@ Status LocalSyncRepository::record_open_conflict(Connection& conn, sync_conflict
     auto refreshed = sync_conflict::kMapping.update(conn, refresh);
     if (!refreshed) return std::move(refreshed).error();
   }
-  return tx->release();
+  return tx->commit();
 }
 
 Result<bool> LocalSyncRepository::close_conflict_on(Connection& conn, std::string_view account_scope,

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "orlix/db/repository/sync_local.h"
-#include "orlix/db/savepoint.h"
+#include "orlix/db/transaction.h"
 #include "orlix/fitness/repository/pr_repo.h"
 #include "sync/domain/domain_failures.h"
 #include "sync/domain/remote_fitness.h"
@@ -96,7 +96,7 @@ DomainResult<void> apply_in_transaction(std::optional<std::int64_t> expected_gen
                                         const SyncHeader& header, std::string_view digest, std::int64_t user_id,
                                         const std::optional<ConflictResolution>& resolution, PersonalRecords records,
                                         const time::Clock& clock) {
-  auto tx = db::Savepoint::begin(conn);
+  auto tx = db::Transaction::begin_part(conn);
   if (!tx) return database(std::move(tx).error());
   auto link = unchanged_link(conn, scope, header, expected_link, expected_generation);
   if (!link) return std::move(link).error();
@@ -113,7 +113,7 @@ DomainResult<void> apply_in_transaction(std::optional<std::int64_t> expected_gen
     if (!closed) return database(std::move(closed).error());
     if (!*closed) return SyncDomainError(SyncDomainError::Kind::InvalidRemoteObject);
   }
-  if (Status committed = tx->release(); !committed) return database(std::move(committed).error());
+  if (Status committed = tx->commit(); !committed) return database(std::move(committed).error());
   return {};
 }
 

@@ -87,7 +87,6 @@ class Connection {
 
  private:
   friend class Transaction;
-  friend class Savepoint;
   explicit Connection(sqlite3* db) : db_(db) {}
   // The actions waiting for the open transaction's end, run or dropped.
   void end_transaction(bool committed);

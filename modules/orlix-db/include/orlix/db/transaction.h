@@ -8,6 +8,9 @@
 // changes for the batch's commit and whose rollback undoes that unit alone.
 //   auto page = Transaction::begin_batch(conn);   ... repository calls that begin and commit ...
 //   page->commit();                                // every unit is permanent, or after a crash none is
+// A write that must be undoable on its own wherever it runs (inside any transaction or none) begins with
+// begin_part(): a savepoint of the open transaction, or a transaction of its own. Parts nest; each must end
+// before the one it is inside.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +30,8 @@ class Transaction {
   // Starts a batch: a transaction as begin() starts one, inside which begin() opens savepoints. Fails as
   // begin() does on a connection already inside a transaction.
   static Result<Transaction> begin_batch(Connection& conn);
+  // Starts a part: inside any open transaction a savepoint of it, outside one a transaction as begin() starts.
+  static Result<Transaction> begin_part(Connection& conn);
 
   Transaction(Transaction&& other) noexcept;
   Transaction& operator=(Transaction&&) = delete;
@@ -42,6 +47,7 @@ class Transaction {
   enum class Scope { Whole, Batch, Savepoint };
   Transaction(Connection& conn, Scope scope, std::size_t queued_actions)
       : conn_(&conn), scope_(scope), queued_actions_(queued_actions) {}
+  static Result<Transaction> begin_savepoint(Connection& conn);
   Status commit_savepoint();
   Status rollback_savepoint();
   void end(bool committed);

@@ -1,7 +1,9 @@
 // A SteadyClock that moves only when told to. By default sleepers block until a test's advance() reaches their
 // deadline, so the test decides exactly when a throttle may go on. With auto-advance, a sleep moves the clock
 // straight to its deadline and returns, so a periodic loop runs on the test's own thread through hours of
-// simulated time at once. close() wakes every sleeper, now and later, with false; close_when() does so once a
+// simulated time at once. Auto-advance can be kept to one thread: that thread's sleeps jump, every other
+// thread's wait for the clock as by default (and wake when a jump reaches them), so a background task's long
+// wait cannot carry the clock past a deadline the test's own thread is measuring. close() wakes every sleeper, now and later, with false; close_when() does so once a
 // stop token (a runtime's) is requested, as the runtime's own clock does at shutdown. Safe from any thread.
 #pragma once
 
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <thread>
 
 #include "orlix/core/steady_clock.h"
 
@@ -35,8 +38,11 @@ class ManualSteadyClock : public SteadyClock {
     std::unique_lock lock(mu_);
     if (closed_) return false;
     if (wake.stop_requested()) return now_ >= deadline;
-    if (auto_advance_) {
-      if (now_ < deadline) now_ = deadline;
+    if (auto_advance_ && (!auto_advance_thread_ || *auto_advance_thread_ == std::this_thread::get_id())) {
+      if (now_ < deadline) {
+        now_ = deadline;
+        changed_.notify_all();
+      }
       return true;
     }
     ++sleepers_;
@@ -56,6 +62,14 @@ class ManualSteadyClock : public SteadyClock {
   void set_auto_advance(bool on) {
     std::lock_guard lock(mu_);
     auto_advance_ = on;
+    auto_advance_thread_.reset();
+  }
+
+  // Auto-advance for the sleeps of the calling thread only.
+  void set_auto_advance_on_this_thread() {
+    std::lock_guard lock(mu_);
+    auto_advance_ = true;
+    auto_advance_thread_ = std::this_thread::get_id();
   }
 
   // Wakes every sleeper with false, now and for every later sleep that the clock cannot satisfy.
@@ -89,6 +103,7 @@ class ManualSteadyClock : public SteadyClock {
   std::size_t sleepers_ = 0;
   bool closed_ = false;
   bool auto_advance_ = false;
+  std::optional<std::thread::id> auto_advance_thread_;  // set: only this thread's sleeps auto-advance
   // Last: destroyed first, so the callback never runs on a clock being destroyed.
   std::optional<std::stop_callback<std::function<void()>>> close_on_stop_;
 };
