@@ -216,7 +216,9 @@ TEST(DesktopApplication, StartsShowsThePageHidesOnCloseAndQuitsCleanly) {
   })) << "the page did not paint its answer; badge pixels: " << read_file(badge);
   std::filesystem::remove(badge);
 
-  x.request_close(window);
+  // The close goes to the window titled "Orlix" as it is at that moment, found again until the server takes the
+  // request: the one found earlier may have gone since.
+  EXPECT_TRUE(wait_until([&] { return (window = x.find_window("Orlix")) != 0 && x.request_close(window); }));
   EXPECT_TRUE(wait_until([&] { return !x.is_viewable(window); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_TRUE(app.running()) << "closing the main window must not end the process";
