@@ -131,8 +131,11 @@ TEST(DesktopApplication, StartsShowsThePageHidesOnCloseAndQuitsCleanly) {
       {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
       {"SPDLOG_LEVEL", "debug"},
       // GTK, GLib and WebKit keep allocations for the life of the process by design; the leak report at exit
-      // would list only theirs. Every other sanitizer check stays on.
+      // would list only theirs. The one type check that WebKit's own objects cannot pass is exempt, as for the
+      // display tests: a page's JavaScript context torn down would otherwise end the application. Every other
+      // sanitizer check stays on.
       {"ASAN_OPTIONS", "detect_leaks=0"},
+      {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1:suppressions=" ORLIX_UBSAN_SUPPRESSIONS_PATH},
   };
   Child notifications({"/usr/lib/notification-daemon/notification-daemon"}, env, home.path() / "notifications.log");
 
