@@ -121,28 +121,40 @@ struct X11App {
   }
 };
 
+// The display and session bus of every test here, started by the first and kept until the process ends.
+// libdbus reads the session bus address once per process and keeps its connection to that bus, and libatspi
+// looks the accessibility bus up through that connection: a session bus started after the first read of a
+// focused field (as by a second --gtest_repeat) would never be reached. The session bus starts the
+// accessibility bus on demand and puts its socket in XDG_RUNTIME_DIR: a folder of this process's own keeps
+// test processes that run side by side off each other's bus.
+class DesktopSession {
+ public:
+  static DesktopSession& shared() {
+    static DesktopSession session;
+    return session;
+  }
+  const std::filesystem::path& runtime_dir() const { return runtime_dir_.path(); }
+  const shell::testing::XTestServer& server() const { return *server_; }
+
+ private:
+  DesktopSession() {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", runtime_dir_.path().string());
+    server_.emplace(800, 600);
+  }
+  orlix::testing::TempDir runtime_dir_;
+  std::optional<shell::testing::XTestServer> server_;
+};
+
 class DesktopInputX11 : public ::testing::Test {
  protected:
-  // The session bus starts the accessibility bus on demand and puts its socket in XDG_RUNTIME_DIR: a folder
-  // of this process's own keeps test processes that run side by side off each other's bus.
-  static void SetUpTestSuite() {
-    runtime_dir_ = new orlix::testing::TempDir;
-    runtime_env_ = new ScopedEnv("XDG_RUNTIME_DIR", runtime_dir_->path().string());
-    server_ = new shell::testing::XTestServer(800, 600);
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-    delete runtime_env_;
-    runtime_env_ = nullptr;
-    delete runtime_dir_;
-    runtime_dir_ = nullptr;
-  }
+  DesktopInputX11() : server_(DesktopSession::shared().server()) {}
+
   void SetUp() override {
-    if (!server_->ok()) GTEST_SKIP() << "no Xvfb or dbus-daemon on this machine";
-    display_.emplace("DISPLAY", server_->display());
-    bus_.emplace("DBUS_SESSION_BUS_ADDRESS", server_->bus_address());
-    x_ = std::make_unique<shell::testing::XClient>(server_->display());
+    if (!server_.ok()) GTEST_SKIP() << "no Xvfb or dbus-daemon on this machine";
+    runtime_env_.emplace("XDG_RUNTIME_DIR", DesktopSession::shared().runtime_dir().string());
+    display_.emplace("DISPLAY", server_.display());
+    bus_.emplace("DBUS_SESSION_BUS_ADDRESS", server_.bus_address());
+    x_ = std::make_unique<shell::testing::XClient>(server_.display());
   }
 
   // The helper started and focused; null (with a failure) when it did not come up.
@@ -160,18 +172,13 @@ class DesktopInputX11 : public ::testing::Test {
     return helper;
   }
 
-  static orlix::testing::TempDir* runtime_dir_;
-  static ScopedEnv* runtime_env_;
-  static shell::testing::XTestServer* server_;
+  const shell::testing::XTestServer& server_;
+  std::optional<ScopedEnv> runtime_env_;
   std::optional<ScopedEnv> display_;
   std::optional<ScopedEnv> bus_;
   std::unique_ptr<shell::testing::XClient> x_;
   shell::testing::XWindow window_ = 0;
 };
-
-orlix::testing::TempDir* DesktopInputX11::runtime_dir_ = nullptr;
-ScopedEnv* DesktopInputX11::runtime_env_ = nullptr;
-shell::testing::XTestServer* DesktopInputX11::server_ = nullptr;
 
 // A session bus that offers no accessibility service, as on a desktop without the accessibility packages.
 class BusWithoutAccessibility {
@@ -344,7 +351,7 @@ TEST_F(DesktopInputX11, KeyEventsArePermittedExactlyWhenTheDisplayOffersXtest) {
     std::optional<std::string> display;
     bool expect;
   } cases[] = {
-      {"display_with_xtest", server_->display(), true},
+      {"display_with_xtest", server_.display(), true},
       {"display_without_xtest", without_xtest.display(), false},
       {"no_display", std::nullopt, false},
   };
@@ -416,7 +423,7 @@ TEST_F(DesktopInputX11, TheRestoredClipboardOutlivesUsWithAClipboardManager) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<TestClipboardManager> manager;
     if (c.manager_runs) {
-      manager = std::make_unique<TestClipboardManager>(server_->display());
+      manager = std::make_unique<TestClipboardManager>(server_.display());
       ASSERT_TRUE(manager->ok());
     }
     {

@@ -131,8 +131,11 @@ TEST(DesktopApplication, StartsShowsThePageHidesOnCloseAndQuitsCleanly) {
       {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
       {"SPDLOG_LEVEL", "debug"},
       // GTK, GLib and WebKit keep allocations for the life of the process by design; the leak report at exit
-      // would list only theirs. Every other sanitizer check stays on.
+      // would list only theirs. The one type check that WebKit's own objects cannot pass is exempt, as for the
+      // display tests: a page's JavaScript context torn down would otherwise end the application. Every other
+      // sanitizer check stays on.
       {"ASAN_OPTIONS", "detect_leaks=0"},
+      {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1:suppressions=" ORLIX_UBSAN_SUPPRESSIONS_PATH},
   };
   Child notifications({"/usr/lib/notification-daemon/notification-daemon"}, env, home.path() / "notifications.log");
 
@@ -216,7 +219,9 @@ TEST(DesktopApplication, StartsShowsThePageHidesOnCloseAndQuitsCleanly) {
   })) << "the page did not paint its answer; badge pixels: " << read_file(badge);
   std::filesystem::remove(badge);
 
-  x.request_close(window);
+  // The close goes to the window titled "Orlix" as it is at that moment, found again until the server takes the
+  // request: the one found earlier may have gone since.
+  EXPECT_TRUE(wait_until([&] { return (window = x.find_window("Orlix")) != 0 && x.request_close(window); }));
   EXPECT_TRUE(wait_until([&] { return !x.is_viewable(window); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_TRUE(app.running()) << "closing the main window must not end the process";

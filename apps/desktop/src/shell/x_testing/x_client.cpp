@@ -3,13 +3,31 @@
 // Xlib last: its macros (None, Status, Bool) would rewrite names in the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
 namespace orlix::shell::testing {
+namespace {
 
-XClient::XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+// Protocol errors of this thread's requests on XClient connections. Xlib's default handler would end the
+// process instead; the handler is hooked to each connection through a private extension entry, since
+// XSetErrorHandler is process-wide and the toolkit under test swaps it in and out.
+thread_local unsigned long t_protocol_errors = 0;
+
+int record_protocol_error(Display*, xError*, XExtCodes*, int* return_code) {
+  ++t_protocol_errors;
+  *return_code = 0;
+  return 1;
+}
+
+}  // namespace
+
+XClient::XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+  if (display_ == nullptr) return;
+  if (XExtCodes* codes = XAddExtension(display_)) XESetError(display_, codes->extension, record_protocol_error);
+}
 
 XClient::~XClient() {
   if (display_ != nullptr) XCloseDisplay(display_);
@@ -79,8 +97,8 @@ int XClient::depth(XWindow window) {
 }
 
 XClient::Geometry XClient::geometry(XWindow window) {
-  XWindowAttributes attributes;
-  XGetWindowAttributes(display_, window, &attributes);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display_, window, &attributes)) return {0, 0, 0, 0};
   int x = 0, y = 0;
   Window child;
   XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
@@ -100,7 +118,9 @@ std::pair<int, int> XClient::minimum_size(XWindow window) {
   return {hints.min_width, hints.min_height};
 }
 
-void XClient::request_close(XWindow window) {
+bool XClient::request_close(XWindow window) {
+  XSync(display_, False);
+  const auto errors_before = t_protocol_errors;
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
@@ -109,7 +129,8 @@ void XClient::request_close(XWindow window) {
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, window, False, NoEventMask, &event);
-  XFlush(display_);
+  XSync(display_, False);
+  return t_protocol_errors == errors_before;
 }
 
 }  // namespace orlix::shell::testing

@@ -1,5 +1,7 @@
 // A second X client connection for tests: reads what other clients (a window manager, the user) see of the
-// application's windows and presses keys through XTest. Closed at scope exit.
+// application's windows and presses keys through XTest. Closed at scope exit. A protocol error on it (a
+// window that went between being found and being used) is recorded, never fatal: a query about such a
+// window answers as for none, and request_close() says the server refused it.
 #pragma once
 
 #include <string>
@@ -36,8 +38,9 @@ class XClient {
   Geometry geometry(XWindow window);
   // The smallest size the window asks the window manager for; {0, 0} when it asks none.
   std::pair<int, int> minimum_size(XWindow window);
-  // What a window manager sends when the user clicks the close button.
-  void request_close(XWindow window);
+  // What a window manager sends when the user clicks the close button; false when the server refused it
+  // (the window has gone).
+  bool request_close(XWindow window);
   // Presses (or releases) the key with `keysym` through XTest, then flushes.
   void key(unsigned long keysym, bool press);
 
