@@ -2,6 +2,7 @@
 // suggested file name. Nothing is written to disk; the front end decides where the text goes.
 #include "commands/all.h"
 #include "commands/blocking_command.h"
+#include "commands/room_reply.h"
 #include "records/reply_body.h"
 #include "tasks/task_csv_export.h"
 #include "workouts/workout_csv_export.h"
@@ -10,9 +11,7 @@ namespace orlix::commands {
 namespace {
 
 records::Reply export_tasks_csv(const CommandCall& call) {
-  auto exported = tasks::tasks_csv_export(*call.app.state);
-  if (!exported) return exported.error();
-  return records::JsonText{records::reply_body(*exported)};
+  return reply_of(tasks::tasks_csv_export(*call.app.state));
 }
 
 records::Reply export_workouts_csv(const CommandCall& call) {
