@@ -11,6 +11,7 @@
 #include "app/testing/log_capture.h"
 #include "notifications/notification_scheduler.h"
 #include "support/app_database_test.h"
+#include "support/room_refusal.h"
 #include "tasks/action_apply.h"
 #include "tasks/action_planner.h"
 #include "tasks/message_draft.h"
@@ -100,41 +101,29 @@ TEST_F(TaskCommandsTest, EachRefusalIsAKindTheCallerCanActOn) {
   const auto done = create(R"({"title":"Done"})");
   ASSERT_TRUE(tasks::complete_task(conn(), state.clock(), scope, done));
   const auto open = create(R"({"title":"Open"})");
-  // The failure's kind and text, or "ok".
-  const auto refusal = [](const auto& r) -> std::pair<std::optional<Kind>, std::string> {
-    if (r) return {std::nullopt, "ok"};
-    return {r.error().kind(), r.error().text()};
+  using orlix::testing::refusal_of;
+  const orlix::testing::RefusalCase<Kind> cases[] = {
+      {"unknown project",
+       refusal_of(tasks::create_task(conn(), state.clock(), scope, {.title = "X", .project_id = 99})),
+       {Kind::NotFound, "Project not found"}},
+      {"unknown task", refusal_of(tasks::complete_task(conn(), state.clock(), scope, 999)),
+       {Kind::NotFound, "Task not found: 999"}},
+      {"blank title", refusal_of(tasks::create_task(conn(), state.clock(), scope, {.title = " "})),
+       {Kind::Refused, "Validation error: Title cannot be empty"}},
+      {"completed twice", refusal_of(tasks::complete_task(conn(), state.clock(), scope, done)),
+       {Kind::Refused, "Task already completed"}},
+      {"reopened while pending", refusal_of(tasks::reopen_task(conn(), state.clock(), scope, open)),
+       {Kind::Refused, "Invalid status transition: Pending -> Pending"}},
+      {"draft without contact", refusal_of(tasks::generate_message_draft(state, open)),
+       {Kind::Refused, "Task has no contact attached"}},
+      {"empty request", refusal_of(tasks::plan_task_actions(state, "  ", {})),
+       {Kind::Refused, "Describe the change you want to make."}},
+      {"request while signed out", refusal_of(tasks::plan_task_actions(state, "mark Open as done", {})),
+       {Kind::SignInRequired, "Connecte-toi pour utiliser cette action."}},
+      {"unreadable selection", refusal_of(tasks::apply_task_actions(app.handle, "plan", {"x"})),
+       {Kind::Refused, "The action selection is invalid."}},
   };
-  const struct {
-    const char* name;
-    std::pair<std::optional<Kind>, std::string> got;
-    Kind kind;
-    const char* text;
-  } cases[] = {
-      {"unknown project", refusal(tasks::create_task(conn(), state.clock(), scope, {.title = "X", .project_id = 99})),
-       Kind::NotFound, "Project not found"},
-      {"unknown task", refusal(tasks::complete_task(conn(), state.clock(), scope, 999)), Kind::NotFound,
-       "Task not found: 999"},
-      {"blank title", refusal(tasks::create_task(conn(), state.clock(), scope, {.title = " "})), Kind::Refused,
-       "Validation error: Title cannot be empty"},
-      {"completed twice", refusal(tasks::complete_task(conn(), state.clock(), scope, done)), Kind::Refused,
-       "Task already completed"},
-      {"reopened while pending", refusal(tasks::reopen_task(conn(), state.clock(), scope, open)), Kind::Refused,
-       "Invalid status transition: Pending -> Pending"},
-      {"draft without contact", refusal(tasks::generate_message_draft(state, open)), Kind::Refused,
-       "Task has no contact attached"},
-      {"empty request", refusal(tasks::plan_task_actions(state, "  ", {})), Kind::Refused,
-       "Describe the change you want to make."},
-      {"request while signed out", refusal(tasks::plan_task_actions(state, "mark Open as done", {})),
-       Kind::SignInRequired, "Connecte-toi pour utiliser cette action."},
-      {"unreadable selection", refusal(tasks::apply_task_actions(app.handle, "plan", {"x"})), Kind::Refused,
-       "The action selection is invalid."},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.got.first, c.kind);
-    EXPECT_EQ(c.got.second, c.text);
-  }
+  orlix::testing::expect_refusals(cases);
 }
 
 TEST_F(TaskCommandsTest, CreateRepliesWithTheStoredTaskAndItsDefaults) {
