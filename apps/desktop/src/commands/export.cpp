@@ -3,7 +3,6 @@
 #include "commands/all.h"
 #include "commands/blocking_command.h"
 #include "commands/room_reply.h"
-#include "records/reply_body.h"
 #include "tasks/task_csv_export.h"
 #include "workouts/workout_csv_export.h"
 
@@ -15,15 +14,11 @@ records::Reply export_tasks_csv(const CommandCall& call) {
 }
 
 records::Reply export_workouts_csv(const CommandCall& call) {
-  auto exported = workouts::workouts_csv_export(*call.app.state);
-  if (!exported) return exported.error();
-  return records::JsonText{records::reply_body(*exported)};
+  return reply_of(workouts::workouts_csv_export(*call.app.state));
 }
 
 records::Reply export_prs_csv(const CommandCall& call) {
-  auto exported = workouts::personal_records_csv_export(*call.app.state);
-  if (!exported) return exported.error();
-  return records::JsonText{records::reply_body(*exported)};
+  return reply_of(workouts::personal_records_csv_export(*call.app.state));
 }
 
 }  // namespace

@@ -66,6 +66,12 @@ TaskRoomResult<TaskChanges> changes_for(const ApplyContext& c, const ProposedTas
   return changes;
 }
 
+// A failure of the workout room's set checks, with its text.
+TaskFailure workout_failure(const workouts::WorkoutFailure& failure) {
+  const bool missing = failure.kind() == workouts::WorkoutFailureKind::NotFound;
+  return TaskFailure(missing ? Kind::NotFound : Kind::Store, failure.text());
+}
+
 // The reminder follows the changed task; a failure is only logged, the change stays applied.
 void refresh_reminders(const ApplyContext& c, const ProposedTaskAction& action, const task::Model& updated) {
   if (action.kind == "complete_task") {
@@ -164,7 +170,7 @@ TaskRoomResult<std::int64_t> update_one_set(const ApplyContext& c, const Propose
   if (!set) return TaskFailure(Kind::Store, set.error().to_string());
   if (!*set) return TaskFailure(Kind::NotFound, "Workout set not found");
   auto session = fitness::session_in_txn_or_error(c.conn, c.scope.owner_key, c.scope.user_id, (*set)->session_id);
-  if (!session) return TaskFailure(Kind::NotFound, session.error());
+  if (!session) return workout_failure(session.error());
   if (records::workout_set_fingerprint(**set) != action.record_fingerprint) {
     constexpr std::string_view kSetChanged = "Workout set #{} changed after confirmation was prepared. Prepare a new plan.";
     return TaskFailure(Kind::Refused, fmt::format(kSetChanged, set_id));
