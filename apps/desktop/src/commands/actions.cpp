@@ -5,7 +5,7 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
-#include "records/reply_body.h"
+#include "commands/room_reply.h"
 #include "tasks/message_draft.h"
 
 namespace orlix::commands {
@@ -14,9 +14,7 @@ namespace {
 records::Reply generate_draft(const CommandCall& call) {
   auto task_id = require_arg<std::int64_t>(call, "taskId");
   if (!task_id) return task_id.error();
-  auto draft = tasks::generate_message_draft(*call.app.state, *task_id);
-  if (!draft) return draft.error();
-  return records::JsonText{records::reply_body(*draft)};
+  return reply_of(tasks::generate_message_draft(*call.app.state, *task_id));
 }
 
 }  // namespace

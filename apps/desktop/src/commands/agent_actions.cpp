@@ -6,6 +6,7 @@
 
 #include "commands/all.h"
 #include "commands/args.h"
+#include "commands/room_reply.h"
 #include "orlix/json/convert.h"
 #include "records/action_plan_replies.h"
 #include "tasks/action_apply.h"
@@ -19,7 +20,7 @@ void propose_task_actions(PendingCall call) {
   if (!request) return call.answer(request.error());
   call.app().runtime.run_blocking([call, request = std::move(*request)] {
     auto plan = tasks::plan_task_actions(*call.app().state, request, call.stop_token());
-    if (!plan) return call.answer(plan.error());
+    if (!plan) return call.answer(room_error(plan.error()));
     call.answer(records::JsonText{json::to_text(*plan)});
   });
 }
@@ -31,7 +32,7 @@ void apply_task_actions(PendingCall call) {
   if (!selected) return call.answer(selected.error());
   call.app().runtime.run_blocking([call, plan_id = std::move(*plan_id), selected = std::move(*selected)] {
     auto results = tasks::apply_task_actions(call.app(), plan_id, selected);
-    if (!results) return call.answer(results.error());
+    if (!results) return call.answer(room_error(results.error()));
     call.answer(records::JsonText{json::to_text(*results)});
   });
 }

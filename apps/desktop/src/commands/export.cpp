@@ -2,7 +2,7 @@
 // suggested file name. Nothing is written to disk; the front end decides where the text goes.
 #include "commands/all.h"
 #include "commands/blocking_command.h"
-#include "records/reply_body.h"
+#include "commands/room_reply.h"
 #include "tasks/task_csv_export.h"
 #include "workouts/workout_csv_export.h"
 
@@ -10,21 +10,15 @@ namespace orlix::commands {
 namespace {
 
 records::Reply export_tasks_csv(const CommandCall& call) {
-  auto exported = tasks::tasks_csv_export(*call.app.state);
-  if (!exported) return exported.error();
-  return records::JsonText{records::reply_body(*exported)};
+  return reply_of(tasks::tasks_csv_export(*call.app.state));
 }
 
 records::Reply export_workouts_csv(const CommandCall& call) {
-  auto exported = workouts::workouts_csv_export(*call.app.state);
-  if (!exported) return exported.error();
-  return records::JsonText{records::reply_body(*exported)};
+  return reply_of(workouts::workouts_csv_export(*call.app.state));
 }
 
 records::Reply export_prs_csv(const CommandCall& call) {
-  auto exported = workouts::personal_records_csv_export(*call.app.state);
-  if (!exported) return exported.error();
-  return records::JsonText{records::reply_body(*exported)};
+  return reply_of(workouts::personal_records_csv_export(*call.app.state));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
+#include "commands/room_reply.h"
 #include "orlix/core/log.h"
 #include "orlix/fitness/repository/pr_repo.h"
 #include "orlix/fitness/repository/workout_repo.h"
@@ -51,17 +52,17 @@ template <class Body>
 records::Reply with_fitness_connection(const CommandCall& call, Body body) {
   const app::AppState& state = *call.app.state;
   auto conn = state.db()->acquire();
-  if (!conn) return workouts::database_failure(conn.error());
+  if (!conn) return room_error(workouts::database_failure(conn.error()));
   return body(**conn, workouts::fitness_caller_of(state));
 }
 
-records::Reply session_reply(records::TextOr<fitness::workout_session::Model> session) {
-  if (!session) return records::CommandError(session.error());
+records::Reply session_reply(workouts::WorkoutResult<fitness::workout_session::Model> session) {
+  if (!session) return room_error(session.error());
   return records::JsonText{records::reply_body(records::session_response(std::move(*session)))};
 }
 
 records::Reply optional_session_reply(fitness::FitnessResult<std::optional<fitness::workout_session::Model>> session) {
-  if (!session) return workouts::fitness_failure(session.error());
+  if (!session) return room_error(workouts::fitness_failure(session.error()));
   if (!*session) return records::JsonText::null();
   return records::JsonText{records::reply_body(records::session_response(std::move(**session)))};
 }
@@ -122,7 +123,7 @@ records::Reply create_exercise(const CommandCall& call) {
   if (!input) return input.error();
   return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
     auto exercise = workouts::create_caller_exercise(conn, caller, *input, call.app.state->clock());
-    if (!exercise) return exercise.error();
+    if (!exercise) return room_error(exercise.error());
     return records::JsonText{records::reply_body(records::exercise_response(std::move(*exercise)))};
   });
 }
@@ -130,7 +131,7 @@ records::Reply create_exercise(const CommandCall& call) {
 records::Reply list_exercises(const CommandCall& call) {
   return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
     auto listed = workouts::list_caller_exercises(conn, caller, call.app.state->clock());
-    if (!listed) return listed.error();
+    if (!listed) return room_error(listed.error());
     if (listed->folded > 0) (void)call.app.platform.events.emit(kWorkoutsUpdatedEvent, json::Value(nullptr));
     return records::JsonText{records::reply_body(listed->exercises)};
   });
@@ -147,10 +148,10 @@ records::Reply get_workout_sets(const CommandCall& call) {
   if (!session_id) return session_id.error();
   return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
     if (auto owned = fitness::session_or_error(conn, caller.owner_key, caller.user_id, *session_id); !owned) {
-      return records::CommandError(owned.error());
+      return room_error(owned.error());
     }
     auto sets = fitness::workout_repo::list_sets(conn, *session_id);
-    if (!sets) return workouts::fitness_failure(sets.error());
+    if (!sets) return room_error(workouts::fitness_failure(sets.error()));
     return records::JsonText{records::reply_body(records::collect_set_responses(std::move(*sets)))};
   });
 }
@@ -161,7 +162,7 @@ records::Reply add_set(const CommandCall& call) {
   if (auto problem = input->validate()) return records::CommandError(*problem);
   return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
     auto stored = workouts::add_set_batch(conn, caller, input->session_id, {*input}, call.app.state->clock());
-    if (!stored) return stored.error();
+    if (!stored) return room_error(stored.error());
     if (stored->sets.empty()) return records::CommandError("Workout set was not created");
     return records::JsonText{records::reply_body(records::set_response(std::move(stored->sets.front())))};
   });
@@ -172,7 +173,7 @@ records::Reply update_set(const CommandCall& call) {
   if (!input) return input.error();
   return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
     auto changed = workouts::update_workout_set(conn, caller, *input, call.app.state->clock());
-    if (!changed) return records::CommandError(changed.error());
+    if (!changed) return room_error(changed.error());
     return records::JsonText{records::reply_body(records::set_response(std::move(*changed)))};
   });
 }
@@ -202,7 +203,7 @@ records::Reply save_note_workout(const CommandCall& call) {
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();
   auto saved = workouts::save_workout_to_note(**conn, workouts::fitness_caller_of(state), *input);
-  if (!saved) return saved.error();
+  if (!saved) return room_error(saved.error());
   if (auto sent = call.app.platform.events.emit(kWorkoutsUpdatedEvent, json::Value(nullptr)); !sent) {
     log::warn(workouts::kFitnessTarget, "Could not announce saved workout: {}", sent.error().to_string());
   }
@@ -213,12 +214,12 @@ records::Reply add_sets(const CommandCall& call) {
   auto inputs = require_arg<std::vector<records::AddSetInput>>(call, "inputs");
   if (!inputs) return inputs.error();
   auto session_id = workouts::checked_batch_session(*inputs);
-  if (!session_id) return session_id.error();
+  if (!session_id) return room_error(session_id.error());
   const app::AppState& state = *call.app.state;
   auto conn = state.db()->acquire();
-  if (!conn) return workouts::database_failure(conn.error());
+  if (!conn) return room_error(workouts::database_failure(conn.error()));
   auto stored = workouts::add_set_batch(**conn, workouts::fitness_caller_of(state), *session_id, *inputs, state.clock());
-  if (!stored) return stored.error();
+  if (!stored) return room_error(stored.error());
 
   std::string out;
   json::ObjectWriter reply(out);
@@ -238,7 +239,7 @@ records::Reply override_block_rounds(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   auto sets = workouts::override_block_rounds_of(*state.db(), workouts::fitness_caller_of(state), *session_id, *block_index, *rounds,
                                        state.clock());
-  if (!sets) return sets.error();
+  if (!sets) return room_error(sets.error());
 
   // The correction is worth keeping in the interaction log, but the rounds are changed whether or not it is.
   if (auto logs = state.agent().configured_lifecycle_manager()) {
@@ -260,7 +261,7 @@ records::Reply reorder_block_sequence(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   auto sets = with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
     auto reordered = workouts::reorder_block_sequence_of(conn, caller, *session_id, *block_index, *order);
-    if (!reordered) return reordered.error();
+    if (!reordered) return room_error(reordered.error());
     return records::JsonText{records::reply_body(records::collect_set_responses(std::move(*reordered)))};
   });
   if (!sets) return sets;
@@ -285,17 +286,17 @@ records::Reply list_workouts(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   const workouts::FitnessCaller caller = workouts::fitness_caller_of(state);
   auto conn = state.db()->acquire();
-  if (!conn) return workouts::database_failure(conn.error());
+  if (!conn) return room_error(workouts::database_failure(conn.error()));
   auto sessions = fitness::workout_repo::list_sessions(**conn, caller.user_id, caller.owner_key, effective_limit(*limit));
-  if (!sessions) return workouts::fitness_failure(sessions.error());
+  if (!sessions) return room_error(workouts::fitness_failure(sessions.error()));
   std::vector<records::SessionResponse> out;
   out.reserve(sessions->size());
   for (auto& session : *sessions) out.push_back(records::session_response(std::move(session)));
   return records::JsonText{records::reply_body(out)};
 }
 
-records::Reply pr_list_reply(records::Outcome<std::vector<fitness::personal_record::Model>> rows) {
-  if (!rows) return rows.error();
+records::Reply pr_list_reply(workouts::WorkoutResult<std::vector<fitness::personal_record::Model>> rows) {
+  if (!rows) return room_error(rows.error());
   std::vector<records::PRResponse> out;
   out.reserve(rows->size());
   for (auto& row : *rows) out.push_back(records::pr_response(std::move(row)));
@@ -305,7 +306,7 @@ records::Reply pr_list_reply(records::Outcome<std::vector<fitness::personal_reco
 records::Reply get_current_prs(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   auto conn = state.db()->acquire();
-  if (!conn) return workouts::database_failure(conn.error());
+  if (!conn) return room_error(workouts::database_failure(conn.error()));
   return pr_list_reply(workouts::current_personal_records(**conn, workouts::fitness_caller_of(state)));
 }
 
@@ -315,9 +316,9 @@ records::Reply get_recent_prs(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   const workouts::FitnessCaller caller = workouts::fitness_caller_of(state);
   auto conn = state.db()->acquire();
-  if (!conn) return workouts::database_failure(conn.error());
+  if (!conn) return room_error(workouts::database_failure(conn.error()));
   auto rows = fitness::pr_repo::list_recent(**conn, caller.user_id, caller.owner_key, effective_limit(*limit));
-  if (!rows) return workouts::fitness_failure(rows.error());
+  if (!rows) return room_error(workouts::fitness_failure(rows.error()));
   return pr_list_reply(std::move(*rows));
 }
 
@@ -326,7 +327,7 @@ records::Reply get_exercise_prs(const CommandCall& call) {
   if (!exercise_id) return exercise_id.error();
   const app::AppState& state = *call.app.state;
   auto conn = state.db()->acquire();
-  if (!conn) return workouts::database_failure(conn.error());
+  if (!conn) return room_error(workouts::database_failure(conn.error()));
   return pr_list_reply(workouts::exercise_personal_records(**conn, workouts::fitness_caller_of(state), *exercise_id));
 }
 
@@ -334,9 +335,9 @@ records::Reply backfill_prs(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   const workouts::FitnessCaller caller = workouts::fitness_caller_of(state);
   auto conn = state.db()->acquire();
-  if (!conn) return workouts::database_failure(conn.error());
+  if (!conn) return room_error(workouts::database_failure(conn.error()));
   auto record_sets = workouts::rebuild_personal_records(**conn, caller, state.clock());
-  if (!record_sets) return record_sets.error();
+  if (!record_sets) return room_error(record_sets.error());
   log::info(workouts::kFitnessTarget, "Backfilled {} PRs for user {}", *record_sets, caller.user_id);
   return records::JsonText{std::to_string(*record_sets)};
 }

@@ -9,6 +9,7 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
+#include "commands/room_reply.h"
 #include "orlix/json/convert.h"
 #include "orlix/core/log.h"
 #include "records/reply_body.h"
@@ -36,8 +37,8 @@ records::Reply in_task_scope(const CommandCall& call, Work work) {
 constexpr std::string_view kTasksTarget = "orlix_desktop_lib::commands::tasks";
 constexpr std::string_view kTasksUpdatedEvent = "tasks-updated";
 
-records::Reply task_reply(const records::Outcome<tasks::task::Model>& task) {
-  if (!task) return task.error();
+records::Reply task_reply(const tasks::TaskRoomResult<tasks::task::Model>& task) {
+  if (!task) return room_error(task.error());
   return records::JsonText{json::to_text(records::task_response(*task))};
 }
 
@@ -55,7 +56,7 @@ records::Reply list_tasks(const CommandCall& call) {
   if (!filters) return filters.error();
   return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) -> records::Reply {
     auto rows = tasks::list_tasks(conn, clock, scope, *filters);
-    if (!rows) return rows.error();
+    if (!rows) return room_error(rows.error());
     return task_list_reply(std::move(*rows));
   });
 }
@@ -97,16 +98,15 @@ records::Reply reopen_task(const CommandCall& call) {
 records::Reply delete_task(const CommandCall& call) {
   auto id = task_id_arg(call);
   if (!id) return id.error();
-  return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) -> records::Reply {
-    if (auto deleted = tasks::delete_task(conn, clock, scope, *id); !deleted) return deleted.error();
-    return records::JsonText::null();
+  return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) {
+    return null_reply_of(tasks::delete_task(conn, clock, scope, *id));
   });
 }
 
 records::Reply get_task_stats(const CommandCall& call) {
   return in_task_scope(call, [](auto& conn, const auto& clock, const auto& scope) -> records::Reply {
     auto stats = tasks::task_stats(conn, clock, scope);
-    if (!stats) return stats.error();
+    if (!stats) return room_error(stats.error());
     return records::JsonText{json::to_text(*stats)};
   });
 }
@@ -127,7 +127,7 @@ records::Reply approve_task_proposals(const CommandCall& call) {
   const tasks::ProposalApproval approval{.note_id = *note_id, .proposals = std::move(*proposals), .project_id = *project_id};
   return in_task_scope(call, [&](db::Connection& conn, const time::Clock& clock, const tasks::TaskScope& scope) -> records::Reply {
     auto created = tasks::approve_task_proposals(conn, clock, scope, approval);
-    if (!created) return created.error();
+    if (!created) return room_error(created.error());
     if (auto sent = call.app.platform.events.emit(kTasksUpdatedEvent, json::Value(nullptr)); !sent) {
       log::warn(kTasksTarget, "Could not announce approved tasks: {}", sent.error().to_string());
     }

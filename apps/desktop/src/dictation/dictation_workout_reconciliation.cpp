@@ -20,6 +20,7 @@
 #include "orlix/fitness/repository/exercise_repo.h"
 #include "orlix/fitness/repository/pr_repo.h"
 #include "orlix/fitness/repository/workout_repo.h"
+#include "records/text_or.h"
 
 namespace orlix::dictation {
 namespace {
@@ -86,11 +87,11 @@ records::TextOr<workouts::PersistedWorkout> store_session(db::Connection& conn, 
   if (!tx) return records::FailureText{"Failed to begin workout update: " + tx.error().to_string()};
   auto persisted = workouts::persist_note_workout(conn, target.owner_key, workout, target.user_id, target.note_id,
                                                   target.session_name, true, clock);
-  if (!persisted) return records::FailureText{persisted.error()};
+  if (!persisted) return records::FailureText{persisted.error().text()};
   if (auto committed = tx->commit(); !committed) {
     return records::FailureText{"Failed to commit workout update: " + committed.error().to_string()};
   }
-  return persisted;
+  return std::move(*persisted);
 }
 
 }  // namespace

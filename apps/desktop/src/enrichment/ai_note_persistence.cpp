@@ -74,7 +74,7 @@ std::optional<std::string> write_fitness(db::Connection& conn, const AiNoteUpdat
   if (update.workout != nullptr) {
     auto saved = workouts::persist_note_workout(conn, update.owner_key, *update.workout, update.user_id, update.note_id,
                                       update.workout_session_name, update.workout_from_flat_list);
-    if (!saved) return saved.error();
+    if (!saved) return saved.error().text();
     return std::nullopt;
   }
   if (!update.remove_workout) return std::nullopt;

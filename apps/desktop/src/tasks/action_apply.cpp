@@ -32,8 +32,7 @@ namespace orlix::tasks {
 namespace {
 
 using records::ActionApplyResult;
-using records::CommandError;
-using records::Outcome;
+using Kind = TaskFailureKind;
 
 constexpr std::string_view kActionApplyLogTarget = "orlix_desktop_lib::commands::agent_actions";
 constexpr std::string_view kNotApplied = "Action was not applied.";
@@ -49,7 +48,7 @@ struct ApplyContext {
 };
 
 // The changes an accepted action asks for; "Project no longer exists." when its project is gone.
-records::Outcome<TaskChanges> changes_for(const ApplyContext& c, const ProposedTaskAction& action) {
+TaskRoomResult<TaskChanges> changes_for(const ApplyContext& c, const ProposedTaskAction& action) {
   if (action.kind == "complete_task") return TaskChanges{.status = TaskStatus::Done};
   if (action.kind == "reopen_task") return TaskChanges{.status = TaskStatus::Pending};
   TaskChanges changes{.title = action.title, .project_id = action.project_id};
@@ -61,10 +60,16 @@ records::Outcome<TaskChanges> changes_for(const ApplyContext& c, const ProposedT
   if (action.project_id) {
     auto project = db::ProjectRepository(c.clock).get_by_id(c.conn, c.scope.user_id, c.scope.owner_key,
                                                             *action.project_id);
-    if (!project) return project.error();
-    if (!*project) return records::CommandError("Project no longer exists.");
+    if (!project) return store_failure(project.error());
+    if (!*project) return TaskFailure(Kind::NotFound, "Project no longer exists.");
   }
   return changes;
+}
+
+// A failure of the workout room's set checks, with its text.
+TaskFailure workout_failure(const workouts::WorkoutFailure& failure) {
+  const bool missing = failure.kind() == workouts::WorkoutFailureKind::NotFound;
+  return TaskFailure(missing ? Kind::NotFound : Kind::Store, failure.text());
 }
 
 // The reminder follows the changed task; a failure is only logged, the change stays applied.
@@ -81,10 +86,10 @@ void refresh_reminders(const ApplyContext& c, const ProposedTaskAction& action, 
   auto synced = sync_task_reminder(c.conn, c.scope.owner_key, updated, c.scope.user_id, c.clock);
   if (!synced && action.kind == "reopen_task") {
     log::warn(kActionApplyLogTarget, "Task reopened but reminder refresh failed task_id={} error={}", updated.id,
-              synced.error().message());
+              synced.error().text());
   } else if (!synced) {
     log::warn(kActionApplyLogTarget, "Task updated but reminder refresh failed task_id={} error={}", updated.id,
-              synced.error().message());
+              synced.error().text());
   }
 }
 
@@ -95,7 +100,7 @@ std::optional<std::string> apply_task_change(const ApplyContext& c, const Propos
   if (!current) return current.error().to_string();
   if (records::task_fingerprint(*current) != action.record_fingerprint) return std::string(kTaskChanged);
   auto changes = changes_for(c, action);
-  if (!changes) return changes.error().message();
+  if (!changes) return changes.error().text();
   auto updated = TaskRepository(c.clock).update_if_unchanged(c.conn, c.scope.owner_key, c.scope.user_id,
                                                              *action.task_precondition, *changes);
   if (!updated) return updated.error().to_string();
@@ -159,17 +164,16 @@ void apply_deletions(const ApplyContext& c, const std::vector<ProposedTaskAction
 
 // One set of pass C, inside its transaction: checked against the plan, then written with only the reps and
 // weight changed. The set's exercise id, or the text that stops the pass.
-records::TextOr<std::int64_t> update_one_set(const ApplyContext& c, const ProposedTaskAction& action) {
-  using records::FailureText;
+TaskRoomResult<std::int64_t> update_one_set(const ApplyContext& c, const ProposedTaskAction& action) {
   const std::int64_t set_id = action.set_id.value_or(0);
   auto set = fitness::workout_repo::find_set(c.conn, set_id);
-  if (!set) return records::FailureText{set.error().to_string()};
-  if (!*set) return records::FailureText{"Workout set not found"};
+  if (!set) return TaskFailure(Kind::Store, set.error().to_string());
+  if (!*set) return TaskFailure(Kind::NotFound, "Workout set not found");
   auto session = fitness::session_in_txn_or_error(c.conn, c.scope.owner_key, c.scope.user_id, (*set)->session_id);
-  if (!session) return records::FailureText{session.error()};
+  if (!session) return workout_failure(session.error());
   if (records::workout_set_fingerprint(**set) != action.record_fingerprint) {
-    return records::FailureText{fmt::format("Workout set #{} changed after confirmation was prepared. Prepare a new plan.",
-                                   set_id)};
+    constexpr std::string_view kSetChanged = "Workout set #{} changed after confirmation was prepared. Prepare a new plan.";
+    return TaskFailure(Kind::Refused, fmt::format(kSetChanged, set_id));
   }
   const fitness::workout_set::Model& now = **set;
   fitness::WorkoutSetChanges changes{.reps = now.reps,
@@ -181,7 +185,7 @@ records::TextOr<std::int64_t> update_one_set(const ApplyContext& c, const Propos
   if (action.reps) changes.reps = static_cast<std::int32_t>(*action.reps);
   if (action.weight_kg) changes.weight_kg = static_cast<float>(*action.weight_kg);
   auto updated = fitness::workout_repo::update_set(c.conn, set_id, changes);
-  if (!updated) return records::FailureText{updated.error().to_string()};
+  if (!updated) return TaskFailure(Kind::Store, updated.error().to_string());
   return now.exercise_id;
 }
 
@@ -198,7 +202,7 @@ std::optional<std::string> update_sets_in_transaction(const ApplyContext& c,
       return fmt::format("Duplicate workout set #{}", set_id);
     }
     auto exercise = update_one_set(c, *action);
-    if (!exercise) return exercise.error();
+    if (!exercise) return exercise.error().text();
     set_ids.push_back(set_id);
     exercise_ids.push_back(*exercise);
   }
@@ -272,8 +276,9 @@ std::vector<std::pair<std::size_t, task::Model>> delete_task_preconditions(const
   return rows;
 }
 
-records::Outcome<std::vector<records::ActionApplyResult>> apply_task_actions(const app::AppHandle& app, std::string_view plan_id,
-                                                           const std::vector<std::string>& selected) {
+TaskRoomResult<std::vector<records::ActionApplyResult>> apply_task_actions(const app::AppHandle& app,
+                                                                           std::string_view plan_id,
+                                                                           const std::vector<std::string>& selected) {
   const app::AppState& state = *app.state;
   const auth::AuthStore& store = *state.auth_store();
   const TaskScope scope = task_scope_of(state);
@@ -281,10 +286,10 @@ records::Outcome<std::vector<records::ActionApplyResult>> apply_task_actions(con
 
   std::shared_lock account(*store.session_transition_lock());
   if (store.local_owner_key() != scope.owner_key || store.clerk_session_generation() != generation) {
-    return records::CommandError(std::string(kPlanAccountChanged));
+    return TaskFailure(Kind::AccountChanged, std::string(kPlanAccountChanged));
   }
   auto actions = state.action_plans().consume(text::trim_white_space(plan_id), selected, scope.owner_key, generation);
-  if (!actions) return records::CommandError(actions.error().message);
+  if (!actions) return TaskFailure(Kind::Refused, actions.error().message);
 
   Details details(actions->size(), std::string(kNotApplied));
   auto conn = state.db()->acquire();

@@ -17,15 +17,15 @@
 #include "app/app_handle.h"
 #include "orlix/tasks/proposed_task_action.h"
 #include "records/action_plan_replies.h"
-#include "records/outcome.h"
+#include "tasks/task_failure.h"
 
 namespace orlix::tasks {
 
-// Fails, applying nothing, with the registry's texts or "The signed-in account changed. Prepare the action
-// plan again.".
-records::Outcome<std::vector<records::ActionApplyResult>> apply_task_actions(const app::AppHandle& app,
-                                                                               std::string_view plan_id,
-                                                                               const std::vector<std::string>& selected);
+// Fails, applying nothing, as Refused with the registry's texts or as AccountChanged with "The signed-in
+// account changed. Prepare the action plan again.". Each action's own failure is its result's detail.
+TaskRoomResult<std::vector<records::ActionApplyResult>> apply_task_actions(const app::AppHandle& app,
+                                                                           std::string_view plan_id,
+                                                                           const std::vector<std::string>& selected);
 
 // The "delete_task" actions of `actions` with their position and task row, in order; one without a row gets
 // the detail "missing task precondition" at its position in `details` and is left out.

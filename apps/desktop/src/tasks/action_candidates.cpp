@@ -22,9 +22,6 @@
 namespace orlix::tasks {
 namespace {
 
-using records::CommandError;
-using records::Outcome;
-
 constexpr std::uint64_t kTaskRows = 120;
 constexpr std::size_t kTaskBudget = 18000;
 constexpr std::size_t kTitleChars = 200;
@@ -36,6 +33,11 @@ constexpr std::size_t kProjects = 60;
 constexpr std::size_t kProjectBudget = 3000;
 constexpr std::size_t kProjectNameChars = 120;
 constexpr std::size_t kLabelChars = 160;
+
+// A failed workout read, with the fitness error's text.
+TaskFailure fitness_read_failure(const fitness::FitnessError& e) {
+  return TaskFailure(TaskFailureKind::Store, e.to_string());
+}
 
 std::size_t code_points(std::string_view text) {
   std::size_t n = 0;
@@ -86,11 +88,11 @@ std::string utc_day_month(time::Timestamp ts) {
   return fmt::format("{:02}/{:02}", static_cast<unsigned>(d.day()), static_cast<unsigned>(d.month()));
 }
 
-records::Outcome<json::Value> task_items(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                ActionCandidateMaps& maps) {
+TaskRoomResult<json::Value> task_items(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                       ActionCandidateMaps& maps) {
   const TaskQuery mine{.user_id = scope.user_id, .owner_key = scope.owner_key};
   auto page = TaskRepository(clock).list_page(conn, mine, 0, kTaskRows);
-  if (!page) return records::CommandError(page.error().to_string());
+  if (!page) return task_failure(page.error());
   BudgetedArray items(kTaskBudget);
   for (auto& row : page->rows) {
     json::Value item = {{"id", row.id},
@@ -107,20 +109,20 @@ records::Outcome<json::Value> task_items(db::Connection& conn, const time::Clock
   return items.take();
 }
 
-records::Outcome<json::Value> set_items(db::Connection& conn, const TaskScope& scope, ActionCandidateMaps& maps) {
+TaskRoomResult<json::Value> set_items(db::Connection& conn, const TaskScope& scope, ActionCandidateMaps& maps) {
   auto sessions = fitness::workout_repo::list_sessions(conn, scope.user_id, scope.owner_key, kSessions);
-  if (!sessions) return records::CommandError(sessions.error().to_string());
+  if (!sessions) return fitness_read_failure(sessions.error());
   std::vector<std::int64_t> session_ids;
   for (const auto& s : *sessions) session_ids.push_back(s.id);
   auto sets =
       fitness::workout_repo::list_sets_for_sessions(conn, scope.user_id, scope.owner_key, session_ids, kSetRows);
-  if (!sets) return records::CommandError(sets.error().to_string());
+  if (!sets) return fitness_read_failure(sets.error());
   std::vector<std::int64_t> exercise_ids;
   for (const auto& set : *sets) exercise_ids.push_back(set.exercise_id);
   std::sort(exercise_ids.begin(), exercise_ids.end());
   exercise_ids.erase(std::unique(exercise_ids.begin(), exercise_ids.end()), exercise_ids.end());
   auto exercises = fitness::exercise_repo::list_by_ids(conn, exercise_ids, scope.user_id, scope.owner_key);
-  if (!exercises) return records::CommandError(exercises.error().to_string());
+  if (!exercises) return fitness_read_failure(exercises.error());
 
   BudgetedArray items(kSetBudget);
   for (const auto& set : *sets) {
@@ -144,10 +146,10 @@ records::Outcome<json::Value> set_items(db::Connection& conn, const TaskScope& s
   return items.take();
 }
 
-records::Outcome<json::Value> project_items(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                   ActionCandidateMaps& maps) {
+TaskRoomResult<json::Value> project_items(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                          ActionCandidateMaps& maps) {
   auto projects = db::ProjectRepository(clock).list(conn, scope.user_id, scope.owner_key);
-  if (!projects) return projects.error();
+  if (!projects) return store_failure(projects.error());
   BudgetedArray items(kProjectBudget);
   for (std::size_t i = 0; i < projects->size() && i < kProjects; ++i) {
     const auto& project = (*projects)[i];
@@ -161,8 +163,8 @@ records::Outcome<json::Value> project_items(db::Connection& conn, const time::Cl
 
 std::string task_target_label(const task::Model& task) { return records::leading_chars(task.title, kLabelChars); }
 
-records::Outcome<ActionCandidates> build_action_candidates(db::Connection& conn, const time::Clock& clock,
-                                                  const TaskScope& scope) {
+TaskRoomResult<ActionCandidates> build_action_candidates(db::Connection& conn, const time::Clock& clock,
+                                                         const TaskScope& scope) {
   ActionCandidates candidates;
   auto tasks = task_items(conn, clock, scope, candidates.maps);
   if (!tasks) return tasks.error();

@@ -9,8 +9,8 @@
 
 #include "orlix/core/clock.h"
 #include "orlix/db/connection.h"
-#include "records/outcome.h"
 #include "tasks/action_validation.h"
+#include "tasks/task_failure.h"
 #include "tasks/task_scope.h"
 
 namespace orlix::tasks {
@@ -26,7 +26,7 @@ struct ActionCandidates {
 std::string task_target_label(const task::Model& task);
 
 // Fails with the first failed read's text: the task error's, the fitness error's or the shared error's.
-records::Outcome<ActionCandidates> build_action_candidates(db::Connection& conn, const time::Clock& clock,
-                                                            const TaskScope& scope);
+TaskRoomResult<ActionCandidates> build_action_candidates(db::Connection& conn, const time::Clock& clock,
+                                                         const TaskScope& scope);
 
 }  // namespace orlix::tasks

@@ -15,7 +15,6 @@
 #include "orlix/core/uuid.h"
 #include "orlix/core/white_space.h"
 #include "orlix/tasks/repository/task_repo.h"
-#include "records/collection_helpers.h"
 #include "records/record_fingerprint.h"
 #include "records/text_helpers.h"
 #include "tasks/action_candidates.h"
@@ -27,8 +26,7 @@ namespace orlix::tasks {
 namespace {
 
 using records::ActionPlanResponse;
-using records::CommandError;
-using records::Outcome;
+using Kind = TaskFailureKind;
 
 constexpr std::string_view kActionPlannerLogTarget = "orlix_desktop_lib::commands::agent_actions";
 constexpr std::size_t kMaxRequestChars = 2000;
@@ -69,26 +67,29 @@ bool account_changed(const app::AppState& state, const PlannerSnapshot& snapshot
          store.clerk_session_generation() != snapshot.generation;
 }
 
-records::Outcome<std::string> register_plan(const app::AppState& state, const PlannerSnapshot& snapshot,
-                                   std::vector<ProposedTaskAction> actions) {
-  if (account_changed(state, snapshot)) return records::CommandError(std::string(kPlanAccountChanged));
+TaskFailure account_changed_failure() { return TaskFailure(Kind::AccountChanged, std::string(kPlanAccountChanged)); }
+
+TaskRoomResult<std::string> register_plan(const app::AppState& state, const PlannerSnapshot& snapshot,
+                                          std::vector<ProposedTaskAction> actions) {
+  if (account_changed(state, snapshot)) return account_changed_failure();
   auto id = state.action_plans().insert(snapshot.scope.owner_key, snapshot.generation, std::move(actions));
-  if (!id) return records::CommandError(id.error().message);
+  if (!id) return TaskFailure(Kind::Refused, id.error().message);
   return std::move(*id);
 }
 
-records::Outcome<records::ActionPlanResponse> plan_delete_all(const app::AppState& state, const PlannerSnapshot& snapshot, bool french) {
+TaskRoomResult<records::ActionPlanResponse> plan_delete_all(const app::AppState& state, const PlannerSnapshot& snapshot,
+                                                            bool french) {
   std::vector<task::Model> open;
   {
     auto conn = state.db()->acquire();
-    if (!conn) return records::CommandError(TaskError::database(conn.error()).to_string());
+    if (!conn) return task_failure(TaskError::database(conn.error()));
     auto listed = TaskRepository(state.clock())
                       .list_open(**conn, snapshot.scope.user_id, snapshot.scope.owner_key, kOpenTasksRead);
-    if (!listed) return records::CommandError(listed.error().to_string());
+    if (!listed) return task_failure(listed.error());
     open = std::move(*listed);
   }
   if (open.size() > kMaxBulkDeletions) {
-    return records::CommandError(fmt::format(
+    return TaskFailure(Kind::Refused, fmt::format(
         fmt::runtime(in_language(french,
                                  "Plus de {} tâches ouvertes ont été trouvées. Réduis la sélection avant de relancer "
                                  "la suppression.",
@@ -99,14 +100,11 @@ records::Outcome<records::ActionPlanResponse> plan_delete_all(const app::AppStat
     return answer_only(std::string(in_language(french, "Aucune tâche ouverte à supprimer.",
                                                "There are no open tasks to delete.")));
   }
-  auto actions = records::bulk_delete_actions_for_tasks(open, french, [](const task::Model& task, bool fr) {
-    auto action = bulk_delete_action(task, fr);
-    if (!action) return records::TextOr<std::optional<ProposedTaskAction>>(records::FailureText{action.error()});
-    return records::TextOr<std::optional<ProposedTaskAction>>(std::optional(std::move(*action)));
-  });
-  if (!actions) return records::CommandError(actions.error());
-  const std::size_t count = actions->size();
-  auto plan_id = register_plan(state, snapshot, *actions);
+  std::vector<ProposedTaskAction> actions;
+  actions.reserve(open.size());
+  for (const task::Model& task : open) actions.push_back(bulk_delete_action(task, french));
+  const std::size_t count = actions.size();
+  auto plan_id = register_plan(state, snapshot, actions);
   if (!plan_id) return plan_id.error();
   log::info(kActionPlannerLogTarget, "Prepared an owner-scoped bulk open-task deletion plan proposed={}", count);
   return records::ActionPlanResponse{
@@ -115,8 +113,17 @@ records::Outcome<records::ActionPlanResponse> plan_delete_all(const app::AppStat
                                  french, "{} tâches ouvertes trouvées. Rien ne sera supprimé avant ta confirmation.",
                                  "{} open tasks found. Nothing will be deleted until you confirm.")),
                              count),
-      .actions = std::move(*actions),
+      .actions = std::move(actions),
   };
+}
+
+// The backend's failure as the kind the caller acts on, worded by action_planning_error.
+TaskFailure planning_failure(const cloud::CloudError& error, bool french) {
+  using Cloud = cloud::CloudError::Kind;
+  Kind kind = Kind::Service;
+  if (error.kind() == Cloud::AccountChanged) kind = Kind::AccountChanged;
+  if (error.kind() == Cloud::NotAuthenticated || error.kind() == Cloud::SessionExpired) kind = Kind::SignInRequired;
+  return TaskFailure(kind, action_planning_error(error, french));
 }
 
 bool asks_for_an_action(const ActionRequestCapability& c) {
@@ -140,7 +147,7 @@ std::vector<ProposedTaskAction> accepted_proposals(std::vector<CloudProposedActi
   for (auto& proposal : proposals) {
     auto action = validate_action(std::move(proposal), candidates, capability);
     if (!action) {
-      rejected.push_back(action.error());
+      rejected.push_back(action.error().text());
       continue;
     }
     const std::string target =
@@ -155,8 +162,9 @@ std::vector<ProposedTaskAction> accepted_proposals(std::vector<CloudProposedActi
   return accepted;
 }
 
-records::Outcome<records::ActionPlanResponse> plan_with_backend(const app::AppState& state, const PlannerSnapshot& snapshot,
-                                              std::string_view request, bool french, std::stop_token stop) {
+TaskRoomResult<records::ActionPlanResponse> plan_with_backend(const app::AppState& state, const PlannerSnapshot& snapshot,
+                                                              std::string_view request, bool french,
+                                                              std::stop_token stop) {
   const auto capability = ActionRequestCapability::from_request(request);
   if (!asks_for_an_action(capability)) {
     return answer_only(std::string(in_language(
@@ -172,7 +180,7 @@ records::Outcome<records::ActionPlanResponse> plan_with_backend(const app::AppSt
   ActionCandidates candidates;
   {
     auto conn = state.db()->acquire();
-    if (!conn) return records::CommandError(TaskError::database(conn.error()).to_string());
+    if (!conn) return task_failure(TaskError::database(conn.error()));
     auto built = build_action_candidates(**conn, state.clock(), snapshot.scope);
     if (!built) return built.error();
     candidates = std::move(*built);
@@ -183,8 +191,8 @@ records::Outcome<records::ActionPlanResponse> plan_with_backend(const app::AppSt
                                    .response_format = "task_actions"};
   auto reply = state.cloud_client().send_ask_request(ask, *state.auth_store(), snapshot.scope.owner_key,
                                                      snapshot.generation, *snapshot.token, std::nullopt, stop);
-  if (!reply) return records::CommandError(action_planning_error(reply.error(), french));
-  if (account_changed(state, snapshot)) return records::CommandError(std::string(kPlanAccountChanged));
+  if (!reply) return planning_failure(reply.error(), french);
+  if (account_changed(state, snapshot)) return account_changed_failure();
   if (!reply->action_plan) return answer_only(summary_text(reply->answer));
 
   records::ActionPlanResponse response{.summary = summary_text(reply->action_plan->summary)};
@@ -202,21 +210,21 @@ records::Outcome<records::ActionPlanResponse> plan_with_backend(const app::AppSt
 
 }  // namespace
 
-records::Outcome<records::ActionPlanResponse> plan_task_actions(const app::AppState& state, std::string_view raw_request,
-                                              std::stop_token stop) {
+TaskRoomResult<records::ActionPlanResponse> plan_task_actions(const app::AppState& state, std::string_view raw_request,
+                                                              std::stop_token stop) {
   const std::string_view request = text::trim_white_space(raw_request);
-  if (request.empty()) return records::CommandError("Describe the change you want to make.");
+  if (request.empty()) return TaskFailure(Kind::Refused, "Describe the change you want to make.");
   if (text::utf8::first_chars(request, kMaxRequestChars).size() < request.size()) {
-    return records::CommandError("The action request is too long.");
+    return TaskFailure(Kind::Refused, "The action request is too long.");
   }
   const PlannerSnapshot snapshot = snapshot_of(state);
-  if (!snapshot.token) return records::CommandError(std::string(kSignInRequired));
+  if (!snapshot.token) return TaskFailure(Kind::SignInRequired, std::string(kSignInRequired));
   const bool french = language::question_is_french(request);
   if (is_delete_all_open_tasks_request(request)) return plan_delete_all(state, snapshot, french);
   return plan_with_backend(state, snapshot, request, french, std::move(stop));
 }
 
-records::TextOr<ProposedTaskAction> bulk_delete_action(const task::Model& task, bool french) {
+ProposedTaskAction bulk_delete_action(const task::Model& task, bool french) {
   return ProposedTaskAction{
       .action_id = uuid::new_v4(),
       .kind = "delete_task",

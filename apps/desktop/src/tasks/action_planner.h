@@ -17,21 +17,21 @@
 #include "orlix/tasks/proposed_task_action.h"
 #include "orlix/tasks/task.h"
 #include "records/action_plan_replies.h"
-#include "records/outcome.h"
-#include "records/text_or.h"
+#include "tasks/task_failure.h"
 
 namespace orlix::tasks {
 
 inline constexpr std::string_view kPlanAccountChanged = "The signed-in account changed. Prepare the action plan again.";
 
-// Fails with the request checks ("Describe the change you want to make.", "The action request is too long."),
-// the sign-in text, a database text, the registry's texts, the account change above or the backend's failure
-// as action_planning_error words it; answers without a plan when there is nothing to plan.
-records::Outcome<records::ActionPlanResponse> plan_task_actions(const app::AppState& state, std::string_view request,
-                                                                  std::stop_token stop);
+// Fails as Refused with the request checks ("Describe the change you want to make.", "The action request is
+// too long.", more open tasks than one plan deletes) and the registry's texts, as SignInRequired, as Store with
+// a database text, as AccountChanged with the text above, or as Service with the backend's failure as
+// action_planning_error words it; answers without a plan when there is nothing to plan.
+TaskRoomResult<records::ActionPlanResponse> plan_task_actions(const app::AppState& state, std::string_view request,
+                                                              std::stop_token stop);
 
 // The deletion of one open task as part of deleting them all.
-records::TextOr<ProposedTaskAction> bulk_delete_action(const task::Model& task, bool french);
+ProposedTaskAction bulk_delete_action(const task::Model& task, bool french);
 
 // What the user reads when the backend could not plan.
 std::string action_planning_error(const cloud::CloudError& error, bool french);

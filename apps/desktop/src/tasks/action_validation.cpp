@@ -14,13 +14,11 @@
 namespace orlix::tasks {
 namespace {
 
-using records::FailureText;
-using records::TextOr;
-
 constexpr std::size_t kMaxActionText = 200;
 constexpr double kTolerance = 0.0001;
 
-records::FailureText reject(std::string text) { return records::FailureText{std::move(text)}; }
+// A proposal the request or the candidates do not allow, with why.
+TaskFailure reject(std::string text) { return TaskFailure(TaskFailureKind::Refused, std::move(text)); }
 
 bool longer_than(std::string_view text, std::size_t chars) {
   return text::utf8::first_chars(text, chars).size() < text.size();
@@ -42,8 +40,8 @@ bool is_invalid_action_text(std::string_view trimmed) {
 bool close_to(double a, double b) { return std::abs(a - b) <= kTolerance; }
 
 // A proposal's task checks for complete, reopen and delete, which change nothing but the status or the row.
-records::TextOr<ProposedTaskAction> validate_status_action(const CloudProposedAction& p, ProposedTaskAction action,
-                                                  const ActionCandidateMaps& candidates) {
+TaskRoomResult<ProposedTaskAction> validate_status_action(const CloudProposedAction& p, ProposedTaskAction action,
+                                                          const ActionCandidateMaps& candidates) {
   if (!p.task_id) return reject(fmt::format("{} without a task id", p.kind));
   const auto found = candidates.tasks.find(*p.task_id);
   if (found == candidates.tasks.end()) return reject(fmt::format("{} on unknown task #{}", p.kind, *p.task_id));
@@ -62,9 +60,9 @@ records::TextOr<ProposedTaskAction> validate_status_action(const CloudProposedAc
   return action;
 }
 
-records::TextOr<ProposedTaskAction> validate_task_update(const CloudProposedAction& p, ProposedTaskAction action,
-                                                const ActionCandidateMaps& candidates,
-                                                const ActionRequestCapability& capability) {
+TaskRoomResult<ProposedTaskAction> validate_task_update(const CloudProposedAction& p, ProposedTaskAction action,
+                                                        const ActionCandidateMaps& candidates,
+                                                        const ActionRequestCapability& capability) {
   if (!p.task_id) return reject("update_task without a task id");
   const std::int64_t id = *p.task_id;
   const auto found = candidates.tasks.find(id);
@@ -134,9 +132,9 @@ bool mentioned(double value, const std::vector<double>& numbers) {
   return std::any_of(numbers.begin(), numbers.end(), [value](double n) { return close_to(value, n); });
 }
 
-records::TextOr<ProposedTaskAction> validate_set_update(const CloudProposedAction& p, ProposedTaskAction action,
-                                               const ActionCandidateMaps& candidates,
-                                               const ActionRequestCapability& capability) {
+TaskRoomResult<ProposedTaskAction> validate_set_update(const CloudProposedAction& p, ProposedTaskAction action,
+                                                       const ActionCandidateMaps& candidates,
+                                                       const ActionRequestCapability& capability) {
   if (!p.set_id) return reject("update_workout_set without a set id");
   const std::int64_t id = *p.set_id;
   const auto found = candidates.sets.find(id);
@@ -175,8 +173,8 @@ records::TextOr<ProposedTaskAction> validate_set_update(const CloudProposedActio
 
 }  // namespace
 
-records::TextOr<ProposedTaskAction> validate_action(CloudProposedAction proposed, const ActionCandidateMaps& candidates,
-                                           const ActionRequestCapability& capability) {
+TaskRoomResult<ProposedTaskAction> validate_action(CloudProposedAction proposed, const ActionCandidateMaps& candidates,
+                                                   const ActionRequestCapability& capability) {
   if (!capability.allows(proposed.kind)) {
     return reject(fmt::format("{} was not authorized by the user's request", proposed.kind));
   }

@@ -15,7 +15,7 @@
 #include "orlix/tasks/cloud_proposed_action.h"
 #include "orlix/tasks/proposed_task_action.h"
 #include "orlix/tasks/task.h"
-#include "records/text_or.h"
+#include "tasks/task_failure.h"
 #include "tasks/action_request.h"
 
 namespace orlix::tasks {
@@ -43,7 +43,7 @@ struct ActionCandidateMaps {
 
 // The accepted action, with a new random id and the target's state, or the one rejection text of the first
 // check that fails.
-records::TextOr<ProposedTaskAction> validate_action(CloudProposedAction proposed, const ActionCandidateMaps& candidates,
-                                                     const ActionRequestCapability& capability);
+TaskRoomResult<ProposedTaskAction> validate_action(CloudProposedAction proposed, const ActionCandidateMaps& candidates,
+                                                   const ActionRequestCapability& capability);
 
 }  // namespace orlix::tasks

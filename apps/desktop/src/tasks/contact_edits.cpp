@@ -8,19 +8,19 @@
 
 namespace orlix::tasks {
 
-records::Outcome<std::vector<records::ContactResponse>> list_contacts(const app::AppState& state) {
+TaskRoomResult<std::vector<records::ContactResponse>> list_contacts(const app::AppState& state) {
   const tasks::TaskScope owner = tasks::task_scope_of(state);
   auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
+  if (!conn) return TaskFailure(TaskFailureKind::Store, conn.error());
   auto rows = db::ContactRepository(state.clock()).list(**conn, owner.user_id, owner.owner_key);
-  if (!rows) return rows.error();
+  if (!rows) return store_failure(rows.error());
   std::vector<records::ContactResponse> out;
   out.reserve(rows->size());
   for (db::contact::Model& row : *rows) out.push_back(records::contacts::contact_to_response(std::move(row)));
   return out;
 }
 
-records::Outcome<records::ContactResponse> create_contact(const app::AppState& state, records::CreateContactInput input) {
+TaskRoomResult<records::ContactResponse> create_contact(const app::AppState& state, records::CreateContactInput input) {
   const tasks::TaskScope owner = tasks::task_scope_of(state);
   const db::NewContact contact{
       .name = std::move(input.name),
@@ -31,20 +31,20 @@ records::Outcome<records::ContactResponse> create_contact(const app::AppState& s
       .notes = std::move(input.notes),
   };
   auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
+  if (!conn) return TaskFailure(TaskFailureKind::Store, conn.error());
   auto created = db::ContactRepository(state.clock()).create(**conn, owner.user_id, owner.owner_key, contact);
-  if (!created) return created.error();
+  if (!created) return store_failure(created.error());
   return records::contacts::contact_to_response(std::move(*created));
 }
 
-records::Outcome<std::optional<records::ContactResponse>> resolve_contact(const app::AppState& state, std::string_view name_or_mention) {
+TaskRoomResult<std::optional<records::ContactResponse>> resolve_contact(const app::AppState& state, std::string_view name_or_mention) {
   const std::string_view name = records::contacts::mentioned_name(name_or_mention);
   if (name.empty()) return std::optional<records::ContactResponse>();
   const tasks::TaskScope owner = tasks::task_scope_of(state);
   auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
+  if (!conn) return TaskFailure(TaskFailureKind::Store, conn.error());
   auto found = db::ContactRepository(state.clock()).find_by_name(**conn, owner.user_id, owner.owner_key, name);
-  if (!found) return found.error();
+  if (!found) return store_failure(found.error());
   if (!*found) return std::optional<records::ContactResponse>();
   return std::optional<records::ContactResponse>(records::contacts::contact_to_response(std::move(**found)));
 }

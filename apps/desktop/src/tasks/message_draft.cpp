@@ -16,9 +16,7 @@
 namespace orlix::tasks {
 namespace {
 
-using records::CommandError;
 using records::MessageDraft;
-using records::Outcome;
 
 // The instruction the formatter turns into the message, and where the message goes.
 struct DraftRequest {
@@ -28,18 +26,25 @@ struct DraftRequest {
 };
 
 // An empty context still leaves the sentence's full stop and blank, as the formatter is used to receiving.
-records::Outcome<DraftRequest> draft_request(const task::Model& task, const db::contact::Model& contact) {
+// An address the contact lacks refuses the draft, with the helper's text.
+template <class T>
+TaskRoomResult<T> address_of(records::TextOr<T> address) {
+  if (!address) return TaskFailure(TaskFailureKind::Refused, address.error());
+  return std::move(*address);
+}
+
+TaskRoomResult<DraftRequest> draft_request(const task::Model& task, const db::contact::Model& contact) {
   const std::string context = task.description.value_or("");
   switch (task.action_type) {
     case TaskActionType::SendEmail: {
-      auto email = records::contact_email_or_error(contact);
-      if (!email) return records::CommandError(email.error());
+      auto email = address_of(records::contact_email_or_error(contact));
+      if (!email) return email.error();
       return DraftRequest{MessageDraft::Kind::Email, std::move(*email),
                           fmt::format("Email to {} about {}. {}", contact.name, task.title, context)};
     }
     case TaskActionType::SendSms: {
-      auto phone = records::contact_phone_or_error(contact);
-      if (!phone) return records::CommandError(phone.error());
+      auto phone = address_of(records::contact_phone_or_error(contact));
+      if (!phone) return phone.error();
       return DraftRequest{MessageDraft::Kind::Sms, std::move(*phone),
                           fmt::format("Text {}: {}. {}", contact.name, task.title, context)};
     }
@@ -47,24 +52,24 @@ records::Outcome<DraftRequest> draft_request(const task::Model& task, const db::
     case TaskActionType::Reminder:
       break;
   }
-  return records::CommandError("Drafts are only available for email or SMS actions");
+  return TaskFailure(TaskFailureKind::Refused, "Drafts are only available for email or SMS actions");
 }
 
 }  // namespace
 
-records::Outcome<records::MessageDraft> generate_message_draft(const app::AppState& state, std::int64_t task_id) {
+TaskRoomResult<records::MessageDraft> generate_message_draft(const app::AppState& state, std::int64_t task_id) {
   const TaskScope scope = task_scope_of(state);
   auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
+  if (!conn) return TaskFailure(TaskFailureKind::Store, conn.error());
   auto task = TaskService(state.clock()).get(**conn, scope.owner_key, scope.user_id, task_id);
-  if (!task) return records::CommandError(task.error().to_string());
-  if (!task->contact_id) return records::CommandError("Task has no contact attached");
+  if (!task) return task_failure(task.error());
+  if (!task->contact_id) return TaskFailure(TaskFailureKind::Refused, "Task has no contact attached");
   auto contact = db::ContactRepository(state.clock()).get_by_id(**conn, scope.user_id, scope.owner_key, *task->contact_id);
-  if (!contact) return contact.error();
-  if (!*contact) return records::CommandError("Contact not found");
+  if (!contact) return store_failure(contact.error());
+  if (!*contact) return TaskFailure(TaskFailureKind::NotFound, "Contact not found");
 
   const auto processor = state.ai_processor()->read();
-  if (!*processor) return records::CommandError(std::string(records::kNoAiProcessorText));
+  if (!*processor) return TaskFailure(TaskFailureKind::Service, std::string(records::kNoAiProcessorText));
   auto request = draft_request(*task, **contact);
   if (!request) return request.error();
   ai::KeyboardFormatResult formatted = (*processor)->format_for_keyboard_with_context_and_cleanup(

@@ -8,14 +8,15 @@
 
 #include "app/app_state.h"
 #include "records/message_draft.h"
-#include "records/outcome.h"
+#include "tasks/task_failure.h"
 
 namespace orlix::tasks {
 
 // Fails, in the order of the checks, with the task error ("Task not found: {id}"), "Task has no contact
-// attached", the contact lookup's database error, "Contact not found", "AI processor not available", "Drafts
-// are only available for email or SMS actions", "Contact has no email" or "Contact has no phone". The
+// attached" (Refused), the contact lookup's database error, "Contact not found", "AI processor not available"
+// (Service), "Drafts are only available for email or SMS actions", "Contact has no email" or "Contact has no
+// phone" (Refused). The
 // processor is held from its check until the draft is written, so it cannot be replaced meanwhile.
-records::Outcome<records::MessageDraft> generate_message_draft(const app::AppState& state, std::int64_t task_id);
+TaskRoomResult<records::MessageDraft> generate_message_draft(const app::AppState& state, std::int64_t task_id);
 
 }  // namespace orlix::tasks

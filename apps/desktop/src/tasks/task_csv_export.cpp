@@ -34,13 +34,13 @@ void append_task_line(std::string& out, const tasks::task::Model& task) {
 
 }  // namespace
 
-records::Outcome<records::CsvExportResponse> tasks_csv_export(const app::AppState& state) {
+TaskRoomResult<records::CsvExportResponse> tasks_csv_export(const app::AppState& state) {
   const tasks::TaskScope scope = tasks::task_scope_of(state);
   auto conn = state.db()->acquire();
-  if (!conn) return records::CommandError(tasks::TaskError::database(conn.error()).to_string());
+  if (!conn) return task_failure(TaskError::database(conn.error()));
   const tasks::TaskQuery mine{.user_id = scope.user_id, .owner_key = scope.owner_key};
   auto page = tasks::TaskRepository(state.clock()).list_page(**conn, mine, 0, kMaxExportedRows);
-  if (!page) return records::CommandError(page.error().to_string());
+  if (!page) return task_failure(page.error());
 
   records::CsvExportResponse reply{.csv = std::string(kTaskHeader), .row_count = page->rows.size()};
   for (const auto& task : page->rows) append_task_line(reply.csv, task);

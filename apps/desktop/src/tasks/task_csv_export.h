@@ -5,12 +5,12 @@
 
 #include "app/app_state.h"
 #include "records/command_replies.h"
-#include "records/outcome.h"
+#include "tasks/task_failure.h"
 
 namespace orlix::tasks {
 
 // One row per live task of the caller, the first 10000 in the task list's order; free text is quoted and kept
 // from running as a formula. "tasks_export_YYYYMMDD_HHMMSS.csv". Blocks on the database.
-records::Outcome<records::CsvExportResponse> tasks_csv_export(const app::AppState& state);
+TaskRoomResult<records::CsvExportResponse> tasks_csv_export(const app::AppState& state);
 
 }  // namespace orlix::tasks

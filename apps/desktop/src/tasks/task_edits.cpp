@@ -10,38 +10,33 @@
 namespace orlix::tasks {
 namespace {
 
-using records::CommandError;
-using records::Outcome;
-
 constexpr std::uint64_t kListedTasks = 100;
 
-records::CommandError task_failure(const TaskError& e) { return records::CommandError(e.to_string()); }
-
-records::Outcome<std::monostate> ensure_references(db::Connection& conn, const TaskScope& scope,
-                                          std::optional<std::int64_t> project_id,
-                                          std::optional<std::int64_t> contact_id) {
+TaskRoomResult<std::monostate> ensure_references(db::Connection& conn, const TaskScope& scope,
+                                                 std::optional<std::int64_t> project_id,
+                                                 std::optional<std::int64_t> contact_id) {
   if (auto project = ensure_project_exists(conn, scope.owner_key, scope.user_id, project_id); !project) return project;
   return ensure_contact_exists(conn, scope.owner_key, scope.user_id, contact_id);
 }
 
-records::Outcome<task::Model> find_live_task(db::Connection& conn, const TaskRepository& repo, const TaskScope& scope,
-                                    std::int64_t task_id) {
+TaskRoomResult<task::Model> find_live_task(db::Connection& conn, const TaskRepository& repo, const TaskScope& scope,
+                                           std::int64_t task_id) {
   auto found = repo.find_by_id(conn, scope.owner_key, scope.user_id, task_id);
   if (!found) return task_failure(found.error());
   if (!*found) return task_failure(TaskError::not_found(task_id));
   return std::move(**found);
 }
 
-records::Outcome<std::monostate> delete_reminders(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                         std::int64_t task_id) {
+TaskRoomResult<std::monostate> delete_reminders(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                                std::int64_t task_id) {
   auto deleted = db::ActivityRepository(clock).delete_task_reminders(conn, scope.user_id, scope.owner_key, task_id);
-  if (!deleted) return deleted.error();
+  if (!deleted) return store_failure(deleted.error());
   return std::monostate{};
 }
 
 // The stored row once its reminder follows it.
-records::Outcome<task::Model> with_synced_reminder(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                          task::Model stored) {
+TaskRoomResult<task::Model> with_synced_reminder(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                                 task::Model stored) {
   if (auto synced = sync_task_reminder(conn, scope.owner_key, stored, scope.user_id, clock); !synced) {
     return synced.error();
   }
@@ -98,22 +93,22 @@ TaskQuery query_of(const TaskScope& scope, const std::optional<records::TaskFilt
 
 }  // namespace
 
-records::Outcome<std::vector<task::Model>> list_tasks(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                             const std::optional<records::TaskFilterInput>& filters) {
+TaskRoomResult<std::vector<task::Model>> list_tasks(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                                    const std::optional<records::TaskFilterInput>& filters) {
   auto page = TaskRepository(clock).list_page(conn, query_of(scope, filters), 0, kListedTasks);
   if (!page) return task_failure(page.error());
   return std::move(page->rows);
 }
 
-records::Outcome<TaskStats> task_stats(db::Connection& conn, const time::Clock& clock, const TaskScope& scope) {
+TaskRoomResult<TaskStats> task_stats(db::Connection& conn, const time::Clock& clock, const TaskScope& scope) {
   auto stats = TaskService(clock).get_stats(conn, scope.owner_key, scope.user_id);
   if (!stats) return task_failure(stats.error());
   return *stats;
 }
 
-records::Outcome<task::Model> create_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                 const records::CreateTaskInput& input) {
-  return in_one_transaction(conn, [&]() -> records::Outcome<task::Model> {
+TaskRoomResult<task::Model> create_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                        const records::CreateTaskInput& input) {
+  return in_one_transaction(conn, [&]() -> TaskRoomResult<task::Model> {
     if (auto refs = ensure_references(conn, scope, input.project_id, input.contact_id); !refs) return refs.error();
     auto created = TaskService(clock).create(conn, new_task_of(input), scope.owner_key, scope.user_id);
     if (!created) return task_failure(created.error());
@@ -121,9 +116,9 @@ records::Outcome<task::Model> create_task(db::Connection& conn, const time::Cloc
   });
 }
 
-records::Outcome<task::Model> update_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                 std::int64_t task_id, const records::UpdateTaskInput& input) {
-  return in_one_transaction(conn, [&]() -> records::Outcome<task::Model> {
+TaskRoomResult<task::Model> update_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                        std::int64_t task_id, const records::UpdateTaskInput& input) {
+  return in_one_transaction(conn, [&]() -> TaskRoomResult<task::Model> {
     if (auto refs = ensure_references(conn, scope, input.project_id, input.contact_id); !refs) return refs.error();
     const TaskRepository repo(clock);
     auto row = find_live_task(conn, repo, scope, task_id);
@@ -134,9 +129,9 @@ records::Outcome<task::Model> update_task(db::Connection& conn, const time::Cloc
   });
 }
 
-records::Outcome<task::Model> complete_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                   std::int64_t task_id) {
-  return in_one_transaction(conn, [&]() -> records::Outcome<task::Model> {
+TaskRoomResult<task::Model> complete_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                          std::int64_t task_id) {
+  return in_one_transaction(conn, [&]() -> TaskRoomResult<task::Model> {
     const TaskRepository repo(clock);
     auto row = find_live_task(conn, repo, scope, task_id);
     if (!row) return row.error();
@@ -148,9 +143,9 @@ records::Outcome<task::Model> complete_task(db::Connection& conn, const time::Cl
   });
 }
 
-records::Outcome<task::Model> reopen_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                 std::int64_t task_id) {
-  return in_one_transaction(conn, [&]() -> records::Outcome<task::Model> {
+TaskRoomResult<task::Model> reopen_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                        std::int64_t task_id) {
+  return in_one_transaction(conn, [&]() -> TaskRoomResult<task::Model> {
     const TaskRepository repo(clock);
     auto row = find_live_task(conn, repo, scope, task_id);
     if (!row) return row.error();
@@ -160,9 +155,9 @@ records::Outcome<task::Model> reopen_task(db::Connection& conn, const time::Cloc
   });
 }
 
-records::Outcome<std::monostate> delete_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                    std::int64_t task_id) {
-  return in_one_transaction(conn, [&]() -> records::Outcome<std::monostate> {
+TaskRoomResult<std::monostate> delete_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                           std::int64_t task_id) {
+  return in_one_transaction(conn, [&]() -> TaskRoomResult<std::monostate> {
     auto deleted = TaskRepository(clock).delete_scoped(conn, scope.owner_key, scope.user_id, task_id);
     if (!deleted) return task_failure(deleted.error());
     return delete_reminders(conn, clock, scope, task_id);

@@ -3,8 +3,9 @@
 // `conn`, so a failure anywhere leaves the task and its reminders as they were and the error answered is true.
 //   const TaskScope scope{.owner_key = owner_key, .user_id = user_id};
 //   auto created = tasks::create_task(conn, clock, scope, input);   // "Project not found", "Validation error: ..."
-// Failures are the texts the front end shows: the task error's, "Project not found" / "Contact not found", or
-// the shared error's for the reminder and transaction steps. Blocks on the database: call from the blocking pool.
+// Failures carry their kind beside the text the front end shows: the task error's, "Project not found" /
+// "Contact not found" (NotFound), or the shared error's (Store) for the reminder and transaction steps.
+// Blocks on the database: call from the blocking pool.
 #pragma once
 
 #include <cstdint>
@@ -16,40 +17,40 @@
 #include "orlix/db/connection.h"
 #include "orlix/tasks/service/task_service.h"
 #include "orlix/tasks/task.h"
-#include "records/outcome.h"
 #include "records/task_inputs.h"
+#include "tasks/task_failure.h"
 #include "tasks/task_scope.h"
 
 namespace orlix::tasks {
 
 // The first 100 live tasks matching `filters` (none: all), undated first, then by due date, newest first.
-records::Outcome<std::vector<task::Model>> list_tasks(db::Connection& conn, const time::Clock& clock,
-                                                       const TaskScope& scope,
-                                                       const std::optional<records::TaskFilterInput>& filters);
+TaskRoomResult<std::vector<task::Model>> list_tasks(db::Connection& conn, const time::Clock& clock,
+                                                    const TaskScope& scope,
+                                                    const std::optional<records::TaskFilterInput>& filters);
 
-records::Outcome<TaskStats> task_stats(db::Connection& conn, const time::Clock& clock, const TaskScope& scope);
+TaskRoomResult<TaskStats> task_stats(db::Connection& conn, const time::Clock& clock, const TaskScope& scope);
 
 // Checks the project, then the contact, creates the task and schedules its reminder; the stored row.
-records::Outcome<task::Model> create_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                           const records::CreateTaskInput& input);
+TaskRoomResult<task::Model> create_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                        const records::CreateTaskInput& input);
 
 // Checks the input's project, then its contact, then reads the task ("Task not found: {id}"), writes the
 // changes under the status rule and replaces its reminder; the stored row.
-records::Outcome<task::Model> update_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                           std::int64_t task_id, const records::UpdateTaskInput& input);
+TaskRoomResult<task::Model> update_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                        std::int64_t task_id, const records::UpdateTaskInput& input);
 
 // Moves the task to done ("Task already completed" when it is, the transition error when it is cancelled) and
 // deletes its unsent reminders; the stored row.
-records::Outcome<task::Model> complete_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                             std::int64_t task_id);
+TaskRoomResult<task::Model> complete_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                          std::int64_t task_id);
 
 // Moves the task back to pending (the transition error for a pending one; `completed_at` is kept) and
 // schedules its reminder again when it qualifies; the stored row.
-records::Outcome<task::Model> reopen_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                           std::int64_t task_id);
+TaskRoomResult<task::Model> reopen_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                        std::int64_t task_id);
 
 // Soft-deletes the task ("Task not found: {id}" when there is no live one) and deletes its unsent reminders.
-records::Outcome<std::monostate> delete_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
-                                              std::int64_t task_id);
+TaskRoomResult<std::monostate> delete_task(db::Connection& conn, const time::Clock& clock, const TaskScope& scope,
+                                           std::int64_t task_id);
 
 }  // namespace orlix::tasks

@@ -20,9 +20,6 @@
 namespace orlix::tasks {
 namespace {
 
-using records::CommandError;
-using records::Outcome;
-
 constexpr std::string_view kNoteNotFound = "Note not found";
 
 NewTask approved_task(const records::TaskProposalInput& proposal, const ProposalApproval& approval) {
@@ -40,21 +37,21 @@ NewTask approved_task(const records::TaskProposalInput& proposal, const Proposal
   };
 }
 
-records::Outcome<std::monostate> ensure_note_exists(db::Connection& conn, const TaskScope& scope, std::int64_t note_id) {
+TaskRoomResult<std::monostate> ensure_note_exists(db::Connection& conn, const TaskScope& scope, std::int64_t note_id) {
   auto note = db::NoteRepository().get_by_id(conn, scope.owner_key, note_id);
-  if (!note) return note.error();
-  if (!*note) return records::CommandError(std::string(kNoteNotFound));
+  if (!note) return store_failure(note.error());
+  if (!*note) return TaskFailure(TaskFailureKind::NotFound, std::string(kNoteNotFound));
   return std::monostate{};
 }
 
-records::Outcome<std::vector<task::Model>> create_approved_tasks(db::Connection& conn, const time::Clock& clock,
+TaskRoomResult<std::vector<task::Model>> create_approved_tasks(db::Connection& conn, const time::Clock& clock,
                                                         const TaskScope& scope, const ProposalApproval& approval) {
-  return in_one_transaction(conn, [&]() -> records::Outcome<std::vector<task::Model>> {
+  return in_one_transaction(conn, [&]() -> TaskRoomResult<std::vector<task::Model>> {
     std::vector<task::Model> created;
     created.reserve(approval.proposals.size());
     for (const records::TaskProposalInput& proposal : approval.proposals) {
       auto task = TaskService(clock).create(conn, approved_task(proposal, approval), scope.owner_key, scope.user_id);
-      if (!task) return records::CommandError(task.error().to_string());
+      if (!task) return task_failure(task.error());
       if (auto synced = sync_task_reminder(conn, scope.owner_key, *task, scope.user_id, clock); !synced) {
         return synced.error();
       }
@@ -74,12 +71,12 @@ std::optional<std::string> metadata_without_proposals(std::string_view metadata)
 }
 
 // Writes the cleared proposals; a failed write is logged and ignored, as the tasks exist by now.
-records::Outcome<std::monostate> clear_note_proposals(db::Connection& conn, const TaskScope& scope, std::int64_t note_id) {
+TaskRoomResult<std::monostate> clear_note_proposals(db::Connection& conn, const TaskScope& scope, std::int64_t note_id) {
   const db::NoteRepository notes;
   std::lock_guard content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
   auto note = notes.get_by_id(conn, scope.owner_key, note_id);
-  if (!note) return note.error();
-  if (!*note) return records::CommandError(std::string(kNoteNotFound));
+  if (!note) return store_failure(note.error());
+  if (!*note) return TaskFailure(TaskFailureKind::NotFound, std::string(kNoteNotFound));
   if (!(*note)->metadata) return std::monostate{};
   const auto cleared = metadata_without_proposals(*(*note)->metadata);
   if (!cleared) return std::monostate{};
@@ -92,7 +89,7 @@ records::Outcome<std::monostate> clear_note_proposals(db::Connection& conn, cons
 
 }  // namespace
 
-records::Outcome<std::vector<task::Model>> approve_task_proposals(db::Connection& conn, const time::Clock& clock,
+TaskRoomResult<std::vector<task::Model>> approve_task_proposals(db::Connection& conn, const time::Clock& clock,
                                                          const TaskScope& scope, const ProposalApproval& approval) {
   if (auto note = ensure_note_exists(conn, scope, approval.note_id); !note) return note.error();
   if (auto project = ensure_project_exists(conn, scope.owner_key, scope.user_id, approval.project_id); !project) {

@@ -11,8 +11,8 @@
 #include "orlix/core/clock.h"
 #include "orlix/db/connection.h"
 #include "orlix/tasks/task.h"
-#include "records/outcome.h"
 #include "records/task_proposal_input.h"
+#include "tasks/task_failure.h"
 #include "tasks/task_scope.h"
 
 namespace orlix::tasks {
@@ -28,8 +28,8 @@ struct ProposalApproval {
 // error's text. The tasks and their reminder steps run in one transaction: any failure creates no task and
 // leaves the note's proposals as they were. The proposals are then cleared under the note-content lock; that
 // write is best effort, but a note that can no longer be read fails the call (its tasks stay).
-records::Outcome<std::vector<task::Model>> approve_task_proposals(db::Connection& conn, const time::Clock& clock,
-                                                                   const TaskScope& scope,
-                                                                   const ProposalApproval& approval);
+TaskRoomResult<std::vector<task::Model>> approve_task_proposals(db::Connection& conn, const time::Clock& clock,
+                                                                const TaskScope& scope,
+                                                                const ProposalApproval& approval);
 
 }  // namespace orlix::tasks

@@ -9,9 +9,6 @@
 namespace orlix::tasks {
 namespace {
 
-using records::CommandError;
-using records::Outcome;
-
 // "Due 2025-03-10" or "Due 2025-03-10 18:00:00" for a dated task, else none.
 std::optional<std::string> due_text(const task::Model& task) {
   if (!task.due_date) return std::nullopt;
@@ -43,29 +40,29 @@ bool wants_reminder(const task::Model& task) {
 
 }  // namespace
 
-records::Outcome<std::monostate> ensure_project_exists(db::Connection& conn, std::string_view owner_key, std::int64_t user_id,
-                                              std::optional<std::int64_t> project_id) {
+TaskRoomResult<std::monostate> ensure_project_exists(db::Connection& conn, std::string_view owner_key, std::int64_t user_id,
+                                                     std::optional<std::int64_t> project_id) {
   if (!project_id) return std::monostate{};
   auto found = db::ProjectRepository().get_by_id(conn, user_id, owner_key, *project_id);
-  if (!found) return found.error();
-  if (!*found) return records::CommandError("Project not found");
+  if (!found) return store_failure(found.error());
+  if (!*found) return TaskFailure(TaskFailureKind::NotFound, "Project not found");
   return std::monostate{};
 }
 
-records::Outcome<std::monostate> ensure_contact_exists(db::Connection& conn, std::string_view owner_key, std::int64_t user_id,
-                                              std::optional<std::int64_t> contact_id) {
+TaskRoomResult<std::monostate> ensure_contact_exists(db::Connection& conn, std::string_view owner_key, std::int64_t user_id,
+                                                     std::optional<std::int64_t> contact_id) {
   if (!contact_id) return std::monostate{};
   auto found = db::ContactRepository().get_by_id(conn, user_id, owner_key, *contact_id);
-  if (!found) return found.error();
-  if (!*found) return records::CommandError("Contact not found");
+  if (!found) return store_failure(found.error());
+  if (!*found) return TaskFailure(TaskFailureKind::NotFound, "Contact not found");
   return std::monostate{};
 }
 
-records::Outcome<std::monostate> sync_task_reminder(db::Connection& conn, std::string_view owner_key, const task::Model& task,
-                                           std::int64_t user_id, const time::Clock& clock) {
+TaskRoomResult<std::monostate> sync_task_reminder(db::Connection& conn, std::string_view owner_key, const task::Model& task,
+                                                  std::int64_t user_id, const time::Clock& clock) {
   const db::ActivityRepository activity(clock);
   if (auto deleted = activity.delete_task_reminders(conn, user_id, owner_key, task.id); !deleted) {
-    return deleted.error();
+    return store_failure(deleted.error());
   }
   if (!wants_reminder(task)) return std::monostate{};
   const db::NewNotification reminder{
@@ -77,7 +74,7 @@ records::Outcome<std::monostate> sync_task_reminder(db::Connection& conn, std::s
       .priority = reminder_priority(task.priority),
   };
   if (auto created = activity.create_notification(conn, user_id, owner_key, reminder); !created) {
-    return created.error();
+    return store_failure(created.error());
   }
   return std::monostate{};
 }

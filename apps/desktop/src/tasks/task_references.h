@@ -15,25 +15,25 @@
 #include "orlix/core/clock.h"
 #include "orlix/db/connection.h"
 #include "orlix/tasks/task.h"
-#include "records/outcome.h"
+#include "tasks/task_failure.h"
 
 namespace orlix::tasks {
 
 // Succeeds at once, without a query, when `project_id` is absent; "Project not found" when the owner has no
 // such project; the shared error's text when the lookup fails.
-records::Outcome<std::monostate> ensure_project_exists(db::Connection& conn, std::string_view owner_key,
-                                                        std::int64_t user_id, std::optional<std::int64_t> project_id);
+TaskRoomResult<std::monostate> ensure_project_exists(db::Connection& conn, std::string_view owner_key,
+                                                     std::int64_t user_id, std::optional<std::int64_t> project_id);
 
 // The same for the contact: "Contact not found".
-records::Outcome<std::monostate> ensure_contact_exists(db::Connection& conn, std::string_view owner_key,
-                                                        std::int64_t user_id, std::optional<std::int64_t> contact_id);
+TaskRoomResult<std::monostate> ensure_contact_exists(db::Connection& conn, std::string_view owner_key,
+                                                     std::int64_t user_id, std::optional<std::int64_t> contact_id);
 
 // Replaces the task's unsent "task_reminder" notifications with one for `task` as stored, when it still asks
 // for one: action type reminder, a scheduled time (past or future alike) and status pending or in progress.
 // Sent reminders are never touched. Fails with the shared error's text; a failed insertion leaves the old
 // reminders deleted unless the caller's transaction rolls back. `clock` stamps the new row's `created_at`.
-records::Outcome<std::monostate> sync_task_reminder(db::Connection& conn, std::string_view owner_key,
-                                                     const task::Model& task, std::int64_t user_id,
-                                                     const time::Clock& clock);
+TaskRoomResult<std::monostate> sync_task_reminder(db::Connection& conn, std::string_view owner_key,
+                                                  const task::Model& task, std::int64_t user_id,
+                                                  const time::Clock& clock);
 
 }  // namespace orlix::tasks

@@ -33,12 +33,12 @@ void collect_block_exercises(const std::vector<fitness::workout_set::Model>& set
 
 // In the transaction open on `conn`: replaces the rows of the block with `rounds` rounds of its first round,
 // with the records of its exercises rebuilt; returns every set of the session afterwards.
-records::Outcome<std::vector<fitness::workout_set::Model>> rewrite_block(db::Connection& conn, const FitnessCaller& caller,
-                                                                 std::int64_t session_id, std::int32_t block_index,
-                                                                 std::int32_t rounds, const time::Clock& clock) {
+WorkoutResult<std::vector<fitness::workout_set::Model>> rewrite_block(db::Connection& conn, const FitnessCaller& caller,
+                                                                      std::int64_t session_id, std::int32_t block_index,
+                                                                      std::int32_t rounds, const time::Clock& clock) {
   namespace workout_repo = fitness::workout_repo;
   if (auto session = fitness::session_in_txn_or_error(conn, caller.owner_key, caller.user_id, session_id); !session) {
-    return records::CommandError(session.error());
+    return session.error();
   }
   auto before = workout_repo::list_sets(conn, session_id);
   if (!before) return fitness_failure(before.error());
@@ -46,7 +46,7 @@ records::Outcome<std::vector<fitness::workout_set::Model>> rewrite_block(db::Con
   for (const auto& set : *before) {
     if (set.block_index == block_index) block_rows.push_back(set);
   }
-  if (block_rows.empty()) return records::CommandError("No sets found for this block");
+  if (block_rows.empty()) return invalid_input("No sets found for this block");
   const BlockPattern pattern = block_pattern(block_rows);
 
   const std::vector<db::SqlValue> block_key{db::SqlValue(session_id), db::SqlValue(std::int64_t{block_index})};
@@ -82,27 +82,27 @@ records::Outcome<std::vector<fitness::workout_set::Model>> rewrite_block(db::Con
 
 }  // namespace
 
-records::Outcome<std::vector<fitness::workout_set::Model>> override_block_rounds_of(db::ConnectionPool& db,
-                                                                           const FitnessCaller& caller,
-                                                                           std::int64_t session_id,
-                                                                           std::int32_t block_index,
-                                                                           std::int32_t rounds,
-                                                                           const time::Clock& clock) {
-  if (block_index < 1 || block_index > kMaxBlockIndex) return records::CommandError("Block index must be between 1 and 1000");
-  if (rounds < 1 || rounds > kMaxBlockRounds) return records::CommandError("Rounds must be between 1 and 20");
+WorkoutResult<std::vector<fitness::workout_set::Model>> override_block_rounds_of(db::ConnectionPool& db,
+                                                                                 const FitnessCaller& caller,
+                                                                                 std::int64_t session_id,
+                                                                                 std::int32_t block_index,
+                                                                                 std::int32_t rounds,
+                                                                                 const time::Clock& clock) {
+  if (block_index < 1 || block_index > kMaxBlockIndex) return invalid_input("Block index must be between 1 and 1000");
+  if (rounds < 1 || rounds > kMaxBlockRounds) return invalid_input("Rounds must be between 1 and 20");
   auto conn = db.acquire();
   if (!conn) return database_failure(conn.error());
   if (auto session = fitness::session_or_error(**conn, caller.owner_key, caller.user_id, session_id); !session) {
-    return records::CommandError(session.error());
+    return session.error();
   }
   std::lock_guard note_content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
   std::lock_guard records(fitness::pr_repo::PR_MUTATION_LOCK);
   auto tx = db::Transaction::begin(**conn);
-  if (!tx) return records::CommandError("Failed to begin block update: " + tx.error().to_string());
+  if (!tx) return step_failure("Failed to begin block update: ", tx.error());
   auto rewritten = rewrite_block(**conn, caller, session_id, block_index, rounds, clock);
   if (!rewritten) return rewritten.error();
   if (auto committed = tx->commit(); !committed) {
-    return records::CommandError("Failed to commit block update: " + committed.error().to_string());
+    return step_failure("Failed to commit block update: ", committed.error());
   }
   return rewritten;
 }

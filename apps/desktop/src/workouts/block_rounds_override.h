@@ -8,7 +8,7 @@
 #include "orlix/core/clock.h"
 #include "orlix/db/connection_pool.h"
 #include "orlix/fitness/workout_set.h"
-#include "records/outcome.h"
+#include "workouts/workout_failure.h"
 #include "workouts/fitness_caller.h"
 
 namespace orlix::workouts {
@@ -19,11 +19,11 @@ inline constexpr std::int32_t kMaxBlockRounds = 20;
 // Every set of the session afterwards. Fails on a block index outside 1..1000 or rounds outside 1..20, a
 // session that is not the caller's or not open, "No sets found for this block", or the failing step's text;
 // nothing changes then. Blocks on the database.
-records::Outcome<std::vector<fitness::workout_set::Model>> override_block_rounds_of(db::ConnectionPool& db,
-                                                                           const FitnessCaller& caller,
-                                                                           std::int64_t session_id,
-                                                                           std::int32_t block_index,
-                                                                           std::int32_t rounds,
-                                                                           const time::Clock& clock);
+WorkoutResult<std::vector<fitness::workout_set::Model>> override_block_rounds_of(db::ConnectionPool& db,
+                                                                                 const FitnessCaller& caller,
+                                                                                 std::int64_t session_id,
+                                                                                 std::int32_t block_index,
+                                                                                 std::int32_t rounds,
+                                                                                 const time::Clock& clock);
 
 }  // namespace orlix::workouts

@@ -18,7 +18,7 @@ namespace {
 using fitness::FitnessError;
 using fitness::workout_set::Model;
 
-records::CommandError invalid(std::string_view text) { return fitness_failure(FitnessError::validation(std::string(text))); }
+WorkoutFailure invalid(std::string_view text) { return fitness_failure(FitnessError::validation(std::string(text))); }
 
 bool unique_positive(const std::vector<std::int32_t>& order) {
   std::set<std::int32_t> seen;
@@ -48,7 +48,7 @@ std::map<std::int32_t, Round> rounds_of(std::vector<Model> block) {
   return rounds;
 }
 
-std::optional<records::CommandError> mismatch(const Round& round, const std::vector<std::int32_t>& sorted_order) {
+std::optional<WorkoutFailure> mismatch(const Round& round, const std::vector<std::int32_t>& sorted_order) {
   if (round.numbers.size() != sorted_order.size()) return invalid("Sequence order does not match block set count");
   std::vector<std::int32_t> numbers = round.numbers;
   std::sort(numbers.begin(), numbers.end());
@@ -58,15 +58,15 @@ std::optional<records::CommandError> mismatch(const Round& round, const std::vec
 
 }  // namespace
 
-records::Outcome<std::vector<Model>> reorder_block_sequence_of(db::Connection& conn, const FitnessCaller& caller,
-                                                      std::int64_t session_id, std::int32_t block_index,
-                                                      const std::vector<std::int32_t>& order) {
-  if (block_index < 1 || block_index > kMaxBlockIndex) return records::CommandError("Block index must be between 1 and 1000");
+WorkoutResult<std::vector<Model>> reorder_block_sequence_of(db::Connection& conn, const FitnessCaller& caller,
+                                                            std::int64_t session_id, std::int32_t block_index,
+                                                            const std::vector<std::int32_t>& order) {
+  if (block_index < 1 || block_index > kMaxBlockIndex) return invalid_input("Block index must be between 1 and 1000");
   if (order.empty() || order.size() > kMaxSequenceEntries) {
-    return records::CommandError(fmt::format("Sequence order must contain between 1 and {} items", kMaxSequenceEntries));
+    return invalid_input(fmt::format("Sequence order must contain between 1 and {} items", kMaxSequenceEntries));
   }
   if (auto session = fitness::session_or_error(conn, caller.owner_key, caller.user_id, session_id); !session) {
-    return records::CommandError(session.error());
+    return session.error();
   }
   if (!unique_positive(order)) return invalid("Sequence order must be unique positive integers");
 

@@ -11,7 +11,7 @@
 
 #include "orlix/db/connection.h"
 #include "orlix/fitness/workout_set.h"
-#include "records/outcome.h"
+#include "workouts/workout_failure.h"
 #include "workouts/fitness_caller.h"
 
 namespace orlix::workouts {
@@ -24,10 +24,10 @@ inline constexpr std::size_t kMaxSequenceEntries = 120;
 // found", or "Validation error: " and "Sequence order must be unique positive integers", "No sets found for
 // this block", "Sequence order does not match block set count", "Sequence order does not match existing
 // sequence numbers"; "Database error: ..." when a statement fails.
-records::Outcome<std::vector<fitness::workout_set::Model>> reorder_block_sequence_of(db::Connection& conn,
-                                                                            const FitnessCaller& caller,
-                                                                            std::int64_t session_id,
-                                                                            std::int32_t block_index,
+WorkoutResult<std::vector<fitness::workout_set::Model>> reorder_block_sequence_of(db::Connection& conn,
+                                                                                  const FitnessCaller& caller,
+                                                                                  std::int64_t session_id,
+                                                                                  std::int32_t block_index,
                                                                             const std::vector<std::int32_t>& order);
 
 }  // namespace orlix::workouts

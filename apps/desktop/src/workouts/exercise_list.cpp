@@ -31,7 +31,7 @@ using ExerciseModel = fitness::exercise::Model;
 constexpr std::size_t kMaxExerciseNameCharacters = 120;
 constexpr std::size_t kKeptEquipmentCharacters = 80;
 
-records::Outcome<std::uint64_t> seed_catalog(db::Connection& conn, const time::Clock& clock) {
+WorkoutResult<std::uint64_t> seed_catalog(db::Connection& conn, const time::Clock& clock) {
   auto inserted = fitness::exercise_repo::ensure_catalog_seeded(conn, fitness::catalog_exercises(), clock);
   if (!inserted) return fitness_failure(inserted.error());
   return *inserted;
@@ -84,19 +84,19 @@ fitness::FitnessResult<std::vector<std::int64_t>> fold_aliases(db::Connection& c
   return std::vector<std::int64_t>(targets.begin(), targets.end());
 }
 
-records::Outcome<std::size_t> reconcile_curated_aliases(db::Connection& conn, const FitnessCaller& caller,
-                                               const time::Clock& clock) {
+WorkoutResult<std::size_t> reconcile_curated_aliases(db::Connection& conn, const FitnessCaller& caller,
+                                                     const time::Clock& clock) {
   std::lock_guard records(fitness::pr_repo::PR_MUTATION_LOCK);
   auto tx = db::Transaction::begin(conn);
-  if (!tx) return records::CommandError("Failed to begin exercise reconciliation: " + tx.error().to_string());
+  if (!tx) return step_failure("Failed to begin exercise reconciliation: ", tx.error());
   auto targets = fold_aliases(conn, caller);
-  if (!targets) return records::CommandError("Failed to reconcile exercise aliases: " + targets.error().to_string());
+  if (!targets) return step_failure("Failed to reconcile exercise aliases: ", targets.error());
   if (!targets->empty()) {
     auto rebuilt = fitness::pr_repo::recalculate_for_exercises(conn, caller.user_id, caller.owner_key, *targets, clock);
-    if (!rebuilt) return records::CommandError("Failed to rebuild reconciled records: " + rebuilt.error().to_string());
+    if (!rebuilt) return step_failure("Failed to rebuild reconciled records: ", rebuilt.error());
   }
   if (auto committed = tx->commit(); !committed) {
-    return records::CommandError("Failed to commit exercise reconciliation: " + committed.error().to_string());
+    return step_failure("Failed to commit exercise reconciliation: ", committed.error());
   }
   return targets->size();
 }
@@ -110,16 +110,16 @@ std::map<std::string, std::vector<std::string>> catalogue_aliases() {
 
 }  // namespace
 
-records::Outcome<ExerciseModel> create_caller_exercise(db::Connection& conn, const FitnessCaller& caller,
+WorkoutResult<ExerciseModel> create_caller_exercise(db::Connection& conn, const FitnessCaller& caller,
                                       const records::CreateExerciseInput& input, const time::Clock& clock) {
   const std::string_view name = text::trim_white_space(input.name);
   if (name.empty() || first_characters(name, kMaxExerciseNameCharacters).size() < name.size()) {
-    return records::CommandError("Exercise name must contain 1 to 120 characters");
+    return invalid_input("Exercise name must contain 1 to 120 characters");
   }
   NewExerciseDetails details;
   if (input.category) {
     details.category = fitness::exercise_category_from_key(*input.category);
-    if (!details.category) return records::CommandError("Unknown exercise category: " + *input.category);
+    if (!details.category) return invalid_input("Unknown exercise category: " + *input.category);
   }
   if (auto seeded = seed_catalog(conn, clock); !seeded) return seeded.error();
   details.equipment = trimmed_prefix(input.equipment, kKeptEquipmentCharacters);
@@ -132,8 +132,8 @@ records::Outcome<ExerciseModel> create_caller_exercise(db::Connection& conn, con
   return std::move(*exercise);
 }
 
-records::Outcome<ListedExercises> list_caller_exercises(db::Connection& conn, const FitnessCaller& caller,
-                                               const time::Clock& clock) {
+WorkoutResult<ListedExercises> list_caller_exercises(db::Connection& conn, const FitnessCaller& caller,
+                                                     const time::Clock& clock) {
   auto seeded = seed_catalog(conn, clock);
   if (!seeded) return seeded.error();
   if (*seeded > 0) log::info(kFitnessTarget, "Seeded offline exercise catalogue (inserted={})", *seeded);

@@ -13,7 +13,7 @@
 #include "orlix/fitness/exercise.h"
 #include "records/create_exercise_input.h"
 #include "records/fitness_responses.h"
-#include "records/outcome.h"
+#include "workouts/workout_failure.h"
 #include "workouts/fitness_caller.h"
 
 namespace orlix::workouts {
@@ -22,7 +22,7 @@ namespace orlix::workouts {
 // the insert in one transaction so two overlapping creates of one new name give one row. "Exercise name must
 // contain 1 to 120 characters" (trimmed), "Unknown exercise category: {key}", "Database error: ...". The
 // equipment is trimmed, cut to 80 characters, none when blank.
-records::Outcome<fitness::exercise::Model> create_caller_exercise(db::Connection& conn, const FitnessCaller& caller,
+WorkoutResult<fitness::exercise::Model> create_caller_exercise(db::Connection& conn, const FitnessCaller& caller,
                                                          const records::CreateExerciseInput& input, const time::Clock& clock);
 
 struct ListedExercises {
@@ -35,7 +35,7 @@ struct ListedExercises {
 // transaction under the record lock), then lists every visible exercise. "Failed to begin exercise
 // reconciliation: ...", "Failed to reconcile exercise aliases: ...", "Failed to rebuild reconciled records:
 // ...", "Failed to commit exercise reconciliation: ...", "Database error: ...".
-records::Outcome<ListedExercises> list_caller_exercises(db::Connection& conn, const FitnessCaller& caller,
-                                               const time::Clock& clock);
+WorkoutResult<ListedExercises> list_caller_exercises(db::Connection& conn, const FitnessCaller& caller,
+                                                     const time::Clock& clock);
 
 }  // namespace orlix::workouts

@@ -1,13 +1,11 @@
-// Whom the fitness rows of a command belong to, and how fitness failures read in replies.
+// Whom the fitness rows of a command belong to.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "app/app_state.h"
-#include "orlix/core/error.h"
-#include "orlix/fitness/fitness_error.h"
-#include "records/outcome.h"
+#include "workouts/workout_failure.h"
 
 namespace orlix::workouts {
 
@@ -18,8 +16,5 @@ struct FitnessCaller {
 };
 
 FitnessCaller fitness_caller_of(const app::AppState& state);
-
-records::CommandError fitness_failure(const fitness::FitnessError& e);
-records::CommandError database_failure(const error::Error& e);
 
 }  // namespace orlix::workouts

@@ -106,19 +106,17 @@ std::optional<time::Date> parse_workout_date(const std::optional<std::string>& t
   return *date;
 }
 
-records::FailureText failure(std::string_view prefix, const FitnessError& e) {
-  return records::FailureText{fmt::format("{}{}", prefix, e.to_string())};
-}
+WorkoutFailure failure(std::string_view prefix, const FitnessError& e) { return step_failure(prefix, e); }
 
 }  // namespace
 
-records::TextOr<PersistedWorkout> persist_note_workout(db::Connection& conn, std::string_view owner_key,
-                                              const ai::WorkoutData& workout, std::int64_t user_id,
+WorkoutResult<PersistedWorkout> persist_note_workout(db::Connection& conn, std::string_view owner_key,
+                                                     const ai::WorkoutData& workout, std::int64_t user_id,
                                               std::int64_t note_id, const std::optional<std::string>& session_name,
-                                              bool keep_exercises_with_blocks, const time::Clock& clock) {
+                                                     bool keep_exercises_with_blocks, const time::Clock& clock) {
   std::vector<PendingWorkoutSet> pending = expand(workout, keep_exercises_with_blocks);
-  if (pending.empty()) return records::FailureText{"Workout contains no valid exercises"};
-  if (pending.size() > kMaxWorkoutSets) return records::FailureText{"Workout expands to too many sets"};
+  if (pending.empty()) return invalid_input("Workout contains no valid exercises");
+  if (pending.size() > kMaxWorkoutSets) return invalid_input("Workout expands to too many sets");
 
   std::unordered_map<std::string, std::int64_t> exercise_ids;  // lower-cased name -> id
   std::vector<fitness::ExerciseCategory> categories;
@@ -127,8 +125,7 @@ records::TextOr<PersistedWorkout> persist_note_workout(db::Connection& conn, std
     if (exercise_ids.contains(key)) continue;
     auto resolved = resolve_exercise(conn, set.exercise_name, {user_id, std::string(owner_key)}, clock.now());
     if (!resolved) {
-      return records::FailureText{fmt::format("Failed to resolve exercise '{}': {}", set.exercise_name,
-                                     resolved.error().to_string())};
+      return failure(fmt::format("Failed to resolve exercise '{}': ", set.exercise_name), resolved.error());
     }
     exercise_ids.emplace(std::move(key), resolved->id);
     categories.push_back(resolved->category);
@@ -167,13 +164,16 @@ records::TextOr<PersistedWorkout> persist_note_workout(db::Connection& conn, std
 
   for (auto& set : pending) {
     const auto id = exercise_ids.find(text::to_lowercase(set.exercise_name));
-    if (id == exercise_ids.end()) return records::FailureText{fmt::format("Exercise '{}' could not be resolved", set.exercise_name)};
+    if (id == exercise_ids.end()) {
+      return WorkoutFailure(WorkoutFailureKind::NotFound,
+                            fmt::format("Exercise '{}' could not be resolved", set.exercise_name));
+    }
     set.columns.session_id = created->id;
     set.columns.exercise_id = id->second;
     auto active = fitness::workout_repo::require_active_session(conn, created->id);
-    if (!active) return records::FailureText{fmt::format("Failed to save '{}': {}", set.exercise_name, active.error().to_string())};
+    if (!active) return failure(fmt::format("Failed to save '{}': ", set.exercise_name), active.error());
     auto added = fitness::workout_repo::add_set(conn, set.columns, clock);
-    if (!added) return records::FailureText{fmt::format("Failed to save '{}': {}", set.exercise_name, added.error().to_string())};
+    if (!added) return failure(fmt::format("Failed to save '{}': ", set.exercise_name), added.error());
   }
 
   auto finalized = [&]() -> fitness::FitnessResult<fitness::workout_session::Model> {

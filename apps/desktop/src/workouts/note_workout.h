@@ -5,8 +5,8 @@
 //   auto tx = db::Transaction::begin(conn);
 //   auto saved = persist_note_workout(conn, owner_key, workout, user_id, note_id, "Legs", true);
 //   if (saved) tx->commit();
-// The caller seeds the exercise catalogue first, holds both locks, and commits or rolls back; every failure is
-// the text the UI shows.
+// The caller seeds the exercise catalogue first, holds both locks, and commits or rolls back; every failure
+// carries its kind and the text the UI shows.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/text_or.h"
+#include "workouts/workout_failure.h"
 #include "orlix/ai/workout_data.h"
 #include "orlix/core/clock.h"
 #include "orlix/db/connection.h"
@@ -38,10 +38,10 @@ struct PersistedWorkout {
 // `session_name`, trimmed to 160 characters; sport from the name, else from the exercises' categories),
 // inserts the sets, closes the session and rebuilds the owner's personal records. The workout's own
 // `workout_date` ("YYYY-MM-DD") dates the session; without one, today's local date.
-records::TextOr<PersistedWorkout> persist_note_workout(db::Connection& conn, std::string_view owner_key,
-                                              const ai::WorkoutData& workout, std::int64_t user_id,
+WorkoutResult<PersistedWorkout> persist_note_workout(db::Connection& conn, std::string_view owner_key,
+                                                     const ai::WorkoutData& workout, std::int64_t user_id,
                                               std::int64_t note_id, const std::optional<std::string>& session_name,
-                                              bool keep_exercises_with_blocks,
-                                              const time::Clock& clock = time::system_clock());
+                                                     bool keep_exercises_with_blocks,
+                                                     const time::Clock& clock = time::system_clock());
 
 }  // namespace orlix::workouts

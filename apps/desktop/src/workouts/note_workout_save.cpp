@@ -18,7 +18,7 @@ namespace {
 
 // The note's metadata object with the workout written by the editor; metadata that is absent, not JSON or
 // not an object is replaced by an object holding only the three workout keys.
-records::Outcome<std::string> metadata_with_workout(const std::optional<std::string>& stored, const ai::WorkoutData& workout) {
+WorkoutResult<std::string> metadata_with_workout(const std::optional<std::string>& stored, const ai::WorkoutData& workout) {
   json::Value object = json::Value::object();
   if (stored) {
     auto parsed = json::parse_value(*stored);
@@ -26,7 +26,7 @@ records::Outcome<std::string> metadata_with_workout(const std::optional<std::str
   }
   // Written with the record's own writer (32-bit floats as such, absent values as null), then held as a value.
   auto encoded = json::parse_value(json::to_text(workout));
-  if (!encoded) return records::CommandError("Failed to encode workout: " + encoded.error().to_string());
+  if (!encoded) return step_failure("Failed to encode workout: ", encoded.error());
   object["workout"] = std::move(*encoded);
   object["workoutReview"] = false;
   object["workoutSource"] = "manual";
@@ -34,43 +34,43 @@ records::Outcome<std::string> metadata_with_workout(const std::optional<std::str
 }
 
 // In the transaction open on `conn`: the note's metadata, then its workout session.
-records::Outcome<PersistedWorkout> write_note_workout(db::Connection& conn, const FitnessCaller& caller,
-                                             const SaveNoteWorkoutInput& input, const ai::WorkoutData& workout) {
+WorkoutResult<PersistedWorkout> write_note_workout(db::Connection& conn, const FitnessCaller& caller,
+                                                   const SaveNoteWorkoutInput& input, const ai::WorkoutData& workout) {
   const db::NoteRepository notes;
   auto note = notes.get_by_id_in_txn(conn, caller.owner_key, input.note_id);
-  if (!note) return note.error();
-  if (!*note || (*note)->deleted_at) return records::CommandError("Note not found");
+  if (!note) return failure_of(note.error(), WorkoutFailureKind::NotFound, WorkoutFailureKind::Store);
+  if (!*note || (*note)->deleted_at) return WorkoutFailure(WorkoutFailureKind::NotFound, "Note not found");
 
   auto metadata = metadata_with_workout((*note)->metadata, workout);
   if (!metadata) return metadata.error();
   if (auto updated = notes.update_metadata(conn, caller.owner_key, input.note_id, *metadata); !updated) {
-    return records::CommandError("Workout note could not be updated: " + updated.error().to_string());
+    return step_failure("Workout note could not be updated: ", updated.error());
   }
   const std::optional<std::string> session_name = input.session_name ? input.session_name : (*note)->title;
   auto persisted = persist_note_workout(conn, caller.owner_key, workout, caller.user_id, input.note_id, session_name,
                                         true);
-  if (!persisted) return records::CommandError(persisted.error());
+  if (!persisted) return persisted.error();
   return std::move(*persisted);
 }
 
 }  // namespace
 
-records::Outcome<PersistedWorkout> save_workout_to_note(db::Connection& conn, const FitnessCaller& caller,
-                                               const SaveNoteWorkoutInput& input) {
+WorkoutResult<PersistedWorkout> save_workout_to_note(db::Connection& conn, const FitnessCaller& caller,
+                                                     const SaveNoteWorkoutInput& input) {
   auto workout = workout_data_from_editor(input);
-  if (!workout) return records::CommandError(workout.error());
+  if (!workout) return workout.error();
   if (auto seeded = fitness::exercise_repo::ensure_catalog_seeded(conn, fitness::catalog_exercises()); !seeded) {
-    return records::CommandError("Failed to prepare exercise catalogue: " + seeded.error().to_string());
+    return step_failure("Failed to prepare exercise catalogue: ", seeded.error());
   }
 
   std::lock_guard note_content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
   std::lock_guard records(fitness::pr_repo::PR_MUTATION_LOCK);
   auto tx = db::Transaction::begin(conn);
-  if (!tx) return records::CommandError("Failed to begin workout update: " + tx.error().to_string());
+  if (!tx) return step_failure("Failed to begin workout update: ", tx.error());
   auto saved = write_note_workout(conn, caller, input, *workout);
   if (!saved) return saved.error();
   if (auto committed = tx->commit(); !committed) {
-    return records::CommandError("Failed to commit workout update: " + committed.error().to_string());
+    return step_failure("Failed to commit workout update: ", committed.error());
   }
   return saved;
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "orlix/db/connection.h"
-#include "records/outcome.h"
+#include "workouts/workout_failure.h"
 #include "workouts/fitness_caller.h"
 #include "workouts/note_workout.h"
 #include "workouts/workout_editor.h"
@@ -13,7 +13,7 @@ namespace orlix::workouts {
 
 // Fails with the editor's validation text, "Note not found" for a missing or deleted note of the caller, or
 // the failing step's text; nothing is stored then. Seeds the exercise catalogue first. Blocks on the database.
-records::Outcome<PersistedWorkout> save_workout_to_note(db::Connection& conn, const FitnessCaller& caller,
-                                               const SaveNoteWorkoutInput& input);
+WorkoutResult<PersistedWorkout> save_workout_to_note(db::Connection& conn, const FitnessCaller& caller,
+                                                     const SaveNoteWorkoutInput& input);
 
 }  // namespace orlix::workouts

@@ -58,24 +58,24 @@ std::vector<fitness::personal_record::Model> current_best_records(std::vector<fi
 
 }  // namespace
 
-records::Outcome<std::vector<fitness::personal_record::Model>> current_personal_records(db::Connection& conn,
-                                                                               const FitnessCaller& caller) {
+WorkoutResult<std::vector<fitness::personal_record::Model>> current_personal_records(db::Connection& conn,
+                                                                                     const FitnessCaller& caller) {
   auto rows = select_records(conn, caller, "", {}, "");
   if (!rows) return fitness_failure(rows.error());
   return current_best_records(std::move(*rows));
 }
 
-records::Outcome<std::vector<fitness::personal_record::Model>> exercise_personal_records(db::Connection& conn,
-                                                                                const FitnessCaller& caller,
-                                                                                std::int64_t exercise_id) {
+WorkoutResult<std::vector<fitness::personal_record::Model>> exercise_personal_records(db::Connection& conn,
+                                                                                      const FitnessCaller& caller,
+                                                                                      std::int64_t exercise_id) {
   auto rows = select_records(conn, caller, " AND exercise_id = ?", {db::SqlValue(exercise_id)},
                              " ORDER BY achieved_at DESC");
   if (!rows) return fitness_failure(rows.error());
   return std::move(*rows);
 }
 
-records::Outcome<std::uint32_t> rebuild_personal_records(db::Connection& conn, const FitnessCaller& caller,
-                                                const time::Clock& clock) {
+WorkoutResult<std::uint32_t> rebuild_personal_records(db::Connection& conn, const FitnessCaller& caller,
+                                                      const time::Clock& clock) {
   std::lock_guard records(fitness::pr_repo::PR_MUTATION_LOCK);
   auto tx = db::Transaction::begin(conn);
   if (!tx) return database_failure(tx.error());

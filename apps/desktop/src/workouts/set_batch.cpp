@@ -13,8 +13,8 @@ namespace {
 
 // The distinct exercises of a batch may all be used by the caller: shared rows, or custom rows of the caller's
 // own user and owner key. "Exercise not found" otherwise.
-records::Outcome<bool> batch_exercises_usable(db::Connection& conn, const std::vector<records::AddSetInput>& inputs,
-                                     const FitnessCaller& caller) {
+WorkoutResult<bool> batch_exercises_usable(db::Connection& conn, const std::vector<records::AddSetInput>& inputs,
+                                           const FitnessCaller& caller) {
   std::unordered_set<std::int64_t> distinct;
   for (const auto& input : inputs) distinct.insert(input.exercise_id);
   std::vector<db::SqlValue> params;
@@ -26,7 +26,9 @@ records::Outcome<bool> batch_exercises_usable(db::Connection& conn, const std::v
   auto row = db::query_first_row(conn, sql, params);
   if (!row) return database_failure(row.error());
   const std::int64_t found = *row ? (**row).values().at(0).as_integer() : 0;
-  if (found != static_cast<std::int64_t>(distinct.size())) return records::CommandError("Exercise not found");
+  if (found != static_cast<std::int64_t>(distinct.size())) {
+    return WorkoutFailure(WorkoutFailureKind::NotFound, "Exercise not found");
+  }
   return true;
 }
 
@@ -51,32 +53,32 @@ fitness::NewWorkoutSet new_set_of(const records::AddSetInput& input) {
 
 }  // namespace
 
-records::Outcome<std::int64_t> checked_batch_session(const std::vector<records::AddSetInput>& inputs) {
+WorkoutResult<std::int64_t> checked_batch_session(const std::vector<records::AddSetInput>& inputs) {
   if (inputs.empty() || inputs.size() > kMaxBatchSets) {
-    return records::CommandError(fmt::format("A workout batch must contain between 1 and {} sets", kMaxBatchSets));
+    return invalid_input(fmt::format("A workout batch must contain between 1 and {} sets", kMaxBatchSets));
   }
   for (const auto& input : inputs) {
-    if (auto problem = input.validate()) return records::CommandError(*problem);
+    if (auto problem = input.validate()) return invalid_input(*problem);
   }
   const std::int64_t session_id = inputs.front().session_id;
   if (std::any_of(inputs.begin(), inputs.end(), [&](const auto& input) { return input.session_id != session_id; })) {
-    return records::CommandError("All workout sets must belong to the same session");
+    return invalid_input("All workout sets must belong to the same session");
   }
   return session_id;
 }
 
-records::Outcome<fitness::InsertedWorkoutSets> add_set_batch(db::Connection& conn, const FitnessCaller& caller,
+WorkoutResult<fitness::InsertedWorkoutSets> add_set_batch(db::Connection& conn, const FitnessCaller& caller,
                                                     std::int64_t session_id, const std::vector<records::AddSetInput>& inputs,
-                                                    const time::Clock& clock) {
+                                                          const time::Clock& clock) {
   if (auto session = fitness::session_or_error(conn, caller.owner_key, caller.user_id, session_id); !session) {
-    return records::CommandError(session.error());
+    return session.error();
   }
   if (auto usable = batch_exercises_usable(conn, inputs, caller); !usable) return usable.error();
   std::vector<fitness::NewWorkoutSet> sets;
   sets.reserve(inputs.size());
   for (const auto& input : inputs) sets.push_back(new_set_of(input));
   auto stored = fitness::insert_workout_sets(conn, std::move(sets), caller.owner_key, caller.user_id, session_id, clock);
-  if (!stored) return records::CommandError(stored.error());
+  if (!stored) return stored.error();
   return std::move(*stored);
 }
 

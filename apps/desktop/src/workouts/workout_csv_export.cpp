@@ -81,17 +81,17 @@ void append_set_columns(CsvLine& line, const fitness::workout_set::Model& s) {
 
 }  // namespace
 
-records::Outcome<records::CsvExportResponse> workouts_csv_export(const app::AppState& state) {
+WorkoutResult<records::CsvExportResponse> workouts_csv_export(const app::AppState& state) {
   const std::string owner_key = state.capture().current_capture_owner_context().owner_key;
   auto conn = state.db()->acquire();
-  if (!conn) return records::CommandError(fitness::FitnessError::database(conn.error()).to_string());
+  if (!conn) return database_failure(conn.error());
   auto sessions = fitness::workout_repo::list_sessions(**conn, state.user().id, owner_key, kMaxExportedRows);
-  if (!sessions) return records::CommandError(sessions.error().to_string());
+  if (!sessions) return fitness_failure(sessions.error());
 
   records::CsvExportResponse reply{.csv = std::string(kWorkoutHeader)};
   for (const auto& session : *sessions) {
     auto sets = fitness::workout_repo::list_sets(**conn, session.id);
-    if (!sets) return records::CommandError(sets.error().to_string());
+    if (!sets) return fitness_failure(sets.error());
     if (sets->empty()) {
       CsvLine line(reply.csv);
       append_session_columns(line, session);
@@ -111,12 +111,12 @@ records::Outcome<records::CsvExportResponse> workouts_csv_export(const app::AppS
   return reply;
 }
 
-records::Outcome<records::CsvExportResponse> personal_records_csv_export(const app::AppState& state) {
+WorkoutResult<records::CsvExportResponse> personal_records_csv_export(const app::AppState& state) {
   const std::string owner_key = state.capture().current_capture_owner_context().owner_key;
   auto conn = state.db()->acquire();
-  if (!conn) return records::CommandError(fitness::FitnessError::database(conn.error()).to_string());
+  if (!conn) return database_failure(conn.error());
   auto records = fitness::pr_repo::list_recent(**conn, state.user().id, owner_key, kMaxExportedRows);
-  if (!records) return records::CommandError(records.error().to_string());
+  if (!records) return fitness_failure(records.error());
 
   records::CsvExportResponse reply{.csv = std::string(kRecordHeader)};
   for (const auto& record : *records) {

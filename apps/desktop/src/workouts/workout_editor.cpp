@@ -89,26 +89,26 @@ std::optional<std::string> validate_editor_exercise(const WorkoutEditorExerciseI
   return std::nullopt;
 }
 
-records::TextOr<ai::WorkoutData> workout_data_from_editor(const SaveNoteWorkoutInput& input) {
+WorkoutResult<ai::WorkoutData> workout_data_from_editor(const SaveNoteWorkoutInput& input) {
   const auto date = parse_editor_date(text::trim_white_space(input.workout_date));
-  if (!date) return records::FailureText{"Workout date must use YYYY-MM-DD"};
+  if (!date) return invalid_input("Workout date must use YYYY-MM-DD");
   if (input.duration_minutes && *input.duration_minutes > kMaxWorkoutMinutes) {
-    return records::FailureText{"Workout duration cannot exceed 7 days"};
+    return invalid_input("Workout duration cannot exceed 7 days");
   }
   std::size_t count = input.exercises.size();
   for (const auto& block : input.blocks) count += block.items.size();
-  if (count == 0) return records::FailureText{"Add at least one exercise"};
+  if (count == 0) return invalid_input("Add at least one exercise");
   if (count > kMaxEditorExercises) {
-    return records::FailureText{fmt::format("A workout can contain at most {} exercises", kMaxEditorExercises)};
+    return invalid_input(fmt::format("A workout can contain at most {} exercises", kMaxEditorExercises));
   }
   for (const auto& row : input.exercises) {
-    if (auto problem = validate_editor_exercise(row)) return records::FailureText{std::move(*problem)};
+    if (auto problem = validate_editor_exercise(row)) return invalid_input(std::move(*problem));
   }
   for (const auto& block : input.blocks) {
-    if (block.rounds < 1 || block.rounds > kMaxRounds) return records::FailureText{"Circuit rounds must be between 1 and 20"};
-    if (block.items.empty()) return records::FailureText{"Every circuit needs at least one movement"};
+    if (block.rounds < 1 || block.rounds > kMaxRounds) return invalid_input("Circuit rounds must be between 1 and 20");
+    if (block.items.empty()) return invalid_input("Every circuit needs at least one movement");
     for (const auto& item : block.items) {
-      if (auto problem = validate_editor_exercise(item)) return records::FailureText{std::move(*problem)};
+      if (auto problem = validate_editor_exercise(item)) return invalid_input(std::move(*problem));
     }
   }
 
@@ -123,7 +123,7 @@ records::TextOr<ai::WorkoutData> workout_data_from_editor(const SaveNoteWorkoutI
     const std::string_view key = text::trim_white_space(*input.perceived_effort);
     if (!key.empty()) {
       auto effort = effort_of(key);
-      if (!effort) return records::FailureText{"Invalid perceived effort"};
+      if (!effort) return invalid_input("Invalid perceived effort");
       workout.perceived_effort = *effort;
     }
   }

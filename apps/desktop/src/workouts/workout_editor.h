@@ -1,8 +1,8 @@
 // The workout editor's form as save_note_workout receives it, its checks against fixed limits and its
 // conversion into the workout record that AI extraction also produces. No database work.
-//   auto workout = workout_data_from_editor(input);   // TextOr<ai::WorkoutData>
-//   if (!workout) return CommandError(workout.error());   // e.g. "Reps must be between 1 and 10000"
-// Every failure is the user-facing text of the first failing check, without a prefix.
+//   auto workout = workout_data_from_editor(input);   // WorkoutResult<ai::WorkoutData>
+//   if (!workout) return workout.error();   // Invalid, e.g. "Reps must be between 1 and 10000"
+// Every failure is Invalid, with the user-facing text of the first failing check, without a prefix.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "records/text_or.h"
+#include "workouts/workout_failure.h"
 #include "workouts/workout_editor_input.h"
 #include "orlix/ai/workout_data.h"
 #include "orlix/json/record.h"
@@ -38,7 +38,7 @@ std::optional<std::string> validate_editor_exercise(const WorkoutEditorExerciseI
 // Checks the form (date, duration, exercise count before any row, rows, circuits, then the effort) and
 // converts it: names and notes trimmed, notes cut to 500 characters and labels to 80, `sets` 1 when absent,
 // the date written back as "YYYY-MM-DD".
-records::TextOr<ai::WorkoutData> workout_data_from_editor(const SaveNoteWorkoutInput& input);
+WorkoutResult<ai::WorkoutData> workout_data_from_editor(const SaveNoteWorkoutInput& input);
 
 }  // namespace orlix::workouts
 

@@ -19,11 +19,13 @@
 namespace orlix::fitness {
 namespace {
 
-using records::FailureText;
-using records::TextOr;
+using workouts::database_failure;
+using workouts::invalid_input;
+using workouts::step_failure;
+using workouts::WorkoutFailure;
+using workouts::WorkoutFailureKind;
 
-records::FailureText failure(const FitnessError& e) { return records::FailureText{e.to_string()}; }
-records::FailureText database_failure(const error::Error& e) { return failure(FitnessError::database(e)); }
+WorkoutFailure failure(const FitnessError& e) { return workouts::fitness_failure(e); }
 
 // The categories of the exercises that the session's sets use, one per exercise.
 FitnessResult<std::vector<ExerciseCategory>> session_exercise_categories(db::Connection& conn,
@@ -45,23 +47,23 @@ FitnessResult<std::vector<ExerciseCategory>> session_exercise_categories(db::Con
 
 }  // namespace
 
-records::TextOr<workout_session::Model> session_or_error(db::Connection& conn, std::string_view owner_key,
-                                                std::int64_t user_id, std::int64_t session_id) {
+workouts::WorkoutResult<workout_session::Model> session_or_error(db::Connection& conn, std::string_view owner_key,
+                                                                 std::int64_t user_id, std::int64_t session_id) {
   auto session = workout_repo::get_session(conn, session_id);
   if (!session) return failure(session.error());
   if (!*session || (*session)->user_id != user_id || (*session)->owner_key != owner_key) {
-    return records::FailureText{std::string(kWorkoutSessionNotFound)};
+    return WorkoutFailure(WorkoutFailureKind::NotFound, std::string(kWorkoutSessionNotFound));
   }
   return std::move(**session);
 }
 
 // Statements on `conn` run inside whatever transaction is open on it, so the check is the same.
-records::TextOr<workout_session::Model> session_in_txn_or_error(db::Connection& conn, std::string_view owner_key,
-                                                       std::int64_t user_id, std::int64_t session_id) {
+workouts::WorkoutResult<workout_session::Model> session_in_txn_or_error(db::Connection& conn, std::string_view owner_key,
+                                                                        std::int64_t user_id, std::int64_t session_id) {
   return session_or_error(conn, owner_key, user_id, session_id);
 }
 
-records::TextOr<workout_session::Model> refresh_session_sport_in_txn(db::Connection& conn, std::string_view owner_key,
+workouts::WorkoutResult<workout_session::Model> refresh_session_sport_in_txn(db::Connection& conn, std::string_view owner_key,
                                                             std::int64_t user_id, std::int64_t session_id) {
   auto session = session_in_txn_or_error(conn, owner_key, user_id, session_id);
   if (!session) return session;
@@ -86,18 +88,18 @@ records::TextOr<workout_session::Model> refresh_session_sport_in_txn(db::Connect
   return std::move(*written);
 }
 
-records::TextOr<InsertedWorkoutSets> insert_workout_sets(db::Connection& conn, std::vector<NewWorkoutSet> sets,
-                                                std::string_view owner_key, std::int64_t user_id,
-                                                std::int64_t session_id, const time::Clock& clock) {
-  if (sets.empty()) return records::FailureText{"At least one workout set is required"};
+workouts::WorkoutResult<InsertedWorkoutSets> insert_workout_sets(db::Connection& conn, std::vector<NewWorkoutSet> sets,
+                                                                 std::string_view owner_key, std::int64_t user_id,
+                                                                 std::int64_t session_id, const time::Clock& clock) {
+  if (sets.empty()) return invalid_input("At least one workout set is required");
 
   std::lock_guard note_content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
   std::lock_guard records(pr_repo::PR_MUTATION_LOCK);
   auto tx = db::Transaction::begin(conn);
-  if (!tx) return records::FailureText{"Failed to begin set update: " + tx.error().to_string()};
+  if (!tx) return step_failure("Failed to begin set update: ", tx.error());
 
   if (auto session = session_in_txn_or_error(conn, owner_key, user_id, session_id); !session) {
-    return records::FailureText{session.error()};
+    return session.error();
   }
   if (auto active = workout_repo::require_active_session(conn, session_id); !active) return failure(active.error());
 
@@ -117,7 +119,7 @@ records::TextOr<InsertedWorkoutSets> insert_workout_sets(db::Connection& conn, s
   }
 
   auto session = refresh_session_sport_in_txn(conn, owner_key, user_id, session_id);
-  if (!session) return records::FailureText{session.error()};
+  if (!session) return session.error();
 
   auto reloaded = workout_repo::list_sets_by_ids(conn, ids);
   if (!reloaded) return failure(reloaded.error());
@@ -127,10 +129,10 @@ records::TextOr<InsertedWorkoutSets> insert_workout_sets(db::Connection& conn, s
     by_id.emplace(id, std::move(row));
   }
   auto in_order = records::take_inserted_workout_sets(ids, std::move(by_id));
-  if (!in_order) return records::FailureText{in_order.error()};
+  if (!in_order) return WorkoutFailure(WorkoutFailureKind::NotFound, in_order.error());
 
   if (auto committed = tx->commit(); !committed) {
-    return records::FailureText{"Failed to commit set update: " + committed.error().to_string()};
+    return step_failure("Failed to commit set update: ", committed.error());
   }
   return InsertedWorkoutSets{std::move(*session), std::move(*in_order)};
 }

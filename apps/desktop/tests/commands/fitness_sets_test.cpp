@@ -7,6 +7,11 @@
 #include <string>
 
 #include "support/fitness_app_test.h"
+#include "support/room_refusal.h"
+#include "workouts/block_rounds_override.h"
+#include "workouts/set_batch.h"
+#include "workouts/workout_sessions.h"
+#include "workouts/workout_set_edits.h"
 
 namespace orlix::commands {
 namespace {
@@ -55,6 +60,35 @@ TEST_F(AddSetsTest, RefusesBeforeStoringAnything) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(app.call("add_sets", c.args), c.expect);
   }
+  EXPECT_EQ(text("SELECT COUNT(*) FROM workout_sets"), "0");
+}
+
+TEST_F(AddSetsTest, EachRefusalIsAKindTheCallerCanActOn) {
+  using Kind = workouts::WorkoutFailureKind;
+  const app::AppState& state = *app.handle.state;
+  const workouts::FitnessCaller caller = workouts::fitness_caller_of(state);
+  const auto batch = [&](std::int64_t session_id, std::int64_t exercise_id) {
+    const std::vector<records::AddSetInput> inputs{{.session_id = session_id, .exercise_id = exercise_id}};
+    return workouts::add_set_batch(conn(), caller, session_id, inputs, state.clock());
+  };
+  using orlix::testing::refusal_of;
+  const orlix::testing::RefusalCase<Kind> cases[] = {
+      {"session of another owner", refusal_of(batch(4, 1001)), {Kind::NotFound, "Workout session not found"}},
+      {"unknown exercise", refusal_of(batch(1, 999999)), {Kind::NotFound, "Exercise not found"}},
+      {"unknown set", refusal_of(workouts::update_workout_set(conn(), caller, {.set_id = 999}, state.clock())),
+       {Kind::NotFound, "Workout set not found"}},
+      {"empty batch", refusal_of(workouts::checked_batch_session({})),
+       {Kind::Invalid, "A workout batch must contain between 1 and 120 sets"}},
+      {"block out of range",
+       refusal_of(workouts::override_block_rounds_of(*state.db(), caller, 1, 0, 2, state.clock())),
+       {Kind::Invalid, "Block index must be between 1 and 1000"}},
+      {"ended session", refusal_of(batch(2, 1001)), {Kind::SessionState, "Session already ended"}},
+      {"second open session", refusal_of(workouts::start_workout_session(conn(), caller, {}, state.clock())),
+       {Kind::SessionState, "Already have active session: 1"}},
+      {"sport of an open session", refusal_of(workouts::correct_workout_sport(conn(), caller, 1, "running")),
+       {Kind::SessionState, "Finish the workout before correcting its sport"}},
+  };
+  orlix::testing::expect_refusals(cases);
   EXPECT_EQ(text("SELECT COUNT(*) FROM workout_sets"), "0");
 }
 

@@ -60,7 +60,7 @@ class NoteWorkoutTest : public ::testing::Test {
     auto tx = db::Transaction::begin(conn());
     if (!tx) return tx.error().to_string();
     auto saved = workouts::persist_note_workout(conn(), kOwner, *workout, 1, note_id, name, keep_exercises);
-    if (!saved) return saved.error();
+    if (!saved) return saved.error().text();
     last_ = *saved;
     return tx->commit() ? "ok" : "commit failed";
   }

@@ -11,6 +11,11 @@
 #include "app/testing/log_capture.h"
 #include "notifications/notification_scheduler.h"
 #include "support/app_database_test.h"
+#include "support/room_refusal.h"
+#include "tasks/action_apply.h"
+#include "tasks/action_planner.h"
+#include "tasks/message_draft.h"
+#include "tasks/task_edits.h"
 
 namespace orlix::commands {
 namespace {
@@ -87,6 +92,38 @@ TEST_F(TaskCommandsTest, RefusalsComeBeforeAnyWrite) {
   }
   EXPECT_EQ(text("SELECT COUNT(*) FROM tasks"), "0");
   EXPECT_EQ(text("SELECT COUNT(*) FROM notifications"), "0");
+}
+
+TEST_F(TaskCommandsTest, EachRefusalIsAKindTheCallerCanActOn) {
+  using Kind = tasks::TaskFailureKind;
+  const app::AppState& state = *app.handle.state;
+  const tasks::TaskScope scope = tasks::task_scope_of(state);
+  const auto done = create(R"({"title":"Done"})");
+  ASSERT_TRUE(tasks::complete_task(conn(), state.clock(), scope, done));
+  const auto open = create(R"({"title":"Open"})");
+  using orlix::testing::refusal_of;
+  const orlix::testing::RefusalCase<Kind> cases[] = {
+      {"unknown project",
+       refusal_of(tasks::create_task(conn(), state.clock(), scope, {.title = "X", .project_id = 99})),
+       {Kind::NotFound, "Project not found"}},
+      {"unknown task", refusal_of(tasks::complete_task(conn(), state.clock(), scope, 999)),
+       {Kind::NotFound, "Task not found: 999"}},
+      {"blank title", refusal_of(tasks::create_task(conn(), state.clock(), scope, {.title = " "})),
+       {Kind::Refused, "Validation error: Title cannot be empty"}},
+      {"completed twice", refusal_of(tasks::complete_task(conn(), state.clock(), scope, done)),
+       {Kind::Refused, "Task already completed"}},
+      {"reopened while pending", refusal_of(tasks::reopen_task(conn(), state.clock(), scope, open)),
+       {Kind::Refused, "Invalid status transition: Pending -> Pending"}},
+      {"draft without contact", refusal_of(tasks::generate_message_draft(state, open)),
+       {Kind::Refused, "Task has no contact attached"}},
+      {"empty request", refusal_of(tasks::plan_task_actions(state, "  ", {})),
+       {Kind::Refused, "Describe the change you want to make."}},
+      {"request while signed out", refusal_of(tasks::plan_task_actions(state, "mark Open as done", {})),
+       {Kind::SignInRequired, "Connecte-toi pour utiliser cette action."}},
+      {"unreadable selection", refusal_of(tasks::apply_task_actions(app.handle, "plan", {"x"})),
+       {Kind::Refused, "The action selection is invalid."}},
+  };
+  orlix::testing::expect_refusals(cases);
 }
 
 TEST_F(TaskCommandsTest, CreateRepliesWithTheStoredTaskAndItsDefaults) {

@@ -123,7 +123,7 @@ TEST(FitnessLockOrder, SetsAddedDuringAWorkoutApplyWaitAndBothLand) {
     fitness::pr_repo::PR_MUTATION_LOCK.unlock();
     std::this_thread::yield();
   }
-  std::optional<records::TextOr<fitness::InsertedWorkoutSets>> added;
+  std::optional<workouts::WorkoutResult<fitness::InsertedWorkoutSets>> added;
   std::thread edit_thread([&] {
     fitness::NewWorkoutSet set;
     set.session_id = 9;

@@ -41,7 +41,7 @@ std::string check(std::string_view proposal, std::string_view request) {
   auto proposed = json::from_text<CloudProposedAction>(proposal);
   if (!proposed) return "unreadable: " + proposed.error().to_string();
   auto accepted = validate_action(std::move(*proposed), candidates(), ActionRequestCapability::from_request(request));
-  return accepted ? "ok" : accepted.error();
+  return accepted ? "ok" : accepted.error().text();
 }
 
 TEST(ValidateAction, OneRowPerRejection) {
@@ -151,7 +151,7 @@ TEST(ValidateAction, AnAcceptedActionCarriesTheTargetsState) {
   auto accepted = validate_action(
       std::move(*proposed), candidates(),
       ActionRequestCapability::from_request("rename the task Budget 2025 and set the priority to high"));
-  ASSERT_TRUE(accepted) << accepted.error();
+  ASSERT_TRUE(accepted) << accepted.error().text();
   EXPECT_EQ(accepted->action_id.size(), 36u);
   EXPECT_EQ(accepted->title, "Budget 2025");
   EXPECT_EQ(accepted->priority, "HIGH") << "as the planner wrote it";
@@ -162,7 +162,7 @@ TEST(ValidateAction, AnAcceptedActionCarriesTheTargetsState) {
   auto set = json::from_text<CloudProposedAction>(R"({"kind":"update_workout_set","set_id":10,"reps":10,"reason":"r"})");
   ASSERT_TRUE(set);
   auto changed = validate_action(std::move(*set), candidates(), ActionRequestCapability::from_request("set reps to 10"));
-  ASSERT_TRUE(changed) << changed.error();
+  ASSERT_TRUE(changed) << changed.error().text();
   EXPECT_EQ(changed->target_label, "Squat · 01/03");
   EXPECT_FALSE(changed->task_precondition.has_value());
   EXPECT_FALSE(changed->task_id.has_value());

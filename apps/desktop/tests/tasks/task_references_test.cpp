@@ -39,7 +39,7 @@ class TaskReminderTest : public ::testing::Test {
 
   std::string sync(const task::Model& task) {
     auto synced = sync_task_reminder(*conn_, kOwner, task, 1, clock_);
-    return synced ? "ok" : synced.error().message();
+    return synced ? "ok" : synced.error().text();
   }
 
   // Every notification row as "title|body|data|scheduled_at|priority|owner|sent", by id.
@@ -169,11 +169,11 @@ TEST_F(TaskReminderTest, ReferencesMustBelongToTheOwner) {
        " (6, 2, 'local:default', 'Bob')");
   const auto project = [&](std::optional<std::int64_t> id) {
     auto checked = ensure_project_exists(*conn_, kOwner, 1, id);
-    return checked ? std::string("ok") : checked.error().message();
+    return checked ? std::string("ok") : checked.error().text();
   };
   const auto contact = [&](std::optional<std::int64_t> id) {
     auto checked = ensure_contact_exists(*conn_, kOwner, 1, id);
-    return checked ? std::string("ok") : checked.error().message();
+    return checked ? std::string("ok") : checked.error().text();
   };
   EXPECT_EQ(project(std::nullopt), "ok");
   EXPECT_EQ(project(mine->id), "ok");

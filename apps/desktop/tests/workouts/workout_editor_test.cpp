@@ -34,7 +34,7 @@ std::string convert(const std::string& input_json) {
   auto input = json::from_text<workouts::SaveNoteWorkoutInput>(input_json);
   if (!input) return "unreadable: " + input.error().to_string();
   auto workout = workouts::workout_data_from_editor(*input);
-  return workout ? "ok:" + json::to_text(*workout) : "err:" + workout.error();
+  return workout ? "ok:" + json::to_text(*workout) : "err:" + workout.error().text();
 }
 
 struct EditorCase {

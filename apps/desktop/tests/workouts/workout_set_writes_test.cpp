@@ -28,7 +28,7 @@ class WorkoutSetWritesTest : public orlix::testing::FitnessAppTest {
 
   std::string insert(std::vector<NewWorkoutSet> sets, std::int64_t session_id = 1) {
     auto stored = insert_workout_sets(conn(), std::move(sets), kOwner, 1, session_id, app.clock);
-    if (!stored) return stored.error();
+    if (!stored) return stored.error().text();
     last_ = std::move(*stored);
     return "ok";
   }
@@ -78,7 +78,7 @@ TEST_F(WorkoutSetWritesTest, RefusesEndedAndForeignSessionsAndEmptyLists) {
     EXPECT_EQ(insert({new_set(c.session_id, 1001)}, c.session_id), "Workout session not found");
     auto checked = session_or_error(conn(), kOwner, 1, c.session_id);
     ASSERT_FALSE(checked.has_value());
-    EXPECT_EQ(checked.error(), "Workout session not found");
+    EXPECT_EQ(checked.error().text(), "Workout session not found");
   }
   EXPECT_EQ(text("SELECT COUNT(*) FROM workout_sets"), "0");
 
@@ -88,7 +88,7 @@ TEST_F(WorkoutSetWritesTest, RefusesEndedAndForeignSessionsAndEmptyLists) {
   ASSERT_TRUE(tx.has_value());
   EXPECT_EQ(insert({}), "At least one workout set is required");
   auto session = session_in_txn_or_error(conn(), kOwner, 1, 1);
-  ASSERT_TRUE(session.has_value()) << session.error();
+  ASSERT_TRUE(session.has_value()) << session.error().text();
   EXPECT_EQ(session->id, 1);
 }
 
@@ -137,7 +137,7 @@ TEST_F(WorkoutSetWritesTest, RefreshDerivesTheSportOfOpenSessions) {
     auto tx = db::Transaction::begin(conn());
     ASSERT_TRUE(tx.has_value());
     auto refreshed = refresh_session_sport_in_txn(conn(), kOwner, 1, session_id);
-    ASSERT_TRUE(refreshed.has_value()) << refreshed.error();
+    ASSERT_TRUE(refreshed.has_value()) << refreshed.error().text();
     EXPECT_EQ(db::enum_text(refreshed->sport_type), c.sport);
     ASSERT_TRUE(tx->commit().has_value());
     EXPECT_EQ(text(fmt::format("SELECT sport_type FROM workout_sessions WHERE id = {}", session_id)), c.sport);
@@ -146,7 +146,7 @@ TEST_F(WorkoutSetWritesTest, RefreshDerivesTheSportOfOpenSessions) {
   ASSERT_TRUE(tx.has_value());
   auto foreign = refresh_session_sport_in_txn(conn(), kOwner, 1, 4);
   ASSERT_FALSE(foreign.has_value());
-  EXPECT_EQ(foreign.error(), "Workout session not found");
+  EXPECT_EQ(foreign.error().text(), "Workout session not found");
 }
 
 }  // namespace
