@@ -86,6 +86,7 @@ const std::vector<std::string> kSchemaHistory = {
     "m20261227_000071_index_unfinished_enrichments",
     "m20261227_000072_index_transcription_journal_triggers",
     "m20261228_000073_keep_unresolved_sync_references",
+    "m20261228_000074_index_note_tasks",
 };
 
 std::vector<std::string> names_of(const std::vector<Migration>& list) {

@@ -50,9 +50,9 @@ const std::set<std::string> kIndexes = {
     "idx_dictations_owner_created", "idx_dictations_owner_hash_created",
     // tasks, labels, agents, lists
     "idx_tasks_user_status", "idx_tasks_due_date", "idx_tasks_project", "idx_tasks_contact",
-    "idx_tasks_review_status", "idx_tasks_owner_key", "idx_tasks_owner_user_active_due", "idx_task_labels_user",
-    "idx_agent_tasks_status", "idx_agent_tasks_agent", "idx_agent_tasks_queue", "idx_list_items_list",
-    "idx_list_items_sort",
+    "idx_tasks_review_status", "idx_tasks_owner_key", "idx_tasks_owner_user_active_due", "idx_tasks_note_user_deleted",
+    "idx_task_labels_user", "idx_agent_tasks_status", "idx_agent_tasks_agent", "idx_agent_tasks_queue",
+    "idx_list_items_list", "idx_list_items_sort",
     // projects, contacts, facts
     "idx_projects_user_status", "idx_projects_owner_key", "idx_projects_owner_name",
     "idx_projects_legacy_user_name", "idx_contacts_user", "idx_contacts_name", "idx_contacts_owner_name",

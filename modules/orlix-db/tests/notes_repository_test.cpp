@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <set>
 
 #include "orlix/db/repository/note_recordings.h"
 #include "orlix/db/transaction.h"
@@ -73,7 +74,39 @@ TEST_F(NotesRepositoryTest, ReadsSeeOnlyTheOwnersLiveNotes) {
     auto with_data = notes_.get_with_data(conn_, c.owner, c.id);
     ASSERT_TRUE(with_data) << outcome(with_data);
     EXPECT_EQ(with_data->has_value(), c.found);
+    const std::int64_t ids[] = {c.id};
+    auto listed = notes_.list_with_data_by_ids(conn_, c.owner, ids);
+    ASSERT_TRUE(listed) << outcome(listed);
+    EXPECT_EQ(listed->size(), c.found ? 1u : 0u);
   }
+}
+
+// Search pages hand their hits in rank order, far more than one query binds in a long page.
+TEST_F(NotesRepositoryTest, ListsByIdsKeepTheGivenOrderAndLeaveOutTheAbsent) {
+  std::vector<std::int64_t> notes;
+  for (int i = 0; i < 1200; ++i) notes.push_back(add_note(kAlice));
+  const std::int64_t bob = add_note(kBob);
+  sql("UPDATE notes SET deleted_at = created_at WHERE id = " + std::to_string(notes[700]));
+
+  std::vector<std::int64_t> asked(notes.rbegin(), notes.rend());
+  asked.insert(asked.begin() + 300, {bob, 999'999, notes[5]});  // another owner's, none, one asked twice
+  std::vector<std::int64_t> expected;  // the live notes of Alice, each where it is first asked for
+  std::set<std::int64_t> seen;
+  for (const std::int64_t id : asked) {
+    if (id != bob && id != 999'999 && id != notes[700] && seen.insert(id).second) expected.push_back(id);
+  }
+  auto listed = notes_.list_with_data_by_ids(conn_, kAlice, asked);
+  ASSERT_TRUE(listed) << outcome(listed);
+  std::vector<std::int64_t> ids;
+  for (const auto& note : *listed) ids.push_back(note.id);
+  EXPECT_EQ(ids, expected);
+  ASSERT_FALSE(listed->empty());
+  EXPECT_EQ(listed->front().audio_path, "/rec/x.wav");
+  EXPECT_EQ(listed->front().duration_ms, 4200);
+
+  auto none = notes_.list_with_data_by_ids(conn_, kAlice, {});
+  ASSERT_TRUE(none) << outcome(none);
+  EXPECT_TRUE(none->empty());
 }
 
 TEST_F(NotesRepositoryTest, CreateStoresTheGivenColumnsAndTheDefaults) {

@@ -92,24 +92,28 @@ records::Reply search_notes(const CommandCall& call) {
   const db::NoteRepository notes;
   auto hits = notes.search(**conn, *owner_key, *query, std::nullopt, kSearchLimit, 0);
   if (!hits) return hits.error();
+  std::vector<std::int64_t> ids;
+  ids.reserve(hits->size());
+  for (const auto& [hit, score] : *hits) ids.push_back(hit.id);
+  auto found = notes.list_with_data_by_ids(**conn, *owner_key, ids);
+  if (!found) return found.error();
   std::string out = "[";
-  bool first = true;
+  // The notes come in the hits' order, those without data left out.
+  auto data = found->begin();
   for (const auto& [hit, score] : *hits) {
-    auto data = notes.get_with_data(**conn, *owner_key, hit.id);
-    if (!data) return data.error();
-    if (!*data) {
+    if (data == found->end() || data->id != hit.id) {
       log::warn(kNotesTarget, "Discarded search hit that failed exact-owner hydration note_id={}", hit.id);
       continue;
     }
-    if (!first) out += ',';
-    first = false;
+    if (data != found->begin()) out += ',';
     json::ObjectWriter result(out);
-    result.field_i64("id", (*data)->id);
-    result.field_str("title", (*data)->title);
-    result.field_str("snippet", notes::search_snippet(**data));
+    result.field_i64("id", data->id);
+    result.field_str("title", data->title);
+    result.field_str("snippet", notes::search_snippet(*data));
     result.field_f32("similarity", notes::search_similarity(score));
-    result.field_str("createdAt", time::format_timestamp((*data)->created_at, time::UtcDesignator::PlusZero));
+    result.field_str("createdAt", time::format_timestamp(data->created_at, time::UtcDesignator::PlusZero));
     result.close();
+    ++data;
   }
   out += ']';
   return records::JsonText{std::move(out)};

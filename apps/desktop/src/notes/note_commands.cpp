@@ -37,6 +37,7 @@ NoteResult<std::vector<types::NoteResponse>> note_responses(const app::AppState&
   auto recordings = types::fetch_note_recording_counts(*state.db(), ids);
   if (!recordings) return store_failure(recordings.error());
 
+  const files::ResolvedFolder recordings_dir(state.recordings_dir());
   std::vector<types::NoteResponse> responses;
   responses.reserve(notes.size());
   for (auto& note : notes) {
@@ -47,7 +48,7 @@ NoteResult<std::vector<types::NoteResponse>> note_responses(const app::AppState&
     responses.push_back(types::note_with_data_to_response(
         std::move(note), note_tags == tags->end() ? std::vector<std::string>() : std::move(note_tags->second),
         items == action_items->end() ? 0 : items->second, links == recordings->end() ? 1 : links->second,
-        state.recordings_dir()));
+        recordings_dir));
   }
   return responses;
 }

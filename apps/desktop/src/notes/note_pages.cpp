@@ -16,7 +16,7 @@ std::int64_t sql_count(std::uint64_t count) {
   return static_cast<std::int64_t>(std::min(count, kMax));
 }
 
-// The search path: the page of full-text hits, each read with its data; a hit without data is left out.
+// The search path: the page of full-text hits read with their data at once; a hit without data is left out.
 NoteResult<std::vector<db::NoteWithData>> search_page(const app::AppState& state, const std::string& owner_key,
                                                       const NotePageRequest& request) {
   auto conn = state.db()->acquire();
@@ -25,13 +25,12 @@ NoteResult<std::vector<db::NoteWithData>> search_page(const app::AppState& state
   auto hits = notes.search(**conn, owner_key, request.query, request.type, sql_count(request.limit),
                            sql_count(request.offset));
   if (!hits) return store_failure(hits.error());
-  std::vector<db::NoteWithData> found;
-  for (const auto& [hit, score] : *hits) {
-    auto data = notes.get_with_data(**conn, owner_key, hit.id);
-    if (!data) return store_failure(data.error());
-    if (*data) found.push_back(std::move(**data));
-  }
-  return found;
+  std::vector<std::int64_t> ids;
+  ids.reserve(hits->size());
+  for (const auto& [hit, score] : *hits) ids.push_back(hit.id);
+  auto found = notes.list_with_data_by_ids(**conn, owner_key, ids);
+  if (!found) return store_failure(found.error());
+  return std::move(*found);
 }
 
 // The list path: one query of the owner's notes that have a transcription and a recording.

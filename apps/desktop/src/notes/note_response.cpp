@@ -9,7 +9,14 @@ namespace orlix::notes::types {
 NoteResponse note_with_data_to_response(db::NoteWithData note, std::vector<std::string> tags,
                                         std::int32_t action_item_count, std::int64_t recording_count,
                                         const std::filesystem::path& recordings_dir) {
-  if (!files::inside_folder(note.audio_path, recordings_dir)) note.audio_path.clear();
+  return note_with_data_to_response(std::move(note), std::move(tags), action_item_count, recording_count,
+                                    files::ResolvedFolder(recordings_dir));
+}
+
+NoteResponse note_with_data_to_response(db::NoteWithData note, std::vector<std::string> tags,
+                                        std::int32_t action_item_count, std::int64_t recording_count,
+                                        const files::ResolvedFolder& recordings) {
+  if (!recordings.contains(note.audio_path)) note.audio_path.clear();
   return NoteResponse{.id = note.id,
                       .title = std::move(note.title),
                       .summary = std::move(note.summary),

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "notes/segment_response.h"
+#include "orlix/core/folder_containment.h"
 #include "orlix/core/timestamp.h"
 #include "orlix/db/entities/note.h"
 #include "orlix/db/repository/notes.h"
@@ -56,6 +57,10 @@ struct TranscriptResponse {
 NoteResponse note_with_data_to_response(db::NoteWithData note, std::vector<std::string> tags,
                                         std::int32_t action_item_count, std::int64_t recording_count,
                                         const std::filesystem::path& recordings_dir);
+// The same with the recordings folder resolved once for a whole page.
+NoteResponse note_with_data_to_response(db::NoteWithData note, std::vector<std::string> tags,
+                                        std::int32_t action_item_count, std::int64_t recording_count,
+                                        const files::ResolvedFolder& recordings);
 
 void json_write_note_response(std::string& out, const NoteResponse& note);
 std::string note_response_to_json(const NoteResponse& note);

@@ -45,21 +45,28 @@ class NotesSession : public ::testing::Test {
   // session's own.
   std::vector<json::Value> answers(const std::vector<std::string>& commands,
                                    std::map<std::string, std::optional<std::string>> env = {}) {
+    std::vector<json::Value> out;
+    for (const auto& line : answer_lines(commands, std::move(env))) {
+      auto value = json::parse_value(line);
+      EXPECT_TRUE(value) << line;
+      out.push_back(value ? *value : json::Value());
+    }
+    return out;
+  }
+
+  // The same answers as the text of their lines.
+  std::vector<std::string> answer_lines(const std::vector<std::string>& commands,
+                                        std::map<std::string, std::optional<std::string>> env = {}) {
     std::string input;
     for (const auto& c : commands) input += c + "\n";
     const auto r = run_session(input, std::move(env));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     err_ = r.err;
-    std::vector<json::Value> out;
+    std::vector<std::string> out;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with(R"({"event")")) {
-        events_.push_back(line);
-        continue;
-      }
-      auto value = json::parse_value(line);
-      EXPECT_TRUE(value) << line;
-      out.push_back(value ? *value : json::Value());
+      if (line.starts_with(R"({"event")")) events_.push_back(line);
+      else out.push_back(line);
     }
     EXPECT_EQ(out.size(), commands.size()) << r.out << r.err;
     out.resize(commands.size());
@@ -126,6 +133,54 @@ TEST_F(NotesSession, NoteListsPagesFiltersAndFullTextPath) {
   EXPECT_EQ(first["noteType"], "meeting");
   EXPECT_EQ(first["createdAt"], "2025-03-05T10:00:00+00:00");
   EXPECT_EQ(a[0]["ok"][1]["recordingCount"], 1) << "a note without links counts its one recording";
+}
+
+// The note list's replies to the letter, for notes with and without tags, tasks (one of them deleted) and
+// recording links: through the list, through the full-text path (whose hits come best match first) and as
+// quick-search results.
+TEST_F(NotesSession, NoteListRepliesKeepTheirExactText) {
+  const std::string audio_dir = audio().string();
+  const auto note = [&](const std::string& text) {
+    std::string out = text;
+    for (std::size_t at; (at = out.find("<audio>")) != std::string::npos;) out.replace(at, 7, audio_dir);
+    return out;
+  };
+  const std::string budget_review = note(
+      R"({"id":1,"title":"Budget review","summary":"Quarterly budget summary",)"
+      R"("transcriptionText":"Budget review of the quarterly plan. Next steps agreed.","tags":["finance","q1"],)"
+      R"("createdAt":"2025-03-05T10:00:00+00:00","durationMs":3000,"provider":"local","audioPath":"<audio>/one.wav",)"
+      R"("actionItemCount":3,"recordingCount":2,"noteType":"meeting","metadata":null,"projectId":null,)"
+      R"("processingStatus":"completed","processingError":null})");
+  const std::string long_notes =
+      R"({"id":2,"title":"Long budget notes","summary":"  ","transcriptionText":")" + long_transcript() +
+      R"(","tags":[],"createdAt":"2025-03-04T10:00:00+00:00","durationMs":5000,"provider":"local","audioPath":"",)"
+      R"("actionItemCount":0,"recordingCount":1,"noteType":"voice","metadata":null,"projectId":null,)"
+      R"("processingStatus":"completed","processingError":null})";
+  const std::string exact = note(
+      R"({"id":3,"title":"Exact budget","summary":null,"transcriptionText":")" + exact_transcript() +
+      R"(","tags":[],"createdAt":"2025-03-03T10:00:00+00:00","durationMs":2000,"provider":"local",)"
+      R"("audioPath":"<audio>/three.wav","actionItemCount":0,"recordingCount":1,"noteType":"task","metadata":null,)"
+      R"("projectId":null,"processingStatus":"completed","processingError":null})");
+  const std::string negative = note(
+      R"({"id":6,"title":"Negative","summary":null,"transcriptionText":"First sentence. Second one!","tags":[],)"
+      R"("createdAt":"2025-03-02T10:00:00+00:00","durationMs":-5,"provider":"local","audioPath":"<audio>/negative.wav",)"
+      R"("actionItemCount":0,"recordingCount":1,"noteType":"voice","metadata":null,"projectId":null,)"
+      R"("processingStatus":"completed","processingError":null})");
+  const auto a = answer_lines({
+      cli_request("get_notes", "{}"),
+      cli_request("get_notes", R"({"query":"budget"})"),
+      cli_request("get_notes", R"({"query":"budget","page":1,"limit":2})"),
+      cli_request("search_notes", R"({"query":"budget"})"),
+  });
+  EXPECT_EQ(a[0], R"({"ok":[)" + budget_review + "," + long_notes + "," + exact + "," + negative + "]}");
+  EXPECT_EQ(a[1], R"({"ok":[)" + exact + "," + long_notes + "," + budget_review + "]}");
+  EXPECT_EQ(a[2], R"({"ok":[)" + budget_review + "]}");
+  EXPECT_EQ(a[3], R"({"ok":[{"id":3,"title":"Exact budget","snippet":")" + exact_transcript() +
+                      R"(","similarity":0.99999845,"createdAt":"2025-03-03T10:00:00+00:00"},)"
+                      R"({"id":2,"title":"Long budget notes","snippet":")" + long_transcript().substr(0, 220) +
+                      "\u2026" R"(","similarity":0.99999857,"createdAt":"2025-03-04T10:00:00+00:00"},)"
+                      R"({"id":1,"title":"Budget review","snippet":"Quarterly budget summary","similarity":0.9999987,)"
+                      R"("createdAt":"2025-03-05T10:00:00+00:00"}]})");
 }
 
 TEST_F(NotesSession, SearchSnippetsAndNoteDetail) {

@@ -82,5 +82,6 @@ Migration m20260727_000070_keep_deleted_notes_out_of_search();
 Migration m20261227_000071_index_unfinished_enrichments();
 Migration m20261227_000072_index_transcription_journal_triggers();
 Migration m20261228_000073_keep_unresolved_sync_references();
+Migration m20261228_000074_index_note_tasks();
 
 }  // namespace orlix::db::migration

@@ -1,10 +1,13 @@
 #include "orlix/db/repository/notes.h"
 
+#include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
 #include "orlix/core/words.h"
+#include "orlix/db/bound_query.h"
 #include "repository/row_reader.h"
 #include "repository/sql.h"
 
@@ -162,6 +165,31 @@ Result<std::optional<NoteWithData>> NoteRepository::get_with_data(Connection& co
   if (!notes) return std::move(notes).error();
   if (notes->empty()) return std::optional<NoteWithData>();
   return std::optional<NoteWithData>(std::move(notes->front()));
+}
+
+Result<std::vector<NoteWithData>> NoteRepository::list_with_data_by_ids(Connection& conn,
+                                                                        std::string_view owner_key,
+                                                                        std::span<const std::int64_t> ids) const {
+  // Well below SQLite's limit on bound values; a search page is one query.
+  constexpr std::size_t kIdsPerQuery = 500;
+  const Condition owner = notes::owner_scope_filter(owner_key);
+  std::unordered_map<std::int64_t, NoteWithData> found;
+  for (std::size_t start = 0; start < ids.size(); start += kIdsPerQuery) {
+    const auto chunk = ids.subspan(start, std::min(kIdsPerQuery, ids.size() - start));
+    std::vector<SqlValue> params = owner.params;
+    params.insert(params.end(), chunk.begin(), chunk.end());
+    auto notes = read_with_data(
+        conn, std::string(kNoteWithDataSelect) + owner.sql + " AND notes.id IN (" + sql_placeholders(chunk.size()) + ")",
+        params);
+    if (!notes) return std::move(notes).error();
+    for (auto& note : *notes) found.emplace(note.id, std::move(note));
+  }
+  std::vector<NoteWithData> ordered;
+  ordered.reserve(found.size());
+  for (const std::int64_t id : ids) {
+    if (auto note = found.extract(id)) ordered.push_back(std::move(note.mapped()));
+  }
+  return ordered;
 }
 
 Result<std::vector<NoteWithData>> NoteRepository::list_recent_with_data(Connection& conn,

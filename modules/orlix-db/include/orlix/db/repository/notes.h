@@ -150,6 +150,10 @@ class NoteRepository {
   // missing). Type and status are parsed leniently and never fail the read.
   Result<std::optional<NoteWithData>> get_with_data(Connection& conn, std::string_view owner_key,
                                                     std::int64_t id) const;
+  // The same records of the notes among `ids`, in the order of `ids`; an id without one is left out, and an id
+  // given twice appears once. A few queries for the whole list, whatever its length.
+  Result<std::vector<NoteWithData>> list_with_data_by_ids(Connection& conn, std::string_view owner_key,
+                                                          std::span<const std::int64_t> ids) const;
   // A page of the same records, newest `created_at` first, of one stored type when `note_type` is given.
   // Counts beyond the signed 64-bit range are bound as its largest value.
   Result<std::vector<NoteWithData>> list_recent_with_data(Connection& conn, std::string_view owner_key,
