@@ -92,7 +92,7 @@ void sign_out_deleted_account(AppHandle& app, const std::string& owner_key) {
     return;
   }
   // Work that recorded the privacy or capture generation drops its result instead of delivering it.
-  app.state->capture().privacy_generation()->fetch_add(1);
+  app.state->capture().advance_privacy_generation();
   app.state->capture().advance_capture_generation();
   store.clear();
   for (const auto& live : app.state->live_sessions()) live->abort_active();

@@ -34,6 +34,7 @@ std::shared_ptr<auth::AuthStore> make_auth_store(const AppStateDeps& deps) {
 AppState::AppState(AppStateDeps deps)
     : clock_(deps.clock),
       steady_clock_(deps.steady_clock != nullptr ? deps.steady_clock : &time::system_steady_clock()),
+      shutdown_(deps.shutdown),
       action_plans_(std::make_unique<tasks::ActionPlanRegistry>(*steady_clock_)),
       db_(std::move(deps.db)),
       recordings_dir_(std::move(deps.recordings_dir)),

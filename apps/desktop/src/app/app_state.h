@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,8 @@ struct AppStateDeps {
   contracts::AudioServiceFactory* audio_factory = nullptr;
   const time::Clock* clock = &time::system_clock();
   time::SteadyClock* steady_clock = nullptr;  // null: the real monotonic clock
+  // Requested when the runtime that runs the state's work shuts down (its stop token); none: never.
+  std::stop_token shutdown;
   // Where agent.toml and the interaction logs live; absent when the layout could not be resolved, and then the
   // agent runs on the default configuration and its file commands answer "Storage layout not initialized".
   std::optional<paths::StorageLayout> storage_layout;
@@ -131,6 +134,9 @@ class AppState {
   const time::Clock& clock() const { return *clock_; }
   // The monotonic clock of the state's waits (capture watchdogs, live-text and token waits); tests move it.
   time::SteadyClock& steady_clock() const { return *steady_clock_; }
+  // Requested when the runtime shuts down: a wait of the state's work on steady_clock() that knows no runtime
+  // (the sync engine's) ends on it.
+  std::stop_token shutdown_token() const { return shutdown_; }
   const std::shared_ptr<db::ConnectionPool>& db() const { return db_; }
   // The action plans prepared for the user's confirmation, on the state's steady clock.
   tasks::ActionPlanRegistry& action_plans() const { return *action_plans_; }
@@ -179,6 +185,7 @@ class AppState {
   SessionUser user_;
   const time::Clock* clock_;
   time::SteadyClock* steady_clock_;
+  std::stop_token shutdown_;
   std::unique_ptr<tasks::ActionPlanRegistry> action_plans_;
   std::shared_ptr<db::ConnectionPool> db_;
   std::filesystem::path recordings_dir_;

@@ -20,7 +20,7 @@ void run_live_transcription_forwarder(platform::EventSink& events, contracts::Wa
       }
       return;
     }
-    if (clock.now() < next_allowed && !clock.sleep_until(next_allowed)) return;
+    if (clock.now() < next_allowed && !clock.sleep_until(next_allowed, stop)) return;
     // Read after the sleep, so that every change that arrived meanwhile is folded into this one event.
     const std::string text = snapshots.borrow_and_update();
     if (text::is_ascii_blank(text)) continue;
@@ -45,12 +45,15 @@ void prewarm_recording_overlay(platform::WindowShell& shell) {
   }
 }
 
-void prewarm_audio_input(platform::Permissions& permissions, const SharedState& state, time::SteadyClock& clock) {
-  if (permissions.microphone_status() != platform::PermissionStatus::Granted) {
-    log::debug(kAppTarget, "Skipping audio prewarm because microphone permission is not granted yet");
-    return;
-  }
-  if (!clock.sleep_for(std::chrono::milliseconds(400))) return;
+namespace {
+
+bool audio_prewarm_permitted(platform::Permissions& permissions) {
+  if (permissions.microphone_status() == platform::PermissionStatus::Granted) return true;
+  log::debug(kAppTarget, "Skipping audio prewarm because microphone permission is not granted yet");
+  return false;
+}
+
+void prewarm_audio_input_now(const SharedState& state) {
   std::shared_ptr<contracts::AudioService> service = state->audio_input().service();
   if (!service) {
     log::debug(kAppTarget, "Skipping audio prewarm because no audio service is available");
@@ -65,6 +68,23 @@ void prewarm_audio_input(platform::Permissions& permissions, const SharedState& 
     return;
   }
   log::info(kAppTarget, "Audio capture prewarm completed at startup");
+}
+
+}  // namespace
+
+void prewarm_audio_input(platform::Permissions& permissions, const SharedState& state, time::SteadyClock& clock) {
+  if (!audio_prewarm_permitted(permissions)) return;
+  if (!clock.sleep_for(kAudioPrewarmDelay)) return;
+  prewarm_audio_input_now(state);
+}
+
+void start_audio_prewarm(AppHandle& app) {
+  app.runtime.run_blocking([&app] {
+    if (!audio_prewarm_permitted(app.platform.permissions)) return;
+    app.timers->schedule_after(kAudioPrewarmDelay, [&app] {
+      app.runtime.run_blocking([state = app.state] { prewarm_audio_input_now(state); });
+    });
+  });
 }
 
 void TickSchedule::advance(time::SteadyClock::time_point now) {

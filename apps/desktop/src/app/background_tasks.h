@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/app_handle.h"
 #include "app/app_state.h"
 #include "app/runtime.h"
 #include "orlix/core/steady_clock.h"
@@ -41,10 +42,18 @@ void forward_live_transcription(Runtime& runtime, platform::EventSink& events, c
 // Creates the overlay window, hidden, so that the first show is fast; a failure is logged at WARN.
 void prewarm_recording_overlay(platform::WindowShell& shell);
 
+// The settling delay between the permission check and the prewarm.
+inline constexpr std::chrono::milliseconds kAudioPrewarmDelay{400};
+
 // Opens the microphone input once at start-up so that the first capture starts fast: only when the microphone
-// is already granted (it never asks), after a short settling delay, and only when there is an audio service and
-// no capture is in progress. Blocks; every outcome is logged.
+// is already granted (it never asks), after kAudioPrewarmDelay, and only when there is an audio service and no
+// capture is in progress. Sleeps the delay on `clock`; every outcome is logged.
 void prewarm_audio_input(platform::Permissions& permissions, const SharedState& state, time::SteadyClock& clock);
+
+// The same without holding a thread for the delay: the permission is checked on the blocking pool, the delay
+// is a timer of `app.timers` (a shutdown drops it) and the prewarm runs on the blocking pool. Returns at once;
+// `app` must outlive its runtime's tasks.
+void start_audio_prewarm(AppHandle& app);
 
 // 1.5 s from now, runs the state's note-embedding backfill for the owner signed in at that moment on the
 // blocking pool; a failure is logged as "Note embedding backfill at startup failed: {}". Returns at once.

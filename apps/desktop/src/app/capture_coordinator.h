@@ -29,6 +29,7 @@
 #include "app/cursor_context.h"
 #include "app/dictation_lifecycle.h"
 #include "app/rw_lock.h"
+#include "orlix/core/change_notifier.h"
 #include "contracts/watch.h"
 #include "orlix/core/clock.h"
 #include "orlix/core/expected.h"
@@ -283,6 +284,14 @@ class CaptureCoordinator {
   // Shared counters that tasks keep for as long as their work runs.
   const std::shared_ptr<std::atomic<std::uint64_t>>& processing_generation() const { return processing_generation_; }
   const std::shared_ptr<std::atomic<std::uint64_t>>& privacy_generation() const { return privacy_generation_; }
+  // Moves the privacy generation and wakes the waits registered on privacy_moves(): work that recorded the old
+  // one drops its result.
+  void advance_privacy_generation() {
+    privacy_generation_->fetch_add(1);
+    privacy_moves_->notify_all();
+  }
+  // Notified by each advance_privacy_generation(), so that a wait guarded by the generation ends at its move.
+  const std::shared_ptr<ChangeNotifier>& privacy_moves() const { return privacy_moves_; }
   // Advanced by each dictation start.
   std::uint64_t dictation_generation() const { return dictation_generation_.load(); }
   std::uint64_t advance_dictation_generation() { return dictation_generation_.fetch_add(1) + 1; }
@@ -329,6 +338,7 @@ class CaptureCoordinator {
   std::shared_ptr<TranscriptionClaims> transcription_claims_ = std::make_shared<TranscriptionClaims>();
   std::shared_ptr<std::atomic<std::uint64_t>> processing_generation_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::shared_ptr<std::atomic<std::uint64_t>> privacy_generation_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+  std::shared_ptr<ChangeNotifier> privacy_moves_ = std::make_shared<ChangeNotifier>();
   std::shared_ptr<RwLock<std::monostate>> privacy_lock_ = std::make_shared<RwLock<std::monostate>>();
   std::shared_ptr<std::mutex> transcription_queue_lock_ = std::make_shared<std::mutex>();
   std::atomic<std::uint64_t> capture_generation_{0};

@@ -68,7 +68,7 @@ Expected<PrivacySettings, std::string> change_privacy_settings(const AppState& s
   const PrivacySettings after = changed(before, change);
   apply(*config, after);
   // Work that recorded the old generation stops before it writes results.
-  if (any_flag_turned_on(before.privacy, after.privacy)) state.capture().privacy_generation()->fetch_add(1);
+  if (any_flag_turned_on(before.privacy, after.privacy)) state.capture().advance_privacy_generation();
 
   // Waits for outbound work in flight and keeps new work out while the file changes.
   std::optional<RwLock<std::monostate>::WriteGuard> privacy_lock(state.capture().privacy_lock()->write());

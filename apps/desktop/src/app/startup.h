@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <stop_token>
 
 #include "app/app_state.h"
 #include "contracts/audio_service.h"
@@ -33,6 +34,8 @@ struct StartupOptions {
   // Gives the state the sync engine's parts (its runtime and account cleanup) once the other dependencies are
   // set; null: none.
   std::function<void(AppStateDeps&)> add_sync_engine;
+  // The stop token of the runtime that runs the state's work; none: never requested.
+  std::stop_token shutdown;
 };
 
 // Returns the shared state, or the error of the first fatal step: no home directory ("Could not determine home

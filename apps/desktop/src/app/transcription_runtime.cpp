@@ -22,6 +22,7 @@ TranscriptionRuntime TranscriptionRuntime::snapshot_for_capture(const app::AppSt
                               .privacy_generation = counter,
                               .privacy_lock = state.capture().privacy_lock(),
                               .privacy_generation_at_capture = counter->load(std::memory_order_acquire),
+                              .privacy_moves = state.capture().privacy_moves(),
                               .transcription_service = state.transcription_service()};
 }
 

@@ -22,6 +22,7 @@
 #include "app/capture_coordinator.h"
 #include "app/rw_lock.h"
 #include "cloud/cloud_client.h"
+#include "orlix/core/change_notifier.h"
 #include "orlix/core/expected.h"
 #include "orlix/core/room_failure.h"
 
@@ -60,6 +61,8 @@ struct TranscriptionRuntime {
   std::shared_ptr<std::atomic<std::uint64_t>> privacy_generation;
   std::shared_ptr<app::RwLock<std::monostate>> privacy_lock;
   std::uint64_t privacy_generation_at_capture = 0;
+  // Notified at each move of privacy_generation (the capture's privacy_moves()).
+  std::shared_ptr<ChangeNotifier> privacy_moves = std::make_shared<ChangeNotifier>();
   // The batch transcription service configured when the snapshot was taken; null when there was none.
   std::shared_ptr<const transcription::TranscriptionService> transcription_service;
 

@@ -72,19 +72,14 @@ LiveWaitResult wait_for_live_final(const TranscriptionEnv& env, const app::Trans
   // A shutdown ends the wait as the deadline would.
   std::stop_callback on_shutdown(env.stop, [final] { final->answered.request_stop(); });
 
-  const auto deadline = env.clock.now() + wait;
-  for (;;) {
-    {
-      std::lock_guard lock(final->mu);
-      if (final->text) break;
-    }
-    if (runtime.privacy_changed()) return {LiveOutcome::PrivacyChanged, {}};
-    const auto now = env.clock.now();
-    if (now >= deadline || env.stop.stop_requested()) return {LiveOutcome::TimedOut, {}};
-    // Ticks missed while the clock jumped are not replayed: the next one is counted from now.
-    env.clock.sleep_until(std::min(now + kLiveTextCheckInterval, deadline), final->answered.get_token());
-  }
+  // Registered before the first check, so that a privacy move right after it still ends the wait.
+  const auto privacy_moved = runtime.privacy_moves->register_waiter();
+  std::stop_source wake;
+  std::stop_callback on_answer(final->answered.get_token(), [&wake] { wake.request_stop(); });
+  std::stop_callback on_move(privacy_moved.wake_token(), [&wake] { wake.request_stop(); });
+  if (!runtime.privacy_changed()) (void)env.clock.sleep_until(env.clock.now() + wait, wake.get_token());
   std::lock_guard lock(final->mu);
+  if (!final->text) return {runtime.privacy_changed() ? LiveOutcome::PrivacyChanged : LiveOutcome::TimedOut, {}};
   if (!*final->text) return {LiveOutcome::Failed, final->text->error().to_string()};
   std::string trimmed(text::trim_white_space(**final->text));
   if (trimmed.empty()) return {LiveOutcome::Empty, {}};

@@ -30,7 +30,6 @@
 namespace orlix::capture {
 
 inline constexpr std::string_view kNoSpeechDetected = "No speech detected. Try speaking closer to the microphone.";
-inline constexpr std::chrono::milliseconds kLiveTextCheckInterval{25};
 inline constexpr std::chrono::milliseconds kCloudTokenGrace{1500};
 
 // A transcription and whether its text is the live session's final text (no segments then).

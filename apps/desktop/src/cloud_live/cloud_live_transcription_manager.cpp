@@ -16,7 +16,6 @@ using live_transcript::LiveTask;
 
 constexpr std::string_view kCloudLiveTranscriptionManagerLogTarget = "orlix_desktop::cloud_live";
 // How often the stop looks for room in a full queue while its 250 ms run.
-constexpr std::chrono::milliseconds kStopEnqueuePoll{5};
 
 const live_transcript::LiveSlotTexts kSlotTexts{
     .startup_cancelled = "Cloud live session startup was cancelled",
@@ -173,6 +172,8 @@ Result<std::string> CloudLiveTranscriptionStop::stop_and_get_final() && {
 
   const auto enqueue_deadline = clock.now() + kStopEnqueueLimit;
   for (;;) {
+    // Registered before the try, so that room freed right after it still ends the sleep below.
+    auto room = session->commands->room_changes().register_waiter();
     if (session->commands->try_send(RelayCommand::stop())) break;
     if (session->commands->is_closed()) {
       log::warn(kCloudLiveTranscriptionManagerLogTarget, "Cloud-live writer closed before STOP (error=cloud live writer already ended)");
@@ -182,8 +183,8 @@ Result<std::string> CloudLiveTranscriptionStop::stop_and_get_final() && {
       log::warn(kCloudLiveTranscriptionManagerLogTarget, "Timed out while enqueueing cloud-live STOP; falling back to durable batch");
       return error::Error::timeout("Cloud live audio queue was saturated while stopping");  // the session drops
     }
-    if (!clock.sleep_until(std::min(clock.now() + kStopEnqueuePoll, enqueue_deadline))) {
-      return error::Error::timeout("Cloud live audio queue was saturated while stopping");
+    if (!clock.sleep_until(enqueue_deadline, room.wake_token()) && !room.woken()) {
+      return error::Error::timeout("Cloud live audio queue was saturated while stopping");  // the clock shuts down
     }
   }
 

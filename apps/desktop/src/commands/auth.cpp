@@ -138,7 +138,7 @@ void clear_clerk_token(PendingCall call) {
       std::unique_lock transition(*store.session_transition_lock());
       // Work that recorded the privacy or capture generation drops its result instead of delivering it to
       // whoever signs in next.
-      state->capture().privacy_generation()->fetch_add(1);
+      state->capture().advance_privacy_generation();
       state->capture().advance_capture_generation();
       store.clear();
       for (const auto& live : state->live_sessions()) live->abort_active();

@@ -1,14 +1,14 @@
 // Every remote or long wait of a dictation's finalisation, guarded against a privacy change: the shared side of
 // the privacy-operation lock is held for the wait (a privacy change takes it alone, so it waits for the words
-// already going out), the privacy generation is compared before, every 25 ms of the state's steady clock and
-// once more on the outcome, and the wait ends at its budget. On a privacy move or the budget the work's stop
-// token is requested and its late result dropped.
+// already going out), the privacy generation is compared before, at each move of it (the capture's
+// privacy_moves() wakes the wait) and once more on the outcome, and the wait ends at its budget or when the
+// runtime shuts down. On a privacy move, the budget or a shutdown the work's stop token is requested and its
+// late result dropped.
 //   auto waited = run_privacy_guarded<Result<std::string>>(app, captured, 8s, [stop](std::stop_token) { ... });
 //   if (waited.end == GuardedEnd::PrivacyChanged) return privacy_error;
 // Blocks up to the budget; the work runs on a thread of its own.
 #pragma once
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -18,6 +18,7 @@
 #include <stop_token>
 
 #include "app/app_handle.h"
+#include "app/bounded_wait.h"
 
 namespace orlix::dictation {
 
@@ -28,8 +29,6 @@ struct GuardedOutcome {
   GuardedEnd end = GuardedEnd::TimedOut;
   std::optional<T> value;  // with Finished only
 };
-
-inline constexpr std::chrono::milliseconds kPrivacyTick{25};
 
 template <class T>
 GuardedOutcome<T> run_privacy_guarded(app::AppHandle& app, std::uint64_t captured_privacy_generation,
@@ -43,6 +42,8 @@ GuardedOutcome<T> run_privacy_guarded(app::AppHandle& app, std::uint64_t capture
   const auto& capture = app.state->capture();
   const auto lock = capture.privacy_lock();
   auto guard = lock->read();
+  // Registered before the first comparison, so that a move right after it still wakes the wait.
+  const auto privacy_moved = capture.privacy_moves()->register_waiter();
   const auto generation = capture.privacy_generation();
   const auto moved = [&] { return generation->load(std::memory_order_acquire) != captured_privacy_generation; };
   if (moved()) return {GuardedEnd::PrivacyChanged, std::nullopt};
@@ -57,19 +58,10 @@ GuardedOutcome<T> run_privacy_guarded(app::AppHandle& app, std::uint64_t capture
     shared->done.request_stop();
   });
   auto& clock = app.state->steady_clock();
-  const auto deadline = clock.now() + budget;
-  while (!shared->done.stop_requested()) {
-    const auto now = clock.now();
-    if (now >= deadline) break;
-    if (!clock.sleep_until(std::min(now + kPrivacyTick, deadline), shared->done.get_token()) &&
-        !shared->done.stop_requested() && clock.now() < deadline) {
-      break;  // the clock is shutting down
-    }
-    if (moved()) {
-      shared->abandon.request_stop();
-      return {GuardedEnd::PrivacyChanged, std::nullopt};
-    }
-  }
+  std::stop_source wake;
+  std::stop_callback on_done(shared->done.get_token(), [&wake] { wake.request_stop(); });
+  std::stop_callback on_move(privacy_moved.wake_token(), [&wake] { wake.request_stop(); });
+  app::sleep_until_done_or_shutdown(app.runtime, clock, clock.now() + budget, wake.get_token());
   std::lock_guard result_lock(shared->mu);
   if (moved()) {
     shared->abandon.request_stop();

@@ -38,6 +38,7 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<contracts
   startup.audio_factory = audio_factory_.get();
   startup.credentials = &platform.credentials;
   if (!startup.add_sync_engine) startup.add_sync_engine = add_sync_engine;
+  startup.shutdown = runtime_.stop_token();
   auto& engine = startup.transcription_engine;
   if (!engine.whisper_runtime) engine.whisper_runtime = whisper_runtime_;
   if (engine.steady_clock == nullptr) engine.steady_clock = &runtime_.clock();

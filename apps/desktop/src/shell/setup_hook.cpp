@@ -47,9 +47,7 @@ Status setup_app(app::Core& core, const platform::Platform& platform, StartupSur
   sync::engine::spawn_periodic_sync(app);
   surfaces.register_global_shortcuts(app);
   keyboard::sync_shortcut_settings_at_startup(app);
-  runtime.run_blocking([&permissions = app.platform.permissions, state = app.state, &runtime] {
-    app::prewarm_audio_input(permissions, state, runtime.clock());
-  });
+  app::start_audio_prewarm(app);
   app::start_note_embedding_backfill(runtime, app.state);
   build_tray(surfaces, app);
   return ok();

@@ -86,6 +86,18 @@ TEST(LiveTranscriptForwarder, WaitsOutTheThrottleBeforeTheNextEvent) {
   EXPECT_EQ(f.texts(), (std::vector<std::string>{"first", "third"})) << "the latest text, read after the wait";
 }
 
+// The stop token ends the throttle's wait as it ends the wait for a change, with the clock standing still.
+TEST(LiveTranscriptForwarder, AStopDuringTheThrottleEndsItAtOnce) {
+  Forwarder f;
+  f.sender->send("first");
+  ASSERT_TRUE(f.events.wait_for_attempts(1));
+  f.sender->send("second");
+  f.clock.wait_for_sleepers(1);
+  f.stop.request_stop();
+  ASSERT_EQ(f.done.wait_for(30s), std::future_status::ready) << "the throttle outlived the stop";
+  EXPECT_EQ(f.texts(), std::vector<std::string>{"first"});
+}
+
 TEST(LiveTranscriptForwarder, BlankTextIsNeverSentAndDelaysNothing) {
   Forwarder f;
   f.sender->send("");
@@ -184,6 +196,35 @@ TEST(AudioPrewarm, RunsOnlyWithPermissionAServiceAndNoCapture) {
     prewarm_audio_input(permissions, state, clock);
     EXPECT_EQ(audio.last() ? audio.last()->prewarms() : 0, c.prewarms);
     EXPECT_EQ(permissions.prompts(), 0) << "the prewarm never asks";
+  }
+}
+
+// The delay is a timer on the state's clock, which holds no thread: the prewarm comes once the clock has moved
+// past it, and a shutdown during it drops the prewarm.
+TEST(AudioPrewarm, StartingWaitsTheDelayOnATimer) {
+  for (const bool shut_down_first : {false, true}) {
+    SCOPED_TRACE(shut_down_first ? "shut down during the delay" : "the delay passes");
+    orlix::testing::TestApp app;
+    app.permissions.set_microphone(platform::PermissionStatus::Granted);
+    app.handle.state->audio_input().ensure_initialized();
+    auto service = app.audio.last();
+    ASSERT_TRUE(service);
+    start_audio_prewarm(app.handle);
+    app.steady.wait_for_sleepers(1);  // the timers' thread waits for the delay
+    EXPECT_EQ(service->prewarms(), 0);
+    if (shut_down_first) {
+      EXPECT_LT(app.timed_shutdown(), orlix::testing::TestApp::kPromptShutdown);
+      EXPECT_EQ(service->prewarms(), 0);
+      continue;
+    }
+    app.steady.advance(kAudioPrewarmDelay - 1ms);
+    app.steady.wait_for_sleepers(1);
+    EXPECT_EQ(service->prewarms(), 0);
+    app.steady.advance(1ms);
+    // The prewarm then runs on the blocking pool; spinning, no clock involved, for at most 30 s of real time.
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (service->prewarms() == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    EXPECT_EQ(service->prewarms(), 1);
   }
 }
 

@@ -456,6 +456,23 @@ TEST_F(CaptureTest, ASilentLiveSessionFallsBackToTheBatchAfterItsWait) {
                             "batch transcription."));
 }
 
+// The stop waits for the live text or a privacy move, not for the clock.
+TEST_F(CaptureTest, APrivacyMoveEndsTheLiveTextWaitWithoutTheClockMoving) {
+  start_capture();
+  live_->start_silent_session();
+  auto reply = std::async(std::launch::async, [this] { return call("stop_and_transcribe"); });
+  live_->wait_for_silent_stop();  // the stop waits for the live text
+  state().capture().advance_privacy_generation();
+  const bool answered = reply.wait_for(30s) == std::future_status::ready;
+  live_->release();
+  ASSERT_TRUE(answered) << "the live wait outlived the privacy move";
+  const std::string got = reply.get();
+  EXPECT_NE(got.find(R"("provider":"pending")"), std::string::npos) << got;
+  EXPECT_EQ(text("SELECT json_extract(metadata, '$.transcriptionError') FROM notes"),
+            "Privacy settings changed while processing. The saved audio remains queued for a safe retry.");
+  EXPECT_FALSE(logged("Live transcription finalization timed out"));
+}
+
 TEST_F(CaptureTest, RedactModeStoresNeitherTheWordsNorTheirSegments) {
   ASSERT_EQ(call("update_privacy_config", R"({"input":{"redactMode":true}})").substr(0, 3), "ok:");
   start_capture();

@@ -261,6 +261,10 @@ struct HandMadeSession {
   std::future<Result<std::string>> run() {
     return std::async(std::launch::async, [this] { return std::move(*stop).stop_and_get_final(); });
   }
+  // Fills the command queue with keepalives, as a writer that sends nothing leaves it.
+  void fill_queue() {
+    for (std::size_t i = 0; i < kRelayQueueCapacity; ++i) ASSERT_TRUE(commands->try_send(RelayCommand::keepalive()));
+  }
   std::vector<RelayCommand::Kind> queued() {
     commands->close();
     std::vector<RelayCommand::Kind> kinds;
@@ -332,6 +336,24 @@ TEST(CloudLiveStop, FullQueueFor250MillisecondsGivesUp) {
   EXPECT_EQ(result.get().error().to_string(),
             "Operation timed out: Cloud live audio queue was saturated while stopping");
   EXPECT_TRUE(logs.has("Timed out while enqueueing cloud-live STOP; falling back to durable batch"));
+}
+
+// The stop waits for room, not for the clock: the writer taking one command lets it in at once.
+TEST(CloudLiveStop, RoomFreedDuringTheWaitTakesTheStopAtOnce) {
+  ManualSteadyClock clock;
+  HandMadeSession s(clock);
+  s.fill_queue();
+  auto result = s.run();
+  clock.wait_for_sleepers(1);
+  ASSERT_TRUE(s.commands->receive());  // the writer sends one keepalive
+  s.sender->send(LiveReaderResult{.final_transcript = "done"});
+  const bool answered = result.wait_for(30s) == std::future_status::ready;
+  if (!answered) clock.close();
+  ASSERT_TRUE(answered) << "the stop still waited with room in the queue";
+  EXPECT_EQ(*result.get(), "done");
+  const auto kinds = s.queued();
+  ASSERT_EQ(kinds.size(), kRelayQueueCapacity) << "no room was left for Abort";
+  EXPECT_EQ(kinds.back(), RelayCommand::Kind::Stop);
 }
 
 TEST(CloudLiveStop, ClosedWriterStillWaitsForTheReader) {

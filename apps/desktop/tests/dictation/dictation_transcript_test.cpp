@@ -3,7 +3,9 @@
 // backend's live relay and stopped.
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
+#include <latch>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "dictation/dictation_transcript.h"
 #include "dictation/finalisation_budgets.h"
 #include "dictation/live_finalisation.h"
+#include "dictation/privacy_guarded_wait.h"
 #include "orlix/audio/engine/microphone_engine.h"
 
 namespace orlix::testing {
@@ -321,6 +324,70 @@ TEST_F(RelayedDictationTest, AStoppedRelayedDictationGivesTheRelaysFinalTranscri
   EXPECT_EQ(transcript->text, FakeBackend::kDefaultRelayTranscript);
   EXPECT_EQ(transcript->provider, "Cloud-Gladia-Live");
   EXPECT_EQ(transcript->owner_key, owner.owner_key);
+}
+
+// The guarded wait of a finalisation ends when the privacy generation moves or the runtime shuts down, with
+// the state's clock standing still, and abandons its work. BlockedWait is such a wait, on a thread of its own,
+// for work that runs until it is abandoned.
+struct BlockedWait {
+  explicit BlockedWait(app::AppHandle& app) {
+    const auto captured = app.state->capture().privacy_generation()->load();
+    outcome = std::async(std::launch::async, [&app, captured, this] {
+      return dictation::run_privacy_guarded<int>(app, captured, 1h, [this](std::stop_token abandon) {
+        started.count_down();
+        std::mutex mu;
+        std::condition_variable_any never;
+        std::unique_lock lock(mu);
+        never.wait(lock, abandon, [] { return false; });
+        return 1;
+      });
+    });
+    started.wait();
+  }
+  // The wait's end, or TimedOut when it is still waiting after 30 s of real time.
+  dictation::GuardedEnd end() {
+    if (outcome.wait_for(30s) != std::future_status::ready) {
+      ADD_FAILURE() << "the wait did not end";
+      return dictation::GuardedEnd::TimedOut;
+    }
+    auto got = outcome.get();
+    EXPECT_FALSE(got.value);
+    return got.end;
+  }
+
+  std::latch started{1};
+  std::future<dictation::GuardedOutcome<int>> outcome;
+};
+
+TEST(PrivacyGuardedWait, APrivacyMoveEndsTheWaitWithoutTheClockMoving) {
+  const struct {
+    const char* name;
+    std::function<void(TestApp&)> move;
+  } cases[] = {
+      {"turning offline only on",
+       [](TestApp& app) {
+         // The change waits for the privacy lock that the guarded wait holds: it answers once the wait has ended.
+         EXPECT_EQ(app.call("update_privacy_config", R"({"input":{"offlineOnly":true}})").substr(0, 3), "ok:");
+       }},
+      {"signing out", [](TestApp& app) { EXPECT_EQ(app.call("clear_clerk_token", "{}"), "ok:null"); }},
+      {"an advance of the generation",
+       [](TestApp& app) { app.handle.state->capture().advance_privacy_generation(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestApp app;
+    BlockedWait wait(app.handle);
+    c.move(app);
+    EXPECT_EQ(wait.end(), dictation::GuardedEnd::PrivacyChanged);
+  }
+}
+
+TEST(PrivacyGuardedWait, AShutdownEndsTheWaitAtOnce) {
+  time::testing::ManualSteadyClock still;  // closed by nothing: only the runtime's stop token ends the wait
+  TestApp test_app([&still](app::AppStateDeps& deps) { deps.steady_clock = &still; });
+  BlockedWait wait(test_app.handle);
+  EXPECT_LT(test_app.timed_shutdown(), TestApp::kPromptShutdown);
+  EXPECT_EQ(wait.end(), dictation::GuardedEnd::TimedOut);
 }
 
 }  // namespace

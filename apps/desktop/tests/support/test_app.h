@@ -131,6 +131,7 @@ class TestApp {
                            .audio_factory = audio_factory_,
                            .clock = &clock,
                            .steady_clock = &steady,
+                           .shutdown = runtime.stop_token(),
                            .storage_layout = layout(),
                            .cloud_live_transcription = cloud_live,
                            .credentials = &fakes.credentials,

@@ -103,6 +103,14 @@ TEST_F(ActivationSyncTest, TheLoopStopsAtOnce) {
   }
 }
 
+// A shutdown during the pause between steps ends the loop at once.
+TEST_F(ActivationSyncTest, AShutdownDuringThePauseEndsTheLoop) {
+  set_state("recovery_phase", "bootstrap");
+  steady_clock_.on_sleep = [this] { app_->runtime.shutdown(); };
+  EXPECT_EQ(run([](int) { return ran(); }), 1);
+  EXPECT_EQ(pauses(), (std::vector<std::int64_t>{1000}));
+}
+
 TEST_F(ActivationSyncTest, SigningOutStopsTheLoop) {
   set_state("recovery_phase", "bootstrap");
   EXPECT_EQ(run([&](int) {

@@ -156,6 +156,22 @@ TEST_F(BootstrapPullTest, APageRequestIsRetriedForWantOfService) {
   }
 }
 
+// The wait before a retry holds the cycle, so a shutdown ends it at once: the call ends with the failure and
+// no retry goes out.
+TEST_F(BootstrapPullTest, AShutdownDuringARetryWaitEndsTheCallWithTheFailure) {
+  feed_tasks(1);
+  auto limited = json_reply(429, "{}");
+  limited.headers.emplace_back("Retry-After", "5");
+  sync_.script("POST", "/pull", limited);
+  const auto pulls_before = requests_to("POST", "/pull");
+  steady_clock_.on_sleep = [this] { app_->runtime.shutdown(); };
+  auto pulled = bootstrap();
+  ASSERT_FALSE(pulled);
+  EXPECT_EQ(pulled.error().code(), "rate_limited");
+  EXPECT_EQ(steady_clock_.sleeps_ms(), (std::vector<std::int64_t>{5000}));
+  EXPECT_EQ(requests_to("POST", "/pull") - pulls_before, 1u);
+}
+
 TEST_F(BootstrapPullTest, ADroppedConnectionIsRetriedAsOffline) {
   feed_tasks(1);
   const std::string page = json::to_text(PullResponse{1, sync_.feed(kServiceAccount), 1, false});

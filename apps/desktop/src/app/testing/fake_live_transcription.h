@@ -107,6 +107,11 @@ class ScriptedDirectLiveTranscription final : public contracts::DirectLiveTransc
     }
     state_->cv.notify_all();
   }
+  // Blocks until the stop of a silent session waits for its answer.
+  void wait_for_silent_stop() {
+    std::unique_lock lock(state_->mu);
+    state_->cv.wait(lock, [&] { return state_->silent_stops > 0; });
+  }
   // While held, take_active() waits until released.
   void hold_takes(bool on) { gate_.hold(on); }
   std::unique_ptr<contracts::LiveTranscriptionStop> take_active() override {
@@ -135,6 +140,7 @@ class ScriptedDirectLiveTranscription final : public contracts::DirectLiveTransc
     Result<std::string> final_text = std::string();
     int takes = 0;
     int dropped = 0;
+    int silent_stops = 0;
   };
   class Stop final : public contracts::LiveTranscriptionStop {
    public:
@@ -146,6 +152,8 @@ class ScriptedDirectLiveTranscription final : public contracts::DirectLiveTransc
     Result<std::string> stop_and_get_final() override {
       std::unique_lock lock(state_->mu);
       if (!state_->answers) {
+        ++state_->silent_stops;
+        state_->cv.notify_all();
         state_->cv.wait(lock, [&] { return state_->released; });
         return error::Error::audio("Live session released");
       }

@@ -37,7 +37,8 @@ void activation_sync_loop(const app::AppState& state, platform::EventSink& event
     }
     if (*ran) announce_fitness_change(events, **ran);
     if (!*ran || !still_bootstrapping(state, owner_key, generation) || steps == kMaxActivationSteps) return;
-    if (!state.steady_clock().sleep_for(kStepPause)) return;
+    time::SteadyClock& clock = state.steady_clock();
+    if (!clock.sleep_until(clock.now() + kStepPause, state.shutdown_token())) return;
   }
 }
 

@@ -3,8 +3,8 @@
 // wait for the regular background interval. At most 100 steps; the regular background loop carries on after.
 //   engine::queue_activation_sync(app, *account, generation, background_step);   // returns at once
 // The step is the background sync step (it takes the account's lock like any background run, so a sync already
-// running makes it fail with sync_busy and the loop stop). Waits on the state's steady clock; a wait cut short
-// by shutdown ends the loop.
+// running makes it fail with sync_busy and the loop stop). Waits on the state's steady clock; the state's
+// shutdown token ends a wait, and the loop, at once.
 #pragma once
 
 #include <cstdint>

@@ -19,13 +19,15 @@ constexpr std::string_view kBootstrapPullLogTarget = "orlix::sync::engine";
 constexpr std::string_view kRemoveCompleted = "Could not remove completed encrypted bootstrap spool";
 constexpr std::string_view kRemoveInvalid = "Could not remove invalid encrypted bootstrap spool";
 
-// The page after `cursor`, asked again after a failure for want of service, up to three times.
+// The page after `cursor`, asked again after a failure for want of service, up to three times. The wait
+// before a retry holds the cycle (and its account lock); a shutdown ends it at once with the failure.
 Expected<PullResponse, SyncApiError> request_page(const SyncContext& context, std::int64_t cursor) {
+  time::SteadyClock& clock = *context.steady_clock;
   for (int retry = 0;; ++retry) {
     auto page = api::pull_changes(context.client, pull_page_request(context, cursor));
     if (page || retry == kBootstrapPageRetries) return page;
     const auto wait = bootstrap_retry_wait(page.error(), retry);
-    if (!wait || !context.steady_clock->sleep_for(*wait)) return page;
+    if (!wait || !clock.sleep_until(clock.now() + *wait, context.shutdown)) return page;
   }
 }
 

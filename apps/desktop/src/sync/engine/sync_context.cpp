@@ -52,6 +52,7 @@ EngineResult<SyncContext> open_sync_context(const app::AppState& state, std::str
       .credentials = state.credentials(),
       .clock = &state.clock(),
       .steady_clock = &state.steady_clock(),
+      .shutdown = state.shutdown_token(),
   };
 }
 

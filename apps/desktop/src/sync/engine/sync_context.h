@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct SyncContext {
   platform::CredentialStore* credentials = nullptr;
   const time::Clock* clock = &time::system_clock();
   time::SteadyClock* steady_clock = &time::system_steady_clock();  // the state's: what the engine's waits sleep on
+  std::stop_token shutdown;  // the state's: requested at shutdown, which ends every wait of the engine at once
 };
 
 // The signed-in account; none when nobody is signed in (or the state has no database).

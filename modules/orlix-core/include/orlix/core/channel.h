@@ -3,6 +3,8 @@
 //   auto ch = std::make_shared<Channel<Command>>(512);
 //   ch->try_send(cmd);                        // false when full or closed; never blocks
 //   while (auto cmd = ch->receive(stop)) run(*cmd);
+// A sender that waits for room on a clock of its own registers on room_changes() before its try_send and
+// sleeps on the registration; a receiver that must not block in receive() does the same with arrivals().
 // Safe from any thread.
 #pragma once
 
@@ -13,6 +15,8 @@
 #include <optional>
 #include <stop_token>
 #include <utility>
+
+#include "orlix/core/change_notifier.h"
 
 namespace orlix {
 
@@ -31,6 +35,7 @@ class Channel {
     queue_.push_back(std::move(value));
     lock.unlock();
     items_.notify_one();
+    arrivals_.notify_all();
     return true;
   }
 
@@ -42,6 +47,7 @@ class Channel {
       queue_.push_back(std::move(value));
     }
     items_.notify_one();
+    arrivals_.notify_all();
     return true;
   }
 
@@ -55,6 +61,7 @@ class Channel {
     queue_.pop_front();
     lock.unlock();
     space_.notify_one();
+    room_changes_.notify_all();
     return value;
   }
 
@@ -72,7 +79,14 @@ class Channel {
     }
     items_.notify_all();
     space_.notify_all();
+    room_changes_.notify_all();
+    arrivals_.notify_all();
   }
+
+  // Notified each time a receive frees room and when the channel closes.
+  ChangeNotifier& room_changes() { return room_changes_; }
+  // Notified each time a value is queued and when the channel closes.
+  ChangeNotifier& arrivals() { return arrivals_; }
 
  private:
   const std::size_t capacity_;
@@ -81,6 +95,8 @@ class Channel {
   std::condition_variable_any space_;
   std::deque<T> queue_;  // guarded by mu_
   bool closed_ = false;  // guarded by mu_
+  ChangeNotifier room_changes_;
+  ChangeNotifier arrivals_;
 };
 
 }  // namespace orlix
