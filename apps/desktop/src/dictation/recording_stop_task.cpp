@@ -32,8 +32,9 @@ void take_both(app::AppHandle& app, const std::shared_ptr<TakenSessions>& taken)
   auto direct = app.state->agent().live_transcription();
   auto cloud = app.state->cloud_live();
   time::SteadyClock* clock = &app.state->steady_clock();
-  std::vector<std::function<void()>> takes{[cloud, clock, taken, shutdown = app.runtime.stop_token()] {
-    (void)clock->sleep_until(clock->now() + kLiveTakeGrace, shutdown);  // a shutdown takes at once
+  // The grace is a plain delay: a shutdown during it waits at most kLiveTakeGrace.
+  std::vector<std::function<void()>> takes{[cloud, clock, taken] {
+    (void)clock->sleep_until(clock->now() + kLiveTakeGrace);
     auto stop = cloud->take_active();
     std::lock_guard lock(taken->mu);
     if (stop) taken->cloud.emplace(std::move(*stop));
