@@ -3,7 +3,7 @@
 // rebuilt from the transcripts of all its recordings (oldest first, a blank line between two), and the note is
 // enriched again over the rebuilt text. The reply describes the new capture alone.
 //   auto result = append_capture_to_note(app, note_id);
-//   if (!result) return CommandError(result.error());   // "Note not found", "Audio error: No active recording", ...
+//   if (!result) return result.error();   // "Note not found", "Audio error: No active recording", ...
 // The capture's recovery sidecar goes once its recording, transcription and link are stored; when the link
 // cannot be stored it stays, so the next start turns that audio into a pending note of its own.
 // Checks that refuse before the audio stops ("Note not found", no audio service, another stop) leave the

@@ -12,7 +12,6 @@
 #include "dictation/dictation_toggle.h"
 #include "dictation/format_and_paste.h"
 #include "dictation/recording_mode.h"
-#include "orlix/json/convert.h"
 #include "records/reply_body.h"
 
 namespace orlix::commands {
@@ -48,7 +47,7 @@ records::Reply toggle_dictation(const CommandCall& call) {
   return records::JsonText{dictation::toggle_dictation_json(*toggled)};
 }
 
-records::Reply cancel_dictation(const CommandCall& call) { return records::null_reply_of(dictation::cancel_dictation(call.app)); }
+records::Reply cancel_dictation(const CommandCall& call) { return null_reply_of(dictation::cancel_dictation(call.app)); }
 
 records::Reply get_dictation_lifecycle(const CommandCall& call) {
   auto snapshot = call.app.state->capture().current_dictation_lifecycle();
@@ -65,9 +64,7 @@ records::Reply get_recording_mode(const CommandCall& call) {
 records::Reply dictation_format_and_paste(const CommandCall& call) {
   auto text = require_string(call, "text");
   if (!text) return text.error();
-  auto delivered = dictation::format_and_paste_dictation(call.app, *text);
-  if (!delivered) return delivered.error();
-  return records::JsonText{json::to_text(*delivered)};
+  return reply_of(dictation::format_and_paste_dictation(call.app, *text));
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 
 namespace orlix::dictation {
 
-records::Outcome<std::monostate> activate_app(platform::DesktopInput& input, const app::CursorContext& context) {
+DictationResult<std::monostate> activate_app(platform::DesktopInput& input, const app::CursorContext& context) {
   if (auto activated = input.activate_window(context.window_id); !activated) {
-    return records::CommandError("Failed to activate app: " + keyboard::desktop_error_text(activated.error()));
+    return DictationFailure(DictationFailureKind::ActivationFailed,
+                            "Failed to activate app: " + keyboard::desktop_error_text(activated.error()));
   }
   return std::monostate{};
 }

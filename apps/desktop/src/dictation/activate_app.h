@@ -6,11 +6,12 @@
 
 #include "app/cursor_context.h"
 #include "platform/desktop_input.h"
-#include "records/outcome.h"
+#include "dictation/dictation_failure.h"
 
 namespace orlix::dictation {
 
-// Errors: "Failed to activate app: {}" with the display's reason (a context without a window included).
-records::Outcome<std::monostate> activate_app(platform::DesktopInput& input, const app::CursorContext& context);
+// Errors (ActivationFailed): "Failed to activate app: {}" with the display's reason (a context without a
+// window included).
+DictationResult<std::monostate> activate_app(platform::DesktopInput& input, const app::CursorContext& context);
 
 }  // namespace orlix::dictation

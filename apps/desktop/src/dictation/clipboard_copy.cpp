@@ -4,14 +4,14 @@
 
 namespace orlix::dictation {
 
-records::Outcome<std::monostate> copy_to_clipboard(platform::DesktopInput& input, std::string_view text) {
+DictationResult<std::monostate> copy_to_clipboard(platform::DesktopInput& input, std::string_view text) {
   auto written = input.set_clipboard_text(text);
   if (written) return std::monostate{};
   const auto reason = keyboard::desktop_error_text(written.error());
   if (written.error().kind() == error::ErrorKind::ServiceUnavailable) {
-    return records::CommandError("Clipboard error: " + reason);
+    return DictationFailure(DictationFailureKind::ClipboardFailed, "Clipboard error: " + reason);
   }
-  return records::CommandError("Failed to copy to clipboard: " + reason);
+  return DictationFailure(DictationFailureKind::ClipboardFailed, "Failed to copy to clipboard: " + reason);
 }
 
 }  // namespace orlix::dictation

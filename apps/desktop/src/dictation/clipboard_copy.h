@@ -6,12 +6,12 @@
 #include <variant>
 
 #include "platform/desktop_input.h"
-#include "records/outcome.h"
+#include "dictation/dictation_failure.h"
 
 namespace orlix::dictation {
 
-// Errors: "Clipboard error: {}" when there is no clipboard at all (no display), "Failed to copy to clipboard:
-// {}" when the write fails.
-records::Outcome<std::monostate> copy_to_clipboard(platform::DesktopInput& input, std::string_view text);
+// Errors (ClipboardFailed): "Clipboard error: {}" when there is no clipboard at all (no display), "Failed to
+// copy to clipboard: {}" when the write fails.
+DictationResult<std::monostate> copy_to_clipboard(platform::DesktopInput& input, std::string_view text);
 
 }  // namespace orlix::dictation

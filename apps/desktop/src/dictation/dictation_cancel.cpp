@@ -9,21 +9,21 @@
 
 namespace orlix::dictation {
 
-using records::CommandError;
+using Kind = DictationFailureKind;
 
-records::Outcome<std::monostate> cancel_dictation(app::AppHandle& app) {
+DictationResult<std::monostate> cancel_dictation(app::AppHandle& app) {
   constexpr std::string_view kReason = "cancel_dictation";
   const app::AppState& state = *app.state;
   auto& capture = state.capture();
   const auto service = state.audio_input().service();
-  if (!service) return records::CommandError("Audio not available");
+  if (!service) return DictationFailure(Kind::AudioUnavailable, "Audio not available");
   auto claim = service->begin_recording_operation("cancel");
-  if (!claim) return records::CommandError(claim.error());
+  if (!claim) return DictationFailure(Kind::CancelRefused, claim.error());
   auto ticket = capture.begin_dictation_cancel();
-  if (!ticket) return records::CommandError(ticket.error());
+  if (!ticket) return DictationFailure(Kind::NotDictating, ticket.error());
 
   if (auto cancelled = service->cancel_claimed(); !cancelled) {
-    if (service->capture_active()) return records::CommandError(cancelled.error());
+    if (service->capture_active()) return DictationFailure(Kind::CancelFailed, cancelled.error());
     log::warn(kDictationTarget,
               "Audio was already idle while cancelling dictation; clearing stale session state (error={}, "
               "dictation_generation={})",

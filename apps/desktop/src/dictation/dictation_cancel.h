@@ -1,14 +1,15 @@
 // The cancel of a running dictation: its audio is thrown away, nothing is transcribed, formatted or pasted,
 // its lifecycle operation ends as cancelled, its live sessions are aborted (2 s each at most), the overlay
 // goes and the front end hears "dictation-cancelled".
-//   if (auto cancelled = cancel_dictation(app); !cancelled) return cancelled.error();
+//   auto cancelled = cancel_dictation(app);
+//   if (!cancelled && cancelled.error().kind() == DictationFailureKind::CancelFailed) ...   // still recording
 // Blocks on the audio thread and the bounded aborts: run it on the blocking pool.
 #pragma once
 
 #include <variant>
 
 #include "app/app_handle.h"
-#include "records/outcome.h"
+#include "dictation/dictation_failure.h"
 
 namespace orlix::dictation {
 
@@ -16,6 +17,6 @@ namespace orlix::dictation {
 // progress", "Audio error: No active recording"); "No canonical lifecycle for active dictation"; "No active
 // dictation to cancel"; the audio thread's cancel error while it still records (the session then stays
 // stopping, the operation unmoved).
-records::Outcome<std::monostate> cancel_dictation(app::AppHandle& app);
+DictationResult<std::monostate> cancel_dictation(app::AppHandle& app);
 
 }  // namespace orlix::dictation

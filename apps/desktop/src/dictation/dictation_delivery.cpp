@@ -29,7 +29,7 @@ DeliveryOutcome copy_instead(app::AppHandle& app, const DeliveryRequest& request
   auto& clock = app.state->steady_clock();
   const auto start = clock.now();
   if (auto copied = copy_to_clipboard(app.platform.desktop_input, request.text); !copied) {
-    return DeliveryFailed{copied.error().message()};
+    return DeliveryFailed{copied.error().text()};
   }
   const auto copy_ms = ms_since(clock, start);
   switch (failed) {
@@ -68,7 +68,7 @@ std::optional<std::string> bring_target_to_front(app::AppHandle& app, const app:
   auto& input = app.platform.desktop_input;
   const auto current = capture_cursor_context(input, app.state->clock());
   if (!is_orlix_bundle(current.bundle_id) || same_bundle(current.bundle_id, target.bundle_id)) return std::nullopt;
-  if (auto activated = activate_app(input, target); !activated) return activated.error().message();
+  if (auto activated = activate_app(input, target); !activated) return activated.error().text();
   auto& clock = app.state->steady_clock();
   for (int round = 0; round < kActivationRounds; ++round) {
     if (!clock.sleep_until(clock.now() + kActivationRound)) break;

@@ -11,6 +11,7 @@
 #include "workouts/capture_workout.h"
 #include "workouts/note_workout.h"
 #include "orlix/core/ascii_case.h"
+#include "orlix/core/expected.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
 #include "orlix/json/record.h"
@@ -20,7 +21,6 @@
 #include "orlix/fitness/repository/exercise_repo.h"
 #include "orlix/fitness/repository/pr_repo.h"
 #include "orlix/fitness/repository/workout_repo.h"
-#include "records/text_or.h"
 
 namespace orlix::dictation {
 namespace {
@@ -68,28 +68,28 @@ void downgrade_workout(ReconciledWorkout& out, std::string_view transcript, std:
 }
 
 // The session write itself; the failure text, or the sets written and whether an earlier session went.
-records::TextOr<workouts::PersistedWorkout> store_session(db::Connection& conn, const WorkoutSessionTarget& target,
-                                                           const ai::WorkoutData& workout, bool& replaced,
-                                                           const time::Clock& clock) {
-  using records::FailureText;
+Expected<workouts::PersistedWorkout, std::string> store_session(db::Connection& conn,
+                                                                 const WorkoutSessionTarget& target,
+                                                                 const ai::WorkoutData& workout, bool& replaced,
+                                                                 const time::Clock& clock) {
   auto earlier = fitness::workout_repo::get_session_by_note(conn, target.user_id, target.owner_key, target.note_id);
   if (!earlier) {
-    return records::FailureText{fmt::format("Failed to inspect workout history for note {}: {}", target.note_id,
-                                   earlier.error().to_string())};
+    return fmt::format("Failed to inspect workout history for note {}: {}", target.note_id,
+                       earlier.error().to_string());
   }
   replaced = earlier->has_value();
   if (auto seeded = fitness::exercise_repo::ensure_catalog_seeded(conn, fitness::catalog_exercises()); !seeded) {
-    return records::FailureText{"Failed to prepare exercise catalogue: " + seeded.error().to_string()};
+    return "Failed to prepare exercise catalogue: " + seeded.error().to_string();
   }
   std::lock_guard note_content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
   std::lock_guard records(fitness::pr_repo::PR_MUTATION_LOCK);
   auto tx = db::Transaction::begin(conn);
-  if (!tx) return records::FailureText{"Failed to begin workout update: " + tx.error().to_string()};
+  if (!tx) return "Failed to begin workout update: " + tx.error().to_string();
   auto persisted = workouts::persist_note_workout(conn, target.owner_key, workout, target.user_id, target.note_id,
                                                   target.session_name, true, clock);
-  if (!persisted) return records::FailureText{persisted.error().text()};
+  if (!persisted) return persisted.error().text();
   if (auto committed = tx->commit(); !committed) {
-    return records::FailureText{"Failed to commit workout update: " + committed.error().to_string()};
+    return "Failed to commit workout update: " + committed.error().to_string();
   }
   return std::move(*persisted);
 }

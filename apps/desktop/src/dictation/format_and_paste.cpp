@@ -50,7 +50,7 @@ DictationFormatOutcome format_within(app::AppHandle& app, std::string_view text,
   return std::move(**formatted);
 }
 
-records::Outcome<bool> paste_or_copy(app::AppHandle& app, const std::string& text, std::string_view run_id) {
+DictationResult<bool> paste_or_copy(app::AppHandle& app, const std::string& text, std::string_view run_id) {
   auto pasted = keyboard::paste_transcription(app, text);
   if (pasted) {
     log::info(kDictationTarget, "Format-and-paste: pasted successfully (run_id={})", run_id);
@@ -68,8 +68,8 @@ std::chrono::seconds format_and_paste_time_limit(std::size_t chars) {
   return std::chrono::seconds(std::min<std::size_t>(8 + chars / 250, 35));
 }
 
-records::Outcome<DeliveredDictation> format_and_paste_dictation(app::AppHandle& app, std::string_view text) {
-  if (text::is_blank(text)) return records::CommandError("No text to format");
+DictationResult<DeliveredDictation> format_and_paste_dictation(app::AppHandle& app, std::string_view text) {
+  if (text::is_blank(text)) return DictationFailure(DictationFailureKind::NoText, "No text to format");
   const std::string run_id = new_run_id();
   const std::size_t chars = char_count(text);
   log::info(kDictationTarget, "Format-and-paste pipeline started (run_id={}, chars={})", run_id, chars);

@@ -13,7 +13,7 @@
 
 #include "app/app_handle.h"
 #include "orlix/json/record.h"
-#include "records/outcome.h"
+#include "dictation/dictation_failure.h"
 
 namespace orlix::dictation {
 
@@ -26,9 +26,9 @@ struct DeliveredDictation {
 // is delivered.
 std::chrono::seconds format_and_paste_time_limit(std::size_t chars);
 
-// Errors: "No text to format" for a blank text (before anything else), and when both the paste and the
-// clipboard fail, the clipboard's error.
-records::Outcome<DeliveredDictation> format_and_paste_dictation(app::AppHandle& app, std::string_view text);
+// Errors: "No text to format" (NoText) for a blank text (before anything else), and when both the paste and the
+// clipboard fail, the clipboard's error (ClipboardFailed).
+DictationResult<DeliveredDictation> format_and_paste_dictation(app::AppHandle& app, std::string_view text);
 
 }  // namespace orlix::dictation
 

@@ -3,7 +3,7 @@
 // the metadata merge, one storing transaction, the tags, and the refreshed note as the reply. The front end
 // follows it through "note-ai-progress" ("analysis", then "completed" or "failed") and "note-ai-complete".
 //   auto note = reprocess_note_scoped(app, note_id, std::nullopt, UserContent::Replace);
-//   if (!note) return CommandError(note.error());
+//   if (!note) return note.error();   // the text the front end shows
 // The run holds the AI processor slot's read side from start to end, so its callers must hold none. Account
 // changes are detected (the backend calls' validators, the checks before and after storing), not prevented.
 // Blocks on the database and the backend: run it on the blocking pool.

@@ -4,14 +4,6 @@
 
 namespace orlix::records {
 
-TextOr<std::string> contact_email_or_error(const db::contact::Model& contact) {
-  return value_or_text(contact.email, "Contact has no email");
-}
-
-TextOr<std::string> contact_phone_or_error(const db::contact::Model& contact) {
-  return value_or_text(contact.phone, "Contact has no phone");
-}
-
 error::Error no_sample_format_error() { return error::Error::audio("No sample format"); }
 
 error::Error build_stream_error(std::string_view device_error) {

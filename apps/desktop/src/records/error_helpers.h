@@ -1,6 +1,6 @@
 // Turning an absent value or a foreign error into the failure a command returns. On success the value passes
 // through unchanged.
-//   auto email = commands::contact_email_or_error(contact);  if (!email) return CommandError(email.error());
+//   auto claim = value_or_text(pending, kPendingClaimTaken);  if (!claim) return CommandError(claim.error());
 #pragma once
 
 #include <cstdint>
@@ -12,13 +12,8 @@
 #include "records/text_or.h"
 #include "orlix/core/error.h"
 #include "orlix/core/result.h"
-#include "orlix/db/entities/contact.h"
 
 namespace orlix::records {
-
-// Failures shown to the user as they are.
-TextOr<std::string> contact_email_or_error(const db::contact::Model& contact);  // "Contact has no email"
-TextOr<std::string> contact_phone_or_error(const db::contact::Model& contact);  // "Contact has no phone"
 
 // A value that must be there, or the given failure text.
 template <class T>

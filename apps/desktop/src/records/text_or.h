@@ -1,7 +1,7 @@
 // TextOr<T>: a value, or the failure text a command returns as it is (no error kind, no prefix), for the
-// helpers whose failures the UI shows verbatim ("Contact has no email").
-//   TextOr<std::string> email = commands::contact_email_or_error(contact);
-//   if (!email) return CommandError(email.error());
+// helpers whose failures the UI shows verbatim ("missing task precondition").
+//   TextOr<int> count = value_or_text(found, kMissingTaskPrecondition);
+//   if (!count) return CommandError(count.error());
 #pragma once
 
 #include <cassert>

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -10,7 +11,6 @@
 #include "orlix/ai/processor.h"
 #include "orlix/db/repository/contacts.h"
 #include "orlix/tasks/service/task_service.h"
-#include "records/error_helpers.h"
 #include "tasks/task_scope.h"
 
 namespace orlix::tasks {
@@ -26,24 +26,23 @@ struct DraftRequest {
 };
 
 // An empty context still leaves the sentence's full stop and blank, as the formatter is used to receiving.
-// An address the contact lacks refuses the draft, with the helper's text.
-template <class T>
-TaskRoomResult<T> address_of(records::TextOr<T> address) {
-  if (!address) return TaskFailure(TaskFailureKind::Refused, address.error());
-  return std::move(*address);
+// The contact's address the draft goes to; one the contact lacks refuses the draft with `missing`.
+TaskRoomResult<std::string> address_of(const std::optional<std::string>& address, std::string_view missing) {
+  if (!address) return TaskFailure(TaskFailureKind::Refused, std::string(missing));
+  return *address;
 }
 
 TaskRoomResult<DraftRequest> draft_request(const task::Model& task, const db::contact::Model& contact) {
   const std::string context = task.description.value_or("");
   switch (task.action_type) {
     case TaskActionType::SendEmail: {
-      auto email = address_of(records::contact_email_or_error(contact));
+      auto email = address_of(contact.email, "Contact has no email");
       if (!email) return email.error();
       return DraftRequest{MessageDraft::Kind::Email, std::move(*email),
                           fmt::format("Email to {} about {}. {}", contact.name, task.title, context)};
     }
     case TaskActionType::SendSms: {
-      auto phone = address_of(records::contact_phone_or_error(contact));
+      auto phone = address_of(contact.phone, "Contact has no phone");
       if (!phone) return phone.error();
       return DraftRequest{MessageDraft::Kind::Sms, std::move(*phone),
                           fmt::format("Text {}: {}. {}", contact.name, task.title, context)};

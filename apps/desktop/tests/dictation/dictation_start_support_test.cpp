@@ -129,7 +129,7 @@ TEST(ActivateApp, RaisesTheContextsWindowOrSaysWhyNot) {
   EXPECT_EQ(input.activated(), (std::vector<platform::WindowId>{0x2a00007}));
   const auto refused = dictation::activate_app(input, {});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message(), "Failed to activate app: No window to activate");
+  EXPECT_EQ(refused.error().text(), "Failed to activate app: No window to activate");
 }
 
 }  // namespace

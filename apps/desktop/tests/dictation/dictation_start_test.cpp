@@ -8,18 +8,24 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/testing/held_live_manager.h"
+#include "dictation/activate_app.h"
+#include "dictation/clipboard_copy.h"
 #include "dictation/dictation_app_test.h"
+#include "dictation/dictation_cancel.h"
 #include "dictation/dictation_start.h"
 #include "dictation/dictation_start_support.h"
 #include "dictation/dictation_startup_tasks.h"
 #include "dictation/dictation_time_limit.h"
+#include "dictation/format_and_paste.h"
 #include "dictation/recording_stop_task.h"
 #include "orlix/audio/engine/microphone_engine.h"
+#include "platform/testing/fake_desktop_input.h"
 
 namespace orlix::testing {
 namespace {
@@ -438,6 +444,41 @@ TEST_F(DictationCancelTest, ACancelIsRefusedUnlessItsDictationRuns) {
     state().capture().end_recording_session();
     state().capture().clear_capture_owner_context();
   }
+}
+
+// The cancel and the delivery helpers refuse with a kind the caller acts on; the text is the one the front
+// end shows.
+TEST_F(DictationCancelTest, EachRefusalIsAKindTheCallerCanActOn) {
+  using Kind = dictation::DictationFailureKind;
+  const auto refusal = [](const auto& r) {
+    if (r) return std::pair(std::optional<Kind>(), std::string());
+    return std::pair(std::optional(r.error().kind()), r.error().text());
+  };
+  const auto cancel = [&] { return refusal(dictation::cancel_dictation(app().handle)); };
+  const auto refused = [](Kind kind, const char* text) { return std::pair(std::optional(kind), std::string(text)); };
+
+  EXPECT_EQ(cancel(), refused(Kind::CancelRefused, "Audio error: No active recording"));
+  ASSERT_EQ(call("start_recording"), R"(ok:"Recording started")");
+  EXPECT_EQ(cancel(), refused(Kind::NotDictating, "No canonical lifecycle for active dictation"));
+  ASSERT_TRUE(audio().begin_recording_operation("cancel"));
+  audio().end_capture();
+  state().capture().end_recording_session();
+  state().capture().clear_capture_owner_context();
+
+  start();
+  audio().set_cancel_error(error::Error::audio("stuck"));
+  EXPECT_EQ(cancel(), refused(Kind::CancelFailed, "Audio error: stuck")) << "still recording: retry the cancel";
+  audio().set_cancel_error(std::nullopt);
+  EXPECT_EQ(cancel(), std::pair(std::optional<Kind>(), std::string()));
+
+  EXPECT_EQ(refusal(dictation::format_and_paste_dictation(app().handle, " ")),
+            refused(Kind::NoText, "No text to format"));
+  platform::testing::FakeDesktopInput input;
+  EXPECT_EQ(refusal(dictation::activate_app(input, {})),
+            refused(Kind::ActivationFailed, "Failed to activate app: No window to activate"));
+  input.set_write_failure("selection refused");
+  EXPECT_EQ(refusal(dictation::copy_to_clipboard(input, "dictated")),
+            refused(Kind::ClipboardFailed, "Failed to copy to clipboard: selection refused"));
 }
 
 TEST_F(DictationCancelTest, AnIdleAudioThreadOrASlowLiveSessionStillCancels) {

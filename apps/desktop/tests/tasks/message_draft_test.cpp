@@ -23,7 +23,8 @@ class MessageDraftTest : public orlix::testing::FitnessAppTest {
       INSERT INTO contacts (id, user_id, owner_key, name, email, phone) VALUES
         (1, 1, 'local:default', 'Ana', 'ana@example.com', '+33 6 00'),
         (2, 1, 'local:default', 'Bob', NULL, '+33 7 00'),
-        (3, 1, 'acct-other', 'Eve', 'eve@example.com', NULL);
+        (3, 1, 'acct-other', 'Eve', 'eve@example.com', NULL),
+        (4, 1, 'local:default', 'Dan', 'dan@example.com', NULL);
       INSERT INTO tasks (id, user_id, owner_key, title, description, contact_id, action_type, status, priority,
                          review_status, created_at, updated_at) VALUES
         (1, 1, 'local:default', 'Call', NULL, 1, 'send_email', 'pending', 'medium', 'approved', '2025-01-01T00:00:00+00:00', '2025-01-01T00:00:00+00:00'),
@@ -32,7 +33,8 @@ class MessageDraftTest : public orlix::testing::FitnessAppTest {
         (4, 1, 'local:default', 'Plain', NULL, NULL, 'task', 'pending', 'medium', 'approved', '2025-01-01T00:00:00+00:00', '2025-01-01T00:00:00+00:00'),
         (5, 1, 'local:default', 'Remind', NULL, 1, 'reminder', 'pending', 'medium', 'approved', '2025-01-01T00:00:00+00:00', '2025-01-01T00:00:00+00:00'),
         (6, 1, 'local:default', 'Theirs', NULL, 3, 'send_email', 'pending', 'medium', 'approved', '2025-01-01T00:00:00+00:00', '2025-01-01T00:00:00+00:00'),
-        (7, 1, 'acct-other', 'Foreign', NULL, 3, 'send_email', 'pending', 'medium', 'approved', '2025-01-01T00:00:00+00:00', '2025-01-01T00:00:00+00:00');
+        (7, 1, 'acct-other', 'Foreign', NULL, 3, 'send_email', 'pending', 'medium', 'approved', '2025-01-01T00:00:00+00:00', '2025-01-01T00:00:00+00:00'),
+        (8, 1, 'local:default', 'Text Dan', NULL, 4, 'send_sms', 'pending', 'medium', 'approved', '2025-01-01T00:00:00+00:00', '2025-01-01T00:00:00+00:00');
     )sql");
   }
   void install_processor() {
@@ -69,6 +71,7 @@ TEST_F(MessageDraftTest, ChecksComeInTheirOrderBeforeAnyModelCall) {
   install_processor();
   EXPECT_EQ(draft(5), "err:Drafts are only available for email or SMS actions");
   EXPECT_EQ(draft(3), "err:Contact has no email");
+  EXPECT_EQ(draft(8), "err:Contact has no phone");
   EXPECT_EQ(model.request_count(), 0u);
 }
 

@@ -142,11 +142,6 @@ TEST(CollectionHelpers, TakeLockedSlot) {
 }
 
 TEST(ErrorHelpers, FailureTexts) {
-  db::contact::Model contact;
-  EXPECT_EQ(contact_email_or_error(contact).error(), "Contact has no email");
-  EXPECT_EQ(contact_phone_or_error(contact).error(), "Contact has no phone");
-  contact.email = "ada@x.io";
-  EXPECT_EQ(*contact_email_or_error(contact), "ada@x.io");
   EXPECT_EQ(value_or_text(std::optional<int>{}, kMissingTaskPrecondition).error(), "missing task precondition");
   EXPECT_EQ(value_or_text(std::optional<int>{}, kPendingClaimTaken).error(),
             "Pending note transcription ownership was already claimed");
