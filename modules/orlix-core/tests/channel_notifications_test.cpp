@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace orlix {
 namespace {
@@ -35,6 +36,15 @@ TEST(ChannelNotifications, EachChangeWakesTheRegistrationsMadeBeforeIt) {
     EXPECT_FALSE(ch.room_changes().register_waiter().woken());
     EXPECT_FALSE(ch.arrivals().register_waiter().woken());
   }
+}
+
+// A receiver asleep on a registration when the channel goes (a session dropped under its preview pump) ends
+// its wait later without touching the channel.
+TEST(ChannelNotifications, ARegistrationMayOutliveItsChannel) {
+  auto ch = std::make_unique<Channel<int>>(1);
+  auto arrival = ch->arrivals().register_waiter();
+  ch.reset();
+  EXPECT_FALSE(arrival.woken());
 }
 
 }  // namespace

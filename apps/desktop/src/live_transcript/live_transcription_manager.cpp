@@ -2,9 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "live_transcript/compose_preview.h"
+#include "orlix/core/change_notifier.h"
 #include "orlix/core/log.h"
 #include "orlix/core/white_space.h"
 #include "orlix/stt/gladia/gladia_engine.h"
@@ -58,15 +62,28 @@ void run_forwarder(const std::shared_ptr<DirectSessionBox>& box, LiveFrameReceiv
             counts.seen, counts.sent, counts.dropped_silence, counts.samples_sent);
 }
 
-// Turns the session's updates into the preview while the session runs and `sequence` is current.
+// Blocks until `a` or `b` is requested.
+void wait_for_either(std::stop_token a, std::stop_token b) {
+  std::stop_source either;
+  std::stop_callback on_a(std::move(a), [&either] { either.request_stop(); });
+  std::stop_callback on_b(std::move(b), [&either] { either.request_stop(); });
+  std::mutex mu;
+  std::condition_variable_any woken;
+  std::unique_lock lock(mu);
+  woken.wait(lock, either.get_token(), [] { return false; });
+}
+
+// Turns the session's updates into the preview while the session runs and `sequence` is current; between
+// updates it waits for the next one.
 void run_preview_pump(const std::shared_ptr<DirectSessionBox>& box, const std::shared_ptr<LivePreview>& preview,
-                      std::uint64_t sequence, time::SteadyClock& clock, std::stop_token stop) {
+                      std::uint64_t sequence, std::stop_token stop) {
   std::string committed;
   while (!stop.stop_requested()) {
-    bool changed = false;
+    std::optional<ChangeNotifier::Waiter> arrival;
     {
       std::lock_guard lock(box->mu);
       if (!box->session) return;
+      arrival.emplace(box->session->watch_updates());  // before the drain: an update after it wakes the wait
       while (auto update = box->session->try_recv_partial()) {
         const std::string_view text = text::trim_white_space(update->text);
         if (text.empty() || !preview->is_current(sequence)) continue;
@@ -79,10 +96,9 @@ void run_preview_pump(const std::shared_ptr<DirectSessionBox>& box, const std::s
           shown = compose_preview(committed, text);
         }
         preview->publish_if_current(sequence, std::move(shown));
-        changed = true;
       }
     }
-    if (!changed && !clock.sleep_until(clock.now() + LiveTranscriptionManager::kPumpIdleWait, stop)) return;
+    wait_for_either(arrival->wake_token(), stop);
   }
 }
 
@@ -128,6 +144,7 @@ LiveTranscriptionManager::LiveTranscriptionManager(std::shared_ptr<const stt::Gl
     : engine_(std::move(engine)),
       spawn_(std::move(options.spawn)),
       clock_(options.clock != nullptr ? *options.clock : time::system_steady_clock()),
+      shutdown_(std::move(options.shutdown)),
       slot_(kSlotTexts) {}
 
 LiveTranscriptionManager::~LiveTranscriptionManager() = default;
@@ -161,8 +178,8 @@ Result<std::uint64_t> LiveTranscriptionManager::start_with_vocabulary_owned(std:
     LiveTask forwarder = LiveTask::spawn(spawn_, [box, frames = std::move(frames), capture_rate_hz](std::stop_token stop) {
       run_forwarder(box, frames, capture_rate_hz, stop);
     });
-    LiveTask pump = LiveTask::spawn(spawn_, [box, preview = slot_.preview(), sequence, &clock = clock_](std::stop_token stop) {
-      run_preview_pump(box, preview, sequence, clock, stop);
+    LiveTask pump = LiveTask::spawn(spawn_, [box, preview = slot_.preview(), sequence](std::stop_token stop) {
+      run_preview_pump(box, preview, sequence, stop);
     });
     return std::make_unique<LiveTranscriptionStop>(box, std::move(forwarder), std::move(pump), sequence);
   });
@@ -180,7 +197,7 @@ std::unique_ptr<LiveTranscriptionStop> LiveTranscriptionManager::take_active_ses
 }
 
 std::unique_ptr<LiveTranscriptionStop> LiveTranscriptionManager::take_live_after_grace() {
-  clock_.sleep_for(kStopGrace);
+  (void)clock_.sleep_until(clock_.now() + kStopGrace, shutdown_);
   return take_active_session();
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,8 @@ class LiveTranscriptionStop final : public contracts::LiveTranscriptionStop {
 
 struct LiveManagerOptions {
   BlockingSpawner spawn;                 // the blocking pool: the provider start, the forwarder and the pump
-  time::SteadyClock* clock = nullptr;    // the start's checks and deadline, the pump's pauses, the stop grace
+  time::SteadyClock* clock = nullptr;    // the start's checks and deadline, the stop grace
+  std::stop_token shutdown;              // requested at shutdown: the stop grace then ends at once
 };
 
 class LiveTranscriptionManager final : public contracts::DirectLiveTranscription,
@@ -83,7 +85,6 @@ class LiveTranscriptionManager final : public contracts::DirectLiveTranscription
                                        public contracts::LiveSessionStarter {
  public:
   static constexpr std::chrono::milliseconds kStopGrace{180};
-  static constexpr std::chrono::milliseconds kPumpIdleWait{40};
 
   LiveTranscriptionManager(std::shared_ptr<const stt::GladiaEngine> engine, LiveManagerOptions options);
   // Cancels a start in progress and, when the slot can be locked at once, aborts the active session.
@@ -97,7 +98,7 @@ class LiveTranscriptionManager final : public contracts::DirectLiveTranscription
   // Takes the active session out of the slot (cancelling a start in progress, clearing the preview); null when
   // none is active. Both counters move either way.
   std::unique_ptr<LiveTranscriptionStop> take_active_session();
-  // Waits 180 ms so that the last audio reaches the provider, then takes.
+  // Waits 180 ms so that the last audio reaches the provider (less once `shutdown` is requested), then takes.
   std::unique_ptr<LiveTranscriptionStop> take_live_after_grace();
   // Aborts the active session only when it is the one started as `sequence`.
   bool abort_if_current(std::uint64_t sequence) override;
@@ -113,6 +114,7 @@ class LiveTranscriptionManager final : public contracts::DirectLiveTranscription
   std::shared_ptr<const stt::GladiaEngine> engine_;
   BlockingSpawner spawn_;
   time::SteadyClock& clock_;
+  std::stop_token shutdown_;
   LiveSessionSlot<std::unique_ptr<LiveTranscriptionStop>> slot_;
 };
 

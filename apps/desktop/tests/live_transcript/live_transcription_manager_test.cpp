@@ -44,7 +44,8 @@ class LiveTranscriptionManagerTest : public ::testing::Test {
         {.base_url = gladia_.base_url(), .steady_clock = &clock_,
          .live_tasks = {.spawn = spawner(), .shutdown = shutdown_.get_token()}});
     EXPECT_TRUE(engine);
-    manager_ = std::make_unique<LiveTranscriptionManager>(*engine, LiveManagerOptions{.spawn = spawner(), .clock = &clock_});
+    manager_ = std::make_unique<LiveTranscriptionManager>(
+        *engine, LiveManagerOptions{.spawn = spawner(), .clock = &clock_, .shutdown = shutdown_.get_token()});
   }
   ~LiveTranscriptionManagerTest() override {
     manager_.reset();
@@ -187,6 +188,36 @@ TEST_F(LiveTranscriptionManagerTest, AudioGoesOutAt16kHzAndThePreviewFollowsTheU
   auto twice = stop->stop_and_get_final();
   ASSERT_FALSE(twice);
   EXPECT_EQ(twice.error().to_string(), "Audio error: Live session already consumed");
+}
+
+// The pump waits for the session's next update, not for the clock.
+TEST_F(LiveTranscriptionManagerTest, ThePreviewFollowsAnUpdateWithoutTheClockMoving) {
+  gladia_.set_live_socket_script([](WebSocketTestConnection& c) {
+    c.receive();  // the first audio block
+    c.send_text(R"({"type":"transcript","data":{"is_final":true,"utterance":{"text":"hello"}}})");
+    FakeGladia::answer_stop_with_post_final(c);
+  });
+  auto preview = manager_->subscribe_preview();
+  auto sequence = start_async().get();
+  ASSERT_TRUE(sequence) << sequence.error().to_string();
+  frames_.send(audio::CaptureChunk{.samples = std::vector<std::int16_t>(480, 1000), .level = 0.5F});
+  EXPECT_TRUE(eventually([&] { return preview.borrow() == "hello"; })) << "the pump waited for the clock";
+  auto stop = manager_->take_active_session();
+  ASSERT_NE(stop, nullptr);
+  auto text = stop->stop_and_get_final();
+  EXPECT_TRUE(text) << text.error().to_string();
+}
+
+// Once shutdown is requested, the stop grace takes at once on a clock that never moves.
+TEST_F(LiveTranscriptionManagerTest, AShutdownEndsTheStopGraceAtOnce) {
+  auto sequence = start_async().get();
+  ASSERT_TRUE(sequence) << sequence.error().to_string();
+  shutdown_.request_stop();
+  auto taken = std::async(std::launch::async, [this] { return manager_->take_live_after_grace(); });
+  const bool prompt = taken.wait_for(30s) == std::future_status::ready;
+  if (!prompt) clock_.close();
+  ASSERT_TRUE(prompt) << "the grace outlived the shutdown";
+  EXPECT_NE(taken.get(), nullptr);
 }
 
 TEST_F(LiveTranscriptionManagerTest, AbortIfCurrentIgnoresAnOlderSequence) {

@@ -50,6 +50,8 @@ std::optional<LiveTranscriptUpdate> GladiaLiveSession::try_recv_partial() {
   return link_->updates.receive(now.get_token());
 }
 
+ChangeNotifier::Waiter GladiaLiveSession::watch_updates() { return link_->updates.arrivals().register_waiter(); }
+
 Result<std::string> GladiaLiveSession::stop_and_get_final() {
   const auto& id = link_->session_id;
   const std::chrono::milliseconds grace = gladia::resolve_live_stop_grace_delay();

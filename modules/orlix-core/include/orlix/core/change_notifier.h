@@ -4,11 +4,13 @@
 //   auto waiter = notifier.register_waiter();
 //   if (auto token = check()) return token;
 //   clock.sleep_until(deadline, waiter.wake_token());
-// Safe from any thread.
+// A registration may outlive its notifier (a waiter still asleep when the object it watches goes): it is then
+// never woken by it. Safe from any thread.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <utility>
@@ -16,14 +18,22 @@
 namespace orlix {
 
 class ChangeNotifier {
+  struct Registry {
+    std::mutex mu;
+    std::uint64_t last_id = 0;                        // guarded by mu
+    std::map<std::uint64_t, std::stop_source> waiters;  // guarded by mu
+  };
+
  public:
   // A registration; it leaves the notifier when destroyed. Move-only.
   class Waiter {
    public:
-    Waiter(Waiter&& other) noexcept : notifier_(std::exchange(other.notifier_, nullptr)), id_(other.id_), wake_(other.wake_) {}
+    Waiter(Waiter&& other) noexcept : registry_(std::move(other.registry_)), id_(other.id_), wake_(other.wake_) {}
     Waiter& operator=(Waiter&&) = delete;
     ~Waiter() {
-      if (notifier_ != nullptr) notifier_->unregister(id_);
+      if (!registry_) return;
+      std::lock_guard lock(registry_->mu);
+      registry_->waiters.erase(id_);
     }
     // Requested by the first notify_all() after registration.
     std::stop_token wake_token() const { return wake_.get_token(); }
@@ -31,39 +41,37 @@ class ChangeNotifier {
 
    private:
     friend class ChangeNotifier;
-    Waiter(ChangeNotifier* notifier, std::uint64_t id, std::stop_source wake)
-        : notifier_(notifier), id_(id), wake_(std::move(wake)) {}
-    ChangeNotifier* notifier_;
+    Waiter(std::shared_ptr<Registry> registry, std::uint64_t id, std::stop_source wake)
+        : registry_(std::move(registry)), id_(id), wake_(std::move(wake)) {}
+    std::shared_ptr<Registry> registry_;
     std::uint64_t id_;
     std::stop_source wake_;
   };
 
+  ChangeNotifier() = default;
+  // Neither copied nor moved: a copy would share its waiters, a moved-from one would have no registry.
+  ChangeNotifier(const ChangeNotifier&) = delete;
+  ChangeNotifier& operator=(const ChangeNotifier&) = delete;
+
   Waiter register_waiter() {
-    std::lock_guard lock(mu_);
-    const auto id = ++last_id_;
+    std::lock_guard lock(registry_->mu);
+    const auto id = ++registry_->last_id;
     std::stop_source wake;
-    waiters_.emplace(id, wake);
-    return Waiter(this, id, std::move(wake));
+    registry_->waiters.emplace(id, wake);
+    return Waiter(registry_, id, std::move(wake));
   }
 
   void notify_all() {
     std::map<std::uint64_t, std::stop_source> woken;
     {
-      std::lock_guard lock(mu_);
-      woken.swap(waiters_);
+      std::lock_guard lock(registry_->mu);
+      woken.swap(registry_->waiters);
     }
     for (auto& [id, wake] : woken) wake.request_stop();
   }
 
  private:
-  void unregister(std::uint64_t id) {
-    std::lock_guard lock(mu_);
-    waiters_.erase(id);
-  }
-
-  std::mutex mu_;
-  std::uint64_t last_id_ = 0;
-  std::map<std::uint64_t, std::stop_source> waiters_;
+  std::shared_ptr<Registry> registry_ = std::make_shared<Registry>();
 };
 
 }  // namespace orlix

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "orlix/core/change_notifier.h"
 #include "orlix/core/result.h"
 
 namespace orlix::stt {
@@ -61,6 +62,9 @@ class GladiaLiveSession {
   Status send_audio(std::vector<std::int16_t> block, std::stop_token stop = {});
   // The oldest queued update, or nothing; never waits.
   std::optional<LiveTranscriptUpdate> try_recv_partial();
+  // Woken by the next update queued (or the end of the updates) after this call: register, drain
+  // try_recv_partial(), then wait on the registration.
+  ChangeNotifier::Waiter watch_updates();
 
   // Waits the stop grace (GLADIA_LIVE_STOP_GRACE_MS), sends the queued audio then "stop_recording", and waits
   // for the reader's final text; a missing or blank text is fetched from "/live/{id}" instead (polled every
