@@ -66,13 +66,16 @@ DeliveryOutcome paste_without_target(app::AppHandle& app, const DeliveryRequest&
 // activation.
 std::optional<std::string> bring_target_to_front(app::AppHandle& app, const app::CursorContext& target) {
   auto& input = app.platform.desktop_input;
-  const auto current = capture_cursor_context(input, app.state->clock());
+  const auto current = capture_cursor_context(input, app.state->clock(), app.runtime.stop_token());
   if (!is_orlix_bundle(current.bundle_id) || same_bundle(current.bundle_id, target.bundle_id)) return std::nullopt;
   if (auto activated = activate_app(input, target); !activated) return activated.error().text();
   auto& clock = app.state->steady_clock();
   for (int round = 0; round < kActivationRounds; ++round) {
     if (!clock.sleep_until(clock.now() + kActivationRound)) break;
-    if (same_bundle(capture_cursor_context(input, app.state->clock()).bundle_id, target.bundle_id)) break;
+    if (same_bundle(capture_cursor_context(input, app.state->clock(), app.runtime.stop_token()).bundle_id,
+                    target.bundle_id)) {
+      break;
+    }
   }
   return std::nullopt;
 }

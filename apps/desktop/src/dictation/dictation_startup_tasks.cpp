@@ -12,7 +12,7 @@
 namespace orlix::dictation {
 
 void run_startup_cursor_context_capture(const app::AppHandle& app, std::uint64_t generation) {
-  const auto context = capture_cursor_context(app.platform.desktop_input, app.state->clock());
+  const auto context = capture_cursor_context(app.platform.desktop_input, app.state->clock(), app.runtime.stop_token());
   if (!is_usable_cursor_context(context)) {
     log::debug(kDictationTarget, "Discarding unusable cursor context during startup: {} ({})",
                log::untrusted(context.app_name), log::untrusted(context.bundle_id));

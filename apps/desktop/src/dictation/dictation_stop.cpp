@@ -100,7 +100,8 @@ class StopRun {
     log::info(kDictationTarget, "Dictation pipeline started (run_id={}, format_with_ai={}, paste={})", run_id_,
               options_.format_with_ai, options_.paste);
     target_ = choose_paste_target_at_stop(ticket.session.startup_cursor_context,
-                                          capture_cursor_context(app_.platform.desktop_input, state_.clock()));
+                                          capture_cursor_context(app_.platform.desktop_input, state_.clock(),
+                                                                 app_.runtime.stop_token()));
     duration_ms_ = dictation_duration_ms(ticket.session, clock_.now());
   }
 

@@ -28,7 +28,7 @@ std::string new_run_id() {
 }
 
 std::optional<app::CursorContext> usable_cursor_context(app::AppHandle& app) {
-  auto context = capture_cursor_context(app.platform.desktop_input, app.state->clock());
+  auto context = capture_cursor_context(app.platform.desktop_input, app.state->clock(), app.runtime.stop_token());
   if (!is_usable_cursor_context(context)) return std::nullopt;
   return context;
 }

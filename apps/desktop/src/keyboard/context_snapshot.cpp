@@ -40,7 +40,9 @@ KeyboardResult<std::optional<std::string>> copy_selection(app::AppHandle& app) {
 }
 
 KeyboardResult<std::optional<std::string>> read_selection(app::AppHandle& app) {
-  if (auto focused = app.platform.desktop_input.focused_text()) return unless_blank(std::move(focused->selection));
+  if (auto focused = app.platform.desktop_input.focused_text(app.runtime.stop_token())) {
+    return unless_blank(std::move(focused->selection));
+  }
   return copy_selection(app);
 }
 

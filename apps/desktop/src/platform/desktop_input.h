@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,8 +75,9 @@ class DesktopInput {
   // The focused top-level window; every member absent without a display. Never fails.
   virtual FocusedWindow focused_window() = 0;
   // The focused text field of the focused application; absent when there is no accessibility bus or the
-  // application exposes nothing. Never fails.
-  virtual std::optional<FocusedText> focused_text() = 0;
+  // application exposes nothing, and at once when `stop` is requested while the read still waits (a shutdown
+  // never waits on an application slow to answer). Never fails.
+  virtual std::optional<FocusedText> focused_text(std::stop_token stop) = 0;
   // Brings `window` to the front and gives it the keyboard focus. Fails when there is no display or the
   // window is gone.
   virtual Status activate_window(WindowId window) = 0;

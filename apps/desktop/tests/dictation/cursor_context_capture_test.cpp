@@ -46,14 +46,14 @@ TEST(CursorContextCapture, TakesTheFocusedWindowAndTextField) {
     input.set_focused_window(c.window);
     input.set_focused_text(c.text);
     time::testing::ManualClock clock(at);
-    EXPECT_EQ(capture_cursor_context(input, clock), c.expect);
+    EXPECT_EQ(capture_cursor_context(input, clock, {}), c.expect);
   }
 }
 
 TEST(CursorContextCapture, NothingReadableIsNotUsable) {
   platform::testing::FakeDesktopInput input;
   time::testing::ManualClock clock;
-  EXPECT_FALSE(is_usable_cursor_context(capture_cursor_context(input, clock)));
+  EXPECT_FALSE(is_usable_cursor_context(capture_cursor_context(input, clock, {})));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -59,10 +60,10 @@ std::optional<std::string> answer_once(TextWindowHelperProcess& helper, const st
 // the registry may still list the helper of an earlier test for a while.
 std::optional<FocusedText> field_once(X11DesktopInput& input, const FocusedText& expect) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  auto field = input.focused_text();
+  auto field = input.focused_text({});
   while (field != expect && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    field = input.focused_text();
+    field = input.focused_text({});
   }
   return field;
 }
@@ -216,7 +217,7 @@ TEST_F(DesktopInputX11, WithoutAnAccessibilityServiceTheFieldIsAbsent) {
   ASSERT_FALSE(bus.address().empty());
   ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", bus.address());
   X11DesktopInput input;
-  EXPECT_EQ(input.focused_text(), std::nullopt);
+  EXPECT_EQ(input.focused_text({}), std::nullopt);
 }
 
 TEST_F(DesktopInputX11, FocusedWindowIsTheHelpers) {
@@ -262,6 +263,20 @@ TEST_F(DesktopInputX11, FocusedFieldThroughTheAccessibilityBus) {
     ASSERT_TRUE(field) << "the accessibility bus never showed the helper's field";
     EXPECT_EQ(*field, c.expect);
   }
+}
+
+// A read asked to stop (the application shutting down) answers none at once instead of waiting for the
+// accessibility bus; the next read sees the field again.
+TEST_F(DesktopInputX11, AReadAskedToStopAnswersNoneAndTheNextReadSeesTheField) {
+  const FocusedText expect{.caret_offset = 5, .text_before_caret = "Hello"};
+  auto helper = start_helper({"Hello world", "5"});
+  ASSERT_TRUE(helper);
+  X11DesktopInput input;
+  ASSERT_EQ(field_once(input, expect), expect) << "the accessibility bus never showed the helper's field";
+  std::stop_source stopping;
+  stopping.request_stop();
+  EXPECT_EQ(input.focused_text(stopping.get_token()), std::nullopt);
+  EXPECT_EQ(input.focused_text({}), expect);
 }
 
 TEST_F(DesktopInputX11, ClipboardTextAndKindsBetweenTwoClients) {

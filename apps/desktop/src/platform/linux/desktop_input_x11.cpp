@@ -45,7 +45,7 @@ FocusedWindow X11DesktopInput::focused_window() {
   return read_focused_window(*x);
 }
 
-std::optional<FocusedText> X11DesktopInput::focused_text() {
+std::optional<FocusedText> X11DesktopInput::focused_text(std::stop_token stop) {
   AtspiFocusedText* accessibility = nullptr;
   std::optional<std::int64_t> pid;
   {
@@ -56,7 +56,7 @@ std::optional<FocusedText> X11DesktopInput::focused_text() {
     if (!accessibility_) accessibility_ = std::make_unique<AtspiFocusedText>();
     accessibility = accessibility_.get();
   }
-  return accessibility->read(pid);
+  return accessibility->read(pid, std::move(stop));
 }
 
 Status X11DesktopInput::activate_window(WindowId window) {

@@ -25,7 +25,7 @@ class X11DesktopInput final : public DesktopInput {
   X11DesktopInput& operator=(const X11DesktopInput&) = delete;
 
   FocusedWindow focused_window() override;
-  std::optional<FocusedText> focused_text() override;
+  std::optional<FocusedText> focused_text(std::stop_token stop) override;
   Status activate_window(WindowId window) override;
 
   Result<std::string> clipboard_text() override;

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -212,16 +211,32 @@ struct AtspiFocusedText::State {
     }
   }
 
-  template <class T>
-  T call(std::function<T()> task) {
-    auto promise = std::make_shared<std::promise<T>>();
-    auto future = promise->get_future();
+  // Runs `task` on the accessibility thread and waits for its answer, or for `stop`: the answer of a task the
+  // caller stopped waiting for is dropped by the thread.
+  std::optional<FocusedText> call(std::function<std::optional<FocusedText>()> task, std::stop_token stop) {
+    struct Answer {
+      std::mutex mu;
+      std::condition_variable_any given;
+      bool done = false;                  // guarded by mu
+      std::optional<FocusedText> value;  // guarded by mu
+    };
+    auto answer = std::make_shared<Answer>();
     {
       std::lock_guard lock(mu);
-      tasks.push_back([task = std::move(task), promise] { promise->set_value(task()); });
+      tasks.push_back([task = std::move(task), answer] {
+        auto value = task();
+        {
+          std::lock_guard done_lock(answer->mu);
+          answer->value = std::move(value);
+          answer->done = true;
+        }
+        answer->given.notify_all();
+      });
     }
     ready.notify_all();
-    return future.get();
+    std::unique_lock lock(answer->mu);
+    if (!answer->given.wait(lock, stop, [&] { return answer->done; })) return std::nullopt;
+    return std::move(answer->value);
   }
 
   // On the accessibility thread. libatspi connects once per process; without a session bus that can name an
@@ -285,9 +300,9 @@ struct AtspiFocusedText::State {
   }
 };
 
-std::optional<FocusedText> AtspiFocusedText::read(std::optional<std::int64_t> pid) {
+std::optional<FocusedText> AtspiFocusedText::read(std::optional<std::int64_t> pid, std::stop_token stop) {
   auto& state = State::shared();
-  return state.call<std::optional<FocusedText>>([&state, pid] { return state.read(pid); });
+  return state.call([&state, pid] { return state.read(pid); }, std::move(stop));
 }
 
 }  // namespace orlix::platform::linux_desktop

@@ -7,11 +7,12 @@
 // none and the loader's reason is logged once.
 //   AtspiFocusedText accessibility;
 //   if (auto field = accessibility.read(window.pid)) use(field->selection);
-// Safe from any thread; calls wait for the accessibility thread.
+// Safe from any thread; calls wait for the accessibility thread, or until their stop token is requested.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 
 #include "platform/desktop_input.h"
 
@@ -22,8 +23,9 @@ inline constexpr std::int64_t kMaxTextBeforeCaret = 4000;
 class AtspiFocusedText {
  public:
   // The focused text object of the application with process id `pid` (any application when absent); none
-  // without an accessibility bus, or when the application exposes no focused object.
-  std::optional<FocusedText> read(std::optional<std::int64_t> pid);
+  // without an accessibility bus, when the application exposes no focused object, or once `stop` is requested
+  // (the accessibility thread then finishes the read on its own and drops its answer).
+  std::optional<FocusedText> read(std::optional<std::int64_t> pid, std::stop_token stop);
 
   struct State;
 };

@@ -33,7 +33,7 @@ class FakeDesktopInput : public DesktopInput {
     std::lock_guard lock(mu_);
     return window_;
   }
-  std::optional<FocusedText> focused_text() override {
+  std::optional<FocusedText> focused_text(std::stop_token) override {
     std::lock_guard lock(mu_);
     return text_;
   }
