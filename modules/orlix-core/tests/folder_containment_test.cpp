@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 using orlix::testing::TempDir;
 using orlix::testing::write_file;
 
-// A recordings folder with a file, a link inside it to the outside, a link outside it to the inside, and a
-// sibling whose name starts with the folder's.
+// A recordings folder with a file, links inside it to the outside and to the inside, a link outside it to the
+// inside, and a sibling whose name starts with the folder's.
 class FolderContainmentTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -24,6 +24,8 @@ class FolderContainmentTest : public ::testing::Test {
     write_file(root() / "secret.txt", "s");
     fs::create_symlink(root() / "secret.txt", root() / "rec" / "out.wav");
     fs::create_directory_symlink(root() / "rec", root() / "alias");
+    fs::create_symlink(root() / "rec" / "a.wav", root() / "rec" / "again.wav");
+    fs::create_directory_symlink(root() / "recordings", root() / "rec" / "elsewhere");
   }
   fs::path root() const { return dir_.path(); }
 
@@ -39,10 +41,17 @@ TEST_F(FolderContainmentTest, OnlyPathsThatResolveBelowTheFolderAreInside) {
   const Case kCases[] = {
       {"a file in it", root() / "rec" / "a.wav", true},
       {"a file not written yet", root() / "rec" / "day" / "new.wav", true},
+      {"a file not written yet right in it", root() / "rec" / "new.wav", true},
+      {"a folder in it", root() / "rec" / "day", true},
       {"a link inside that leads out", root() / "rec" / "out.wav", false},
+      {"a link inside that leads inside", root() / "rec" / "again.wav", true},
+      {"a link inside to a folder outside", root() / "rec" / "elsewhere" / "x.wav", false},
       {"a link outside that leads in", root() / "alias" / "a.wav", true},
       {"dot-dot out of it", root() / "rec" / ".." / "secret.txt", false},
       {"the folder itself", root() / "rec", false},
+      {"the folder itself, with a dot", root() / "rec" / ".", false},
+      {"dot-dot right after it", root() / "rec" / "..", false},
+      {"a relative path", fs::path("rec") / "a.wav", false},
       {"a sibling starting with its name", root() / "recordings" / "a.wav", false},
       {"the empty path", fs::path(), false},
   };

@@ -7,6 +7,7 @@
 #include "orlix/core/ascii_case.h"
 #include "orlix/core/lowercase.h"
 #include "sqlite_error.h"
+#include "statement_cache.h"
 
 namespace orlix::db {
 namespace {
@@ -52,6 +53,15 @@ SqlValue column_value(sqlite3_stmt* stmt, int i) {
   }
 }
 
+// Ends the connection `db` (null does nothing). close_v2 defers the close until every statement of the
+// connection is finalized, so a Statement that outlives its Connection stays valid instead of leaving a
+// dangling handle; the kept statements are finalized first, so that only such a Statement defers it.
+void close_connection(sqlite3* db) {
+  if (db == nullptr) return;
+  statement_cache::stop(db);
+  sqlite3_close_v2(db);
+}
+
 }  // namespace
 
 // ---- Statement
@@ -61,14 +71,14 @@ Statement::Statement(Statement&& other) noexcept
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    sqlite3_finalize(stmt_);
+    statement_cache::release(stmt_);
     stmt_ = std::exchange(other.stmt_, nullptr);
     bind_failure_ = std::exchange(other.bind_failure_, 0);
   }
   return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() { statement_cache::release(stmt_); }
 
 void Statement::keep_bind_failure(int rc) {
   if (rc != SQLITE_OK && bind_failure_ == 0) bind_failure_ = rc;
@@ -183,6 +193,7 @@ Result<Connection> Connection::open(const std::string& path) {
   rc = sqlite3_create_function_v2(raw, "unicode_lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                   nullptr, unicode_lower, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return sqlite_error(SqliteContext::Open, rc, raw);
+  statement_cache::start(raw);
   return conn;
 }
 
@@ -193,7 +204,7 @@ Connection::Connection(Connection&& other) noexcept
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
-    sqlite3_close_v2(db_);
+    close_connection(db_);
     db_ = std::exchange(other.db_, nullptr);
     after_commit_ = std::exchange(other.after_commit_, {});
     batch_open_ = std::exchange(other.batch_open_, false);
@@ -201,11 +212,12 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   return *this;
 }
 
-// close_v2 defers the close until every statement of the connection is finalized, so a Statement that
-// outlives its Connection stays valid instead of leaving a dangling handle.
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection() { close_connection(db_); }
 
+// Most texts are the repositories' constants, run on every request: each is compiled once per connection and
+// kept between uses (statement_cache.h says how).
 Result<Statement> Connection::prepare(std::string_view sql) {
+  if (sqlite3_stmt* kept = statement_cache::take(db_, sql)) return Statement(kept);
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
@@ -213,6 +225,7 @@ Result<Statement> Connection::prepare(std::string_view sql) {
   }
   // Blank text or only a comment compiles to no statement; running that would be a silent no-op.
   if (stmt == nullptr) return sqlite_error(SqliteContext::Execution, SQLITE_MISUSE, "no statement in the text");
+  statement_cache::track(stmt, sql);
   return Statement(stmt);
 }
 
