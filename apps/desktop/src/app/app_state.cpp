@@ -134,7 +134,8 @@ std::shared_ptr<cloud_live::CloudLiveTranscriptionManager> AppState::make_cloud_
                                                                       : &time::system_steady_clock();
   return std::make_shared<cloud_live::CloudLiveTranscriptionManager>(
       cloud_live::CloudLiveDeps{.cloud = cloud, .connector = std::move(connector), .clock = *clock,
-                                .spawn = live_transcript::detached_thread_spawner()});
+                                .spawn = live_transcript::detached_thread_spawner(),
+                                .shutdown = deps.shutdown});
 }
 
 std::shared_ptr<const transcription::TranscriptionService> AppState::transcription_service() const {

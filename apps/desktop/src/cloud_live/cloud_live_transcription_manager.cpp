@@ -156,6 +156,13 @@ std::optional<CloudLiveTranscriptionStop> CloudLiveTranscriptionManager::take_ac
   return CloudLiveTranscriptionStop(std::move(taken->session), std::move(taken->preview), deps_.clock);
 }
 
+std::optional<CloudLiveTranscriptionStop> CloudLiveTranscriptionManager::take_active_after_grace() {
+  live_transcript::wait_for_last_audio(
+      deps_.clock, slot_.inspect_active([](const ActiveCloudLiveSession& s) { return s.forwarder.ended(); }),
+      deps_.shutdown);
+  return take_active();
+}
+
 void CloudLiveTranscriptionManager::abort_active() { take_active().reset(); }
 
 bool CloudLiveTranscriptionManager::abort_if_current(std::uint64_t sequence) {

@@ -25,6 +25,7 @@
 #include "cloud/cloud_client.h"
 #include "cloud_live/reader_outcome.h"
 #include "cloud_live/relay_command.h"
+#include "live_transcript/last_audio_grace.h"
 #include "live_transcript/live_audio_forwarder.h"
 #include "live_transcript/live_session_slot.h"
 #include "live_transcript/live_task.h"
@@ -48,6 +49,7 @@ struct CloudLiveDeps {
   std::shared_ptr<net::WebSocketConnector> connector;  // opens the relay socket
   time::SteadyClock& clock;                              // every wait of the manager and its tasks
   live_transcript::BlockingSpawner spawn;               // runs the start's provider call and the session's tasks
+  std::stop_token shutdown;                             // requested at shutdown: the stop grace then ends at once
 };
 
 // One running relayed session as the slot holds it. Destroying it aborts the forwarder, queues Abort when
@@ -111,6 +113,9 @@ class CloudLiveTranscriptionManager final : public contracts::CloudLiveTranscrip
   // Cancels a start in progress, clears the preview and takes the session; only its audio forwarder stops, so
   // that the stop can still finish it. Nothing when no session runs.
   std::optional<CloudLiveTranscriptionStop> take_active();
+  // The same once the session's audio forwarder has queued the capture's last audio: waits 180 ms at most, no
+  // longer once `shutdown` is requested, and not at all when no session runs.
+  std::optional<CloudLiveTranscriptionStop> take_active_after_grace();
   // take_active() and drop the handle: the relay receives "abort" and a close frame. Always succeeds.
   void abort_active() override;
   // Removes and drops the running session only when it is the one started as `sequence` (a session whose

@@ -29,7 +29,7 @@ class DirectLiveTranscription {
   virtual ~DirectLiveTranscription() = default;
   // Takes the active session out of its slot and clears its live text; null when none is active.
   virtual std::unique_ptr<LiveTranscriptionStop> take_active() = 0;
-  // The same after a short grace that lets the capture's last audio reach the provider.
+  // The same once the capture's last audio has reached the session: a short grace at most, none at shutdown.
   virtual std::unique_ptr<LiveTranscriptionStop> take_active_after_grace() { return take_active(); }
 };
 

@@ -31,11 +31,8 @@ void abort_both(app::AppHandle& app) {
 void take_both(app::AppHandle& app, const std::shared_ptr<TakenSessions>& taken) {
   auto direct = app.state->agent().live_transcription();
   auto cloud = app.state->cloud_live();
-  time::SteadyClock* clock = &app.state->steady_clock();
-  // The grace is a plain delay: a shutdown during it waits at most kLiveTakeGrace.
-  std::vector<std::function<void()>> takes{[cloud, clock, taken] {
-    (void)clock->sleep_until(clock->now() + kLiveTakeGrace);
-    auto stop = cloud->take_active();
+  std::vector<std::function<void()>> takes{[cloud, taken] {
+    auto stop = cloud->take_active_after_grace();
     std::lock_guard lock(taken->mu);
     if (stop) taken->cloud.emplace(std::move(*stop));
   }};

@@ -1,5 +1,5 @@
 // The audio end of a dictation's stop: the claimed recording is stopped, and its live sessions are either
-// handed over with it (after 180 ms of grace, so that the last spoken audio reaches the providers) or, when
+// handed over with it (once the last spoken audio has reached the providers, 180 ms of grace at most) or, when
 // the audio cannot be stopped, aborted. Either way the capture's owner is cleared and the claim released.
 //   auto claim = service->begin_recording_operation("stop");  if (!claim) return claim.error();
 //   auto stopped = recording_stop_task(app, service, std::move(*claim));
@@ -16,12 +16,13 @@
 #include "contracts/audio_service.h"
 #include "contracts/live_transcription.h"
 #include "cloud_live/cloud_live_transcription_manager.h"
+#include "live_transcript/last_audio_grace.h"
 #include "orlix/audio/recording_result.h"
 #include "orlix/core/expected.h"
 
 namespace orlix::dictation {
 
-inline constexpr std::chrono::milliseconds kLiveTakeGrace{180};
+inline constexpr std::chrono::milliseconds kLiveTakeGrace = live_transcript::kLastAudioGrace;
 
 struct RecordingStopOutcome {
   audio::RecordingResultDto recording;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "live_transcript/live_preview.h"
@@ -132,6 +133,15 @@ class LiveSessionSlot {
     std::optional<Session> session(std::move(active_->session));
     active_.reset();
     return session;
+  }
+
+  // What `look` reads of the active session, under the slot lock and leaving it in the slot; nothing when the
+  // slot is empty. `look` must not block.
+  template <class Look>
+  auto inspect_active(Look&& look) const -> std::optional<std::invoke_result_t<Look, const Session&>> {
+    std::lock_guard lock(mu_);
+    if (!active_) return std::nullopt;
+    return std::forward<Look>(look)(std::as_const(active_->session));
   }
 
   bool has_active() const {

@@ -14,6 +14,7 @@ LiveTask LiveTask::spawn(const BlockingSpawner& spawn, std::function<void(std::s
       state->done = true;
     }
     state->done_cv.notify_all();
+    state->ended.request_stop();
   });
   return task;
 }
@@ -22,6 +23,13 @@ bool LiveTask::finished() const {
   if (!state_) return true;
   std::lock_guard lock(state_->mu);
   return state_->done;
+}
+
+std::stop_token LiveTask::ended() const {
+  if (state_) return state_->ended.get_token();
+  std::stop_source none;
+  none.request_stop();
+  return none.get_token();
 }
 
 void LiveTask::join() const {

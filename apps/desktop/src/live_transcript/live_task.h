@@ -28,6 +28,9 @@ class LiveTask {
     if (state_) state_->stop.request_stop();
   }
   bool finished() const;
+  // Requested once the body has returned (already requested for a handle of no task), for a wait that must
+  // also honour other wake-ups and a clock's deadline. Never requested for a task the pool dropped unrun.
+  std::stop_token ended() const;
   // Blocks until the body has returned. Must not be called for a task the pool dropped unrun.
   void join() const;
 
@@ -37,6 +40,7 @@ class LiveTask {
     mutable std::mutex mu;
     std::condition_variable done_cv;
     bool done = false;  // guarded by mu
+    std::stop_source ended;  // requested once done is set
   };
   std::shared_ptr<State> state_;
 };

@@ -197,7 +197,8 @@ std::unique_ptr<LiveTranscriptionStop> LiveTranscriptionManager::take_active_ses
 }
 
 std::unique_ptr<LiveTranscriptionStop> LiveTranscriptionManager::take_live_after_grace() {
-  (void)clock_.sleep_until(clock_.now() + kStopGrace, shutdown_);
+  wait_for_last_audio(clock_, slot_.inspect_active([](const auto& stop) { return stop->forwarder_ended(); }),
+                      shutdown_);
   return take_active_session();
 }
 

@@ -24,6 +24,7 @@
 #include "contracts/live_session_starter.h"
 #include "contracts/live_transcription.h"
 #include "contracts/watch.h"
+#include "live_transcript/last_audio_grace.h"
 #include "live_transcript/live_audio_forwarder.h"
 #include "live_transcript/live_session_slot.h"
 #include "live_transcript/live_task.h"
@@ -60,6 +61,8 @@ class LiveTranscriptionStop final : public contracts::LiveTranscriptionStop {
   std::string preview() const override { return preview_; }
   std::uint64_t sequence() const { return sequence_; }
   void set_preview(std::string preview) { preview_ = std::move(preview); }
+  // Requested once the audio forwarder has returned: the capture ended and its frames went to the session.
+  std::stop_token forwarder_ended() const { return forwarder_.ended(); }
   // Asks the forwarder and the pump to end at their next wait.
   void abort_tasks() {
     forwarder_.abort();
@@ -84,8 +87,6 @@ class LiveTranscriptionManager final : public contracts::DirectLiveTranscription
                                        public contracts::LiveSessionAborter,
                                        public contracts::LiveSessionStarter {
  public:
-  static constexpr std::chrono::milliseconds kStopGrace{180};
-
   LiveTranscriptionManager(std::shared_ptr<const stt::GladiaEngine> engine, LiveManagerOptions options);
   // Cancels a start in progress and, when the slot can be locked at once, aborts the active session.
   ~LiveTranscriptionManager() override;
@@ -98,7 +99,8 @@ class LiveTranscriptionManager final : public contracts::DirectLiveTranscription
   // Takes the active session out of the slot (cancelling a start in progress, clearing the preview); null when
   // none is active. Both counters move either way.
   std::unique_ptr<LiveTranscriptionStop> take_active_session();
-  // Waits 180 ms so that the last audio reaches the provider (less once `shutdown` is requested), then takes.
+  // Waits until the active session's forwarder has sent the capture's last audio (180 ms at most, no longer once
+  // `shutdown` is requested; not at all when no session is active), then takes.
   std::unique_ptr<LiveTranscriptionStop> take_live_after_grace();
   // Aborts the active session only when it is the one started as `sequence`.
   bool abort_if_current(std::uint64_t sequence) override;

@@ -7,6 +7,8 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <stop_token>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "orlix/net/network_io_thread.h"
 #include "orlix/net/testing/web_socket_test_server.h"
 #include "support/fake_backend.h"
+#include "support/ready_within.h"
 
 namespace orlix::cloud_live {
 namespace {
@@ -82,12 +85,66 @@ class CloudLiveManagerTest : public ::testing::Test {
   std::shared_ptr<net::HttpClient> http = std::make_shared<net::CurlHttpClient>();
   FrameSender frames{std::nullopt};
   live_transcript::LiveFrameReceiver frames_rx = frames.subscribe();
+  std::stop_source shutdown;
   std::unique_ptr<CloudLiveTranscriptionManager> manager = std::make_unique<CloudLiveTranscriptionManager>(
       CloudLiveDeps{.cloud = cloud::CloudClient(backend.base_url(), 15s, http),
                     .connector = backend.relay_connector(),
                     .clock = clock,
-                    .spawn = pool.spawner()});
+                    .spawn = pool.spawner(),
+                    .shutdown = shutdown.get_token()});
 };
+
+// The stop's grace before the take, on a clock that moves only when a test says so.
+class CloudLiveGraceTest : public CloudLiveManagerTest {
+ protected:
+  // A running session whose forwarder has sent a frame to the relay.
+  void start_speaking() {
+    ASSERT_TRUE(start().has_value());
+    frames.send(audio::CaptureChunk{.samples = {1, -1}, .level = 0.5f, .is_speech = true});
+    backend.wait_for_relay_received(2);  // the start and the audio
+  }
+  std::future<std::optional<CloudLiveTranscriptionStop>> take_after_grace() {
+    return std::async(std::launch::async, [this] { return manager->take_active_after_grace(); });
+  }
+  // The taken session's final text; "no take" when the grace still waits after 30 s of real time.
+  std::string final_text_of(std::future<std::optional<CloudLiveTranscriptionStop>>& taken) {
+    auto stop = orlix::testing::ready_within_30s(taken, clock);
+    if (!stop) return "no take";
+    if (!*stop) return "no session";
+    auto text = std::move(**stop).stop_and_get_final();
+    return text ? *text : text.error().to_string();
+  }
+  // The keepalive's sleep, and the grace's.
+  static constexpr std::size_t kSleepersInTheGrace = 2;
+};
+
+// The capture's end reaches the forwarder, which returns once its last frame is queued: the grace ends then,
+// the clock standing still.
+TEST_F(CloudLiveGraceTest, TheGraceEndsOnceTheForwarderHasQueuedTheLastAudio) {
+  start_speaking();
+  frames.send(std::nullopt);  // the capture ends
+  auto taken = take_after_grace();
+  EXPECT_EQ(final_text_of(taken), testing::FakeBackend::kDefaultRelayTranscript);
+
+  auto nothing = take_after_grace();
+  EXPECT_EQ(final_text_of(nothing), "no session") << "without a session there is nothing to wait for";
+}
+
+TEST_F(CloudLiveGraceTest, AShutdownEndsTheGraceAtOnceAndTheSessionIsStillTaken) {
+  start_speaking();  // the capture goes on: its forwarder never returns
+  auto taken = take_after_grace();
+  clock.wait_for_sleepers(kSleepersInTheGrace);
+  shutdown.request_stop();
+  EXPECT_EQ(final_text_of(taken), testing::FakeBackend::kDefaultRelayTranscript);
+}
+
+TEST_F(CloudLiveGraceTest, AForwarderThatNeverReturnsHolds180MillisecondsAndTheStopStillGivesTheText) {
+  start_speaking();
+  auto taken = take_after_grace();
+  clock.wait_for_sleepers(kSleepersInTheGrace);
+  clock.advance(live_transcript::kLastAudioGrace);
+  EXPECT_EQ(final_text_of(taken), testing::FakeBackend::kDefaultRelayTranscript);
+}
 
 TEST_F(CloudLiveManagerTest, StreamsAudioAndStopsWithTheFinalTranscript) {
   backend.script_relay({.after_first_audio = {R"({"type":"partial","text":"hel"})"}});

@@ -1,12 +1,14 @@
 // The application of the dictation formatting tests: the capture tests' app without a local model or live
 // slot, signed in on demand against the shared fake backend, with an optional AI processor over the shared fake
-// language model.
+// language model, and the audio end of a stop run with a bound.
 //   sign_in();
 //   backend_.script("POST", "/api/cloud/format", {format_reply("Hi.", "email")});
 //   auto outcome = format({.transcript = "hi", .run_id = "r1"});
 #pragma once
 
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,11 +17,13 @@
 #include "auth_store/auth_store.h"
 #include "capture/capture_app_test.h"
 #include "dictation/dictation_formatter.h"
+#include "dictation/recording_stop_task.h"
 #include "orlix/ai/processor.h"
 #include "orlix/ai/testing/fake_language_model_server.h"
 #include "orlix/ai/testing/language_model_test_client.h"
 #include "orlix/db/repository/settings.h"
 #include "support/fake_backend.h"
+#include "support/ready_within.h"
 
 namespace orlix::testing {
 
@@ -75,6 +79,18 @@ class DictationAppTest : public CaptureAppTest {
     return dictation::format_dictation_text(app().handle, request);
   }
   std::vector<net::testing::RecordedHttpRequest> format_requests() { return backend_.requests("/api/cloud/format"); }
+
+  // The recording stop of the running capture, run on a thread of its own; nothing when the stop cannot be
+  // claimed or still waits after 30 s of real time (see ready_within_30s).
+  std::optional<Expected<dictation::RecordingStopOutcome, std::string>> recording_stop_within_30s() {
+    auto claim = audio().begin_recording_operation("stop");
+    EXPECT_TRUE(claim) << "no stop claim";
+    if (!claim) return std::nullopt;
+    auto stopping = std::async(std::launch::async, [this, claim = std::move(*claim)]() mutable {
+      return dictation::recording_stop_task(app().handle, audio().shared_from_this(), std::move(claim));
+    });
+    return ready_within_30s(stopping, app().steady);
+  }
 
   FakeBackend backend_;
   ScopedEnv backend_url_{"ORLIX_BACKEND_URL", backend_.base_url()};

@@ -510,16 +510,10 @@ TEST_F(DictationCancelTest, TheRecordingStopHandsTheLiveSessionOverOrAbortsIt) {
     state().capture().bind_capture_owner_context(state().capture().current_capture_owner_context());
     live_->start_session(std::string("hello"));
     audio().set_stop_error(stop_fails ? std::optional(error::Error::audio("disk full")) : std::nullopt);
-    auto claim = audio().begin_recording_operation("stop");
-    ASSERT_TRUE(claim);
-    auto stopping = std::async(std::launch::async, [&] {
-      return dictation::recording_stop_task(app().handle, audio().shared_from_this(), std::move(*claim));
-    });
-    if (!stop_fails) {
-      app().steady.wait_for_sleepers(2);  // the relay's grace and the wait for both takes
-      app().steady.advance(dictation::kLiveTakeGrace);
-    }
-    auto stopped = stopping.get();
+    // No relayed session runs and the direct slot's take has no grace: nothing waits for the clock.
+    auto outcome = recording_stop_within_30s();
+    ASSERT_TRUE(outcome) << "the stop waited for a grace";
+    auto& stopped = *outcome;
     EXPECT_FALSE(state().capture().capture_owner_context());
     EXPECT_FALSE(audio().operation_in_progress()) << "the claim is released";
     EXPECT_EQ(live_->takes(), stop_fails ? 2 : 1) << "the direct slot is emptied either way";

@@ -293,19 +293,23 @@ TEST_F(LocalDictationTranscriptTest, AForcedLocalRunTranscribesAndItsTimeoutKeep
 class RelayedDictationTest : public DictationAppTest {
  public:
   void customize(app::AppStateDeps& deps) override { deps.web_sockets = backend_.relay_connector(); }
+
+  // A signed-in dictation whose relayed session has started.
+  void start_relayed_dictation() {
+    sign_in();
+    audio().send_chunk(audio::CaptureChunk{.samples = std::vector<std::int16_t>(1600, 500)});
+    audio().send_input_samples(std::vector<std::int16_t>(160, 500));
+    ASSERT_EQ(call("start_dictation"), "ok:null");
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (!logged("Dictation cloud-live transcription started") && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::yield();
+    }
+    ASSERT_TRUE(logged("Dictation cloud-live transcription started"));
+  }
 };
 
 TEST_F(RelayedDictationTest, AStoppedRelayedDictationGivesTheRelaysFinalTranscript) {
-  sign_in();
-  audio().send_chunk(audio::CaptureChunk{.samples = std::vector<std::int16_t>(1600, 500)});
-  audio().send_input_samples(std::vector<std::int16_t>(160, 500));
-  ASSERT_EQ(call("start_dictation"), "ok:null");
-  const auto limit = std::chrono::steady_clock::now() + 20s;
-  while (!logged("Dictation cloud-live transcription started") && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::yield();
-  }
-  ASSERT_TRUE(logged("Dictation cloud-live transcription started"));
-
+  start_relayed_dictation();
   const auto owner = *state().capture().capture_owner_context();
   auto claim = audio().begin_recording_operation("stop");
   ASSERT_TRUE(claim);
@@ -324,6 +328,21 @@ TEST_F(RelayedDictationTest, AStoppedRelayedDictationGivesTheRelaysFinalTranscri
   EXPECT_EQ(transcript->text, FakeBackend::kDefaultRelayTranscript);
   EXPECT_EQ(transcript->provider, "Cloud-Gladia-Live");
   EXPECT_EQ(transcript->owner_key, owner.owner_key);
+}
+
+// The recording stop hands the relayed session over once its forwarder has queued the capture's last audio:
+// the capture's end, published by the audio side's stop, ends the grace with the clock standing still.
+TEST_F(RelayedDictationTest, TheRecordingStopTakesTheRelayedSessionOnceItsLastAudioIsQueued) {
+  start_relayed_dictation();
+  audio().send_chunk(audio::CaptureChunk{.samples = std::vector<std::int16_t>(1600, 500), .level = 0.5f});
+  backend_.wait_for_relay_received(2);  // the start and that audio
+  auto stopped = recording_stop_within_30s();
+  ASSERT_TRUE(stopped) << "the grace waited for the clock";
+  ASSERT_TRUE(*stopped) << stopped->error();
+  ASSERT_TRUE((*stopped)->cloud);
+  auto text = std::move(*(*stopped)->cloud).stop_and_get_final();
+  ASSERT_TRUE(text) << text.error().to_string();
+  EXPECT_EQ(*text, FakeBackend::kDefaultRelayTranscript);
 }
 
 // The guarded wait of a finalisation ends when the privacy generation moves or the runtime shuts down, with

@@ -1,8 +1,8 @@
-// A steady clock for the dictation stop's tests: a plain delay (one nobody can wake: the paste's settle, the
-// live take's grace, a round of the activation wait) passes at once without moving the time and is recorded,
-// while a bounded wait (one given a wake token: the start-up wait, the format budget, the batch upload) waits
-// for its work or for the test's advance(), as on the manual clock. So the time a test sees is only the time
-// it set.
+// A steady clock for the dictation stop's tests: a plain delay (one nobody can wake: the paste's settle, a
+// round of the activation wait) passes at once without moving the time and is recorded, while a bounded wait
+// (one given a wake token: the start-up wait, the format budget, the batch upload, the live take's grace, which
+// the capture's end cuts short) waits for its work or for the test's advance(), as on the manual clock. So the
+// time a test sees is only the time it set.
 //   clock.advance(std::chrono::milliseconds(300));   // the dictation ran 300 ms
 //   clock.on_delay([&](std::int64_t ms) { ... });      // the focused application reacts between rounds
 #pragma once

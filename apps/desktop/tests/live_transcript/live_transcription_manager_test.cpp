@@ -7,12 +7,15 @@
 #include <stdlib.h>
 
 #include <future>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/core/testing/manual_steady_clock.h"
 #include "orlix/stt/gladia/gladia_engine.h"
 #include "orlix/stt/testing/fake_gladia.h"
+#include "support/ready_within.h"
 
 namespace orlix::live_transcript {
 namespace {
@@ -89,6 +92,24 @@ class LiveTranscriptionManagerTest : public ::testing::Test {
       if (m.kind == WebSocketMessageKind::Text) out.push_back(m.data);
     }
     return out;
+  }
+
+  // A running session whose forwarder has sent a block to the service.
+  void start_speaking() {
+    auto sequence = start_async().get();
+    ASSERT_TRUE(sequence) << sequence.error().to_string();
+    frames_.send(audio::CaptureChunk{.samples = std::vector<std::int16_t>(480, 1000), .level = 0.5F});
+    ASSERT_TRUE(eventually([&] { return received_texts().size() == 1; }));
+  }
+  std::future<std::unique_ptr<LiveTranscriptionStop>> take_after_grace() {
+    return std::async(std::launch::async, [this] { return manager_->take_live_after_grace(); });
+  }
+  // The taken session's final text; "no take" when the grace still waits after 30 s of real time.
+  std::string final_text_of(std::future<std::unique_ptr<LiveTranscriptionStop>>& taken) {
+    auto stop = orlix::testing::ready_within_30s(taken, clock_);
+    if (!stop || !*stop) return "no take";
+    auto text = (*stop)->stop_and_get_final();
+    return text ? *text : text.error().to_string();
   }
 
   FakeGladia gladia_;
@@ -218,6 +239,23 @@ TEST_F(LiveTranscriptionManagerTest, AShutdownEndsTheStopGraceAtOnce) {
   if (!prompt) clock_.close();
   ASSERT_TRUE(prompt) << "the grace outlived the shutdown";
   EXPECT_NE(taken.get(), nullptr);
+}
+
+// The capture's end reaches the forwarder, which returns once its last block is sent: the stop grace ends then,
+// the clock standing still.
+TEST_F(LiveTranscriptionManagerTest, TheStopGraceEndsOnceTheForwarderHasSentTheLastAudio) {
+  start_speaking();
+  frames_.send(std::nullopt);  // the capture ends
+  auto taken = take_after_grace();
+  EXPECT_EQ(final_text_of(taken), "Hello from the live session.");
+}
+
+TEST_F(LiveTranscriptionManagerTest, AForwarderThatNeverReturnsHoldsTheGrace180MillisecondsThenTakes) {
+  start_speaking();  // the capture goes on: its forwarder never returns
+  auto taken = take_after_grace();
+  clock_.wait_for_sleepers(1);
+  clock_.advance(kLastAudioGrace);
+  EXPECT_EQ(final_text_of(taken), "Hello from the live session.");
 }
 
 TEST_F(LiveTranscriptionManagerTest, AbortIfCurrentIgnoresAnOlderSequence) {

@@ -1,7 +1,8 @@
 // An audio service without a sound card. A start raises the capture flag and the generation (or answers the
 // error a test scripted), the stop slot behaves as the real one's, and a stop writes a 16 kHz mono WAV of
 // the samples the test chose into the recordings folder and answers its result (or the scripted error). The
-// microphone probe and the live frames carry what the test sends; the flags can be set by hand. Pause, resume and cancel act on
+// microphone probe and the live frames carry what the test sends, and both go empty when a capture ends, as the
+// audio thread leaves them; the flags can be set by hand. Pause, resume and cancel act on
 // the running capture (a cancel writes nothing) or answer the error a test scripted. A prewarm counts its calls and
 // answers what the test chose; the factory records every configuration it was asked for and can be told to
 // fail.
@@ -94,7 +95,7 @@ class FakeAudioService : public contracts::AudioService, public std::enable_shar
     }
     if (!active_) return error::Error::audio("No active recording");
     active_ = false;
-    input_.send(std::nullopt);
+    clear_published();
     if (stop_error_) return *stop_error_;
     ++stops_;
     const auto path = recordings_dir_ / ("capture-" + std::to_string(stops_) + ".wav");
@@ -121,7 +122,7 @@ class FakeAudioService : public contracts::AudioService, public std::enable_shar
     if (!active_) return error::Error::audio("No cancellable recording");
     active_ = false;
     paused_ = false;
-    input_.send(std::nullopt);
+    clear_published();
     ++cancels_;
     return ok();
   }
@@ -216,7 +217,7 @@ class FakeAudioService : public contracts::AudioService, public std::enable_shar
   // Ends the capture as the audio thread would without a stop (the recording flag falls).
   void end_capture() {
     active_ = false;
-    input_.send(std::nullopt);
+    clear_published();
   }
 
   int prewarms() const { return prewarms_.load(); }
@@ -226,6 +227,12 @@ class FakeAudioService : public contracts::AudioService, public std::enable_shar
   }
 
  private:
+  // A capture that ends leaves the microphone probe and the live frames empty.
+  void clear_published() {
+    input_.send(std::nullopt);
+    frames_.send(std::nullopt);
+  }
+
   Status set_paused(bool on) {
     std::lock_guard lock(mu_);
     if (pause_error_) return *pause_error_;
