@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "orlix/core/db_error.h"
 #include "orlix/core/expected.h"
 
 namespace orlix {
@@ -31,6 +32,26 @@ TEST(RoomFailure, CarriesItsKindAndTheTextTheSystemShows) {
   EXPECT_EQ(broken.error().text(), error::Error::database_message("disk I/O error").to_string());
 
   EXPECT_EQ(*find(2), 4);
+}
+
+TEST(RoomFailure, KeepsACauseOfAnyErrorTypeWholeAndWritesItsTextOnlyWhenAsked) {
+  const auto db = error::DbError::query("no such table: notes");
+  const TestFailure led(TestKind::Store, "Failed to save recording: ", db);
+  EXPECT_EQ(led.text(), "Failed to save recording: " + db.to_string());
+  EXPECT_EQ(led.cause(), nullptr);  // not an error::Error
+  ASSERT_NE(led.cause_as<error::DbError>(), nullptr);
+  EXPECT_EQ(led.cause_as<error::DbError>()->to_string(), db.to_string());
+
+  // Passed on to another room, the lead and the cause travel unchanged.
+  enum class OtherKind { Failed };
+  const auto passed = failure_as(OtherKind::Failed, led);
+  EXPECT_EQ(passed.kind(), OtherKind::Failed);
+  EXPECT_EQ(passed.text(), led.text());
+  EXPECT_NE(passed.cause_as<error::DbError>(), nullptr);
+
+  // Two failures are equal when their kinds and texts are, however the text was made.
+  EXPECT_EQ(TestFailure(TestKind::Store, led.text()), led);
+  EXPECT_NE(TestFailure(TestKind::NotFound, led.text()), led);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // API gate built from its budget, the current agent state, the metrics and the registry, the interaction logs'
 // folder and the live-transcription slots that a privacy revocation stops.
 //   auto& agent = state.agent();
-//   if (auto admitted = agent.api_gate()->check(1); !admitted) return admitted.error().to_string();
+//   agent::ApiGate& gate = *agent.api_gate();   // one budget for every caller of the AI services
 //   { auto config = agent.config().write(); config->privacy.offline_only = true; agent.persist_config(*config); }
 // Built once by AppState and never fails. Thread-safe: the configuration and the agent state each sit behind
 // their own read-write lock; the gate, metrics and registry lock themselves.

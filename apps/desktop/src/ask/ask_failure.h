@@ -24,7 +24,10 @@ using AskFailure = RoomFailure<AskFailureKind>;
 template <class T>
 using AskResult = Expected<T, AskFailure>;
 
-// A failed read of the database layer, shown as its own text.
-inline AskFailure store_failure(error::Error cause) { return AskFailure(AskFailureKind::Store, std::move(cause)); }
+// A failed read of a lower layer (the database, the task or fitness module), shown as the error's own text.
+template <DescribedError E>
+AskFailure store_failure(E cause) {
+  return AskFailure(AskFailureKind::Store, std::move(cause));
+}
 
 }  // namespace orlix::ask

@@ -11,39 +11,35 @@ constexpr std::string_view kNoRuntime = "no local model runtime in this build";
 
 // Loads into `slot` once: later callers and those that waited on `init` get the stored model.
 template <class Model, class Load>
-Expected<std::shared_ptr<Model>, std::string> get_or_init(std::atomic<std::shared_ptr<Model>>& slot,
-                                                          std::mutex& init, Load load) {
+Result<std::shared_ptr<Model>> get_or_init(std::atomic<std::shared_ptr<Model>>& slot, std::mutex& init, Load load) {
   if (auto existing = slot.load()) return existing;
   std::lock_guard lock(init);
   if (auto existing = slot.load()) return existing;
-  auto loaded = load();
-  if (!loaded) return loaded.error().to_string();
-  slot.store(*loaded);
-  return std::move(*loaded);
+  Result<std::shared_ptr<Model>> loaded = load();
+  if (loaded) slot.store(*loaded);
+  return loaded;
 }
 
 }  // namespace
 
-Expected<std::shared_ptr<ai::Embedder>, std::string> AskModels::get_or_init_ask_embedder() {
+Result<std::shared_ptr<ai::Embedder>> AskModels::get_or_init_ask_embedder() {
   return get_or_init(embedder_, embedder_init_, [this]() -> Result<std::shared_ptr<ai::Embedder>> {
     if (!runner_) return error::Error::ai_processing(std::string(kNoRuntime));
     return ai::Embedder::create(*runner_);
   });
 }
 
-Expected<std::shared_ptr<ai::Reranker>, std::string> AskModels::get_or_init_ask_reranker() {
+Result<std::shared_ptr<ai::Reranker>> AskModels::get_or_init_ask_reranker() {
   return get_or_init(reranker_, reranker_init_, [this]() -> Result<std::shared_ptr<ai::Reranker>> {
     if (!runner_) return error::Error::ai_processing(std::string(kNoRuntime));
     return ai::Reranker::create(*runner_);
   });
 }
 
-Expected<ai::Embedding, std::string> AskModels::embed_note_passage(std::string text) {
+Result<ai::Embedding> AskModels::embed_note_passage(std::string text) {
   auto embedder = get_or_init_ask_embedder();
   if (!embedder) return embedder.error();
-  auto vector = (*embedder)->embed_sync(std::string(ai::kPassagePrefix) + text);
-  if (!vector) return vector.error().to_string();
-  return std::move(*vector);
+  return (*embedder)->embed_sync(std::string(ai::kPassagePrefix) + text);
 }
 
 std::vector<float> decode_embedding(std::span<const std::uint8_t> bytes) {
@@ -56,12 +52,12 @@ std::vector<float> decode_embedding(std::span<const std::uint8_t> bytes) {
   return values;
 }
 
-Expected<std::vector<SemanticHit>, std::string> AskModels::score_note_embeddings(
-    std::string_view question, std::span<const NoteVectorCandidate> candidates) {
+Result<std::vector<SemanticHit>> AskModels::score_note_embeddings(std::string_view question,
+                                                                 std::span<const NoteVectorCandidate> candidates) {
   auto embedder = get_or_init_ask_embedder();
   if (!embedder) return embedder.error();
   auto query = (*embedder)->embed_sync(std::string(ai::kQueryPrefix) + std::string(question));
-  if (!query) return "Embedding failed: " + query.error().to_string();
+  if (!query) return query.error();
   std::vector<SemanticHit> hits;
   if (candidates.empty()) return hits;
   float query_squares = 0.0f;
@@ -86,13 +82,11 @@ Expected<std::vector<SemanticHit>, std::string> AskModels::score_note_embeddings
   return hits;
 }
 
-Expected<std::vector<ai::RerankHit>, std::string> AskModels::rerank_ask_passages(
-    std::string_view question, std::span<const std::string> passages) {
+Result<std::vector<ai::RerankHit>> AskModels::rerank_ask_passages(std::string_view question,
+                                                                  std::span<const std::string> passages) {
   auto reranker = get_or_init_ask_reranker();
   if (!reranker) return reranker.error();
-  auto hits = (*reranker)->rerank(question, passages);
-  if (!hits) return hits.error().to_string();
-  return std::move(*hits);
+  return (*reranker)->rerank(question, passages);
 }
 
 }  // namespace orlix::ask

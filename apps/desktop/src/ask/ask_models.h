@@ -4,7 +4,7 @@
 // asynchronous code runs them on the runtime's blocking pool. Safe from any thread.
 //   AskModels models(ai::onnx::onnx_model_runner());
 //   auto hits = models.score_note_embeddings(question, candidates);   // best first, at most 10
-// Failures are the display texts of the models' errors (see each function).
+// Failures are the models' own errors, unchanged.
 #pragma once
 
 #include <atomic>
@@ -38,24 +38,24 @@ class AskModels {
   explicit AskModels(std::shared_ptr<ai::ModelRunner> runner) : runner_(std::move(runner)) {}
 
   // The shared embedder, loaded on the first call; concurrent first calls load once. A failed load stores
-  // nothing (the next call loads again) and is the load error's display text.
-  Expected<std::shared_ptr<ai::Embedder>, std::string> get_or_init_ask_embedder();
+  // nothing (the next call loads again) and is the load's error.
+  Result<std::shared_ptr<ai::Embedder>> get_or_init_ask_embedder();
   // The same for the reranker.
-  Expected<std::shared_ptr<ai::Reranker>, std::string> get_or_init_ask_reranker();
+  Result<std::shared_ptr<ai::Reranker>> get_or_init_ask_reranker();
 
-  // The vector of "passage: " + text; the embedding error's display text unchanged.
-  Expected<ai::Embedding, std::string> embed_note_passage(std::string text);
+  // The vector of "passage: " + text, or the embedding's error.
+  Result<ai::Embedding> embed_note_passage(std::string text);
 
   // Embeds "query: " + question (even with no candidates) and returns the candidates whose cosine similarity
   // is at least kSemanticSimilarityFloor, best first (ties in candidate order), at most kMaxSemanticHits.
   // Stored vectors of another length, or all zero, are skipped; a trailing partial float is ignored. A failed
-  // question embedding is "Embedding failed: {display text}".
-  Expected<std::vector<SemanticHit>, std::string> score_note_embeddings(
-      std::string_view question, std::span<const NoteVectorCandidate> candidates);
+  // question embedding is the embedding's error.
+  Result<std::vector<SemanticHit>> score_note_embeddings(std::string_view question,
+                                                         std::span<const NoteVectorCandidate> candidates);
 
-  // The reranker's hits for the passages, unchanged; its error's display text.
-  Expected<std::vector<ai::RerankHit>, std::string> rerank_ask_passages(std::string_view question,
-                                                                        std::span<const std::string> passages);
+  // The reranker's hits for the passages, unchanged, or its error.
+  Result<std::vector<ai::RerankHit>> rerank_ask_passages(std::string_view question,
+                                                         std::span<const std::string> passages);
 
  private:
   std::shared_ptr<ai::ModelRunner> runner_;

@@ -19,7 +19,7 @@ namespace {
 AskFailure unavailable(const cloud::CloudError& e) {
   const AskFailureKind kind = e.kind() == cloud::CloudError::Kind::AccountChanged ? AskFailureKind::AccountChanged
                                                                                   : AskFailureKind::Service;
-  return AskFailure(kind, "Recent briefing unavailable: " + e.to_string());
+  return AskFailure(kind, "Recent briefing unavailable: ", e);
 }
 
 // The backend's synthesis of `evidence` for the account as it was when the evidence was gathered.

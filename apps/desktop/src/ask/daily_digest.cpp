@@ -84,7 +84,7 @@ AskResult<DigestRows> read_digest_rows(db::Connection& conn, const time::Clock& 
     if (task.due_date == today) rows.due_today.push_back(std::move(task));
   }
   auto overdue = tasks::TaskRepository(clock).list_overdue(conn, account.owner_key, account.user_id);
-  if (!overdue) return AskFailure(AskFailureKind::Store, overdue.error().to_string());
+  if (!overdue) return store_failure(overdue.error());
   rows.overdue = std::move(*overdue);
 
   const db::ActivityRepository activity(clock);

@@ -32,7 +32,7 @@ void write_deadline_list(std::string& out, const std::vector<tasks::task::Model>
 
 AskFailure deadline_error(const tasks::TaskError& e) {
   if (e.kind() == tasks::TaskError::Kind::Validation) return AskFailure(AskFailureKind::InvalidInput, e.message());
-  return AskFailure(AskFailureKind::Store, e.to_string());
+  return store_failure(e);
 }
 
 AskResult<std::string> upcoming_deadlines_json(db::ConnectionPool& db, const time::Clock& clock,

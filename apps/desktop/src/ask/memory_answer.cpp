@@ -136,10 +136,6 @@ db::SearchDocumentRow document_row(const db::NoteSearchDocument& document) {
 }
 
 // A failed read of the snapshot's `what`: "Ask task retrieval failed: " and the like, then the error's text.
-AskFailure retrieval_failed(std::string_view what, const std::string& error) {
-  return AskFailure(AskFailureKind::Store, std::string(what) + error);
-}
-
 std::string_view profile_text(AskProfile profile) { return profile == AskProfile::Quality ? "quality" : "fast"; }
 
 }  // namespace
@@ -149,10 +145,10 @@ AskResult<MemoryAgentSnapshot> build_memory_agent_snapshot(const AskAccount& acc
   const SnapshotFlags flags = snapshot_flags(turn);
   const time::Date today = time::local_date(turn.now);
   auto conn = account.db.acquire();
-  if (!conn) return retrieval_failed("Ask task retrieval failed: ", conn.error().to_string());
+  if (!conn) return AskFailure(AskFailureKind::Store, "Ask task retrieval failed: ", conn.error());
 
   auto open = tasks::TaskRepository().list_open(**conn, account.user_id, account.owner_key, kOpenTasksRead);
-  if (!open) return retrieval_failed("Ask task retrieval failed: ", open.error().to_string());
+  if (!open) return AskFailure(AskFailureKind::Store, "Ask task retrieval failed: ", open.error());
   sort_open_tasks(*open, today);
   const std::set<std::int64_t> referenced = referenced_task_ids_for_snapshot(
       std::vector<QATurn>(turn.history.begin(), turn.history.end()), flags.refer_to_cited_tasks);
@@ -164,7 +160,7 @@ AskResult<MemoryAgentSnapshot> build_memory_agent_snapshot(const AskAccount& acc
   std::map<std::int64_t, std::string> project_names;
   if (std::any_of(open->begin(), open->end(), [](const auto& t) { return t.project_id && *t.project_id > 0; })) {
     auto projects = db::ProjectRepository().list(**conn, account.user_id, account.owner_key);
-    if (!projects) return retrieval_failed("Ask project retrieval failed: ", projects.error().to_string());
+    if (!projects) return AskFailure(AskFailureKind::Store, "Ask project retrieval failed: ", projects.error());
     for (const auto& project : *projects) project_names.emplace(project.id, project.name);
   }
 
@@ -178,7 +174,7 @@ AskResult<MemoryAgentSnapshot> build_memory_agent_snapshot(const AskAccount& acc
 
   const db::SearchDocumentFilter recent_filter{.limit = kRecentCaptures, .created_since = turn.now - kRecentWindow};
   auto recent = db::NoteRepository().list_search_documents_filtered(**conn, account.owner_key, recent_filter);
-  if (!recent) return retrieval_failed("Ask recent-memory retrieval failed: ", recent.error().to_string());
+  if (!recent) return AskFailure(AskFailureKind::Store, "Ask recent-memory retrieval failed: ", recent.error());
   for (const auto& document : *recent) snapshot.recent_captures.push_back(memory_capture(document_row(document), {}));
 
   auto& captures = flags.scoped_captures ? snapshot.scoped_captures : snapshot.search_results;
@@ -247,7 +243,7 @@ AskResult<AskResponse> answer_from_memory(const AskAccount& account, const AskTu
     if (answer.error().kind() == cloud::CloudError::Kind::AccountChanged) {
       return AskFailure(AskFailureKind::AccountChanged, std::string(kAskAccountChangedText));
     }
-    return AskFailure(AskFailureKind::Service, "Cloud memory agent failed: " + answer.error().to_string());
+    return AskFailure(AskFailureKind::Service, "Cloud memory agent failed: ", answer.error());
   }
   MemorySource source;
   if (answer->memory_sources) {

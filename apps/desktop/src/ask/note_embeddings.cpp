@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "ask/ask_failure.h"
 #include "ask/blocking_task.h"
 #include "ask/qa_log.h"
 #include "orlix/core/log.h"
@@ -54,9 +55,9 @@ struct Counters {
   std::uint64_t skipped_stale = 0;
 };
 
-// Embeds and stores one chunk in one transaction; none on success, else the error text.
-std::optional<std::string> embed_chunk(db::Connection& conn, ai::Embedder& embedder, const std::string& owner_key,
-                                       std::span<const db::EmbeddingBackfillRow> chunk, Counters& counters) {
+// Embeds and stores one chunk in one transaction; none on success.
+std::optional<AskFailure> embed_chunk(db::Connection& conn, ai::Embedder& embedder, const std::string& owner_key,
+                                      std::span<const db::EmbeddingBackfillRow> chunk, Counters& counters) {
   std::vector<std::string> texts;
   texts.reserve(chunk.size());
   for (const auto& row : chunk) texts.push_back(row.text);
@@ -64,21 +65,23 @@ std::optional<std::string> embed_chunk(db::Connection& conn, ai::Embedder& embed
   try {
     vectors = embedder.embed_passages_batch_sync(texts);
   } catch (...) {
-    return "embedding batch task failed: " + exception_text(std::current_exception());
+    return AskFailure(AskFailureKind::Store,
+                      "embedding batch task failed: " + exception_text(std::current_exception()));
   }
-  if (!vectors) return vectors.error().to_string();
+  if (!vectors) return store_failure(vectors.error());
   if (vectors->size() != chunk.size()) {
-    return fmt::format("Embedding batch returned {} vectors for {} notes", vectors->size(), chunk.size());
+    return AskFailure(AskFailureKind::Store,
+                      fmt::format("Embedding batch returned {} vectors for {} notes", vectors->size(), chunk.size()));
   }
   auto tx = db::Transaction::begin(conn);
-  if (!tx) return tx.error().to_string();
+  if (!tx) return store_failure(tx.error());
   std::uint64_t written = 0;
   for (std::size_t i = 0; i < chunk.size(); ++i) {
     auto changed = store_vector(conn, owner_key, chunk[i].id, chunk[i].content_revision, (*vectors)[i]);
-    if (!changed) return changed.error().to_string();  // the transaction rolls back
+    if (!changed) return store_failure(changed.error());  // the transaction rolls back
     written += static_cast<std::uint64_t>(*changed);
   }
-  if (auto committed = tx->commit(); !committed) return committed.error().to_string();
+  if (auto committed = tx->commit(); !committed) return store_failure(committed.error());
   counters.done = saturating_add(counters.done, written);
   counters.skipped_stale = saturating_add(counters.skipped_stale, chunk.size() > written ? chunk.size() - written : 0);
   return std::nullopt;
@@ -107,20 +110,17 @@ EmbeddingBackfillLease::~EmbeddingBackfillLease() {
   running_owners().erase(*owner_key_);
 }
 
-std::optional<std::string> ensure_note_embeddings(db::ConnectionPool& db, AskModels& models,
-                                                  const std::string& owner_key) {
-  auto lease = EmbeddingBackfillLease::acquire(owner_key);
-  if (!lease) {
-    log::debug(kQaTarget, "Embedding backfill already running for the active owner");
-    return std::nullopt;
-  }
+namespace {
+
+// The backfill of `owner_key`, whose lease the caller holds; none on success.
+std::optional<AskFailure> backfill_owner(db::ConnectionPool& db, AskModels& models, const std::string& owner_key) {
   auto conn = db.acquire();
-  if (!conn) return conn.error().to_string();
+  if (!conn) return store_failure(conn.error());
   const db::SettingsRepository settings;
   const db::NoteRepository notes;
   const std::string setting_key = embedding_model_setting_key(owner_key);
   auto stored_model = settings.get(**conn, setting_key);
-  if (!stored_model) return stored_model.error().to_string();
+  if (!stored_model) return store_failure(stored_model.error());
   const bool model_changed = !*stored_model || **stored_model != kEmbeddingModelId;
   if (model_changed) {
     log::info(kQaTarget, "Embedding model changed; re-embedding stored notes from={} to={}",
@@ -129,21 +129,21 @@ std::optional<std::string> ensure_note_embeddings(db::ConnectionPool& db, AskMod
 
   auto page = notes.list_embedding_backfill_documents(**conn, owner_key, std::nullopt, kBackfillPageSize,
                                                       model_changed);
-  if (!page) return page.error().to_string();
+  if (!page) return store_failure(page.error());
   if (page->empty()) {
     if (auto written = settings.set(**conn, setting_key, kEmbeddingModelId); !written) {
-      return written.error().to_string();
+      return store_failure(written.error());
     }
     return std::nullopt;
   }
 
-  Expected<std::shared_ptr<ai::Embedder>, std::string> embedder = std::string();
+  Result<std::shared_ptr<ai::Embedder>> embedder = error::Error::ai_processing("");
   try {
     embedder = models.get_or_init_ask_embedder();
   } catch (...) {
-    return "embedder init task failed: " + exception_text(std::current_exception());
+    return AskFailure(AskFailureKind::Store, "embedder init task failed: " + exception_text(std::current_exception()));
   }
-  if (!embedder) return embedder.error();
+  if (!embedder) return store_failure(embedder.error());
 
   log::info(kQaTarget, "Embedding backfill starting model_changed={}", model_changed);
   Counters counters;
@@ -159,16 +159,29 @@ std::optional<std::string> ensure_note_embeddings(db::ConnectionPool& db, AskMod
       if (auto failed = embed_chunk(**conn, **embedder, owner_key, chunk, counters)) return failed;
     }
     page = notes.list_embedding_backfill_documents(**conn, owner_key, cursor, kBackfillPageSize, model_changed);
-    if (!page) return page.error().to_string();
+    if (!page) return store_failure(page.error());
   }
 
   if (model_changed && counters.skipped_stale == 0) {
     if (auto written = settings.set(**conn, setting_key, kEmbeddingModelId); !written) {
-      return written.error().to_string();
+      return store_failure(written.error());
     }
   }
   log::info(kQaTarget, "Note embedding backfill complete done={} total={} skipped_stale={} model_changed={}",
             counters.done, counters.total, counters.skipped_stale, model_changed);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ensure_note_embeddings(db::ConnectionPool& db, AskModels& models,
+                                                  const std::string& owner_key) {
+  auto lease = EmbeddingBackfillLease::acquire(owner_key);
+  if (!lease) {
+    log::debug(kQaTarget, "Embedding backfill already running for the active owner");
+    return std::nullopt;
+  }
+  if (auto failed = backfill_owner(db, models, owner_key)) return failed->text();
   return std::nullopt;
 }
 
@@ -188,7 +201,7 @@ void ensure_single_note_embedding(db::ConnectionPool& db, AskModels& models, con
   }
   if (!*document || text::is_blank((*document)->text)) return;
 
-  Expected<ai::Embedding, std::string> vector = std::string();
+  Result<ai::Embedding> vector = error::Error::ai_processing("");
   try {
     vector = models.embed_note_passage((*document)->text);
   } catch (...) {
@@ -197,7 +210,7 @@ void ensure_single_note_embedding(db::ConnectionPool& db, AskModels& models, con
     return;
   }
   if (!vector) {
-    log::warn(kQaTarget, "note embed failed: {} note_id={}", log::untrusted(vector.error()), note_id);
+    log::warn(kQaTarget, "note embed failed: {} note_id={}", log::untrusted(vector.error().to_string()), note_id);
     return;
   }
   auto changed = store_vector(**conn, owner_key, note_id, (*document)->content_revision, *vector);

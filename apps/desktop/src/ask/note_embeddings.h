@@ -40,10 +40,10 @@ class EmbeddingBackfillLease {
   std::optional<std::string> owner_key_;  // none once moved from
 };
 
-// The backfill of one owner; none on success, else the error text. A second call for an owner whose backfill
-// is running returns success at once. Pages of 64 documents, newest first; chunks of 16 texts per model call
-// and per write transaction. The setting moves to kEmbeddingModelId when there was nothing to embed, or when a
-// run after a model change skipped no note as changed meanwhile.
+// The backfill of one owner; none on success, else the failure's text for the caller's log. A second call for
+// an owner whose backfill is running returns success at once. Pages of 64 documents, newest first; chunks of 16
+// texts per model call and per write transaction. The setting moves to kEmbeddingModelId when there was nothing
+// to embed, or when a run after a model change skipped no note as changed meanwhile.
 std::optional<std::string> ensure_note_embeddings(db::ConnectionPool& db, AskModels& models,
                                                   const std::string& owner_key);
 

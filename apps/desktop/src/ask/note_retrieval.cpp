@@ -25,7 +25,7 @@ using Ids = std::vector<std::int64_t>;
 constexpr auto kTimelineLookBack = std::chrono::seconds(604800);
 
 AskFailure retrieval_failed(const error::Error& error) {
-  return AskFailure(AskFailureKind::Store, "Ask retrieval failed: " + error.to_string());
+  return AskFailure(AskFailureKind::Store, "Ask retrieval failed: ", error);
 }
 
 std::string score_text(std::optional<float> score) { return score ? fmt::format("{}", *score) : "none"; }

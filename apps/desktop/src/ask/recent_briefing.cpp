@@ -229,7 +229,7 @@ AskResult<RecentBriefingEvidence> gather_recent_briefing_evidence(db::Connection
   const time::Date window_start_date(std::chrono::floor<std::chrono::days>(window_start));
   auto focus = tasks::TaskRepository(clock).list_recent_focus(**conn, user_id, owner_key, window_start,
                                                               window_start_date, kMaxListed);
-  if (!focus) return AskFailure(AskFailureKind::Store, focus.error().to_string());
+  if (!focus) return store_failure(focus.error());
   for (const auto& task : *focus) {
     evidence.focus_tasks.push_back(
         {task.id, clean_evidence_text(task.title, kFocusTitle),

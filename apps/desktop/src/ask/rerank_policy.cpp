@@ -33,14 +33,9 @@ RerankedCandidates rerank_candidates_with_policy(const AskRankingModels& models,
   for (const db::NoteSearchDocument& candidate : candidates) passages.push_back(rerank_passage(candidate));
 
   auto task = run_guarded([&] { return models.rerank_ask_passages(question, passages); });
-  std::optional<std::string> failure;
-  if (!task) {
-    failure = "rerank task failed: " + task.error();
-  } else if (!task->has_value()) {
-    failure = task->error();
-  }
-  if (failure) {
-    log::warn(kQaTarget, "Ask reranker failed; falling back to fusion order error={}", log::untrusted(*failure));
+  if (!task || !task->has_value()) {
+    log::warn(kQaTarget, "Ask reranker failed; falling back to fusion order error={}",
+              log::untrusted(task ? task->error().to_string() : "rerank task failed: " + task.error()));
     return in_fusion_order(std::move(candidates));
   }
   const std::vector<ai::RerankHit>& hits = task->value();

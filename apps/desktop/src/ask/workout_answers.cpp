@@ -35,9 +35,6 @@ constexpr std::uint64_t kHistorySetRows = 20001;    // likewise
 constexpr std::size_t kHistoryExercisesChars = 8000;
 constexpr std::size_t kHistoryBodyChars = 48000;
 
-// A failed fitness read, shown as the fitness error's own text.
-AskFailure fitness_failure(const fitness::FitnessError& e) { return AskFailure(AskFailureKind::Store, e.to_string()); }
-
 std::string day_month_year(time::Date date) {
   return fmt::format("{:02}/{:02}/{:04}", static_cast<unsigned>(date.day()), static_cast<unsigned>(date.month()),
                      static_cast<int>(date.year()));
@@ -86,20 +83,20 @@ StructuredAnswer try_latest_workout_lookup(const AskData& data, std::string_view
   if (scope) query.window = window_of(*scope);
 
   auto session = workout_repo::find_session_in_window(data.conn, data.user_id, data.owner_key, query, true);
-  if (!session) return fitness_failure(session.error());
+  if (!session) return store_failure(session.error());
   const bool found_with_sets = session->has_value();
   if (!found_with_sets) {
     session = workout_repo::find_session_in_window(data.conn, data.user_id, data.owner_key, query, false);
-    if (!session) return fitness_failure(session.error());
+    if (!session) return store_failure(session.error());
     if (!session->has_value()) return std::optional<AskResponse>();
   }
   const auto& found = **session;
 
   auto sets = workout_repo::list_sets(data.conn, found.id);
-  if (!sets) return fitness_failure(sets.error());
+  if (!sets) return store_failure(sets.error());
   if (found_with_sets && sets->empty()) return std::optional<AskResponse>();
   auto names = exercise_names(data, *sets);
-  if (!names) return fitness_failure(names.error());
+  if (!names) return store_failure(names.error());
 
   const std::string label = session_label(found);
   const std::string date = day_month_year(found.effective_workout_date());
@@ -131,7 +128,7 @@ StructuredAnswer try_workout_period_lookup(const AskData& data, std::string_view
   auto sessions = workout_repo::list_sessions_in_window(
       data.conn, data.user_id, data.owner_key, {.window = window, .sport_type = sport_or_none(qualifier)},
       kHistorySessionRows);
-  if (!sessions) return fitness_failure(sessions.error());
+  if (!sessions) return store_failure(sessions.error());
   bool bounded = false;
   if (sessions->size() == kHistorySessionRows) {
     sessions->pop_back();
@@ -142,13 +139,13 @@ StructuredAnswer try_workout_period_lookup(const AskData& data, std::string_view
   for (const auto& s : *sessions) session_ids.push_back(s.id);
   auto sets = workout_repo::list_sets_for_sessions(data.conn, data.user_id, data.owner_key, session_ids,
                                                    kHistorySetRows);
-  if (!sets) return fitness_failure(sets.error());
+  if (!sets) return store_failure(sets.error());
   if (sets->size() == kHistorySetRows) {
     sets->pop_back();
     bounded = true;
   }
   auto names = exercise_names(data, *sets);
-  if (!names) return fitness_failure(names.error());
+  if (!names) return store_failure(names.error());
   std::map<std::int64_t, std::vector<fitness::workout_set::Model>> sets_by_session;
   for (auto& s : *sets) sets_by_session[s.session_id].push_back(std::move(s));
 
@@ -206,7 +203,7 @@ StructuredAnswer try_fitness_pr_lookup(const AskData& data, std::string_view que
                                        bool followup_names_exercise_metric_or_count) {
   if (!question_asks_for_pr(rewritten_question)) return std::optional<AskResponse>();
   auto exercises = exercise_repo::list_visible(data.conn, data.user_id, data.owner_key);
-  if (!exercises) return fitness_failure(exercises.error());
+  if (!exercises) return store_failure(exercises.error());
   auto exercise = match_exercise_name(*exercises, question);
   if (!exercise && (question_asks_for_pr(question) || followup_names_exercise_metric_or_count)) {
     exercise = match_exercise_name(*exercises, rewritten_question);
@@ -215,7 +212,7 @@ StructuredAnswer try_fitness_pr_lookup(const AskData& data, std::string_view que
 
   for (const fitness::RecordType type : requested_record_types(question, rewritten_question)) {
     auto record = pr_repo::best_record(data.conn, data.user_id, data.owner_key, exercise->id, type);
-    if (!record) return fitness_failure(record.error());
+    if (!record) return store_failure(record.error());
     if (!*record) continue;
     const std::string date =
         day_month_year(time::Date{std::chrono::floor<std::chrono::days>((*record)->achieved_at)});

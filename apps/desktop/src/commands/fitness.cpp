@@ -30,7 +30,7 @@
 #include "workouts/coach_line.h"
 #include "workouts/exercise_list.h"
 #include "workouts/fitness_caller.h"
-#include "workouts/fitness_failures.h"
+#include "workouts/fitness_log_target.h"
 #include "workouts/note_workout_save.h"
 #include "workouts/personal_record_lists.h"
 #include "workouts/set_batch.h"

@@ -25,14 +25,14 @@ struct SemanticHit {
   friend bool operator==(const SemanticHit&, const SemanticHit&) = default;
 };
 
+// Each fails with the model's own error.
 struct AskRankingModels {
   // The candidates similar enough to the question, best first.
-  std::function<Expected<std::vector<SemanticHit>, std::string>(std::string_view question,
-                                                                std::span<const NoteVectorCandidate> candidates)>
+  std::function<Result<std::vector<SemanticHit>>(std::string_view question,
+                                                 std::span<const NoteVectorCandidate> candidates)>
       score_note_embeddings;
   // (passage index, score) pairs, best first.
-  std::function<Expected<std::vector<ai::RerankHit>, std::string>(std::string_view question,
-                                                                  std::span<const std::string> passages)>
+  std::function<Result<std::vector<ai::RerankHit>>(std::string_view question, std::span<const std::string> passages)>
       rerank_ask_passages;
 };
 

@@ -29,7 +29,7 @@ ProjectResult<records::ProjectStatusResponse> project_status(db::Connection& con
 
   const tasks::TaskQuery query{.user_id = owner.user_id, .owner_key = owner.owner_key, .project_id = project_id};
   auto page = tasks::TaskRepository().list_page(conn, query, 0, kTaskPageSize);
-  if (!page) return ProjectFailure(Kind::Store, page.error().to_string());
+  if (!page) return ProjectFailure(Kind::Store, page.error());
 
   auto notes = projects.recent_notes(conn, owner.owner_key, project_id, kRecentNoteCount);
   if (!notes) return failure_of(notes.error(), Kind::NotFound, Kind::Store);

@@ -69,7 +69,12 @@ TaskRoomResult<TaskChanges> changes_for(const ApplyContext& c, const ProposedTas
 // A failure of the workout room's set checks, with its text.
 TaskFailure workout_failure(const workouts::WorkoutFailure& failure) {
   const bool missing = failure.kind() == workouts::WorkoutFailureKind::NotFound;
-  return TaskFailure(missing ? Kind::NotFound : Kind::Store, failure.text());
+  return failure_as(missing ? Kind::NotFound : Kind::Store, failure);
+}
+
+// An action's detail in the reply: none once applied, else the failure's text.
+std::optional<std::string> detail_of(const std::optional<TaskFailure>& failed) {
+  return failed ? std::optional<std::string>(failed->text()) : std::nullopt;
 }
 
 // The reminder follows the changed task; a failure is only logged, the change stays applied.
@@ -94,16 +99,20 @@ void refresh_reminders(const ApplyContext& c, const ProposedTaskAction& action, 
 }
 
 // Pass A: one task change, applied only while the row is as it was when the plan was prepared.
-std::optional<std::string> apply_task_change(const ApplyContext& c, const ProposedTaskAction& action) {
-  if (!action.task_id || !action.task_precondition) return std::string(records::kMissingTaskPrecondition);
+std::optional<TaskFailure> apply_task_change(const ApplyContext& c, const ProposedTaskAction& action) {
+  if (!action.task_id || !action.task_precondition) {
+    return TaskFailure(Kind::Refused, std::string(records::kMissingTaskPrecondition));
+  }
   auto current = TaskService(c.clock).get(c.conn, c.scope.owner_key, c.scope.user_id, *action.task_id);
-  if (!current) return current.error().to_string();
-  if (records::task_fingerprint(*current) != action.record_fingerprint) return std::string(kTaskChanged);
+  if (!current) return task_failure(current.error());
+  if (records::task_fingerprint(*current) != action.record_fingerprint) {
+    return TaskFailure(Kind::Refused, std::string(kTaskChanged));
+  }
   auto changes = changes_for(c, action);
-  if (!changes) return changes.error().text();
+  if (!changes) return changes.error();
   auto updated = TaskRepository(c.clock).update_if_unchanged(c.conn, c.scope.owner_key, c.scope.user_id,
                                                              *action.task_precondition, *changes);
-  if (!updated) return updated.error().to_string();
+  if (!updated) return task_failure(updated.error());
   refresh_reminders(c, action, *updated);
   return std::nullopt;
 }
@@ -142,14 +151,14 @@ TaskResult<std::vector<std::int64_t>> delete_unchanged(const ApplyContext& c,
 void apply_deletions(const ApplyContext& c, const std::vector<ProposedTaskAction>& actions, Details& details) {
   const auto rows = delete_task_preconditions(actions, details);
   if (rows.empty()) return;
-  const auto all_deletions = [&](const std::string& detail) {
-    for (const auto& [position, row] : rows) details[position] = detail;
+  const auto all_deletions = [&](const TaskFailure& failed) {
+    for (const auto& [position, row] : rows) details[position] = detail_of(failed);
   };
   if (!preconditions_fit(rows, c.scope)) {
-    return all_deletions(TaskError::validation("Bulk task preconditions are invalid").to_string());
+    return all_deletions(task_failure(TaskError::validation("Bulk task preconditions are invalid")));
   }
   auto deleted = delete_unchanged(c, rows);
-  if (!deleted) return all_deletions(deleted.error().to_string());
+  if (!deleted) return all_deletions(task_failure(deleted.error()));
   for (const auto& [position, row] : rows) {
     const bool gone = std::find(deleted->begin(), deleted->end(), row.id) != deleted->end();
     details[position] = gone ? std::nullopt : std::optional<std::string>(kTaskChanged);
@@ -163,11 +172,11 @@ void apply_deletions(const ApplyContext& c, const std::vector<ProposedTaskAction
 }
 
 // One set of pass C, inside its transaction: checked against the plan, then written with only the reps and
-// weight changed. The set's exercise id, or the text that stops the pass.
+// weight changed. The set's exercise id, or the failure that stops the pass.
 TaskRoomResult<std::int64_t> update_one_set(const ApplyContext& c, const ProposedTaskAction& action) {
   const std::int64_t set_id = action.set_id.value_or(0);
   auto set = fitness::workout_repo::find_set(c.conn, set_id);
-  if (!set) return TaskFailure(Kind::Store, set.error().to_string());
+  if (!set) return TaskFailure(Kind::Store, set.error());
   if (!*set) return TaskFailure(Kind::NotFound, "Workout set not found");
   auto session = fitness::session_in_txn_or_error(c.conn, c.scope.owner_key, c.scope.user_id, (*set)->session_id);
   if (!session) return workout_failure(session.error());
@@ -185,35 +194,35 @@ TaskRoomResult<std::int64_t> update_one_set(const ApplyContext& c, const Propose
   if (action.reps) changes.reps = static_cast<std::int32_t>(*action.reps);
   if (action.weight_kg) changes.weight_kg = static_cast<float>(*action.weight_kg);
   auto updated = fitness::workout_repo::update_set(c.conn, set_id, changes);
-  if (!updated) return TaskFailure(Kind::Store, updated.error().to_string());
+  if (!updated) return TaskFailure(Kind::Store, updated.error());
   return now.exercise_id;
 }
 
 // Pass C's steps after the locks: the updates, the records rebuilt, the sets read back, the commit.
-std::optional<std::string> update_sets_in_transaction(const ApplyContext& c,
+std::optional<TaskFailure> update_sets_in_transaction(const ApplyContext& c,
                                                       const std::vector<const ProposedTaskAction*>& updates) {
   auto tx = db::Transaction::begin(c.conn);
-  if (!tx) return fmt::format("Failed to begin set updates: {}", tx.error().to_string());
+  if (!tx) return TaskFailure(Kind::Store, "Failed to begin set updates: ", tx.error());
   std::vector<std::int64_t> set_ids;
   std::vector<std::int64_t> exercise_ids;
   for (const ProposedTaskAction* action : updates) {
     const std::int64_t set_id = action->set_id.value_or(0);
     if (std::find(set_ids.begin(), set_ids.end(), set_id) != set_ids.end()) {
-      return fmt::format("Duplicate workout set #{}", set_id);
+      return TaskFailure(Kind::Refused, fmt::format("Duplicate workout set #{}", set_id));
     }
     auto exercise = update_one_set(c, *action);
-    if (!exercise) return exercise.error().text();
+    if (!exercise) return exercise.error();
     set_ids.push_back(set_id);
     exercise_ids.push_back(*exercise);
   }
   auto records = fitness::pr_repo::recalculate_for_exercises(c.conn, c.scope.user_id, c.scope.owner_key,
                                                              exercise_ids, c.clock);
-  if (!records) return records.error().to_string();
+  if (!records) return TaskFailure(Kind::Store, records.error());
   auto read_back = fitness::workout_repo::list_sets_by_ids(c.conn, set_ids);
-  if (!read_back) return read_back.error().to_string();
-  if (read_back->size() != set_ids.size()) return std::string("Workout set not found after update");
+  if (!read_back) return TaskFailure(Kind::Store, read_back.error());
+  if (read_back->size() != set_ids.size()) return TaskFailure(Kind::Store, "Workout set not found after update");
   if (auto committed = tx->commit(); !committed) {
-    return fmt::format("Failed to commit set updates: {}", committed.error().to_string());
+    return TaskFailure(Kind::Store, "Failed to commit set updates: ", committed.error());
   }
   return std::nullopt;
 }
@@ -227,13 +236,13 @@ void apply_set_updates(const ApplyContext& c, const std::vector<ProposedTaskActi
     positions.push_back(i);
   }
   if (updates.empty()) return;
-  std::optional<std::string> stopped;
+  std::optional<TaskFailure> stopped;
   {
     std::lock_guard note_content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
     std::lock_guard records(fitness::pr_repo::PR_MUTATION_LOCK);
     stopped = update_sets_in_transaction(c, updates);
   }
-  for (std::size_t position : positions) details[position] = stopped;
+  for (std::size_t position : positions) details[position] = detail_of(stopped);
 }
 
 std::vector<records::ActionApplyResult> results_of(const std::vector<ProposedTaskAction>& actions, Details details) {
@@ -300,7 +309,9 @@ TaskRoomResult<std::vector<records::ActionApplyResult>> apply_task_actions(const
   const ApplyContext context{.conn = **conn, .clock = state.clock(), .scope = scope};
   for (std::size_t i = 0; i < actions->size(); ++i) {
     const auto& kind = (*actions)[i].kind;
-    if (kind != "delete_task" && kind != "update_workout_set") details[i] = apply_task_change(context, (*actions)[i]);
+    if (kind != "delete_task" && kind != "update_workout_set") {
+      details[i] = detail_of(apply_task_change(context, (*actions)[i]));
+    }
   }
   apply_deletions(context, *actions, details);
   apply_set_updates(context, *actions, details);

@@ -36,7 +36,7 @@ constexpr std::size_t kLabelChars = 160;
 
 // A failed workout read, with the fitness error's text.
 TaskFailure fitness_read_failure(const fitness::FitnessError& e) {
-  return TaskFailure(TaskFailureKind::Store, e.to_string());
+  return TaskFailure(TaskFailureKind::Store, e);
 }
 
 std::size_t code_points(std::string_view text) {

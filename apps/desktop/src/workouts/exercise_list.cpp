@@ -19,7 +19,7 @@
 #include "orlix/fitness/repository/exercise_repo.h"
 #include "orlix/fitness/repository/pr_repo.h"
 #include "workouts/exercise_resolution.h"
-#include "workouts/fitness_failures.h"
+#include "workouts/fitness_log_target.h"
 #include "workouts/fitness_text.h"
 
 namespace orlix::workouts {

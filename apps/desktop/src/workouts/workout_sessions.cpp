@@ -12,7 +12,7 @@
 #include "orlix/db/transaction.h"
 #include "orlix/fitness/detection.h"
 #include "orlix/fitness/repository/workout_repo.h"
-#include "workouts/fitness_failures.h"
+#include "workouts/fitness_log_target.h"
 #include "workouts/fitness_text.h"
 #include "workouts/workout_set_writes.h"
 

@@ -14,7 +14,7 @@
 #include "orlix/fitness/add_set_input.h"
 #include "orlix/fitness/repository/pr_repo.h"
 #include "orlix/fitness/repository/workout_repo.h"
-#include "workouts/fitness_failures.h"
+#include "workouts/fitness_log_target.h"
 #include "workouts/workout_set_writes.h"
 
 namespace orlix::workouts {

@@ -12,7 +12,7 @@
 #include "orlix/core/white_space.h"
 #include "orlix/fitness/parser.h"
 #include "orlix/fitness/seed.h"
-#include "workouts/fitness_failures.h"
+#include "workouts/fitness_log_target.h"
 
 namespace orlix::workouts {
 namespace {

@@ -61,7 +61,7 @@ TEST_F(AskModelsTest, KeepsHitsFromTheFloorUpBestFirstAtMostTen) {
       candidate(4, at_similarity(0.5f)),
   };
   auto hits = models_.score_note_embeddings("what?", candidates);
-  ASSERT_TRUE(hits) << hits.error();
+  ASSERT_TRUE(hits) << hits.error().to_string();
   EXPECT_EQ(*hits, (std::vector<ask::SemanticHit>{{3, 0.5f}, {4, 0.5f}, {1, floor}}));
 
   std::vector<ask::NoteVectorCandidate> eleven;
@@ -102,8 +102,8 @@ TEST_F(AskModelsTest, AFailedLoadIsRetriedAndALoadedModelKept) {
   runner_->fail_loads_with("model files missing from cache: x");
   const std::string load_error =
       "AI processing error: Failed to initialize embedding model (ONNX Runtime): model files missing from cache: x";
-  EXPECT_EQ(models_.score_note_embeddings("q", {}).error(), load_error);  // even with no candidates
-  EXPECT_EQ(models_.embed_note_passage("x").error(), load_error);
+  EXPECT_EQ(models_.score_note_embeddings("q", {}).error().to_string(), load_error);  // even with no candidates
+  EXPECT_EQ(models_.embed_note_passage("x").error().to_string(), load_error);
   EXPECT_EQ(runner_->embedding_loads(), 2u);
   runner_->fail_loads_with(std::nullopt);
   auto first = models_.get_or_init_ask_embedder();
@@ -113,14 +113,15 @@ TEST_F(AskModelsTest, AFailedLoadIsRetriedAndALoadedModelKept) {
   EXPECT_EQ(runner_->embedding_loads(), 3u);
 
   runner_->fail_loads_with("no reranker");
-  EXPECT_EQ(models_.rerank_ask_passages("q", std::vector<std::string>{"a"}).error(),
+  EXPECT_EQ(models_.rerank_ask_passages("q", std::vector<std::string>{"a"}).error().to_string(),
             "AI processing error: Failed to init reranker: no reranker");
 }
 
-TEST_F(AskModelsTest, AFailedQuestionEmbeddingIsWrapped) {
+TEST_F(AskModelsTest, AFailedEmbeddingIsTheEmbeddersError) {
   runner_->fail_runs_with("boom");
-  EXPECT_EQ(models_.score_note_embeddings("q", {}).error(), "Embedding failed: AI processing error: Embedding failed: boom");
-  EXPECT_EQ(models_.embed_note_passage("x").error(), "AI processing error: Embedding failed: boom");
+  const auto failed = error::Error::ai_processing("Embedding failed: boom");
+  EXPECT_EQ(models_.score_note_embeddings("q", {}).error(), failed);
+  EXPECT_EQ(models_.embed_note_passage("x").error(), failed);
 }
 
 TEST_F(AskModelsTest, TwoThreadsAskingAtOnceLoadTheModelOnce) {

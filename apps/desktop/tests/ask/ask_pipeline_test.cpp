@@ -95,11 +95,11 @@ class AskPipelineTest : public ::testing::Test {
   TestApp app_;
   ask::AskRankingModels models_{
       .score_note_embeddings = [](std::string_view, std::span<const ask::NoteVectorCandidate>)
-          -> Expected<std::vector<ask::SemanticHit>, std::string> {
+          -> Result<std::vector<ask::SemanticHit>> {
         return std::vector<ask::SemanticHit>{};
       },
       .rerank_ask_passages = [](std::string_view, std::span<const std::string>)
-          -> Expected<std::vector<ai::RerankHit>, std::string> { return std::string("no reranker"); },
+          -> Result<std::vector<ai::RerankHit>> { return error::Error::ai_processing("no reranker"); },
   };
 };
 
@@ -347,6 +347,15 @@ TEST_F(AskPipelineTest, EachRefusalIsAKindTheCallerCanActOn) {
   });
   EXPECT_EQ(refusal(ask("What should I do next?")),
             std::pair(std::optional(Kind::AccountChanged), std::string(ask::kAskAccountChangedText)));
+}
+
+TEST_F(AskPipelineTest, AFailedMemoryReadNamesWhatWasRead) {
+  sign_in();
+  sql("DROP TABLE tasks");
+  const auto failed = ask("What should I do next?");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind(), ask::AskFailureKind::Store);
+  EXPECT_EQ(failed.error().text(), "Ask task retrieval failed: Database error: Query Error: no such table: tasks (code 1)");
 }
 
 TEST_F(AskPipelineTest, BackendFailuresEndTheQuestion) {

@@ -106,14 +106,14 @@ class NoteRetrievalTest : public ::testing::Test {
 
   // The fakes: a similarity per note (notes without one are not similar), and the reranker's scripted answer.
   std::map<std::int64_t, float> similarity_;
-  std::optional<std::string> embedding_error_;
+  std::optional<error::Error> embedding_error_;
   int scoring_calls_ = 0;
-  Expected<std::vector<ai::RerankHit>, std::string> rerank_answer_ = std::vector<ai::RerankHit>{};
+  Result<std::vector<ai::RerankHit>> rerank_answer_ = std::vector<ai::RerankHit>{};
   std::vector<std::string> reranked_passages_;
   AskRankingModels models_{
       .score_note_embeddings =
           [this](std::string_view, std::span<const ask::NoteVectorCandidate> candidates)
-          -> Expected<std::vector<ask::SemanticHit>, std::string> {
+          -> Result<std::vector<ask::SemanticHit>> {
         ++scoring_calls_;
         if (embedding_error_) return *embedding_error_;
         std::vector<ask::SemanticHit> hits;
@@ -169,12 +169,12 @@ TEST_F(NoteRetrievalTest, RetrievalsFillingTheBlockingPoolAllFinish) {
   std::atomic<int> scored{0}, reranked{0};
   const AskRankingModels models{
       .score_note_embeddings = [&](std::string_view, std::span<const ask::NoteVectorCandidate> candidates)
-          -> Expected<std::vector<ask::SemanticHit>, std::string> {
+          -> Result<std::vector<ask::SemanticHit>> {
         ++scored;
         return std::vector<ask::SemanticHit>{{candidates.front().note_id, 0.9f}};
       },
       .rerank_ask_passages = [&](std::string_view, std::span<const std::string>)
-          -> Expected<std::vector<ai::RerankHit>, std::string> {
+          -> Result<std::vector<ai::RerankHit>> {
         ++reranked;
         return std::vector<ai::RerankHit>{{0, 0.7f}};
       },
@@ -284,12 +284,12 @@ TEST_F(NoteRetrievalTest, TheRerankerReordersOrFallsBackToFusionOrder) {
     }
   }
 
-  rerank_answer_ = std::string("model broke");
+  rerank_answer_ = error::Error::ai_processing("model broke");
   auto failed = retrieve({}, "budget");
   ASSERT_TRUE(failed) << failed.error().text();
   EXPECT_EQ(ids_of(*failed), fusion);
   EXPECT_EQ(failed->best_rerank_score, std::nullopt);
-  EXPECT_TRUE(logs_.has("Ask reranker failed; falling back to fusion order error=model broke"));
+  EXPECT_TRUE(logs_.has("Ask reranker failed; falling back to fusion order error=AI processing error: model broke"));
 
   rerank_answer_ = std::vector<ai::RerankHit>{};
   auto empty = retrieve({}, "budget");
@@ -300,7 +300,7 @@ TEST_F(NoteRetrievalTest, TheRerankerReordersOrFallsBackToFusionOrder) {
 
 TEST_F(NoteRetrievalTest, AFailedEmbeddingLeavesTheFullTextHits) {
   const auto hit = add({.title = "Budget", .with_vector = true});
-  embedding_error_ = "Embedding failed: no model";
+  embedding_error_ = error::Error::ai_processing("no model");
   auto retrieval = retrieve({}, "budget");
   ASSERT_TRUE(retrieval) << retrieval.error().text();
   EXPECT_EQ(ids_of(*retrieval), (Ids{hit}));

@@ -299,6 +299,18 @@ TEST_F(ActionPlansTest, SetUpdatesStandOrFallTogether) {
   ASSERT_EQ(apply(again)[0]["ok"], true);
   EXPECT_EQ(text("SELECT weight_kg || '|' || reps FROM workout_sets WHERE id = 11"), "90.0|8");
   EXPECT_EQ(event_names(), std::vector<std::string>{"workouts-updated"});
+
+  // A store failing inside the pass is every set's detail, in the store's own words, and nothing is written.
+  reply_with(plan_reply("Heavier.", R"([{"kind":"update_workout_set","set_id":11,"weight_kg":95,"reason":"r"},)"
+                                    R"({"kind":"update_workout_set","set_id":12,"weight_kg":95,"reason":"r"}])"));
+  const auto failing = propose("set the weight to 95 kg");
+  ASSERT_EQ(failing["actions"].size(), 2u) << failing;
+  sql("DROP TABLE personal_records");
+  for (const auto& r : apply(failing)) {
+    EXPECT_EQ(r["ok"], false);
+    EXPECT_TRUE(r["detail"].get<std::string>().starts_with("Database error: ")) << r;
+  }
+  EXPECT_EQ(text("SELECT weight_kg FROM workout_sets WHERE id = 11"), "90");
 }
 
 TEST_F(ActionPlansTest, TheCandidatesAreBounded) {

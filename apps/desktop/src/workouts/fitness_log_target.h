@@ -3,7 +3,6 @@
 
 #include <string_view>
 
-
 namespace orlix::workouts {
 
 inline constexpr std::string_view kFitnessTarget = "orlix_desktop_lib::commands::fitness";
