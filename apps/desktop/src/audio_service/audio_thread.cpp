@@ -204,16 +204,16 @@ class AudioThread {
     auto capture = engine_->start_capture(context);
     if (capture) return capture;
     if (!is_transient_device_error(capture.error())) return capture;
-    return retry_start(context, capture.error().to_string());
+    return retry_start(context, capture.error());
   }
 
   // The one retry of a start whose input failed with a transient device error: a new engine (falling back to
   // the default input) and a second start, whose engine replaces the old one whatever the outcome.
   Result<audio::StartedCapture> retry_start(const std::optional<audio::RecoveryContext>& context,
-                                            const std::string& first_error) {
+                                            const error::Error& first_error) {
     log::warn(kAudioServiceTarget,
               "Audio engine start failed with transient device error. Reinitializing engine and retrying once: {}",
-              log::untrusted(first_error));
+              log::untrusted(first_error.to_string()));
     auto fresh = create_engine(deps_.config);
     if (!fresh) {
       if (!deps_.config.device_name) {

@@ -9,7 +9,6 @@
 #include "auth_store/auth_store.h"
 #include "enrichment/append_enrichment.h"
 #include "capture/audio_liveness.h"
-#include "app/capture_delivery_fence.h"
 #include "app/capture_status.h"
 #include "notes/owner_scope.h"
 #include "capture/transcript_segments.h"
@@ -26,17 +25,17 @@
 namespace orlix::capture {
 namespace {
 
-using AppendReply = Expected<CaptureResultResponse, std::string>;
+using AppendReply = CaptureResult<CaptureResultResponse>;
 
 constexpr std::string_view kOfflineNeedsLocalModel = "Offline-only mode requires a local Whisper model path.";
 
-Expected<db::note::Model, std::string> read_target_note(const app::AppState& state, std::string_view owner_key,
-                                                        std::int64_t note_id) {
+CaptureResult<db::note::Model> read_target_note(const app::AppState& state, std::string_view owner_key,
+                                                std::int64_t note_id) {
   auto conn = state.db()->acquire();
-  if (!conn) return conn.error().to_string();
+  if (!conn) return store_failure(conn.error());
   auto note = db::NoteRepository(state.clock()).get_by_id(**conn, owner_key, note_id);
-  if (!note) return note.error().to_string();
-  if (!*note) return std::string("Note not found");
+  if (!note) return store_failure(note.error());
+  if (!*note) return Failure(CaptureFailureKind::NotFound, "Note not found");
   return std::move(**note);
 }
 
@@ -134,16 +133,15 @@ std::string rebuild_note_transcript(db::Connection& conn, const time::Clock& clo
 }
 
 // The new capture stored as one more recording of the note and the note's transcript rebuilt; the merged text,
-// or the reply's failure text.
+// or the reply's failure (Store, under "Failed to save recording: " or "Failed to save transcription: ").
 struct StoredAppend {
   std::string merged_text;
 };
 
-Expected<StoredAppend, std::string> store_appended_capture(const app::AppState& state, const db::note::Model& note,
-                                                           std::string_view owner_key,
-                                                           const audio::RecordingResultDto& recording,
-                                                           const StoppedRecordingTranscription& transcribed,
-                                                           bool redact) {
+CaptureResult<StoredAppend> store_appended_capture(const app::AppState& state, const db::note::Model& note,
+                                                   std::string_view owner_key,
+                                                   const audio::RecordingResultDto& recording,
+                                                   const StoppedRecordingTranscription& transcribed, bool redact) {
   const auto& out = transcribed.transcription;
   const std::string stored_text = records::redact_if_needed(out.text, redact);
   // Segments carry the words themselves: redact mode stores none, as it stores no text.
@@ -151,12 +149,14 @@ Expected<StoredAppend, std::string> store_appended_capture(const app::AppState& 
   if (!transcribed.from_live && !redact) segments_json = serialize_segments_for_storage(out.segments);
 
   auto conn = state.db()->acquire();
-  if (!conn) return "Failed to save recording: " + conn.error().to_string();
+  if (!conn) return Failure(CaptureFailureKind::Store, "Failed to save recording: ", conn.error());
   auto stored_recording = db::RecordingRepository(state.clock())
                               .create(**conn, recording.wav_path, owner_key,
                                       static_cast<std::int64_t>(recording.duration_ms),
                                       recording_file_size(recording.wav_path));
-  if (!stored_recording) return "Failed to save recording: " + stored_recording.error().to_string();
+  if (!stored_recording) {
+    return Failure(CaptureFailureKind::Store, "Failed to save recording: ", stored_recording.error());
+  }
   auto stored_transcription = db::TranscriptionRepository(state.clock())
                                   .create(**conn, owner_key, stored_recording->id,
                                           db::TranscriptionResult{.text = stored_text,
@@ -164,7 +164,9 @@ Expected<StoredAppend, std::string> store_appended_capture(const app::AppState& 
                                                                   .provider = transcription_provider_name(transcribed),
                                                                   .word_timestamps = segments_json,
                                                                   .confidence = out.confidence});
-  if (!stored_transcription) return "Failed to save transcription: " + stored_transcription.error().to_string();
+  if (!stored_transcription) {
+    return Failure(CaptureFailureKind::Store, "Failed to save transcription: ", stored_transcription.error());
+  }
   auto link = db::NoteRecordingRepository(state.clock())
                   .create(**conn, note.id, stored_recording->id, stored_transcription->id, state.clock().now());
   if (link) {
@@ -192,7 +194,7 @@ AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_
   const agent::AgentConfig config = state.agent().config_copy();
   const bool local_only = !config.privacy.allows_cloud_calls();
   if (local_only && state.transcription_service() && !state.transcription_service()->has_local_model()) {
-    return std::string(kOfflineNeedsLocalModel);
+    return Failure(CaptureFailureKind::Failed, std::string(kOfflineNeedsLocalModel));
   }
   auto note = read_target_note(state, owner.owner_key, note_id);
   if (!note) return note.error();
@@ -214,11 +216,11 @@ AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_
       try_transcribe_stopped_recording(env, runtime, recording, owner.owner_key, std::move(live), local_only);
   if (!transcribed) {
     app::background_safe_reset_to_idle(app);
-    return transcribed.error().text;
+    return Failure(CaptureFailureKind::Failed, transcribed.error().text);
   }
   if (runtime.privacy_changed()) {
     app::background_safe_reset_to_idle(app);
-    return std::string(app::kPrivacyChangedWhileProcessing);
+    return Failure(CaptureFailureKind::Failed, std::string(app::kPrivacyChangedWhileProcessing));
   }
   keep_inside_recording(transcribed->transcription.segments, stopped->duration_ms);
 
@@ -239,7 +241,7 @@ AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_
                                                       .note_created_at = note->created_at,
                                                       .config = config,
                                                       .scope = enrichment::ProcessingScope::from_runtime(runtime)});
-  return app::deliver_capture_result(state, owner, transcribed_capture_reply(*stopped, *transcribed, note->id));
+  return deliver_to_capture_owner(state, owner, transcribed_capture_reply(*stopped, *transcribed, note->id));
 }
 
 }  // namespace orlix::capture

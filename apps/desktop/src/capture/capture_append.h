@@ -3,7 +3,7 @@
 // rebuilt from the transcripts of all its recordings (oldest first, a blank line between two), and the note is
 // enriched again over the rebuilt text. The reply describes the new capture alone.
 //   auto result = append_capture_to_note(app, note_id);
-//   if (!result) return result.error();   // "Note not found", "Audio error: No active recording", ...
+//   if (!result) return result.error();   // NotFound "Note not found", Audio "Audio error: No active recording", ...
 // The capture's recovery sidecar goes once its recording, transcription and link are stored; when the link
 // cannot be stored it stays, so the next start turns that audio into a pending note of its own.
 // Checks that refuse before the audio stops ("Note not found", no audio service, another stop) leave the
@@ -14,11 +14,15 @@
 #include <string>
 
 #include "app/app_handle.h"
+#include "capture/capture_failure.h"
 #include "capture/stopped_capture.h"
 #include "orlix/core/expected.h"
 
 namespace orlix::capture {
 
-Expected<CaptureResultResponse, std::string> append_capture_to_note(const app::AppHandle& app, std::int64_t note_id);
+// Fails with stop_capture_audio's failures, NotFound, Store (the note's read, "Failed to save recording: {}",
+// "Failed to save transcription: {}") and Failed for the rest (the missing local model, the transcription's
+// own text, a privacy move, the account switch).
+CaptureResult<CaptureResultResponse> append_capture_to_note(const app::AppHandle& app, std::int64_t note_id);
 
 }  // namespace orlix::capture

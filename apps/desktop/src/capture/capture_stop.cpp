@@ -33,7 +33,7 @@
 namespace orlix::capture {
 namespace {
 
-using CaptureReply = Expected<CaptureResultResponse, std::string>;
+using CaptureReply = CaptureResult<CaptureResultResponse>;
 using Transcribed = Expected<StoppedRecordingTranscription, TranscriptionFailure>;
 
 // What the stop holds for its whole run, read once before the audio stops.
@@ -66,15 +66,15 @@ std::string metadata_text(const json::Value& metadata) { return json::json_value
 
 // Why the stop cannot begin, before anything is stopped: the owner's rows could not be claimed for the capture's
 // own account, or local-only mode has no local model to transcribe with.
-std::optional<std::string> stop_refusal(const app::AppState& state, const CaptureSnapshot& snapshot) {
+std::optional<Failure> stop_refusal(const app::AppState& state, const CaptureSnapshot& snapshot) {
   if (state.capture().capture_owner_is_current(snapshot.owner)) {
     const auto aliases = state.auth_store()->local_owner_aliases();
     if (auto claimed = notes::ensure_local_owner_scope(*state.db(), snapshot.owner.owner_key, aliases); !claimed) {
-      return claimed.error().to_string();
+      return store_failure(claimed.error());
     }
   }
   if (snapshot.local_only && state.transcription_service() && !state.transcription_service()->has_local_model()) {
-    return std::string("Offline-only mode requires a local Whisper model path.");
+    return Failure(CaptureFailureKind::Failed, "Offline-only mode requires a local Whisper model path.");
   }
   return std::nullopt;
 }
@@ -89,8 +89,8 @@ struct StoredCapture {
 // Stores the recording, a placeholder transcription and note and their link in one transaction under the
 // queue's lock, removes the recovery sidecar, and claims the note's transcription. When the store fails the
 // WAV and its sidecar stay: the next start queues the capture again.
-Expected<StoredCapture, std::string> store_pending_capture(const app::AppState& state, const CaptureSnapshot& snapshot,
-                                                           const audio::RecordingResultDto& stopped) {
+CaptureResult<StoredCapture> store_pending_capture(const app::AppState& state, const CaptureSnapshot& snapshot,
+                                                   const audio::RecordingResultDto& stopped) {
   auto& capture = state.capture();
   std::lock_guard persisting(*capture.transcription_queue_lock());
   json::Value metadata{{"pendingTranscription", true},
@@ -107,10 +107,10 @@ Expected<StoredCapture, std::string> store_pending_capture(const app::AppState& 
   Result<db::PendingCaptureRows> stored =
       conn ? db::NoteRecordingRepository(state.clock()).create_pending_capture(**conn, input)
            : Result<db::PendingCaptureRows>(conn.error());
-  if (!stored) return "Failed to save durable recording chain: " + stored.error().to_string();
+  if (!stored) return Failure(CaptureFailureKind::Store, "Failed to save durable recording chain: ", stored.error());
   acknowledge_stored_capture(stopped);
   auto claimed = capture.claim_note_transcription(stored->note.id);
-  if (!claimed) return std::string("Pending note transcription ownership was already claimed");
+  if (!claimed) return Failure(CaptureFailureKind::Busy, "Pending note transcription ownership was already claimed");
   return StoredCapture{.rows = std::move(*stored),
                        .claim = std::make_unique<app::ActiveTranscriptionClaim>(std::move(*claimed))};
 }
@@ -208,13 +208,13 @@ class CaptureOutcome {
       case TranscriptionFailureReason::Failed:
         break;
     }
-    return pending_after(failure.text);
+    return pending_after(Failure(CaptureFailureKind::Failed, failure.text));
   }
 
-  CaptureEnding pending_after(std::string error) {
+  CaptureEnding pending_after(const Failure& failure) {
+    failure_text_ = failure.text();
     log::warn(app::kAppTarget, "Transcription failed, note {} saved as pending: {}", ids_.note_id,
-              log::untrusted(error));
-    failure_text_ = std::move(error);
+              log::untrusted(failure_text_));
     return CaptureEnding::KeptPending;
   }
 
@@ -243,7 +243,7 @@ class CaptureOutcome {
 
     // Without its transcript the note would be completed empty and leave the retry queue: it stays pending.
     if (auto stored = write_transcription(transcribed, provider, stored_text, redact); !stored) {
-      return pending_after("Failed to store transcript: " + stored.error().to_string());
+      return pending_after(Failure(CaptureFailureKind::Store, "Failed to store transcript: ", stored.error()));
     }
     write_title_and_clear_metadata(out);
     log::info(app::kAppTarget, "Note {} updated with transcription, status=Pending, has_summary={}", ids_.note_id,
@@ -267,7 +267,7 @@ class CaptureOutcome {
         discard_terminal_silence_chain(*state_.db(), state_.clock(), owner_key(), recording_.wav_path,
                                        state_.recordings_dir(), ids_);
         close_pipeline();
-        return std::string(kNoSpeechDetected);
+        return Failure(CaptureFailureKind::Failed, std::string(kNoSpeechDetected));
       case CaptureEnding::TooLongForLocal:
         mark_too_long();
         close_pipeline();
@@ -281,11 +281,11 @@ class CaptureOutcome {
         return keep_pending(json::Value{{"pendingTranscription", true}, {"transcriptionError", failure_text_}},
                             "pending");
     }
-    return std::string(kNoSpeechDetected);  // unreachable: every ending is listed
+    return Failure(CaptureFailureKind::Failed, std::string(kNoSpeechDetected));  // unreachable: every ending is listed
   }
 
   CaptureReply deliver(CaptureResultResponse reply) {
-    return app::deliver_capture_result(state_, snapshot_.owner, std::move(reply));
+    return deliver_to_capture_owner(state_, snapshot_.owner, std::move(reply));
   }
 
   void close_pipeline() {
@@ -437,7 +437,7 @@ class CaptureOutcome {
   time::Date note_date_;
   app::TranscriptionRuntime runtime_;
   app::CaptureDeliveryFence fence_;
-  // What the decision found, for the ending it chose.
+  // What the decision found, for the ending it chose: the failure's text is what the note stores.
   std::string failure_text_;
   bool cancelled_ = false;
   bool privacy_moved_ = false;
@@ -446,7 +446,7 @@ class CaptureOutcome {
 
 }  // namespace
 
-Expected<CaptureResultResponse, std::string> stop_and_transcribe_owned_with_note_signal(
+CaptureResult<CaptureResultResponse> stop_and_transcribe_owned_with_note_signal(
     const app::AppHandle& app, std::optional<db::NoteType> note_type_override,
     std::optional<std::promise<std::int64_t>> note_signal) {
   const app::AppState& state = *app.state;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/app_handle.h"
+#include "capture/capture_failure.h"
 #include "capture/stopped_capture.h"
 #include "records/capture_text.h"
 #include "orlix/core/expected.h"
@@ -24,8 +25,11 @@ namespace orlix::capture {
 
 // The whole stop. `note_type_override` replaces the capture's own note type when given. `note_signal`, when
 // given, receives the note id right after "note-created"; it is dropped without a value on every other way out
-// (a failure before the note exists, or an account switch during the stop).
-Expected<CaptureResultResponse, std::string> stop_and_transcribe_owned_with_note_signal(
+// (a failure before the note exists, or an account switch during the stop). Fails with stop_capture_audio's
+// failures, Store for the owner's rows or the stored capture ("Failed to save durable recording chain: {}"),
+// Busy when the note's transcription is already claimed, and Failed for the rest (the missing local model, no
+// speech, the account switch).
+CaptureResult<CaptureResultResponse> stop_and_transcribe_owned_with_note_signal(
     const app::AppHandle& app, std::optional<db::NoteType> note_type_override,
     std::optional<std::promise<std::int64_t>> note_signal);
 

@@ -26,7 +26,7 @@ records::JsonText stopped(std::int64_t note_id, std::string_view transcription) 
 // The stop pipeline as a background task; its result if it comes within the wait. Past the wait the pipeline
 // goes on and reaches the window through its own events.
 CaptureResult<records::JsonText> stop_and_transcribe_within_wait(const app::AppHandle& app) {
-  using PipelineResult = Expected<CaptureResultResponse, std::string>;
+  using PipelineResult = CaptureResult<CaptureResultResponse>;
   const app::AppHandle* handle = &app;
   auto result = app::run_within<PipelineResult>(app.runtime, app.state->steady_clock(), kToggleStopWait, [handle] {
     return stop_and_transcribe_owned_with_note_signal(*handle, std::nullopt, std::nullopt);
@@ -36,7 +36,7 @@ CaptureResult<records::JsonText> stop_and_transcribe_within_wait(const app::AppH
               kToggleStopWait.count());
     return stopped(0, "");
   }
-  if (!*result) return Failure(CaptureFailureKind::Failed, result->error());
+  if (!*result) return result->error();
   return stopped((*result)->note_id, (*result)->transcription.text);
 }
 

@@ -52,17 +52,19 @@ std::uint64_t add_duration(std::uint64_t sum, std::int64_t duration_ms) {
 }
 
 // Appends the 16-bit samples of `clip` to `writer`.
-std::optional<std::string> copy_samples(audio::WavSampleReader& reader, audio::PrivateWavWriter& writer,
-                                        const std::string& clip) {
+std::optional<Failure> copy_samples(audio::WavSampleReader& reader, audio::PrivateWavWriter& writer,
+                                    const std::string& clip) {
   std::vector<std::int32_t> block(kSampleBlock);
   std::vector<std::int16_t> samples;
   for (;;) {
     auto read = reader.read_int(block);
-    if (!read) return fmt::format("Failed to read WAV samples from {}: {}", clip, read.error().to_string());
+    if (!read) {
+      return Failure(CaptureFailureKind::Failed, fmt::format("Failed to read WAV samples from {}: ", clip), read.error());
+    }
     if (*read == 0) return std::nullopt;
     samples.assign(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*read));
     if (auto written = writer.write_samples(samples); !written) {
-      return fmt::format("Failed to write merged WAV sample: {}", written.error().to_string());
+      return Failure(CaptureFailureKind::Failed, "Failed to write merged WAV sample: ", written.error());
     }
   }
 }
@@ -240,7 +242,7 @@ void refresh_metadata(const app::AppState& state, const std::string& owner_key, 
 
 }  // namespace
 
-Expected<std::optional<MergedNoteRecording>, std::string> build_merged_note_recording_wav(
+CaptureResult<std::optional<MergedNoteRecording>> build_merged_note_recording_wav(
     std::int64_t note_id, std::span<const db::NoteRecordingWithData> clips) {
   if (clips.size() < 2) return std::optional<MergedNoteRecording>();
   const std::filesystem::path path =
@@ -252,31 +254,38 @@ Expected<std::optional<MergedNoteRecording>, std::string> build_merged_note_reco
   std::uint64_t duration_ms = 0;
   for (const auto& clip : clips) {
     std::error_code ec;
-    if (!std::filesystem::exists(clip.file_path, ec) || ec) return fmt::format("Audio file not found: {}", clip.file_path);
+    if (!std::filesystem::exists(clip.file_path, ec) || ec) {
+      return Failure(CaptureFailureKind::NotFound, fmt::format("Audio file not found: {}", clip.file_path));
+    }
     auto reader = audio::WavSampleReader::open(clip.file_path);
-    if (!reader) return fmt::format("Failed to open WAV {}: {}", clip.file_path, reader.error().to_string());
+    if (!reader) {
+      return Failure(CaptureFailureKind::Failed, fmt::format("Failed to open WAV {}: ", clip.file_path), reader.error());
+    }
     if (!reader->info().integer_pcm || reader->format() != audio::WavSampleFormat::Int16) {
-      return fmt::format("Unsupported WAV format for merged retranscribe (expected 16-bit PCM): {}", clip.file_path);
+      return Failure(CaptureFailureKind::Failed,
+                     fmt::format("Unsupported WAV format for merged retranscribe (expected 16-bit PCM): {}",
+                                 clip.file_path));
     }
     if (!writer) {
       format = {.channels = reader->info().channels, .sample_rate_hz = reader->info().sample_rate_hz};
       auto created = audio::PrivateWavWriter::create(path, format);
-      if (!created) return fmt::format("Failed to create private merged WAV: {}", created.error().to_string());
+      if (!created) return Failure(CaptureFailureKind::Failed, "Failed to create private merged WAV: ", created.error());
       file.emplace(path);
       writer.emplace(std::move(*created));
     } else if (reader->info().channels != format.channels || reader->info().sample_rate_hz != format.sample_rate_hz) {
-      return fmt::format("Cannot merge recordings with different WAV specs: {}", clip.file_path);
+      return Failure(CaptureFailureKind::Failed,
+                     fmt::format("Cannot merge recordings with different WAV specs: {}", clip.file_path));
     }
     if (auto failed = copy_samples(*reader, *writer, clip.file_path)) return *failed;
     duration_ms = add_duration(duration_ms, clip.duration_ms);
   }
   if (auto done = writer->finish(); !done) {
-    return fmt::format("Failed to finalize merged WAV: {}", done.error().to_string());
+    return Failure(CaptureFailureKind::Failed, "Failed to finalize merged WAV: ", done.error());
   }
   return std::optional<MergedNoteRecording>(MergedNoteRecording{std::move(*file), duration_ms});
 }
 
-Expected<notes::types::NoteResponse, std::string> retranscribe_note(const app::AppHandle& app, std::int64_t note_id,
+CaptureResult<notes::types::NoteResponse> retranscribe_note(const app::AppHandle& app, std::int64_t note_id,
                                                             std::stop_token stop) {
   const app::AppState& state = *app.state;
   const auth::AuthStore& store = *state.auth_store();
@@ -291,17 +300,17 @@ Expected<notes::types::NoteResponse, std::string> retranscribe_note(const app::A
   std::vector<db::NoteRecordingWithData> clips;
   {
     auto conn = state.db()->acquire();
-    if (!conn) return conn.error().to_string();
+    if (!conn) return store_failure(conn.error());
     auto note = db::NoteRepository(state.clock()).get_by_id(**conn, owner.owner_key, note_id);
-    if (!note) return note.error().to_string();
-    if (!*note) return std::string("Note not found");
+    if (!note) return store_failure(note.error());
+    if (!*note) return Failure(CaptureFailureKind::NotFound, "Note not found");
     auto transcription = db::TranscriptionRepository().get_by_id(**conn, owner.owner_key, (*note)->transcription_id);
-    if (!transcription) return transcription.error().to_string();
-    if (!*transcription) return std::string("Main transcription not found");
+    if (!transcription) return store_failure(transcription.error());
+    if (!*transcription) return Failure(CaptureFailureKind::NotFound, "Main transcription not found");
     main = std::move(**transcription);
     auto linked = db::NoteRecordingRepository().list_with_data(**conn, note_id);
-    if (!linked) return "Failed to load recordings: " + linked.error().to_string();
-    if (linked->empty()) return std::string("No recordings linked to this note");
+    if (!linked) return Failure(CaptureFailureKind::Store, "Failed to load recordings: ", linked.error());
+    if (linked->empty()) return Failure(CaptureFailureKind::NotFound, "No recordings linked to this note");
     clips = std::move(*linked);
   }
   forget_paths_outside(clips, state.recordings_dir());
@@ -319,7 +328,7 @@ Expected<notes::types::NoteResponse, std::string> retranscribe_note(const app::A
     if (!merged) {
       log::warn(kRetranscribeTarget,
                 "Merged note retranscribe unavailable, falling back to per-clip retranscription note_id={} error={}",
-                note_id, log::untrusted(merged.error()));
+                note_id, log::untrusted(merged.error().text()));
     } else if (*merged) {
       merged_done = run.transcribe_merged(**merged, clips.size(), out);
     }
@@ -335,7 +344,7 @@ Expected<notes::types::NoteResponse, std::string> retranscribe_note(const app::A
     set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Failed, message);
     enrichment::emit_note_ai_progress(events, note_id, "failed", std::nullopt, std::nullopt, message);
     enrichment::emit_note_ai_complete(events, note_id);
-    return std::string(message);
+    return Failure(CaptureFailureKind::Failed, std::string(message));
   }
 
   std::string joined;
@@ -358,7 +367,7 @@ Expected<notes::types::NoteResponse, std::string> retranscribe_note(const app::A
 
   if (store.local_owner_key() != owner.owner_key || store.clerk_session_generation() != owner.session_generation) {
     set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Failed, kAccountChangedWhileRetranscribing);
-    return std::string(kAccountChangedWhileRetranscribing);
+    return Failure(CaptureFailureKind::Failed, std::string(kAccountChangedWhileRetranscribing));
   }
   {
     auto conn = state.db()->acquire();
@@ -380,8 +389,10 @@ Expected<notes::types::NoteResponse, std::string> retranscribe_note(const app::A
                         "Running AI extraction and formatting");
   // The main transcription now holds every clip's fresh text; joining the clips' own rows again would put back
   // the old texts of a merged job.
-  return enrichment::reprocess_note_scoped(app, note_id, owner, enrichment::UserContent::Replace,
-                                           enrichment::ReprocessText::MainTranscription, stop);
+  auto reprocessed = enrichment::reprocess_note_scoped(app, note_id, owner, enrichment::UserContent::Replace,
+                                                       enrichment::ReprocessText::MainTranscription, stop);
+  if (!reprocessed) return Failure(CaptureFailureKind::Failed, std::move(reprocessed.error()));
+  return std::move(*reprocessed);
 }
 
 }  // namespace orlix::capture

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/app_handle.h"
+#include "capture/capture_failure.h"
 #include "capture/cloud_audio_chunks.h"
 #include "notes/note_response.h"
 #include "orlix/core/expected.h"
@@ -29,17 +30,17 @@ struct MergedNoteRecording {
 
 // Nothing for fewer than two clips. Otherwise "orlix_note_{id}_retranscribe_{uuid}.wav" in the system temporary
 // folder, created exclusively with mode 0600, holding the clips' 16-bit samples in the given order with no gap.
-// Fails with "Audio file not found: {}", "Failed to open WAV {}: {}", "Unsupported WAV format for merged
-// retranscribe (expected 16-bit PCM): {}", "Cannot merge recordings with different WAV specs: {}", ...; a failure
-// leaves no file behind.
-Expected<std::optional<MergedNoteRecording>, std::string> build_merged_note_recording_wav(
+// Fails as NotFound with "Audio file not found: {}", and as Failed with "Failed to open WAV {}: {}", "Unsupported
+// WAV format for merged retranscribe (expected 16-bit PCM): {}", "Cannot merge recordings with different WAV
+// specs: {}", ...; a failure leaves no file behind.
+CaptureResult<std::optional<MergedNoteRecording>> build_merged_note_recording_wav(
     std::int64_t note_id, std::span<const db::NoteRecordingWithData> clips);
 
-// Fails with "Note not found", "Main transcription not found", "Failed to load recordings: {}", "No recordings
-// linked to this note", the two texts that keep the existing transcript, "Account changed while retranscription
-// was processing. The existing note was kept.", a database error's text, or reprocessing's own texts. In redact
-// mode the stored texts are "[REDACTED]", with no segments and no "rawText".
-Expected<notes::types::NoteResponse, std::string> retranscribe_note(const app::AppHandle& app, std::int64_t note_id,
+// Fails as NotFound ("Note not found", "Main transcription not found", "No recordings linked to this note"),
+// Store (a database error, "Failed to load recordings: {}"), or Failed (the two texts that keep the existing
+// transcript, "Account changed while retranscription was processing. The existing note was kept.", or
+// reprocessing's own texts). In redact mode the stored texts are "[REDACTED]", with no segments and no "rawText".
+CaptureResult<notes::types::NoteResponse> retranscribe_note(const app::AppHandle& app, std::int64_t note_id,
                                                             std::stop_token stop = {});
 
 }  // namespace orlix::capture

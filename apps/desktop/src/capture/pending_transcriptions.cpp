@@ -278,24 +278,24 @@ class PendingQueuePass {
 
 }  // namespace
 
-Expected<std::uint32_t, std::string> retry_pending_transcriptions_pass(const app::AppHandle& app) {
+CaptureResult<std::uint32_t> retry_pending_transcriptions_pass(const app::AppHandle& app) {
   const app::AppState& state = *app.state;
   auto& capture = state.capture();
   const auto& store = *state.auth_store();
   const std::string owner_key = store.local_owner_key();
   if (auto adopted = notes::ensure_local_owner_scope(*state.db(), owner_key, store.local_owner_aliases()); !adopted) {
-    return adopted.error().to_string();
+    return store_failure(adopted.error());
   }
 
   enrichment::RetryPass pass = enrichment::current_retry_pass(state, owner_key);
 
   // Selected and claimed while no stop is storing a new pending capture.
-  auto claimed = [&]() -> Expected<std::vector<std::pair<db::note::Model, app::ActiveTranscriptionClaim>>, std::string> {
+  auto claimed = [&]() -> CaptureResult<std::vector<std::pair<db::note::Model, app::ActiveTranscriptionClaim>>> {
     std::lock_guard persisting(*capture.transcription_queue_lock());
     auto conn = state.db()->acquire();
     auto rows = conn ? db::NoteRecordingRepository(state.clock()).list_pending_transcription_notes(**conn, owner_key)
                      : Result<std::vector<db::note::Model>>(conn.error());
-    if (!rows) return "Failed to query pending notes: " + rows.error().to_string();
+    if (!rows) return Failure(CaptureFailureKind::Store, "Failed to query pending notes: ", rows.error());
     return records::claim_pending_transcriptions(std::move(*rows),
                                         [&](std::int64_t note_id) { return capture.claim_note_transcription(note_id); });
   }();

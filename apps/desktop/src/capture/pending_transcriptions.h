@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/app_handle.h"
+#include "capture/capture_failure.h"
 #include "orlix/core/expected.h"
 
 namespace orlix::capture {
@@ -21,8 +22,8 @@ inline constexpr std::size_t kMaxAudioRetriesPerPass = 3;
 // A recording file below this size is a bare WAV header at most: no speech in it.
 inline constexpr std::uintmax_t kMinSpeechFileBytes = 45;
 
-// The number of notes that left the queue ("note-ai-complete" sent for each), or the command's error:
-// the owner-scope adoption's text, or "Failed to query pending notes: {}".
-Expected<std::uint32_t, std::string> retry_pending_transcriptions_pass(const app::AppHandle& app);
+// The number of notes that left the queue ("note-ai-complete" sent for each), or Store: the owner-scope
+// adoption's error, or "Failed to query pending notes: {}".
+CaptureResult<std::uint32_t> retry_pending_transcriptions_pass(const app::AppHandle& app);
 
 }  // namespace orlix::capture

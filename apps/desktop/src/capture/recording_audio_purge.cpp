@@ -60,7 +60,7 @@ CaptureResult<PurgeAudioSummary> purge_transcribed_recording_audio(const app::Ap
   const db::RecordingRepository recordings(state.clock());
   const db::TranscriptionRepository transcriptions;
   auto listed = recordings.list_active(**conn, *owner_key);
-  if (!listed) return Failure(CaptureFailureKind::Store, "Failed to list recordings: " + listed.error().to_string());
+  if (!listed) return Failure(CaptureFailureKind::Store, "Failed to list recordings: ", listed.error());
 
   PurgeAudioSummary summary;
   for (const auto& recording : *listed) {

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/capture_delivery_fence.h"
 #include "app/capture_status.h"
 #include "app/logging.h"
 #include "capture/audio_liveness.h"
@@ -74,6 +75,13 @@ std::string transcription_provider_name(const StoppedRecordingTranscription& tra
   return transcribed.transcription.from_cloud ? "Gladia" : "WhisperLocal";
 }
 
+CaptureResult<CaptureResultResponse> deliver_to_capture_owner(const app::AppState& state,
+                                                              const app::CaptureOwnerContext& owner,
+                                                              CaptureResultResponse reply) {
+  if (auto refused = app::capture_result_refusal(state, owner)) return Failure(CaptureFailureKind::Failed, *refused);
+  return reply;
+}
+
 CaptureResultResponse transcribed_capture_reply(const audio::RecordingResultDto& recording,
                                                 const StoppedRecordingTranscription& transcribed,
                                                 std::int64_t note_id) {
@@ -93,9 +101,9 @@ CaptureResultResponse transcribed_capture_reply(const audio::RecordingResultDto&
   };
 }
 
-Expected<audio::RecordingResultDto, std::string> stop_audio_only(contracts::AudioService& service) {
+CaptureResult<audio::RecordingResultDto> stop_audio_only(contracts::AudioService& service) {
   auto stopped = service.stop();
-  if (!stopped) return stopped.error().to_string();
+  if (!stopped) return audio_failure(stopped.error());
   log::info(app::kAppTarget, "Recording stopped: {}", log::untrusted(stopped->wav_path));
   return std::move(*stopped);
 }
@@ -111,14 +119,14 @@ std::string capture_result_to_json(const CaptureResultResponse& result) {
   return out;
 }
 
-Expected<StoppedCaptureAudio, std::string> stop_capture_audio(const app::AppHandle& app, std::string_view tooltip,
-                                                              void (*reset_state)(const app::AppHandle&)) {
+CaptureResult<StoppedCaptureAudio> stop_capture_audio(const app::AppHandle& app, std::string_view tooltip,
+                                                      void (*reset_state)(const app::AppHandle&)) {
   const app::AppState& state = *app.state;
   auto& capture = state.capture();
   const auto service = state.audio_input().service();
-  if (!service) return std::string("Audio not available");
+  if (!service) return Failure(CaptureFailureKind::NoAudio, "Audio not available");
   auto claim = service->begin_recording_operation("stop");
-  if (!claim) return claim.error().to_string();
+  if (!claim) return audio_failure(claim.error());
 
   capture.advance_capture_generation();
   app::show_capture_transcribing(app, tooltip);
@@ -132,7 +140,7 @@ Expected<StoppedCaptureAudio, std::string> stop_capture_audio(const app::AppHand
   ResetStateOnExit reset_unless_kept(app, reset_state);
   if (!stopped) return stopped.error();
   report_audio_integrity(app, *stopped);
-  if (auto rejected = reject_empty_stopped_capture(*stopped)) return *rejected;
+  if (auto rejected = reject_empty_stopped_capture(*stopped)) return Failure(CaptureFailureKind::Failed, *rejected);
   reset_unless_kept.keep();
   return StoppedCaptureAudio{.recording = std::move(*stopped), .live = std::move(live)};
 }

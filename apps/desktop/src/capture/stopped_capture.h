@@ -2,7 +2,7 @@
 // taking its audio, the sidecar's removal once the rows are stored, and the reply describing the capture and
 // its transcription.
 //   auto stopped = stop_capture_audio(app, kTooltipTranscribing, reset_to_idle);
-//   if (!stopped) return stopped.error();
+//   if (!stopped) return stopped.error();   // a capture::Failure
 // Blocks on the audio thread: run it on the blocking pool.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/app_handle.h"
+#include "capture/capture_failure.h"
 #include "capture/stopped_recording_transcription.h"
 #include "notes/note_response.h"
 #include "orlix/audio/recording_result.h"
@@ -54,17 +55,18 @@ class ResetStateOnExit {
   void (*reset_state_)(const app::AppHandle&);
 };
 
-// Stops the capture whose stop slot the caller has claimed and logs "Recording stopped: {path}"; the audio
-// service's error text otherwise. Blocks on the audio thread.
-Expected<audio::RecordingResultDto, std::string> stop_audio_only(contracts::AudioService& service);
+// Stops the capture whose stop slot the caller has claimed and logs "Recording stopped: {path}"; fails as
+// Audio with the audio service's error otherwise. Blocks on the audio thread.
+CaptureResult<audio::RecordingResultDto> stop_audio_only(contracts::AudioService& service);
 
 // Ends the running capture for a stop that keeps its audio: claims the stop slot, shows the transcribing state
 // with `tooltip`, stops the audio (logging "Recording stopped: {path}"), takes the live transcript over,
 // reports the audio's integrity and refuses an empty capture (duration below 1 ms, no samples, or a readable
-// file of at most 44 bytes, whose WAV and recovery sidecar are removed: kNoSpeechDetected). Once the audio
-// stopped, every failure resets the state with `reset_state` and answers its text.
-Expected<StoppedCaptureAudio, std::string> stop_capture_audio(const app::AppHandle& app, std::string_view tooltip,
-                                                              void (*reset_state)(const app::AppHandle&));
+// file of at most 44 bytes, whose WAV and recovery sidecar are removed: kNoSpeechDetected, Failed). Fails as
+// NoAudio ("Audio not available") or Audio (the claim's or the stop's error). Once the audio stopped, every
+// failure resets the state with `reset_state`.
+CaptureResult<StoppedCaptureAudio> stop_capture_audio(const app::AppHandle& app, std::string_view tooltip,
+                                                      void (*reset_state)(const app::AppHandle&));
 
 // Nothing when the stopped capture holds audio; otherwise (duration below 1 ms, no samples, or a readable file
 // of at most 44 bytes) removes its WAV and recovery sidecar and answers kNoSpeechDetected.
@@ -82,6 +84,12 @@ void keep_inside_recording(std::vector<stt::TranscriptionSegment>& segments, std
 
 // The provider a transcription is stored and shown under: "Gladia-Live", "Gladia" or "WhisperLocal".
 std::string transcription_provider_name(const StoppedRecordingTranscription& transcribed);
+
+// `reply` while the capture's owner is still signed in, in the same session; otherwise Failed with
+// app::kCaptureSavedToOriginalAccount.
+CaptureResult<CaptureResultResponse> deliver_to_capture_owner(const app::AppState& state,
+                                                              const app::CaptureOwnerContext& owner,
+                                                              CaptureResultResponse reply);
 
 // The reply describing `recording` and its transcription as transcribed (never the redacted text); the live
 // session's text carries no segments.

@@ -52,7 +52,8 @@ enum class LiveOutcome { Text, Empty, TimedOut, Failed, PrivacyChanged };
 
 struct LiveWaitResult {
   LiveOutcome outcome = LiveOutcome::TimedOut;
-  std::string text;   // the trimmed text, or the failure's text
+  std::string text;                     // the trimmed text
+  std::optional<error::Error> failure;  // why the session gave no text
 };
 
 LiveWaitResult wait_for_live_final(const TranscriptionEnv& env, const app::TranscriptionRuntime& runtime,
@@ -80,7 +81,7 @@ LiveWaitResult wait_for_live_final(const TranscriptionEnv& env, const app::Trans
   if (!runtime.privacy_changed()) (void)env.clock.sleep_until(env.clock.now() + wait, wake.get_token());
   std::lock_guard lock(final->mu);
   if (!final->text) return {runtime.privacy_changed() ? LiveOutcome::PrivacyChanged : LiveOutcome::TimedOut, {}};
-  if (!*final->text) return {LiveOutcome::Failed, final->text->error().to_string()};
+  if (!*final->text) return {LiveOutcome::Failed, {}, final->text->error()};
   std::string trimmed(text::trim_white_space(**final->text));
   if (trimmed.empty()) return {LiveOutcome::Empty, {}};
   return {LiveOutcome::Text, std::move(trimmed)};
@@ -243,7 +244,7 @@ Expected<StoppedRecordingTranscription, TranscriptionFailure> try_transcribe_sto
         break;
       case LiveOutcome::Failed:
         log::warn(app::kAppTarget, "Live transcription failed, falling back to batch: {}",
-                  log::untrusted(result.text));
+                  log::untrusted(result.failure->to_string()));
         break;
     }
     offline_only = false;

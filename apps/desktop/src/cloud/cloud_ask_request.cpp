@@ -67,7 +67,7 @@ Expected<CloudAskResult, CloudError> CloudClient::send_ask_request(const CloudAs
       if (status == 200) {
         auto result = read_cloud_ask_result(bytes_of(response->body));
         if (!result) {
-          remembered = CloudError::server("Invalid cloud Ask response: " + result.error().to_string());
+          remembered = CloudError::server("Invalid cloud Ask response: ", result.error());
           retry = true;
           break;
         }

@@ -101,7 +101,7 @@ Expected<MintTokenResponse, CloudError> CloudClient::mint_token(std::string_view
   switch (response->status) {
     case 200: {
       auto minted = read_mint_token_response(response->body);
-      if (!minted) return CloudError::server(minted.error().to_string());
+      if (!minted) return CloudError::server(minted.error());
       return std::move(*minted);
     }
     case 401:

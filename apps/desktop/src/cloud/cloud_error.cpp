@@ -8,12 +8,12 @@ std::string CloudError::to_string() const {
     case Kind::SessionExpired: return "Session expired";
     case Kind::AccountChanged: return "Account changed while the request was in flight";
     case Kind::PrivacyChanged: return "Privacy settings changed while the request was in flight";
-    case Kind::ServiceUnavailable: return "Service unavailable: " + detail_;
-    case Kind::Network: return "Network error: " + detail_;
+    case Kind::ServiceUnavailable: return "Service unavailable: " + detail();
+    case Kind::Network: return "Network error: " + detail();
     case Kind::Server:
-    case Kind::NoSpeech: return "Server error: " + detail_;
+    case Kind::NoSpeech: return "Server error: " + detail();
   }
-  return "Server error: " + detail_;
+  return "Server error: " + detail();
 }
 
 }  // namespace orlix::cloud

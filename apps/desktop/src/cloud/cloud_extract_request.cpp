@@ -53,7 +53,7 @@ Expected<CloudExtractResult, CloudError> CloudClient::extract_with_mode_at_date_
     if (status == 200) {
       auto result = read_cloud_extract_result(
           {reinterpret_cast<const std::uint8_t*>(response->body.data()), response->body.size()});
-      if (!result) return CloudError::server(result.error().to_string());
+      if (!result) return CloudError::server(result.error());
       return std::move(*result);
     }
     if (status == 401) return CloudError::session_expired();

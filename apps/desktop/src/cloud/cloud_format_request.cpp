@@ -106,7 +106,7 @@ Expected<CloudFormatResult, CloudError> CloudClient::format_with_validator(const
     if (response->status == 200) {
       const std::string& reply = response->body;
       auto result = read_cloud_format_result({reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size()});
-      if (!result) return CloudError::server(result.error().to_string());
+      if (!result) return CloudError::server(result.error());
       return std::move(*result);
     }
     if (auto final_error = call.refused_reply(response->status, response->body)) return *final_error;

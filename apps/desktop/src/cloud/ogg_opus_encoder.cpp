@@ -80,7 +80,7 @@ class BlockWriter {
 std::optional<CloudError> encode_wav_to_ogg_opus(const std::filesystem::path& source,
                                                  const std::filesystem::path& destination, std::stop_token stop) {
   auto reader = audio::WavSampleReader::open(source);
-  if (!reader) return failure("Failed to open WAV for Opus upload: ", reader.error().to_string());
+  if (!reader) return CloudError::network("Failed to open WAV for Opus upload: ", reader.error());
   if (reader->format() != audio::WavSampleFormat::Int16) {
     return failure("Unsupported WAV format for Ogg/Opus upload: ", source.string());
   }
@@ -135,7 +135,7 @@ std::optional<CloudError> encode_wav_to_ogg_opus(const std::filesystem::path& so
   for (;;) {
     if (stop.stop_requested()) return cancelled_call();
     auto n = reader->read_int(block);
-    if (!n) return failure("Failed to read WAV sample: ", n.error().to_string());
+    if (!n) return CloudError::network("Failed to read WAV sample: ", n.error());
     if (*n == 0) break;
     for (std::size_t i = 0; i < *n; ++i) {
       frame_sum += block[i];

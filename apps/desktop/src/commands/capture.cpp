@@ -115,7 +115,7 @@ void stop_and_transcribe(PendingCall call) {
     auto override_type = read_note_type_override(call.call());
     if (!override_type) return call.answer(override_type.error());
     auto result = capture::stop_and_transcribe_owned_with_note_signal(call.app(), *override_type, std::nullopt);
-    if (!result) return call.answer(records::CommandError(result.error()));
+    if (!result) return call.answer(room_error(result.error()));
     call.answer(records::JsonText{capture::capture_result_to_json(*result)});
   });
 }
@@ -125,7 +125,7 @@ void stop_and_append(PendingCall call) {
     auto note_id = require_arg<std::int64_t>(call.call(), "noteId");
     if (!note_id) return call.answer(note_id.error());
     auto result = capture::append_capture_to_note(call.app(), *note_id);
-    if (!result) return call.answer(records::CommandError(result.error()));
+    if (!result) return call.answer(room_error(result.error()));
     call.answer(records::JsonText{capture::capture_result_to_json(*result)});
   });
 }
@@ -142,7 +142,7 @@ void stop_recording_in_background(PendingCall call) {
     if (!override_type) return call.answer(override_type.error());
     std::promise<std::int64_t> note_signal;
     auto note = note_signal.get_future();
-    auto completion = std::make_shared<std::promise<Expected<capture::CaptureResultResponse, std::string>>>();
+    auto completion = std::make_shared<std::promise<capture::CaptureResult<capture::CaptureResultResponse>>>();
     auto finished = completion->get_future();
     const app::AppHandle* app = &call.app();
     // A thread of its own: this task of the blocking pool waits for the note, and the stop's own work must
@@ -163,7 +163,7 @@ void stop_recording_in_background(PendingCall call) {
     }
     try {
       auto result = finished.get();
-      if (!result) return call.answer(records::CommandError(result.error()));
+      if (!result) return call.answer(room_error(result.error()));
       log_handoff(result->note_id, clock.now() - handoff_start);
       call.answer(records::JsonText{std::to_string(result->note_id)});
     } catch (const std::future_error&) {

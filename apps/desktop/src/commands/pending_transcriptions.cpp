@@ -4,13 +4,14 @@
 #include "capture/pending_transcriptions.h"
 #include "commands/all.h"
 #include "commands/blocking_command.h"
+#include "commands/room_reply.h"
 
 namespace orlix::commands {
 namespace {
 
 records::Reply retry_pending_transcriptions(const CommandCall& call) {
   auto resolved = capture::retry_pending_transcriptions_pass(call.app);
-  if (!resolved) return records::CommandError(resolved.error());
+  if (!resolved) return room_error(resolved.error());
   return records::JsonText{std::to_string(*resolved)};
 }
 

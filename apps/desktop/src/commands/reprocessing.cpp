@@ -6,6 +6,7 @@
 #include "auth_store/auth_store.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
+#include "commands/room_reply.h"
 #include "enrichment/note_reprocessing.h"
 #include "capture/note_retranscription.h"
 #include "notes/owner_scope.h"
@@ -70,7 +71,7 @@ records::Reply retranscribe(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   auto note = capture::retranscribe_note(call.app, *id, call.stop);
-  if (!note) return records::CommandError(note.error());
+  if (!note) return room_error(note.error());
   return records::JsonText{notes::types::note_response_to_json(*note)};
 }
 

@@ -57,7 +57,7 @@ Expected<RecordingStopOutcome, std::string> recording_stop_task(app::AppHandle& 
     abort_both(app);
     app.state->capture().clear_capture_owner_context();
     claim.reset();
-    return "Failed to stop recording: " + stopped.error();
+    return "Failed to stop recording: " + stopped.error().text();
   }
   auto taken = std::make_shared<TakenSessions>();
   take_both(app, taken);

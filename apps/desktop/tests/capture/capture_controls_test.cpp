@@ -15,8 +15,10 @@
 
 #include "orlix/core/testing/log_capture.h"
 #include "auth_store/auth_store.h"
+#include "capture/capture_append.h"
 #include "capture/capture_controls.h"
 #include "capture/capture_start.h"
+#include "capture/capture_stop.h"
 #include "capture/capture_toggle.h"
 #include "capture/note_segments.h"
 #include "capture/recording_waveform.h"
@@ -289,6 +291,9 @@ TEST_F(CaptureControlsTest, EachRefusalIsAKindTheCallerCanActOn) {
   using Failed = std::optional<capture::Failure>;
   const auto failure_of = [](const auto& done) { return done ? Failed() : Failed(done.error()); };
   const auto no_dictation = [] { return capture::CaptureResult<std::string>(std::string()); };
+  const auto stop_and_transcribe = [](const app::AppHandle& a) {
+    return capture::stop_and_transcribe_owned_with_note_signal(a, std::nullopt, std::nullopt);
+  };
   const struct {
     std::string_view name;
     std::function<void()> arrange;
@@ -318,6 +323,19 @@ TEST_F(CaptureControlsTest, EachRefusalIsAKindTheCallerCanActOn) {
        },
        [&](const app::AppHandle& a) { return failure_of(capture::stop_capture_without_note(a)); }, Kind::Audio,
        "Audio error: disk gone"},
+      {"nothing_records_stop_and_transcribe", [this] { (void)audio(); },
+       [&](const app::AppHandle& a) { return failure_of(stop_and_transcribe(a)); }, Kind::Audio,
+       "Audio error: No active recording"},
+      {"audio_thread_fails_stop_and_transcribe",
+       [this] {
+         start();
+         audio().set_stop_error(error::Error::audio("disk gone"));
+       },
+       [&](const app::AppHandle& a) { return failure_of(stop_and_transcribe(a)); }, Kind::Audio,
+       "Audio error: disk gone"},
+      {"unknown_note_append", [this] { start(); },
+       [&](const app::AppHandle& a) { return failure_of(capture::append_capture_to_note(a, 99)); }, Kind::NotFound,
+       "Note not found"},
       {"capture_running_start", [this] { start(); },
        [&](const app::AppHandle& a) { return failure_of(capture::start_capture(a, {})); }, Kind::Busy,
        "Audio capture is active or finalizing"},

@@ -276,6 +276,18 @@ TEST_F(CaptureTest, AHeaderOnlyCaptureIsRejectedWithItsFiles) {
   EXPECT_EQ(state().agent().current_state().kind(), agent::AgentStateKind::Idle);
 }
 
+TEST_F(CaptureTest, AChainThatCannotBeStoredFailsAsStoreWithTheDatabaseErrorKept) {
+  start_capture();
+  exec("CREATE TRIGGER refuse_links BEFORE INSERT ON note_recordings BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  const auto stopped = capture::stop_and_transcribe_owned_with_note_signal(app().handle, std::nullopt, std::nullopt);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind(), capture::CaptureFailureKind::Store);
+  const error::Error* cause = stopped.error().cause();
+  ASSERT_NE(cause, nullptr);
+  EXPECT_EQ(cause->kind(), error::ErrorKind::Database);
+  EXPECT_EQ(stopped.error().text(), "Failed to save durable recording chain: " + cause->to_string());
+}
+
 TEST_F(CaptureTest, AChainThatCannotBeStoredLeavesNoRowsAndKeepsTheAudio) {
   start_capture();
   exec("CREATE TRIGGER refuse_links BEFORE INSERT ON note_recordings BEGIN SELECT RAISE(ABORT, 'disk full'); END;");

@@ -139,6 +139,7 @@ TEST_F(MintTokenTest, AnUnreadable200IsAServerError) {
     auto minted = client(backend_.base_url()).mint_token("a", "format", std::nullopt);
     ASSERT_FALSE(minted);
     EXPECT_EQ(minted.error().kind(), CloudError::Kind::Server);
+    EXPECT_NE(minted.error().cause(), nullptr) << "the reader's error travels whole";
   }
 }
 

@@ -600,7 +600,7 @@ TEST_F(RetranscriptionTest, AMergedFileIsPrivateAndGoneWithItsGuard) {
   std::filesystem::path kept;
   {
     auto merged = capture::build_merged_note_recording_wav(1, clips);
-    ASSERT_TRUE(merged) << merged.error();
+    ASSERT_TRUE(merged) << merged.error().text();
     ASSERT_TRUE(*merged);
     kept = (*merged)->file.path();
     EXPECT_EQ(kept.parent_path(), temp_dir_.path());
@@ -624,7 +624,8 @@ TEST_F(RetranscriptionTest, AMergedFileIsPrivateAndGoneWithItsGuard) {
   std::filesystem::remove(clips[2].file_path);
   auto missing = capture::build_merged_note_recording_wav(1, clips);
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "Audio file not found: " + clips[2].file_path);
+  EXPECT_EQ(missing.error().kind(), capture::CaptureFailureKind::NotFound);
+  EXPECT_EQ(missing.error().text(), "Audio file not found: " + clips[2].file_path);
   EXPECT_TRUE(temp_dir_is_empty()) << "a failed merge leaves no partial file";
 }
 
