@@ -380,8 +380,10 @@ Expected<notes::types::NoteResponse, std::string> retranscribe_note(const app::A
                         "Running AI extraction and formatting");
   // The main transcription now holds every clip's fresh text; joining the clips' own rows again would put back
   // the old texts of a merged job.
-  return enrichment::reprocess_note_scoped(app, note_id, owner, enrichment::UserContent::Replace,
-                                           enrichment::ReprocessText::MainTranscription, stop);
+  auto reprocessed = enrichment::reprocess_note_scoped(app, note_id, owner, enrichment::UserContent::Replace,
+                                                       enrichment::ReprocessText::MainTranscription, stop);
+  if (!reprocessed) return reprocessed.error().text();
+  return std::move(*reprocessed);
 }
 
 }  // namespace orlix::capture
