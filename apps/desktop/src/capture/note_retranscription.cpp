@@ -391,7 +391,7 @@ CaptureResult<notes::types::NoteResponse> retranscribe_note(const app::AppHandle
   // the old texts of a merged job.
   auto reprocessed = enrichment::reprocess_note_scoped(app, note_id, owner, enrichment::UserContent::Replace,
                                                        enrichment::ReprocessText::MainTranscription, stop);
-  if (!reprocessed) return Failure(CaptureFailureKind::Failed, std::move(reprocessed.error()));
+  if (!reprocessed) return failure_as(CaptureFailureKind::Failed, reprocessed.error());
   return std::move(*reprocessed);
 }
 

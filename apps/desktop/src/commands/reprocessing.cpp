@@ -24,7 +24,7 @@ records::Reply reprocess_note(const CommandCall& call) {
   if (!id) return id.error();
   auto note = enrichment::reprocess_note_scoped(call.app, *id, std::nullopt, enrichment::UserContent::Replace,
                                                  enrichment::ReprocessText::FromClips, call.stop);
-  if (!note) return records::CommandError(note.error());
+  if (!note) return room_error(note.error());
   return records::JsonText{notes::types::note_response_to_json(*note)};
 }
 
@@ -58,7 +58,8 @@ records::Reply retry_degraded_extractions(const CommandCall& call) {
                                                        enrichment::ReprocessText::FromClips, call.stop)) {
       ++upgraded;
     } else {
-      log::warn(kReprocessTarget, "Degraded re-run failed for note {}: {}", note.id, log::untrusted(rerun.error()));
+      log::warn(kReprocessTarget, "Degraded re-run failed for note {}: {}", note.id,
+                log::untrusted(rerun.error().text()));
     }
   }
   if (upgraded > 0) {

@@ -19,7 +19,11 @@ namespace {
 
 constexpr std::string_view kPersistTarget = "orlix_desktop::commands::notes";
 
-EnrichmentFailure failure(std::string text) { return EnrichmentFailure(EnrichmentFailureKind::Store, std::move(text)); }
+// A failed step of the transaction: the lower layer's error under the step's lead.
+template <DescribedError E>
+EnrichmentFailure failure(std::string lead, E cause) {
+  return EnrichmentFailure(EnrichmentFailureKind::Store, std::move(lead), std::move(cause));
+}
 
 // The note is live, in the owner's scope and still at the revision the work started from.
 Result<bool> note_unchanged(db::Connection& conn, const AiNoteUpdate& update) {
@@ -70,24 +74,24 @@ Status write_note(db::Connection& conn, const db::NoteRepository& notes, const A
   return ok();
 }
 
-std::optional<std::string> write_fitness(db::Connection& conn, const AiNoteUpdate& update) {
+EnrichmentResult<void> write_fitness(db::Connection& conn, const AiNoteUpdate& update) {
   if (update.workout != nullptr) {
     auto saved = workouts::persist_note_workout(conn, update.owner_key, *update.workout, update.user_id, update.note_id,
                                       update.workout_session_name, update.workout_from_flat_list);
-    if (!saved) return saved.error().text();
-    return std::nullopt;
+    if (!saved) return failure_as(EnrichmentFailureKind::Store, saved.error());
+    return {};
   }
-  if (!update.remove_workout) return std::nullopt;
+  if (!update.remove_workout) return {};
   if (auto deleted = fitness::workout_repo::delete_sessions_for_note(conn, update.user_id, update.owner_key,
                                                                      update.note_id);
       !deleted) {
-    return "Failed to remove workout history: " + deleted.error().to_string();
+    return failure("Failed to remove workout history: ", deleted.error());
   }
   if (auto rebuilt = fitness::pr_repo::recalculate_records(conn, update.user_id, update.owner_key, std::nullopt);
       !rebuilt) {
-    return "Failed to recalculate personal records: " + rebuilt.error().to_string();
+    return failure("Failed to recalculate personal records: ", rebuilt.error());
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -97,7 +101,7 @@ EnrichmentResult<AiNoteOutcome> persist_ai_note_and_fitness_update(db::Connectio
   const bool fitness_change = update.workout != nullptr || update.remove_workout;
   if (update.workout != nullptr) {
     if (auto seeded = fitness::exercise_repo::ensure_catalog_seeded(conn, fitness::catalog_exercises()); !seeded) {
-      return failure("Failed to prepare exercise catalogue: " + seeded.error().to_string());
+      return failure("Failed to prepare exercise catalogue: ", seeded.error());
     }
   }
 
@@ -108,13 +112,13 @@ EnrichmentResult<AiNoteOutcome> persist_ai_note_and_fitness_update(db::Connectio
     if (fitness_change) records = std::unique_lock(fitness::pr_repo::PR_MUTATION_LOCK);
 
     auto tx = db::Transaction::begin(conn);
-    if (!tx) return failure("Failed to begin note/Fitness update: " + tx.error().to_string());
+    if (!tx) return failure("Failed to begin note/Fitness update: ", tx.error());
 
     auto unchanged = note_unchanged(conn, update);
     if (!unchanged) return store_failure(unchanged.error());
     if (!*unchanged) {
       if (auto rolled_back = tx->rollback(); !rolled_back) {
-        return failure("Failed to roll back stale AI update: " + rolled_back.error().to_string());
+        return failure("Failed to roll back stale AI update: ", rolled_back.error());
       }
       log::info(kPersistTarget,
                 "Skipped delayed AI result because note content changed note_id={} expected_content_revision={}",
@@ -126,9 +130,9 @@ EnrichmentResult<AiNoteOutcome> persist_ai_note_and_fitness_update(db::Connectio
     if (auto written = write_note(conn, notes, update, embedding_given ? *update.embedding : db::Blob{}); !written) {
       return store_failure(written.error());
     }
-    if (auto problem = write_fitness(conn, update)) return failure(std::move(*problem));
+    if (auto fitness = write_fitness(conn, update); !fitness) return fitness.error();
     if (auto committed = tx->commit(); !committed) {
-      return failure("Failed to commit note/Fitness update: " + committed.error().to_string());
+      return failure("Failed to commit note/Fitness update: ", committed.error());
     }
   }
   if (!embedding_given && start_embedding) start_embedding(update.owner_key, update.note_id);

@@ -61,7 +61,8 @@ class AppendAiRun {
 
     if (auto admitted = gate_.check(1); !admitted) {
       metrics_.record(0, false);
-      return finish(db::ProcessingStatus::Failed, admitted.error().to_string(), TaskEnd::Failed);
+      return finish(db::ProcessingStatus::Failed, EnrichmentFailure(EnrichmentFailureKind::Failed, admitted.error()),
+                    TaskEnd::Failed);
     }
     if (privacy_moved()) return finish(db::ProcessingStatus::Completed);
 
@@ -71,7 +72,8 @@ class AppendAiRun {
         task_.merged_text, task_.memory ? &*task_.memory : nullptr, task_.capture_date);
     if (!processed) {
       record_metrics(false);
-      return finish(db::ProcessingStatus::Failed, processed.error().to_string(), TaskEnd::Failed, true);
+      return finish(db::ProcessingStatus::Failed, EnrichmentFailure(EnrichmentFailureKind::Failed, processed.error()),
+                    TaskEnd::Failed, true);
     }
     const auto processing_elapsed = std::chrono::duration_cast<Millis>(steady.now() - processing_started);
     const time::Timestamp processing_ended = state_.clock().now();
@@ -99,11 +101,10 @@ class AppendAiRun {
 
     auto stored = persist(*processed, merged_metadata, merged, had_workout, manual_workout);
     if (!stored) {
-      const std::string text = stored.error().text();
       log::warn(app::kAppTarget, "Failed to persist atomic note/Fitness update for note {}: {}", task_.note_id,
-                log::untrusted(text));
+                log::untrusted(stored.error().text()));
       record_metrics(false);
-      return finish(db::ProcessingStatus::Failed, text, TaskEnd::Untouched);
+      return finish(db::ProcessingStatus::Failed, stored.error(), TaskEnd::Untouched);
     }
     if (*stored == AiNoteOutcome::Skipped) return finish(db::ProcessingStatus::Completed);
     if (*stored == AiNoteOutcome::AppliedWithFitnessChange) fence_.emit("workouts-updated");
@@ -151,10 +152,11 @@ class AppendAiRun {
     timer_.reset();
   }
 
-  // The status with its error text, the task failed when asked, "note-ai-complete", then the reset to idle,
+  // The status with the failure's text, the task failed when asked, "note-ai-complete", then the reset to idle,
   // kAppendAiFailurePause later when `pause` asks the failure to stay visible for a moment.
-  void finish(db::ProcessingStatus status, std::optional<std::string> error = std::nullopt,
+  void finish(db::ProcessingStatus status, const std::optional<EnrichmentFailure>& failure = std::nullopt,
               TaskEnd task_end = TaskEnd::Untouched, bool pause = false) {
+    const std::optional<std::string> error = failure ? std::optional(failure->text()) : std::nullopt;
     set_status(status, error);
     if (task_.task_id && task_end == TaskEnd::Failed) {
       write("agent task failure", [&](db::Connection& c) {

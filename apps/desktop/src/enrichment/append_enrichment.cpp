@@ -51,13 +51,13 @@ void enrich_with_rules(const app::AppHandle& app, const AppendEnrichmentJob& job
   records::CoreExtraction record = enrichment::heuristic_core_extraction(job.merged_text, state.clock());
   workouts::normalize_deferred_workout_date(record.workout_data, record.source, capture_date);
   const app::CaptureDeliveryFence fence(job.owner, app.state, app.platform.events);
-  std::optional<std::string> failed;
+  EnrichmentResult<void> stored;
   {
     auto conn = state.db()->acquire();
     if (!conn) {
-      failed = conn.error().to_string();
+      stored = store_failure(conn.error());
     } else {
-      failed = persist_core_extraction({.db = **conn,
+      stored = persist_core_extraction({.db = **conn,
                                         .owner_key = job.owner.owner_key,
                                         .user_id = state.user().id,
                                         .note_id = job.note_id,
@@ -67,14 +67,14 @@ void enrich_with_rules(const app::AppHandle& app, const AppendEnrichmentJob& job
                                         .start_embedding = single_note_embedding(app)});
     }
   }
-  if (failed) {
+  if (!stored) {
     log::warn(app::kAppTarget, "Deterministic append extraction failed; keeping transcript note_id={} error={}",
-              job.note_id, log::untrusted(*failed));
+              job.note_id, log::untrusted(stored.error().text()));
   }
   if (auto conn = state.db()->acquire()) {
     (void)db::NoteRepository(state.clock())
         .update_processing_status(**conn, job.owner.owner_key, job.note_id,
-                                  failed ? db::ProcessingStatus::Failed : db::ProcessingStatus::Completed,
+                                  stored ? db::ProcessingStatus::Completed : db::ProcessingStatus::Failed,
                                   std::nullopt);
   }
   fence.emit_body("note-ai-complete", job.note_id);

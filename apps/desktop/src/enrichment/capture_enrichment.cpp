@@ -45,9 +45,9 @@ db::ProcessingStatus store_rule_based_record(const app::AppHandle& app, const Ca
   records::CoreExtraction record = enrichment::heuristic_core_extraction(job.transcript, state.clock());
   workouts::normalize_deferred_workout_date(record.workout_data, record.source, job.note_date);
   const auto fence = fence_of(app, job);
-  std::optional<std::string> failed;
+  EnrichmentResult<void> stored;
   if (auto conn = state.db()->acquire()) {
-    failed = persist_core_extraction({.db = **conn,
+    stored = persist_core_extraction({.db = **conn,
                                       .owner_key = job.owner_key,
                                       .user_id = job.user_id,
                                       .note_id = job.note_id,
@@ -56,11 +56,11 @@ db::ProcessingStatus store_rule_based_record(const app::AppHandle& app, const Ca
                                       .events = {.events = &app.platform.events, .fence = &fence},
                                       .start_embedding = single_note_embedding(app)});
   } else {
-    failed = conn.error().to_string();
+    stored = store_failure(conn.error());
   }
-  if (failed) {
+  if (!stored) {
     log::warn(app::kAppTarget, "Deterministic capture extraction failed; keeping transcript note_id={} error={}",
-              job.note_id, log::untrusted(*failed));
+              job.note_id, log::untrusted(stored.error().text()));
     return db::ProcessingStatus::Failed;
   }
   return db::ProcessingStatus::Completed;

@@ -73,17 +73,17 @@ std::optional<db::ProcessingStatus> extract_and_store(CloudFallbackJob& job) {
               "Note path cloud-fallback extraction produced payload note_id={} source={} tags={} action_items={}",
               job.note_id, records::source_label(record->source), record->tags.size(), record->action_items.size());
   }
-  const auto persist_failed = [&](const std::string& error) {
+  const auto persist_failed = [&](const EnrichmentFailure& failure) {
     if (appended) {
-      log::error(kExtractionTarget, "Append cloud-fallback persist failed: {}", log::untrusted(error));
+      log::error(kExtractionTarget, "Append cloud-fallback persist failed: {}", log::untrusted(failure.text()));
     } else {
-      log::error(kExtractionTarget, "Failed to persist cloud-fallback extraction: {}", log::untrusted(error));
+      log::error(kExtractionTarget, "Failed to persist cloud-fallback extraction: {}", log::untrusted(failure.text()));
     }
     return db::ProcessingStatus::Failed;
   };
   auto lease = job.db->acquire();
-  if (!lease) return persist_failed(lease.error().to_string());
-  const auto failed = persist_core_extraction(
+  if (!lease) return persist_failed(store_failure(lease.error()));
+  const auto stored = persist_core_extraction(
       {.db = **lease,
        .owner_key = job.owner_key,
        .user_id = job.user_id,
@@ -97,7 +97,7 @@ std::optional<db::ProcessingStatus> extract_and_store(CloudFallbackJob& job) {
                                        .stop = job.stop},
        .events = {.fence = &job.fence},
        .start_embedding = job.start_embedding});
-  if (failed) return persist_failed(*failed);
+  if (!stored) return persist_failed(stored.error());
   return db::ProcessingStatus::Completed;
 }
 

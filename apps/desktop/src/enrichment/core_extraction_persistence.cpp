@@ -117,11 +117,11 @@ void fill_meeting_recap_fields(ai::NoteMetadata& update, const ai::OperationalMe
   update.ai_speaker_names = recap.ai_speaker_names();
 }
 
-std::optional<std::string> persist_core_extraction(const CoreExtractionWrite& write) {
+EnrichmentResult<void> persist_core_extraction(const CoreExtractionWrite& write) {
   const db::NoteRepository notes;
   auto loaded = notes.get_by_id(write.db, write.owner_key, write.note_id);
-  if (!loaded) return loaded.error().to_string();
-  if (!*loaded) return std::string("Note not found");
+  if (!loaded) return store_failure(loaded.error());
+  if (!*loaded) return EnrichmentFailure(EnrichmentFailureKind::NotFound, "Note not found");
   const db::note::Model& note = **loaded;
 
   const ai::NoteMetadata existing = ai::parse_note_metadata_opt(note.metadata).value_or(ai::NoteMetadata{});
@@ -159,12 +159,12 @@ std::optional<std::string> persist_core_extraction(const CoreExtractionWrite& wr
       .workout_from_flat_list = workout.manual,
       .remove_workout = existing.workout.has_value()};
   auto outcome = persist_ai_note_and_fitness_update(write.db, stored_update, write.start_embedding);
-  if (!outcome) return outcome.error().text();
-  if (*outcome == AiNoteOutcome::Skipped) return std::nullopt;
+  if (!outcome) return outcome.error();
+  if (*outcome == AiNoteOutcome::Skipped) return {};
 
   add_tags(write.db, write.note_id, extraction.tags);
   if (*outcome == AiNoteOutcome::AppliedWithFitnessChange) announce_workouts_updated(write.events);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace orlix::enrichment

@@ -3,9 +3,10 @@
 // optionally a backend format pass over the transcript, then the write of persist_ai_note_and_fitness_update,
 // the tags, and "workouts-updated" when the workout rows changed. It never writes the processing status and
 // never emits "note-ai-complete": its callers do.
-//   auto failed = persist_core_extraction({.db = conn, .owner_key = key, .user_id = uid, .note_id = id,
+//   auto stored = persist_core_extraction({.db = conn, .owner_key = key, .user_id = uid, .note_id = id,
 //                                          .extraction = record, .scope = scope, .events = {&sink, &fence}});
-//   if (failed) log::warn(target, "Deterministic capture extraction failed; keeping transcript error={}", *failed);
+//   if (!stored) log::warn(target, "Deterministic capture extraction failed; keeping transcript error={}",
+//                          stored.error().text());
 // Blocks on the database and, with a cloud context, on the backend: run it on the blocking pool.
 #pragma once
 
@@ -64,12 +65,11 @@ struct CoreExtractionWrite {
   StartNoteEmbedding start_embedding;
 };
 
-// Nothing when stored, and also when the note changed since it was read (the result is dropped then, without
-// tags or event); else the failure text: "Note not found", a database error's text, or the
-// persistence's own. A failed format pass only logs "Cloud format pass failed; keeping raw"; a tag that cannot
-// be created logs "Failed to create/get tag '{}': {}" and the others are still added. Tags below confidence 0.5
-// are left out; tags the note already has are never removed.
-std::optional<std::string> persist_core_extraction(const CoreExtractionWrite& write);
+// Succeeds when stored, and also when the note changed since it was read (the result dropped, no tags or event).
+// Fails as NotFound ("Note not found") or as the persistence fails. A failed format pass only logs "Cloud format
+// pass failed; keeping raw"; a tag that cannot be created logs "Failed to create/get tag '{}': {}" and the others
+// are still added. Tags below confidence 0.5 are left out; tags the note already has are never removed.
+EnrichmentResult<void> persist_core_extraction(const CoreExtractionWrite& write);
 
 // Puts an operational meeting recap into a metadata update: meetingSchemaVersion "operational-v4", the recap's
 // fields, its speaker names and its rendered detail as formattedText.

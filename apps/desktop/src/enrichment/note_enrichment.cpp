@@ -102,8 +102,8 @@ class NoteEnrichment {
       return Ending::NotMarked;
     }
     if (auto admitted = job_.api_gate->check(1); !admitted) {
-      failure_text_ = admitted.error().to_string();
-      log::warn(kNoteEnrichmentLogTarget, "AI budget/rate limit blocked note {}: {}", job_.note_id, failure_text_);
+      failure_.emplace(EnrichmentFailureKind::Failed, admitted.error());
+      log::warn(kNoteEnrichmentLogTarget, "AI budget/rate limit blocked note {}: {}", job_.note_id, failure_->text());
       return Ending::BudgetRefused;
     }
     log::info(kNoteEnrichmentLogTarget, "Background Gemini processing started for note {}", job_.note_id);
@@ -115,7 +115,7 @@ class NoteEnrichment {
 
     auto analysed = analyse();
     if (!analysed) {
-      failure_text_ = analysed.error().to_string();
+      failure_.emplace(EnrichmentFailureKind::Failed, analysed.error());
       return Ending::AnalysisFailed;
     }
     const ai::ProcessingResult& result = *analysed;
@@ -149,7 +149,7 @@ class NoteEnrichment {
         notify();
         return;
       case Ending::BudgetRefused:
-        fail_note(failure_text_);
+        fail_note(*failure_);
         zero_record();
         notify_after_failure();
         return;
@@ -166,7 +166,7 @@ class NoteEnrichment {
         return;
       case Ending::AnalysisFailed:
         std::move(timer_).record(*job_.metrics, false);
-        fail_note(failure_text_);
+        fail_note(*failure_);
         notify_after_failure();
         return;
       case Ending::StoreFailed:
@@ -258,7 +258,8 @@ class NoteEnrichment {
                                               std::nullopt);
     });
   }
-  void fail_note(const std::string& text) {
+  void fail_note(const EnrichmentFailure& failure) {
+    const std::string text = failure.text();
     write_ignoring_failure([&](db::Connection& c) {
       return notes().update_processing_status(c, job_.owner_key, job_.note_id, db::ProcessingStatus::Failed, text);
     });
@@ -383,7 +384,7 @@ class NoteEnrichment {
       } else {
         log::error(kNoteEnrichmentLogTarget, "Failed to update note {} with AI data: {}", job_.note_id, log::untrusted(text));
       }
-      fail_note(text);
+      fail_note(stored->error());
       return Stored::Failed;
     }
     if (**stored == AiNoteOutcome::Skipped) return Stored::Skipped;
@@ -545,7 +546,7 @@ class NoteEnrichment {
   time::Timestamp processing_completed_at_{};
   std::uint64_t duration_ms_ = 0;
   std::optional<ai::WorkoutData> workout_;  // the analysis' workout, with derived blocks when it had none
-  std::string failure_text_;                // the refusal or the analysis' failure, for the note's status
+  std::optional<EnrichmentFailure> failure_;  // the refusal or the analysis' failure, for the note's status
 };
 
 }  // namespace

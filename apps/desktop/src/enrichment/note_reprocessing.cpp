@@ -271,8 +271,15 @@ enum class ReprocessEnding {
   StoreFailed,   // the storing transaction failed: the note is marked failed and the window told
 };
 
-using Reply = Expected<notes::types::NoteResponse, std::string>;
-using Step = Expected<void, std::string>;
+using Reply = EnrichmentResult<notes::types::NoteResponse>;
+using Step = EnrichmentResult<void>;
+
+EnrichmentFailure account_moved() {
+  return EnrichmentFailure(EnrichmentFailureKind::Failed, std::string(app::kCaptureSavedToOriginalAccount));
+}
+EnrichmentFailure not_found(std::string text) {
+  return EnrichmentFailure(EnrichmentFailureKind::NotFound, std::move(text));
+}
 
 // What the extraction produced and the metadata update built from it.
 struct Analysis {
@@ -312,12 +319,12 @@ class Reprocessing {
 
   Step load_note() {
     auto conn = state_.db()->acquire();
-    if (!conn) return conn.error().to_string();
+    if (!conn) return store_failure(conn.error());
     auto with_data = notes_.get_with_data(**conn, owner_.owner_key, note_id_);
-    if (!with_data) return with_data.error().to_string();
+    if (!with_data) return store_failure(with_data.error());
     auto row = notes_.get_by_id(**conn, owner_.owner_key, note_id_);
-    if (!row) return row.error().to_string();
-    if (!*with_data || !*row) return std::string("Note not found");
+    if (!row) return store_failure(row.error());
+    if (!*with_data || !*row) return not_found("Note not found");
     loaded_ = std::move(**with_data);
     note_ = std::move(**row);
     stored_ = ai::parse_note_metadata_opt(note_->metadata);
@@ -335,27 +342,29 @@ class Reprocessing {
     if (privacy_.offline_only || privacy_.confirm_api_calls) return {};
     run_->processor = processor;
     auto token = runtime_.resolve_access_token(stop_);
-    if (!token) return token.error().text();
+    if (!token) return failure_as(EnrichmentFailureKind::Failed, token.error());
     run_->token = std::move(*token);
     return {};
   }
 
   Step prepare_text(ReprocessText source) {
     auto conn = state_.db()->acquire();
-    if (!conn) return conn.error().to_string();
+    if (!conn) return store_failure(conn.error());
     text_ = loaded_->transcription_text;
     if (source == ReprocessText::FromClips) {
       if (auto merged = merged_clip_text(**conn, owner_.owner_key, *note_)) {
         std::tie(text_, clips_) = std::move(*merged);
       }
     }
-    if (text_.empty()) return std::string("Note has no transcription text to process");
+    if (text_.empty()) {
+      return EnrichmentFailure(EnrichmentFailureKind::InvalidInput, "Note has no transcription text to process");
+    }
     if (note_->note_type != db::NoteType::Meeting) {
       text_ = meeting::apply_speaker_names(text_, speaker_name_map(note_->metadata));
     }
     auto main = db::TranscriptionRepository().get_by_id(**conn, owner_.owner_key, note_->transcription_id);
-    if (!main) return main.error().to_string();
-    if (!*main) return std::string("Main transcription not found");
+    if (!main) return store_failure(main.error());
+    if (!*main) return not_found("Main transcription not found");
     transcription_provider_ = std::move((**main).provider);
     return {};
   }
@@ -412,7 +421,9 @@ class Reprocessing {
       auto persisted = conn ? persist_ai_note_and_fitness_update(**conn, result, single_note_embedding(app_))
                             : EnrichmentResult<AiNoteOutcome>(store_failure(conn.error()));
       if (!persisted) {
-        failure_ = "Failed to update note and Fitness history: " + persisted.error().text();
+        // A failure of the room's own is no cause to carry under a lead: the lead goes before its text.
+        failure_.emplace(persisted.error().kind(),
+                         "Failed to update note and Fitness history: " + persisted.error().text());
         return ReprocessEnding::StoreFailed;
       }
       outcome = *persisted;
@@ -438,14 +449,16 @@ class Reprocessing {
         return refreshed_note();
       case ReprocessEnding::AccountMoved:
         set_status(db::ProcessingStatus::Failed, app::kCaptureSavedToOriginalAccount);
-        return std::string(app::kCaptureSavedToOriginalAccount);
-      case ReprocessEnding::StoreFailed:
-        set_status(db::ProcessingStatus::Failed, failure_);
-        emit_note_ai_progress(events_, note_id_, "failed", std::nullopt, std::nullopt, failure_);
+        return account_moved();
+      case ReprocessEnding::StoreFailed: {
+        const std::string text = failure_->text();
+        set_status(db::ProcessingStatus::Failed, text);
+        emit_note_ai_progress(events_, note_id_, "failed", std::nullopt, std::nullopt, text);
         emit_note_ai_complete(events_, note_id_);
-        return failure_;
+        return *failure_;
+      }
     }
-    return failure_;  // unreachable: every ending is listed
+    return *failure_;  // unreachable: every ending is listed
   }
 
  private:
@@ -513,17 +526,17 @@ class Reprocessing {
     std::optional<db::NoteWithData> refreshed;
     {
       auto conn = state_.db()->acquire();
-      if (!conn) return conn.error().to_string();
+      if (!conn) return store_failure(conn.error());
       auto reloaded = notes_.get_with_data(**conn, owner_.owner_key, note_id_);
-      if (!reloaded) return reloaded.error().to_string();
-      if (!*reloaded) return std::string("Note not found after update");
+      if (!reloaded) return store_failure(reloaded.error());
+      if (!*reloaded) return not_found("Note not found after update");
       refreshed = std::move(**reloaded);
     }
     std::vector<db::NoteWithData> one;
     one.push_back(std::move(*refreshed));
     auto responses = notes::note_responses(state_, std::move(one));
-    if (!responses) return responses.error().text();
-    if (!state_.capture().capture_owner_is_current(owner_)) return std::string(app::kCaptureSavedToOriginalAccount);
+    if (!responses) return failure_as(EnrichmentFailureKind::Store, responses.error());
+    if (!state_.capture().capture_owner_is_current(owner_)) return account_moved();
     return std::move(responses->front());
   }
 
@@ -550,21 +563,21 @@ class Reprocessing {
   std::optional<Analysis> analysis_;
   std::size_t tags_added_ = 0;
   std::size_t tags_removed_ = 0;
-  std::string failure_;
+  std::optional<EnrichmentFailure> failure_;  // why the storing transaction failed
 };
 
 }  // namespace
 
-Expected<notes::types::NoteResponse, std::string> reprocess_note_scoped(const app::AppHandle& app, std::int64_t note_id,
-                                                                std::optional<app::CaptureOwnerContext> given_owner,
-                                                                UserContent content, ReprocessText source,
-                                                                std::stop_token stop) {
+EnrichmentResult<notes::types::NoteResponse> reprocess_note_scoped(const app::AppHandle& app, std::int64_t note_id,
+                                                                   std::optional<app::CaptureOwnerContext> given_owner,
+                                                                   UserContent content, ReprocessText source,
+                                                                   std::stop_token stop) {
   const app::AppState& state = *app.state;
   const auto processor_slot = state.ai_processor()->read();  // held to the end of the run
   const auth::AuthStore& store = *state.auth_store();
   const app::CaptureOwnerContext owner = given_owner.value_or(
       app::CaptureOwnerContext{store.local_owner_key(), store.clerk_session_generation()});
-  if (!owner_is_signed_in(store, owner)) return std::string(app::kCaptureSavedToOriginalAccount);
+  if (!owner_is_signed_in(store, owner)) return account_moved();
 
   Reprocessing run(app, note_id, owner, content, std::move(stop));
   run.announce();

@@ -3,7 +3,7 @@
 // the metadata merge, one storing transaction, the tags, and the refreshed note as the reply. The front end
 // follows it through "note-ai-progress" ("analysis", then "completed" or "failed") and "note-ai-complete".
 //   auto note = reprocess_note_scoped(app, note_id, std::nullopt, UserContent::Replace);
-//   if (!note) return note.error();   // the text the front end shows
+//   if (!note) return commands::room_error(note.error());   // in the command layer
 // The run holds the AI processor slot's read side from start to end, so its callers must hold none. Account
 // changes are detected (the backend calls' validators, the checks before and after storing), not prevented.
 // Blocks on the database and the backend: run it on the blocking pool.
@@ -15,8 +15,8 @@
 #include <string>
 
 #include "app/app_handle.h"
+#include "enrichment/enrichment_failure.h"
 #include "notes/note_response.h"
-#include "orlix/core/expected.h"
 
 namespace orlix::enrichment {
 
@@ -30,13 +30,14 @@ enum class ReprocessText { FromClips, MainTranscription };
 enum class UserContent { Replace, Preserve };
 
 // `owner`: the account the work belongs to (the signed-in one when absent); `content`: see UserContent.
-// Errors are the texts the front end shows: "Note not found", "Note has no transcription text to process",
-// "Main transcription not found", kCaptureSavedToOriginalAccount, "Failed to update note and Fitness history:
-// {}", "Note not found after update", a database error's text, or the token resolution's text.
-Expected<notes::types::NoteResponse, std::string> reprocess_note_scoped(const app::AppHandle& app, std::int64_t note_id,
-                                                                std::optional<app::CaptureOwnerContext> owner,
-                                                                UserContent content,
-                                                                ReprocessText source = ReprocessText::FromClips,
-                                                                std::stop_token stop = {});
+// Fails as NotFound ("Note not found", "Main transcription not found", "Note not found after update"),
+// InvalidInput ("Note has no transcription text to process"), Store (a database error), the storing
+// transaction's own kind under "Failed to update note and Fitness history: {}", or Failed
+// (kCaptureSavedToOriginalAccount, the token resolution's failure).
+EnrichmentResult<notes::types::NoteResponse> reprocess_note_scoped(const app::AppHandle& app, std::int64_t note_id,
+                                                                   std::optional<app::CaptureOwnerContext> owner,
+                                                                   UserContent content,
+                                                                   ReprocessText source = ReprocessText::FromClips,
+                                                                   std::stop_token stop = {});
 
 }  // namespace orlix::enrichment

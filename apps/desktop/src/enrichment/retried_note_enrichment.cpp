@@ -185,7 +185,7 @@ class RetriedNote {
     const auto config = state_.agent().config().read();
     if (pass_.runtime.privacy_changed()) return close_after_privacy_change();
     auto conn = state_.db()->acquire();
-    if (!conn) return fail_persist(conn.error().to_string());
+    if (!conn) return fail_persist(store_failure(conn.error()));
     const db::Blob embedding{std::move(result.embedding)};
     const AiNoteUpdate update{.owner_key = owner_key(),
                               .starting_type = note_.note_type,
@@ -201,7 +201,7 @@ class RetriedNote {
                               .workout_session_name = result.title,
                               .remove_workout = stored_workout};
     auto stored = persist_ai_note_and_fitness_update(**conn, update, single_note_embedding(app_));
-    if (!stored) return fail_persist(stored.error().text());
+    if (!stored) return fail_persist(stored.error());
     ai_applied_ = true;
     if (*stored == AiNoteOutcome::Skipped) return true;
     const auto counts = sync_ai_note_tags(**conn, db::TagRepository(state_.clock()), note_.id, tags);
@@ -223,10 +223,11 @@ class RetriedNote {
     return metadata && metadata->workout.has_value();
   }
 
-  bool fail_persist(const std::string& error) {
+  bool fail_persist(const EnrichmentFailure& failure) {
+    const std::string text = failure.text();
     log::warn(app::kAppTarget, "Retry atomic note/Fitness update failed for note {}: {}", note_.id,
-              log::untrusted(error));
-    set_status(db::ProcessingStatus::Failed, error);
+              log::untrusted(text));
+    set_status(db::ProcessingStatus::Failed, text);
     return false;
   }
 
@@ -268,9 +269,9 @@ class RetriedNote {
     const auto config = state_.agent().config().read();
     if (pass_.scope.privacy_check()) return close_after_privacy_change();
     auto conn = state_.db()->acquire();
-    std::optional<std::string> failed;
+    EnrichmentResult<void> stored;
     if (conn) {
-      failed = persist_core_extraction({.db = **conn,
+      stored = persist_core_extraction({.db = **conn,
                                         .owner_key = owner_key(),
                                         .user_id = state_.user().id,
                                         .note_id = note_.id,
@@ -279,11 +280,11 @@ class RetriedNote {
                                         .events = {.events = &app_.platform.events},
                                         .start_embedding = single_note_embedding(app_)});
     } else {
-      failed = conn.error().to_string();
+      stored = store_failure(conn.error());
     }
-    if (failed) {
+    if (!stored) {
       log::warn(app::kAppTarget, "Retry shared extraction persist failed; keeping the transcript usable note_id={} error={}",
-                note_.id, log::untrusted(*failed));
+                note_.id, log::untrusted(stored.error().text()));
     } else {
       ai_applied_ = true;
     }

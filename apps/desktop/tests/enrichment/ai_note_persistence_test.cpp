@@ -150,9 +150,48 @@ TEST_F(AiNotePersistenceTest, AWorkoutThatCannotBeSavedRollsBackTheNote) {
   enrichment::AiNoteUpdate update = update_of(1);
   ai::WorkoutData nothing{.exercises = {{.name = "   "}}};
   update.workout = &nothing;
-  EXPECT_EQ(persist(update), "Workout contains no valid exercises");
+  auto stored = enrichment::persist_ai_note_and_fitness_update(conn(), update, {});
+  ASSERT_FALSE(stored);
+  EXPECT_EQ(stored.error().kind(), EnrichmentFailureKind::Store);
+  EXPECT_EQ(stored.error().text(), "Workout contains no valid exercises");
   EXPECT_EQ(note_row(1), before);
   EXPECT_EQ(text("SELECT COUNT(*) FROM workout_sessions"), "0");
+}
+
+TEST_F(AiNotePersistenceTest, AFailedFitnessStepNamesItselfBeforeTheDatabasesTextAndRollsBackTheNote) {
+  ai::WorkoutData workout{.exercises = {{.name = "Back Squat", .sets = 2, .reps = 5, .weight_kg = 100.0F}},
+                          .workout_date = "2025-03-07"};
+  for (const std::int64_t note_id : {1, 3}) {
+    enrichment::AiNoteUpdate with_workout = update_of(note_id);
+    with_workout.workout = &workout;
+    ASSERT_EQ(persist(with_workout), "applied+fitness");
+  }
+  const struct {
+    const char* name;
+    const char* trigger;
+    const char* text;
+  } cases[] = {
+      {"the note's sessions stay", "BEFORE DELETE ON workout_sessions BEGIN SELECT RAISE(ABORT, 'sessions held'); END",
+       "Failed to remove workout history: Database error: Execution Error: sessions held (code 1811)"},
+      {"the other sessions' records stay",
+       "BEFORE UPDATE OF is_pr ON workout_sets BEGIN SELECT RAISE(ABORT, 'records held'); END",
+       "Failed to recalculate personal records: Database error: Execution Error: records held (code 1811)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec(std::string("CREATE TRIGGER refuse ") + c.trigger);
+    const std::string before = note_row(1);
+    enrichment::AiNoteUpdate removal = update_of(1);
+    removal.title = "Rest day";
+    removal.remove_workout = true;
+    auto stored = enrichment::persist_ai_note_and_fitness_update(conn(), removal, {});
+    ASSERT_FALSE(stored);
+    EXPECT_EQ(stored.error().kind(), EnrichmentFailureKind::Store);
+    EXPECT_EQ(stored.error().text(), c.text);
+    EXPECT_EQ(note_row(1), before);
+    EXPECT_EQ(text("SELECT COUNT(*) FROM workout_sessions WHERE note_id = 1"), "1");
+    exec("DROP TRIGGER refuse");
+  }
 }
 
 TEST_F(AiNotePersistenceTest, AWorkoutIsSavedAndTheRemoveFlagDeletesIt) {

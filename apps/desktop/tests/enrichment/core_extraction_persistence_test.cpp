@@ -58,8 +58,15 @@ class CoreExtractionPersistenceTest : public orlix::testing::FitnessAppTest {
     )sql");
   }
 
+  // Nothing when stored (or dropped as stale); else the failure's text.
   std::optional<std::string> persist(std::int64_t note_id, const records::CoreExtraction& record, bool with_cloud,
                                      std::string transcript = "Call the bank tomorrow") {
+    auto stored = persist_result(note_id, record, with_cloud, std::move(transcript));
+    if (stored) return std::nullopt;
+    return stored.error().text();
+  }
+  enrichment::EnrichmentResult<void> persist_result(std::int64_t note_id, const records::CoreExtraction& record,
+                                                    bool with_cloud, std::string transcript = "Call the bank tomorrow") {
     std::optional<enrichment::CloudExtractionContext> cloud;
     if (with_cloud) cloud.emplace(enrichment::CloudExtractionContext{client, "access-1", std::move(transcript)});
     return enrichment::persist_core_extraction({.db = conn(),
@@ -202,7 +209,10 @@ TEST_F(CoreExtractionPersistenceTest, TagsFromHalfConfidenceUpAreAddedAndNoneRem
 }
 
 TEST_F(CoreExtractionPersistenceTest, AMissingOrChangedNoteIsNotWritten) {
-  EXPECT_EQ(persist(99, record(records::CoreExtractionSource::Heuristic), false), "Note not found");
+  const auto missing = persist_result(99, record(records::CoreExtractionSource::Heuristic), false);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind(), enrichment::EnrichmentFailureKind::NotFound);
+  EXPECT_EQ(missing.error().text(), "Note not found");
   auto r = record(records::CoreExtractionSource::Heuristic);
   r.tags = {{.name = "late", .confidence = 0.9F}};
   backend.script("POST", "/api/cloud/format", {format_reply()});
