@@ -130,6 +130,12 @@ struct DictationStopRefusal {
   RecordingMode mode = RecordingMode::Dictation;  // the other capture's mode, with OtherCapture
 };
 
+// Why a dictation could not begin to start: nothing was begun.
+enum class DictationStartRefusal {
+  AudioBusy,              // the audio still captures or finalizes
+  PreviousStillStopping,  // the recording session of another capture is still stopping
+};
+
 // The set of notes with a transcription in progress.
 class TranscriptionClaims {
  public:
@@ -217,11 +223,12 @@ class CaptureCoordinator {
   bool end_dictation_session_if_generation(std::uint64_t generation);
 
   // --- dictation start and cancel, one step each under the lock ---
-  // The start's first step: refuses "Audio capture is already active or finalizing" while `audio_busy()` and
-  // "Previous capture is still stopping"; ends a session left without audio (logging the ghost warning);
-  // advances the dictation generation, records a Dictation session in Starting and begins its operation with
-  // the signed-in owner and the privacy generation. Emits nothing.
-  Expected<DictationStartTicket, std::string> begin_dictation_start(const std::function<bool()>& audio_busy);
+  // The start's first step: refuses AudioBusy while `audio_busy()` and PreviousStillStopping while the session
+  // stops; ends a session left without audio (logging the ghost warning); advances the dictation generation,
+  // records a Dictation session in Starting and begins its operation with the signed-in owner and the privacy
+  // generation. Emits nothing.
+  Expected<DictationStartTicket, DictationStartRefusal> begin_dictation_start(
+      const std::function<bool()>& audio_busy);
   // While the dictation is still starting (its generation current, its session a Dictation in Starting): binds
   // its owner as the capture's, moves its operation to OpeningTransport (emitting the snapshot) and answers
   // true. Otherwise changes nothing.

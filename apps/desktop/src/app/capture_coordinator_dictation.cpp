@@ -108,16 +108,16 @@ bool CaptureCoordinator::end_dictation_session_if_generation(std::uint64_t gener
   return true;
 }
 
-Expected<DictationStartTicket, std::string> CaptureCoordinator::begin_dictation_start(
+Expected<DictationStartTicket, DictationStartRefusal> CaptureCoordinator::begin_dictation_start(
     const std::function<bool()>& audio_busy) {
   std::optional<RecordingSession> ghost;
   SessionEndHooks ended;
   DictationStartTicket ticket;
   {
     MutexLock lock(mu_);
-    if (audio_busy()) return std::string("Audio capture is already active or finalizing");
+    if (audio_busy()) return DictationStartRefusal::AudioBusy;
     if (recording_session_ && recording_session_->phase == RecordingPhase::Stopping) {
-      return std::string("Previous capture is still stopping");
+      return DictationStartRefusal::PreviousStillStopping;
     }
     if (recording_session_) {
       log::warn(kAppTarget,

@@ -22,7 +22,7 @@ using CloudOutcome = Expected<cloud::CloudTranscription, cloud::CloudError>;
 constexpr milliseconds kRefreshedTokenWait{900};
 constexpr std::string_view kCloudLabel = "Cloud-Gladia";
 
-TranscriptFailure privacy_error() { return TranscriptFailure::retryable(std::string(app::kPrivacyChangedWhileProcessing)); }
+TranscriptFailure privacy_error() { return retryable_failure(std::string(app::kPrivacyChangedWhileProcessing)); }
 
 // One cloud call within the batch budget under the privacy guard; none on the privacy move (the caller ends).
 GuardedOutcome<CloudOutcome> call_cloud(FinalisationContext& context, const std::string& token) {
@@ -77,7 +77,7 @@ std::optional<DictationTranscriptOutcome> cloud_reply(FinalisationContext& conte
     }
     return std::nullopt;
   }
-  return TranscriptFailure::no_speech();
+  return no_speech_failure();
 }
 
 // The cloud part: a result or an end, or none to go on to the local part.
@@ -109,7 +109,7 @@ std::optional<DictationTranscriptOutcome> try_cloud(FinalisationContext& context
   }
 
   if (auto moved = ensure_privacy_generation_current(*context.app.state, context.captured_privacy_generation)) {
-    return TranscriptFailure::retryable(*moved);
+    return retryable_failure(*moved);
   }
   log::warn(kDictationTarget, "Cloud transcription session expired");
   const auto refreshed = context.app.state->auth_store()->wait_for_refreshed_access_token_for_generation(
@@ -137,9 +137,9 @@ std::optional<DictationTranscriptOutcome> try_cloud(FinalisationContext& context
 }
 
 DictationTranscriptOutcome transcribe_locally(FinalisationContext& context) {
-  if (!context.transcription) return TranscriptFailure::retryable("No transcription service available");
+  if (!context.transcription) return retryable_failure("No transcription service available");
   if (auto moved = ensure_privacy_generation_current(*context.app.state, context.captured_privacy_generation)) {
-    return TranscriptFailure::retryable(*moved);
+    return retryable_failure(*moved);
   }
   const bool forced = context.force_local;
   const std::string reason = context.local_fallback_reason.value_or("unknown");
@@ -152,22 +152,22 @@ DictationTranscriptOutcome transcribe_locally(FinalisationContext& context) {
       });
   if (waited.end == GuardedEnd::PrivacyChanged) return privacy_error();
   if (waited.end == GuardedEnd::TimedOut) {
-    if (!forced) return TranscriptFailure::retryable("Transcription timed out. Please try again.");
+    if (!forced) return retryable_failure("Transcription timed out. Please try again.");
     log::warn(kDictationTarget, "Forced local transcription timed out (reason={}); the serialized worker may still be "
               "finishing in the background.", reason);
-    return TranscriptFailure::retryable("Transcription timed out. The audio was saved and can be retried.");
+    return retryable_failure("Transcription timed out. The audio was saved and can be retried.");
   }
   auto& output = *waited.value;
   if (!output) {
-    const std::string error = output.error().to_string();
     if (forced) {
-      log::warn(kDictationTarget, "Forced local transcription failed (reason={}): {}.", reason, log::untrusted(error));
+      log::warn(kDictationTarget, "Forced local transcription failed (reason={}): {}.", reason,
+                log::untrusted(output.error().to_string()));
     }
-    return TranscriptFailure::retryable("Transcription failed: " + error);
+    return TranscriptFailure(TranscriptFailureKind::Retryable, "Transcription failed: ", output.error());
   }
   const std::string_view label = stt::engine_display_name(output->from_cloud);
   auto text = audit_and_normalize_transcript(context.run_id, label, output->text, context.duration_ms());
-  if (!text) return TranscriptFailure::no_speech();
+  if (!text) return no_speech_failure();
   return context.result(std::move(*text), output->language, label, output->confidence);
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/privacy_settings.h"
 #include "auth_store/auth_store.h"
+#include "dictation/dictation_failure.h"
 #include "dictation/dictation_log.h"
 #include "dictation/dictation_task_proposals.h"
 #include "dictation/dictation_workout_reconciliation.h"
@@ -32,12 +33,15 @@ namespace {
 using records::CoreExtraction;
 using enrichment::ProcessingScope;
 
-// What the run leaves on the note's status at its end; none leaves the status as it is (the note is gone).
+// What the run leaves on the note's status at its end; none leaves the status as it is (the note is gone). A
+// failure is kept as the note's processing error, in its display text.
 struct StatusAtEnd {
   db::ProcessingStatus status = db::ProcessingStatus::Completed;
-  std::optional<std::string> error;
+  std::optional<DictationFailure> failure;
 };
-constexpr StatusAtEnd kCompleted{};
+const StatusAtEnd kCompleted{};
+
+StatusAtEnd failed_status(DictationFailure failure) { return {db::ProcessingStatus::Failed, std::move(failure)}; }
 
 // What the run reads of the application state once, at its start.
 struct RunSnapshot {
@@ -80,8 +84,9 @@ RunSnapshot take_snapshot(const app::AppState& state, const DictationExtractionJ
 void set_status(db::ConnectionPool& pool, const DictationExtractionJob& job, const StatusAtEnd& end) {
   auto conn = pool.acquire();
   if (!conn) return;
-  auto updated = db::NoteRepository().update_processing_status(**conn, job.owner_key, job.note_id, end.status,
-                                                               end.error);
+  const std::optional<std::string> error = end.failure ? std::optional(end.failure->text()) : std::nullopt;
+  auto updated =
+      db::NoteRepository().update_processing_status(**conn, job.owner_key, job.note_id, end.status, error);
   if (!updated) {
     log::warn(kDictationTarget, "Failed to update dictation note {} processing status: {}", job.note_id,
               updated.error().to_string());
@@ -224,7 +229,8 @@ StatusAtEnd write_note(db::Connection& conn, const RunSnapshot& snap, const Dict
   }
   auto stored = notes.apply_ai_result_on(conn, job.owner_key, job.note_id, result);
   if (!stored) {
-    return {db::ProcessingStatus::Failed, "Failed to persist dictation AI output: " + stored.error().to_string()};
+    return failed_status(
+        DictationFailure(DictationFailureKind::Store, "Failed to persist dictation AI output: ", stored.error()));
   }
   written = true;
   return kCompleted;
@@ -255,12 +261,14 @@ std::optional<records::CoreExtraction> run_cascade(const RunSnapshot& snap, cons
   return std::move(*extracted);
 }
 
-// The note after the cascade; none when it was deleted meanwhile; the failure text when it cannot be read.
-Expected<std::optional<NoteAtRead>, std::string> read_note(db::Connection& conn, const RunSnapshot& snap,
-                                                           const DictationExtractionJob& job,
-                                                           std::optional<std::int64_t> revision_at_start) {
+constexpr std::string_view kFetchFailedLead = "Failed to fetch note before AI update: ";
+
+// The note after the cascade; none when it was deleted meanwhile.
+DictationResult<std::optional<NoteAtRead>> read_note(db::Connection& conn, const RunSnapshot& snap,
+                                                     const DictationExtractionJob& job,
+                                                     std::optional<std::int64_t> revision_at_start) {
   auto stored = db::NoteRepository(*snap.clock).get_with_data(conn, job.owner_key, job.note_id);
-  if (!stored) return "Failed to fetch note before AI update: " + stored.error().to_string();
+  if (!stored) return DictationFailure(DictationFailureKind::Store, std::string(kFetchFailedLead), stored.error());
   if (!*stored) return std::optional<NoteAtRead>();
   return std::optional<NoteAtRead>(NoteAtRead{
       .content_revision = revision_at_start.value_or((*stored)->content_revision),
@@ -330,12 +338,11 @@ std::optional<StatusAtEnd> extract_and_store(const app::AppHandle& app, const Ru
 
   auto lease = snap.db->acquire();
   if (!lease) {
-    return StatusAtEnd{db::ProcessingStatus::Failed,
-                       "Failed to fetch note before AI update: " + lease.error().to_string()};
+    return failed_status(DictationFailure(DictationFailureKind::Store, std::string(kFetchFailedLead), lease.error()));
   }
   db::Connection& conn = **lease;
   auto read = read_note(conn, snap, job, revision_at_start);
-  if (!read) return StatusAtEnd{db::ProcessingStatus::Failed, read.error()};
+  if (!read) return failed_status(read.error());
   if (!*read) return std::nullopt;
 
   const DerivedParts parts = derive_note_parts(conn, snap, job, *extraction, **read);

@@ -29,7 +29,7 @@ DeliveryOutcome copy_instead(app::AppHandle& app, const DeliveryRequest& request
   auto& clock = app.state->steady_clock();
   const auto start = clock.now();
   if (auto copied = copy_to_clipboard(app.platform.desktop_input, request.text); !copied) {
-    return DeliveryFailed{copied.error().text()};
+    return DeliveryFailed{copied.error()};
   }
   const auto copy_ms = ms_since(clock, start);
   switch (failed) {
@@ -62,13 +62,12 @@ DeliveryOutcome paste_without_target(app::AppHandle& app, const DeliveryRequest&
   return copy_instead(app, request, FailedPaste::WithoutTarget);
 }
 
-// Brings `target` back when this application has the focus; nothing otherwise. The error of a failed
-// activation.
-std::optional<std::string> bring_target_to_front(app::AppHandle& app, const app::CursorContext& target) {
+// Brings `target` back when this application has the focus; nothing otherwise. The failure of the activation.
+std::optional<DictationFailure> bring_target_to_front(app::AppHandle& app, const app::CursorContext& target) {
   auto& input = app.platform.desktop_input;
   const auto current = capture_cursor_context(input, app.state->clock(), app.runtime.stop_token());
   if (!is_orlix_bundle(current.bundle_id) || same_bundle(current.bundle_id, target.bundle_id)) return std::nullopt;
-  if (auto activated = activate_app(input, target); !activated) return activated.error().text();
+  if (auto activated = activate_app(input, target); !activated) return activated.error();
   auto& clock = app.state->steady_clock();
   for (int round = 0; round < kActivationRounds; ++round) {
     if (!clock.sleep_until(clock.now() + kActivationRound)) break;

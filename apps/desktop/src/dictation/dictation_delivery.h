@@ -16,6 +16,7 @@
 #include "app/app_handle.h"
 #include "app/capture_delivery_fence.h"
 #include "app/cursor_context.h"
+#include "dictation/dictation_failure.h"
 
 namespace orlix::dictation {
 
@@ -38,9 +39,9 @@ struct Delivered {
 };
 // The account changed before the paste: nothing was pasted or copied.
 struct DeliveryAccountSwitched {};
-// The activation or the clipboard copy failed with `message`.
+// The activation (ActivationFailed) or the clipboard copy (ClipboardFailed) failed.
 struct DeliveryFailed {
-  std::string message;
+  DictationFailure failure;
 };
 using DeliveryOutcome = std::variant<Delivered, DeliveryAccountSwitched, DeliveryFailed>;
 

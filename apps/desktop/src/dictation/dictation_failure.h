@@ -1,5 +1,6 @@
-// How the dictation's cancel and its delivery helpers (the format-and-paste, the clipboard copy, bringing the
-// target back) fail: the kind callers act on, with the display text the system fixes for it carried beside it.
+// How the dictation's cancel, its delivery helpers (the format-and-paste, the clipboard copy, bringing the
+// target back) and its stores fail: the kind callers act on, with the display text the system fixes for it
+// carried beside it.
 //   if (!cancelled && cancelled.error().kind() == DictationFailureKind::CancelFailed) ...   // still recording
 #pragma once
 
@@ -17,6 +18,8 @@ enum class DictationFailureKind {
   NoText,            // "No text to format": a blank text, refused before anything else
   ActivationFailed,  // "Failed to activate app: {}": the target window could not be brought back
   ClipboardFailed,   // "Clipboard error: {}" (no clipboard at all), "Failed to copy to clipboard: {}"
+  Store,             // the database, under the step's lead: "Failed to save dictation history: {}", "Failed to
+                     // persist dictation AI output: {}", ...; logged, or kept as the note's processing error
 };
 
 using DictationFailure = RoomFailure<DictationFailureKind>;

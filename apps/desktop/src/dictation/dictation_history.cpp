@@ -30,14 +30,17 @@ float clamped_confidence(float confidence) {
   return confidence;
 }
 
+constexpr std::string_view kSaveFailedLead = "Failed to save dictation history: ";
+
 }  // namespace
 
-std::optional<std::string> save_dictation_history(const app::AppState& state, std::string_view owner_key,
-                                                  std::string_view raw_text, const DictationFormatOutcome& outcome,
-                                                  const std::optional<app::CursorContext>& context) {
+std::optional<DictationFailure> save_dictation_history(const app::AppState& state, std::string_view owner_key,
+                                                      std::string_view raw_text,
+                                                      const DictationFormatOutcome& outcome,
+                                                      const std::optional<app::CursorContext>& context) {
   if (text::is_blank(raw_text) || text::is_blank(outcome.formatted_text)) return std::nullopt;
   auto lease = state.db()->acquire();
-  if (!lease) return "Failed to save dictation history: " + lease.error().to_string();
+  if (!lease) return DictationFailure(DictationFailureKind::Store, std::string(kSaveFailedLead), lease.error());
   if (!history_enabled(**lease)) return std::nullopt;
 
   const std::string content_type = text::is_blank(outcome.content_type) ? "other" : outcome.content_type;
@@ -57,7 +60,7 @@ std::optional<std::string> save_dictation_history(const app::AppState& state, st
     row.source_bundle_id = context->bundle_id;
   }
   auto saved = db::DictationRepository(state.clock()).save(**lease, owner_key, row);
-  if (!saved) return "Failed to save dictation history: " + saved.error().to_string();
+  if (!saved) return DictationFailure(DictationFailureKind::Store, std::string(kSaveFailedLead), saved.error());
   return std::nullopt;
 }
 

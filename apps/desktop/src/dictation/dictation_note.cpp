@@ -54,7 +54,9 @@ json::Value source_context(const std::optional<app::CursorContext>& context) {
                      {"capturedAt", time::format_timestamp(context->captured_at, time::UtcDesignator::PlusZero)}};
 }
 
-std::string failed(std::string_view step, const error::Error& e) { return std::string(step) + e.to_string(); }
+DictationFailure failed(std::string_view step, const error::Error& e) {
+  return DictationFailure(DictationFailureKind::Store, std::string(step), e);
+}
 
 }  // namespace
 
@@ -92,7 +94,7 @@ std::string dictation_note_metadata(const DictationFormatOutcome& format, std::s
   return json::json_value_to_string(metadata);
 }
 
-Expected<std::int64_t, std::string> save_dictation_note(const app::AppState& state, const DictationNoteInput& input) {
+DictationResult<std::int64_t> save_dictation_note(const app::AppState& state, const DictationNoteInput& input) {
   const std::int64_t file_size = capture::recording_file_size(input.recording.wav_path);
   auto lease = state.db()->acquire();
   if (!lease) return failed("Failed to save dictation recording: ", lease.error());

@@ -14,9 +14,9 @@
 
 #include "app/app_state.h"
 #include "app/cursor_context.h"
+#include "dictation/dictation_failure.h"
 #include "dictation/dictation_format_outcome.h"
 #include "orlix/audio/recording_result.h"
-#include "orlix/core/expected.h"
 #include "orlix/db/entities/note.h"
 
 namespace orlix::dictation {
@@ -46,9 +46,10 @@ std::string dictation_note_title(std::string_view formatted_text, std::string_vi
 std::string dictation_note_metadata(const DictationFormatOutcome& format, std::string_view transcript,
                                     const std::optional<app::CursorContext>& context);
 
-// The new note's id. Errors, each with the database error's text: "Failed to save dictation recording: {}",
-// "Failed to save dictation transcription: {}", "Failed to save dictation note: {}", "Failed to link dictation
-// audio to note: {}". A sidecar that cannot be removed is logged at warn and the save still succeeds.
-Expected<std::int64_t, std::string> save_dictation_note(const app::AppState& state, const DictationNoteInput& input);
+// The new note's id. Fails as Store, each under its step's lead with the database error as the cause: "Failed to
+// save dictation recording: {}", "Failed to save dictation transcription: {}", "Failed to save dictation note:
+// {}", "Failed to link dictation audio to note: {}". A sidecar that cannot be removed is logged at warn and the
+// save still succeeds.
+DictationResult<std::int64_t> save_dictation_note(const app::AppState& state, const DictationNoteInput& input);
 
 }  // namespace orlix::dictation

@@ -20,6 +20,16 @@
 namespace orlix::dictation {
 namespace {
 
+StartFailure start_refused(app::DictationStartRefusal refusal) {
+  switch (refusal) {
+    case app::DictationStartRefusal::AudioBusy:
+      return StartFailure(StartFailureKind::Busy, "Audio capture is already active or finalizing");
+    case app::DictationStartRefusal::PreviousStillStopping:
+      return StartFailure(StartFailureKind::Busy, "Previous capture is still stopping");
+  }
+  return StartFailure(StartFailureKind::Busy, "Audio capture is already active or finalizing");
+}
+
 // Throws the capture away; a cancel or stop already holding the capture's slot is left to finish it.
 void discard_capture(contracts::AudioService& service) {
   if (auto claim = service.begin_recording_operation("cancel")) (void)service.cancel_claimed();
@@ -104,7 +114,7 @@ StartResult<std::monostate> start_dictation(app::AppHandle& app) {
   state.audio_input().ensure_initialized();
   const auto service = state.audio_input().service();
   auto begun = capture.begin_dictation_start([&service] { return service && service->capture_in_progress(); });
-  if (!begun) return StartFailure(StartFailureKind::Busy, begun.error());
+  if (!begun) return start_refused(begun.error());
   const app::DictationStartTicket ticket = std::move(*begun);
   app::emit_dictation_lifecycle(events, ticket.operation);
 
@@ -113,8 +123,8 @@ StartResult<std::monostate> start_dictation(app::AppHandle& app) {
                         StartFailure(StartFailureKind::NoMicrophone, "Audio not available. No microphone detected."));
   }
   if (auto started = service->start(ticket.owner.owner_key, "dictation", contracts::CaptureMode::MicOnly); !started) {
-    return failed_start(app, ticket, StartFailure(StartFailureKind::AudioFailed,
-                                                  "Failed to start audio: " + started.error().to_string()));
+    return failed_start(app, ticket,
+                        StartFailure(StartFailureKind::AudioFailed, "Failed to start audio: ", started.error()));
   }
   capture::monitor_audio_liveness(app, service, contracts::CaptureMode::MicOnly);
 

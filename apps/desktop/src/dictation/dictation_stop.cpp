@@ -113,7 +113,7 @@ class StopRun {
     if (!stopped) return end_failed_stop(std::move(stopped.error()));
     (void)capture_.end_dictation_session_if_generation(generation_);
     auto transcript = transcribe(std::move(*stopped));
-    if (!transcript) return end_failed_transcription(std::move(transcript.error()));
+    if (!transcript) return end_failed_transcription(transcript.error());
     if (processing_moved() || privacy_moved()) return end_cancelled_after_transcription();
     log_transcription_stage(*transcript);
     return std::move(*transcript);
@@ -140,7 +140,7 @@ class StopRun {
         app_, {.text = format.formatted_text, .paste = options_.paste, .target = target_, .run_id = run_id_,
                .fence = fence_});
     if (std::holds_alternative<DeliveryAccountSwitched>(delivered)) return end_preserved(transcript, format);
-    if (const auto* failed = std::get_if<DeliveryFailed>(&delivered)) return end_failed_delivery(failed->message);
+    if (const auto* failed = std::get_if<DeliveryFailed>(&delivered)) return end_failed_delivery(failed->failure);
     pasted_to_ = std::get<Delivered>(delivered).pasted_to;
     const auto delivery_ms = ms_between(delivery_start, clock_.now());
 
@@ -186,7 +186,7 @@ class StopRun {
     std::unique_ptr<contracts::RecordingOperationClaim> claim;
     if (service && service->capture_active()) {
       auto claimed = service->begin_recording_operation("cancel");
-      if (!claimed) return StopFailure(Kind::CancelRefused, claimed.error().to_string());
+      if (!claimed) return StopFailure(Kind::CancelRefused, claimed.error());
       claim = std::move(*claimed);
     }
     move_to(DictationPhase::Cancelled);
@@ -205,9 +205,9 @@ class StopRun {
     const auto service = state_.audio_input().service();
     if (!service) return StopFailure(Kind::AudioUnavailable, "Audio service not available");
     auto claim = service->begin_recording_operation("stop");
-    if (!claim) return StopFailure(Kind::StopNotReserved, "Failed to reserve recording stop: " + claim.error().to_string());
+    if (!claim) return StopFailure(Kind::StopNotReserved, "Failed to reserve recording stop: ", claim.error());
     auto stopped = recording_stop_task(app_, service, std::move(*claim));
-    if (!stopped) return StopFailure(Kind::RecordingStopFailed, std::move(stopped.error()));
+    if (!stopped) return stopped.error();
     if (auto empty = capture::reject_empty_stopped_capture(stopped->recording)) {
       return StopFailure(Kind::EmptyRecording, std::move(*empty));
     }
@@ -252,7 +252,7 @@ class StopRun {
   // --- the text's way out ---
   void keep_in_history(const DictationTranscriptResult& transcript, const DictationFormatOutcome& format) const {
     if (auto failed = save_dictation_history(state_, owner_.owner_key, transcript.text, format, target_)) {
-      log::warn(kDictationTarget, "Failed to persist dictation history: {}", *failed);
+      log::warn(kDictationTarget, "Failed to persist dictation history: {}", failed->text());
     }
   }
 
@@ -278,7 +278,7 @@ class StopRun {
     const auto note_id = save_stopped_dictation_note(
         state_, transcript, format, target_, enrich ? db::ProcessingStatus::Pending : db::ProcessingStatus::Completed);
     if (!note_id) {
-      log::warn(kDictationTarget, "Failed to save dictation note: {}", note_id.error());
+      log::warn(kDictationTarget, "Failed to save dictation note: {}", note_id.error().text());
       return;
     }
     fence_.emit_body("note-created", *note_id);
@@ -318,12 +318,12 @@ class StopRun {
     return failure;
   }
 
-  StopFailure end_failed_transcription(TranscriptFailure failure) {
-    const bool no_speech = failure.kind == TranscriptFailure::Kind::NoSpeech;
+  StopFailure end_failed_transcription(const TranscriptFailure& failure) {
+    const bool no_speech = failure.kind() == TranscriptFailureKind::NoSpeech;
     if (!no_speech) queue_for_retry();
-    (void)app_.platform.events.emit("dictation-failed", json::Value(failure.text));
+    (void)app_.platform.events.emit("dictation-failed", json::Value(failure.text()));
     move_to(no_speech ? DictationPhase::FatalFailure : DictationPhase::RetryableFailure);
-    return StopFailure(no_speech ? Kind::NoSpeech : Kind::TranscriptionFailed, std::move(failure.text));
+    return failure_as(no_speech ? Kind::NoSpeech : Kind::TranscriptionFailed, failure);
   }
 
   StopFailure end_cancelled_after_transcription() {
@@ -348,7 +348,7 @@ class StopRun {
                                           const DictationFormatOutcome& format) {
     if (auto saved = save_stopped_dictation_note(state_, transcript, format, target_, db::ProcessingStatus::Completed);
         !saved) {
-      log::warn(kDictationTarget, "Failed to save dictation note: {}", saved.error());
+      log::warn(kDictationTarget, "Failed to save dictation note: {}", saved.error().text());
     }
     (void)app_.platform.events.emit_json("dictation-cancelled", "null");
     move_to(DictationPhase::Cancelled);
@@ -360,14 +360,15 @@ class StopRun {
   StopFailure end_preserved(const DictationTranscriptResult& transcript, const DictationFormatOutcome& format) {
     auto kept = preserve_dictation_after_account_switch(state_, owner_, transcript, format, target_);
     move_to(DictationPhase::Cancelled);
-    if (!kept) return StopFailure(Kind::PreservationFailed, kept.error());
+    if (!kept) return failure_as(Kind::PreservationFailed, kept.error());
     return StopFailure(Kind::SavedToOriginalAccount, std::string(app::kCaptureSavedToOriginalAccount));
   }
 
-  StopFailure end_failed_delivery(std::string message) {
-    (void)app_.platform.events.emit("dictation-failed", json::Value(message));
+  StopFailure end_failed_delivery(const DictationFailure& failure) {
+    StopFailure stopped = failure_as(Kind::DeliveryFailed, failure);
+    (void)app_.platform.events.emit("dictation-failed", json::Value(stopped.text()));
     move_to(DictationPhase::RetryableFailure);
-    return StopFailure(Kind::DeliveryFailed, std::move(message));
+    return stopped;
   }
 
   app::AppHandle& app_;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dictation/dictation_failure.h"
 #include "dictation/dictation_log.h"
 #include "dictation/dictation_presets.h"
 #include "records/task_parsers.h"
@@ -104,12 +105,14 @@ std::optional<time::Date> due_date_of(const ai::ActionItem& item) {
   return *date;
 }
 
-// The number of tasks created, or the failure text; tasks created before a failure stay.
-Expected<std::uint64_t, std::string> create_tasks(db::Connection& conn, const DictationTaskInput& input,
-                                                  std::optional<std::int64_t> project_id, const time::Clock& clock) {
+// The number of tasks created; tasks created before a failure stay.
+DictationResult<std::uint64_t> create_tasks(db::Connection& conn, const DictationTaskInput& input,
+                                            std::optional<std::int64_t> project_id, const time::Clock& clock) {
   const tasks::TaskRepository repo(clock);
   auto existing = repo.list_for_note(conn, input.owner_key, input.user_id, input.note_id);
-  if (!existing) return "Failed to load existing tasks: " + existing.error().to_string();
+  if (!existing) {
+    return DictationFailure(DictationFailureKind::Store, "Failed to load existing tasks: ", existing.error());
+  }
   std::set<std::string> seen;
   for (const auto& task : *existing) seen.insert(normalize_task_title_for_dedupe(task.title));
 
@@ -131,7 +134,9 @@ Expected<std::uint64_t, std::string> create_tasks(db::Connection& conn, const Di
                         .review_status = tasks::TaskReviewStatus::Approved,
                         .action_type = tasks::TaskActionType::Task};
     auto stored = repo.create_with_owner(conn, task, input.owner_key, input.user_id);
-    if (!stored) return "Failed to create task from proposal: " + stored.error().to_string();
+    if (!stored) {
+      return DictationFailure(DictationFailureKind::Store, "Failed to create task from proposal: ", stored.error());
+    }
     ++created;
   }
   return created;
@@ -191,7 +196,7 @@ DictationTaskOutcome apply_dictation_task_proposals(db::Connection& conn, const 
   auto created = create_tasks(conn, input, out.linked_project_id, clock);
   if (!created) {
     log::warn(kDictationTarget, "Auto-sync task proposals failed for note {}: {}. Keeping proposals for manual review.",
-              input.note_id, log::untrusted(created.error()));
+              input.note_id, log::untrusted(created.error().text()));
     return out;
   }
   out.auto_synced = true;

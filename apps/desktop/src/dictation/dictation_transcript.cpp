@@ -10,11 +10,13 @@
 
 namespace orlix::dictation {
 
-TranscriptFailure TranscriptFailure::no_speech() { return {Kind::NoSpeech, std::string(kNoSpeech)}; }
+TranscriptFailure no_speech_failure() {
+  return TranscriptFailure(TranscriptFailureKind::NoSpeech, std::string(kNoSpeech));
+}
 
 DictationTranscriptOutcome stop_recording_internal(app::AppHandle& app, DictationTranscriptRequest request) {
   if (auto moved = ensure_privacy_generation_current(*app.state, request.captured_privacy_generation)) {
-    return TranscriptFailure::retryable(*moved);
+    return retryable_failure(*moved);
   }
   FinalisationContext context{.app = app,
                               .recording = std::move(request.recording),

@@ -5,7 +5,7 @@
 // result.
 //   auto transcript = stop_recording_internal(app, {.recording = stopped->recording, .owner = owner,
 //                                                    .direct_live = std::move(stopped->direct), ...});
-//   if (!transcript) return transcript.error().text;   // "No speech detected. ..." and the retryable texts
+//   if (!transcript) return transcript.error().text();   // "No speech detected. ..." and the retryable texts
 // Blocks (live finals, uploads, the local engine): run it on the blocking pool.
 #pragma once
 
@@ -21,6 +21,7 @@
 #include "cloud_live/cloud_live_transcription_manager.h"
 #include "orlix/audio/recording_result.h"
 #include "orlix/core/expected.h"
+#include "orlix/core/room_failure.h"
 #include "transcription_service/transcription_service.h"
 
 namespace orlix::dictation {
@@ -35,17 +36,16 @@ struct DictationTranscriptResult {
 };
 
 // Why no transcript came: the kind the stop acts on, with the text the front end shows.
-struct TranscriptFailure {
-  enum class Kind {
-    NoSpeech,   // the audio held no words: it is not worth a retry
-    Retryable,  // anything else (no service, a time-out, an engine or privacy failure): the audio is kept
-  };
-  Kind kind = Kind::Retryable;
-  std::string text;
-
-  static TranscriptFailure no_speech();  // "No speech detected. Try speaking closer to the microphone."
-  static TranscriptFailure retryable(std::string text) { return {Kind::Retryable, std::move(text)}; }
+enum class TranscriptFailureKind {
+  NoSpeech,   // the audio held no words: it is not worth a retry
+  Retryable,  // anything else (no service, a time-out, an engine or privacy failure): the audio is kept
 };
+using TranscriptFailure = RoomFailure<TranscriptFailureKind>;
+
+TranscriptFailure no_speech_failure();  // "No speech detected. Try speaking closer to the microphone."
+inline TranscriptFailure retryable_failure(std::string text) {
+  return TranscriptFailure(TranscriptFailureKind::Retryable, std::move(text));
+}
 
 using DictationTranscriptOutcome = Expected<DictationTranscriptResult, TranscriptFailure>;
 

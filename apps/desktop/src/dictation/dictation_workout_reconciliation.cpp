@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "dictation/dictation_failure.h"
 #include "dictation/dictation_log.h"
 #include "dictation/dictation_presets.h"
 #include "enrichment/heuristic_extraction.h"
@@ -67,29 +68,29 @@ void downgrade_workout(ReconciledWorkout& out, std::string_view transcript, std:
             note_id, json::enum_name(downgraded));
 }
 
-// The session write itself; the failure text, or the sets written and whether an earlier session went.
-Expected<workouts::PersistedWorkout, std::string> store_session(db::Connection& conn,
-                                                                 const WorkoutSessionTarget& target,
-                                                                 const ai::WorkoutData& workout, bool& replaced,
-                                                                 const time::Clock& clock) {
+// The session write itself: the sets written and whether an earlier session went.
+DictationResult<workouts::PersistedWorkout> store_session(db::Connection& conn, const WorkoutSessionTarget& target,
+                                                          const ai::WorkoutData& workout, bool& replaced,
+                                                          const time::Clock& clock) {
+  using Kind = DictationFailureKind;
   auto earlier = fitness::workout_repo::get_session_by_note(conn, target.user_id, target.owner_key, target.note_id);
   if (!earlier) {
-    return fmt::format("Failed to inspect workout history for note {}: {}", target.note_id,
-                       earlier.error().to_string());
+    return DictationFailure(Kind::Store, fmt::format("Failed to inspect workout history for note {}: ", target.note_id),
+                            earlier.error());
   }
   replaced = earlier->has_value();
   if (auto seeded = fitness::exercise_repo::ensure_catalog_seeded(conn, fitness::catalog_exercises()); !seeded) {
-    return "Failed to prepare exercise catalogue: " + seeded.error().to_string();
+    return DictationFailure(Kind::Store, "Failed to prepare exercise catalogue: ", seeded.error());
   }
   std::lock_guard note_content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
   std::lock_guard records(fitness::pr_repo::PR_MUTATION_LOCK);
   auto tx = db::Transaction::begin(conn);
-  if (!tx) return "Failed to begin workout update: " + tx.error().to_string();
+  if (!tx) return DictationFailure(Kind::Store, "Failed to begin workout update: ", tx.error());
   auto persisted = workouts::persist_note_workout(conn, target.owner_key, workout, target.user_id, target.note_id,
                                                   target.session_name, true, clock);
-  if (!persisted) return persisted.error().text();
+  if (!persisted) return failure_as(Kind::Store, persisted.error());
   if (auto committed = tx->commit(); !committed) {
-    return "Failed to commit workout update: " + committed.error().to_string();
+    return DictationFailure(Kind::Store, "Failed to commit workout update: ", committed.error());
   }
   return std::move(*persisted);
 }
@@ -155,7 +156,7 @@ bool sync_dictation_workout_session(db::Connection& conn, const WorkoutSessionTa
   auto stored = store_session(conn, target, *workout.workout, replaced, clock);
   if (!stored) {
     log::warn(kDictationTarget, "Failed to sync dictation workout session note_id={} error={}", target.note_id,
-              log::untrusted(stored.error()));
+              log::untrusted(stored.error().text()));
     workout.review = true;
     return false;
   }

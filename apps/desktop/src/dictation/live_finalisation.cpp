@@ -68,7 +68,7 @@ std::optional<DictationTranscriptOutcome> finalise_live(FinalisationContext& con
   auto waited = run_privacy_guarded<Result<std::string>>(context.app, context.captured_privacy_generation, budget,
                                                          std::move(live.stop_and_get_final));
   if (waited.end == GuardedEnd::PrivacyChanged) {
-    return TranscriptFailure::retryable(std::string(app::kPrivacyChangedWhileProcessing));
+    return retryable_failure(std::string(app::kPrivacyChangedWhileProcessing));
   }
   const double ratio_percent = static_cast<double>(context.recording.speech_ratio) * 100.0;
 
@@ -118,7 +118,7 @@ std::optional<DictationTranscriptOutcome> finalise_live(FinalisationContext& con
     log::info(kDictationTarget,
               "{} transcript is empty (duration={}ms, speech_ratio={:.2f}%). Fast-failing to avoid slow fallback.",
               texts.dictation, d, ratio_percent);
-    return TranscriptFailure::no_speech();
+    return no_speech_failure();
   }
   log::warn(kDictationTarget,
             "{} transcript is empty (duration={}ms, speech_ratio={:.2f}%). Falling back to batch/cloud transcription.",

@@ -49,15 +49,19 @@ void take_both(app::AppHandle& app, const std::shared_ptr<TakenSessions>& taken)
 
 }  // namespace
 
-Expected<RecordingStopOutcome, std::string> recording_stop_task(app::AppHandle& app,
-                                                                std::shared_ptr<contracts::AudioService> service,
-                                                                std::unique_ptr<contracts::RecordingOperationClaim> claim) {
+StopResult<RecordingStopOutcome> recording_stop_task(app::AppHandle& app,
+                                                     std::shared_ptr<contracts::AudioService> service,
+                                                     std::unique_ptr<contracts::RecordingOperationClaim> claim) {
   auto stopped = capture::stop_audio_only(*service);
   if (!stopped) {
     abort_both(app);
     app.state->capture().clear_capture_owner_context();
     claim.reset();
-    return "Failed to stop recording: " + stopped.error().text();
+    // The audio thread's own error is the usual cause; a fixed text of the capture room travels as text.
+    if (const auto* cause = stopped.error().cause()) {
+      return StopFailure(StopFailureKind::RecordingStopFailed, "Failed to stop recording: ", *cause);
+    }
+    return StopFailure(StopFailureKind::RecordingStopFailed, "Failed to stop recording: " + stopped.error().text());
   }
   auto taken = std::make_shared<TakenSessions>();
   take_both(app, taken);

@@ -18,7 +18,7 @@
 #include "cloud_live/cloud_live_transcription_manager.h"
 #include "live_transcript/last_audio_grace.h"
 #include "orlix/audio/recording_result.h"
-#include "orlix/core/expected.h"
+#include "dictation/stop_failure.h"
 
 namespace orlix::dictation {
 
@@ -30,10 +30,11 @@ struct RecordingStopOutcome {
   std::optional<cloud_live::CloudLiveTranscriptionStop> cloud;  // the relayed session, when one ran
 };
 
-// The stopped recording with the sessions taken over, or "Failed to stop recording: {}" (both sessions then
-// aborted, 2 s each at most, and left out of the log). `claim` is the "stop" claim on `service`'s capture.
-Expected<RecordingStopOutcome, std::string> recording_stop_task(app::AppHandle& app,
-                                                                std::shared_ptr<contracts::AudioService> service,
-                                                                std::unique_ptr<contracts::RecordingOperationClaim> claim);
+// The stopped recording with the sessions taken over, or RecordingStopFailed "Failed to stop recording: {}"
+// (both sessions then aborted, 2 s each at most, and left out of the log). `claim` is the "stop" claim on
+// `service`'s capture.
+StopResult<RecordingStopOutcome> recording_stop_task(app::AppHandle& app,
+                                                     std::shared_ptr<contracts::AudioService> service,
+                                                     std::unique_ptr<contracts::RecordingOperationClaim> claim);
 
 }  // namespace orlix::dictation

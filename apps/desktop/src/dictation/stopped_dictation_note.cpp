@@ -7,11 +7,11 @@
 
 namespace orlix::dictation {
 
-Expected<std::int64_t, std::string> save_stopped_dictation_note(const app::AppState& state,
-                                                                const DictationTranscriptResult& transcript,
-                                                                const DictationFormatOutcome& format,
-                                                                const std::optional<app::CursorContext>& target,
-                                                                db::ProcessingStatus status) {
+DictationResult<std::int64_t> save_stopped_dictation_note(const app::AppState& state,
+                                                          const DictationTranscriptResult& transcript,
+                                                          const DictationFormatOutcome& format,
+                                                          const std::optional<app::CursorContext>& target,
+                                                          db::ProcessingStatus status) {
   return save_dictation_note(state, {.recording = transcript.recording,
                                      .transcript = transcript.text,
                                      .language = transcript.language,
@@ -23,12 +23,12 @@ Expected<std::int64_t, std::string> save_stopped_dictation_note(const app::AppSt
                                      .status = status});
 }
 
-Expected<std::int64_t, std::string> preserve_dictation_after_account_switch(
+DictationResult<std::int64_t> preserve_dictation_after_account_switch(
     const app::AppState& state, const app::CaptureOwnerContext& owner, const DictationTranscriptResult& transcript,
     const DictationFormatOutcome& format, const std::optional<app::CursorContext>& target) {
   if (auto failed = save_dictation_history(state, owner.owner_key, transcript.text, format, target)) {
-    log::warn(kDictationTarget, "Failed to preserve stale-account dictation history: {} (owner_key={})", *failed,
-              log::untrusted(owner.owner_key));
+    log::warn(kDictationTarget, "Failed to preserve stale-account dictation history: {} (owner_key={})",
+              failed->text(), log::untrusted(owner.owner_key));
   }
   auto note_id = save_stopped_dictation_note(state, transcript, format, target, db::ProcessingStatus::Completed);
   if (!note_id) return note_id.error();

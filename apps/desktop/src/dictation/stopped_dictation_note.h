@@ -13,23 +13,23 @@
 #include "app/app_state.h"
 #include "app/capture_coordinator.h"
 #include "app/cursor_context.h"
+#include "dictation/dictation_failure.h"
 #include "dictation/dictation_format_outcome.h"
 #include "dictation/dictation_transcript.h"
-#include "orlix/core/expected.h"
 #include "orlix/db/entities/note.h"
 
 namespace orlix::dictation {
 
 // The dictation's note under the transcript's owner, or save_dictation_note's error.
-Expected<std::int64_t, std::string> save_stopped_dictation_note(const app::AppState& state,
-                                                                const DictationTranscriptResult& transcript,
-                                                                const DictationFormatOutcome& format,
-                                                                const std::optional<app::CursorContext>& target,
-                                                                db::ProcessingStatus status);
+DictationResult<std::int64_t> save_stopped_dictation_note(const app::AppState& state,
+                                                          const DictationTranscriptResult& transcript,
+                                                          const DictationFormatOutcome& format,
+                                                          const std::optional<app::CursorContext>& target,
+                                                          db::ProcessingStatus status);
 
 // The history row (a failure is only logged) and the completed note, both for `owner`, the dictation's
 // account; the note's id, or the note save's error. Sends nothing and touches neither clipboard nor target.
-Expected<std::int64_t, std::string> preserve_dictation_after_account_switch(
+DictationResult<std::int64_t> preserve_dictation_after_account_switch(
     const app::AppState& state, const app::CaptureOwnerContext& owner, const DictationTranscriptResult& transcript,
     const DictationFormatOutcome& format, const std::optional<app::CursorContext>& target);
 

@@ -39,7 +39,7 @@ KeyboardResult<records::KeyboardTextResult> format_keyboard_text(const app::AppH
   if (app::outbound_calls_blocked(state)) return records::KeyboardTextResult{.content_type = "note", .formatted_text = args.text};
   auto& gate = *state.agent().api_gate();
   if (auto admitted = gate.check(1); !admitted) {
-    return KeyboardFailure(KeyboardFailureKind::BudgetRefused, admitted.error().to_string());
+    return KeyboardFailure(KeyboardFailureKind::BudgetRefused, admitted.error());
   }
   const std::shared_ptr<const ai::AiProcessor> processor = *state.ai_processor()->read();
   if (!processor) return KeyboardFailure(KeyboardFailureKind::NotConfigured, "AI processor not available");

@@ -79,7 +79,7 @@ void add_permission_warnings(platform::Permissions& permissions, std::vector<std
 KeyboardResult<ShortcutHealth> shortcut_health(app::AppHandle& app) {
   auto saved = load_shortcut_settings(*app.state->db());
   if (!saved) {
-    return KeyboardFailure(KeyboardFailureKind::Store, "Failed to load settings: " + saved.error().to_string());
+    return KeyboardFailure(KeyboardFailureKind::Store, "Failed to load settings: ", saved.error());
   }
   ShortcutHealth health;
   health.recording_hotkey = current_hotkey().get();

@@ -30,8 +30,7 @@ json::TextMap saved_language_hotkeys(const std::optional<std::string>& text, std
 KeyboardResult<std::vector<std::string>> sync_shortcut_settings(app::AppHandle& app) {
   auto saved = load_shortcut_settings(*app.state->db());
   if (!saved) {
-    return KeyboardFailure(KeyboardFailureKind::Store,
-                           "Failed to load shortcut settings: " + saved.error().to_string());
+    return KeyboardFailure(KeyboardFailureKind::Store, "Failed to load shortcut settings: ", saved.error());
   }
   const platform::Platform& platform = app.platform;
   std::vector<std::string> warnings;

@@ -36,7 +36,7 @@ class DictationExtractionTest : public DictationAppTest {
                                                        .format = format,
                                                        .context = std::nullopt,
                                                        .status = db::ProcessingStatus::Pending});
-    EXPECT_TRUE(id) << (id ? "" : id.error());
+    EXPECT_TRUE(id) << (id ? "" : id.error().text());
     return id ? *id : 0;
   }
 
@@ -129,6 +129,18 @@ TEST_F(DictationExtractionTest, SignedOutTheRulesExtractAndAMetadataTextThatIsNo
   run(id, "call the dentist tomorrow");
   EXPECT_EQ(meta(id, "extractionSource"), "heuristic");
   EXPECT_EQ(note(id, "json_type(metadata) || '|' || processing_status"), "object|completed");
+  EXPECT_EQ(completions().size(), 1U);
+}
+
+TEST_F(DictationExtractionTest, ARefusedFinalWriteLeavesTheNoteFailedWithTheStoreError) {
+  const auto id = make_note("call the dentist tomorrow");
+  exec("CREATE TRIGGER refuse_ai_result BEFORE UPDATE ON notes WHEN NEW.processing_status = 'completed' "
+       "BEGIN SELECT RAISE(ABORT, 'ai write refused'); END;");
+  run(id, "call the dentist tomorrow");
+  EXPECT_EQ(note(id, "processing_status || '|' || title"), "failed|call the dentist tomorrow");
+  const std::string error = note(id, "processing_error");
+  EXPECT_TRUE(error.starts_with("Failed to persist dictation AI output: Database error: ")) << error;
+  EXPECT_NE(error.find("ai write refused"), std::string::npos) << error;
   EXPECT_EQ(completions().size(), 1U);
 }
 

@@ -25,10 +25,10 @@ class DictationNoteTest : public DictationAppTest {
     recording_.duration_ms = 2500;
   }
 
-  Expected<std::int64_t, std::string> save(const dictation::DictationFormatOutcome& format,
-                                           const std::optional<app::CursorContext>& context = std::nullopt,
-                                           std::string_view transcript = "dear ana see you",
-                                           std::optional<float> confidence = 0.5F) {
+  dictation::DictationResult<std::int64_t> save(const dictation::DictationFormatOutcome& format,
+                                                const std::optional<app::CursorContext>& context = std::nullopt,
+                                                std::string_view transcript = "dear ana see you",
+                                                std::optional<float> confidence = 0.5F) {
     return dictation::save_dictation_note(state(), {.recording = recording_,
                                                     .transcript = transcript,
                                                     .language = "en",
@@ -89,7 +89,7 @@ TEST(DictationNoteTitle, IsTheFirstLineOfTheTrimmedTextCutAtAHundredCharacters) 
 
 TEST_F(DictationNoteTest, StoresTheFourRowsWithTheDictationMetadataAndAcknowledgesTheSidecar) {
   auto note_id = save(email_format(), slack_context());
-  ASSERT_TRUE(note_id) << note_id.error();
+  ASSERT_TRUE(note_id) << note_id.error().text();
   const auto id = std::to_string(*note_id);
   EXPECT_EQ(text("SELECT title || '|' || note_type || '|' || processing_status || '|' || owner_key || '|' || "
                  "(summary IS NULL) || (embedding IS NULL) || (processing_error IS NULL) FROM notes WHERE id = " +
@@ -158,7 +158,7 @@ TEST_F(DictationNoteTest, FieldsThatAreAbsentOrUnusableAreStoredAsTheirFallbacks
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     auto note_id = save(c.format, c.context);
-    ASSERT_TRUE(note_id) << note_id.error();
+    ASSERT_TRUE(note_id) << note_id.error().text();
     EXPECT_EQ(text(fmt::format(fmt::runtime(c.query), *note_id)), c.expected);
   }
 }
@@ -166,7 +166,7 @@ TEST_F(DictationNoteTest, FieldsThatAreAbsentOrUnusableAreStoredAsTheirFallbacks
 TEST_F(DictationNoteTest, AMissingWavFileIsStoredWithSizeZero) {
   std::filesystem::remove(wav_);
   auto note_id = save(email_format(), std::nullopt, "hello", std::nullopt);
-  ASSERT_TRUE(note_id) << note_id.error();
+  ASSERT_TRUE(note_id) << note_id.error().text();
   EXPECT_EQ(text("SELECT file_size_bytes FROM recordings"), "0");
   EXPECT_EQ(text("SELECT COALESCE(confidence, 'NULL') FROM transcriptions"), "NULL");
 }
@@ -176,9 +176,10 @@ TEST_F(DictationNoteTest, AFailedLinkStoresNothingAndKeepsTheSidecarForRecovery)
        "END;");
   auto note_id = save(email_format(), slack_context());
   ASSERT_FALSE(note_id);
-  EXPECT_TRUE(note_id.error().starts_with("Failed to link dictation audio to note: Database error: "))
-      << note_id.error();
-  EXPECT_NE(note_id.error().find("link refused"), std::string::npos) << note_id.error();
+  EXPECT_EQ(note_id.error().kind(), dictation::DictationFailureKind::Store);
+  EXPECT_TRUE(note_id.error().text().starts_with("Failed to link dictation audio to note: Database error: "))
+      << note_id.error().text();
+  EXPECT_NE(note_id.error().text().find("link refused"), std::string::npos) << note_id.error().text();
   EXPECT_EQ(count("recordings") + count("transcriptions") + count("notes") + count("note_recordings"), "0000");
   EXPECT_TRUE(std::filesystem::exists(sidecar_));
 }

@@ -519,7 +519,8 @@ TEST_F(DictationCancelTest, TheRecordingStopHandsTheLiveSessionOverOrAbortsIt) {
     EXPECT_EQ(live_->takes(), stop_fails ? 2 : 1) << "the direct slot is emptied either way";
     if (stop_fails) {
       ASSERT_FALSE(stopped);
-      EXPECT_EQ(stopped.error(), "Failed to stop recording: Audio error: disk full");
+      EXPECT_EQ(stopped.error().kind(), dictation::StopFailureKind::RecordingStopFailed);
+      EXPECT_EQ(stopped.error().text(), "Failed to stop recording: Audio error: disk full");
       continue;
     }
     ASSERT_TRUE(stopped);

@@ -479,13 +479,17 @@ TEST_F(DictationDeliveryTest, AFailedActivationOrClipboardOrAnAccountSwitchEndsT
   target.window_id = 0;  // a window the display no longer has
   const auto activation = deliver(target);
   ASSERT_TRUE(std::holds_alternative<dictation::DeliveryFailed>(activation));
-  EXPECT_EQ(std::get<dictation::DeliveryFailed>(activation).message, "Failed to activate app: No window to activate");
+  const auto& activation_failure = std::get<dictation::DeliveryFailed>(activation).failure;
+  EXPECT_EQ(activation_failure.kind(), dictation::DictationFailureKind::ActivationFailed);
+  EXPECT_EQ(activation_failure.text(), "Failed to activate app: No window to activate");
 
   input().set_focused_window(kEditor);
   input().set_write_failure("selection refused");
   const auto copied = deliver(context_of(kEditor));
   ASSERT_TRUE(std::holds_alternative<dictation::DeliveryFailed>(copied));
-  EXPECT_EQ(std::get<dictation::DeliveryFailed>(copied).message, "Failed to copy to clipboard: selection refused");
+  const auto& copy_failure = std::get<dictation::DeliveryFailed>(copied).failure;
+  EXPECT_EQ(copy_failure.kind(), dictation::DictationFailureKind::ClipboardFailed);
+  EXPECT_EQ(copy_failure.text(), "Failed to copy to clipboard: selection refused");
   input().set_write_failure(std::nullopt);
 
   sign_in();

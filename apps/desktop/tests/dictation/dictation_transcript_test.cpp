@@ -139,8 +139,8 @@ TEST_F(DictationTranscriptTest, TheLiveStagesEndTheRunOrHandOver) {
         break;
       case Then::NoSpeech:
         ASSERT_TRUE(outcome && !*outcome);
-        EXPECT_EQ(outcome->error().text, "No speech detected. Try speaking closer to the microphone.");
-        EXPECT_EQ(outcome->error().kind, dictation::TranscriptFailure::Kind::NoSpeech);
+        EXPECT_EQ(outcome->error().text(), "No speech detected. Try speaking closer to the microphone.");
+        EXPECT_EQ(outcome->error().kind(), dictation::TranscriptFailureKind::NoSpeech);
         break;
       case Then::GoOn:
         EXPECT_FALSE(outcome);
@@ -160,8 +160,8 @@ TEST_F(DictationTranscriptTest, APrivacyChangeDuringALiveWaitEndsTheRun) {
                                                  },
                                                  ""});
   ASSERT_TRUE(outcome && !*outcome);
-  EXPECT_EQ(outcome->error().kind, dictation::TranscriptFailure::Kind::Retryable);
-  EXPECT_EQ(outcome->error().text,
+  EXPECT_EQ(outcome->error().kind(), dictation::TranscriptFailureKind::Retryable);
+  EXPECT_EQ(outcome->error().text(),
             "Privacy settings changed while processing. The saved audio remains queued for a safe retry.");
 }
 
@@ -173,7 +173,7 @@ TEST_F(DictationTranscriptTest, TheBatchStageGoesToTheCloudWithOneRetryAfterAnEx
   backend_.hold_next("POST", "/api/cloud/transcribe",
                      [&] { publish_token(auth::testing::session_token("user_1", "sess_1", 7200)); });
   const auto outcome = dictation::finalise_batch(made);
-  ASSERT_TRUE(outcome) << outcome.error().text;
+  ASSERT_TRUE(outcome) << outcome.error().text();
   EXPECT_EQ(outcome->text, FakeBackend::kDefaultTranscript);
   EXPECT_EQ(outcome->provider, "Cloud-Gladia");
   EXPECT_EQ(backend_.requests("/api/cloud/transcribe").size() - before, 2u) << "exactly one retry";
@@ -219,10 +219,10 @@ TEST_F(DictationTranscriptTest, TheBatchStageFallsBackOrEndsWithoutTheCloud) {
     const auto uploads = backend_.requests("/api/cloud/transcribe").size();
     const auto outcome = dictation::finalise_batch(made);
     ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().text, c.error);
-    EXPECT_EQ(outcome.error().kind, std::string_view(c.error).starts_with("No speech detected")
-                                        ? dictation::TranscriptFailure::Kind::NoSpeech
-                                        : dictation::TranscriptFailure::Kind::Retryable);
+    EXPECT_EQ(outcome.error().text(), c.error);
+    EXPECT_EQ(outcome.error().kind(), std::string_view(c.error).starts_with("No speech detected")
+                                        ? dictation::TranscriptFailureKind::NoSpeech
+                                        : dictation::TranscriptFailureKind::Retryable);
     if (c.line) {
       EXPECT_TRUE(logged(c.line));
       EXPECT_EQ(backend_.requests("/api/cloud/transcribe").size(), uploads) << "nothing goes out";
@@ -243,7 +243,7 @@ TEST_F(DictationTranscriptTest, AnExpiredSessionWithoutANewTokenIsNotRetried) {
   app().steady.advance(900ms);
   const auto outcome = batch.get();
   ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error().text, "No transcription service available");
+  EXPECT_EQ(outcome.error().text(), "No transcription service available");
   EXPECT_EQ(backend_.requests("/api/cloud/transcribe").size(), 1u);
   EXPECT_FALSE(logged("Retrying cloud transcription"));
 }
@@ -256,7 +256,7 @@ TEST_F(DictationTranscriptTest, ConfirmingEachCallKeepsTheBatchStageOffTheBacken
       app().handle, {.recording = made.recording, .owner = made.owner, .run_id = "run-1",
                      .captured_privacy_generation = made.captured_privacy_generation});
   ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error().text, "No transcription service available");
+  EXPECT_EQ(outcome.error().text(), "No transcription service available");
   EXPECT_TRUE(logged("Skipping cloud transcription and forcing local batch fallback (reason=offline_only)."));
   EXPECT_TRUE(backend_.requests("/api/cloud/transcribe").empty());
 }
@@ -275,7 +275,7 @@ TEST_F(LocalDictationTranscriptTest, AForcedLocalRunTranscribesAndItsTimeoutKeep
   made.force_local = true;
   made.local_fallback_reason = "offline_only";
   const auto transcribed = dictation::finalise_batch(made);
-  ASSERT_TRUE(transcribed) << transcribed.error().text;
+  ASSERT_TRUE(transcribed) << transcribed.error().text();
   EXPECT_EQ(transcribed->text, "Hello world.");
   EXPECT_EQ(transcribed->provider, "WhisperLocal");
 
@@ -286,7 +286,7 @@ TEST_F(LocalDictationTranscriptTest, AForcedLocalRunTranscribesAndItsTimeoutKeep
   const auto timed_out = dictation::finalise_batch(made);
   release.set_value();
   ASSERT_FALSE(timed_out);
-  EXPECT_EQ(timed_out.error().text, "Transcription timed out. The audio was saved and can be retried.");
+  EXPECT_EQ(timed_out.error().text(), "Transcription timed out. The audio was saved and can be retried.");
   EXPECT_TRUE(logged("Forced local transcription timed out (reason=offline_only)"));
 }
 
@@ -324,7 +324,7 @@ TEST_F(RelayedDictationTest, AStoppedRelayedDictationGivesTheRelaysFinalTranscri
                      .owner = owner,
                      .run_id = "run-1",
                      .captured_privacy_generation = state().capture().privacy_generation()->load()});
-  ASSERT_TRUE(transcript) << transcript.error().text;
+  ASSERT_TRUE(transcript) << transcript.error().text();
   EXPECT_EQ(transcript->text, FakeBackend::kDefaultRelayTranscript);
   EXPECT_EQ(transcript->provider, "Cloud-Gladia-Live");
   EXPECT_EQ(transcript->owner_key, owner.owner_key);

@@ -22,8 +22,10 @@ constexpr std::string_view kOwner = "local:default";
 
 class DictationHistoryTest : public DictationAppTest {
  public:
-  std::optional<std::string> save_automatic(std::string_view raw, dictation::DictationFormatOutcome outcome,
-                                            const std::optional<app::CursorContext>& context = std::nullopt) {
+  std::optional<dictation::DictationFailure> save_automatic(std::string_view raw,
+                                                           dictation::DictationFormatOutcome outcome,
+                                                           const std::optional<app::CursorContext>& context =
+                                                               std::nullopt) {
     return dictation::save_dictation_history(state(), kOwner, raw, outcome, context);
   }
   // A row of `owner` stored at the clock's time through the repository, then the clock one second on.
