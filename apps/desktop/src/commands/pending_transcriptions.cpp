@@ -8,9 +8,9 @@
 namespace orlix::commands {
 namespace {
 
-records::Reply retry_pending_transcriptions(const CommandCall& call) {
+Reply retry_pending_transcriptions(const CommandCall& call) {
   auto resolved = capture::retry_pending_transcriptions_pass(call.app);
-  if (!resolved) return records::CommandError(resolved.error());
+  if (!resolved) return CommandError(resolved.error());
   return records::JsonText{std::to_string(*resolved)};
 }
 
