@@ -7,9 +7,9 @@
 #include <utility>
 #include <variant>
 
+#include "commands/reply.h"
 #include "orlix/core/expected.h"
 #include "orlix/core/room_failure.h"
-#include "commands/reply.h"
 #include "records/json_text.h"
 
 namespace orlix::commands {
