@@ -8,7 +8,8 @@
 # The services below the rooms (contracts/, platform/, the session store, the backend client, live
 # transcription, the audio service and the application core) are checked the same way: each one may include
 # only the services it is declared over, never a room, commands/, root/ or shell/, and every room may include
-# every service.
+# every service. The records (src/records) are checked as a room declared before every service and room: they
+# may include the modules only.
 #
 # orlix_room(<room> [TARGET <library>] [ROOMS <rooms below>] [LIBS <other targets>])
 #   The library "orlix-<room>" (or <library>, where a module already has that name) from
@@ -85,7 +86,7 @@ function(orlix_room_include_checks)
       endif()
     endforeach()
     file(GLOB_RECURSE files CONFIGURE_DEPENDS ${folder}/*.h ${folder}/*.cpp)
-    list(FILTER files EXCLUDE REGEX "^${FOLDER}/tests/")
+    list(FILTER files EXCLUDE REGEX "^${folder}/tests/")
     set(stamp ${CMAKE_BINARY_DIR}/room-checks/${room}.stamp)
     string(REPLACE ";" "," forbidden_arg "${forbidden}")
     add_custom_command(OUTPUT ${stamp}

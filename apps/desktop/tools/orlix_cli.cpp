@@ -103,7 +103,7 @@ void cli_wait(commands::PendingCall call) {
   if (!ms) return call.answer(ms.error());
   using Cancel = std::stop_callback<std::function<void()>>;
   auto cancel = std::make_shared<Cancel>(call.stop_token(), std::function<void()>([call] {
-                                           call.answer(records::CommandError("Command cancelled"));
+                                           call.answer(commands::CommandError("Command cancelled"));
                                          }));
   call.app().runtime.spawn_after(std::chrono::milliseconds(*ms), [call, cancel, waited = *ms] {
     json::Value reply = json::Value::object();

@@ -11,7 +11,7 @@
 
 #include "app/app_handle.h"
 #include "capture/capture_failure.h"
-#include "records/outcome.h"
+#include "records/json_text.h"
 
 namespace orlix::capture {
 

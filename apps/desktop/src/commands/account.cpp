@@ -11,9 +11,9 @@
 namespace orlix::commands {
 namespace {
 
-records::Reply delete_account(const CommandCall& call, std::uint64_t expected_generation) {
+Reply delete_account(const CommandCall& call, std::uint64_t expected_generation) {
   auto deleted = app::delete_cloud_account(call.app, expected_generation, call.stop);
-  if (!deleted) return records::CommandError(deleted.error());
+  if (!deleted) return CommandError(deleted.error());
   std::string out;
   json::ObjectWriter object(out);
   object.field_bool("deleted", deleted->deleted);
@@ -28,8 +28,8 @@ void delete_orlix_account(PendingCall call) {
   if (!confirmation) return call.answer(confirmation.error());
   auto generation = require_arg<std::uint64_t>(call.call(), "expectedAuthGeneration");
   if (!generation) return call.answer(generation.error());
-  if (call.call().window_label != kMainWindowLabel) return call.answer(records::CommandError("main_window_required"));
-  if (text::trim_white_space(*confirmation) != "DELETE") return call.answer(records::CommandError("confirmation_required"));
+  if (call.call().window_label != kMainWindowLabel) return call.answer(CommandError("main_window_required"));
+  if (text::trim_white_space(*confirmation) != "DELETE") return call.answer(CommandError("confirmation_required"));
   // The request, the keyring and the database block.
   call.app().runtime.run_blocking([call, generation = *generation] {
     call.answer(delete_account(call.call(), generation));

@@ -11,7 +11,7 @@
 namespace orlix::commands {
 namespace {
 
-records::Reply generate_draft(const CommandCall& call) {
+Reply generate_draft(const CommandCall& call) {
   auto task_id = require_arg<std::int64_t>(call, "taskId");
   if (!task_id) return task_id.error();
   return reply_of(tasks::generate_message_draft(*call.app.state, *task_id));

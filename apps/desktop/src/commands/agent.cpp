@@ -32,7 +32,7 @@ constexpr StateRow kStateRows[] = {
     {"failed", "Task failed", false},
 };
 
-records::Reply get_agent_state(const CommandCall& call) {
+Reply get_agent_state(const CommandCall& call) {
   const agent::AgentState current = call.app.state->agent().current_state();
   const StateRow& row = kStateRows[static_cast<std::size_t>(current.kind())];
   const auto* processing = std::get_if<agent::Processing>(&current.value());
@@ -52,24 +52,24 @@ std::vector<std::string> available_actions(const app::AgentServices& agent) {
   return std::vector<std::string>(tools.begin(), tools.end());
 }
 
-records::Reply get_available_actions(const CommandCall& call) {
+Reply get_available_actions(const CommandCall& call) {
   std::string out;
   json::write(out, available_actions(call.app.state->agent()));
   return records::JsonText{std::move(out)};
 }
 
-records::Reply can_perform_action(const CommandCall& call) {
+Reply can_perform_action(const CommandCall& call) {
   auto action = require_string(call, "action");
   if (!action) return action.error();
   const app::AgentServices& agent = call.app.state->agent();
   for (const auto& name : available_actions(agent)) {
     if (name == *action) return records::JsonText::of(true);
   }
-  return records::CommandError(fmt::format("Action '{}' not available in current state: {}", *action,
+  return CommandError(fmt::format("Action '{}' not available in current state: {}", *action,
                                   agent.current_state().debug_text()));
 }
 
-records::Reply reset_agent_state(const CommandCall& call) {
+Reply reset_agent_state(const CommandCall& call) {
   {
     auto state = call.app.state->agent().state().write();
     *state = agent::Idle{};
@@ -78,7 +78,7 @@ records::Reply reset_agent_state(const CommandCall& call) {
   return records::JsonText::null();
 }
 
-records::Reply get_budget_status(const CommandCall& call) {
+Reply get_budget_status(const CommandCall& call) {
   agent::ApiGate& gate = *call.app.state->agent().api_gate();
   const std::uint32_t used = gate.used_today();
   const std::uint32_t limit = gate.daily_limit();
@@ -95,7 +95,7 @@ records::Reply get_budget_status(const CommandCall& call) {
   return records::JsonText{std::move(out)};
 }
 
-records::Reply get_agent_metrics(const CommandCall& call) {
+Reply get_agent_metrics(const CommandCall& call) {
   const app::AgentServices& agent = call.app.state->agent();
   const agent::MetricsSnapshot m = agent.metrics()->snapshot(agent.steady_clock().now());
   std::string out;

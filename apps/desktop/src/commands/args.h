@@ -14,18 +14,18 @@
 
 #include <fmt/format.h>
 
-#include "records/outcome.h"
+#include "commands/reply.h"
 #include "commands/registry.h"
 #include "orlix/json/convert.h"
 #include "orlix/json/record.h"
 
 namespace orlix::commands {
 
-inline records::CommandError invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
-  return records::CommandError(fmt::format("invalid args `{}` for command `{}`: {}", key, command, reason));
+inline CommandError invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
+  return CommandError(fmt::format("invalid args `{}` for command `{}`: {}", key, command, reason));
 }
 
-inline records::CommandError missing_required_key(std::string_view key, std::string_view command) {
+inline CommandError missing_required_key(std::string_view key, std::string_view command) {
   return invalid_args(key, command, fmt::format("command {} missing required key {}", command, key));
 }
 
@@ -39,7 +39,7 @@ inline const json::Value* find_arg(const CommandCall& call, std::string_view key
 namespace detail {
 
 template <class T>
-records::Outcome<T> decode_arg(const CommandCall& call, std::string_view key, const json::Value& value) {
+Outcome<T> decode_arg(const CommandCall& call, std::string_view key, const json::Value& value) {
   auto decoded = json::from_value<T>(value);
   if (!decoded) {
     const auto* reading = decoded.error().json_error();
@@ -53,7 +53,7 @@ records::Outcome<T> decode_arg(const CommandCall& call, std::string_view key, co
 // The value of a key that must be present. A present null is read like any other value (and refused by
 // every type that does not accept null).
 template <class T>
-records::Outcome<T> require_arg(const CommandCall& call, std::string_view key) {
+Outcome<T> require_arg(const CommandCall& call, std::string_view key) {
   const json::Value* value = find_arg(call, key);
   if (value == nullptr) return missing_required_key(key, call.command);
   return detail::decode_arg<T>(call, key, *value);
@@ -61,7 +61,7 @@ records::Outcome<T> require_arg(const CommandCall& call, std::string_view key) {
 
 // The value of a key that may be absent or null.
 template <class T>
-records::Outcome<std::optional<T>> optional_arg(const CommandCall& call, std::string_view key) {
+Outcome<std::optional<T>> optional_arg(const CommandCall& call, std::string_view key) {
   const json::Value* value = find_arg(call, key);
   if (value == nullptr || value->is_null()) return std::optional<T>();
   auto decoded = detail::decode_arg<T>(call, key, *value);
@@ -69,11 +69,11 @@ records::Outcome<std::optional<T>> optional_arg(const CommandCall& call, std::st
   return std::optional<T>(std::move(*decoded));
 }
 
-inline records::Outcome<std::string> require_string(const CommandCall& call, std::string_view key) {
+inline Outcome<std::string> require_string(const CommandCall& call, std::string_view key) {
   return require_arg<std::string>(call, key);
 }
 
-inline records::Outcome<bool> require_bool(const CommandCall& call, std::string_view key) {
+inline Outcome<bool> require_bool(const CommandCall& call, std::string_view key) {
   return require_arg<bool>(call, key);
 }
 

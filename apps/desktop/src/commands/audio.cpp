@@ -16,13 +16,13 @@ namespace {
 // 32000 samples, the service's own limit per chunk.
 constexpr std::size_t kMaxPcmBytes = 64000;
 
-records::Reply push_audio_chunk(const CommandCall& call) {
+Reply push_audio_chunk(const CommandCall& call) {
   auto pcm = require_arg<std::vector<std::uint8_t>>(call, "pcm");
   if (!pcm) return pcm.error();
   if (pcm->empty()) return records::JsonText::null();
-  if (pcm->size() > kMaxPcmBytes) return records::CommandError(fmt::format("PCM chunk exceeds the {}-byte limit", kMaxPcmBytes));
+  if (pcm->size() > kMaxPcmBytes) return CommandError(fmt::format("PCM chunk exceeds the {}-byte limit", kMaxPcmBytes));
   const auto service = call.app.state->audio_input().service();
-  if (!service) return records::CommandError("Audio not available");
+  if (!service) return CommandError("Audio not available");
   // Little-endian pairs; an odd last byte is not half a sample worth keeping.
   std::vector<std::int16_t> samples(pcm->size() / 2);
   for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -34,7 +34,7 @@ records::Reply push_audio_chunk(const CommandCall& call) {
   return records::JsonText::null();
 }
 
-records::Reply get_audio_level(const CommandCall& call) {
+Reply get_audio_level(const CommandCall& call) {
   const auto service = call.app.state->audio_input().service();
   const float level = service ? service->level() : 0.0f;
   if (!std::isfinite(level)) return records::JsonText::null();
@@ -43,9 +43,9 @@ records::Reply get_audio_level(const CommandCall& call) {
   return records::JsonText{std::move(text)};
 }
 
-records::Reply start_native_recording(const CommandCall&) { return records::CommandError("native capture is iOS-only"); }
+Reply start_native_recording(const CommandCall&) { return CommandError("native capture is iOS-only"); }
 
-records::Reply stop_native_recording(const CommandCall&) { return records::JsonText::null(); }
+Reply stop_native_recording(const CommandCall&) { return records::JsonText::null(); }
 
 }  // namespace
 

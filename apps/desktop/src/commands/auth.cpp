@@ -42,13 +42,13 @@ void begin_clerk_session_sync(PendingCall call) {
   auto session_id = require_string(call.call(), "sessionId");
   if (!session_id) return call.answer(session_id.error());
   if (!from_main_window(call.call())) {
-    return call.answer(records::CommandError("Only the main window can authorize a Clerk session"));
+    return call.answer(CommandError("Only the main window can authorize a Clerk session"));
   }
   call.app().runtime.run_blocking([call, session_id = std::move(*session_id)] {
     auto& store = store_of(call.call());
     std::unique_lock transition(*store.session_transition_lock());
     const auto generation = store.begin_clerk_session_sync(session_id);
-    if (!generation) return call.answer(records::CommandError("Clerk session is missing or was invalidated by logout"));
+    if (!generation) return call.answer(CommandError("Clerk session is missing or was invalidated by logout"));
     call.answer(records::JsonText::of(json::Value(*generation)));
   });
 }
@@ -58,7 +58,7 @@ void set_clerk_transport_header(PendingCall call) {
   if (!header) return call.answer(header.error());
   auto generation = require_arg<std::uint64_t>(call.call(), "expectedGeneration");
   if (!generation) return call.answer(generation.error());
-  if (!from_main_window(call.call())) return call.answer(records::CommandError(std::string(kMainWindowRequired)));
+  if (!from_main_window(call.call())) return call.answer(CommandError(std::string(kMainWindowRequired)));
   // Persisting the header waits on the keyring.
   call.app().runtime.run_blocking([call, header = std::move(*header), generation = *generation] {
     const auto token = header ? std::optional<std::string_view>(*header) : std::nullopt;
@@ -68,7 +68,7 @@ void set_clerk_transport_header(PendingCall call) {
 
 // The owner's scope is prepared and announced only while the account that the token named is still the one
 // signed in: a sign-out or another sign-in during the preparation wins, and nothing is announced.
-records::Reply accept_clerk_token(const CommandCall& call, const std::string& token, const std::optional<std::string>& email,
+Reply accept_clerk_token(const CommandCall& call, const std::string& token, const std::optional<std::string>& email,
                          std::uint64_t expected_generation) {
   const auto& state = call.app.state;
   auto& store = *state->auth_store();
@@ -79,7 +79,7 @@ records::Reply accept_clerk_token(const CommandCall& call, const std::string& to
   const std::string previous_owner_key = store.local_owner_key();
   if (!store.set_clerk_session(token, email_view, expected_generation)) {
     log::warn(app::kAppTarget, "Rejected Clerk token sync: token is invalid, stale, or near expiry");
-    return records::CommandError("Clerk JWT sync rejected as invalid or stale");
+    return CommandError("Clerk JWT sync rejected as invalid or stale");
   }
   const auto db = state->db();
   const std::string owner_key = store.local_owner_key();
@@ -89,10 +89,10 @@ records::Reply accept_clerk_token(const CommandCall& call, const std::string& to
   Status prepared = db ? notes::ensure_local_owner_scope(*db, owner_key, aliases)
                        : Status(error::Error::database_message("database not initialized"));
   if (!prepared) {
-    return records::CommandError("Authenticated owner scope preparation failed: " + prepared.error().to_string());
+    return CommandError("Authenticated owner scope preparation failed: " + prepared.error().to_string());
   }
   if (store.local_owner_key() != owner_key || store.clerk_session_generation() != generation) {
-    return records::CommandError("The signed-in account changed while local data was prepared.");
+    return CommandError("The signed-in account changed while local data was prepared.");
   }
 
   emit_ignoring_failure(call, "account-scope-ready", json::Value(owner_key));
@@ -122,7 +122,7 @@ void set_clerk_token(PendingCall call) {
   if (!email) return call.answer(email.error());
   auto generation = require_arg<std::uint64_t>(call.call(), "expectedGeneration");
   if (!generation) return call.answer(generation.error());
-  if (!from_main_window(call.call())) return call.answer(records::CommandError(std::string(kMainWindowRequired)));
+  if (!from_main_window(call.call())) return call.answer(CommandError(std::string(kMainWindowRequired)));
   call.app().runtime.run_blocking(
       [call, token = std::move(*token), email = std::move(*email), generation = *generation] {
         call.answer(accept_clerk_token(call.call(), token, email, generation));
@@ -130,7 +130,7 @@ void set_clerk_token(PendingCall call) {
 }
 
 void clear_clerk_token(PendingCall call) {
-  if (!from_main_window(call.call())) return call.answer(records::CommandError(std::string(kMainWindowRequired)));
+  if (!from_main_window(call.call())) return call.answer(CommandError(std::string(kMainWindowRequired)));
   call.app().runtime.run_blocking([call] {
     const auto& state = call.app().state;
     auto& store = *state->auth_store();
@@ -150,18 +150,18 @@ void clear_clerk_token(PendingCall call) {
 }
 
 void get_clerk_auth_generation(PendingCall call) {
-  if (!from_main_window(call.call())) return call.answer(records::CommandError(std::string(kMainWindowRequired)));
+  if (!from_main_window(call.call())) return call.answer(CommandError(std::string(kMainWindowRequired)));
   call.answer(records::JsonText::of(json::Value(store_of(call.call()).clerk_session_generation())));
 }
 
 void get_clerk_transport_header(PendingCall call) {
-  if (!from_main_window(call.call())) return call.answer(records::CommandError(std::string(kMainWindowRequired)));
+  if (!from_main_window(call.call())) return call.answer(CommandError(std::string(kMainWindowRequired)));
   const auto header = store_of(call.call()).get_clerk_transport_header();
   call.answer(header ? records::JsonText::of(json::Value(*header)) : records::JsonText::null());
 }
 
 void start_dev_oauth_callback(PendingCall call) {
-  if (!from_main_window(call.call())) return call.answer(records::CommandError(std::string(kMainWindowRequired)));
+  if (!from_main_window(call.call())) return call.answer(CommandError(std::string(kMainWindowRequired)));
   call.answer(records::JsonText::null());
 }
 

@@ -7,7 +7,7 @@
 
 namespace orlix::commands {
 
-template <records::Reply (*Body)(const CommandCall&)>
+template <Reply (*Body)(const CommandCall&)>
 void on_blocking_pool(PendingCall call) {
   call.app().runtime.run_blocking([call] { call.answer(Body(call.call())); });
 }

@@ -42,7 +42,7 @@ struct orlix::json::Record<orlix::commands::AudioSourcesParam> {
 namespace orlix::commands {
 namespace {
 
-records::Outcome<capture::CaptureStartRequest> read_start_request(const CommandCall& call) {
+Outcome<capture::CaptureStartRequest> read_start_request(const CommandCall& call) {
   auto sources = optional_arg<AudioSourcesParam>(call, "audioSources");
   if (!sources) return sources.error();
   auto hint = optional_arg<std::string>(call, "noteTypeHint");
@@ -55,15 +55,15 @@ records::Outcome<capture::CaptureStartRequest> read_start_request(const CommandC
   capture::CaptureStartRequest request{.note_type = *note_type};
   if (*template_id) {
     const auto kind = ai::MeetingTemplateKind::parse(text::trim_white_space(**template_id));
-    if (!kind) return records::CommandError("Invalid meeting template");
-    if (*note_type != db::NoteType::Meeting) return records::CommandError("Meeting template requires a meeting capture");
+    if (!kind) return CommandError("Invalid meeting template");
+    if (*note_type != db::NoteType::Meeting) return CommandError("Meeting template requires a meeting capture");
     request.meeting_template = std::string(kind->id());
   }
   if (*sources) request.mode = capture::capture_mode_from_sources((*sources)->microphone, (*sources)->system_audio);
   return request;
 }
 
-records::Reply start_recording_body(const CommandCall& call) {
+Reply start_recording_body(const CommandCall& call) {
   auto request = read_start_request(call);
   if (!request) return request.error();
   auto started = capture::start_capture(call.app, *request);
@@ -89,7 +89,7 @@ void check_microphone_permission(PendingCall call) {
 void list_microphones(PendingCall call) {
   call.app().runtime.run_blocking([call] {
     auto devices = call.app().state->audio_input().list_input_devices();
-    if (!devices) return call.answer(records::CommandError(devices.error()));
+    if (!devices) return call.answer(CommandError(devices.error()));
     std::string out = "[";
     for (std::size_t i = 0; i < devices->size(); ++i) {
       if (i != 0) out += ',';
@@ -101,7 +101,7 @@ void list_microphones(PendingCall call) {
 }
 
 // The stop commands' note-type override: absent lets the capture's own note type decide.
-records::Outcome<std::optional<db::NoteType>> read_note_type_override(const CommandCall& call) {
+Outcome<std::optional<db::NoteType>> read_note_type_override(const CommandCall& call) {
   auto hint = optional_arg<std::string>(call, "noteTypeHint");
   if (!hint) return hint.error();
   if (!*hint) return std::optional<db::NoteType>();
@@ -167,7 +167,7 @@ void stop_recording_in_background(PendingCall call) {
       log_handoff(result->note_id, clock.now() - handoff_start);
       call.answer(records::JsonText{std::to_string(result->note_id)});
     } catch (const std::future_error&) {
-      call.answer(records::CommandError("Background recording task stopped unexpectedly"));
+      call.answer(CommandError("Background recording task stopped unexpectedly"));
     }
   });
 }

@@ -14,11 +14,11 @@
 namespace orlix::commands {
 namespace {
 
-records::Reply pause_recording(const CommandCall& call) { return null_reply_of(capture::pause_capture(call.app)); }
+Reply pause_recording(const CommandCall& call) { return null_reply_of(capture::pause_capture(call.app)); }
 
-records::Reply resume_recording(const CommandCall& call) { return null_reply_of(capture::resume_capture(call.app)); }
+Reply resume_recording(const CommandCall& call) { return null_reply_of(capture::resume_capture(call.app)); }
 
-records::Reply stop_recording(const CommandCall& call) {
+Reply stop_recording(const CommandCall& call) {
   auto stopped = capture::stop_capture_without_note(call.app);
   if (!stopped) return room_error(stopped.error());
   std::string out;
@@ -29,9 +29,9 @@ records::Reply stop_recording(const CommandCall& call) {
   return records::JsonText{std::move(out)};
 }
 
-records::Reply cancel_recording(const CommandCall& call) { return null_reply_of(capture::cancel_capture(call.app)); }
+Reply cancel_recording(const CommandCall& call) { return null_reply_of(capture::cancel_capture(call.app)); }
 
-records::Reply cancel_processing(const CommandCall& call) {
+Reply cancel_processing(const CommandCall& call) {
   capture::cancel_background_processing(call.app);
   return records::JsonText::null();
 }
@@ -44,7 +44,7 @@ capture::Failure dictation_failure(const dictation::StopFailure& failure) {
 }
 
 // A running dictation is stopped with its text formatted and pasted.
-records::Reply toggle_recording_command(const CommandCall& call) {
+Reply toggle_recording_command(const CommandCall& call) {
   auto toggled = capture::toggle_recording(call.app, [&call]() -> capture::CaptureResult<std::string> {
     auto stopped = dictation::stop_dictation_and_paste(call.app, {.format_with_ai = true, .paste = true});
     if (!stopped) return dictation_failure(stopped.error());

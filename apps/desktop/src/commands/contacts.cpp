@@ -15,15 +15,15 @@
 namespace orlix::commands {
 namespace {
 
-records::Reply list_contacts_command(const CommandCall& call) { return reply_of(tasks::list_contacts(*call.app.state)); }
+Reply list_contacts_command(const CommandCall& call) { return reply_of(tasks::list_contacts(*call.app.state)); }
 
-records::Reply create_contact_command(const CommandCall& call) {
+Reply create_contact_command(const CommandCall& call) {
   auto input = require_arg<records::CreateContactInput>(call, "input");
   if (!input) return input.error();
   return reply_of(tasks::create_contact(*call.app.state, std::move(*input)));
 }
 
-records::Reply resolve_contact_command(const CommandCall& call) {
+Reply resolve_contact_command(const CommandCall& call) {
   auto name_or_mention = require_string(call, "nameOrMention");
   if (!name_or_mention) return name_or_mention.error();
   return reply_of(tasks::resolve_contact(*call.app.state, *name_or_mention));

@@ -27,15 +27,15 @@ namespace {
 
 constexpr std::uint8_t kDefaultBriefingDays = 5;
 
-records::Outcome<std::uint8_t> briefing_days(const CommandCall& call) {
+Outcome<std::uint8_t> briefing_days(const CommandCall& call) {
   auto days = optional_arg<std::uint8_t>(call, "days");
   if (!days) return days.error();
   const std::uint8_t value = days->value_or(kDefaultBriefingDays);
-  if (value < 3 || value > 7) return records::CommandError(std::string(ask::kBriefingWindowMessage));
+  if (value < 3 || value > 7) return CommandError(std::string(ask::kBriefingWindowMessage));
   return value;
 }
 
-records::Reply get_recent_briefing(const CommandCall& call) {
+Reply get_recent_briefing(const CommandCall& call) {
   auto days = briefing_days(call);
   if (!days) return days.error();
   const app::AppState& state = *call.app.state;
@@ -59,7 +59,7 @@ void generate_recent_briefing(PendingCall call) {
   });
 }
 
-records::Reply get_activity_stats(const CommandCall& call) {
+Reply get_activity_stats(const CommandCall& call) {
   auto period = optional_arg<std::string>(call, "period");
   if (!period) return period.error();
   const std::string name = period->value_or("week");
@@ -80,7 +80,7 @@ records::Reply get_activity_stats(const CommandCall& call) {
   return records::JsonText{ask::activity_stats_json(name, dates, *current, *previous)};
 }
 
-records::Reply get_upcoming_deadlines(const CommandCall& call) {
+Reply get_upcoming_deadlines(const CommandCall& call) {
   auto days = optional_arg<std::int64_t>(call, "days");
   if (!days) return days.error();
   const app::AppState& state = *call.app.state;
@@ -91,7 +91,7 @@ records::Reply get_upcoming_deadlines(const CommandCall& call) {
   return records::JsonText{std::move(*deadlines)};
 }
 
-records::Reply get_daily_digest(const CommandCall& call) {
+Reply get_daily_digest(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   auto db = ask::database_of(state);
   if (!db) return room_error(db.error());
@@ -100,7 +100,7 @@ records::Reply get_daily_digest(const CommandCall& call) {
   return records::JsonText{std::move(*digest)};
 }
 
-records::Reply get_notification_settings(const CommandCall& call) {
+Reply get_notification_settings(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   auto db = ask::database_of(state);
   if (!db) return room_error(db.error());
@@ -112,12 +112,12 @@ records::Reply get_notification_settings(const CommandCall& call) {
   auto settings = json::from_text<records::NotificationSettings>(**stored);
   if (!settings) {
     const auto* reading = settings.error().json_error();
-    return reading ? records::CommandError(reading->to_string()) : records::CommandError(settings.error());
+    return reading ? CommandError(reading->to_string()) : CommandError(settings.error());
   }
   return records::JsonText{json::to_text(*settings)};
 }
 
-records::Reply update_notification_settings(const CommandCall& call) {
+Reply update_notification_settings(const CommandCall& call) {
   auto settings = require_arg<records::NotificationSettings>(call, "settings");
   if (!settings) return settings.error();
   const app::AppState& state = *call.app.state;
@@ -137,13 +137,13 @@ void send_test_notification(PendingCall call) {
   // The notification server is reached over the session bus, which may take a while to answer.
   call.app().runtime.run_blocking([call] {
     auto shown = call.app().platform.notifier.show("Orlix", "Test notification - everything is working! 🎉");
-    if (!shown) return call.answer(records::bare_error(shown.error()));
+    if (!shown) return call.answer(bare_error(shown.error()));
     log::info(app::kAppTarget, "Test notification sent");
     call.answer(records::JsonText::null());
   });
 }
 
-records::Reply request_notification_permission(const CommandCall&) { return records::JsonText::of(true); }
+Reply request_notification_permission(const CommandCall&) { return records::JsonText::of(true); }
 
 }  // namespace
 

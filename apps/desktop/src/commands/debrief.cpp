@@ -21,7 +21,7 @@ namespace orlix::commands {
 namespace {
 
 // generate_debrief {noteId} -> the debrief {changes, actions, risks, projectHint}.
-records::Reply generate_debrief(const CommandCall& call) {
+Reply generate_debrief(const CommandCall& call) {
   auto note_id = note_id_text_or_integer(call);
   if (!note_id) return note_id.error();
 
@@ -36,15 +36,15 @@ records::Reply generate_debrief(const CommandCall& call) {
     if (!conn) return conn.error();
     auto note = notes.get_with_data(**conn, owner_key, *note_id);
     if (!note) return note.error();
-    if (!*note) return records::CommandError("Note not found");
+    if (!*note) return CommandError("Note not found");
     transcription = std::move((*note)->transcription_text);
   }
-  if (text::is_blank(transcription)) return records::CommandError("Note has no transcription");
-  if (!*processor) return records::CommandError(std::string(records::kNoAiProcessorText));
+  if (text::is_blank(transcription)) return CommandError("Note has no transcription");
+  if (!*processor) return CommandError(std::string(records::kNoAiProcessorText));
 
   // A failed debrief writes nothing: an empty one stored now would replace a good earlier debrief.
   auto debrief = (*processor)->generate_debrief(transcription);
-  if (!debrief) return records::CommandError(fmt::format("Debrief generation failed: {}", debrief.error().to_string()));
+  if (!debrief) return CommandError(fmt::format("Debrief generation failed: {}", debrief.error().to_string()));
 
   auto conn = state.db()->acquire();
   if (!conn) return conn.error();

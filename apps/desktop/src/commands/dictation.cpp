@@ -12,34 +12,34 @@
 #include "dictation/dictation_toggle.h"
 #include "dictation/format_and_paste.h"
 #include "dictation/recording_mode.h"
-#include "records/reply_body.h"
+#include "records/json_text.h"
 
 namespace orlix::commands {
 namespace {
 
-records::Reply start_dictation(const CommandCall& call) { return null_reply_of(dictation::start_dictation(call.app)); }
+Reply start_dictation(const CommandCall& call) { return null_reply_of(dictation::start_dictation(call.app)); }
 
 // "formatWithAi" and "paste": absent or null counts as true.
-records::Outcome<bool> flag_or_true(const CommandCall& call, std::string_view key) {
+Outcome<bool> flag_or_true(const CommandCall& call, std::string_view key) {
   auto flag = optional_arg<bool>(call, key);
   if (!flag) return flag.error();
   return flag->value_or(true);
 }
 
-records::Reply stop_dictation_and_paste(const CommandCall& call) {
+Reply stop_dictation_and_paste(const CommandCall& call) {
   auto format_with_ai = flag_or_true(call, "formatWithAi");
   if (!format_with_ai) return format_with_ai.error();
   auto paste = flag_or_true(call, "paste");
   if (!paste) return paste.error();
-  return records::reply_of(
+  return reply_of(
       stop_outcome(dictation::stop_dictation_and_paste(call.app, {.format_with_ai = *format_with_ai, .paste = *paste})));
 }
 
-records::CommandError toggle_error(const dictation::ToggleFailure& failure) {
-  return records::CommandError(failure.text());
+CommandError toggle_error(const dictation::ToggleFailure& failure) {
+  return CommandError(failure.text());
 }
 
-records::Reply toggle_dictation(const CommandCall& call) {
+Reply toggle_dictation(const CommandCall& call) {
   auto format_with_ai = flag_or_true(call, "formatWithAi");
   if (!format_with_ai) return format_with_ai.error();
   auto toggled = dictation::toggle_dictation(call.app, *format_with_ai);
@@ -47,21 +47,21 @@ records::Reply toggle_dictation(const CommandCall& call) {
   return records::JsonText{dictation::toggle_dictation_json(*toggled)};
 }
 
-records::Reply cancel_dictation(const CommandCall& call) { return null_reply_of(dictation::cancel_dictation(call.app)); }
+Reply cancel_dictation(const CommandCall& call) { return null_reply_of(dictation::cancel_dictation(call.app)); }
 
-records::Reply get_dictation_lifecycle(const CommandCall& call) {
+Reply get_dictation_lifecycle(const CommandCall& call) {
   auto snapshot = call.app.state->capture().current_dictation_lifecycle();
   if (!snapshot) return records::JsonText::null();
   return records::JsonText{snapshot->to_json()};
 }
 
-records::Reply get_recording_mode(const CommandCall& call) {
+Reply get_recording_mode(const CommandCall& call) {
   const auto& state = *call.app.state;
   const auto snapshot = state.capture().recording_mode_snapshot();
   return records::JsonText{dictation::recording_mode_json(snapshot, state.clock().now())};
 }
 
-records::Reply dictation_format_and_paste(const CommandCall& call) {
+Reply dictation_format_and_paste(const CommandCall& call) {
   auto text = require_string(call, "text");
   if (!text) return text.error();
   return reply_of(dictation::format_and_paste_dictation(call.app, *text));

@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "dictation/dictation_stop.h"
-#include "records/outcome.h"
+#include "commands/reply.h"
 
 namespace orlix::commands {
 
-inline records::CommandError stop_failure_error(const dictation::StopFailure& failure) { return records::CommandError(failure.text()); }
+inline CommandError stop_failure_error(const dictation::StopFailure& failure) { return CommandError(failure.text()); }
 
-inline records::Outcome<dictation::DictationStopResult> stop_outcome(dictation::StopResult<dictation::DictationStopResult> stopped) {
+inline Outcome<dictation::DictationStopResult> stop_outcome(dictation::StopResult<dictation::DictationStopResult> stopped) {
   if (!stopped) return stop_failure_error(stopped.error());
   return std::move(*stopped);
 }

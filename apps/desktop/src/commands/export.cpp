@@ -9,15 +9,15 @@
 namespace orlix::commands {
 namespace {
 
-records::Reply export_tasks_csv(const CommandCall& call) {
+Reply export_tasks_csv(const CommandCall& call) {
   return reply_of(tasks::tasks_csv_export(*call.app.state));
 }
 
-records::Reply export_workouts_csv(const CommandCall& call) {
+Reply export_workouts_csv(const CommandCall& call) {
   return reply_of(workouts::workouts_csv_export(*call.app.state));
 }
 
-records::Reply export_prs_csv(const CommandCall& call) {
+Reply export_prs_csv(const CommandCall& call) {
   return reply_of(workouts::personal_records_csv_export(*call.app.state));
 }
 

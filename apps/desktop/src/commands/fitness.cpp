@@ -22,7 +22,7 @@
 #include "records/collection_helpers.h"
 #include "records/create_exercise_input.h"
 #include "records/fitness_responses.h"
-#include "records/reply_body.h"
+#include "records/json_text.h"
 #include "records/start_session_input.h"
 #include "records/update_set_input.h"
 #include "workouts/block_rounds_override.h"
@@ -49,31 +49,31 @@ constexpr std::uint64_t kMaxListLimit = 1000;
 // Runs `body(conn, caller)` on a pooled connection for the caller of the command; a connection that cannot be
 // had is the fitness database text.
 template <class Body>
-records::Reply with_fitness_connection(const CommandCall& call, Body body) {
+Reply with_fitness_connection(const CommandCall& call, Body body) {
   const app::AppState& state = *call.app.state;
   auto conn = state.db()->acquire();
   if (!conn) return room_error(workouts::database_failure(conn.error()));
   return body(**conn, workouts::fitness_caller_of(state));
 }
 
-records::Reply session_reply(workouts::WorkoutResult<fitness::workout_session::Model> session) {
+Reply session_reply(workouts::WorkoutResult<fitness::workout_session::Model> session) {
   if (!session) return room_error(session.error());
   return records::JsonText{records::reply_body(records::session_response(std::move(*session)))};
 }
 
-records::Reply optional_session_reply(fitness::FitnessResult<std::optional<fitness::workout_session::Model>> session) {
+Reply optional_session_reply(fitness::FitnessResult<std::optional<fitness::workout_session::Model>> session) {
   if (!session) return room_error(workouts::fitness_failure(session.error()));
   if (!*session) return records::JsonText::null();
   return records::JsonText{records::reply_body(records::session_response(std::move(**session)))};
 }
 
-records::Reply get_active_workout(const CommandCall& call) {
+Reply get_active_workout(const CommandCall& call) {
   return with_fitness_connection(call, [](db::Connection& conn, const workouts::FitnessCaller& caller) {
     return optional_session_reply(fitness::workout_repo::get_active_session(conn, caller.user_id, caller.owner_key));
   });
 }
 
-records::Reply start_workout(const CommandCall& call) {
+Reply start_workout(const CommandCall& call) {
   auto input = require_arg<records::StartSessionInput>(call, "input");
   if (!input) return input.error();
   return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) {
@@ -81,7 +81,7 @@ records::Reply start_workout(const CommandCall& call) {
   });
 }
 
-records::Reply get_workout_session(const CommandCall& call) {
+Reply get_workout_session(const CommandCall& call) {
   auto session_id = require_arg<std::int64_t>(call, "sessionId");
   if (!session_id) return session_id.error();
   return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) {
@@ -89,7 +89,7 @@ records::Reply get_workout_session(const CommandCall& call) {
   });
 }
 
-records::Reply get_workout_session_by_note(const CommandCall& call) {
+Reply get_workout_session_by_note(const CommandCall& call) {
   auto note_id = require_arg<std::int64_t>(call, "noteId");
   if (!note_id) return note_id.error();
   return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) {
@@ -98,7 +98,7 @@ records::Reply get_workout_session_by_note(const CommandCall& call) {
   });
 }
 
-records::Reply end_workout(const CommandCall& call) {
+Reply end_workout(const CommandCall& call) {
   auto session_id = require_arg<std::int64_t>(call, "sessionId");
   if (!session_id) return session_id.error();
   return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) {
@@ -106,7 +106,7 @@ records::Reply end_workout(const CommandCall& call) {
   });
 }
 
-records::Reply update_workout_sport(const CommandCall& call) {
+Reply update_workout_sport(const CommandCall& call) {
   auto session_id = require_arg<std::int64_t>(call, "sessionId");
   if (!session_id) return session_id.error();
   auto sport = require_string(call, "sportType");
@@ -118,18 +118,18 @@ records::Reply update_workout_sport(const CommandCall& call) {
   });
 }
 
-records::Reply create_exercise(const CommandCall& call) {
+Reply create_exercise(const CommandCall& call) {
   auto input = require_arg<records::CreateExerciseInput>(call, "input");
   if (!input) return input.error();
-  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
+  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> Reply {
     auto exercise = workouts::create_caller_exercise(conn, caller, *input, call.app.state->clock());
     if (!exercise) return room_error(exercise.error());
     return records::JsonText{records::reply_body(records::exercise_response(std::move(*exercise)))};
   });
 }
 
-records::Reply list_exercises(const CommandCall& call) {
-  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
+Reply list_exercises(const CommandCall& call) {
+  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> Reply {
     auto listed = workouts::list_caller_exercises(conn, caller, call.app.state->clock());
     if (!listed) return room_error(listed.error());
     if (listed->folded > 0) (void)call.app.platform.events.emit(kWorkoutsUpdatedEvent, json::Value(nullptr));
@@ -137,16 +137,16 @@ records::Reply list_exercises(const CommandCall& call) {
   });
 }
 
-records::Reply parse_workout_voice(const CommandCall& call) {
+Reply parse_workout_voice(const CommandCall& call) {
   auto text = require_string(call, "text");
   if (!text) return text.error();
   return records::JsonText{records::reply_body(workouts::parse_workout_voice_sets(*call.app.state, *text, call.stop))};
 }
 
-records::Reply get_workout_sets(const CommandCall& call) {
+Reply get_workout_sets(const CommandCall& call) {
   auto session_id = require_arg<std::int64_t>(call, "sessionId");
   if (!session_id) return session_id.error();
-  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
+  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> Reply {
     if (auto owned = fitness::session_or_error(conn, caller.owner_key, caller.user_id, *session_id); !owned) {
       return room_error(owned.error());
     }
@@ -156,29 +156,29 @@ records::Reply get_workout_sets(const CommandCall& call) {
   });
 }
 
-records::Reply add_set(const CommandCall& call) {
+Reply add_set(const CommandCall& call) {
   auto input = require_arg<records::AddSetInput>(call, "input");
   if (!input) return input.error();
-  if (auto problem = input->validate()) return records::CommandError(*problem);
-  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
+  if (auto problem = input->validate()) return CommandError(*problem);
+  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> Reply {
     auto stored = workouts::add_set_batch(conn, caller, input->session_id, {*input}, call.app.state->clock());
     if (!stored) return room_error(stored.error());
-    if (stored->sets.empty()) return records::CommandError("Workout set was not created");
+    if (stored->sets.empty()) return CommandError("Workout set was not created");
     return records::JsonText{records::reply_body(records::set_response(std::move(stored->sets.front())))};
   });
 }
 
-records::Reply update_set(const CommandCall& call) {
+Reply update_set(const CommandCall& call) {
   auto input = require_arg<records::UpdateSetInput>(call, "input");
   if (!input) return input.error();
-  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
+  return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> Reply {
     auto changed = workouts::update_workout_set(conn, caller, *input, call.app.state->clock());
     if (!changed) return room_error(changed.error());
     return records::JsonText{records::reply_body(records::set_response(std::move(*changed)))};
   });
 }
 
-records::Reply delete_set(const CommandCall& call) {
+Reply delete_set(const CommandCall& call) {
   auto set_id = require_arg<std::int64_t>(call, "setId");
   if (!set_id) return set_id.error();
   return with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) {
@@ -196,7 +196,7 @@ std::string saved_workout_reply(workouts::PersistedWorkout saved) {
   return out;
 }
 
-records::Reply save_note_workout(const CommandCall& call) {
+Reply save_note_workout(const CommandCall& call) {
   auto input = require_arg<workouts::SaveNoteWorkoutInput>(call, "input");
   if (!input) return input.error();
   const app::AppState& state = *call.app.state;
@@ -210,7 +210,7 @@ records::Reply save_note_workout(const CommandCall& call) {
   return records::JsonText{saved_workout_reply(std::move(*saved))};
 }
 
-records::Reply add_sets(const CommandCall& call) {
+Reply add_sets(const CommandCall& call) {
   auto inputs = require_arg<std::vector<records::AddSetInput>>(call, "inputs");
   if (!inputs) return inputs.error();
   auto session_id = workouts::checked_batch_session(*inputs);
@@ -229,7 +229,7 @@ records::Reply add_sets(const CommandCall& call) {
   return records::JsonText{std::move(out)};
 }
 
-records::Reply override_block_rounds(const CommandCall& call) {
+Reply override_block_rounds(const CommandCall& call) {
   auto session_id = require_arg<std::int64_t>(call, "sessionId");
   if (!session_id) return session_id.error();
   auto block_index = require_arg<std::int32_t>(call, "blockIndex");
@@ -251,7 +251,7 @@ records::Reply override_block_rounds(const CommandCall& call) {
   return records::JsonText{records::reply_body(records::collect_set_responses(std::move(*sets)))};
 }
 
-records::Reply reorder_block_sequence(const CommandCall& call) {
+Reply reorder_block_sequence(const CommandCall& call) {
   auto session_id = require_arg<std::int64_t>(call, "sessionId");
   if (!session_id) return session_id.error();
   auto block_index = require_arg<std::int32_t>(call, "blockIndex");
@@ -259,7 +259,7 @@ records::Reply reorder_block_sequence(const CommandCall& call) {
   auto order = require_arg<std::vector<std::int32_t>>(call, "sequenceOrder");
   if (!order) return order.error();
   const app::AppState& state = *call.app.state;
-  auto sets = with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> records::Reply {
+  auto sets = with_fitness_connection(call, [&](db::Connection& conn, const workouts::FitnessCaller& caller) -> Reply {
     auto reordered = workouts::reorder_block_sequence_of(conn, caller, *session_id, *block_index, *order);
     if (!reordered) return room_error(reordered.error());
     return records::JsonText{records::reply_body(records::collect_set_responses(std::move(*reordered)))};
@@ -280,7 +280,7 @@ std::uint64_t effective_limit(std::optional<std::uint64_t> limit) {
   return std::clamp(limit.value_or(kDefaultListLimit), std::uint64_t{1}, kMaxListLimit);
 }
 
-records::Reply list_workouts(const CommandCall& call) {
+Reply list_workouts(const CommandCall& call) {
   auto limit = optional_arg<std::uint64_t>(call, "limit");
   if (!limit) return limit.error();
   const app::AppState& state = *call.app.state;
@@ -295,7 +295,7 @@ records::Reply list_workouts(const CommandCall& call) {
   return records::JsonText{records::reply_body(out)};
 }
 
-records::Reply pr_list_reply(workouts::WorkoutResult<std::vector<fitness::personal_record::Model>> rows) {
+Reply pr_list_reply(workouts::WorkoutResult<std::vector<fitness::personal_record::Model>> rows) {
   if (!rows) return room_error(rows.error());
   std::vector<records::PRResponse> out;
   out.reserve(rows->size());
@@ -303,14 +303,14 @@ records::Reply pr_list_reply(workouts::WorkoutResult<std::vector<fitness::person
   return records::JsonText{records::reply_body(out)};
 }
 
-records::Reply get_current_prs(const CommandCall& call) {
+Reply get_current_prs(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   auto conn = state.db()->acquire();
   if (!conn) return room_error(workouts::database_failure(conn.error()));
   return pr_list_reply(workouts::current_personal_records(**conn, workouts::fitness_caller_of(state)));
 }
 
-records::Reply get_recent_prs(const CommandCall& call) {
+Reply get_recent_prs(const CommandCall& call) {
   auto limit = optional_arg<std::uint64_t>(call, "limit");
   if (!limit) return limit.error();
   const app::AppState& state = *call.app.state;
@@ -322,7 +322,7 @@ records::Reply get_recent_prs(const CommandCall& call) {
   return pr_list_reply(std::move(*rows));
 }
 
-records::Reply get_exercise_prs(const CommandCall& call) {
+Reply get_exercise_prs(const CommandCall& call) {
   auto exercise_id = require_arg<std::int64_t>(call, "exerciseId");
   if (!exercise_id) return exercise_id.error();
   const app::AppState& state = *call.app.state;
@@ -331,7 +331,7 @@ records::Reply get_exercise_prs(const CommandCall& call) {
   return pr_list_reply(workouts::exercise_personal_records(**conn, workouts::fitness_caller_of(state), *exercise_id));
 }
 
-records::Reply backfill_prs(const CommandCall& call) {
+Reply backfill_prs(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   const workouts::FitnessCaller caller = workouts::fitness_caller_of(state);
   auto conn = state.db()->acquire();
@@ -342,7 +342,7 @@ records::Reply backfill_prs(const CommandCall& call) {
   return records::JsonText{std::to_string(*record_sets)};
 }
 
-records::Reply get_coach_motivation(const CommandCall& call) {
+Reply get_coach_motivation(const CommandCall& call) {
   return records::JsonText{records::reply_body(std::string(workouts::coach_line(call.app.state->clock().now())))};
 }
 

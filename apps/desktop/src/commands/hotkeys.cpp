@@ -18,13 +18,13 @@
 namespace orlix::commands {
 namespace {
 
-records::Reply update_recording_hotkey(const CommandCall& call) {
+Reply update_recording_hotkey(const CommandCall& call) {
   auto hotkey = require_string(call, "newHotkey");
   if (!hotkey) return hotkey.error();
   return null_reply_of(keyboard::update_recording_hotkey(call.app.platform, *hotkey));
 }
 
-records::Reply update_push_to_talk_hotkey(const CommandCall& call) {
+Reply update_push_to_talk_hotkey(const CommandCall& call) {
   auto hotkey = require_string(call, "newHotkey");
   if (!hotkey) return hotkey.error();
   auto enabled = require_bool(call, "enabled");
@@ -32,21 +32,21 @@ records::Reply update_push_to_talk_hotkey(const CommandCall& call) {
   return null_reply_of(keyboard::update_push_to_talk_hotkey(call.app.platform, *hotkey, *enabled));
 }
 
-records::Reply update_language_hotkeys(const CommandCall& call) {
+Reply update_language_hotkeys(const CommandCall& call) {
   auto hotkeys = require_arg<json::TextMap>(call, "hotkeys");
   if (!hotkeys) return hotkeys.error();
   return null_reply_of(keyboard::update_language_hotkeys(call.app.platform, *hotkeys));
 }
 
-records::Reply get_current_hotkey(const CommandCall&) { return records::JsonText{json::to_text(keyboard::current_hotkey().get())}; }
+Reply get_current_hotkey(const CommandCall&) { return records::JsonText{json::to_text(keyboard::current_hotkey().get())}; }
 
-records::Reply get_shortcut_health(const CommandCall& call) {
+Reply get_shortcut_health(const CommandCall& call) {
   auto health = keyboard::shortcut_health(call.app);
   if (!health) return room_error(health.error());
   return records::JsonText{json::to_text(*health)};
 }
 
-records::Reply sync_keyboard_settings(const CommandCall& call) {
+Reply sync_keyboard_settings(const CommandCall& call) {
   auto input = require_arg<keyboard::KeyboardSettingsSyncInput>(call, "input");
   if (!input) return input.error();
   return records::JsonText::null();

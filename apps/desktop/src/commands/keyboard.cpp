@@ -22,31 +22,31 @@
 namespace orlix::commands {
 namespace {
 
-records::Reply paste_transcription(const CommandCall& call) {
+Reply paste_transcription(const CommandCall& call) {
   auto text = require_string(call, "text");
   if (!text) return text.error();
   return null_reply_of(keyboard::paste_transcription(call.app, *text));
 }
 
-records::Reply get_clipboard_text(const CommandCall& call) {
+Reply get_clipboard_text(const CommandCall& call) {
   auto text = keyboard::read_clipboard_text(call.app.platform.desktop_input);
   if (!text) return room_error(text.error());
   return records::JsonText{json::to_text(*text)};
 }
 
 // There is nothing to ask for on Linux: the answer is whether the display accepts synthetic key events.
-records::Reply check_accessibility_permission(const CommandCall& call) {
+Reply check_accessibility_permission(const CommandCall& call) {
   return records::JsonText::of(call.app.platform.permissions.can_post_input_events());
 }
 
 // Nothing to request either: the same answer.
-records::Reply request_accessibility_permission(const CommandCall& call) { return check_accessibility_permission(call); }
+Reply request_accessibility_permission(const CommandCall& call) { return check_accessibility_permission(call); }
 
-records::Reply get_frontmost_app(const CommandCall& call) {
+Reply get_frontmost_app(const CommandCall& call) {
   return records::JsonText{json::to_text(keyboard::frontmost_app_info(call.app.platform.desktop_input))};
 }
 
-records::Reply get_context_snapshot(const CommandCall& call) {
+Reply get_context_snapshot(const CommandCall& call) {
   auto include_clipboard = require_bool(call, "includeClipboard");
   if (!include_clipboard) return include_clipboard.error();
   auto include_selection = require_bool(call, "includeSelection");
@@ -57,7 +57,7 @@ records::Reply get_context_snapshot(const CommandCall& call) {
   return records::JsonText{json::to_text(*snapshot)};
 }
 
-records::Outcome<keyboard::KeyboardFormatArgs> read_format_args(const CommandCall& call) {
+Outcome<keyboard::KeyboardFormatArgs> read_format_args(const CommandCall& call) {
   auto text = require_string(call, "text");
   if (!text) return text.error();
   auto polish = optional_arg<bool>(call, "polish");
@@ -78,7 +78,7 @@ records::Outcome<keyboard::KeyboardFormatArgs> read_format_args(const CommandCal
                                       .context = std::move(*context)};
 }
 
-records::Reply format_keyboard_text(const CommandCall& call) {
+Reply format_keyboard_text(const CommandCall& call) {
   auto args = read_format_args(call);
   if (!args) return args.error();
   auto result = keyboard::format_keyboard_text(call.app, *args);
@@ -86,7 +86,7 @@ records::Reply format_keyboard_text(const CommandCall& call) {
   return records::JsonText{json::to_text(*result)};
 }
 
-records::Reply format_and_paste(const CommandCall& call) {
+Reply format_and_paste(const CommandCall& call) {
   auto args = read_format_args(call);
   if (!args) return args.error();
   auto result = keyboard::format_and_paste(call.app, *args);
@@ -95,13 +95,13 @@ records::Reply format_and_paste(const CommandCall& call) {
 }
 
 // The instruction is read, as the front end sends one, though no transform uses it in this build.
-records::Reply ask_mode_transform(const CommandCall& call) {
+Reply ask_mode_transform(const CommandCall& call) {
   auto instruction = require_string(call, "instruction");
   if (!instruction) return instruction.error();
   return null_reply_of(keyboard::ask_mode_transform(call.app));
 }
 
-records::Reply save_dictation(const CommandCall& call) {
+Reply save_dictation(const CommandCall& call) {
   auto raw_text = require_string(call, "rawText");
   if (!raw_text) return raw_text.error();
   auto formatted_text = require_string(call, "formattedText");
@@ -128,7 +128,7 @@ records::Reply save_dictation(const CommandCall& call) {
                                                       .rules_applied = std::move(*rules_applied)}));
 }
 
-records::Reply list_dictations(const CommandCall& call) {
+Reply list_dictations(const CommandCall& call) {
   auto limit = optional_arg<std::uint64_t>(call, "limit");
   if (!limit) return limit.error();
   auto offset = optional_arg<std::uint64_t>(call, "offset");
@@ -139,19 +139,19 @@ records::Reply list_dictations(const CommandCall& call) {
       *call.app.state, {.limit = *limit, .offset = *offset, .query = std::move(*query)}));
 }
 
-records::Reply clear_old_dictations(const CommandCall& call) {
+Reply clear_old_dictations(const CommandCall& call) {
   auto days = require_arg<std::int64_t>(call, "days");
   if (!days) return days.error();
   return reply_of(keyboard::clear_old_dictations(*call.app.state, *days));
 }
 
-records::Reply delete_dictation(const CommandCall& call) {
+Reply delete_dictation(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   return reply_of(keyboard::delete_dictation(*call.app.state, *id));
 }
 
-records::Reply list_dictation_apps(const CommandCall& call) {
+Reply list_dictation_apps(const CommandCall& call) {
   auto limit = optional_arg<std::uint64_t>(call, "limit");
   if (!limit) return limit.error();
   return reply_of(keyboard::list_dictation_apps(*call.app.state, *limit));

@@ -15,26 +15,26 @@ constexpr const char* kPictureInPictureText = "Keyboard Picture in Picture is iO
 constexpr const char* kForegroundDictationText = "Keyboard foreground dictation is iOS-only";
 
 // One handler per command: the registry gives each handler one command.
-records::Reply keyboard_session_status(const CommandCall&) { return records::CommandError(kHandoffText); }
-records::Reply shutdown_keyboard_session(const CommandCall&) { return records::CommandError(kHandoffText); }
-records::Reply start_keyboard_picture_in_picture(const CommandCall&) { return records::CommandError(kPictureInPictureText); }
-records::Reply stop_keyboard_picture_in_picture(const CommandCall&) { return records::CommandError(kPictureInPictureText); }
-records::Reply complete_keyboard_foreground_dictation(const CommandCall&) { return records::CommandError(kForegroundDictationText); }
+Reply keyboard_session_status(const CommandCall&) { return CommandError(kHandoffText); }
+Reply shutdown_keyboard_session(const CommandCall&) { return CommandError(kHandoffText); }
+Reply start_keyboard_picture_in_picture(const CommandCall&) { return CommandError(kPictureInPictureText); }
+Reply stop_keyboard_picture_in_picture(const CommandCall&) { return CommandError(kPictureInPictureText); }
+Reply complete_keyboard_foreground_dictation(const CommandCall&) { return CommandError(kForegroundDictationText); }
 
 // The arguments are read, and refused when malformed, before the fixed answer; valid ones are ignored.
-records::Reply activate_keyboard_session(const CommandCall& call) {
+Reply activate_keyboard_session(const CommandCall& call) {
   if (auto request_id = optional_arg<std::string>(call, "requestId"); !request_id) return request_id.error();
   if (auto sequence = optional_arg<std::uint64_t>(call, "sequence"); !sequence) return sequence.error();
   if (auto start = optional_arg<bool>(call, "startRecording"); !start) return start.error();
   if (auto user = optional_arg<bool>(call, "userInitiated"); !user) return user.error();
-  return records::CommandError(kHandoffText);
+  return CommandError(kHandoffText);
 }
 
-records::Reply keyboard_picture_in_picture_status(const CommandCall&) {
+Reply keyboard_picture_in_picture_status(const CommandCall&) {
   return records::JsonText{R"({"supported":false,"preferred":false,"possible":false,"active":false,"live":false})"};
 }
 
-records::Reply consume_keyboard_reactivation_intent(const CommandCall&) { return records::JsonText::null(); }
+Reply consume_keyboard_reactivation_intent(const CommandCall&) { return records::JsonText::null(); }
 
 }  // namespace
 

@@ -11,32 +11,32 @@
 #include "commands/room_reply.h"
 #include "lists/list_edits.h"
 #include "records/list_inputs.h"
-#include "records/reply_body.h"
+#include "records/json_text.h"
 
 namespace orlix::commands {
 namespace {
 
-records::Reply list_lists(const CommandCall& call) { return reply_of(lists::all_with_items(*call.app.state)); }
+Reply list_lists(const CommandCall& call) { return reply_of(lists::all_with_items(*call.app.state)); }
 
-records::Reply create_list(const CommandCall& call) {
+Reply create_list(const CommandCall& call) {
   auto input = require_arg<records::CreateListInput>(call, "input");
   if (!input) return input.error();
   return reply_of(lists::create(*call.app.state, *input));
 }
 
-records::Reply get_list(const CommandCall& call) {
+Reply get_list(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   return reply_of(lists::find_with_items(*call.app.state, *id));
 }
 
-records::Reply delete_list(const CommandCall& call) {
+Reply delete_list(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   return null_reply_of(lists::remove(*call.app.state, *id));
 }
 
-records::Reply add_list_item(const CommandCall& call) {
+Reply add_list_item(const CommandCall& call) {
   auto list_id = require_arg<std::int64_t>(call, "listId");
   if (!list_id) return list_id.error();
   auto input = require_arg<records::AddItemInput>(call, "input");
@@ -44,7 +44,7 @@ records::Reply add_list_item(const CommandCall& call) {
   return reply_of(lists::add_item(*call.app.state, *list_id, *input));
 }
 
-records::Reply update_list_item(const CommandCall& call) {
+Reply update_list_item(const CommandCall& call) {
   auto item_id = require_arg<std::int64_t>(call, "itemId");
   if (!item_id) return item_id.error();
   auto text = require_string(call, "text");
@@ -53,25 +53,25 @@ records::Reply update_list_item(const CommandCall& call) {
 }
 
 template <bool Completed>
-records::Reply tick_list_item(const CommandCall& call) {
+Reply tick_list_item(const CommandCall& call) {
   auto item_id = require_arg<std::int64_t>(call, "itemId");
   if (!item_id) return item_id.error();
   return reply_of(lists::tick_item(*call.app.state, *item_id, Completed));
 }
 
-records::Reply delete_list_item(const CommandCall& call) {
+Reply delete_list_item(const CommandCall& call) {
   auto item_id = require_arg<std::int64_t>(call, "itemId");
   if (!item_id) return item_id.error();
   return null_reply_of(lists::remove_item(*call.app.state, *item_id));
 }
 
-records::Reply reorder_list_items(const CommandCall& call) {
+Reply reorder_list_items(const CommandCall& call) {
   auto input = require_arg<records::ReorderItemsInput>(call, "input");
   if (!input) return input.error();
   return null_reply_of(lists::reorder_items(*call.app.state, *input));
 }
 
-records::Reply clear_completed_items(const CommandCall& call) {
+Reply clear_completed_items(const CommandCall& call) {
   auto list_id = require_arg<std::int64_t>(call, "listId");
   if (!list_id) return list_id.error();
   auto cleared = lists::clear_completed(*call.app.state, *list_id);

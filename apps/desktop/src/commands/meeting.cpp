@@ -44,7 +44,7 @@ std::string meeting_summary_json(const ai::MeetingSummaryResult& summary) {
 }
 
 // generate_meeting_summary {transcription, templateKind?} -> the summary object.
-records::Reply generate_meeting_summary(const CommandCall& call) {
+Reply generate_meeting_summary(const CommandCall& call) {
   auto transcription = require_string(call, "transcription");
   if (!transcription) return transcription.error();
   auto template_id = optional_arg<std::string>(call, "templateKind");
@@ -52,7 +52,7 @@ records::Reply generate_meeting_summary(const CommandCall& call) {
 
   // Held until the reply is built, so the processor cannot be replaced while it summarises.
   const auto processor = call.app.state->ai_processor()->read();
-  if (!*processor) return records::CommandError(std::string(records::kNoAiProcessorText));
+  if (!*processor) return CommandError(std::string(records::kNoAiProcessorText));
   // An id that does not parse, blank included, is the generic template rather than an error.
   std::optional<ai::MeetingTemplateKind> kind;
   if (*template_id) kind = ai::MeetingTemplateKind::parse(text::trim_white_space(**template_id));
@@ -60,7 +60,7 @@ records::Reply generate_meeting_summary(const CommandCall& call) {
 }
 
 // list_meeting_templates {} -> [{description, icon, id, name}] in catalogue order.
-records::Reply list_meeting_templates(const CommandCall&) {
+Reply list_meeting_templates(const CommandCall&) {
   json::Value templates = json::Value::array();
   for (const ai::MeetingTemplateKind kind : ai::MeetingTemplateKind::all) {
     templates.push_back({{"id", std::string(kind.id())},
@@ -72,7 +72,7 @@ records::Reply list_meeting_templates(const CommandCall&) {
 }
 
 // save_meeting_to_db {noteId, title, summary, metadata: StoredMeetingMetadata, meetingTemplate?} -> null.
-records::Reply save_meeting_to_db(const CommandCall& call) {
+Reply save_meeting_to_db(const CommandCall& call) {
   auto note_id = require_arg<std::int64_t>(call, "noteId");
   if (!note_id) return note_id.error();
   auto title = require_string(call, "title");
@@ -93,7 +93,7 @@ records::Reply save_meeting_to_db(const CommandCall& call) {
 }
 
 // rename_note_speaker {noteId, speakerId, name} -> null; an empty name removes the speaker's name.
-records::Reply rename_note_speaker(const CommandCall& call) {
+Reply rename_note_speaker(const CommandCall& call) {
   auto note_id = note_id_text_or_integer(call);
   if (!note_id) return note_id.error();
   auto speaker_id = require_string(call, "speakerId");

@@ -10,7 +10,7 @@
 
 namespace orlix::commands {
 
-records::Outcome<std::int64_t> note_id_text_or_integer(const CommandCall& call) {
+Outcome<std::int64_t> note_id_text_or_integer(const CommandCall& call) {
   const json::Value* value = find_arg(call, "noteId");
   if (value == nullptr) return missing_required_key("noteId", call.command);
   if (value->is_number_integer()) return require_arg<std::int64_t>(call, "noteId");

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-#include "records/outcome.h"
+#include "commands/reply.h"
 #include "commands/registry.h"
 
 namespace orlix::commands {
 
 // Refuses a missing key, another JSON type, and a text that is not wholly a signed 64-bit decimal ("invalid note
 // id `{text}`") with the shell's argument errors.
-records::Outcome<std::int64_t> note_id_text_or_integer(const CommandCall& call);
+Outcome<std::int64_t> note_id_text_or_integer(const CommandCall& call);
 
 }  // namespace orlix::commands

@@ -40,12 +40,12 @@ constexpr std::uint64_t kDefaultPageSize = 50;
 constexpr std::int64_t kSearchLimit = 50;
 
 // The note-type filter of the list: none, or one type named exactly (after trimming).
-records::Outcome<std::optional<db::NoteType>> parse_note_type_filter(const std::optional<std::string>& text) {
+Outcome<std::optional<db::NoteType>> parse_note_type_filter(const std::optional<std::string>& text) {
   if (!text) return std::optional<db::NoteType>();
   const std::string_view trimmed = text::trim_white_space(*text);
   if (trimmed.empty() || trimmed == "all") return std::optional<db::NoteType>();
   auto type = db::parse_enum<db::NoteType>(trimmed);
-  if (!type) return records::CommandError("Invalid note type filter: " + std::string(trimmed));
+  if (!type) return CommandError("Invalid note type filter: " + std::string(trimmed));
   return std::optional<db::NoteType>(*type);
 }
 
@@ -54,7 +54,7 @@ std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
   return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<std::uint64_t>::max() : product;
 }
 
-records::Reply get_notes(const CommandCall& call) {
+Reply get_notes(const CommandCall& call) {
   auto page = optional_arg<std::uint64_t>(call, "page");
   if (!page) return page.error();
   auto limit = optional_arg<std::uint64_t>(call, "limit");
@@ -80,7 +80,7 @@ records::Reply get_notes(const CommandCall& call) {
   return records::JsonText{notes::note_response_list_json(*responses)};
 }
 
-records::Reply search_notes(const CommandCall& call) {
+Reply search_notes(const CommandCall& call) {
   auto query = require_string(call, "query");
   if (!query) return query.error();
   const app::AppState& state = *call.app.state;
@@ -121,7 +121,7 @@ records::Reply search_notes(const CommandCall& call) {
 
 // The note `id` of `owner_key` as a NoteResponse, or JSON null when it has no live note with transcription
 // data.
-records::Reply note_reply(const app::AppState& state, const std::string& owner_key, std::int64_t id) {
+Reply note_reply(const app::AppState& state, const std::string& owner_key, std::int64_t id) {
   std::optional<db::NoteWithData> data;
   {
     auto conn = state.db()->acquire();
@@ -138,7 +138,7 @@ records::Reply note_reply(const app::AppState& state, const std::string& owner_k
   return records::JsonText{notes::types::note_response_to_json(responses->front())};
 }
 
-records::Reply get_note(const CommandCall& call) {
+Reply get_note(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   const app::AppState& state = *call.app.state;
@@ -147,7 +147,7 @@ records::Reply get_note(const CommandCall& call) {
   return note_reply(state, *owner_key, *id);
 }
 
-records::Reply get_note_segments(const CommandCall& call) {
+Reply get_note_segments(const CommandCall& call) {
   auto note_id = require_arg<std::int64_t>(call, "noteId");
   if (!note_id) return note_id.error();
   const app::AppState& state = *call.app.state;
@@ -162,7 +162,7 @@ records::Reply get_note_segments(const CommandCall& call) {
   return records::JsonText{std::move(out)};
 }
 
-records::Reply update_note_metadata(const CommandCall& call) {
+Reply update_note_metadata(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   auto metadata = optional_arg<std::string>(call, "metadata");
@@ -190,7 +190,7 @@ std::optional<db::NoteType> note_type_of(std::string_view text) {
   return *type;
 }
 
-records::Reply update_note_type(const CommandCall& call) {
+Reply update_note_type(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   auto note_type = require_string(call, "noteType");
@@ -199,7 +199,7 @@ records::Reply update_note_type(const CommandCall& call) {
   auto owner_key = notes::claim_owner_scope(state);
   if (!owner_key) return room_error(owner_key.error());
   const auto type = note_type_of(*note_type);
-  if (!type) return records::CommandError("Invalid note type");
+  if (!type) return CommandError("Invalid note type");
   {
     auto conn = state.db()->acquire();
     if (!conn) return conn.error();
@@ -211,7 +211,7 @@ records::Reply update_note_type(const CommandCall& call) {
   return note_reply(state, *owner_key, *id);
 }
 
-records::Reply delete_note(const CommandCall& call) {
+Reply delete_note(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   const app::AppState& state = *call.app.state;

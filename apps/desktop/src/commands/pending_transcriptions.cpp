@@ -9,7 +9,7 @@
 namespace orlix::commands {
 namespace {
 
-records::Reply retry_pending_transcriptions(const CommandCall& call) {
+Reply retry_pending_transcriptions(const CommandCall& call) {
   auto resolved = capture::retry_pending_transcriptions_pass(call.app);
   if (!resolved) return room_error(resolved.error());
   return records::JsonText{std::to_string(*resolved)};

@@ -45,15 +45,15 @@ void request_microphone_permission(PendingCall call) {
       [call] { call.answer(records::JsonText::of(call.app().platform.permissions.request_microphone())); });
 }
 
-records::Reply open_system_settings(const CommandCall& call) {
+Reply open_system_settings(const CommandCall& call) {
   auto section = require_string(call, "section");
   if (!section) return section.error();
   for (const auto& entry : kPanes) {
     if (entry.section != *section) continue;
-    if (auto opened = call.app.platform.settings_launcher.open(entry.pane); !opened) return records::bare_error(opened.error());
+    if (auto opened = call.app.platform.settings_launcher.open(entry.pane); !opened) return bare_error(opened.error());
     return records::JsonText::null();
   }
-  return records::CommandError("Unknown settings section: " + *section);
+  return CommandError("Unknown settings section: " + *section);
 }
 
 }  // namespace

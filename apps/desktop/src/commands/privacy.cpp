@@ -51,15 +51,15 @@ records::JsonText privacy_reply(const app::PrivacySettings& s) {
 
 std::uint32_t retention_of(const app::AgentServices& agent) { return agent.config().read()->memory.log_retention_days; }
 
-records::Reply get_privacy_config(const CommandCall& call) {
+Reply get_privacy_config(const CommandCall& call) {
   return privacy_reply(app::privacy_settings_of(call.app.state->agent().config_copy()));
 }
 
-records::Reply update_privacy_config(const CommandCall& call) {
+Reply update_privacy_config(const CommandCall& call) {
   auto input = require_arg<UpdatePrivacyInput>(call, "input");
   if (!input) return input.error();
   auto after = app::change_privacy_settings(*call.app.state, *input);
-  if (!after) return records::CommandError(after.error());
+  if (!after) return CommandError(after.error());
   return privacy_reply(*after);
 }
 
@@ -67,12 +67,12 @@ std::string lifecycle_failure(std::string_view prefix, const agent::LifecycleErr
   return std::string(prefix) + e.to_string();
 }
 
-records::Reply cleanup_logs(const CommandCall& call) {
+Reply cleanup_logs(const CommandCall& call) {
   const app::AgentServices& agent = call.app.state->agent();
   auto logs = agent.lifecycle_manager(retention_of(agent));
-  if (!logs) return records::CommandError(logs.error());
+  if (!logs) return CommandError(logs.error());
   auto cleaned = logs->cleanup_logs();
-  if (!cleaned) return records::CommandError(lifecycle_failure("Cleanup failed: ", cleaned.error()));
+  if (!cleaned) return CommandError(lifecycle_failure("Cleanup failed: ", cleaned.error()));
   std::string out;
   json::ObjectWriter object(out);
   object.field_u32("deletedCount", cleaned->deleted_count);
@@ -82,18 +82,18 @@ records::Reply cleanup_logs(const CommandCall& call) {
   return records::JsonText{std::move(out)};
 }
 
-records::Reply get_recent_logs(const CommandCall& call) {
+Reply get_recent_logs(const CommandCall& call) {
   auto days = optional_arg<std::uint32_t>(call, "days");
   if (!days) return days.error();
   const app::AgentServices& agent = call.app.state->agent();
   auto logs = agent.lifecycle_manager(retention_of(agent));
-  if (!logs) return records::CommandError(logs.error());
+  if (!logs) return CommandError(logs.error());
   std::string out;
   json::write(out, logs->get_recent_logs(days->value_or(3)));
   return records::JsonText{std::move(out)};
 }
 
-records::Reply log_interaction(const CommandCall& call) {
+Reply log_interaction(const CommandCall& call) {
   auto agent_id = require_string(call, "agentId");
   if (!agent_id) return agent_id.error();
   auto input = require_string(call, "input");
@@ -104,29 +104,29 @@ records::Reply log_interaction(const CommandCall& call) {
   if (!actions) return actions.error();
   const app::AgentServices& agent = call.app.state->agent();
   auto logs = agent.lifecycle_manager(retention_of(agent));
-  if (!logs) return records::CommandError(logs.error());
+  if (!logs) return CommandError(logs.error());
   if (auto logged = logs->log_interaction(*agent_id, *input, *output, *actions); !logged) {
-    return records::CommandError(lifecycle_failure("Failed to log interaction: ", logged.error()));
+    return CommandError(lifecycle_failure("Failed to log interaction: ", logged.error()));
   }
   return records::JsonText::null();
 }
 
-records::Reply forget_note(const CommandCall& call) {
+Reply forget_note(const CommandCall& call) {
   auto note_id = require_arg<std::int64_t>(call, "noteId");
   if (!note_id) return note_id.error();
   const app::AppState& state = *call.app.state;
   auto conn = state.db()->acquire();
-  if (!conn) return records::CommandError("Failed to delete note: " + conn.error().to_string());
+  if (!conn) return CommandError("Failed to delete note: " + conn.error().to_string());
   const std::string owner_key = state.capture().current_capture_owner_context().owner_key;
   if (auto deleted = db::NoteRepository().soft_delete(**conn, owner_key, *note_id); !deleted) {
-    return records::CommandError("Failed to delete note: " + deleted.error().to_string());
+    return CommandError("Failed to delete note: " + deleted.error().to_string());
   }
   // The note stays deleted whatever happens to the logs.
   const app::AgentServices& agent = state.agent();
   auto logs = agent.lifecycle_manager(retention_of(agent));
-  if (!logs) return records::CommandError(logs.error());
+  if (!logs) return CommandError(logs.error());
   auto redacted = logs->redact_note_from_logs(*note_id);
-  if (!redacted) return records::CommandError(lifecycle_failure("Failed to redact from logs: ", redacted.error()));
+  if (!redacted) return CommandError(lifecycle_failure("Failed to redact from logs: ", redacted.error()));
   std::string out;
   json::ObjectWriter object(out);
   object.field_bool("noteDeleted", true);

@@ -15,21 +15,21 @@
 #include "projects/project_status.h"
 #include "projects/project_voice.h"
 #include "records/project_records.h"
-#include "records/reply_body.h"
+#include "records/json_text.h"
 #include "tasks/task_scope.h"
 
 namespace orlix::commands {
 namespace {
 
-records::Reply list_projects_command(const CommandCall& call) { return reply_of(projects::list_projects(*call.app.state)); }
+Reply list_projects_command(const CommandCall& call) { return reply_of(projects::list_projects(*call.app.state)); }
 
-records::Reply create_project_command(const CommandCall& call) {
+Reply create_project_command(const CommandCall& call) {
   auto input = require_arg<records::CreateProjectInput>(call, "input");
   if (!input) return input.error();
   return reply_of(projects::create_project(*call.app.state, std::move(*input)));
 }
 
-records::Reply update_project_command(const CommandCall& call) {
+Reply update_project_command(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   auto input = require_arg<records::UpdateProjectInput>(call, "input");
@@ -37,7 +37,7 @@ records::Reply update_project_command(const CommandCall& call) {
   return reply_of(projects::update_project(*call.app.state, *id, std::move(*input)));
 }
 
-records::Reply get_project_status(const CommandCall& call) {
+Reply get_project_status(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   const app::AppState& state = *call.app.state;
@@ -48,7 +48,7 @@ records::Reply get_project_status(const CommandCall& call) {
   return records::JsonText{records::reply_body(*status)};
 }
 
-records::Reply apply_project_voice(const CommandCall& call) {
+Reply apply_project_voice(const CommandCall& call) {
   auto text = require_string(call, "text");
   if (!text) return text.error();
   auto result = projects::apply_project_voice_text(*call.app.state, *text, call.stop);

@@ -45,7 +45,7 @@ std::optional<std::string_view> turn_problem(const ask::QATurn& turn) {
 
 // The history, each turn checked as it is read: a 13th turn is refused before its contents are looked at, and
 // the first refused turn ends the reading. Absent or null: none.
-records::Outcome<std::optional<std::vector<ask::QATurn>>> read_history(const CommandCall& call) {
+Outcome<std::optional<std::vector<ask::QATurn>>> read_history(const CommandCall& call) {
   constexpr std::string_view kKey = "history";
   const json::Value* value = find_arg(call, kKey);
   if (value == nullptr || value->is_null()) return std::optional<std::vector<ask::QATurn>>();

@@ -35,7 +35,7 @@ constexpr std::uint16_t kDefaultBuckets = 72;
 constexpr std::uint16_t kMinBuckets = 24;
 constexpr std::uint16_t kMaxBuckets = 160;
 
-records::Reply get_note_recordings(const CommandCall& call) {
+Reply get_note_recordings(const CommandCall& call) {
   auto note_id = require_arg<std::int64_t>(call, "noteId");
   if (!note_id) return note_id.error();
   const app::AppState& state = *call.app.state;
@@ -44,7 +44,7 @@ records::Reply get_note_recordings(const CommandCall& call) {
   if (!conn) return conn.error();
   auto note = db::NoteRepository().get_by_id(**conn, owner_key, *note_id);
   if (!note) return note.error();
-  if (!*note) return records::CommandError("Note not found");
+  if (!*note) return CommandError("Note not found");
   auto links = db::NoteRecordingRepository().list_with_data(**conn, *note_id);
   if (!links) return links.error();
 
@@ -93,7 +93,7 @@ void get_recording_waveform(PendingCall call) {
   });
 }
 
-records::Reply purge_recording_audio(const CommandCall& call) {
+Reply purge_recording_audio(const CommandCall& call) {
   auto summary = capture::purge_transcribed_recording_audio(*call.app.state);
   if (!summary) return room_error(summary.error());
   return records::JsonText{summary->to_json()};
@@ -104,13 +104,13 @@ void transcribe_file(PendingCall call) {
   if (!file_path) return call.answer(file_path.error());
   const app::AppState& state = *call.app().state;
   auto service = state.transcription_service();
-  if (!service) return call.answer(records::CommandError("Transcription not available. Set GLADIA_API_KEY."));
+  if (!service) return call.answer(CommandError("Transcription not available. Set GLADIA_API_KEY."));
   const auto privacy = state.agent().config().read()->privacy;
   const bool local_only = !privacy.allows_cloud_calls();
 
   call.app().runtime.run_blocking([call, service, local_only, path = std::move(*file_path)] {
     auto out = local_only ? service->transcribe_recording_local(path) : service->transcribe_file(path);
-    if (!out) return call.answer(records::CommandError(out.error()));
+    if (!out) return call.answer(CommandError(out.error()));
     notes::types::TranscriptResponse response{.text = std::move(out->text),
                                        .language = std::move(out->language),
                                        .confidence = out->confidence,

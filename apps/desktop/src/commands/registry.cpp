@@ -22,7 +22,7 @@ const json::Value& empty_object() {
   return kEmpty;
 }
 
-Response to_response(records::Reply reply) {
+Response to_response(Reply reply) {
   if (!reply) return {false, reply.error().message()};
   return {true, std::move(*reply).text};
 }
@@ -65,7 +65,7 @@ struct PendingCall::State {
 
 const CommandCall& PendingCall::call() const { return state_->view; }
 
-void PendingCall::answer(records::Reply reply) const {
+void PendingCall::answer(Reply reply) const {
   if (state_->answered.exchange(true)) return;
   state_->invocation.responder.respond(to_response(std::move(reply)));
 }
@@ -144,7 +144,7 @@ void run_entry(const CommandRegistry::Entry& entry, const PendingCall& call) {
       entry.async_handler(call);
     }
   } catch (const std::exception& e) {
-    call.answer(records::CommandError(e.what()));
+    call.answer(CommandError(e.what()));
   }
 }
 

@@ -28,7 +28,7 @@
 
 #include "app/app_handle.h"
 #include "commands/command_table.h"
-#include "records/outcome.h"
+#include "commands/reply.h"
 #include "orlix/json/value.h"
 
 namespace orlix::commands {
@@ -92,7 +92,7 @@ class PendingCall {
   app::AppHandle& app() const { return call().app; }
   std::stop_token stop_token() const { return call().stop; }
   // Delivers the reply unless the call was answered already.
-  void answer(records::Reply reply) const;
+  void answer(Reply reply) const;
   bool answered() const;
 
  private:
@@ -103,7 +103,7 @@ class PendingCall {
 };
 
 // Handlers are plain functions of their group's file, one per command.
-using Handler = records::Reply (*)(const CommandCall& call);
+using Handler = Reply (*)(const CommandCall& call);
 using AsyncHandler = void (*)(PendingCall call);
 
 // The handlers of this build, by position in the command table, and the runner's own diagnostic commands

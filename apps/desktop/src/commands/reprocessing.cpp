@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view kReprocessTarget = "orlix_desktop::commands::reprocess";
 constexpr std::uint64_t kDegradedBatch = 10;
 
-records::Reply reprocess_note(const CommandCall& call) {
+Reply reprocess_note(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   auto note = enrichment::reprocess_note_scoped(call.app, *id, std::nullopt, enrichment::UserContent::Replace,
@@ -29,7 +29,7 @@ records::Reply reprocess_note(const CommandCall& call) {
 }
 
 // Nothing to do, and no query, while the privacy settings keep the work on this machine or no AI path exists.
-records::Outcome<std::vector<db::note::Model>> degraded_notes(const app::AppState& state) {
+Outcome<std::vector<db::note::Model>> degraded_notes(const app::AppState& state) {
   const auto processor = state.ai_processor()->read();
   const auth::AuthStore& store = *state.auth_store();
   const std::string owner_key = store.local_owner_key();
@@ -39,13 +39,13 @@ records::Outcome<std::vector<db::note::Model>> degraded_notes(const app::AppStat
   const bool ai_path = store.has_cached_access_token() || store.get_access_token() || *processor;
   if (!ai_path) return std::vector<db::note::Model>();
   auto conn = state.db()->acquire();
-  if (!conn) return records::CommandError("Failed to query degraded notes: " + conn.error().to_string());
+  if (!conn) return CommandError("Failed to query degraded notes: " + conn.error().to_string());
   auto found = db::NoteRepository(state.clock()).list_heuristic_extractions(**conn, owner_key, kDegradedBatch);
-  if (!found) return records::CommandError("Failed to query degraded notes: " + found.error().to_string());
+  if (!found) return CommandError("Failed to query degraded notes: " + found.error().to_string());
   return std::move(*found);
 }
 
-records::Reply retry_degraded_extractions(const CommandCall& call) {
+Reply retry_degraded_extractions(const CommandCall& call) {
   auto degraded = degraded_notes(*call.app.state);
   if (!degraded) return degraded.error();
   if (degraded->empty()) return records::JsonText{"0"};
@@ -68,7 +68,7 @@ records::Reply retry_degraded_extractions(const CommandCall& call) {
   return records::JsonText{std::to_string(upgraded)};
 }
 
-records::Reply retranscribe(const CommandCall& call) {
+Reply retranscribe(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "id");
   if (!id) return id.error();
   auto note = capture::retranscribe_note(call.app, *id, call.stop);

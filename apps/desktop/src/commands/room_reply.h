@@ -7,28 +7,28 @@
 #include <utility>
 #include <variant>
 
+#include "commands/reply.h"
 #include "orlix/core/expected.h"
 #include "orlix/core/room_failure.h"
-#include "records/outcome.h"
-#include "records/reply_body.h"
+#include "records/json_text.h"
 
 namespace orlix::commands {
 
 template <class Kind>
-records::CommandError room_error(const RoomFailure<Kind>& failure) {
-  return records::CommandError(failure.text());
+CommandError room_error(const RoomFailure<Kind>& failure) {
+  return CommandError(failure.text());
 }
 
 // The reply of a room operation: its failure's text, or its value written as the body.
 template <class T, class Kind>
-records::Reply reply_of(const Expected<T, RoomFailure<Kind>>& done) {
+Reply reply_of(const Expected<T, RoomFailure<Kind>>& done) {
   if (!done) return room_error(done.error());
   return records::JsonText{records::reply_body(*done)};
 }
 
 // The reply of a room operation that answers nothing on success: null, or its failure's text.
 template <class Kind>
-records::Reply null_reply_of(const Expected<std::monostate, RoomFailure<Kind>>& done) {
+Reply null_reply_of(const Expected<std::monostate, RoomFailure<Kind>>& done) {
   if (!done) return room_error(done.error());
   return records::JsonText::null();
 }

@@ -67,7 +67,7 @@ bool touches_transcription(const SettingsBatch& batch) {
   return false;
 }
 
-records::Reply get_settings(const CommandCall& call) {
+Reply get_settings(const CommandCall& call) {
   auto conn = call.app.state->db()->acquire();
   if (!conn) return conn.error();
   auto all = db::SettingsRepository().get_all(**conn);
@@ -77,7 +77,7 @@ records::Reply get_settings(const CommandCall& call) {
   return records::JsonText::of(object);
 }
 
-records::Reply update_settings(const CommandCall& call) {
+Reply update_settings(const CommandCall& call) {
   auto batch = require_arg<SettingsBatch>(call, "settings");
   if (!batch) return batch.error();
 

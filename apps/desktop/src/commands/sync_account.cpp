@@ -19,12 +19,12 @@ namespace engine = orlix::sync::engine;
 
 constexpr std::string_view kConfirmationRequired = "confirmation_required";
 
-records::Reply get_sync_overview(const CommandCall& call) {
+Reply get_sync_overview(const CommandCall& call) {
   if (auto refused = sync_frame::refuse_outside_main_window(call)) return *refused;
   return records::JsonText{json::to_text(engine::sync_overview(*call.app.state))};
 }
 
-records::Reply list_sync_devices(const CommandCall& call) {
+Reply list_sync_devices(const CommandCall& call) {
   auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   auto devices = engine::list_account_devices(*call.app.state, *generation);
@@ -34,12 +34,12 @@ records::Reply list_sync_devices(const CommandCall& call) {
   return records::JsonText{std::move(out)};
 }
 
-records::Reply delete_sync_cloud_data(const CommandCall& call) {
+Reply delete_sync_cloud_data(const CommandCall& call) {
   auto confirmation = require_string(call, "confirmation");
   if (!confirmation) return confirmation.error();
   auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
-  if (!engine::is_erasure_confirmation(*confirmation)) return records::CommandError(std::string(kConfirmationRequired));
+  if (!engine::is_erasure_confirmation(*confirmation)) return CommandError(std::string(kConfirmationRequired));
   if (auto erased = engine::erase_account_cloud_data(*call.app.state, *generation); !erased) {
     return sync_frame::engine_error(std::move(erased).error());
   }

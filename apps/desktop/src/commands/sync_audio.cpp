@@ -7,7 +7,7 @@
 #include "commands/args.h"
 #include "commands/blocking_command.h"
 #include "commands/sync_frame.h"
-#include "records/reply_body.h"
+#include "records/json_text.h"
 #include "sync/engine/recording_audio.h"
 
 namespace orlix::commands {
@@ -17,7 +17,7 @@ namespace engine = orlix::sync::engine;
 
 constexpr std::string_view kRecordingIdArg = "recordingId";
 
-records::Reply set_sync_audio_enabled(const CommandCall& call) {
+Reply set_sync_audio_enabled(const CommandCall& call) {
   auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   auto enabled = require_arg<bool>(call, "enabled");
@@ -27,7 +27,7 @@ records::Reply set_sync_audio_enabled(const CommandCall& call) {
   return records::JsonText{records::reply_body(*status)};
 }
 
-records::Reply download_synced_recording_audio(const CommandCall& call) {
+Reply download_synced_recording_audio(const CommandCall& call) {
   auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   auto recording_id = require_arg<std::int64_t>(call, kRecordingIdArg);
@@ -37,7 +37,7 @@ records::Reply download_synced_recording_audio(const CommandCall& call) {
   return records::JsonText{records::reply_body(*path)};
 }
 
-records::Reply delete_local_recording_audio(const CommandCall& call) {
+Reply delete_local_recording_audio(const CommandCall& call) {
   auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   auto recording_id = require_arg<std::int64_t>(call, kRecordingIdArg);
@@ -47,7 +47,7 @@ records::Reply delete_local_recording_audio(const CommandCall& call) {
   return records::JsonText::null();
 }
 
-records::Reply delete_cloud_recording_audio(const CommandCall& call) {
+Reply delete_cloud_recording_audio(const CommandCall& call) {
   auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   auto recording_id = require_arg<std::int64_t>(call, kRecordingIdArg);

@@ -16,24 +16,24 @@ namespace {
 
 namespace engine = orlix::sync::engine;
 
-records::CommandError conflict_error(engine::ConflictFailure failure) {
-  return records::CommandError(std::string(engine::conflict_failure_code(failure)));
+CommandError conflict_error(engine::ConflictFailure failure) {
+  return CommandError(std::string(engine::conflict_failure_code(failure)));
 }
 
 // The conflict room's answer as the reply: its record as JSON, or its failure's code.
 template <class T>
-records::Reply conflict_reply(const engine::ConflictResult<T>& answered) {
+Reply conflict_reply(const engine::ConflictResult<T>& answered) {
   if (!answered) return conflict_error(answered.error());
   return records::JsonText{json::to_text(*answered)};
 }
 
-records::Reply list_sync_conflicts(const CommandCall& call) {
+Reply list_sync_conflicts(const CommandCall& call) {
   auto generation = sync_frame::framed_generation(call);
   if (!generation) return generation.error();
   return conflict_reply(engine::list_account_sync_conflicts(*call.app.state, *generation));
 }
 
-records::Reply get_sync_conflict(const CommandCall& call) {
+Reply get_sync_conflict(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "conflictId");
   if (!id) return id.error();
   auto generation = sync_frame::framed_generation(call);
@@ -41,7 +41,7 @@ records::Reply get_sync_conflict(const CommandCall& call) {
   return conflict_reply(engine::load_account_sync_conflict(*call.app.state, *generation, *id));
 }
 
-records::Reply resolve_sync_conflict(const CommandCall& call) {
+Reply resolve_sync_conflict(const CommandCall& call) {
   auto id = require_arg<std::int64_t>(call, "conflictId");
   if (!id) return id.error();
   auto strategy = require_arg<engine::ConflictStrategy>(call, "strategy");

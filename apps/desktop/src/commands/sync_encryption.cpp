@@ -43,7 +43,7 @@ records::JsonText recovery_reply(std::optional<std::string> code) {
 }
 
 // Answers on the blocking pool with `body`, given the call's expected generation.
-template <records::Reply (*Body)(const PendingCall&, std::uint64_t)>
+template <Reply (*Body)(const PendingCall&, std::uint64_t)>
 void on_blocking_pool_with_generation(PendingCall call, std::uint64_t generation) {
   call.app().runtime.run_blocking([call, generation] { call.answer(Body(call, generation)); });
 }
@@ -59,7 +59,7 @@ std::optional<std::uint64_t> framed_generation_or_answer(const PendingCall& call
   return *generation;
 }
 
-records::Reply enable_body(const PendingCall& call, std::uint64_t generation) {
+Reply enable_body(const PendingCall& call, std::uint64_t generation) {
   auto code = engine::enable_account_encrypted_sync(call.app(), generation);
   if (!code) return engine_error(code.error());
   return recovery_reply(std::move(*code));
@@ -79,11 +79,11 @@ void disable_encrypted_sync(PendingCall call) {
   const auto removal = *remove_key ? engine::KeyRemoval::RemoveFromDevice : engine::KeyRemoval::KeepOnDevice;
   call.app().runtime.run_blocking([call, generation = *generation, removal] {
     auto disabled = engine::disable_account_encrypted_sync(*call.app().state, generation, removal);
-    call.answer(disabled ? records::Reply(records::JsonText::null()) : records::Reply(engine_error(disabled.error())));
+    call.answer(disabled ? Reply(records::JsonText::null()) : Reply(engine_error(disabled.error())));
   });
 }
 
-records::Reply reveal_body(const PendingCall& call, std::uint64_t generation) {
+Reply reveal_body(const PendingCall& call, std::uint64_t generation) {
   auto code = engine::reveal_account_recovery_code(*call.app().state, generation);
   if (!code) return engine_error(code.error());
   // A recovery code is hexadecimal digits and hyphens: a JSON string without escapes. Built in place, so no
@@ -100,12 +100,12 @@ void export_sync_recovery_code(PendingCall call) {
   auto generation = framed_generation_or_answer(call);
   if (!generation) return;
   call.app().platform.message_dialogs.ask(kRevealDialog, [call, generation = *generation](platform::DialogAnswer a) {
-    if (a != platform::DialogAnswer::Confirmed) return call.answer(records::CommandError(std::string(kRevealCancelled)));
+    if (a != platform::DialogAnswer::Confirmed) return call.answer(CommandError(std::string(kRevealCancelled)));
     on_blocking_pool_with_generation<reveal_body>(call, generation);
   });
 }
 
-records::Reply acknowledge_body(const PendingCall& call, std::uint64_t generation) {
+Reply acknowledge_body(const PendingCall& call, std::uint64_t generation) {
   auto acknowledged = engine::acknowledge_account_recovery_code(*call.app().state, generation);
   if (!acknowledged) return engine_error(acknowledged.error());
   return records::JsonText::null();
@@ -129,7 +129,7 @@ void with_typed_recovery_code(PendingCall call) {
   auto typed = std::make_shared<engine::RecoveryCodeText>(std::move(*code));
   call.app().runtime.run_blocking([call, generation = *generation, typed] {
     auto done = Step(call.app(), generation, *typed);
-    call.answer(done ? records::Reply(recovery_reply(std::nullopt)) : records::Reply(engine_error(done.error())));
+    call.answer(done ? Reply(recovery_reply(std::nullopt)) : Reply(engine_error(done.error())));
   });
 }
 

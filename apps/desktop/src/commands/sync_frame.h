@@ -13,7 +13,7 @@
 
 #include "commands/registry.h"
 #include "orlix/sync/sync_engine_error.h"
-#include "records/outcome.h"
+#include "commands/reply.h"
 
 namespace orlix::commands::sync_frame {
 
@@ -21,16 +21,16 @@ inline constexpr std::string_view kMainWindowRequired = "main_window_required";
 inline constexpr std::string_view kExpectedAuthGenerationArg = "expectedAuthGeneration";
 
 // The call's `expectedAuthGeneration`, an unsigned 64-bit integer; the dispatcher's argument error otherwise.
-records::Outcome<std::uint64_t> expected_generation_arg(const CommandCall& call);
+Outcome<std::uint64_t> expected_generation_arg(const CommandCall& call);
 
 // "main_window_required" unless the call came from the window labelled "main"; none when it did.
-std::optional<records::CommandError> refuse_outside_main_window(const CommandCall& call);
+std::optional<CommandError> refuse_outside_main_window(const CommandCall& call);
 
 // The two checks of every generation-bound sync command in their order: the generation argument, then the
 // calling window.
-records::Outcome<std::uint64_t> framed_generation(const CommandCall& call);
+Outcome<std::uint64_t> framed_generation(const CommandCall& call);
 
 // The command error of an engine failure: its code, such as "sync_busy", "offline" or "audio_io".
-records::CommandError engine_error(orlix::sync::SyncEngineError error);
+CommandError engine_error(orlix::sync::SyncEngineError error);
 
 }  // namespace orlix::commands::sync_frame

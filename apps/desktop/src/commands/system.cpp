@@ -28,74 +28,74 @@ records::JsonText string_array(const std::vector<std::string>& items) {
   return {std::move(out)};
 }
 
-records::Reply show_recording_overlay(const CommandCall& call) {
+Reply show_recording_overlay(const CommandCall& call) {
   if (auto shown = app::show_recording_overlay(call.app.platform.window_shell); !shown) {
-    return records::bare_error(shown.error());
+    return bare_error(shown.error());
   }
   return records::JsonText::null();
 }
 
-records::Reply hide_recording_overlay(const CommandCall& call) {
+Reply hide_recording_overlay(const CommandCall& call) {
   app::hide_recording_overlay(call.app.platform.window_shell);
   return records::JsonText::null();
 }
 
-records::Reply set_recording_overlay_interactive(const CommandCall& call) {
+Reply set_recording_overlay_interactive(const CommandCall& call) {
   auto interactive = require_bool(call, "interactive");
   if (!interactive) return interactive.error();
   app::set_recording_overlay_interactive(call.app.platform.window_shell, *interactive);
   return records::JsonText::null();
 }
 
-records::Reply open_microphone_settings(const CommandCall& call) {
+Reply open_microphone_settings(const CommandCall& call) {
   if (auto opened = call.app.platform.settings_launcher.open(platform::SettingsPane::Microphone); !opened) {
-    return records::bare_error(opened.error());
+    return bare_error(opened.error());
   }
   return records::JsonText::null();
 }
 
-records::Reply open_screen_recording_settings(const CommandCall& call) {
+Reply open_screen_recording_settings(const CommandCall& call) {
   if (auto opened = call.app.platform.settings_launcher.open(platform::SettingsPane::ScreenRecording); !opened) {
-    return records::bare_error(opened.error());
+    return bare_error(opened.error());
   }
   return records::JsonText::null();
 }
 
-records::Reply log_frontend_event(const CommandCall& call) {
+Reply log_frontend_event(const CommandCall& call) {
   auto message = require_string(call, "message");
   if (!message) return message.error();
   log::debug(app::kAppTarget, "Frontend event: {}", log::untrusted(*message));
   return records::JsonText::null();
 }
 
-records::Reply log_clerk_bootstrap_error(const CommandCall& call) {
+Reply log_clerk_bootstrap_error(const CommandCall& call) {
   auto message = require_string(call, "message");
   if (!message) return message.error();
   log::error(app::kAppTarget, "Clerk bootstrap error: {}", log::untrusted(*message));
   return records::JsonText::null();
 }
 
-records::Reply get_clerk_publishable_key(const CommandCall&) {
+Reply get_clerk_publishable_key(const CommandCall&) {
   auto resolved = app::resolve_publishable_key();
-  if (auto* refusal = std::get_if<std::string>(&resolved)) return records::CommandError(*refusal);
+  if (auto* refusal = std::get_if<std::string>(&resolved)) return CommandError(*refusal);
   return records::JsonText::of(json::Value(std::get<app::PublishableKey>(resolved).key));
 }
 
-records::Reply is_loopback_available(const CommandCall& call) {
+Reply is_loopback_available(const CommandCall& call) {
   return records::JsonText::of(call.app.platform.system_audio.is_available());
 }
 
-records::Reply request_loopback_permission(const CommandCall& call) {
+Reply request_loopback_permission(const CommandCall& call) {
   return records::JsonText::of(call.app.platform.system_audio.request_access());
 }
 
-records::Reply list_audio_sources(const CommandCall& call) {
+Reply list_audio_sources(const CommandCall& call) {
   auto sources = call.app.platform.system_audio.list_sources();
   if (!sources) return sources.error();
   return string_array(*sources);
 }
 
-records::Reply get_loopback_status(const CommandCall& call) {
+Reply get_loopback_status(const CommandCall& call) {
   auto& system_audio = call.app.platform.system_audio;
   const bool available = system_audio.is_available();
   const bool granted = system_audio.access_granted();

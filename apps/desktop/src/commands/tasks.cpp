@@ -12,7 +12,7 @@
 #include "commands/room_reply.h"
 #include "orlix/json/convert.h"
 #include "orlix/core/log.h"
-#include "records/reply_body.h"
+#include "records/json_text.h"
 #include "records/task_inputs.h"
 #include "records/task_proposal_input.h"
 #include "records/task_response.h"
@@ -26,7 +26,7 @@ namespace {
 
 // Runs `work(conn, clock, scope)` on a connection of the application's database in the caller's account.
 template <class Work>
-records::Reply in_task_scope(const CommandCall& call, Work work) {
+Reply in_task_scope(const CommandCall& call, Work work) {
   const app::AppState& state = *call.app.state;
   const tasks::TaskScope scope = tasks::task_scope_of(state);
   auto conn = state.db()->acquire();
@@ -37,31 +37,31 @@ records::Reply in_task_scope(const CommandCall& call, Work work) {
 constexpr std::string_view kTasksTarget = "orlix_desktop_lib::commands::tasks";
 constexpr std::string_view kTasksUpdatedEvent = "tasks-updated";
 
-records::Reply task_reply(const tasks::TaskRoomResult<tasks::task::Model>& task) {
+Reply task_reply(const tasks::TaskRoomResult<tasks::task::Model>& task) {
   if (!task) return room_error(task.error());
   return records::JsonText{json::to_text(records::task_response(*task))};
 }
 
-records::Reply task_list_reply(std::vector<tasks::task::Model> rows) {
+Reply task_list_reply(std::vector<tasks::task::Model> rows) {
   std::vector<records::TaskResponse> replies;
   replies.reserve(rows.size());
   for (auto& row : rows) replies.push_back(records::task_response(std::move(row)));
   return records::JsonText{records::task_list_ipc_body(replies)};
 }
 
-records::Outcome<std::int64_t> task_id_arg(const CommandCall& call) { return require_arg<std::int64_t>(call, "id"); }
+Outcome<std::int64_t> task_id_arg(const CommandCall& call) { return require_arg<std::int64_t>(call, "id"); }
 
-records::Reply list_tasks(const CommandCall& call) {
+Reply list_tasks(const CommandCall& call) {
   auto filters = optional_arg<records::TaskFilterInput>(call, "filters");
   if (!filters) return filters.error();
-  return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) -> records::Reply {
+  return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) -> Reply {
     auto rows = tasks::list_tasks(conn, clock, scope, *filters);
     if (!rows) return room_error(rows.error());
     return task_list_reply(std::move(*rows));
   });
 }
 
-records::Reply create_task(const CommandCall& call) {
+Reply create_task(const CommandCall& call) {
   auto input = require_arg<records::CreateTaskInput>(call, "input");
   if (!input) return input.error();
   return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) {
@@ -69,7 +69,7 @@ records::Reply create_task(const CommandCall& call) {
   });
 }
 
-records::Reply update_task(const CommandCall& call) {
+Reply update_task(const CommandCall& call) {
   auto id = task_id_arg(call);
   if (!id) return id.error();
   auto input = require_arg<records::UpdateTaskInput>(call, "input");
@@ -79,7 +79,7 @@ records::Reply update_task(const CommandCall& call) {
   });
 }
 
-records::Reply complete_task(const CommandCall& call) {
+Reply complete_task(const CommandCall& call) {
   auto id = task_id_arg(call);
   if (!id) return id.error();
   return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) {
@@ -87,7 +87,7 @@ records::Reply complete_task(const CommandCall& call) {
   });
 }
 
-records::Reply reopen_task(const CommandCall& call) {
+Reply reopen_task(const CommandCall& call) {
   auto id = task_id_arg(call);
   if (!id) return id.error();
   return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) {
@@ -95,7 +95,7 @@ records::Reply reopen_task(const CommandCall& call) {
   });
 }
 
-records::Reply delete_task(const CommandCall& call) {
+Reply delete_task(const CommandCall& call) {
   auto id = task_id_arg(call);
   if (!id) return id.error();
   return in_task_scope(call, [&](auto& conn, const auto& clock, const auto& scope) {
@@ -103,21 +103,21 @@ records::Reply delete_task(const CommandCall& call) {
   });
 }
 
-records::Reply get_task_stats(const CommandCall& call) {
-  return in_task_scope(call, [](auto& conn, const auto& clock, const auto& scope) -> records::Reply {
+Reply get_task_stats(const CommandCall& call) {
+  return in_task_scope(call, [](auto& conn, const auto& clock, const auto& scope) -> Reply {
     auto stats = tasks::task_stats(conn, clock, scope);
     if (!stats) return room_error(stats.error());
     return records::JsonText{json::to_text(*stats)};
   });
 }
 
-records::Reply extract_tasks(const CommandCall& call) {
+Reply extract_tasks(const CommandCall& call) {
   auto text = require_string(call, "text");
   if (!text) return text.error();
   return records::JsonText{records::reply_body(tasks::extract_task_proposals(*call.app.state, *text, call.stop))};
 }
 
-records::Reply approve_task_proposals(const CommandCall& call) {
+Reply approve_task_proposals(const CommandCall& call) {
   auto note_id = require_arg<std::int64_t>(call, "noteId");
   if (!note_id) return note_id.error();
   auto proposals = require_arg<std::vector<records::TaskProposalInput>>(call, "proposals");
@@ -125,7 +125,7 @@ records::Reply approve_task_proposals(const CommandCall& call) {
   auto project_id = optional_arg<std::int64_t>(call, "projectId");
   if (!project_id) return project_id.error();
   const tasks::ProposalApproval approval{.note_id = *note_id, .proposals = std::move(*proposals), .project_id = *project_id};
-  return in_task_scope(call, [&](db::Connection& conn, const time::Clock& clock, const tasks::TaskScope& scope) -> records::Reply {
+  return in_task_scope(call, [&](db::Connection& conn, const time::Clock& clock, const tasks::TaskScope& scope) -> Reply {
     auto created = tasks::approve_task_proposals(conn, clock, scope, approval);
     if (!created) return room_error(created.error());
     if (auto sent = call.app.platform.events.emit(kTasksUpdatedEvent, json::Value(nullptr)); !sent) {

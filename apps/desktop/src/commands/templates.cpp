@@ -10,21 +10,21 @@
 #include "commands/args.h"
 #include "commands/blocking_command.h"
 #include "commands/room_reply.h"
-#include "records/reply_body.h"
+#include "records/json_text.h"
 #include "templates/template_edits.h"
 
 namespace orlix::commands {
 namespace {
 
-records::Reply list_templates(const CommandCall& call) { return reply_of(templates::all(*call.app.state)); }
+Reply list_templates(const CommandCall& call) { return reply_of(templates::all(*call.app.state)); }
 
-records::Reply get_template(const CommandCall& call) {
+Reply get_template(const CommandCall& call) {
   auto id = require_arg<std::int32_t>(call, "id");
   if (!id) return id.error();
   return reply_of(templates::find(*call.app.state, *id));
 }
 
-records::Reply create_template(const CommandCall& call) {
+Reply create_template(const CommandCall& call) {
   auto name = require_string(call, "name");
   if (!name) return name.error();
   auto icon = require_string(call, "icon");
@@ -40,7 +40,7 @@ records::Reply create_template(const CommandCall& call) {
 }
 
 // The optional arguments of update_template; each present one replaces its field.
-records::Outcome<templates::TemplateEdits> template_edits(const CommandCall& call) {
+Outcome<templates::TemplateEdits> template_edits(const CommandCall& call) {
   auto name = optional_arg<std::string>(call, "name");
   if (!name) return name.error();
   auto icon = optional_arg<std::string>(call, "icon");
@@ -61,7 +61,7 @@ records::Outcome<templates::TemplateEdits> template_edits(const CommandCall& cal
                                   .sort_order = *sort_order};
 }
 
-records::Reply update_template(const CommandCall& call) {
+Reply update_template(const CommandCall& call) {
   auto id = require_arg<std::int32_t>(call, "id");
   if (!id) return id.error();
   auto edits = template_edits(call);
@@ -69,7 +69,7 @@ records::Reply update_template(const CommandCall& call) {
   return reply_of(templates::edit(*call.app.state, *id, *edits));
 }
 
-records::Reply delete_template(const CommandCall& call) {
+Reply delete_template(const CommandCall& call) {
   auto id = require_arg<std::int32_t>(call, "id");
   if (!id) return id.error();
   return null_reply_of(templates::remove(*call.app.state, *id));

@@ -43,9 +43,9 @@ std::string model_info_json(stt::WhisperModel model, const std::filesystem::path
   return out;
 }
 
-records::Reply list_whisper_models(const CommandCall& call) {
+Reply list_whisper_models(const CommandCall& call) {
   const auto& models_dir = call.app.state->models_dir();
-  if (!models_dir) return records::CommandError(std::string(app::kStorageLayoutNotInitialized));
+  if (!models_dir) return CommandError(std::string(app::kStorageLayoutNotInitialized));
   std::string out = "[";
   for (const auto model : stt::kWhisperModels) {
     if (out.size() > 1) out += ',';
@@ -58,9 +58,9 @@ void download_whisper_model(PendingCall call) {
   auto name = require_string(call.call(), "model");
   if (!name) return call.answer(name.error());
   const auto model = stt::model_from_str(*name);
-  if (!model) return call.answer(records::CommandError(fmt::format("Unknown model '{}'", *name)));
+  if (!model) return call.answer(CommandError(fmt::format("Unknown model '{}'", *name)));
   const auto& models_dir = call.app().state->models_dir();
-  if (!models_dir) return call.answer(records::CommandError(std::string(app::kStorageLayoutNotInitialized)));
+  if (!models_dir) return call.answer(CommandError(std::string(app::kStorageLayoutNotInitialized)));
   // The transfer and the model check block for as long as the file takes.
   call.app().runtime.run_blocking([call, model = *model, models_dir = *models_dir] {
     auto& events = call.app().platform.events;
@@ -76,14 +76,14 @@ void download_whisper_model(PendingCall call) {
     };
     auto path = call.app().state->whisper_model_downloader().download(model, models_dir, progress,
                                                                        call.stop_token());
-    if (!path) return call.answer(records::CommandError(path.error()));
+    if (!path) return call.answer(CommandError(path.error()));
     std::string info = model_info_json(model, models_dir);
     (void)events.emit_json(kDownloadCompleteEvent, info);
     call.answer(records::JsonText{std::move(info)});
   });
 }
 
-records::Reply get_supported_languages(const CommandCall& call) {
+Reply get_supported_languages(const CommandCall& call) {
   std::vector<std::string> languages;
   if (const auto& service = call.app.state->transcription_service()) {
     languages = service->with_engine([](stt::HybridEngine* engine) {

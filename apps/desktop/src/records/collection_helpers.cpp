@@ -14,13 +14,13 @@ auto convert_each(std::vector<Row> rows, Convert convert) {
 
 }  // namespace
 
-TextOr<std::vector<fitness::workout_set::Model>> take_inserted_workout_sets(
+Expected<std::vector<fitness::workout_set::Model>, std::string> take_inserted_workout_sets(
     const std::vector<std::int64_t>& ids, std::unordered_map<std::int64_t, fitness::workout_set::Model> rows) {
   std::vector<fitness::workout_set::Model> out;
   out.reserve(ids.size());
   for (std::int64_t id : ids) {
     auto found = rows.find(id);
-    if (found == rows.end()) return FailureText{std::string(kWorkoutSetNotFoundAfterInsert)};
+    if (found == rows.end()) return std::string(kWorkoutSetNotFoundAfterInsert);
     out.push_back(std::move(found->second));
     rows.erase(found);
   }

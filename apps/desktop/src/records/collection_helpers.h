@@ -19,7 +19,7 @@
 #include "records/list_item_response.h"
 #include "records/list_response.h"
 #include "records/set_response.h"
-#include "records/text_or.h"
+#include "orlix/core/expected.h"
 #include "orlix/core/result.h"
 #include "orlix/db/entities/list.h"
 #include "orlix/db/entities/list_item.h"
@@ -33,7 +33,7 @@ inline constexpr std::string_view kWorkoutSetNotFoundAfterInsert = "Workout set 
 
 // The rows read back after inserting sets, in the order the sets were inserted (`ids`), whatever order the
 // read-back gave. An id without a row fails the whole call.
-TextOr<std::vector<fitness::workout_set::Model>> take_inserted_workout_sets(
+Expected<std::vector<fitness::workout_set::Model>, std::string> take_inserted_workout_sets(
     const std::vector<std::int64_t>& ids, std::unordered_map<std::int64_t, fitness::workout_set::Model> rows);
 
 // The first `limit` Ask memory hits as MemoryCapture records, made by `to_capture(hit, context)`.
@@ -69,12 +69,12 @@ auto claim_pending_transcriptions(std::vector<Row> rows, Claim claim) {
 // The first failure ends the call with that failure and nothing else.
 template <class Task, class Propose>
 auto bulk_delete_actions_for_tasks(const std::vector<Task>& tasks, bool french, Propose propose)
-    -> TextOr<std::vector<typename decltype(propose(tasks.front(), french))::value_type::value_type>> {
+    -> Expected<std::vector<typename decltype(propose(tasks.front(), french))::value_type::value_type>, std::string> {
   using Action = typename decltype(propose(tasks.front(), french))::value_type::value_type;
   std::vector<Action> out;
   for (const Task& task : tasks) {
     auto proposed = propose(task, french);
-    if (!proposed) return FailureText{proposed.error()};
+    if (!proposed) return std::string(proposed.error());
     if (*proposed) out.push_back(std::move(**proposed));
   }
   return out;

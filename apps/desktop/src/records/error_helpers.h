@@ -9,16 +9,16 @@
 #include <string_view>
 #include <utility>
 
-#include "records/text_or.h"
 #include "orlix/core/error.h"
+#include "orlix/core/expected.h"
 #include "orlix/core/result.h"
 
 namespace orlix::records {
 
 // A value that must be there, or the given failure text.
 template <class T>
-TextOr<T> value_or_text(std::optional<T> value, std::string_view failure) {
-  if (!value) return FailureText{std::string(failure)};
+Expected<T, std::string> value_or_text(std::optional<T> value, std::string_view failure) {
+  if (!value) return std::string(failure);
   return std::move(*value);
 }
 

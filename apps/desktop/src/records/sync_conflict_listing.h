@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/text_or.h"
+#include "orlix/core/expected.h"
 #include "orlix/json/convert.h"
 #include "orlix/json/value.h"
 #include "orlix/sync/protocol.h"
@@ -22,12 +22,13 @@ inline constexpr std::string_view kInvalidConflict = "invalid_conflict";
 // One entry per open conflict row (id, object_id, kind, local_revision, remote_revision, remote_header_json,
 // created_at), in row order; remoteDeleted comes from the stored remote header, the documents are not loaded.
 template <class ConflictRow>
-TextOr<std::vector<orlix::sync::SyncConflictResponse>> sync_conflicts_to_responses(const std::vector<ConflictRow>& rows) {
+Expected<std::vector<orlix::sync::SyncConflictResponse>, std::string> sync_conflicts_to_responses(
+    const std::vector<ConflictRow>& rows) {
   std::vector<orlix::sync::SyncConflictResponse> out;
   out.reserve(rows.size());
   for (const ConflictRow& row : rows) {
     auto header = json::from_text<orlix::sync::SyncHeader>(row.remote_header_json);
-    if (!header) return FailureText{std::string(kInvalidConflict)};
+    if (!header) return std::string(kInvalidConflict);
     out.push_back(orlix::sync::SyncConflictResponse{
         .id = row.id,
         .object_id = row.object_id,
@@ -44,10 +45,10 @@ TextOr<std::vector<orlix::sync::SyncConflictResponse>> sync_conflicts_to_respons
 
 // A stored conflict document: its JSON value, or "invalid_conflict" when the text is empty, only white space
 // or not JSON.
-TextOr<json::Value> conflict_document_or_invalid(std::string_view stored_text);
+Expected<json::Value, std::string> conflict_document_or_invalid(std::string_view stored_text);
 
 // A stored conflict document: none when the text is blank (empty once Unicode white space is trimmed), the
 // value when it is one complete JSON value (only white space after it), else "invalid_conflict".
-TextOr<std::optional<json::Value>> parse_conflict_document(std::string_view stored_text);
+Expected<std::optional<json::Value>, std::string> parse_conflict_document(std::string_view stored_text);
 
 }  // namespace orlix::records

@@ -94,7 +94,7 @@ TEST(CommandRegistry, ReportsTheWiredCommands) {
 }
 
 TEST(CommandRegistryDeathTest, RefusesNamesOutsideTheTableAndSecondRegistrations) {
-  records::Reply (*handler)(const CommandCall&) = [](const CommandCall&) -> records::Reply { return records::JsonText::null(); };
+  Reply (*handler)(const CommandCall&) = [](const CommandCall&) -> Reply { return records::JsonText::null(); };
   EXPECT_DEATH({ CommandRegistry r; r.add("get_notez", handler); }, "not in the command table: get_notez");
   EXPECT_DEATH(
       {
@@ -106,22 +106,22 @@ TEST(CommandRegistryDeathTest, RefusesNamesOutsideTheTableAndSecondRegistrations
 }
 
 // Handlers of a test registry. Each has its own function so that no two commands share one.
-records::Reply answer_name(const CommandCall& call) {
+Reply answer_name(const CommandCall& call) {
   return records::JsonText::of(json::Value(std::string(call.command)));
 }
-records::Reply answer_sets(const CommandCall& call) {
+Reply answer_sets(const CommandCall& call) {
   return records::JsonText::of(json::Value(std::string("sets:") + std::string(call.command)));
 }
-records::Reply needs_section(const CommandCall& call) {
+Reply needs_section(const CommandCall& call) {
   auto section = require_string(call, "section");
   if (!section) return section.error();
   return records::JsonText::of(json::Value(*section));
 }
-records::Reply throws(const CommandCall&) { throw std::runtime_error("handler broke"); }
+Reply throws(const CommandCall&) { throw std::runtime_error("handler broke"); }
 
 // Two calls of this command wait for each other, so both must be in flight at once.
 std::latch* g_meeting = nullptr;
-records::Reply meets_twin(const CommandCall& call) {
+Reply meets_twin(const CommandCall& call) {
   g_meeting->arrive_and_wait();
   return records::JsonText::of(json::Value(call.args.at("n")));
 }
@@ -151,8 +151,8 @@ class DispatcherTest : public ::testing::Test {
     registry.add("delete_note", throws);
     registry.add("get_notes", meets_twin);
   }
-  static records::Reply answer_name_briefing(const CommandCall& call) { return answer_name(call); }
-  static records::Reply needs_section_async(const CommandCall& call) { return needs_section(call); }
+  static Reply answer_name_briefing(const CommandCall& call) { return answer_name(call); }
+  static Reply needs_section_async(const CommandCall& call) { return needs_section(call); }
 
   Response call(std::string command, json::Value args) {
     std::promise<Response> answered;

@@ -15,7 +15,7 @@ namespace {
 
 namespace frame = commands::sync_frame;
 
-std::string text_of(const std::optional<records::CommandError>& refused) {
+std::string text_of(const std::optional<commands::CommandError>& refused) {
   return refused ? refused->message() : "passes";
 }
 

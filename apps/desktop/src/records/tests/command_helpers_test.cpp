@@ -113,8 +113,8 @@ TEST(CollectionHelpers, ClaimPendingTranscriptions) {
 }
 
 TEST(CollectionHelpers, BulkDeleteStopsAtTheFirstFailure) {
-  auto propose = [](int task, bool french) -> TextOr<std::optional<std::string>> {
-    if (task < 0) return FailureText{"Failed to serialize record state: bad row"};
+  auto propose = [](int task, bool french) -> Expected<std::optional<std::string>, std::string> {
+    if (task < 0) return std::string("Failed to serialize record state: bad row");
     if (task == 0) return std::optional<std::string>{};
     return std::optional<std::string>(std::to_string(task) + (french ? "fr" : "en"));
   };

@@ -10,7 +10,7 @@
 #include "records/contact_records.h"
 #include "records/list_inputs.h"
 #include "records/list_item_response.h"
-#include "records/reply_body.h"
+#include "records/json_text.h"
 #include "records/template_response.h"
 
 namespace orlix::records {

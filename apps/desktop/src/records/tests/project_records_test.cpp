@@ -6,7 +6,7 @@
 #include <string>
 
 #include "records/project_records.h"
-#include "records/reply_body.h"
+#include "records/json_text.h"
 
 namespace orlix::records {
 namespace {

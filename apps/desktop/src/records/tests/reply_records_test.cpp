@@ -11,7 +11,7 @@
 #include "records/command_replies.h"
 #include "records/list_response.h"
 #include "records/recent_briefing_response.h"
-#include "records/reply_body.h"
+#include "records/json_text.h"
 #include "records/set_response.h"
 #include "orlix/json/writer.h"
 

@@ -4,4 +4,4 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "records/outcome.h"
+#include "records/json_text.h"

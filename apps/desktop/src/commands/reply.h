@@ -1,10 +1,11 @@
 // What a command answers: an encoded JSON value, or the message text that the front end shows. Handlers return
 // a Reply; repository and service errors convert to their display text ("Database error: ..."), texts that the
-// front end matches exactly are built with CommandError.
+// front end matches exactly are built with CommandError. Only the command layer builds a reply: a room fails
+// with its own kinds, and commands/room_reply.h turns such a failure into one.
 //   Reply get_note(const CommandCall& call) {
 //     auto id = require_arg<std::int64_t>(call, "noteId");  if (!id) return id.error();
 //     auto note = repo.find(*id);                            if (!note) return note.error();
-//     return JsonText::of(to_value(*note));
+//     return records::JsonText::of(to_value(*note));
 //   }
 #pragma once
 
@@ -13,10 +14,9 @@
 #include <variant>
 
 #include "orlix/core/error.h"
-#include "orlix/json/value.h"
-#include "orlix/json/writer.h"
+#include "records/json_text.h"
 
-namespace orlix::records {
+namespace orlix::commands {
 
 // The failure of a command: exactly the text the front end receives.
 class CommandError {
@@ -41,16 +41,6 @@ inline CommandError bare_error(const error::Error& e) {
   return CommandError(e);
 }
 
-// One JSON value already encoded. Records written with json::ObjectWriter keep their declared member order; a
-// json::Value object is written with its keys in ascending order.
-struct JsonText {
-  std::string text;
-  static JsonText null() { return {"null"}; }
-  static JsonText of(bool v) { return {v ? "true" : "false"}; }
-  static JsonText of(const json::Value& v) { return {json::json_value_to_string(v)}; }
-  friend bool operator==(const JsonText&, const JsonText&) = default;
-};
-
 template <class T>
 class [[nodiscard]] Outcome {
  public:
@@ -74,6 +64,20 @@ class [[nodiscard]] Outcome {
   std::variant<T, CommandError> state_;
 };
 
-using Reply = Outcome<JsonText>;
+using Reply = Outcome<records::JsonText>;
 
-}  // namespace orlix::records
+// The reply of an outcome: its error's text, or its value written as the body.
+//   return reply_of(stop_outcome(dictation::stop_dictation_and_paste(call.app, options)));
+template <class T>
+Reply reply_of(const Outcome<T>& done) {
+  if (!done) return done.error();
+  return records::JsonText{records::reply_body(*done)};
+}
+
+// The reply of an outcome that answers nothing on success: null, or its error's text.
+inline Reply null_reply_of(const Outcome<std::monostate>& done) {
+  if (!done) return done.error();
+  return records::JsonText::null();
+}
+
+}  // namespace orlix::commands
