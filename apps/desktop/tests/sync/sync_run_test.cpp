@@ -1,15 +1,18 @@
 // The sync run over the fake sync service: when the background step runs an account (and takes no lock when it
 // does not), the guarded run's refusals, the runtime status a run leaves, the bootstrap decision of the cycle,
-// a bootstrap that fails or has not caught up, and a key rotation prepared once per epoch and finalized.
+// a bootstrap that fails or has not caught up, a key rotation prepared once per epoch and finalized, and the
+// pull after a push, which skips the run's own changes.
 #include "sync/engine/sync_run.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "orlix/db/bound_query.h"
 #include "sync/engine/account_sync_lock.h"
+#include "sync/engine/bootstrap_spool.h"
 #include "sync/key_store.h"
 #include "sync/sync_endpoints.h"
 #include "pull_fixture.h"
@@ -271,6 +274,34 @@ TEST_F(SyncRunTest, ARotationIsPreparedOncePerEpochAndFinalizedWhenNothingWaits)
   EXPECT_EQ(state_of("rotation_target"), "");
   EXPECT_EQ(key_in(key_store::kRootKeyService, 2), commitment);
   EXPECT_EQ(key_in(key_store::kStagedRootKeyService, 2), "none");
+}
+
+
+// The pull after a push starts after the run's own changes when they follow the stored cursor directly; they
+// are held already. A change of another device among them is pulled, with the own changes after it.
+TEST_F(SyncRunTest, ThePullAfterThePushSkipsOnlyTheRunsOwnChanges) {
+  add_local_tasks(3);
+  auto first = run();
+  ASSERT_TRUE(first) << first.error().code();
+  EXPECT_EQ(first->pushed, 3u);
+  EXPECT_EQ(first->pulled, 0u);
+  EXPECT_EQ(pulled_after(), (std::vector<std::int64_t>{3})) << "no bootstrap of its own three changes";
+  EXPECT_EQ(acknowledged(), (std::vector<std::int64_t>{3}));
+  EXPECT_EQ(state_of("pull_cursor"), "3");
+  EXPECT_FALSE(std::filesystem::exists(
+      engine::bootstrap_spool_directory(context().data_folder, context().account_scope)));
+
+  const std::string projects_before = scalar("SELECT COUNT(*) FROM projects");
+  feed_project();  // another device's change at cursor 4
+  add_local_tasks(2, "More");
+  auto second = run();
+  ASSERT_TRUE(second) << second.error().code();
+  EXPECT_EQ(second->pushed, 2u);
+  EXPECT_EQ(second->pulled, 3u) << "the project and the two own changes after it";
+  EXPECT_EQ(pulled_after(), (std::vector<std::int64_t>{3, 3}));
+  EXPECT_EQ(state_of("pull_cursor"), "6");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM projects"), std::to_string(std::stoi(projects_before) + 1));
+  EXPECT_EQ(tasks(), "5");
 }
 
 }  // namespace

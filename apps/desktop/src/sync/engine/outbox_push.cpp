@@ -109,7 +109,8 @@ RowStep prepare_row(db::Connection& conn, const SyncContext& context, const db::
 
 }  // namespace
 
-EngineResult<std::uint64_t> push_outbox(const SyncContext& context, const RootKey& root_key, std::uint32_t key_epoch) {
+EngineResult<std::uint64_t> push_outbox(const SyncContext& context, const RootKey& root_key, std::uint32_t key_epoch,
+                                        OwnChanges* own) {
   std::vector<PreparedPush> batch;
   std::uint64_t batch_bytes = 0;
   std::int64_t last_id = 0;
@@ -128,7 +129,7 @@ EngineResult<std::uint64_t> push_outbox(const SyncContext& context, const RootKe
   };
   const auto send = [&]() -> EngineResult<void> {
     if (auto committed = commit_page(); !committed) return committed;
-    auto accepted = push_batch(context, std::exchange(batch, {}));
+    auto accepted = push_batch(context, std::exchange(batch, {}), own);
     batch_bytes = 0;
     if (!accepted) return accepted.error();
     pushed = saturating_add(pushed, *accepted);
@@ -178,7 +179,8 @@ EngineResult<std::uint64_t> count_refused_documents(const SyncContext& context) 
   return *refused;
 }
 
-EngineResult<std::uint64_t> push_batch(const SyncContext& context, std::vector<PreparedPush> batch) {
+EngineResult<std::uint64_t> push_batch(const SyncContext& context, std::vector<PreparedPush> batch,
+                                       OwnChanges* own) {
   std::vector<PendingPush> pending;
   PushRequest request{.protocol_version = 1, .device_id = context.device_id, .idempotency_key = uuid::new_v7()};
   pending.reserve(batch.size());
@@ -208,24 +210,28 @@ EngineResult<std::uint64_t> push_batch(const SyncContext& context, std::vector<P
   if (auto valid = validate_push_response(*reply, pending); !valid) return valid.error();
 
   std::vector<db::PushOutcome> outcomes;
+  std::vector<std::int64_t> accepted_cursors;
   outcomes.reserve(pending.size());
-  std::uint64_t accepted = 0;
   for (std::size_t i = 0; i < pending.size(); ++i) {
     if (std::holds_alternative<PushConflict>(reply->results[i])) {
       // The service's version arrives through the pull, which decides about a conflict; this row retries.
       outcomes.emplace_back(db::FailedPush{pending[i].outbox_id, "conflict"});
       continue;
     }
-    const std::string& object_id = std::visit([](const auto& r) -> const std::string& { return r.object_id; },
-                                              reply->results[i]);
+    const auto& [object_id, cursor] = std::visit(
+        [](const auto& r) { return std::pair<const std::string&, std::int64_t>(r.object_id, r.cursor); },
+        reply->results[i]);
     outcomes.emplace_back(db::AcknowledgedPush{pending[i].revision, object_id});
-    accepted = saturating_add(accepted, 1);
+    accepted_cursors.push_back(cursor);
   }
   auto conn = context.db->acquire();
   if (!conn || !repository_of(context).apply_push_outcomes(**conn, context.account_scope, outcomes)) {
     return database_error();
   }
-  return accepted;
+  if (own != nullptr) {
+    for (std::int64_t cursor : accepted_cursors) own->add(cursor);
+  }
+  return static_cast<std::uint64_t>(accepted_cursors.size());
 }
 
 EngineResult<void> validate_push_response(const PushResponse& response, std::span<const PendingPush> pending) {

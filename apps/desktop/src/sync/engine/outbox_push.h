@@ -18,6 +18,7 @@
 #include "orlix/sync/protocol.h"
 #include "orlix/sync/push_response.h"
 #include "orlix/sync/root_key.h"
+#include "sync/engine/own_changes.h"
 #include "sync/engine/sync_context.h"
 
 namespace orlix::sync::engine {
@@ -43,16 +44,19 @@ inline constexpr std::uint64_t kMaxOutboxRowsPerPush = 500;
 inline constexpr std::string_view kInvalidDocumentError = "invalid_document";
 
 // Pushes at most 500 due rows of the context's account, sealed with `root_key` at `key_epoch`; returns how
-// many objects the service accepted (applied or already applied).
-EngineResult<std::uint64_t> push_outbox(const SyncContext& context, const RootKey& root_key, std::uint32_t key_epoch);
+// many objects the service accepted (applied or already applied). With `own`, the cursors of the accepted
+// objects are added to it once their outcome is recorded.
+EngineResult<std::uint64_t> push_outbox(const SyncContext& context, const RootKey& root_key, std::uint32_t key_epoch,
+                                        OwnChanges* own = nullptr);
 
 // How many of the account's outbox rows are held back as documents the receivers would refuse.
 EngineResult<std::uint64_t> count_refused_documents(const SyncContext& context);
 
-// Sends one request with `batch` and records its outcome; returns the accepted count. A failed request marks
-// every item failed with the error's code and returns that error; an inconsistent reply returns
-// invalid_response and leaves the rows due and prepared.
-EngineResult<std::uint64_t> push_batch(const SyncContext& context, std::vector<PreparedPush> batch);
+// Sends one request with `batch` and records its outcome; returns the accepted count, and adds the accepted
+// objects' cursors to `own` when given. A failed request marks every item failed with the error's code and
+// returns that error; an inconsistent reply returns invalid_response and leaves the rows due and prepared.
+EngineResult<std::uint64_t> push_batch(const SyncContext& context, std::vector<PreparedPush> batch,
+                                       OwnChanges* own = nullptr);
 
 // invalid_response unless the reply is protocol 1 with a cursor not below 0 and one result per pending item,
 // in order, for the same object id, with cursors within the latest cursor (at least 1 for an accepted one).

@@ -13,6 +13,7 @@
 #include "sync/engine/bootstrap_phase.h"
 #include "sync/engine/device_registration.h"
 #include "sync/engine/outbox_push.h"
+#include "sync/engine/own_changes.h"
 #include "sync/engine/remote_pull.h"
 #include "sync/engine/rotation_finalization.h"
 
@@ -125,11 +126,21 @@ EngineResult<PullSummary> pull_bootstrap(const SyncContext& context, const RootK
   return pulled;
 }
 
+// The pull after the push, from the stored cursor or, when the changes right after it are this run's own
+// pushes, from after them: those are held already at their revisions.
 EngineResult<PullSummary> pull_from_stored_cursor(const SyncContext& context, const RootKey& root_key,
-                                                  std::uint32_t epoch) {
+                                                  std::uint32_t epoch, const OwnChanges& own) {
   auto cursor = stored_pull_cursor(context);
   if (!cursor) return cursor.error();
-  return pull_remote_changes(context, root_key, std::max<std::int64_t>(cursor->value_or(0), 0), epoch);
+  const std::int64_t stored = std::max<std::int64_t>(cursor->value_or(0), 0);
+  const std::int64_t from = own.end_of_run_after(stored);
+  if (from > stored) {
+    if (auto moved = write_state(*context.db, context.account_scope, state_key::kPullCursor, std::to_string(from));
+        !moved) {
+      return moved.error();
+    }
+  }
+  return pull_remote_changes(context, root_key, from, epoch);
 }
 
 // The outbox rows left; a rotation is finalised only once they are sent.
@@ -195,10 +206,11 @@ EngineResult<SyncSummary> run_sync_cycle(SyncContext& context, const SyncStatusR
   if (!audio_outcome) return audio_outcome.error();
 
   publish_runtime_status(context, SyncPhase::Pushing, std::nullopt);
-  auto pushed = push_outbox(context, root_key, *epoch);
+  OwnChanges own;
+  auto pushed = push_outbox(context, root_key, *epoch, &own);
   if (!pushed) return pushed.error();
   if (!pulled) {
-    auto fetched = pull_from_stored_cursor(context, root_key, *epoch);
+    auto fetched = pull_from_stored_cursor(context, root_key, *epoch, own);
     if (!fetched) return fetched.error();
     pulled = *fetched;
   }
