@@ -82,7 +82,7 @@ class DictationAppTest : public CaptureAppTest {
 
   // The recording stop of the running capture, run on a thread of its own; nothing when the stop cannot be
   // claimed or still waits after 30 s of real time (see ready_within_30s).
-  std::optional<Expected<dictation::RecordingStopOutcome, std::string>> recording_stop_within_30s() {
+  std::optional<dictation::StopResult<dictation::RecordingStopOutcome>> recording_stop_within_30s() {
     auto claim = audio().begin_recording_operation("stop");
     EXPECT_TRUE(claim) << "no stop claim";
     if (!claim) return std::nullopt;

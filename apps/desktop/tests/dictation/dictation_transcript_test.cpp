@@ -338,7 +338,7 @@ TEST_F(RelayedDictationTest, TheRecordingStopTakesTheRelayedSessionOnceItsLastAu
   backend_.wait_for_relay_received(2);  // the start and that audio
   auto stopped = recording_stop_within_30s();
   ASSERT_TRUE(stopped) << "the grace waited for the clock";
-  ASSERT_TRUE(*stopped) << stopped->error();
+  ASSERT_TRUE(*stopped) << (*stopped).error().text();
   ASSERT_TRUE((*stopped)->cloud);
   auto text = std::move(*(*stopped)->cloud).stop_and_get_final();
   ASSERT_TRUE(text) << text.error().to_string();
