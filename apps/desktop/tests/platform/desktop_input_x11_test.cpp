@@ -265,8 +265,8 @@ TEST_F(DesktopInputX11, FocusedFieldThroughTheAccessibilityBus) {
   }
 }
 
-// A read asked to stop (the application shutting down) answers none at once instead of waiting for the
-// accessibility bus; the next read sees the field again.
+// A read asked to stop (the application shutting down) answers none without asking the accessibility bus;
+// the next read sees the field again. (A stop that comes while a read waits ends the wait as well.)
 TEST_F(DesktopInputX11, AReadAskedToStopAnswersNoneAndTheNextReadSeesTheField) {
   const FocusedText expect{.caret_offset = 5, .text_before_caret = "Hello"};
   auto helper = start_helper({"Hello world", "5"});

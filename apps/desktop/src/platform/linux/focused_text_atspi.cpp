@@ -214,6 +214,7 @@ struct AtspiFocusedText::State {
   // Runs `task` on the accessibility thread and waits for its answer, or for `stop`: the answer of a task the
   // caller stopped waiting for is dropped by the thread.
   std::optional<FocusedText> call(std::function<std::optional<FocusedText>()> task, std::stop_token stop) {
+    if (stop.stop_requested()) return std::nullopt;  // shutting down: no new question for the bus
     struct Answer {
       std::mutex mu;
       std::condition_variable_any given;
