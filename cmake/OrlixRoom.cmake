@@ -15,8 +15,9 @@
 #   The library "orlix-<room>" (or <library>, where a module already has that name) from
 #   apps/desktop/src/<room>/**/*.cpp, linked to the libraries of <rooms below> and to <other targets>;
 #   <rooms below> must have been declared before.
-# orlix_room_include_check(<room> FOLDER <dir> [ROOMS <rooms below>])
-#   Only the include check, for a room whose library is declared by hand.
+# orlix_room_include_check(<room> FOLDER <dir> [ROOMS <rooms below>] [TARGETS <libraries>])
+#   Only the include check, for a room whose libraries are declared by hand: <libraries> (by default
+#   "orlix-<room>") wait for it, and each must build from sources in <dir>.
 # orlix_service_include_check(<service> TARGET <library> FOLDER <dir> [BELOW <services below>])
 #   The include check of a service below the rooms, whose library is <library>; <services below> must have
 #   been declared before.
@@ -31,7 +32,10 @@ function(orlix_service_include_check service)
 endfunction()
 
 function(orlix_room_include_check room)
-  cmake_parse_arguments(C "" "FOLDER" "ROOMS" ${ARGN})
+  cmake_parse_arguments(C "" "FOLDER" "ROOMS;TARGETS" ${ARGN})
+  if(C_TARGETS)
+    set_property(GLOBAL PROPERTY ORLIX_ROOM_TARGET_${room} ${C_TARGETS})
+  endif()
   # Everything reachable through the rooms below, so that a room may use what its dependencies expose, and
   # the services declared so far.
   get_property(services GLOBAL PROPERTY ORLIX_SERVICES)
@@ -71,6 +75,28 @@ function(orlix_room room)
   orlix_room_include_check(${room} FOLDER ${folder} ROOMS ${R_ROOMS})
 endfunction()
 
+# A check that waits on a library built from elsewhere guards nothing of the room: the library must exist and,
+# unless it is header-only, compile sources of the room's folder.
+function(orlix_require_room_target room target folder)
+  if(NOT TARGET ${target})
+    message(FATAL_ERROR "The include check of ${room} guards ${target}, which is not a target")
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE source)
+    cmake_path(IS_PREFIX folder ${source} NORMALIZE inside)
+    if(inside)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "The include check of ${room} guards ${target}, which builds nothing from ${folder}")
+endfunction()
+
 # Called once every room is declared: one build step per room or service runs the include check over its
 # headers and sources, and its library (or, for a header-only one, every target linking it) waits for it.
 # The forbidden folders of a room are every room or service it cannot reach, plus commands/, root/ and shell/.
@@ -95,10 +121,13 @@ function(orlix_room_include_checks)
       DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/CheckRoomIncludes.cmake
       COMMENT "Checking the includes of the ${room} room" VERBATIM)
     add_custom_target(orlix-${room}-include-check DEPENDS ${stamp})
-    get_property(target GLOBAL PROPERTY ORLIX_ROOM_TARGET_${room})
-    if(NOT target)
-      set(target orlix-${room})
+    get_property(targets GLOBAL PROPERTY ORLIX_ROOM_TARGET_${room})
+    if(NOT targets)
+      set(targets orlix-${room})
     endif()
-    add_dependencies(${target} orlix-${room}-include-check)
+    foreach(target IN LISTS targets)
+      orlix_require_room_target(${room} ${target} ${folder})
+      add_dependencies(${target} orlix-${room}-include-check)
+    endforeach()
   endforeach()
 endfunction()
