@@ -35,6 +35,11 @@ inline bool private_keyring_tools_installed() {
                      "command -v gdbus >/dev/null") == 0;
 }
 
+// The database of an orlix-cli process whose HOME is `home` (its default data folder).
+inline std::filesystem::path database_of(const std::filesystem::path& home) {
+  return home / ".local/share/com.orlix.desktop/orlix.db";
+}
+
 // HOME and every XDG folder inside `home`, with no display, runtime folder or inherited session bus: nothing
 // of the user's own desktop is reachable.
 inline std::map<std::string, std::optional<std::string>> private_home_environment(const std::filesystem::path& home) {
