@@ -38,7 +38,7 @@ void record_meeting_template(db::Connection& conn, const std::string& owner_key,
 EnrichmentFailure save_failure(const error::Error& cause) {
   const auto kind = cause.kind() == error::ErrorKind::Validation ? EnrichmentFailureKind::InvalidInput
                                                                  : EnrichmentFailureKind::Store;
-  return EnrichmentFailure(kind, "Failed to save meeting: " + cause.to_string());
+  return EnrichmentFailure(kind, "Failed to save meeting: ", cause);
 }
 
 }  // namespace

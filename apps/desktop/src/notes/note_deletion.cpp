@@ -16,11 +16,11 @@ namespace {
 
 using Kind = NoteFailureKind;
 
-// A step of the deletion that failed: the step's own words before its error's display text (the tasks' and
-// the fitness records' errors are their own types).
-template <class StepError>
+// A step of the deletion that failed: its error, of whatever type (the tasks' and the fitness records' errors
+// are their own), under the step's own words.
+template <DescribedError StepError>
 NoteFailure step_failure(std::string_view step, const StepError& e) {
-  return NoteFailure(Kind::Store, std::string(step) + e.to_string());
+  return NoteFailure(Kind::Store, std::string(step), e);
 }
 
 }  // namespace

@@ -62,8 +62,10 @@ FoundCommands find_commands(const app::AppState& state, std::string_view text, s
   return found;
 }
 
+// A database call that failed: the operation's outcome is the store failure's text.
 records::ProjectVoiceOperation failed_operation(const error::Error& e) {
-  return {std::string(kFailedCommand), false, "Failed to apply operation: " + e.to_string(), std::nullopt};
+  const ProjectFailure failure(ProjectFailureKind::Store, "Failed to apply operation: ", e);
+  return {std::string(kFailedCommand), false, failure.text(), std::nullopt};
 }
 
 // Applies one command; every failure becomes the operation's outcome.

@@ -25,17 +25,17 @@ using WorkoutFailure = RoomFailure<WorkoutFailureKind>;
 template <class T>
 using WorkoutResult = Expected<T, WorkoutFailure>;
 
-// The fitness module's error as the room's failure, with the fitness error's own text.
+// The fitness module's error as the room's failure, kept as its cause (the text is the fitness error's own).
 WorkoutFailure fitness_failure(const fitness::FitnessError& e);
 // A database failure, worded as the fitness module words one ("Database error: …").
 WorkoutFailure database_failure(const error::Error& e);
 // Input refused with `text`.
 WorkoutFailure invalid_input(std::string text);
 
-// A failed step of a write, worded as the step then the lower layer's text ("Failed to begin set update: …").
-template <class Error>
+// A failed step of a write: the lower layer's error under the step's lead ("Failed to begin set update: …").
+template <DescribedError Error>
 WorkoutFailure step_failure(std::string_view step, const Error& e) {
-  return WorkoutFailure(WorkoutFailureKind::Store, std::string(step) + e.to_string());
+  return WorkoutFailure(WorkoutFailureKind::Store, std::string(step), e);
 }
 
 }  // namespace orlix::workouts
