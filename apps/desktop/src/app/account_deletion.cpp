@@ -23,49 +23,58 @@ struct DeleteAccountApiResponse {
   bool local_data_retained = false;
 };
 
+constexpr std::string_view kInvalidDeletionResponse = "Invalid account deletion response: ";
+
+AppFailure invalid_deletion_response(std::string_view problem) {
+  return AppFailure(AppFailureKind::InvalidReply, std::string(kInvalidDeletionResponse) + std::string(problem));
+}
+
 // Both keys required, booleans, once each (the reader refuses a repeated key); others ignored.
-Expected<DeleteAccountApiResponse, std::string> read_delete_account_response(std::string_view body) {
+AppResult<DeleteAccountApiResponse> read_delete_account_response(std::string_view body) {
   auto parsed = json::parse_value(body);
-  if (!parsed) return parsed.error().to_string();
-  if (!parsed->is_object()) return std::string("expected an object");
+  if (!parsed) return AppFailure(AppFailureKind::InvalidReply, std::string(kInvalidDeletionResponse), parsed.error());
+  if (!parsed->is_object()) return invalid_deletion_response("expected an object");
   DeleteAccountApiResponse out;
   for (auto [key, target] : {std::pair{"deleted", &out.deleted}, std::pair{"local_data_retained", &out.local_data_retained}}) {
     const auto found = parsed->find(key);
-    if (found == parsed->end()) return fmt::format("missing field `{}`", key);
-    if (!found->is_boolean()) return fmt::format("invalid type for `{}`: expected a boolean", key);
+    if (found == parsed->end()) return invalid_deletion_response(fmt::format("missing field `{}`", key));
+    if (!found->is_boolean()) {
+      return invalid_deletion_response(fmt::format("invalid type for `{}`: expected a boolean", key));
+    }
     *target = found->get<bool>();
   }
   return out;
 }
 
 // The backend's deletion, with the access token refreshed when none is stored.
-Expected<DeleteAccountApiResponse, std::string> request_account_deletion(AppHandle& app,
-                                                                         std::stop_token stop) {
+AppResult<DeleteAccountApiResponse> request_account_deletion(AppHandle& app, std::stop_token stop) {
   auto& store = *app.state->auth_store();
   const cloud::CloudClient& cloud = app.state->cloud_client();
   auto token = store.get_access_token();
   if (!token) {
     auto refreshed = app::refresh_runtime_access_token(store, cloud, std::nullopt, stop);
     if (!refreshed) return refreshed.error();
-    if (!*refreshed) return std::string("You must be signed in to delete your account.");
+    if (!*refreshed) return AppFailure(AppFailureKind::NotSignedIn, "You must be signed in to delete your account.");
     token = std::move(*refreshed);
   }
 
   net::HttpRequest request{.method = net::HttpMethod::Delete, .url = cloud.base_url() + "/api/account"};
   net::set_json_body(request, R"({"confirmation":"DELETE"})");
   auto response = cloud.send_authorized(std::move(request), *token, stop);
-  if (!response) return "Account deletion request failed: " + response.error().detail();
+  if (!response) {
+    return AppFailure(AppFailureKind::Network, "Account deletion request failed: " + response.error().detail());
+  }
   if (response->status == 401) {
     // A refused token can come back quoted in the body: the error names the status only.
-    return fmt::format("Account deletion failed ({})", net::status_text(response->status));
+    return AppFailure(AppFailureKind::Refused,
+                      fmt::format("Account deletion failed ({})", net::status_text(response->status)));
   }
   if (response->status < 200 || response->status > 299) {
-    return fmt::format("Account deletion failed ({}): {}", net::status_text(response->status),
-                       cloud::reply_body_excerpt(response->body));
+    return AppFailure(AppFailureKind::Refused,
+                      fmt::format("Account deletion failed ({}): {}", net::status_text(response->status),
+                                  cloud::reply_body_excerpt(response->body)));
   }
-  auto deleted = read_delete_account_response(response->body);
-  if (!deleted) return "Invalid account deletion response: " + deleted.error();
-  return deleted;
+  return read_delete_account_response(response->body);
 }
 
 // Removes the account's sync credentials and rows unless another session began meanwhile; false when not
@@ -101,10 +110,12 @@ void sign_out_deleted_account(AppHandle& app, const std::string& owner_key) {
 
 }  // namespace
 
-Expected<AccountDeletion, std::string> delete_cloud_account(AppHandle& app, std::uint64_t expected_generation,
-                                                            std::stop_token stop) {
+AppResult<AccountDeletion> delete_cloud_account(AppHandle& app, std::uint64_t expected_generation,
+                                                std::stop_token stop) {
   auto& store = *app.state->auth_store();
-  if (store.clerk_session_generation() != expected_generation) return std::string("account_changed");
+  if (store.clerk_session_generation() != expected_generation) {
+    return AppFailure(AppFailureKind::AccountChanged, "account_changed");
+  }
   const std::string owner_key = store.local_owner_key();
   auto deleted = request_account_deletion(app, stop);
   if (!deleted) return deleted.error();

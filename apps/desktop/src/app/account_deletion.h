@@ -10,10 +10,9 @@
 
 #include <cstdint>
 #include <stop_token>
-#include <string>
 
+#include "app/app_failure.h"
 #include "app/app_handle.h"
-#include "orlix/core/expected.h"
 
 namespace orlix::app {
 
@@ -24,10 +23,11 @@ struct AccountDeletion {
   bool sync_credentials_removed = false;
 };
 
-// Fails, with the text the window shows, before the backend has deleted anything: "account_changed" when
-// the session generation is not `expected_generation`, a sign-in or request error, or an unreadable reply.
+// Fails before the backend has deleted anything: AccountChanged ("account_changed") when the session
+// generation is not `expected_generation`; NotSignedIn, or the token renewal's failure, when no token can be
+// had; Network or Refused when the request fails; InvalidReply for an unreadable reply.
 // Blocks on the network, the keyring and the database: call it from the blocking pool.
-Expected<AccountDeletion, std::string> delete_cloud_account(AppHandle& app, std::uint64_t expected_generation,
-                                                            std::stop_token stop);
+AppResult<AccountDeletion> delete_cloud_account(AppHandle& app, std::uint64_t expected_generation,
+                                                std::stop_token stop);
 
 }  // namespace orlix::app

@@ -28,20 +28,25 @@ AgentServices::AgentServices(AgentServicesDeps deps)
 
 agent::AgentConfig AgentServices::config_copy() const { return *config_->read(); }
 
-Expected<agent::Saved, std::string> AgentServices::persist_config(const agent::AgentConfig& config) const {
-  if (!config_path_) return std::string(kStorageLayoutNotInitialized);
+namespace {
+
+AppFailure no_storage() { return AppFailure(AppFailureKind::NoStorage, std::string(kStorageLayoutNotInitialized)); }
+
+}  // namespace
+
+AppResult<agent::Saved> AgentServices::persist_config(const agent::AgentConfig& config) const {
+  if (!config_path_) return no_storage();
   auto saved = agent::save_keeping_unreadable(config, *config_path_);
-  if (!saved) return saved.error().to_string();
+  if (!saved) return AppFailure(AppFailureKind::Config, saved.error());
   return agent::Saved{};
 }
 
-Expected<agent::DataLifecycleManager, std::string> AgentServices::lifecycle_manager(
-    std::uint32_t retention_days) const {
-  if (!logs_dir_) return std::string(kStorageLayoutNotInitialized);
+AppResult<agent::DataLifecycleManager> AgentServices::lifecycle_manager(std::uint32_t retention_days) const {
+  if (!logs_dir_) return no_storage();
   return agent::DataLifecycleManager(*logs_dir_, retention_days, clock_);
 }
 
-Expected<agent::DataLifecycleManager, std::string> AgentServices::configured_lifecycle_manager() const {
+AppResult<agent::DataLifecycleManager> AgentServices::configured_lifecycle_manager() const {
   return lifecycle_manager(config_->read()->memory.log_retention_days);
 }
 

@@ -13,9 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "contracts/live_transcription.h"
+#include "app/app_failure.h"
 #include "app/paths.h"
 #include "app/rw_lock.h"
+#include "contracts/live_transcription.h"
 #include "orlix/agent/budget.h"
 #include "orlix/agent/config.h"
 #include "orlix/agent/lifecycle.h"
@@ -23,7 +24,6 @@
 #include "orlix/agent/registry.h"
 #include "orlix/agent/state.h"
 #include "orlix/core/clock.h"
-#include "orlix/core/expected.h"
 #include "orlix/core/steady_clock.h"
 
 namespace orlix::app {
@@ -50,14 +50,14 @@ class AgentServices {
   RwLock<agent::AgentConfig>& config() const { return *config_; }
   agent::AgentConfig config_copy() const;
   // Saves `config` (the caller holds config() for writing) to agent.toml, moving an existing file that does not
-  // parse aside first. The error is "Storage layout not initialized" or the configuration error's text.
-  Expected<agent::Saved, std::string> persist_config(const agent::AgentConfig& config) const;
+  // parse aside first. Fails as NoStorage (kStorageLayoutNotInitialized) or Config (the configuration's error).
+  AppResult<agent::Saved> persist_config(const agent::AgentConfig& config) const;
   const std::optional<std::filesystem::path>& config_path() const { return config_path_; }
 
-  // A manager of the interaction logs with `retention_days`, or "Storage layout not initialized".
-  Expected<agent::DataLifecycleManager, std::string> lifecycle_manager(std::uint32_t retention_days) const;
+  // A manager of the interaction logs with `retention_days`, or NoStorage (kStorageLayoutNotInitialized).
+  AppResult<agent::DataLifecycleManager> lifecycle_manager(std::uint32_t retention_days) const;
   // The same with the configured `log_retention_days`.
-  Expected<agent::DataLifecycleManager, std::string> configured_lifecycle_manager() const;
+  AppResult<agent::DataLifecycleManager> configured_lifecycle_manager() const;
 
   RwLock<agent::AgentState>& state() const { return *state_; }
   agent::AgentState current_state() const { return *state_->read(); }

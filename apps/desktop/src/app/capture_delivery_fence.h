@@ -5,7 +5,7 @@
 // own account.
 //   CaptureDeliveryFence fence{owner, state, app.platform.events};
 //   fence.emit_body("note-created", note_id);              // a JSON number, or nothing after a switch
-//   return deliver_capture_result(*state, owner, std::move(reply));
+//   if (auto refused = capture_result_refusal(*state, owner)) return Failure(Kind::Failed, *refused);
 // Safe from any thread; a check reads the session store, which locks itself.
 #pragma once
 
@@ -15,7 +15,6 @@
 #include <string_view>
 
 #include "app/app_state.h"
-#include "orlix/core/expected.h"
 #include "orlix/json/value.h"
 #include "platform/event_sink.h"
 
@@ -52,13 +51,5 @@ class CaptureDeliveryFence {
 // Nothing while `owner` is still signed in, in the same session; otherwise logs "Suppressed capture result
 // after account switch" and answers kCaptureSavedToOriginalAccount.
 std::optional<std::string> capture_result_refusal(const app::AppState& state, const app::CaptureOwnerContext& owner);
-
-// `result` unchanged while `owner` is still signed in, in the same session; else the refusal text above.
-template <class T>
-Expected<T, std::string> deliver_capture_result(const app::AppState& state, const app::CaptureOwnerContext& owner,
-                                                T result) {
-  if (auto refused = capture_result_refusal(state, owner)) return std::move(*refused);
-  return result;
-}
 
 }  // namespace orlix::app

@@ -17,6 +17,14 @@ void apply(agent::AgentConfig& config, const PrivacySettings& s) {
   config.memory.log_retention_days = s.log_retention_days;
 }
 
+// A failed save under its lead: the configuration's error stays the cause; the save's one fixed text is the
+// missing storage layout.
+AppFailure save_failure(const AppFailure& saved) {
+  const std::string lead = "Failed to save config: ";
+  if (const auto* cause = saved.cause_as<agent::ConfigError>()) return AppFailure(saved.kind(), lead, *cause);
+  return AppFailure(saved.kind(), lead + std::string(kStorageLayoutNotInitialized));
+}
+
 PrivacySettings changed(PrivacySettings settings, const PrivacySettingsChange& change) {
   if (change.redact_mode) settings.privacy.redact_mode = *change.redact_mode;
   if (change.disable_memory) settings.privacy.disable_memory = *change.disable_memory;
@@ -60,8 +68,7 @@ PrivacySettings privacy_settings_of(const agent::AgentConfig& config) {
   return {config.privacy, config.memory.log_retention_days};
 }
 
-Expected<PrivacySettings, std::string> change_privacy_settings(const AppState& state,
-                                                               const PrivacySettingsChange& change) {
+AppResult<PrivacySettings> change_privacy_settings(const AppState& state, const PrivacySettingsChange& change) {
   AgentServices& agent = state.agent();
   auto config = agent.config().write();
   const PrivacySettings before = privacy_settings_of(*config);
@@ -75,7 +82,7 @@ Expected<PrivacySettings, std::string> change_privacy_settings(const AppState& s
   if (auto saved = agent.persist_config(*config); !saved) {
     apply(*config, before);
     privacy_lock.reset();
-    return "Failed to save config: " + saved.error();
+    return save_failure(saved.error());
   }
 
   const bool revoked = outbound_revoked(before.privacy, after.privacy);

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "app/app_failure.h"
 #include "app/app_state.h"
-#include "orlix/core/expected.h"
 
 namespace orlix::app {
 
@@ -36,8 +36,7 @@ PrivacySettings privacy_settings_of(const agent::AgentConfig& config);
 bool outbound_calls_blocked(const AppState& state);
 
 // The settings after the change, saved to the configuration file. On a failed save the settings stay as they
-// were and the error is "Failed to save config: …".
-Expected<PrivacySettings, std::string> change_privacy_settings(const AppState& state,
-                                                               const PrivacySettingsChange& change);
+// were and the failure is the save's (NoStorage or Config) under "Failed to save config: ".
+AppResult<PrivacySettings> change_privacy_settings(const AppState& state, const PrivacySettingsChange& change);
 
 }  // namespace orlix::app

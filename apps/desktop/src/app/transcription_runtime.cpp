@@ -34,8 +34,8 @@ TokenFailure privacy_moved() {
   return TokenFailure(TokenFailureKind::PrivacyChanged, std::string(kPrivacyChangedWhileProcessing));
 }
 
-RuntimeToken renewal_of(Expected<std::optional<std::string>, std::string> renewed) {
-  if (!renewed) return TokenFailure(TokenFailureKind::RenewalFailed, std::move(renewed).error());
+RuntimeToken renewal_of(AppResult<std::optional<std::string>> renewed) {
+  if (!renewed) return failure_as(TokenFailureKind::RenewalFailed, renewed.error());
   return std::move(*renewed);
 }
 
@@ -84,17 +84,18 @@ std::optional<std::string> ensure_runtime_auth_owner_unchanged(const Transcripti
   return std::nullopt;
 }
 
-Expected<std::optional<std::string>, std::string> refresh_runtime_access_token(auth::AuthStore& store,
-                                                                               const cloud::CloudClient& cloud,
-                                                                               std::optional<std::uint64_t> generation,
-                                                                               std::stop_token stop) {
+AppResult<std::optional<std::string>> refresh_runtime_access_token(auth::AuthStore& store,
+                                                                   const cloud::CloudClient& cloud,
+                                                                   std::optional<std::uint64_t> generation,
+                                                                   std::stop_token stop) {
   const std::uint64_t bound = generation.value_or(store.clerk_session_generation());
   const auto context = store.password_refresh_context_for_generation(bound);
   if (!context) return std::optional<std::string>();
 
   const std::string url = cloud.base_url() + "/api/auth/refresh";
   if (!net::may_send_credentials(url)) {
-    return std::string("Token refresh network error: refusing to send credentials over plain http to a remote host");
+    return AppFailure(AppFailureKind::Network,
+                      "Token refresh network error: refusing to send credentials over plain http to a remote host");
   }
   std::string body;
   {
@@ -105,14 +106,16 @@ Expected<std::optional<std::string>, std::string> refresh_runtime_access_token(a
   net::HttpRequest request{.method = net::HttpMethod::Post, .url = url, .timeout = kTokenRefreshTimeout};
   net::set_json_body(request, std::move(body));
   auto response = cloud.http()->send(request, stop);
-  if (!response) return "Token refresh network error: " + cloud::transport_text(response.error());
+  if (!response) {
+    return AppFailure(AppFailureKind::Network, "Token refresh network error: " + cloud::transport_text(response.error()));
+  }
   if (response->status < 200 || response->status > 299) return std::optional<std::string>();
 
   auto parsed = json::parse_value(response->body);
-  if (!parsed) return "Invalid refresh response: " + parsed.error().to_string();
+  if (!parsed) return AppFailure(AppFailureKind::InvalidReply, "Invalid refresh response: ", parsed.error());
   const auto token = parsed->is_object() ? parsed->find("access_token") : parsed->end();
   if (!parsed->is_object() || token == parsed->end() || !token->is_string()) {
-    return std::string("Invalid refresh response: missing field `access_token`");
+    return AppFailure(AppFailureKind::InvalidReply, "Invalid refresh response: missing field `access_token`");
   }
   const std::string access_token = token->get<std::string>();
   std::lock_guard lock(store.token_update_lock());

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <variant>
 
+#include "app/app_failure.h"
 #include "app/capture_coordinator.h"
 #include "app/rw_lock.h"
 #include "cloud/cloud_client.h"
@@ -45,7 +46,7 @@ inline constexpr std::string_view kPrivacyChangedWhileProcessing =
 
 // Why the runtime gave no token: one of its guards saw the world move since the snapshot (the text is then
 // kPrivacyChangedWhileProcessing or kAccountChangedWhileProcessing), or a password session's renewal failed
-// (its own text).
+// (the renewal's AppFailure, kept whole).
 enum class TokenFailureKind { PrivacyChanged, AccountChanged, RenewalFailed };
 using TokenFailure = RoomFailure<TokenFailureKind>;
 
@@ -100,12 +101,12 @@ std::optional<std::string> ensure_runtime_auth_owner_unchanged(const Transcripti
 // Renews a password session's access token through "/api/auth/refresh" (no authorization header; body
 // {"refresh_token": ...}) and stores it for `generation` (the current one when absent). Nothing when no password
 // session of that generation exists, when the backend answers a non-2xx status or when the store refuses the
-// new token; an error text "Token refresh network error: {}" or "Invalid refresh response: {}". The refresh
+// new token; Network ("Token refresh network error: {}") or InvalidReply ("Invalid refresh response: {}"). The refresh
 // token goes only to https addresses or to plain http on this machine (loopback), and the request ends after
 // kTokenRefreshTimeout. Blocks. Neither token is ever logged.
-Expected<std::optional<std::string>, std::string> refresh_runtime_access_token(auth::AuthStore& store,
-                                                                               const cloud::CloudClient& cloud,
-                                                                               std::optional<std::uint64_t> generation,
-                                                                               std::stop_token stop = {});
+AppResult<std::optional<std::string>> refresh_runtime_access_token(auth::AuthStore& store,
+                                                                   const cloud::CloudClient& cloud,
+                                                                   std::optional<std::uint64_t> generation,
+                                                                   std::stop_token stop = {});
 
 }  // namespace orlix::app

@@ -216,7 +216,7 @@ AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_
       try_transcribe_stopped_recording(env, runtime, recording, owner.owner_key, std::move(live), local_only);
   if (!transcribed) {
     app::background_safe_reset_to_idle(app);
-    return Failure(CaptureFailureKind::Failed, transcribed.error().text);
+    return failure_as(CaptureFailureKind::Failed, transcribed.error());
   }
   if (runtime.privacy_changed()) {
     app::background_safe_reset_to_idle(app);

@@ -190,7 +190,7 @@ class CaptureOutcome {
   // --- the decision ---
 
   CaptureEnding ending_of(const TranscriptionFailure& failure) {
-    switch (failure.reason) {
+    switch (failure.kind()) {
       case TranscriptionFailureReason::NoSpeech:
         log::info(app::kAppTarget, "Transcription found no speech; removing placeholder note {} from the retry queue",
                   ids_.note_id);
@@ -201,14 +201,14 @@ class CaptureOutcome {
                   "Offline recording exceeds the bounded local Whisper window; keeping audio without automatic "
                   "retries note_id={} duration_ms={}",
                   ids_.note_id, recording_.duration_ms);
-        failure_text_ = failure.text;
+        failure_text_ = failure.text();
         return CaptureEnding::TooLongForLocal;
       case TranscriptionFailureReason::PrivacyChanged:
       case TranscriptionFailureReason::AccountChanged:
       case TranscriptionFailureReason::Failed:
         break;
     }
-    return pending_after(Failure(CaptureFailureKind::Failed, failure.text));
+    return pending_after(failure_as(CaptureFailureKind::Failed, failure));
   }
 
   CaptureEnding pending_after(const Failure& failure) {

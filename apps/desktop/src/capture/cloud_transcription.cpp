@@ -118,7 +118,7 @@ Expected<cloud::CloudTranscription, TranscriptionFailure> transcribe_cloud_with_
                   : store.wait_for_refreshed_access_token(rejected, app::kRefreshedTokenWait);
     } else {
       auto refreshed = app::refresh_runtime_access_token(store, runtime.cloud, runtime.auth_generation, stop);
-      if (!refreshed) return failed(std::move(refreshed).error());
+      if (!refreshed) return failure_as(Reason::Failed, refreshed.error());
       fresh = std::move(*refreshed);
     }
     if (!fresh) return failed("Cloud transcription session expired and refresh failed");

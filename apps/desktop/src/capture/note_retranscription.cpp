@@ -128,7 +128,7 @@ class RetranscriptionRun {
                                                 offline_only_);
     if (!result) {
       const std::string message =
-          fmt::format("Failed to re-transcribe merged note audio for note {}: {}", note_id_, result.error().text);
+          fmt::format("Failed to re-transcribe merged note audio for note {}: {}", note_id_, result.error().text());
       log::warn(kRetranscribeTarget, "{}", log::untrusted(message));
       out.errors.push_back(message);
       return false;
@@ -165,7 +165,7 @@ class RetranscriptionRun {
     auto result = transcribe_batch_with_runtime(env_, runtime_, {clip.file_path, duration}, owner_key_, offline_only_);
     if (!result) {
       const std::string message = fmt::format("Failed to re-transcribe recording {} ({}): {}", clip.recording_id,
-                                              clip.file_path, result.error().text);
+                                              clip.file_path, result.error().text());
       log::warn(kRetranscribeTarget, "{}", log::untrusted(message));
       out.errors.push_back(message);
       out.keep_old_text(clip);

@@ -216,9 +216,9 @@ class PendingQueuePass {
   // speech is removed, and anything else stays queued for the next pass.
   void retry_failed(const db::note::Model& note, const db::NoteRecordingWithData& recording,
                     const TranscriptionFailure& failure) {
-    switch (failure.reason) {
+    switch (failure.kind()) {
       case TranscriptionFailureReason::LocalDurationLimit:
-        if (pass_.local_only) return keep_overlong(note, recording, failure.text);
+        if (pass_.local_only) return keep_overlong(note, recording, failure.text());
         break;
       case TranscriptionFailureReason::NoSpeech:
         log::info(app::kAppTarget, "Removing terminal no-speech note {} from the offline retry queue", note.id);
@@ -228,7 +228,7 @@ class PendingQueuePass {
       case TranscriptionFailureReason::Failed:
         break;
     }
-    log::warn(app::kAppTarget, "Retry transcription failed for note {}: {}", note.id, log::untrusted(failure.text));
+    log::warn(app::kAppTarget, "Retry transcription failed for note {}: {}", note.id, log::untrusted(failure.text()));
   }
 
   // Audio too long for the local engine in a local-only pass: kept, out of automatic retries.

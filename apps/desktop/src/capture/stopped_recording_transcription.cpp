@@ -37,7 +37,7 @@ TranscriptionFailure failed(std::string text) { return {Reason::Failed, std::mov
 
 // A failure that keeps the audio for its own account or a later retry rather than trying another engine.
 bool is_guard_failure(const TranscriptionFailure& failure) {
-  return failure.reason == Reason::PrivacyChanged || failure.reason == Reason::AccountChanged;
+  return failure.kind() == Reason::PrivacyChanged || failure.kind() == Reason::AccountChanged;
 }
 
 // The live session's final text, taken on the blocking pool so that the wait below keeps its own deadline
@@ -281,7 +281,7 @@ Expected<stt::TranscriptionOutput, TranscriptionFailure> transcribe_batch_with_r
   // The account guard of the upload itself keeps its text: the audio stays queued for its own account.
   if (is_guard_failure(cloud.error())) return cloud;
   log::warn(app::kAppTarget, "Cloud transcription failed, falling back to local: {}",
-            log::untrusted(cloud.error().text));
+            log::untrusted(cloud.error().text()));
   return transcribe_local(runtime, recording, false);
 }
 

@@ -5,7 +5,7 @@
 // then keeps the audio queued. A failure carries its reason beside its text, and the callers decide the
 // recording's fate on the reason alone. Also: the removal of a capture that turned out to hold no speech.
 //   auto text = try_transcribe_stopped_recording(env, runtime, {wav, 9000}, owner_key, std::move(live), false);
-//   if (!text && text.error().reason == TranscriptionFailureReason::NoSpeech) discard_terminal_silence_chain(...);
+//   if (!text && text.error().kind() == TranscriptionFailureReason::NoSpeech) discard_terminal_silence_chain(...);
 // Blocks (uploads, model runs, waits): call from the blocking pool.
 #pragma once
 

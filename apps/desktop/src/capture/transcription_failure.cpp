@@ -1,7 +1,5 @@
 #include "capture/transcription_failure.h"
 
-#include <utility>
-
 #include "orlix/stt/whisper/wav_16k.h"
 
 namespace orlix::capture {
@@ -10,21 +8,21 @@ using Reason = TranscriptionFailureReason;
 
 TranscriptionFailure transcription_failure_of(const app::TokenFailure& failure) {
   switch (failure.kind()) {
-    case app::TokenFailureKind::PrivacyChanged: return {Reason::PrivacyChanged, failure.text()};
-    case app::TokenFailureKind::AccountChanged: return {Reason::AccountChanged, failure.text()};
+    case app::TokenFailureKind::PrivacyChanged: return failure_as(Reason::PrivacyChanged, failure);
+    case app::TokenFailureKind::AccountChanged: return failure_as(Reason::AccountChanged, failure);
     case app::TokenFailureKind::RenewalFailed: break;
   }
-  return {Reason::Failed, failure.text()};
+  return failure_as(Reason::Failed, failure);
 }
 
 TranscriptionFailure transcription_failure_of(const error::Error& error) {
   const Reason reason = stt::is_local_duration_limit(error) ? Reason::LocalDurationLimit : Reason::Failed;
-  return {reason, error.to_string()};
+  return TranscriptionFailure(reason, error);
 }
 
 TranscriptionFailure transcription_failure_of(const cloud::CloudError& error) {
   const Reason reason = error.kind() == cloud::CloudError::Kind::NoSpeech ? Reason::NoSpeech : Reason::Failed;
-  return {reason, error.to_string()};
+  return TranscriptionFailure(reason, error);
 }
 
 }  // namespace orlix::capture

@@ -4,11 +4,10 @@
 //   auto failure = transcription_failure_of(engine_error);   // the duration limit -> LocalDurationLimit
 #pragma once
 
-#include <string>
-
 #include "app/transcription_runtime.h"
 #include "cloud/cloud_error.h"
 #include "orlix/core/error.h"
+#include "orlix/core/room_failure.h"
 
 namespace orlix::capture {
 
@@ -20,19 +19,16 @@ enum class TranscriptionFailureReason {
   Failed,              // anything else: kept for the retry queue
 };
 
-struct TranscriptionFailure {
-  TranscriptionFailureReason reason = TranscriptionFailureReason::Failed;
-  std::string text;
-};
+using TranscriptionFailure = RoomFailure<TranscriptionFailureReason>;
 
 // A failure of the transcription runtime's token step: its two guards are PrivacyChanged and AccountChanged, a
-// failed renewal Failed; the text is the runtime's.
+// failed renewal Failed; the runtime's failure travels on whole.
 TranscriptionFailure transcription_failure_of(const app::TokenFailure& failure);
 // A local engine's failure: its duration limit (stt::is_local_duration_limit) is LocalDurationLimit, anything
-// else Failed; the text is the error's display text.
+// else Failed; the error is kept as the cause.
 TranscriptionFailure transcription_failure_of(const error::Error& error);
 // A backend call's failure: its "no speech" answer is NoSpeech, anything else Failed; the text is the error's
-// display text.
+// cause.
 TranscriptionFailure transcription_failure_of(const cloud::CloudError& error);
 
 }  // namespace orlix::capture

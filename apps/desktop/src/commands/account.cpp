@@ -5,6 +5,7 @@
 #include "app/account_deletion.h"
 #include "commands/all.h"
 #include "commands/args.h"
+#include "commands/room_reply.h"
 #include "orlix/core/white_space.h"
 #include "orlix/json/writer.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 Reply delete_account(const CommandCall& call, std::uint64_t expected_generation) {
   auto deleted = app::delete_cloud_account(call.app, expected_generation, call.stop);
-  if (!deleted) return CommandError(deleted.error());
+  if (!deleted) return room_error(deleted.error());
   std::string out;
   json::ObjectWriter object(out);
   object.field_bool("deleted", deleted->deleted);

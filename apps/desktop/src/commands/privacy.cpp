@@ -9,6 +9,7 @@
 #include "app/privacy_settings.h"
 #include "commands/all.h"
 #include "commands/args.h"
+#include "commands/room_reply.h"
 #include "orlix/core/log.h"
 #include "orlix/db/repository/notes.h"
 
@@ -59,7 +60,7 @@ Reply update_privacy_config(const CommandCall& call) {
   auto input = require_arg<UpdatePrivacyInput>(call, "input");
   if (!input) return input.error();
   auto after = app::change_privacy_settings(*call.app.state, *input);
-  if (!after) return CommandError(after.error());
+  if (!after) return room_error(after.error());
   return privacy_reply(*after);
 }
 
@@ -70,7 +71,7 @@ std::string lifecycle_failure(std::string_view prefix, const agent::LifecycleErr
 Reply cleanup_logs(const CommandCall& call) {
   const app::AgentServices& agent = call.app.state->agent();
   auto logs = agent.lifecycle_manager(retention_of(agent));
-  if (!logs) return CommandError(logs.error());
+  if (!logs) return room_error(logs.error());
   auto cleaned = logs->cleanup_logs();
   if (!cleaned) return CommandError(lifecycle_failure("Cleanup failed: ", cleaned.error()));
   std::string out;
@@ -87,7 +88,7 @@ Reply get_recent_logs(const CommandCall& call) {
   if (!days) return days.error();
   const app::AgentServices& agent = call.app.state->agent();
   auto logs = agent.lifecycle_manager(retention_of(agent));
-  if (!logs) return CommandError(logs.error());
+  if (!logs) return room_error(logs.error());
   std::string out;
   json::write(out, logs->get_recent_logs(days->value_or(3)));
   return records::JsonText{std::move(out)};
@@ -104,7 +105,7 @@ Reply log_interaction(const CommandCall& call) {
   if (!actions) return actions.error();
   const app::AgentServices& agent = call.app.state->agent();
   auto logs = agent.lifecycle_manager(retention_of(agent));
-  if (!logs) return CommandError(logs.error());
+  if (!logs) return room_error(logs.error());
   if (auto logged = logs->log_interaction(*agent_id, *input, *output, *actions); !logged) {
     return CommandError(lifecycle_failure("Failed to log interaction: ", logged.error()));
   }
@@ -124,7 +125,7 @@ Reply forget_note(const CommandCall& call) {
   // The note stays deleted whatever happens to the logs.
   const app::AgentServices& agent = state.agent();
   auto logs = agent.lifecycle_manager(retention_of(agent));
-  if (!logs) return CommandError(logs.error());
+  if (!logs) return room_error(logs.error());
   auto redacted = logs->redact_note_from_logs(*note_id);
   if (!redacted) return CommandError(lifecycle_failure("Failed to redact from logs: ", redacted.error()));
   std::string out;

@@ -20,6 +20,7 @@
 #include <string>
 #include <variant>
 
+#include "app/app_failure.h"
 #include "app/rw_lock.h"
 #include "app/steady_timers.h"
 #include "enrichment/ai_note_persistence.h"
@@ -47,7 +48,7 @@ namespace orlix::enrichment {
 inline constexpr std::chrono::seconds kFailureNoticeDelay{3};
 
 // The interaction logs' manager for a retention in days, or why there is none.
-using InteractionLogs = std::function<Expected<agent::DataLifecycleManager, std::string>(std::uint32_t)>;
+using InteractionLogs = std::function<app::AppResult<agent::DataLifecycleManager>(std::uint32_t)>;
 
 // What the capture's stop hands to the task; all owned by it.
 struct NoteEnrichmentJob {

@@ -325,10 +325,10 @@ TEST(AppState, WithoutAStorageLayoutTheAgentRunsOnDefaultsAndCannotSave) {
   EXPECT_EQ(f.state->agent().config_copy(), agent::AgentConfig::platform_default());
   auto saved = f.state->agent().persist_config(f.state->agent().config_copy());
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "Storage layout not initialized");
+  EXPECT_EQ(saved.error(), AppFailure(AppFailureKind::NoStorage, "Storage layout not initialized"));
   auto logs = f.state->agent().lifecycle_manager(30);
   ASSERT_FALSE(logs);
-  EXPECT_EQ(logs.error(), "Storage layout not initialized");
+  EXPECT_EQ(logs.error(), AppFailure(AppFailureKind::NoStorage, "Storage layout not initialized"));
 }
 
 TEST(AppState, PersistingReplacesTheFileAndKeepsAnInvalidOneAside) {

@@ -10,6 +10,7 @@
 #include "auth_store/auth_store.h"
 #include "auth_store/test_jwt.h"
 #include "app/transcription_runtime.h"
+#include "capture/stopped_capture.h"
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/net/curl_http_client.h"
 #include "orlix/net/testing/refusing_port.h"
@@ -56,7 +57,9 @@ TEST_F(CaptureFenceTest, DeliversWhileTheOwnerIsSignedIn) {
   EXPECT_EQ(events[0].payload, json::Value(7));
   EXPECT_TRUE(events[1].payload.is_null());
   EXPECT_EQ(events[2].payload, (json::Value{{"id", 7}}));
-  EXPECT_EQ(app::deliver_capture_result(state(), owner, 42).value(), 42);
+  const auto reply = deliver_to_capture_owner(state(), owner, CaptureResultResponse{.note_id = 42});
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->note_id, 42);
   EXPECT_EQ(app::ensure_auth_owner_unchanged(state(), owner.owner_key), std::nullopt);
 }
 
@@ -67,9 +70,10 @@ TEST_F(CaptureFenceTest, ACaptureMadeSignedOutStaysWithItsAccount) {
   fence(owner).emit_body("note-created", 7);
   EXPECT_TRUE(app_.events.events().empty());
   EXPECT_TRUE(logs_.has_starting_with("Suppressed capture event after account switch"));
-  const auto reply = app::deliver_capture_result(state(), owner, 42);
+  const auto reply = deliver_to_capture_owner(state(), owner, CaptureResultResponse{.note_id = 42});
   ASSERT_FALSE(reply);
-  EXPECT_EQ(reply.error(), "Capture saved to its original account. Sign back in to view it.");
+  EXPECT_EQ(reply.error().kind(), CaptureFailureKind::Failed);
+  EXPECT_EQ(reply.error().text(), "Capture saved to its original account. Sign back in to view it.");
   EXPECT_TRUE(logs_.has_starting_with("Suppressed capture result after account switch"));
   EXPECT_EQ(app::ensure_auth_owner_unchanged(state(), owner.owner_key), std::string(app::kAccountChangedWhileProcessing));
 }
@@ -84,7 +88,8 @@ TEST_F(CaptureFenceTest, TheSameKeyInANewSessionIsAnotherDelivery) {
   ASSERT_NE(owner_now().session_generation, owner.session_generation);
   fence(owner).emit("processing-cancelled");
   EXPECT_TRUE(app_.events.events().empty());
-  EXPECT_EQ(app::deliver_capture_result(state(), owner, 1).error(), app::kCaptureSavedToOriginalAccount);
+  EXPECT_EQ(deliver_to_capture_owner(state(), owner, CaptureResultResponse{.note_id = 1}).error().text(),
+            app::kCaptureSavedToOriginalAccount);
   EXPECT_EQ(app::ensure_auth_owner_unchanged(state(), owner.owner_key), std::nullopt);
 }
 
@@ -119,7 +124,7 @@ class TokenRefreshTest : public ::testing::Test {
                                 .privacy_lock = std::make_shared<app::RwLock<std::monostate>>(),
                                 .privacy_generation_at_capture = 0};
   }
-  Expected<std::optional<std::string>, std::string> refresh(const std::string& base_url) {
+  app::AppResult<std::optional<std::string>> refresh(const std::string& base_url) {
     return app::refresh_runtime_access_token(*store_, runtime(base_url).cloud, generation_);
   }
   void expect_no_token_logged() {
@@ -143,7 +148,7 @@ class TokenRefreshTest : public ::testing::Test {
 TEST_F(TokenRefreshTest, ARenewedTokenIsStoredAndAnswered) {
   backend_.script("POST", "/api/auth/refresh", {{.body = R"({"access_token":"renewed-access-token","extra":1})"}});
   const auto token = refresh(backend_.base_url());
-  ASSERT_TRUE(token) << token.error();
+  ASSERT_TRUE(token) << token.error().text();
   EXPECT_EQ(*token, kNewToken);
   EXPECT_EQ(store_->get_access_token_for_generation(generation_), kNewToken);
   const auto sent = backend_.requests("/api/auth/refresh").at(0);
@@ -154,7 +159,7 @@ TEST_F(TokenRefreshTest, ARenewedTokenIsStoredAndAnswered) {
 
 TEST_F(TokenRefreshTest, ARefusalIsNoTokenAndNoError) {
   const auto token = refresh(backend_.base_url());  // the route's default answer is 401
-  ASSERT_TRUE(token) << token.error();
+  ASSERT_TRUE(token) << token.error().text();
   EXPECT_EQ(*token, std::nullopt);
   EXPECT_EQ(store_->get_access_token_for_generation(generation_), kAccessToken);
   expect_no_token_logged();
@@ -164,10 +169,13 @@ TEST_F(TokenRefreshTest, AReplyWithoutATokenIsInvalid) {
   backend_.script("POST", "/api/auth/refresh", {{.body = "{}"}, {.body = "not json"}});
   const auto empty = refresh(backend_.base_url());
   ASSERT_FALSE(empty);
-  EXPECT_TRUE(empty.error().starts_with("Invalid refresh response: ")) << empty.error();
+  EXPECT_EQ(empty.error().kind(), app::AppFailureKind::InvalidReply);
+  EXPECT_EQ(empty.error().text(), "Invalid refresh response: missing field `access_token`");
   const auto garbled = refresh(backend_.base_url());
   ASSERT_FALSE(garbled);
-  EXPECT_TRUE(garbled.error().starts_with("Invalid refresh response: ")) << garbled.error();
+  EXPECT_EQ(garbled.error().kind(), app::AppFailureKind::InvalidReply);
+  ASSERT_NE(garbled.error().cause(), nullptr) << "the parser's error travels on whole";
+  EXPECT_EQ(garbled.error().text(), "Invalid refresh response: " + garbled.error().cause()->to_string());
   expect_no_token_logged();
 }
 
@@ -177,7 +185,7 @@ TEST_F(TokenRefreshTest, AReplyAfterAnAccountSwitchIsDropped) {
     return TestHttpReply{.body = R"({"access_token":"renewed-access-token"})"};
   });
   const auto token = refresh(backend_.base_url());
-  ASSERT_TRUE(token) << token.error();
+  ASSERT_TRUE(token) << token.error().text();
   EXPECT_EQ(*token, std::nullopt);
   EXPECT_EQ(store_->get_access_token(), std::nullopt);
   expect_no_token_logged();
@@ -187,7 +195,8 @@ TEST_F(TokenRefreshTest, NoListenerIsANetworkError) {
   net::testing::RefusingPort closed;
   const auto token = refresh("http://127.0.0.1:" + std::to_string(closed.port()));
   ASSERT_FALSE(token);
-  EXPECT_TRUE(token.error().starts_with("Token refresh network error: ")) << token.error();
+  EXPECT_EQ(token.error().kind(), app::AppFailureKind::Network);
+  EXPECT_TRUE(token.error().text().starts_with("Token refresh network error: ")) << token.error().text();
   expect_no_token_logged();
 }
 
@@ -205,7 +214,8 @@ TEST_F(TokenRefreshTest, PlainHttpToAnotherHostNeverCarriesTheRefreshToken) {
   auto counting = std::make_shared<CountingHttpClient>();
   const auto token = app::refresh_runtime_access_token(*store_, runtime("http://backend.example", counting).cloud, generation_);
   ASSERT_FALSE(token);
-  EXPECT_TRUE(token.error().starts_with("Token refresh network error: ")) << token.error();
+  EXPECT_EQ(token.error().kind(), app::AppFailureKind::Network);
+  EXPECT_TRUE(token.error().text().starts_with("Token refresh network error: ")) << token.error().text();
   EXPECT_EQ(counting->sent, 0);
 }
 

@@ -608,9 +608,16 @@ TEST(TranscriptionErrors, ReasonsComeFromKindsNotTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.failure.reason, c.reason);
-    EXPECT_EQ(c.failure.text, c.text);
+    EXPECT_EQ(c.failure.kind(), c.reason);
+    EXPECT_EQ(c.failure.text(), c.text);
   }
+  // The lower layer's error travels on whole, for whoever needs more than its text.
+  const auto limit = capture::transcription_failure_of(stt::local_duration_limit_error());
+  ASSERT_NE(limit.cause(), nullptr);
+  EXPECT_TRUE(stt::is_local_duration_limit(*limit.cause()));
+  const auto silent = capture::transcription_failure_of(cloud::CloudError::no_speech("No speech detected"));
+  ASSERT_NE(silent.cause_as<cloud::CloudError>(), nullptr);
+  EXPECT_EQ(silent.cause_as<cloud::CloudError>()->kind(), cloud::CloudError::Kind::NoSpeech);
 }
 
 // --- cloud ---

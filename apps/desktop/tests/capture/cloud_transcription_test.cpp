@@ -88,7 +88,7 @@ TEST_F(CaptureTranscriptionTest, ATokenRenewedAfterA401GetsASecondRunWithANewKey
   });
   std::string token = first_token_;
   auto result = transcribe(token);
-  ASSERT_TRUE(result) << result.error().text;
+  ASSERT_TRUE(result) << result.error().text();
   EXPECT_EQ(result->text, "renewed");
   EXPECT_EQ(token, renewed_token_);
   const auto posts = backend_.requests("/api/cloud/transcribe");
@@ -106,14 +106,14 @@ TEST_F(CaptureTranscriptionTest, ASecondExpiryEndsTheCall) {
     return TestHttpReply{.status = 401};
   });
   std::string token = first_token_;
-  EXPECT_EQ(transcribe(token).error().text, "Cloud transcription session expired after refresh");
+  EXPECT_EQ(transcribe(token).error().text(), "Cloud transcription session expired after refresh");
   EXPECT_EQ(backend_.requests("/api/cloud/transcribe").size(), 2u);
 }
 
 TEST_F(CaptureTranscriptionTest, NoFreshTokenWithinTheWaitEndsTheCall) {
   backend_.script("POST", "/api/cloud/transcribe", {{.status = 401}});
   std::string token = first_token_;
-  EXPECT_EQ(transcribe(token).error().text, "Cloud transcription session expired and refresh failed");
+  EXPECT_EQ(transcribe(token).error().text(), "Cloud transcription session expired and refresh failed");
   EXPECT_EQ(backend_.requests("/api/cloud/transcribe").size(), 1u);
 }
 
@@ -124,8 +124,8 @@ TEST_F(CaptureTranscriptionTest, TheBackendsNoSpeechAnswerIsItsReason) {
   std::string token = first_token_;
   const auto result = transcribe(token);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().reason, TranscriptionFailureReason::NoSpeech);
-  EXPECT_EQ(result.error().text, "Server error: No speech detected in the upload");
+  EXPECT_EQ(result.error().kind(), TranscriptionFailureReason::NoSpeech);
+  EXPECT_EQ(result.error().text(), "Server error: No speech detected in the upload");
 }
 
 TEST_F(CaptureTranscriptionTest, ANewerTokenInTheStoreIsAdoptedBeforeTheFirstRun) {
@@ -142,8 +142,8 @@ TEST_F(CaptureTranscriptionTest, AnAccountChangeSendsNothing) {
   store_->clear();
   std::string token = first_token_;
   auto result = capture::transcribe_cloud_with_runtime(bound, token, audio_, 100, std::nullopt, std::nullopt);
-  EXPECT_EQ(result.error().text, app::kAccountChangedWhileProcessing);
-  EXPECT_EQ(result.error().reason, TranscriptionFailureReason::AccountChanged);
+  EXPECT_EQ(result.error().text(), app::kAccountChangedWhileProcessing);
+  EXPECT_EQ(result.error().kind(), TranscriptionFailureReason::AccountChanged);
   EXPECT_TRUE(backend_.requests().empty());
 }
 
@@ -157,7 +157,7 @@ TEST_F(CaptureTranscriptionTest, TheDeadlineStopsARequestStillInFlight) {
   auto running = std::async(std::launch::async, [&] { return transcribe(token, 125'000); });
   upload_clock_.wait_for_sleepers(1);  // the deadline's watcher
   upload_clock_.advance(std::chrono::seconds(51));
-  EXPECT_EQ(running.get().error().text, "Cloud transcription timed out after 51s");
+  EXPECT_EQ(running.get().error().text(), "Cloud transcription timed out after 51s");
   held.open();
 }
 
@@ -186,8 +186,8 @@ TEST_F(CapturePrivacyTest, APrivacyChangeBeforeTheUploadSendsNothingAndRemovesTh
     privacy_->fetch_add(1);
   }
   const auto failure = running.get().error();
-  EXPECT_EQ(failure.text, app::kPrivacyChangedWhileProcessing);
-  EXPECT_EQ(failure.reason, TranscriptionFailureReason::PrivacyChanged);
+  EXPECT_EQ(failure.text(), app::kPrivacyChangedWhileProcessing);
+  EXPECT_EQ(failure.kind(), TranscriptionFailureReason::PrivacyChanged);
   EXPECT_TRUE(remote_.requests("/api/cloud/transcribe").empty());
   EXPECT_TRUE(std::filesystem::is_empty(tmp_.path()));
 }
@@ -197,7 +197,7 @@ TEST_F(CapturePrivacyTest, TheCopyIsUploadedAndRemovedAfterwards) {
   bound.cloud = cloud::CloudClient(remote_.base_url(), std::chrono::seconds(30), http_, &upload_clock_);
   std::string token = first_token_;
   auto result = capture::transcribe_cloud_with_runtime(bound, token, audio_, 61'000, std::nullopt, std::nullopt);
-  ASSERT_TRUE(result) << result.error().text;
+  ASSERT_TRUE(result) << result.error().text();
   const auto post = remote_.requests("/api/cloud/transcribe").at(0);
   EXPECT_EQ(post.form_part("audio")->content_type, "audio/ogg");
   EXPECT_TRUE(std::filesystem::is_empty(tmp_.path()));
