@@ -108,10 +108,11 @@ class CloudLiveTranscriptionManager final : public contracts::CloudLiveTranscrip
   // live session startup was cancelled" (a take or abort came first), "Cloud live session already active",
   // "Cloud live session became active during startup"; Operation timed out "Cloud live transcription startup
   // timed out" after 12 s.
-  StartResult<std::uint64_t> start_with_vocabulary_owned(std::string access_token, std::optional<std::string> language,
-                                                    std::optional<std::vector<std::string>> vocabulary,
-                                                    live_transcript::LiveFrameReceiver frames,
-                                                    std::uint32_t sample_rate_hz);
+  StartResult<std::uint64_t> start_with_vocabulary_owned(std::string access_token,
+                                                         std::optional<std::string> language,
+                                                         std::optional<std::vector<std::string>> vocabulary,
+                                                         live_transcript::LiveFrameReceiver frames,
+                                                         std::uint32_t sample_rate_hz);
 
   // Cancels a start in progress, clears the preview and takes the session; only its audio forwarder stops, so
   // that the stop can still finish it. Nothing when no session runs.
@@ -133,9 +134,10 @@ class CloudLiveTranscriptionManager final : public contracts::CloudLiveTranscrip
   struct RelayConnection {
     std::shared_ptr<net::WebSocket> socket;
   };
-  StartResult<RelayConnection> open_relay(const std::string& access_token, const std::optional<std::string>& language,
-                                     const std::optional<std::vector<std::string>>& vocabulary,
-                                     std::stop_token stop) const;
+  StartResult<RelayConnection> open_relay(const std::string& access_token,
+                                          const std::optional<std::string>& language,
+                                          const std::optional<std::vector<std::string>>& vocabulary,
+                                          std::stop_token stop) const;
 
   live_transcript::OwnedTasks tasks_;  // first: its spawner is deps_.spawn
   CloudLiveDeps deps_;
