@@ -122,6 +122,17 @@ TEST(ErrorTextCopy, KeepsDisplayTextExceptJsonBecomesParse) {
             "Parse error: expected value at line 3 column 7");
 }
 
+// A server's refusal displays as any network error; only its status tells it apart, and copies keep it.
+TEST(ErrorHttpStatus, OnlyARefusalCarriesOne) {
+  const Error refused = Error::network_refused("WebSocket handshake with ws://h/live refused with HTTP status 401", 401);
+  EXPECT_EQ(refused.kind(), ErrorKind::Network);
+  EXPECT_EQ(refused.to_string(), "Network error: WebSocket handshake with ws://h/live refused with HTTP status 401");
+  EXPECT_EQ(refused.http_status(), 401);
+  EXPECT_EQ(to_text_copy(refused).http_status(), 401);
+  EXPECT_EQ(Error::network("HTTP status 401").http_status(), std::nullopt);
+  EXPECT_NE(refused, Error::network(refused.message())) << "the status is part of the error";
+}
+
 TEST(ResultTest, CarriesValueOrError) {
   Result<int> good = 4;
   ASSERT_TRUE(good);

@@ -49,6 +49,16 @@ TEST(RoomFailure, KeepsACauseOfAnyErrorTypeWholeAndWritesItsTextOnlyWhenAsked) {
   EXPECT_EQ(passed.text(), led.text());
   EXPECT_NE(passed.cause_as<error::DbError>(), nullptr);
 
+  // Under a lead of the receiving room's, before the other's own lead, for a cause and for a fixed text alike.
+  const auto stopped = failure_as(OtherKind::Failed, "Failed to stop recording: ", led);
+  EXPECT_EQ(stopped.kind(), OtherKind::Failed);
+  EXPECT_EQ(stopped.text(), "Failed to stop recording: Failed to save recording: " + db.to_string());
+  ASSERT_NE(stopped.cause_as<error::DbError>(), nullptr);
+  EXPECT_EQ(stopped.cause_as<error::DbError>()->to_string(), db.to_string());
+  const auto fixed = failure_as(OtherKind::Failed, "Failed to stop recording: ", TestFailure(TestKind::Store, "busy"));
+  EXPECT_EQ(fixed.text(), "Failed to stop recording: busy");
+  EXPECT_EQ(fixed.cause_as<error::DbError>(), nullptr);
+
   // Two failures are equal when their kinds and texts are, however the text was made.
   EXPECT_EQ(TestFailure(TestKind::Store, led.text()), led);
   EXPECT_NE(TestFailure(TestKind::NotFound, led.text()), led);

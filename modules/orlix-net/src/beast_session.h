@@ -159,9 +159,11 @@ class BeastSession final : public WebSocketSession, public std::enable_shared_fr
     ws_.async_handshake(response_, host_header(url_), url_.target,
                         [self = this->shared_from_this()](beast::error_code ec) {
                           if (ec == websocket::error::upgrade_declined && !self->aborted_) {
-                            self->complete_connect(error::Error::network(
+                            const int status = static_cast<int>(self->response_.result_int());
+                            self->complete_connect(error::Error::network_refused(
                                 "WebSocket handshake with " + self->name() + " refused with HTTP status " +
-                                std::to_string(self->response_.result_int())));
+                                    std::to_string(status),
+                                status));
                             return;
                           }
                           if (self->connect_failed(ec, "WebSocket handshake with")) return;

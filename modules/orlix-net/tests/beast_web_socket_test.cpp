@@ -142,6 +142,7 @@ TEST_F(BeastWebSocketTest, ConnectRefusedIsANetworkError) {
   ASSERT_FALSE(ws);
   EXPECT_EQ(ws.error().kind(), error::ErrorKind::Network);
   EXPECT_FALSE(is_cancellation(ws.error()));
+  EXPECT_EQ(ws.error().http_status(), std::nullopt) << "no server answered";
 }
 
 TEST_F(BeastWebSocketTest, AServerThatDeclinesTheUpgradeIsANetworkError) {
@@ -151,6 +152,28 @@ TEST_F(BeastWebSocketTest, AServerThatDeclinesTheUpgradeIsANetworkError) {
   EXPECT_EQ(ws.error().to_string(),
             "Network error: WebSocket handshake with ws://127.0.0.1:" + std::to_string(http.port()) +
                 "/live refused with HTTP status 404");
+  EXPECT_EQ(ws.error().http_status(), 404);
+}
+
+// A relay that refuses one handshake, then another that it drops unanswered, then accepts: only the refusal
+// carries the server's status.
+TEST_F(BeastWebSocketTest, ARefusedHandshakeCarriesTheServersStatus) {
+  WebSocketTestServer server;
+  server.refuse_next_handshake(401);
+  server.refuse_next_handshake(0);
+  auto refused = connector_.connect({.url = server.url("/live")});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().to_string(),
+            "Network error: WebSocket handshake with " + server.url("/live") + " refused with HTTP status 401");
+  EXPECT_EQ(refused.error().http_status(), 401);
+
+  auto dropped = connector_.connect({.url = server.url("/live")});
+  ASSERT_FALSE(dropped);
+  EXPECT_EQ(dropped.error().kind(), error::ErrorKind::Network);
+  EXPECT_EQ(dropped.error().http_status(), std::nullopt);
+
+  EXPECT_TRUE(connect(server.url("/live")));
+  EXPECT_EQ(server.handshakes().size(), 3u);
 }
 
 // The plain server answers the TLS greeting with an HTTP error, which the TLS handshake cannot read.

@@ -18,4 +18,10 @@ error::Error map_cloud_error(const cloud::CloudError& e) {
   return error::Error::external_service(e.to_string());
 }
 
+StartFailure mint_failure(const cloud::CloudError& e) {
+  const bool refused = e.kind() == cloud::CloudError::Kind::NotAuthenticated ||
+                       e.kind() == cloud::CloudError::Kind::SessionExpired;
+  return StartFailure(refused ? StartFailureKind::TokenRefused : StartFailureKind::Failed, map_cloud_error(e));
+}
+
 }  // namespace orlix::cloud_live

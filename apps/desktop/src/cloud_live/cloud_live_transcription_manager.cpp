@@ -23,6 +23,9 @@ const live_transcript::LiveSlotTexts kSlotTexts{
     .became_active_in_startup = "Cloud live session became active during startup",
 };
 
+// A start's failure that no fresh token would mend.
+StartFailure failed(error::Error e) { return StartFailure(StartFailureKind::Failed, std::move(e)); }
+
 }  // namespace
 
 bool relay_may_carry_token(std::string_view ws_url) {
@@ -63,21 +66,21 @@ CloudLiveTranscriptionManager::~CloudLiveTranscriptionManager() {
   tasks_.wait_all();
 }
 
-Result<CloudLiveTranscriptionManager::RelayConnection> CloudLiveTranscriptionManager::open_relay(
+StartResult<CloudLiveTranscriptionManager::RelayConnection> CloudLiveTranscriptionManager::open_relay(
     const std::string& access_token, const std::optional<std::string>& language,
     const std::optional<std::vector<std::string>>& vocabulary, std::stop_token stop) const {
   auto minted = deps_.cloud.mint_token(access_token, "transcription", std::nullopt, stop);
-  if (!minted) return map_cloud_error(minted.error());
+  if (!minted) return mint_failure(minted.error());
 
   net::WebSocketRequest request{.url = deps_.cloud.websocket_url("/api/cloud/transcribe/live")};
   if (!relay_may_carry_token(request.url)) {
-    return error::Error::network(
+    return failed(error::Error::network(
         "Cloud live websocket connection failed: refusing to send the operation token over plain ws to a host "
-        "outside this machine");
+        "outside this machine"));
   }
   net::HttpHeader authorization{"Authorization", "Bearer " + minted->token};
   if (auto valid = net::check_header(authorization, "the cloud live relay"); !valid) {
-    return error::Error::network("Invalid operation token header: " + net::failure_text(valid.error()));
+    return failed(error::Error::network("Invalid operation token header: " + net::failure_text(valid.error())));
   }
   request.headers.push_back(std::move(authorization));
 
@@ -85,35 +88,43 @@ Result<CloudLiveTranscriptionManager::RelayConnection> CloudLiveTranscriptionMan
   if (!socket) {
     // The connector refuses an address it cannot use as a validation error; the header passed above.
     if (socket.error().kind() == error::ErrorKind::Validation) {
-      return error::Error::network("Invalid cloud relay URL: " + net::failure_text(socket.error()));
+      return failed(error::Error::network("Invalid cloud relay URL: " + net::failure_text(socket.error())));
     }
-    return error::Error::network("Cloud live websocket connection failed: " + net::failure_text(socket.error()));
+    // The relay checks the operation token at the handshake; 401 says the account's token behind it was refused.
+    const auto kind =
+        socket.error().http_status() == 401 ? StartFailureKind::TokenRefused : StartFailureKind::Failed;
+    return StartFailure(kind, error::Error::network("Cloud live websocket connection failed: " +
+                                                    net::failure_text(socket.error())));
   }
   std::shared_ptr<net::WebSocket> shared(std::move(*socket));
   if (auto sent = shared->send_text(relay_start_message(language, vocabulary)); !sent) {
-    return error::Error::network("Cloud live start failed: " + net::failure_text(sent.error()));
+    return failed(error::Error::network("Cloud live start failed: " + net::failure_text(sent.error())));
   }
   return RelayConnection{std::move(shared)};
 }
 
-Result<std::uint64_t> CloudLiveTranscriptionManager::start_with_vocabulary_owned(
+StartResult<std::uint64_t> CloudLiveTranscriptionManager::start_with_vocabulary_owned(
     std::string access_token, std::optional<std::string> language,
     std::optional<std::vector<std::string>> vocabulary, live_transcript::LiveFrameReceiver frames,
     std::uint32_t sample_rate_hz) {
   auto ticket = slot_.begin_start();
-  if (!ticket) return ticket.error();
+  if (!ticket) return failed(ticket.error());
   const auto deadline = deps_.clock.now() + live_transcript::kLiveStartTimeout;
 
-  auto connection = live_transcript::race_provider_start<RelayConnection>(
+  // The race fails only when it gave up (overtaken or timed out); the opening's own failure keeps its kind.
+  using RelayOpening = StartResult<RelayConnection>;
+  auto opened = live_transcript::race_provider_start<RelayOpening>(
       deps_.spawn, deps_.clock, deadline, ticket->overtaken(), [&] { return slot_.is_current(*ticket); },
       [this, access_token = std::move(access_token), language = std::move(language),
-       vocabulary = std::move(vocabulary)](std::stop_token stop) {
+       vocabulary = std::move(vocabulary)](std::stop_token stop) -> Result<RelayOpening> {
         return open_relay(access_token, language, vocabulary, stop);
       },
       {.cancelled = kSlotTexts.startup_cancelled,
        .timed_out = "Cloud live transcription startup timed out",
        .log_target = std::string(kCloudLiveTranscriptionManagerLogTarget)});
-  if (!connection) return connection.error();
+  if (!opened) return failed(std::move(opened).error());
+  auto connection = std::move(*opened);
+  if (!connection) return std::move(connection).error();
 
   auto socket = std::move(connection->socket);
   const std::uint64_t sequence = ticket->sequence();
@@ -145,7 +156,7 @@ Result<std::uint64_t> CloudLiveTranscriptionManager::start_with_vocabulary_owned
     return ActiveCloudLiveSession(commands, std::move(outcome_rx), std::move(forwarder), std::move(writer),
                                   std::move(keepalive), std::move(reader));
   });
-  if (!installed) return installed.error();  // the socket is dropped with the last handle
+  if (!installed) return failed(installed.error());  // the socket is dropped with the last handle
   return sequence;
 }
 

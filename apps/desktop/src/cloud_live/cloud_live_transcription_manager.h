@@ -25,6 +25,7 @@
 #include "cloud/cloud_client.h"
 #include "cloud_live/reader_outcome.h"
 #include "cloud_live/relay_command.h"
+#include "cloud_live/start_failure.h"
 #include "live_transcript/last_audio_grace.h"
 #include "live_transcript/live_audio_forwarder.h"
 #include "live_transcript/live_session_slot.h"
@@ -99,16 +100,19 @@ class CloudLiveTranscriptionManager final : public contracts::CloudLiveTranscrip
 
   // Mints an operation token for "transcription" with `access_token`, opens the relay socket with it, sends
   // the start message and starts the session's tasks on `frames` (capture rate `sample_rate_hz`). Returns
-  // the session's sequence number. Errors: the mint's (map_cloud_error), Network "Invalid cloud relay URL:
-  // {}", "Invalid operation token header: {}", "Cloud live websocket connection failed: {}" (also, before
-  // connecting, for a ws:// address outside this machine, which would expose the token), "Cloud live start
-  // failed: {}"; Audio "Cloud live session startup was cancelled" (a take or abort came first), "Cloud live
-  // session already active", "Cloud live session became active during startup"; Operation timed out "Cloud
-  // live transcription startup timed out" after 12 s.
-  Result<std::uint64_t> start_with_vocabulary_owned(std::string access_token, std::optional<std::string> language,
-                                                    std::optional<std::vector<std::string>> vocabulary,
-                                                    live_transcript::LiveFrameReceiver frames,
-                                                    std::uint32_t sample_rate_hz);
+  // the session's sequence number. Failures, each of kind Failed unless said, with the error they show: the
+  // mint's (map_cloud_error; TokenRefused for "Not authenticated" and "Session expired"), Network "Invalid
+  // cloud relay URL: {}", "Invalid operation token header: {}", "Cloud live websocket connection failed: {}"
+  // (TokenRefused when the relay declined the handshake with HTTP 401; also, before connecting, for a ws://
+  // address outside this machine, which would expose the token), "Cloud live start failed: {}"; Audio "Cloud
+  // live session startup was cancelled" (a take or abort came first), "Cloud live session already active",
+  // "Cloud live session became active during startup"; Operation timed out "Cloud live transcription startup
+  // timed out" after 12 s.
+  StartResult<std::uint64_t> start_with_vocabulary_owned(std::string access_token,
+                                                         std::optional<std::string> language,
+                                                         std::optional<std::vector<std::string>> vocabulary,
+                                                         live_transcript::LiveFrameReceiver frames,
+                                                         std::uint32_t sample_rate_hz);
 
   // Cancels a start in progress, clears the preview and takes the session; only its audio forwarder stops, so
   // that the stop can still finish it. Nothing when no session runs.
@@ -130,9 +134,10 @@ class CloudLiveTranscriptionManager final : public contracts::CloudLiveTranscrip
   struct RelayConnection {
     std::shared_ptr<net::WebSocket> socket;
   };
-  Result<RelayConnection> open_relay(const std::string& access_token, const std::optional<std::string>& language,
-                                     const std::optional<std::vector<std::string>>& vocabulary,
-                                     std::stop_token stop) const;
+  StartResult<RelayConnection> open_relay(const std::string& access_token,
+                                          const std::optional<std::string>& language,
+                                          const std::optional<std::vector<std::string>>& vocabulary,
+                                          std::stop_token stop) const;
 
   live_transcript::OwnedTasks tasks_;  // first: its spawner is deps_.spawn
   CloudLiveDeps deps_;

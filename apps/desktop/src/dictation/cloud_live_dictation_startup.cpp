@@ -115,8 +115,8 @@ void run_cloud_live_dictation_startup(app::AppHandle& app, CloudLiveDictationSta
       (void)relay->abort_if_current(*session);
       return;
     }
-    const std::string error = session.error().to_string();
-    if (!auth_retry && is_cloud_live_auth_error(error)) {
+    const std::string error = session.error().text();
+    if (!auth_retry && session.error().kind() == cloud_live::StartFailureKind::TokenRefused) {
       auth_retry = true;
       log::warn(kDictationTarget, "Cloud-live startup auth error ({}). Waiting up to {}ms for refreshed token before retry.",
                 log::untrusted(error), kRelayRefreshedTokenWait.count());

@@ -1,9 +1,9 @@
 // The live transcript of a dictation relayed through the backend, brought up in the background while the user
 // speaks: the backend token (waiting up to 2.5 s for one when none was cached at the start) and the owner's
 // vocabulary (150 ms at most) side by side, then the relay session through the state's relay manager, with one
-// retry after an authentication error once a refreshed token arrives. Its only lasting effect is the session
-// in the manager's slot; a session whose dictation ended meanwhile is removed again, and every failure leaves
-// the slot empty so that the stop transcribes in batch.
+// retry when the backend refused the token (the start's TokenRefused) once a refreshed token arrives. Its only
+// lasting effect is the session in the manager's slot; a session whose dictation ended meanwhile is removed
+// again, and every failure leaves the slot empty so that the stop transcribes in batch.
 //   spawn_cloud_live_dictation_startup(app, {.stamp = stamp, .access_token = cached, .audio = service});
 // The spawn_ function runs on the blocking pool; the run_ function on the calling thread.
 #pragma once

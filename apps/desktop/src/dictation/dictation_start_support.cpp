@@ -5,8 +5,6 @@
 #include "app/transcription_runtime.h"
 #include "auth_store/auth_store.h"
 #include "dictation/dictation_log.h"
-#include "dictation/substring_match.h"
-#include "orlix/core/ascii_case.h"
 #include "orlix/core/log.h"
 #include "orlix/db/repository/vocabulary.h"
 
@@ -56,11 +54,6 @@ CaptureAccessToken wait_for_capture_access_token(const app::AppState& state, con
   auto token = auth->wait_for_access_token_for_generation(owner.session_generation, limit);
   const auto waited = std::chrono::duration_cast<milliseconds>(clock.now() - start).count();
   return {std::move(token), static_cast<std::uint64_t>(waited)};
-}
-
-bool is_cloud_live_auth_error(std::string_view text) {
-  if (text.empty()) return false;
-  return contains_any(text::to_ascii_lowercase(text), {"not authenticated", "session expired", "unauthorized", "401"});
 }
 
 std::optional<std::vector<std::string>> build_dictation_vocabulary_with_budget(app::AppHandle& app,

@@ -46,10 +46,6 @@ struct CaptureAccessToken {
 CaptureAccessToken wait_for_capture_access_token(const app::AppState& state, const app::CaptureOwnerContext& owner,
                                                  std::chrono::milliseconds limit);
 
-// True when the text, ASCII case ignored, names "not authenticated", "session expired", "unauthorized" or
-// "401"; false for the empty text.
-bool is_cloud_live_auth_error(std::string_view text);
-
 // The owner's custom vocabulary built within 150 ms; none (with a log line naming `label`) when the build
 // takes longer or cannot reach the database. An empty list is a result.
 std::optional<std::vector<std::string>> build_dictation_vocabulary_with_budget(app::AppHandle& app,

@@ -57,11 +57,7 @@ StopResult<RecordingStopOutcome> recording_stop_task(app::AppHandle& app,
     abort_both(app);
     app.state->capture().clear_capture_owner_context();
     claim.reset();
-    // The audio thread's own error is the usual cause; a fixed text of the capture room travels as text.
-    if (const auto* cause = stopped.error().cause()) {
-      return StopFailure(StopFailureKind::RecordingStopFailed, "Failed to stop recording: ", *cause);
-    }
-    return StopFailure(StopFailureKind::RecordingStopFailed, "Failed to stop recording: " + stopped.error().text());
+    return failure_as(StopFailureKind::RecordingStopFailed, "Failed to stop recording: ", stopped.error());
   }
   auto taken = std::make_shared<TakenSessions>();
   take_both(app, taken);

@@ -421,9 +421,8 @@ class Reprocessing {
       auto persisted = conn ? persist_ai_note_and_fitness_update(**conn, result, single_note_embedding(app_))
                             : EnrichmentResult<AiNoteOutcome>(store_failure(conn.error()));
       if (!persisted) {
-        // A failure of the room's own is no cause to carry under a lead: the lead goes before its text.
-        failure_.emplace(persisted.error().kind(),
-                         "Failed to update note and Fitness history: " + persisted.error().text());
+        failure_ = failure_as(persisted.error().kind(), "Failed to update note and Fitness history: ",
+                              persisted.error());
         return ReprocessEnding::StoreFailed;
       }
       outcome = *persisted;

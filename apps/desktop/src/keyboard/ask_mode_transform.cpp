@@ -8,7 +8,7 @@ namespace orlix::keyboard {
 Done ask_mode_transform(app::AppHandle& app) {
   auto snapshot = context_snapshot(app, {.include_clipboard = true, .include_selection = true});
   if (!snapshot) {
-    return KeyboardFailure(snapshot.error().kind(), "Failed to capture selection: " + snapshot.error().text());
+    return failure_as(snapshot.error().kind(), "Failed to capture selection: ", snapshot.error());
   }
   if (!snapshot->selection_text || text::is_blank(*snapshot->selection_text)) {
     return KeyboardFailure(KeyboardFailureKind::NothingSelected, "No text selected. Select text in any app first.");

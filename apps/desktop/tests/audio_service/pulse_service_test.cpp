@@ -231,7 +231,7 @@ class LiveRelayOnPulse : public ::testing::Test {
     ASSERT_EQ(*rate, 16000u);
     auto started = relay().start_with_vocabulary_owned("session-token", "en", std::nullopt, pulse.handle->chunks(),
                                                        *rate);
-    ASSERT_TRUE(started) << started.error().to_string();
+    ASSERT_TRUE(started) << started.error().text();
   }
 
   cloud_live::CloudLiveTranscriptionManager& relay() { return *app_->handle.state->cloud_live(); }

@@ -71,7 +71,7 @@ class CloudLiveManagerTest : public ::testing::Test {
     pool.join_all();
   }
 
-  Result<std::uint64_t> start(std::optional<std::string> language = std::nullopt,
+  StartResult<std::uint64_t> start(std::optional<std::string> language = std::nullopt,
                               std::optional<std::vector<std::string>> vocabulary = std::nullopt) {
     return manager->start_with_vocabulary_owned("session-token", std::move(language), std::move(vocabulary),
                                                 frames_rx, 16000);
@@ -222,7 +222,7 @@ TEST(RelayReader, AFinalMessageBeforeTheStopDoesNotEndTheSession) {
 TEST_F(CloudLiveManagerTest, MoreStartsThanTheBlockingPoolHasThreadsAllAnswer) {
   constexpr int kThreads = 2;
   app::Runtime runtime({.workers = 1, .max_blocking_threads = kThreads});
-  std::vector<app::PoolFuture<Result<std::uint64_t>>> starts;
+  std::vector<app::PoolFuture<StartResult<std::uint64_t>>> starts;
   for (int i = 0; i <= kThreads; ++i) starts.push_back(runtime.spawn_blocking([&] { return start(); }));
   int started = 0;
   for (auto& s : starts) {
@@ -260,10 +260,14 @@ TEST_F(CloudLiveManagerTest, AbortSendsAbortAndCloseAndClearsThePreview) {
 
 TEST_F(CloudLiveManagerTest, StartFailures) {
   backend.script_token({{.status = 401, .body = "expired"}});
-  EXPECT_EQ(start().error().to_string(), "Service not available: Session expired");
+  auto expired = start();
+  EXPECT_EQ(expired.error().text(), "Service not available: Session expired");
+  EXPECT_EQ(expired.error().kind(), StartFailureKind::TokenRefused);
 
   ASSERT_TRUE(start().has_value());
-  EXPECT_EQ(start().error().to_string(), "Audio error: Cloud live session already active");
+  auto busy = start();
+  EXPECT_EQ(busy.error().text(), "Audio error: Cloud live session already active");
+  EXPECT_EQ(busy.error().kind(), StartFailureKind::Failed);
   manager->abort_active();
 
   CloudLiveTranscriptionManager elsewhere({.cloud = cloud::CloudClient("http://127.0.0.1:1", 15s, http),
@@ -271,7 +275,30 @@ TEST_F(CloudLiveManagerTest, StartFailures) {
                                            .clock = clock,
                                            .spawn = pool.spawner()});
   auto refused = elsewhere.start_with_vocabulary_owned("t", std::nullopt, std::nullopt, frames_rx, 16000);
-  EXPECT_EQ(refused.error().kind(), error::ErrorKind::Network);
+  EXPECT_EQ(refused.error().kind(), StartFailureKind::Failed);
+  ASSERT_TRUE(refused.error().cause());
+  EXPECT_EQ(refused.error().cause()->kind(), error::ErrorKind::Network);
+}
+
+// Only the relay's 401 says the token was refused; every other failure of the handshake leaves it at Failed.
+TEST_F(CloudLiveManagerTest, AHandshakeRefusalIsATokenRefusalOnlyFor401) {
+  const struct {
+    int http_status;
+    StartFailureKind kind;
+  } cases[] = {{401, StartFailureKind::TokenRefused}, {403, StartFailureKind::Failed},
+               {404, StartFailureKind::Failed},       {500, StartFailureKind::Failed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.http_status);
+    backend.refuse_next_relay(c.http_status);
+    auto refused = start();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), c.kind);
+    const std::string text = refused.error().text();
+    EXPECT_TRUE(text.starts_with("Network error: Cloud live websocket connection failed: WebSocket handshake with "));
+    EXPECT_TRUE(text.ends_with("/api/cloud/transcribe/live refused with HTTP status " + std::to_string(c.http_status)))
+        << text;
+  }
+  EXPECT_TRUE(start().has_value()) << "a refusal leaves the slot free";
 }
 
 // What the writer puts on the wire for each command; Abort ends it with a close frame without a reason.

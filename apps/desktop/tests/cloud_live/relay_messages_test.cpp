@@ -52,23 +52,32 @@ TEST(RelayMessages, TokenGoesOnlyEncryptedOrToThisMachine) {
   }
 }
 
+// Each backend error's text, and whether a mint failing with it refused the token (a refreshed one may start).
 TEST(CloudLiveErrors, MapsBackendErrors) {
   using cloud::CloudError;
+  constexpr auto kRefused = StartFailureKind::TokenRefused;
+  constexpr auto kFailed = StartFailureKind::Failed;
   struct Case {
     CloudError in;
     std::string expected;
+    StartFailureKind mint_kind;
   } const cases[] = {
-      {CloudError::not_authenticated(), "Service not available: Not authenticated"},
-      {CloudError::session_expired(), "Service not available: Session expired"},
-      {CloudError::account_changed(), "Service not available: Account changed while the request was in flight"},
-      {CloudError::privacy_changed(), "Service not available: Privacy settings changed while processing"},
-      {CloudError::service_unavailable("busy"), "External service error: busy"},
-      {CloudError::network("refused"), "Network error: refused"},
-      {CloudError::server("HTTP 500: boom"), "External service error: HTTP 500: boom"},
+      {CloudError::not_authenticated(), "Service not available: Not authenticated", kRefused},
+      {CloudError::session_expired(), "Service not available: Session expired", kRefused},
+      {CloudError::account_changed(), "Service not available: Account changed while the request was in flight",
+       kFailed},
+      {CloudError::privacy_changed(), "Service not available: Privacy settings changed while processing", kFailed},
+      {CloudError::service_unavailable("busy"), "External service error: busy", kFailed},
+      {CloudError::network("refused"), "Network error: refused", kFailed},
+      {CloudError::server("HTTP 500: boom"), "External service error: HTTP 500: boom", kFailed},
+      {CloudError::server("HTTP 403: unauthorized"), "External service error: HTTP 403: unauthorized", kFailed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(map_cloud_error(c.in).to_string(), c.expected);
+    const auto failure = mint_failure(c.in);
+    EXPECT_EQ(failure.kind(), c.mint_kind);
+    EXPECT_EQ(failure.text(), c.expected);
   }
 }
 

@@ -102,7 +102,7 @@ TEST_F(SignedInApp, SignOutAbortsTheRelayedSessionOnTheWire) {
   auto& relay = *app().handle.state->cloud_live();
   auto started = relay.start_with_vocabulary_owned("session-token", std::nullopt, std::nullopt, frames.subscribe(),
                                                    16000);
-  ASSERT_TRUE(started) << started.error().to_string();
+  ASSERT_TRUE(started) << started.error().text();
   EXPECT_EQ(app().call("clear_clerk_token", "{}"), "ok:null");
   backend_.wait_for_relay_received(3);
   const auto received = backend_.relay_received();

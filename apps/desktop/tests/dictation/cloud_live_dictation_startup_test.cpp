@@ -1,6 +1,6 @@
 // The relayed live start of a dictation against the shared fake backend (token route and live relay, reached
 // through its in-process connector) on the manual clocks: the token at hand, late or missing, a dictation that
-// ended while the relay connected, and the single retry after an authentication error.
+// ended while the relay connected, and the single retry after the backend refused the token.
 #include <chrono>
 #include <future>
 #include <optional>
@@ -178,32 +178,54 @@ TEST_F(CloudLiveDictationStartupTest, AStopDuringTheConnectCancelsTheStart) {
   EXPECT_FALSE(relay_running());
 }
 
-TEST_F(CloudLiveDictationStartupTest, AnAuthErrorIsRetriedOnceWithARefreshedToken) {
-  for (const bool refreshed : {false, true}) {
-    SCOPED_TRACE(refreshed ? "refreshed_token" : "same_token");
+// A start whose token the backend refused (the mint's 401, the relay's 401 at its handshake) is tried once more
+// when a refreshed token has come meanwhile; every other failure goes straight to batch, a fresh token or not.
+TEST_F(CloudLiveDictationStartupTest, OnlyARefusedTokenIsRetriedOnceWithARefreshedToken) {
+  const struct {
+    const char* name;
+    int mint_status;                   // 0: the token is minted
+    std::optional<int> relay_refusal;  // the handshake's status; 0: dropped unanswered
+    bool refreshed;                    // a new backend token arrives during the first mint
+    bool token_refused;
+    std::size_t mints;
+  } cases[] = {
+      {"mint_401", 401, std::nullopt, true, true, 2},
+      {"mint_401_same_token", 401, std::nullopt, false, true, 1},
+      {"relay_401", 0, 401, true, true, 2},
+      {"relay_404", 0, 404, true, false, 1},
+      {"relay_unreachable", 0, 0, true, false, 1},
+      {"mint_server_error", 500, std::nullopt, true, false, 1},
+  };
+  std::int64_t refreshed_ttl = 7200;  // each case's refreshed token differs from every token before it
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     sign_in();
     const auto startup = running_dictation();
-    const auto before = mints();
-    backend_.script_token({{.status = 401, .body = "expired"}});
-    if (refreshed) {
+    const auto mints_before = mints();
+    const auto refusals_before = logged_count("Cloud-live startup auth error (");
+    const auto fallbacks_before = logged_count("Failed to start dictation cloud-live transcription: ");
+    const auto retries_before = logged_count("Retrying cloud-live startup with refreshed backend token");
+    if (c.mint_status != 0) backend_.script_token({{.status = c.mint_status, .body = "refused"}});
+    if (c.relay_refusal) backend_.refuse_next_relay(*c.relay_refusal);
+    if (c.refreshed) {
+      refreshed_ttl += 60;
       backend_.hold_next("POST", "/api/cloud/token",
-                         [&] { publish_token(auth::testing::session_token("user_1", "sess_1", 7200)); });
+                         [&] { publish_token(auth::testing::session_token("user_1", "sess_1", refreshed_ttl)); });
     }
     run(startup);
-    EXPECT_TRUE(logged("Cloud-live startup auth error ("));
-    if (refreshed) {
-      EXPECT_EQ(mints() - before, 2u) << "exactly one retry";
-      EXPECT_TRUE(logged("Retrying cloud-live startup with refreshed backend token after 0ms extra wait"));
-      EXPECT_TRUE(logged("Dictation cloud-live transcription started (source: 16000Hz -> 16kHz via backend relay, "
-                         "startup_ms=0, token_wait_ms=0, vocab_terms=0, auth_retry=true)"));
-      EXPECT_TRUE(relay_running());
-    } else {
-      EXPECT_EQ(mints() - before, 1u) << "the same token is not retried";
-      EXPECT_TRUE(logged("Failed to start dictation cloud-live transcription: "));
-      EXPECT_FALSE(relay_running());
-    }
+    EXPECT_EQ(logged_count("Cloud-live startup auth error (") - refusals_before, c.token_refused ? 1u : 0u);
+    EXPECT_EQ(mints() - mints_before, c.mints);
+    const bool retried = c.mints == 2;
+    EXPECT_EQ(logged_count("Retrying cloud-live startup with refreshed backend token") - retries_before,
+              retried ? 1u : 0u);
+    EXPECT_EQ(logged_count("Failed to start dictation cloud-live transcription: ") - fallbacks_before,
+              retried ? 0u : 1u);
+    EXPECT_EQ(relay_running(), retried);
     state().capture().end_recording_session();
   }
+  EXPECT_TRUE(logged("Retrying cloud-live startup with refreshed backend token after 0ms extra wait"));
+  EXPECT_TRUE(logged("Dictation cloud-live transcription started (source: 16000Hz -> 16kHz via backend relay, "
+                     "startup_ms=0, token_wait_ms=0, vocab_terms=0, auth_retry=true)"));
 }
 
 }  // namespace

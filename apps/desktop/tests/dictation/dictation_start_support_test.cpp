@@ -1,4 +1,4 @@
-// The live start's staleness checks, token wait, auth-error classifier, vocabulary budget and privacy check,
+// The live start's staleness checks, token wait, vocabulary budget and privacy check,
 // on the dictation tests' app (signed in where a test says so) and its manual clocks.
 #include <chrono>
 #include <optional>
@@ -87,25 +87,6 @@ TEST_F(DictationStartSupportTest, TokenWaitAnswersAtOnceForACachedTokenOrAnother
       dictation::wait_for_capture_access_token(state(), {owner.owner_key, owner.session_generation + 1}, 2500ms);
   EXPECT_EQ(older_session.token, std::nullopt);
   EXPECT_EQ(older_session.waited_ms, 0u);
-}
-
-TEST(CloudLiveAuthError, NamesTheFourPhrasesInAnyCase) {
-  const struct {
-    const char* text;
-    bool auth;
-  } cases[] = {
-      {"", false},
-      {"Not Authenticated", true},
-      {"relay said SESSION EXPIRED", true},
-      {"Unauthorized", true},
-      {"HTTP 401: nope", true},
-      {"HTTP 4011", true},
-      {"Network error: refused", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(dictation::is_cloud_live_auth_error(c.text), c.auth);
-  }
 }
 
 TEST_F(DictationStartSupportTest, TheVocabularyIsBuiltWithinItsBudget) {

@@ -167,6 +167,8 @@ void FakeBackend::script_relay(FakeRelayScript script) {
   relay_script_ = std::move(script);
 }
 
+void FakeBackend::refuse_next_relay(int http_status) { relay().server.refuse_next_handshake(http_status); }
+
 std::shared_ptr<net::WebSocketConnector> FakeBackend::relay_connector() { return relay().connector; }
 
 std::vector<net::WebSocketMessage> FakeBackend::relay_received() const { return relay().server.received(); }

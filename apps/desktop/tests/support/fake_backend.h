@@ -20,6 +20,7 @@
 // "audio_chunk" it sends the script's `after_first_audio` frames and after "stop" its `after_stop` frames
 // (by default one "final" message of kDefaultRelayTranscript) and closes the connection unless told not to.
 //   backend.script_relay({.after_first_audio = {R"({"type":"partial","text":"hel"})"}});
+//   backend.refuse_next_relay(401);                                  // the next handshake gets HTTP 401
 //   CloudLiveTranscriptionManager manager({.cloud = client, .connector = backend.relay_connector(), ...});
 //   backend.relay_received() ...
 #pragma once
@@ -84,6 +85,9 @@ class FakeBackend {
 
   // The script of the relay connections opened from now on.
   void script_relay(FakeRelayScript script);
+  // Declines the next relay handshake not yet declined with `http_status` (401: the operation token was
+  // refused), or for 0 drops it unanswered; later connections open as scripted.
+  void refuse_next_relay(int http_status);
   // Connects requests for "/api/cloud/transcribe/live" below this backend (ws:// form of base_url()) to the
   // relay; any other address fails with a network error. Shared, so that a manager may keep it.
   std::shared_ptr<net::WebSocketConnector> relay_connector();

@@ -8,6 +8,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include <condition_variable>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -44,6 +45,7 @@ struct WebSocketTestServer::Impl {
   bool stopping = false;
   std::vector<WebSocketMessage> received;
   std::vector<RecordedHandshake> handshakes;
+  std::deque<int> refusals;  // of the next handshakes, in order
   std::list<TestGate> gates;
   std::list<std::unique_ptr<Connection>> connections;
   std::vector<std::thread> connection_threads;
@@ -75,9 +77,18 @@ class WebSocketTestServer::Impl::Connection final : public WebSocketTestConnecti
     if (ec) return false;
     target_ = std::string(request.target());
     for (const auto& field : request) headers_.push_back({std::string(field.name_string()), std::string(field.value())});
+    std::optional<int> refusal;
     {
       std::lock_guard lock(server_.mutex);
       server_.handshakes.push_back({target_, headers_});
+      if (!server_.refusals.empty()) {
+        refusal = server_.refusals.front();
+        server_.refusals.pop_front();
+      }
+    }
+    if (refusal) {
+      refuse(request, *refusal);
+      return false;
     }
     ws_.accept(request, ec);
     if (ec) return false;
@@ -87,6 +98,18 @@ class WebSocketTestServer::Impl::Connection final : public WebSocketTestConnecti
       }
     });
     return true;
+  }
+
+  // Answers the upgrade request with `http_status` and an empty body (none at all for 0), then ends the
+  // connection.
+  void refuse(const http::request<http::string_body>& request, int http_status) {
+    beast::error_code ec;
+    if (http_status != 0) {
+      http::response<http::string_body> response(static_cast<http::status>(http_status), request.version());
+      response.prepare_payload();
+      http::write(ws_.next_layer(), response, ec);
+    }
+    ws_.next_layer().shutdown(Socket::shutdown_both, ec);
   }
 
   // Closes normally if the script left the connection open.
@@ -202,6 +225,11 @@ TestGate& WebSocketTestServer::make_gate() {
 std::vector<WebSocketMessage> WebSocketTestServer::received() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->received;
+}
+
+void WebSocketTestServer::refuse_next_handshake(int http_status) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->refusals.push_back(http_status);
 }
 
 std::vector<RecordedHandshake> WebSocketTestServer::handshakes() const {

@@ -63,6 +63,13 @@ class Error {
   static Error configuration(std::string m) { return {ErrorKind::Configuration, std::move(m)}; }
   static Error io_message(std::string m) { return {ErrorKind::IoMessage, std::move(m)}; }
   static Error network(std::string m) { return {ErrorKind::Network, std::move(m)}; }
+  // A network error of a server that answered and refused the request with `http_status` (a WebSocket
+  // handshake it declined): displays as network(m), and callers act on the status, never on the text.
+  static Error network_refused(std::string m, int http_status) {
+    Error e(ErrorKind::Network, std::move(m));
+    e.http_status_ = http_status;
+    return e;
+  }
   static Error service_unavailable(std::string m) { return {ErrorKind::ServiceUnavailable, std::move(m)}; }
   static Error timeout(std::string m) { return {ErrorKind::Timeout, std::move(m)}; }
   static Error not_found(std::string m) { return {ErrorKind::NotFound, std::move(m)}; }
@@ -88,6 +95,10 @@ class Error {
   const DbError* database_error() const { return std::get_if<DbError>(&payload_); }
   const json::JsonError* json_error() const { return std::get_if<json::JsonError>(&payload_); }
   const ProviderFailure* provider_failure() const { return std::get_if<ProviderFailure>(&payload_); }
+  // The HTTP status a server refused the request with (network_refused); none for every other error.
+  std::optional<int> http_status() const {
+    return http_status_ ? std::optional<int>(http_status_) : std::nullopt;
+  }
 
   friend bool operator==(const Error&, const Error&) = default;
 
@@ -97,12 +108,13 @@ class Error {
 
   ErrorKind kind_;
   Payload payload_;
+  int http_status_ = 0;  // 0: no server refused it
 };
 
 // A copy that keeps only texts: inner errors become their text variants (Io -> IoMessage,
 // Database -> DatabaseMessage, Serialization -> Parse) with the inner error's description, so the copy
-// displays the same text except that a JSON failure reads "Parse error: ". Used where an error must be
-// handed to code that only understands message variants.
+// displays the same text except that a JSON failure reads "Parse error: "; a refusal's HTTP status stays.
+// Used where an error must be handed to code that only understands message variants.
 Error to_text_copy(const Error& e);
 
 // A description of an OS error as it appears behind "IO error: ".

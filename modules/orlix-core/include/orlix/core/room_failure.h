@@ -7,6 +7,7 @@
 //   return Failure(CaptureFailureKind::NotFound, "Note not found");       // a text the system fixes
 //   if (!row) return Failure(CaptureFailureKind::Store, row.error());     // a lower layer's error as cause
 //   return Failure(Kind::Store, "Failed to save recording: ", saved.error());  // the cause under a fixed lead
+//   return failure_as(Kind::Failed, "Failed to stop recording: ", stopped.error());  // another room's, led
 //   if (r.error().kind() == CaptureFailureKind::Busy) ...                  // never r.error().text() == ...
 // A cause is kept whole (any error type with a to_string()), so its text is written only where it is shown.
 #pragma once
@@ -70,6 +71,10 @@ class RoomFailure {
   // Another room's failure as this room's `kind`: its lead and cause travel on unchanged.
   template <class OtherKind>
   RoomFailure(Kind kind, const RoomFailure<OtherKind>& other) : kind_(kind), lead_(other.lead_), cause_(other.cause_) {}
+  // The same under a fixed lead of this room's: "Failed to stop recording: " followed by the other's text.
+  template <class OtherKind>
+  RoomFailure(Kind kind, std::string lead, const RoomFailure<OtherKind>& other)
+      : kind_(kind), lead_(std::move(lead) + other.lead_), cause_(other.cause_) {}
 
   Kind kind() const { return kind_; }
   // The lower layer's error::Error this failure came from; null for a fixed text or a cause of another type.
@@ -107,6 +112,13 @@ RoomFailure<Kind> failure_of(error::Error cause, Kind not_found, Kind other) {
 template <class Kind, class OtherKind>
 RoomFailure<Kind> failure_as(Kind kind, const RoomFailure<OtherKind>& other) {
   return RoomFailure<Kind>(kind, other);
+}
+
+// The same behind a fixed lead of this room's: the text reads `lead` followed by the other's text, and the
+// other's cause is still this failure's cause.
+template <class Kind, class OtherKind>
+RoomFailure<Kind> failure_as(Kind kind, std::string lead, const RoomFailure<OtherKind>& other) {
+  return RoomFailure<Kind>(kind, std::move(lead), other);
 }
 
 }  // namespace orlix

@@ -77,7 +77,8 @@ class WebSocketConnector {
 
   // Connects and completes the opening handshake. Fails with a validation error for an address that is not
   // ws(s) or a header that check_header() refuses, a timeout error when `request.timeout` passes, cancelled_error() when `stop` fires, and a network
-  // error otherwise (refused, TLS verification failure, handshake refused by the server).
+  // error otherwise (refused, TLS verification failure, handshake refused by the server: network_refused with
+  // the server's HTTP status).
   virtual Result<std::unique_ptr<WebSocket>> connect(const WebSocketRequest& request,
                                                      std::stop_token stop = {}) = 0;
 };

@@ -8,6 +8,7 @@
 //     c.close(4001, "done");
 //   });
 //   connector.connect({.url = server.url("/v2/live")});
+//   server.refuse_next_handshake(401);   // the next connect fails with the server's HTTP status
 // The destructor opens every gate made by make_gate(), drops the connections still open and joins the
 // threads.
 #pragma once
@@ -62,6 +63,10 @@ class WebSocketTestServer {
   int port() const;
   // "ws://127.0.0.1:<port>" followed by `path_and_query`.
   std::string url(std::string_view path_and_query) const;
+
+  // Refuses the next handshake not yet refused: answers it with `http_status` instead of the upgrade (the
+  // connection is still recorded among the handshakes), or, for 0, ends the connection without an answer.
+  void refuse_next_handshake(int http_status);
 
   // A gate owned by the server, opened at the latest by its destructor.
   TestGate& make_gate();
