@@ -17,13 +17,8 @@ void apply(agent::AgentConfig& config, const PrivacySettings& s) {
   config.memory.log_retention_days = s.log_retention_days;
 }
 
-// A failed save under its lead: the configuration's error stays the cause; the save's one fixed text is the
-// missing storage layout.
-AppFailure save_failure(const AppFailure& saved) {
-  const std::string lead = "Failed to save config: ";
-  if (const auto* cause = saved.cause_as<agent::ConfigError>()) return AppFailure(saved.kind(), lead, *cause);
-  return AppFailure(saved.kind(), lead + std::string(kStorageLayoutNotInitialized));
-}
+// A failed save under its lead; the configuration's error, when there is one, stays the cause.
+AppFailure save_failure(const AppFailure& saved) { return failure_as(saved.kind(), "Failed to save config: ", saved); }
 
 PrivacySettings changed(PrivacySettings settings, const PrivacySettingsChange& change) {
   if (change.redact_mode) settings.privacy.redact_mode = *change.redact_mode;
