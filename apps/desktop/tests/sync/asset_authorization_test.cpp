@@ -111,7 +111,9 @@ TEST_P(AssetAuthorizationTest, AcceptsOnlyWhatMaySafelyBeSent) {
   c.change(authorization);
   const auto checked = validate_asset_authorization(authorization, "PUT", clock);
   EXPECT_EQ(checked.has_value(), c.accepted);
-  if (!checked) EXPECT_EQ(checked.error().kind(), SyncApiError::Kind::InvalidResponse);
+  if (!checked) {
+    EXPECT_EQ(checked.error().kind(), SyncApiError::Kind::InvalidResponse);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, AssetAuthorizationTest, ::testing::ValuesIn(kCases),
