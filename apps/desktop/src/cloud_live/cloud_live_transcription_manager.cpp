@@ -15,7 +15,6 @@ namespace {
 using live_transcript::LiveTask;
 
 constexpr std::string_view kCloudLiveTranscriptionManagerLogTarget = "orlix_desktop::cloud_live";
-// How often the stop looks for room in a full queue while its 250 ms run.
 
 const live_transcript::LiveSlotTexts kSlotTexts{
     .startup_cancelled = "Cloud live session startup was cancelled",
