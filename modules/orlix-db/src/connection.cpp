@@ -37,11 +37,13 @@ void unicode_lower(sqlite3_context* context, int, sqlite3_value** args) {
 }
 
 // A savepoint keeps the original of each page it changes in a sub-journal. SQLite moves a sub-journal of more
-// than 64 KiB to a temporary file and writes every page it keeps there: a page of received records, each in a
-// savepoint of its own, wrote each page it touched to disk once more per record. Held in memory, the sub-journal
-// is emptied whenever the last savepoint ends, so it never holds more than the open savepoints changed; the
-// database file and its log are written exactly as before. SQLite takes the setting only before it starts;
-// when something started it earlier, the default stays.
+// than 64 KiB to a temporary file and from then on writes every page it keeps there: a page of received
+// records, each in a savepoint of its own, wrote each page it touched to disk once more per record. Held in
+// memory, the sub-journal is emptied whenever the last savepoint ends, so it holds what the savepoints (or one
+// statement inside a transaction) still open have changed. A larger threshold is no way out: with 1 or 4 MiB
+// this SQLite (3.40) fails the move to a file as "disk full". The database file and its log are written exactly
+// as before. SQLite takes the setting only before it starts; when something started it earlier, the default
+// stays.
 void keep_sub_journals_in_memory() {
   static std::once_flag once;
   std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1); });
