@@ -100,17 +100,29 @@ void FakeSyncService::append_change(const std::string& account, sync::SyncEnvelo
 }
 
 std::int64_t FakeSyncService::Realm::record(sync::SyncEnvelope envelope) {
-  std::erase_if(feed, [&](const sync::CursorEnvelope& change) {
-    return change.envelope.header.object_id == envelope.header.object_id;
-  });
-  feed.push_back({++latest_cursor, std::move(envelope)});
-  return latest_cursor;
+  const std::int64_t cursor = ++latest_cursor;
+  auto [known, added] = cursors.try_emplace(envelope.header.object_id, cursor);
+  if (!added) {
+    feed.erase(known->second);
+    known->second = cursor;
+  }
+  feed.emplace(cursor, sync::CursorEnvelope{cursor, std::move(envelope)});
+  return cursor;
+}
+
+const sync::CursorEnvelope* FakeSyncService::Realm::change_of(const std::string& object_id) const {
+  auto known = cursors.find(object_id);
+  return known == cursors.end() ? nullptr : &feed.at(known->second);
 }
 
 std::vector<sync::CursorEnvelope> FakeSyncService::feed(const std::string& account) const {
   std::lock_guard lock(mutex_);
+  std::vector<sync::CursorEnvelope> changes;
   auto realm = realms_.find(account);
-  return realm == realms_.end() ? std::vector<sync::CursorEnvelope>{} : realm->second.feed;
+  if (realm == realms_.end()) return changes;
+  changes.reserve(realm->second.feed.size());
+  for (const auto& [cursor, change] : realm->second.feed) changes.push_back(change);
+  return changes;
 }
 
 void FakeSyncService::script(const std::string& method, const std::string& path, TestHttpReply reply) {
@@ -349,17 +361,15 @@ TestHttpReply FakeSyncService::push(const RecordedHttpRequest& request, const st
   sync::PushResponse reply{1, {}, 0};
   for (auto& item : asked->items) {
     const std::string object_id = item.header.object_id;
-    auto stored = std::find_if(realm.feed.begin(), realm.feed.end(), [&](const sync::CursorEnvelope& change) {
-      return change.envelope.header.object_id == object_id;
-    });
-    const std::uint64_t stored_revision = stored == realm.feed.end() ? 0 : stored->envelope.header.revision;
-    if (stored != realm.feed.end() && stored_revision == item.header.revision &&
+    const sync::CursorEnvelope* stored = realm.change_of(object_id);
+    const std::uint64_t stored_revision = stored == nullptr ? 0 : stored->envelope.header.revision;
+    if (stored != nullptr && stored_revision == item.header.revision &&
         stored->envelope.payload.ciphertext_sha256 == item.payload.ciphertext_sha256) {
       reply.results.emplace_back(sync::PushAlreadyApplied{object_id, stored->cursor});
     } else if (item.header.base_revision == stored_revision && item.header.revision > stored_revision) {
       reply.results.emplace_back(sync::PushApplied{object_id, realm.record(std::move(item))});
     } else {
-      const std::int64_t cursor = stored == realm.feed.end() ? 0 : stored->cursor;
+      const std::int64_t cursor = stored == nullptr ? 0 : stored->cursor;
       reply.results.emplace_back(sync::PushConflict{object_id, stored_revision, cursor});
     }
   }
@@ -415,7 +425,9 @@ TestHttpReply FakeSyncService::finalize_rotation(const RecordedHttpRequest& requ
   }
   if (asked->key_epoch != realm.key_epoch) return refusal(409, "sync_key_epoch_mismatch");
   std::map<std::string, std::uint32_t> latest_epochs;
-  for (const auto& change : realm.feed) latest_epochs[change.envelope.header.object_id] = change.envelope.header.key_epoch;
+  for (const auto& [cursor, change] : realm.feed) {
+    latest_epochs[change.envelope.header.object_id] = change.envelope.header.key_epoch;
+  }
   for (const auto& [object_id, epoch] : latest_epochs) {
     if (epoch < realm.key_epoch) return refusal(409, "sync_rotation_incomplete");
   }

@@ -127,12 +127,15 @@ class FakeSyncService {
     std::optional<std::string> rotation_owner;
     std::string rotation_commitment;  // of the new key at `key_epoch`, while a rotation is pending
     std::map<std::string, Device> devices;
-    std::vector<sync::CursorEnvelope> feed;
+    std::map<std::int64_t, sync::CursorEnvelope> feed;  // by cursor, so a page starts by a look-up, not a scan
+    std::map<std::string, std::int64_t> cursors;          // object id -> the cursor of its change in the feed
     std::int64_t latest_cursor = 0;
     std::map<std::string, std::pair<std::string, net::testing::TestHttpReply>> pushes;  // key -> body, reply
 
     // Appends the object's new change at the next cursor, dropping its earlier one; returns the cursor.
     std::int64_t record(sync::SyncEnvelope envelope);
+    // The object's change in the feed, or nullptr.
+    const sync::CursorEnvelope* change_of(const std::string& object_id) const;
     std::map<std::string, std::set<std::string>> nonces;  // by device
     std::map<std::string, std::pair<std::string, net::testing::TestHttpReply>> revocations;  // id -> body, reply
   };

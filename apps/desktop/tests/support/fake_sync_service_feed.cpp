@@ -24,8 +24,8 @@ TestHttpReply FakeSyncService::pull(const RecordedHttpRequest& request, const st
   const Realm& realm = realms_[account];
   sync::PullResponse page{1, {}, asked->after_cursor, false};
   std::uint64_t bytes = 0;
-  for (const auto& change : realm.feed) {
-    if (change.cursor <= asked->after_cursor) continue;
+  for (auto next = realm.feed.upper_bound(asked->after_cursor); next != realm.feed.end(); ++next) {
+    const sync::CursorEnvelope& change = next->second;
     const std::uint64_t size = change.envelope.payload.ciphertext.size();
     if (page.changes.size() == limit || (!page.changes.empty() && bytes + size > kMaxCiphertextBytes)) {
       page.has_more = true;

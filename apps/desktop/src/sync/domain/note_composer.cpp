@@ -16,10 +16,12 @@
 namespace orlix::sync::domain {
 namespace {
 
-// The transcriptions and recordings taken for one note, as they go into its document.
+// The transcriptions and recordings taken for one note, as they go into its document, and the object id of
+// the note's primary transcription when it is among them.
 struct NoteMedia {
   std::vector<TranscriptionDocument> transcriptions;
   std::vector<RecordingDocument> recordings;
+  std::optional<std::string> primary_sync_id;
 };
 
 RecordingAssetState asset_state_of(const db::recording::Model& r) {
@@ -40,20 +42,26 @@ DomainResult<RecordingDocument> recording_document(const db::recording::Model& r
                            r.created_at, r.updated_at, r.deleted_at};
 }
 
-// The note_recordings rows with, in front, the primary transcription when no row names it.
-DomainResult<std::vector<db::note_recording::Model>> media_rows(db::Connection& conn, const db::note::Model& note) {
+// The note_recordings rows with, in front, the primary transcription when no row names it; that
+// transcription, read to make its row, is handed on so that it is not read again.
+struct MediaRows {
+  std::vector<db::note_recording::Model> rows;
+  std::optional<db::transcription::Model> primary;
+};
+
+DomainResult<MediaRows> media_rows(db::Connection& conn, const db::note::Model& note) {
   auto rows = rows::note_recordings(conn, note.id);
   if (!rows) return database(std::move(rows).error());
   const bool named = std::any_of(rows->begin(), rows->end(),
                                  [&](const auto& row) { return row.transcription_id == note.transcription_id; });
-  if (named) return std::move(*rows);
+  if (named) return MediaRows{std::move(*rows), std::nullopt};
   auto primary = rows::transcription(conn, note.transcription_id);
   if (!primary) return database(std::move(primary).error());
   if (*primary) {
     rows->insert(rows->begin(), db::note_recording::Model{0, note.id, (*primary)->recording_id, (*primary)->id,
                                                           (*primary)->created_at});
   }
-  return std::move(*rows);
+  return MediaRows{std::move(*rows), std::move(*primary)};
 }
 
 // Each row's transcription and then its recording, when they are the account's and not taken by an earlier
@@ -65,8 +73,11 @@ DomainResult<NoteMedia> note_media(db::Connection& conn, const db::note::Model& 
   NoteMedia out;
   std::set<std::int64_t> taken_transcriptions;
   std::set<std::int64_t> taken_recordings;
-  for (const auto& row : *media) {
-    auto transcription = rows::transcription(conn, row.transcription_id);
+  for (const auto& row : media->rows) {
+    auto transcription = media->primary && media->primary->id == row.transcription_id
+                             ? Result<std::optional<db::transcription::Model>>(std::move(media->primary))
+                             : rows::transcription(conn, row.transcription_id);
+    media->primary.reset();
     if (!transcription) return database(std::move(transcription).error());
     if (!*transcription || (*transcription)->owner_key != scope ||
         !taken_transcriptions.insert(row.transcription_id).second) {
@@ -75,6 +86,7 @@ DomainResult<NoteMedia> note_media(db::Connection& conn, const db::note::Model& 
     const auto& t = **transcription;
     auto t_link = links.ensure_entity_link(conn, scope, "transcription", t.id);
     if (!t_link) return database(std::move(t_link).error());
+    if (t.id == note.transcription_id) out.primary_sync_id = t_link->object_id;
     out.transcriptions.push_back({t_link->object_id, t.text, t.language, t.provider, t.confidence,
                                   parse_optional_json(t.word_timestamps), t.created_at});
 
@@ -95,6 +107,18 @@ DomainResult<NoteMedia> note_media(db::Connection& conn, const db::note::Model& 
   return out;
 }
 
+// The object id of the note's primary transcription: the one its media took, or else the link the
+// transcription has anyway (another owner's transcription may still be linked).
+DomainResult<std::optional<std::string>> primary_transcription_sync_id(db::Connection& conn,
+                                                                       const db::note::Model& note,
+                                                                       std::string_view scope, NoteMedia& media) {
+  if (media.primary_sync_id) return std::move(media.primary_sync_id);
+  auto primary = db::LocalSyncRepository().find_link_by_local_id(conn, scope, "transcription", note.transcription_id);
+  if (!primary) return database(std::move(primary).error());
+  if (!*primary) return std::optional<std::string>();
+  return std::optional<std::string>(std::move((*primary)->object_id));
+}
+
 }  // namespace
 
 DomainResult<ComposedDocument> compose_note(db::Connection& conn, const db::note::Model& note,
@@ -105,12 +129,9 @@ DomainResult<ComposedDocument> compose_note(db::Connection& conn, const db::note
   if (!tags) return database(std::move(tags).error());
   auto media = note_media(conn, note, account_scope);
   if (!media) return std::move(media).error();
-  auto primary = db::LocalSyncRepository().find_link_by_local_id(conn, account_scope, "transcription",
-                                                                 note.transcription_id);
-  if (!primary) return database(std::move(primary).error());
+  auto primary_sync_id = primary_transcription_sync_id(conn, note, account_scope, *media);
+  if (!primary_sync_id) return std::move(primary_sync_id).error();
   if (note.deleted_at) return soft_deleted(link, SyncObjectKind::Note, note.updated_at, *note.deleted_at);
-  std::optional<std::string> primary_sync_id;
-  if (*primary) primary_sync_id = (*primary)->object_id;
   const NoteDocument document{link.object_id,
                               note.title,
                               note.summary,
@@ -122,7 +143,7 @@ DomainResult<ComposedDocument> compose_note(db::Connection& conn, const db::note
                               note.created_at,
                               note.updated_at,
                               std::nullopt,
-                              std::move(primary_sync_id),
+                              std::move(*primary_sync_id),
                               std::move(*tags),
                               std::move(media->transcriptions),
                               std::move(media->recordings)};
