@@ -87,15 +87,19 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// A child's environment: this process's without HOME, XDG_DATA_HOME and SPDLOG_LEVEL, plus `env` (a nullopt
-// value leaves the variable unset). envp() is valid while the object lives.
+// A child's environment: this process's without HOME, XDG_DATA_HOME, SPDLOG_LEVEL and GoogleTest's sharding
+// (a child that runs tests of this binary runs all it is asked for, even when this run is one shard of many),
+// plus `env` (a nullopt value leaves the variable unset). envp() is valid while the object lives.
 class ChildEnvironment {
  public:
   explicit ChildEnvironment(const std::map<std::string, std::optional<std::string>>& env) {
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
       const std::string name = entry.substr(0, entry.find('='));
-      if (name == "HOME" || name == "XDG_DATA_HOME" || name == "SPDLOG_LEVEL" || env.count(name)) continue;
+      if (name == "HOME" || name == "XDG_DATA_HOME" || name == "SPDLOG_LEVEL" || name.starts_with("GTEST_SHARD") ||
+          name == "GTEST_TOTAL_SHARDS" || env.count(name)) {
+        continue;
+      }
       strings_.push_back(entry);
     }
     for (const auto& [name, value] : env) {
