@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
 
   const auto retrieve = [&](const std::string& question) {
     auto kept = ask::retrieve_notes(context, search, question, std::nullopt);
-    if (!kept) std::fprintf(stderr, "bench-ask-retrieval: %s\n", kept.error().c_str());
+    if (!kept) std::fprintf(stderr, "bench-ask-retrieval: %s\n", kept.error().text().c_str());
     return static_cast<bool>(kept);
   };
   const auto full_text = [&](const std::string& question) {
