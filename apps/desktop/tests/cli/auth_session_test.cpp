@@ -21,10 +21,6 @@ namespace {
 const std::map<std::string, std::optional<std::string>> kNoBus = {
     {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt}};
 
-std::filesystem::path database_of(const std::filesystem::path& home) {
-  return home / ".local/share/com.orlix.desktop/orlix.db";
-}
-
 TEST(AuthSession, SignInAnnouncesTheAccountAdoptsUnownedNotesAndSignOutEndsTheSession) {
   TempDir home;
   // A first start makes the database; a note written before anyone signed in has no owner.

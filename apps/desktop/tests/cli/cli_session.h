@@ -48,6 +48,12 @@ inline std::map<std::string, std::optional<std::string>> private_home_environmen
           {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
 }
 
+// The data folder and the database of a session run under `home` with the default XDG folders.
+inline std::filesystem::path app_data_of(const std::filesystem::path& home) {
+  return home / ".local/share/com.orlix.desktop";
+}
+inline std::filesystem::path database_of(const std::filesystem::path& home) { return app_data_of(home) / "orlix.db"; }
+
 // A program line: what to start and its arguments.
 struct CliCommandLine {
   std::string program;

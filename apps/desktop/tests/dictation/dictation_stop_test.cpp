@@ -15,6 +15,7 @@
 
 #include "dictation/dictation_app_test.h"
 #include "dictation/dictation_delivery.h"
+#include "dictation/dictation_start.h"
 #include "dictation/dictation_stop.h"
 #include "dictation/dictation_stop_rules.h"
 #include "dictation/dictation_toggle.h"
