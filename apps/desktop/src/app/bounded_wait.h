@@ -1,7 +1,8 @@
 // Waiting a bounded time for work that may take longer: the work runs on a thread of its own (the caller is
 // often a task of the blocking pool, which must not wait on its own pool) and the caller waits on a steady clock
 // (tests move it by hand), so a wait never outlives its limit while the work goes on alone and its late result
-// is dropped.
+// is dropped. The limit counts from the call, before the work starts: a wait that only began once the work was
+// under way would give slow work more than its limit.
 //   auto result = run_within<Reply>(app.runtime, clock, std::chrono::seconds(4), [&] { return slow(); });
 //   if (!result) ...   // the limit passed, or the runtime is shutting down
 // Call from a thread that may block.
@@ -42,6 +43,7 @@ std::optional<T> run_within(app::Runtime& runtime, time::SteadyClock& clock, tim
     std::stop_source done;
   };
   auto shared = std::make_shared<Shared>();
+  const auto deadline = clock.now() + limit;
   runtime.spawn_dedicated([shared, work = std::move(work)] {
     T value = work();
     {
@@ -50,7 +52,7 @@ std::optional<T> run_within(app::Runtime& runtime, time::SteadyClock& clock, tim
     }
     shared->done.request_stop();
   });
-  sleep_until_done_or_shutdown(runtime, clock, clock.now() + limit, shared->done.get_token());
+  sleep_until_done_or_shutdown(runtime, clock, deadline, shared->done.get_token());
   std::lock_guard lock(shared->mu);
   return std::move(shared->result);
 }
@@ -69,6 +71,7 @@ std::optional<T> run_within_or_stop(app::Runtime& runtime, time::SteadyClock& cl
     std::stop_source abandon;
   };
   auto shared = std::make_shared<Shared>();
+  const auto deadline = clock.now() + limit;
   runtime.spawn_dedicated([shared, work = std::move(work)] {
     T value = work(shared->abandon.get_token());
     {
@@ -77,7 +80,6 @@ std::optional<T> run_within_or_stop(app::Runtime& runtime, time::SteadyClock& cl
     }
     shared->done.request_stop();
   });
-  const auto deadline = clock.now() + limit;
   std::stop_source wake;
   std::stop_callback on_done(shared->done.get_token(), [&wake] { wake.request_stop(); });
   std::stop_callback on_stop(stop, [&wake] { wake.request_stop(); });
@@ -100,6 +102,7 @@ inline bool run_all_within(app::Runtime& runtime, time::SteadyClock& clock, time
   auto shared = std::make_shared<Shared>();
   shared->left = works.size();
   if (works.empty()) return true;
+  const auto deadline = clock.now() + limit;
   for (auto& work : works) {
     runtime.spawn_dedicated([shared, work = std::move(work)] {
       work();
@@ -107,7 +110,7 @@ inline bool run_all_within(app::Runtime& runtime, time::SteadyClock& clock, time
       if (--shared->left == 0) shared->done.request_stop();
     });
   }
-  sleep_until_done_or_shutdown(runtime, clock, clock.now() + limit, shared->done.get_token());
+  sleep_until_done_or_shutdown(runtime, clock, deadline, shared->done.get_token());
   std::lock_guard lock(shared->mu);
   return shared->left == 0;
 }

@@ -48,6 +48,8 @@ GuardedOutcome<T> run_privacy_guarded(app::AppHandle& app, std::uint64_t capture
   const auto moved = [&] { return generation->load(std::memory_order_acquire) != captured_privacy_generation; };
   if (moved()) return {GuardedEnd::PrivacyChanged, std::nullopt};
 
+  auto& clock = app.state->steady_clock();
+  const auto deadline = clock.now() + budget;  // the budget counts from before the work starts
   auto shared = std::make_shared<Shared>();
   app.runtime.spawn_dedicated([shared, work = std::move(work)] {
     T value = work(shared->abandon.get_token());
@@ -57,11 +59,10 @@ GuardedOutcome<T> run_privacy_guarded(app::AppHandle& app, std::uint64_t capture
     }
     shared->done.request_stop();
   });
-  auto& clock = app.state->steady_clock();
   std::stop_source wake;
   std::stop_callback on_done(shared->done.get_token(), [&wake] { wake.request_stop(); });
   std::stop_callback on_move(privacy_moved.wake_token(), [&wake] { wake.request_stop(); });
-  app::sleep_until_done_or_shutdown(app.runtime, clock, clock.now() + budget, wake.get_token());
+  app::sleep_until_done_or_shutdown(app.runtime, clock, deadline, wake.get_token());
   std::lock_guard result_lock(shared->mu);
   if (moved()) {
     shared->abandon.request_stop();

@@ -35,11 +35,6 @@ inline bool private_keyring_tools_installed() {
                      "command -v gdbus >/dev/null") == 0;
 }
 
-// The database of an orlix-cli process whose HOME is `home` (its default data folder).
-inline std::filesystem::path database_of(const std::filesystem::path& home) {
-  return home / ".local/share/com.orlix.desktop/orlix.db";
-}
-
 // HOME and every XDG folder inside `home`, with no display, runtime folder or inherited session bus: nothing
 // of the user's own desktop is reachable.
 inline std::map<std::string, std::optional<std::string>> private_home_environment(const std::filesystem::path& home) {
@@ -52,6 +47,12 @@ inline std::map<std::string, std::optional<std::string>> private_home_environmen
           {"DISPLAY", std::nullopt},
           {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
 }
+
+// The data folder and the database of a session run under `home` with the default XDG folders.
+inline std::filesystem::path app_data_of(const std::filesystem::path& home) {
+  return home / ".local/share/com.orlix.desktop";
+}
+inline std::filesystem::path database_of(const std::filesystem::path& home) { return app_data_of(home) / "orlix.db"; }
 
 // A program line: what to start and its arguments.
 struct CliCommandLine {

@@ -38,10 +38,6 @@ ProcessResult run_cli(const std::filesystem::path& home, const std::vector<std::
   return run_process("/bin/sh", with_input, env, home);
 }
 
-std::filesystem::path app_data_of(const std::filesystem::path& home) {
-  return home / ".local/share/com.orlix.desktop";
-}
-
 std::filesystem::path log_file_of(const std::filesystem::path& home) {
   return app_data_of(home) / "logs/orlix-desktop.log";
 }

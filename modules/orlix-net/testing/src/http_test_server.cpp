@@ -214,6 +214,10 @@ void HttpTestServer::start() {
   impl_->server.Options(any, handler);
   // As the services' own front servers do, a connection stays open for many requests, not httplib's five.
   impl_->server.set_keep_alive_max_count(1000);
+  // The server's stop waits for every idle connection to reach this timeout (the client of a test usually
+  // outlives its server): one second, not httplib's five, so each test's teardown is not five seconds long. A
+  // client whose connection closed meanwhile opens a new one.
+  impl_->server.set_keep_alive_timeout(1);
   impl_->listener = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
   // stop() only works once the listening loop runs; connections made before that wait in the backlog.
   while (!impl_->server.is_running()) std::this_thread::yield();
