@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <mutex>
 #include <utility>
 
 #include "orlix/core/ascii_case.h"
@@ -34,19 +33,6 @@ void unicode_lower(sqlite3_context* context, int, sqlite3_value** args) {
   const std::string lowered =
       text::to_lowercase(std::string_view(bytes, static_cast<std::size_t>(sqlite3_value_bytes(args[0]))));
   sqlite3_result_text64(context, lowered.data(), lowered.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
-// A savepoint keeps the original of each page it changes in a sub-journal. SQLite moves a sub-journal of more
-// than 64 KiB to a temporary file and from then on writes every page it keeps there: a page of received
-// records, each in a savepoint of its own, wrote each page it touched to disk once more per record. Held in
-// memory, the sub-journal is emptied whenever the last savepoint ends, so it holds what the savepoints (or one
-// statement inside a transaction) still open have changed. A larger threshold is no way out: with 1 or 4 MiB
-// this SQLite (3.40) fails the move to a file as "disk full". The database file and its log are written exactly
-// as before. SQLite takes the setting only before it starts; when something started it earlier, the default
-// stays.
-void keep_sub_journals_in_memory() {
-  static std::once_flag once;
-  std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1); });
 }
 
 SqlValue column_value(sqlite3_stmt* stmt, int i) {
@@ -183,7 +169,6 @@ void Statement::reset() {
 // ---- Connection
 
 Result<Connection> Connection::open(const std::string& path) {
-  keep_sub_journals_in_memory();
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
                            nullptr);

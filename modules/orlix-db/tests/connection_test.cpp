@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 #include <unistd.h>
 
@@ -409,49 +408,6 @@ TEST(TransactionPartTest, APartOfATransactionEndsOnItsOwn) {
     }
     EXPECT_EQ(rows(), c.rows);
     EXPECT_EQ(ran, c.ran);
-  }
-}
-
-// A part that changes far more than SQLite's own 64 KiB threshold (one received record already does) keeps
-// its sub-journal in memory: no temporary file is opened for it, however much it changed, and rolling it back
-// still restores every row.
-TEST(TransactionPartTest, ALargePartKeepsItsJournalInMemoryAndStillRollsBack) {
-  const struct {
-    const char* name;
-    int rows;  // of 1,000 bytes each, every one rewritten by the part
-  } cases[] = {
-      {"500 KB changed", 500},
-      {"8 MB changed", 8'000},
-  };
-  const auto temporary_files = [] {
-    int found = 0;
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-      std::error_code unreadable;
-      const auto target = std::filesystem::read_symlink(fd.path(), unreadable);
-      if (!unreadable && target.filename().string().starts_with("etilqs_")) ++found;
-    }
-    return found;
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    auto conn = Connection::open((dir.path() / "orlix.db").string());
-    ASSERT_TRUE(conn) << conn.error().to_string();
-    exec(*conn, "CREATE TABLE t (n INTEGER, filler BLOB)");
-    exec(*conn, "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < " + std::to_string(c.rows) +
-                    ") INSERT INTO t SELECT n, zeroblob(1000) FROM k");
-    auto tx = Transaction::begin(*conn);
-    ASSERT_TRUE(tx) << tx.error().to_string();
-    {
-      auto part = Transaction::begin_part(*conn);
-      ASSERT_TRUE(part) << part.error().to_string();
-      exec(*conn, "UPDATE t SET filler = randomblob(1000)");
-      EXPECT_EQ(temporary_files(), 0) << "the part's journal went to a temporary file";
-      EXPECT_EQ(outcome(part->rollback()), "ok");
-    }
-    EXPECT_EQ(outcome(tx->commit()), "ok");
-    EXPECT_EQ(select_row(*conn, "SELECT count(*) FROM t WHERE filler = zeroblob(1000)").values().at(0),
-              SqlValue(std::int64_t{c.rows}));
   }
 }
 
