@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "ask/ask_test_values.h"
 #include "ask/fact_answer.h"
 #include "ask/fact_patterns.h"
 #include "ask/workout_answers.h"
@@ -23,10 +24,10 @@ namespace {
 
 using fitness::SportType;
 
-constexpr const char* kOwner = "auth:https://clerk.example:user_1";
+using test_values::kOwner;
 constexpr std::string_view kTarget = "orlix_desktop::commands::qa";
 
-time::Timestamp at(std::string_view text) { return *time::parse_rfc3339(text); }
+using test_values::at;
 
 class ExactAnswersTest : public ::testing::Test {
  protected:

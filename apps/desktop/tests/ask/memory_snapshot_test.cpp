@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ask/ask_test_values.h"
 #include "ask/memory_agent_snapshot.h"
 #include "ask/memory_capture.h"
 #include "orlix/core/testing/zone_scope.h"
@@ -13,7 +14,7 @@
 namespace orlix::ask {
 namespace {
 
-time::Timestamp at(std::string_view text) { return *time::parse_rfc3339(text); }
+using test_values::at;
 
 db::SearchDocumentRow document(std::string transcript, std::optional<std::string> summary = std::nullopt,
                                std::optional<std::string> metadata = std::nullopt) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "ask/ask_test_values.h"
 #include "orlix/core/testing/log_capture.h"
 #include "orlix/ai/onnx/onnx_model_runner.h"
 #include "orlix/ai/testing/fake_model_runner.h"
@@ -20,7 +21,7 @@ namespace {
 
 using ai::testing::FakeModelRunner;
 
-constexpr const char* kOwner = "auth:https://clerk.example:user_1";
+using test_values::kOwner;
 
 class NoteEmbeddingsTest : public ::testing::Test {
  protected:

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "orlix/core/testing/temp_dir.h"
 #include "orlix/core/utf8.h"
 #include "orlix/json/convert.h"
 #include "orlix/sync/optional_json.h"
@@ -142,7 +143,9 @@ TEST_F(RemoteNoteApply, AssetStatesOfNewRecordings) {
 }
 
 TEST_F(RemoteNoteApply, AssetStatesOfRecordingsAlreadyHere) {
-  const std::filesystem::path audio = std::filesystem::temp_directory_path() / "orlix-remote-note-audio.wav";
+  // A folder of this test's own: copies of the suite run side by side must not share (or remove) the file.
+  const orlix::testing::TempDir folder;
+  const std::filesystem::path audio = folder.path() / "audio.wav";
   std::ofstream(audio) << "RIFF";
   struct Case {
     std::string_view name;
@@ -171,7 +174,6 @@ TEST_F(RemoteNoteApply, AssetStatesOfRecordingsAlreadyHere) {
     EXPECT_EQ(value("SELECT sync_asset_state AS v FROM recordings"), c.state);
     EXPECT_EQ(value("SELECT length(CAST(file_path AS BLOB)) AS v FROM recordings"), std::to_string(c.path.size()));
   }
-  std::filesystem::remove(audio);
 }
 
 TEST_F(RemoteNoteApply, TagsAreTrimmedCutSortedAndReused) {
