@@ -143,6 +143,19 @@ TEST_F(CurlHttpClientTest, ConnectionFailuresAreMarked) {
   EXPECT_FALSE(is_connection_failure(cancelled_error()));
 }
 
+// A cancellation and a failed connection are told by the cause the error carries, not by its words: an error
+// that only reads the same is neither, and each displays exactly as before.
+TEST(NetworkCauses, AreToldByTheCauseNotTheText) {
+  EXPECT_TRUE(is_cancellation(cancelled_error()));
+  EXPECT_EQ(cancelled_error().to_string(), "Network error: Cancelled");
+  EXPECT_FALSE(is_cancellation(error::Error::network("Cancelled")));
+  const auto failed = connection_failed_error("Couldn't resolve host name");
+  EXPECT_TRUE(is_connection_failure(failed));
+  EXPECT_EQ(failed.to_string(), "Network error: could not connect: Couldn't resolve host name");
+  EXPECT_FALSE(is_connection_failure(error::Error::network("could not connect: Couldn't resolve host name")));
+  EXPECT_TRUE(is_cancellation(error::to_text_copy(cancelled_error()))) << "a copy keeps the cause";
+}
+
 // With a proxy named in the environment, an address on this machine is still reached directly: the proxy would
 // otherwise be the real peer of a plain-http exchange and read its bearer token.
 TEST_F(CurlHttpClientTest, ALoopbackAddressNeverGoesThroughAProxy) {

@@ -4,6 +4,7 @@
 //   return error::Error::not_found("Recording not found");   // displays "Not found: Recording not found"
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -53,6 +54,13 @@ struct ProviderFailure {
   friend bool operator==(const ProviderFailure&, const ProviderFailure&) = default;
 };
 
+// What a network error says of the call beyond its text, for the callers that act on it.
+enum class NetworkCause : std::uint8_t {
+  Other,         // any other network failure
+  Cancelled,     // the call's stop token asked it to stop
+  NotConnected,  // no connection could be set up at all (name, TCP or TLS)
+};
+
 class Error {
  public:
   static Error audio(std::string m) { return {ErrorKind::Audio, std::move(m)}; }
@@ -68,6 +76,12 @@ class Error {
   static Error network_refused(std::string m, int http_status) {
     Error e(ErrorKind::Network, std::move(m));
     e.http_status_ = http_status;
+    return e;
+  }
+  // A network error that says why it happened beyond its text (displays as network(m)).
+  static Error network_because(NetworkCause cause, std::string m) {
+    Error e(ErrorKind::Network, std::move(m));
+    e.network_cause_ = cause;
     return e;
   }
   static Error service_unavailable(std::string m) { return {ErrorKind::ServiceUnavailable, std::move(m)}; }
@@ -100,6 +114,9 @@ class Error {
     return http_status_ ? std::optional<int>(http_status_) : std::nullopt;
   }
 
+  // Why a network error happened, where the code that made it said (network_because); Other otherwise.
+  NetworkCause network_cause() const { return network_cause_; }
+
   friend bool operator==(const Error&, const Error&) = default;
 
  private:
@@ -109,6 +126,7 @@ class Error {
   ErrorKind kind_;
   Payload payload_;
   int http_status_ = 0;  // 0: no server refused it
+  NetworkCause network_cause_ = NetworkCause::Other;
 };
 
 // A copy that keeps only texts: inner errors become their text variants (Io -> IoMessage,

@@ -1,6 +1,6 @@
-// How a network call reports that its std::stop_token asked it to stop. There is no error kind of its own
-// for that: a cancelled call fails with a network error whose message is kCancelledMessage, and
-// is_cancellation() tells it apart from a real network failure.
+// How a network call reports that its std::stop_token asked it to stop: a network error whose cause is
+// NetworkCause::Cancelled (its text "Network error: Cancelled"); is_cancellation() tells it apart from a real
+// network failure by that cause, never by the text.
 //   if (auto r = client.send(request, stop); !r && net::is_cancellation(r.error())) return;
 #pragma once
 

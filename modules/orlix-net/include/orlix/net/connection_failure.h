@@ -1,7 +1,7 @@
 // How an HTTP call reports that no connection could be set up at all (the host name did not resolve, the TCP
 // connection was refused or unreachable, TLS set-up or certificate verification failed), as against a
-// connection that failed later. There is no error kind of its own for it: such a call fails with a network
-// error whose message begins with kConnectionFailedPrefix, and is_connection_failure() tells it apart.
+// connection that failed later: a network error whose cause is NetworkCause::NotConnected (its text begins
+// with kConnectionFailedPrefix); is_connection_failure() tells it apart by that cause, never by the text.
 //   if (!r && net::is_connection_failure(r.error())) ...;   // offline, as far as this call can tell
 #pragma once
 
