@@ -121,7 +121,12 @@ struct HttpTestServer::Impl {
   std::list<TestGate> gates;
 
   Impl(std::string address, std::unique_ptr<httplib::Server> built, bool is_tls)
-      : bind_address(std::move(address)), owned_server(std::move(built)), server(*owned_server), tls(is_tls) {}
+      : bind_address(std::move(address)), owned_server(std::move(built)), server(*owned_server), tls(is_tls) {
+    // A reply goes out as its head and then its body. With Nagle's algorithm the body would wait for the
+    // client's delayed acknowledgement of the head, some 40 ms a request on loopback, which no service's front
+    // server makes its clients wait. Set before the listening socket is made: accepted sockets inherit it.
+    server.set_tcp_nodelay(true);
+  }
 
   // The exact route of the request, else the first matching pattern route. Called with `mutex` held.
   const Route* find_route(const RecordedHttpRequest& request) const {
