@@ -10,12 +10,30 @@
 namespace orlix::db {
 namespace {
 
+constexpr std::string_view kBegin = "BEGIN IMMEDIATE";
+constexpr std::string_view kCommit = "COMMIT";
 // Savepoints of one name stack: RELEASE and ROLLBACK TO reach the innermost one still open.
 constexpr std::string_view kSavepoint = "SAVEPOINT orlix_part";
 constexpr std::string_view kReleaseSavepoint = "RELEASE orlix_part";
 constexpr std::string_view kRollbackToSavepoint = "ROLLBACK TO orlix_part; RELEASE orlix_part";
+// Each statement and savepoint inside a transaction journals the pages it changes, and SQLite moves a journal
+// past 64 KiB to a temporary file. A batch's units are thousands of savepoints whose journals each hold a few
+// pages and are emptied as each unit ends, so a batch keeps them in memory and writes no temporary file. SQLite
+// reads the setting when a transaction begins and refuses to change it inside one; the batch's end sets it
+// back, so that a single statement of another transaction that changes many pages still journals to a file.
+constexpr std::string_view kJournalsInMemory = "PRAGMA temp_store = MEMORY";
+constexpr std::string_view kJournalsAsUsual = "PRAGMA temp_store = DEFAULT";
 
 bool inside_transaction(const Connection& conn) { return sqlite3_get_autocommit(conn.handle()) == 0; }
+
+// Transactions and savepoints begin and end on every write: their statements are compiled once per connection
+// and kept, like the repositories' own.
+Status run_kept(Connection& conn, std::string_view sql) {
+  auto statement = conn.prepare(sql);
+  if (!statement) return statement.error();
+  if (auto ran = statement->execute(); !ran) return ran.error();
+  return ok();
+}
 
 }  // namespace
 
@@ -28,7 +46,7 @@ Result<Transaction> Transaction::begin(Connection& conn) {
     }
     return begin_savepoint(conn);
   }
-  if (auto s = conn.execute_script("BEGIN IMMEDIATE"); !s) return s.error();
+  if (auto s = run_kept(conn, kBegin); !s) return s.error();
   return Transaction(conn, Scope::Whole, 0);
 }
 
@@ -38,12 +56,16 @@ Result<Transaction> Transaction::begin_part(Connection& conn) {
 }
 
 Result<Transaction> Transaction::begin_savepoint(Connection& conn) {
-  if (auto s = conn.execute_script(kSavepoint); !s) return s.error();
+  if (auto s = run_kept(conn, kSavepoint); !s) return s.error();
   return Transaction(conn, Scope::Savepoint, conn.after_commit_.size());
 }
 
 Result<Transaction> Transaction::begin_batch(Connection& conn) {
-  if (auto s = conn.execute_script("BEGIN IMMEDIATE"); !s) return s.error();
+  if (auto s = conn.execute_script(kJournalsInMemory); !s) return s.error();
+  if (auto s = run_kept(conn, kBegin); !s) {
+    (void)conn.execute_script(kJournalsAsUsual);
+    return s.error();
+  }
   conn.batch_open_ = true;
   return Transaction(conn, Scope::Batch, 0);
 }
@@ -56,7 +78,12 @@ Transaction::~Transaction() {
 }
 
 void Transaction::end(bool committed) {
-  if (scope_ == Scope::Batch) conn_->batch_open_ = false;
+  if (scope_ == Scope::Batch) {
+    conn_->batch_open_ = false;
+    // Refused only while a transaction is still open, which a failed ROLLBACK leaves: the connection is
+    // unusable for writes then anyway.
+    (void)conn_->execute_script(kJournalsAsUsual);
+  }
   conn_->end_transaction(committed);
   conn_ = nullptr;
 }
@@ -64,7 +91,7 @@ void Transaction::end(bool committed) {
 Status Transaction::commit() {
   if (conn_ == nullptr) return ok();
   if (scope_ == Scope::Savepoint) return commit_savepoint();
-  if (auto s = conn_->execute_script("COMMIT"); !s) {
+  if (auto s = run_kept(*conn_, kCommit); !s) {
     // A failed COMMIT can leave the transaction open (SQLITE_BUSY); ending it here keeps the connection
     // usable and makes the outcome definite.
     (void)conn_->execute_script("ROLLBACK");
@@ -87,7 +114,7 @@ Status Transaction::commit_savepoint() {
   // Fails ("no such savepoint") when a statement's failure (a full disk, an I/O error) rolled the whole batch
   // back, so the unit never reports changes that are gone.
   Connection* conn = std::exchange(conn_, nullptr);
-  if (auto s = conn->execute_script(kReleaseSavepoint); !s) {
+  if (auto s = run_kept(*conn, kReleaseSavepoint); !s) {
     conn_ = conn;  // still open as far as SQLite knows: the destructor undoes it
     return s;
   }

@@ -325,6 +325,44 @@ TEST(TransactionTest, UnitsOfABatchCommitTogetherAndRollBackAlone) {
   EXPECT_FALSE(Transaction::begin_batch(conn)) << "a batch does not start inside a transaction";
 }
 
+// A batch's savepoint journals stay in memory while it is open; whichever way it ends (or fails to begin),
+// every other transaction journals as usual again, so that one statement changing many pages spills to a file.
+TEST(TransactionTest, ABatchKeepsItsJournalsInMemoryOnlyWhileItIsOpen) {
+  TempDir dir;
+  auto opened = Connection::open((dir.path() / "t.db").string());
+  ASSERT_TRUE(opened) << opened.error().to_string();
+  Connection& conn = *opened;
+  exec(conn, "CREATE TABLE t (n INTEGER)");
+  const auto temp_store = [&] { return select_row(conn, "PRAGMA temp_store").values().at(0).as_integer(); };
+  ASSERT_EQ(temp_store(), 0);
+  for (const std::string ending : {"commit", "rollback", "drop"}) {
+    SCOPED_TRACE(ending);
+    {
+      auto batch = Transaction::begin_batch(conn);
+      ASSERT_TRUE(batch) << batch.error().to_string();
+      EXPECT_EQ(temp_store(), 2);
+      auto unit = Transaction::begin(conn);
+      ASSERT_TRUE(unit);
+      exec(conn, "INSERT INTO t VALUES (1)");
+      ASSERT_EQ(outcome(unit->commit()), "ok");
+      if (ending == "commit") EXPECT_EQ(outcome(batch->commit()), "ok");
+      if (ending == "rollback") EXPECT_EQ(outcome(batch->rollback()), "ok");
+    }
+    EXPECT_EQ(temp_store(), 0);
+    auto whole = Transaction::begin(conn);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(temp_store(), 0) << "a transaction of its own journals as usual";
+    ASSERT_EQ(outcome(whole->commit()), "ok");
+  }
+  EXPECT_EQ(select_row(conn, "SELECT count(*) FROM t").values().at(0).as_integer(), 1);
+  {
+    auto outer = Transaction::begin(conn);
+    ASSERT_TRUE(outer);
+    EXPECT_FALSE(Transaction::begin_batch(conn));
+    EXPECT_EQ(temp_store(), 0) << "a batch that could not begin leaves the setting as it was";
+  }
+}
+
 // Full pages are committed as they fill; dropping the writer (as a crash would) undoes the open page alone.
 TEST(PagedWritesTest, FullPagesStayAndTheOpenOneGoesUnlessCommitted) {
   auto conn = open_memory();

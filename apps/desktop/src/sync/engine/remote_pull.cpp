@@ -79,7 +79,8 @@ EngineResult<domain::RemoteApplyOutcome> apply_pulled_page(const SyncContext& co
                                                            std::optional<std::int64_t> reached_cursor) {
   auto conn = context.db->acquire();
   if (!conn) return database_error();
-  auto tx = db::Transaction::begin(**conn);
+  // A batch: each record's write is a savepoint of the page's one transaction.
+  auto tx = db::Transaction::begin_batch(**conn);
   if (!tx) return database_error();
   auto outcome = domain::apply_remote_envelope(**conn, context.account_scope, context.local_user_id, page, root_key,
                                                /*rebuild_now=*/false, {}, *context.clock);
