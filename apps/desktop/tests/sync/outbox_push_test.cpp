@@ -11,6 +11,7 @@
 #include "orlix/db/bound_query.h"
 #include "orlix/db/connection_pool.h"
 #include "orlix/db/stored_date_time.h"
+#include "orlix/json/convert.h"
 #include "sync/domain/decoding.h"
 #include "sync/domain/outbox.h"
 #include "sync/engine/outbox_push.h"
@@ -259,6 +260,38 @@ TEST_F(OutboxPushTest, StoredEnvelopesAreReusedOnlyWhileTheyFit) {
   exec("UPDATE sync_outbox SET next_attempt_at = '2000-01-01T00:00:00+00:00'");
   ASSERT_EQ(*push(2), 3u);
   for (const auto& change : sync_.feed(kServiceAccount)) EXPECT_EQ(change.envelope.header.key_epoch, 2u);
+}
+
+// A run seals each document as it queues it; the push then sends the row as stored, without composing it
+// again: the document as it was recorded at that revision, even when the row changed in between.
+TEST_F(OutboxPushTest, ARowSealedAsItWasQueuedGoesOutAsStored) {
+  exec("INSERT INTO tasks (user_id, owner_key, title, created_at) VALUES (?, ?, 'Call Lea', "
+       "'2026-01-01T00:00:00+00:00')",
+       {db::SqlValue(state().user().id), db::SqlValue(std::string(kOwner))});
+  {
+    auto conn = db().acquire();
+    ASSERT_TRUE(domain::prepare_outbox(**conn, kOwner, state().user().id,
+                                       {.clock = &clock_, .seal = engine::sealer_for_queueing(*context_, key_, 1)}));
+  }
+  exec("UPDATE sync_outbox SET next_attempt_at = '2000-01-01T00:00:00+00:00'");
+  const auto stored = envelopes();
+  ASSERT_EQ(stored.size(), 1u);
+  ASSERT_NE(stored[0], "NULL") << "sealed when queued";
+  exec("UPDATE tasks SET title = 'Call Max'");
+
+  ASSERT_EQ(*push(), 1u);
+  const auto feed = sync_.feed(kServiceAccount);
+  ASSERT_EQ(feed.size(), 1u);
+  EXPECT_EQ(json::to_text(feed[0].envelope), stored[0]);
+  EXPECT_EQ(feed[0].envelope.header.revision, 1u);
+  auto opened = key_.decrypt(feed[0].envelope.header, feed[0].envelope.payload);
+  ASSERT_TRUE(opened);
+  const std::string plaintext(opened->begin(), opened->end());
+  EXPECT_NE(plaintext.find("Call Lea"), std::string::npos) << plaintext;
+  // The edit is the next revision's, queued by the next preparation.
+  prepare();
+  ASSERT_EQ(*push(), 1u);
+  EXPECT_EQ(sync_.feed(kServiceAccount).back().envelope.header.revision, 2u);
 }
 
 TEST_F(OutboxPushTest, RowsWithoutALinkOrSupersededAreDroppedAndAtMostFiveHundredAreExamined) {

@@ -354,7 +354,8 @@ Result<sync_entity_link::Model> LocalSyncRepository::ensure_entity_link(Connecti
 
 Result<RecordedRevision> LocalSyncRepository::record_local_revision(Connection& conn, std::string_view account_scope,
                                                                     std::string_view kind, std::int64_t local_id,
-                                                                    std::string_view plaintext_sha256) const {
+                                                                    std::string_view plaintext_sha256,
+                                                                    const EnvelopeSealer& seal) const {
   if (auto valid = sync_local::validate_scope_and_kind(account_scope, kind); !valid) return std::move(valid).error();
   if (!is_hex_digest(plaintext_sha256)) return custom("invalid local sync plaintext digest");
 
@@ -388,7 +389,10 @@ Result<RecordedRevision> LocalSyncRepository::record_local_revision(Connection& 
     recorded = {std::move(*link), true};
   }
   if (recorded.changed) {
-    if (auto queued = enqueue_outbox_on(conn, recorded.link, now); !queued) return std::move(queued).error();
+    const auto prepared = seal ? seal(recorded.link) : std::nullopt;
+    if (auto queued = enqueue_outbox_on(conn, recorded.link, now, prepared); !queued) {
+      return std::move(queued).error();
+    }
   }
   if (auto committed = tx->commit(); !committed) return std::move(committed).error();
   return recorded;
@@ -451,14 +455,15 @@ Status LocalSyncRepository::mark_dirty_entity_on(Connection& conn, std::string_v
 // ---- Outbox
 
 Status LocalSyncRepository::enqueue_outbox_on(Connection& conn, const sync_entity_link::Model& link,
-                                              time::Timestamp at) const {
+                                              time::Timestamp at,
+                                              const std::optional<PreparedEnvelope>& prepared) const {
   ChangeSet changes = sync_outbox_item::kMapping.new_change_set();
   changes.set("account_scope", link.account_scope);
   changes.set("object_id", link.object_id);
   changes.set("kind", link.kind);
   changes.set("revision", link.local_revision);
-  changes.set_value("idempotency_key", SqlValue());
-  changes.set_value("envelope_json", SqlValue());
+  changes.set_value("idempotency_key", prepared ? SqlValue(prepared->idempotency_key) : SqlValue());
+  changes.set_value("envelope_json", prepared ? SqlValue(prepared->envelope_json) : SqlValue());
   changes.set("attempts", std::int32_t{0});
   changes.set("next_attempt_at", at);
   changes.set_value("last_error", SqlValue());

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "orlix/core/uuid.h"
 #include "orlix/db/repository/sync_local.h"
 #include "orlix/json/record.h"
 #include "sync/domain/domain_failures.h"
@@ -32,9 +33,17 @@ DomainResult<db::sync_entity_link::Model> require_entity_link(db::Connection& co
 
 DomainResult<bool> record_document_revision(db::Connection& conn, std::string_view account_scope,
                                             const ComposedDocument& document, std::int64_t local_id,
-                                            const time::Clock& clock) {
+                                            const time::Clock& clock, const DocumentSealer& seal) {
+  db::EnvelopeSealer sealer;
+  if (seal) {
+    sealer = [&](const db::sync_entity_link::Model& link) -> std::optional<db::PreparedEnvelope> {
+      auto envelope = seal(document, link);
+      if (!envelope) return std::nullopt;
+      return db::PreparedEnvelope{uuid::new_v7(), std::move(*envelope)};
+    };
+  }
   auto recorded = db::LocalSyncRepository(clock).record_local_revision(
-      conn, account_scope, json::enum_name(document.kind), local_id, document.digest);
+      conn, account_scope, json::enum_name(document.kind), local_id, document.digest, sealer);
   if (!recorded) return database(std::move(recorded).error());
   return recorded->changed;
 }

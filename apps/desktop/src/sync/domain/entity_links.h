@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,11 +34,17 @@ DomainResult<std::optional<std::string>> reference_sync_id(db::Connection& conn,
 DomainResult<db::sync_entity_link::Model> require_entity_link(db::Connection& conn, std::string_view account_scope,
                                                               std::string_view kind, std::int64_t local_id);
 
+// The envelope of `document` at the revision its link was just given, as the push would store it; nothing
+// when it cannot be sealed now.
+using DocumentSealer =
+    std::function<std::optional<std::string>(const ComposedDocument& document, const db::sync_entity_link::Model& link)>;
+
 // Records the document's digest as the entity's latest (a new revision and an outbox row due at `clock`'s
-// now when it differs); true when the revision changed.
+// now when it differs); true when the revision changed. With `seal`, the new outbox row holds the sealed
+// envelope, so that the push sends it without composing the document again.
 DomainResult<bool> record_document_revision(db::Connection& conn, std::string_view account_scope,
                                             const ComposedDocument& document, std::int64_t local_id,
-                                            const time::Clock& clock);
+                                            const time::Clock& clock, const DocumentSealer& seal = {});
 
 // For every (scope, kind) link whose local id is not in `existing`, records the deletion's digest; returns
 // how many links got a new revision (a deletion already recorded counts once).

@@ -49,7 +49,8 @@ DomainResult<void> record_entity(Run& run, db::sync_entity_link::Model link) {
     return {};
   }
   if (!document) return std::move(document).error();
-  auto recorded = record_document_revision(run.conn, run.scope, *document, local_id, *run.options.clock);
+  auto recorded =
+      record_document_revision(run.conn, run.scope, *document, local_id, *run.options.clock, run.options.seal);
   if (!recorded) return std::move(recorded).error();
   if (*recorded) ++run.changed;
   return {};

@@ -29,6 +29,8 @@ struct OutboxPreparation {
   const time::Clock* clock = &time::system_clock();
   // Called before each journal row is cleared, after its document is recorded; tests edit rows here.
   std::function<void()> before_clearing_journal;
+  // When set, each document given a new revision is sealed as it is queued (record_document_revision).
+  DocumentSealer seal;
 };
 
 DomainResult<std::uint64_t> prepare_outbox(db::Connection& conn, std::string_view account_scope, std::int64_t user_id,

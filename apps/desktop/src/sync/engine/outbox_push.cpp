@@ -54,31 +54,17 @@ RowStep refuse_document(db::Connection& conn, const SyncContext& context, const 
 // Composes, checks and seals the row's document and stores the envelope on the row.
 RowStep seal_row(db::Connection& conn, const SyncContext& context, const db::sync_outbox_item::Model& row,
                  db::sync_entity_link::Model link, const RootKey& root_key, std::uint32_t key_epoch) {
-  const std::uint64_t base_revision = static_cast<std::uint64_t>(std::max<std::int64_t>(link.last_synced_revision, 0));
+  const std::int64_t base_revision = link.last_synced_revision;
   auto document = domain::compose_document(conn, std::move(link), context.account_scope, context.local_user_id,
                                            *context.clock);
   if (!document && document.error().kind() == domain::SyncDomainError::Kind::InvalidRemoteObject) {
     return refuse_document(conn, context, row);
   }
   if (!document || row.revision < 0) return database_error();
-  const SyncHeader header{
-      .protocol_version = 1,
-      .object_id = document->object_id,
-      .kind = document->kind,
-      .schema_version = 1,
-      .base_revision = base_revision,
-      .revision = static_cast<std::uint64_t>(row.revision),
-      .key_epoch = key_epoch,
-      .device_id = context.device_id,
-      .modified_at = document->modified_at,
-      .deleted = document->deleted,
-  };
-  // The receivers decode with the same rules; a document they would refuse would stop every page holding it.
-  if (!domain::decode_remote_plaintext(header, document->plaintext)) return refuse_document(conn, context, row);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(document->plaintext.data());
-  auto payload = root_key.encrypt(header, std::span(bytes, document->plaintext.size()));
-  if (!payload) return database_error();
-  SyncEnvelope envelope{header, std::move(*payload)};
+  auto sealed = seal_document(context, root_key, key_epoch, *document, base_revision, row.revision);
+  if (!sealed) return sealed.error();
+  if (!*sealed) return refuse_document(conn, context, row);
+  SyncEnvelope envelope = std::move(**sealed);
   const std::string envelope_json = json::to_text(envelope);
   if (!repository_of(context).store_prepared_envelope(conn, context.account_scope, row.id, uuid::new_v7(),
                                                       envelope_json)) {
@@ -108,6 +94,41 @@ RowStep prepare_row(db::Connection& conn, const SyncContext& context, const db::
 }
 
 }  // namespace
+
+EngineResult<std::optional<SyncEnvelope>> seal_document(const SyncContext& context, const RootKey& root_key,
+                                                        std::uint32_t key_epoch,
+                                                        const domain::ComposedDocument& document,
+                                                        std::int64_t base_revision, std::int64_t revision) {
+  if (revision < 0) return database_error();
+  const SyncHeader header{
+      .protocol_version = 1,
+      .object_id = document.object_id,
+      .kind = document.kind,
+      .schema_version = 1,
+      .base_revision = static_cast<std::uint64_t>(std::max<std::int64_t>(base_revision, 0)),
+      .revision = static_cast<std::uint64_t>(revision),
+      .key_epoch = key_epoch,
+      .device_id = context.device_id,
+      .modified_at = document.modified_at,
+      .deleted = document.deleted,
+  };
+  // The receivers decode with the same rules; a document they would refuse would stop every page holding it.
+  if (!domain::decode_remote_plaintext(header, document.plaintext)) return std::optional<SyncEnvelope>();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(document.plaintext.data());
+  auto payload = root_key.encrypt(header, std::span(bytes, document.plaintext.size()));
+  if (!payload) return database_error();
+  return std::optional<SyncEnvelope>(SyncEnvelope{header, std::move(*payload)});
+}
+
+domain::DocumentSealer sealer_for_queueing(const SyncContext& context, const RootKey& root_key,
+                                           std::uint32_t key_epoch) {
+  return [&context, &root_key, key_epoch](const domain::ComposedDocument& document,
+                                          const db::sync_entity_link::Model& link) -> std::optional<std::string> {
+    auto sealed = seal_document(context, root_key, key_epoch, document, link.last_synced_revision, link.local_revision);
+    if (!sealed || !*sealed) return std::nullopt;
+    return json::to_text(**sealed);
+  };
+}
 
 EngineResult<std::uint64_t> push_outbox(const SyncContext& context, const RootKey& root_key, std::uint32_t key_epoch,
                                         OwnChanges* own) {

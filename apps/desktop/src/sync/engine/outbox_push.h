@@ -1,5 +1,5 @@
-// The push of the outbox: due rows become sealed envelopes (sealed once per row and key epoch, then resent as
-// stored), go to the service in batches of at most 100 envelopes and 24 MiB of ciphertext, and the reply is
+// The push of the outbox: due rows become sealed envelopes (sealed once per row and key epoch, when queued or
+// at their first push, then resent as stored), go to the service in batches of at most 100 envelopes and 24 MiB of ciphertext, and the reply is
 // checked item by item before it is recorded. Accepted rows leave the outbox and their links remember the
 // synced revision; refused or failed rows stay with a growing retry delay.
 //   auto pushed = engine::push_outbox(context, root_key, key_epoch);   // objects the service accepted
@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "orlix/sync/protocol.h"
 #include "orlix/sync/push_response.h"
 #include "orlix/sync/root_key.h"
+#include "sync/domain/composed_document.h"
+#include "sync/domain/entity_links.h"
 #include "sync/engine/own_changes.h"
 #include "sync/engine/sync_context.h"
 
@@ -42,6 +45,19 @@ inline constexpr std::size_t kMaxPushBatchItems = 100;
 inline constexpr std::uint64_t kMaxPushBatchCiphertextBytes = 25'165'824;
 inline constexpr std::uint64_t kMaxOutboxRowsPerPush = 500;
 inline constexpr std::string_view kInvalidDocumentError = "invalid_document";
+
+// The envelope of `document` at `revision` over `base_revision` (the link's synced revision), sealed with
+// `root_key` at `key_epoch` for this device; nothing when the receivers' decoder would refuse the document.
+// Fails only when sealing fails.
+EngineResult<std::optional<SyncEnvelope>> seal_document(const SyncContext& context, const RootKey& root_key,
+                                                        std::uint32_t key_epoch,
+                                                        const domain::ComposedDocument& document,
+                                                        std::int64_t base_revision, std::int64_t revision);
+
+// For outbox preparation: seals each queued document as seal_document does, so that the push sends the row
+// as stored instead of composing and sealing it again. `context` and `root_key` must outlive it.
+domain::DocumentSealer sealer_for_queueing(const SyncContext& context, const RootKey& root_key,
+                                           std::uint32_t key_epoch);
 
 // Pushes at most 500 due rows of the context's account, sealed with `root_key` at `key_epoch`; returns how
 // many objects the service accepted (applied or already applied). With `own`, the cursors of the accepted

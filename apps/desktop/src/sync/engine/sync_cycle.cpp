@@ -78,18 +78,19 @@ EngineResult<std::uint32_t> register_for_run(const SyncContext& context, const S
   return registered->key_epoch;
 }
 
-// The changed rows queued in the outbox.
-EngineResult<void> queue_changed_rows(const SyncContext& context) {
+// The changed rows queued in the outbox, sealed at once with `seal`.
+EngineResult<void> queue_changed_rows(const SyncContext& context, const domain::DocumentSealer& seal) {
   auto conn = context.db->acquire();
   if (!conn) return database_error();
-  if (!domain::prepare_outbox(**conn, context.account_scope, context.local_user_id, {.clock = context.clock})) {
+  if (!domain::prepare_outbox(**conn, context.account_scope, context.local_user_id,
+                              {.clock = context.clock, .seal = seal})) {
     return database_error();
   }
   return {};
 }
 
 // Rows of older owner keys join the account, then the changed rows are queued in the outbox.
-EngineResult<void> prepare_local_changes(const SyncContext& context) {
+EngineResult<void> prepare_local_changes(const SyncContext& context, const domain::DocumentSealer& seal) {
   {
     auto conn = context.db->acquire();
     if (!conn) return database_error();
@@ -97,7 +98,7 @@ EngineResult<void> prepare_local_changes(const SyncContext& context) {
       return database_error();
     }
   }
-  return queue_changed_rows(context);
+  return queue_changed_rows(context, seal);
 }
 
 // The audio step; the notes of recordings that now carry a remote asset are queued again with it.
@@ -106,7 +107,9 @@ EngineResult<assets::UploadBatchOutcome> upload_audio(const SyncContext& context
   auto outcome = upload_recordings_audio(context, status, root_key, epoch, audio);
   if (!outcome) return outcome.error();
   if (outcome->uploaded > 0) {
-    if (auto queued = queue_changed_rows(context); !queued) return queued.error();
+    if (auto queued = queue_changed_rows(context, sealer_for_queueing(context, root_key, epoch)); !queued) {
+      return queued.error();
+    }
   }
   return outcome;
 }
@@ -188,7 +191,10 @@ EngineResult<SyncSummary> run_sync_cycle(SyncContext& context, const SyncStatusR
   if (auto prepared = prepare_rotation_once(context, status); !prepared) return prepared.error();
   auto epoch = register_for_run(context, status, root_key);
   if (!epoch) return epoch.error();
-  if (auto prepared = prepare_local_changes(context); !prepared) return prepared.error();
+  // A bootstrap applies received changes before the push, which can move a link's synced revision: its run
+  // seals the documents when it pushes them.
+  const domain::DocumentSealer seal = *bootstrap ? domain::DocumentSealer() : sealer_for_queueing(context, root_key, *epoch);
+  if (auto prepared = prepare_local_changes(context, seal); !prepared) return prepared.error();
 
   std::optional<PullSummary> pulled;
   if (*bootstrap) {

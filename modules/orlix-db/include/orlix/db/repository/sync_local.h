@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -74,6 +75,17 @@ struct SyncStateEntry {
   std::string key;
   std::string value;
 };
+
+// An envelope sealed for an outbox row as it is queued, and the key that marks it prepared: the push sends it
+// as stored.
+struct PreparedEnvelope {
+  std::string idempotency_key;
+  std::string envelope_json;
+};
+
+// Seals the document of a link just given a new revision; nothing when it cannot be sealed now (the push then
+// composes and seals it itself).
+using EnvelopeSealer = std::function<std::optional<PreparedEnvelope>(const sync_entity_link::Model& link)>;
 
 // The link after record_local_revision, and whether the content differed from the last recorded digest.
 struct RecordedRevision {
@@ -172,10 +184,12 @@ class LocalSyncRepository {
   //   same digest (bytes)   -> nothing written; not changed
   //   link without a digest -> its revision (at least 1) takes the digest, queued; changed
   //   another digest        -> revision + 1 ("Local sync revision exhausted" past the 64-bit range), queued; changed
-  // A link never changes without its outbox row, nor the other way round.
+  // A link never changes without its outbox row, nor the other way round. With `seal`, a queued row is
+  // written with the envelope it gives for the link as recorded.
   Result<RecordedRevision> record_local_revision(Connection& conn, std::string_view account_scope,
                                                  std::string_view kind, std::int64_t local_id,
-                                                 std::string_view plaintext_sha256) const;
+                                                 std::string_view plaintext_sha256,
+                                                 const EnvelopeSealer& seal = {}) const;
 
   // After a received document was applied, on the caller's transaction: without `existing` inserts the link
   // (scope, kind, local id, object id) at local and synced revision `revision` with `plaintext_sha256`; with it
@@ -214,8 +228,10 @@ class LocalSyncRepository {
 
   // ---- The outbox.
 
-  // Queues the link's object at its local revision, due at `at`, with nothing prepared yet.
-  Status enqueue_outbox_on(Connection& conn, const sync_entity_link::Model& link, time::Timestamp at) const;
+  // Queues the link's object at its local revision, due at `at`, with `prepared` as its envelope or nothing
+  // prepared yet.
+  Status enqueue_outbox_on(Connection& conn, const sync_entity_link::Model& link, time::Timestamp at,
+                           const std::optional<PreparedEnvelope>& prepared = std::nullopt) const;
   Result<std::uint64_t> count_outbox(Connection& conn, std::string_view account_scope) const;
   // What waits to be sent: the outbox rows plus the journal rows of entities with no outbox row yet.
   Result<std::uint64_t> count_unsent(Connection& conn, std::string_view account_scope) const;
