@@ -1,5 +1,7 @@
 #include "orlix/db/repository/sync_local.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -338,13 +340,18 @@ Result<sync_entity_link::Model> LocalSyncRepository::ensure_entity_link(Connecti
   if (!found) return std::move(found).error();
   if (*found) return std::move(**found);
 
+  // Inside the caller's transaction the read above already saw what a second one would; outside, another
+  // writer may have inserted the link since, so it is read again under this transaction's lock.
+  const bool inside_callers_transaction = sqlite3_get_autocommit(conn.handle()) == 0;
   auto tx = Transaction::begin_part(conn);
   if (!tx) return std::move(tx).error();
-  auto again = find_link_by_local_id(conn, account_scope, kind, local_id);
-  if (!again) return std::move(again).error();
-  if (*again) {
-    if (auto committed = tx->commit(); !committed) return std::move(committed).error();
-    return std::move(**again);
+  if (!inside_callers_transaction) {
+    auto again = find_link_by_local_id(conn, account_scope, kind, local_id);
+    if (!again) return std::move(again).error();
+    if (*again) {
+      if (auto committed = tx->commit(); !committed) return std::move(committed).error();
+      return std::move(**again);
+    }
   }
   auto link = insert_link(conn, account_scope, kind, local_id, std::nullopt, clock_->now());
   if (!link) return link;

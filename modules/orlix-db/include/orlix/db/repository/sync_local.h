@@ -174,8 +174,8 @@ class LocalSyncRepository {
                                                                   std::string_view kind, std::int64_t after_id,
                                                                   std::int64_t limit) const;
   // The link of (scope, kind, local id), created when missing with a new time-ordered object id, local
-  // revision 1, synced revision 0 and no digest. Reads again inside its transaction before inserting, so two
-  // callers racing end with one link.
+  // revision 1, synced revision 0 and no digest. Called outside a transaction, it reads again inside its own
+  // before inserting, so two callers racing end with one link.
   Result<sync_entity_link::Model> ensure_entity_link(Connection& conn, std::string_view account_scope,
                                                      std::string_view kind, std::int64_t local_id) const;
   // Records the digest of the entity's current document (64 hexadecimal digits of either case, else
