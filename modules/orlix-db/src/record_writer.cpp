@@ -17,10 +17,12 @@ error::Error db_error(DbErrorKind kind, std::string detail = {}) {
 // Names are fixed texts from a column list; quoting keeps names that are also SQL keywords ("order") valid.
 void append_identifier(std::string& sql, std::string_view name) {
   sql += '"';
-  for (char c : name) {
-    if (c == '"') sql += '"';
-    sql += c;
+  for (std::size_t quote = name.find('"'); quote != std::string_view::npos; quote = name.find('"')) {
+    sql.append(name.substr(0, quote + 1));
+    sql += '"';
+    name.remove_prefix(quote + 1);
   }
+  sql.append(name);
   sql += '"';
 }
 

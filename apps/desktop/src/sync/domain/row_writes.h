@@ -25,15 +25,16 @@ enum class RowWrite {
 // column was just written from the record, and no trigger changes the row it fires for.
 template <class Record, class Mapping>
 Result<std::int64_t> write_row(db::Connection& conn, const Mapping& mapping, const Record& record, RowWrite how) {
-  const db::ChangeSet values = mapping.change_set_of(record);
+  db::ChangeSet values = mapping.change_set_of(record);
   db::ChangeSet changes = mapping.new_change_set();
   const auto& columns = values.table().columns;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    const db::SqlValue& value = values.entries()[i].value;
+    // Moved, not copied: a text can be a whole transcript.
+    db::SqlValue value = values.take(columns[i].name).value;
     if (!columns[i].primary_key) {
-      changes.set_value(columns[i].name, value);
+      changes.set_value(columns[i].name, std::move(value));
     } else if (how == RowWrite::Update) {
-      changes.set_unchanged(columns[i].name, value);
+      changes.set_unchanged(columns[i].name, std::move(value));
     }
   }
   if (how == RowWrite::Insert) return mapping.insert_only(conn, changes);
