@@ -17,10 +17,12 @@ error::Error db_error(DbErrorKind kind, std::string detail = {}) {
 // Names are fixed texts from a column list; quoting keeps names that are also SQL keywords ("order") valid.
 void append_identifier(std::string& sql, std::string_view name) {
   sql += '"';
-  for (char c : name) {
-    if (c == '"') sql += '"';
-    sql += c;
+  for (std::size_t quote = name.find('"'); quote != std::string_view::npos; quote = name.find('"')) {
+    sql.append(name.substr(0, quote + 1));
+    sql += '"';
+    name.remove_prefix(quote + 1);
   }
+  sql.append(name);
   sql += '"';
 }
 
@@ -99,9 +101,8 @@ Result<Row> read_back(Connection& conn, const Table& table, const std::vector<Ke
   return std::move(**row);
 }
 
-}  // namespace
-
-Result<Row> insert_row(Connection& conn, const ChangeSet& changes) {
+// Runs the INSERT of the set and unchanged entries; fails unless a row was inserted.
+Status run_insert(Connection& conn, const ChangeSet& changes) {
   const Table& table = changes.table();
   std::string sql = "INSERT INTO ";
   append_identifier(sql, table.name);
@@ -126,22 +127,12 @@ Result<Row> insert_row(Connection& conn, const ChangeSet& changes) {
   auto inserted = run(conn, sql, params);
   if (!inserted) return std::move(inserted).error();
   if (*inserted == 0) return db_error(DbErrorKind::NotInserted);
-
-  KeyLookup key = key_of(changes);
-  if (key.missing) {
-    // SQLite assigns only a single rowid key; a key of several columns must be given in full.
-    if (!key.values.empty()) return db_error(DbErrorKind::InsertId);
-    key.values.push_back({*key.missing, SqlValue(conn.last_insert_rowid())});
-  }
-  if (key.values.empty()) return db_error(DbErrorKind::InsertId);
-  return read_back(conn, table, key.values, "Failed to find inserted item");
+  return ok();
 }
 
-Result<Row> update_row(Connection& conn, const ChangeSet& changes) {
+// Runs the UPDATE of the set entries of non-key columns on the row with `key`; fails unless that row exists.
+Status run_update(Connection& conn, const ChangeSet& changes, const std::vector<KeyValue>& key) {
   const Table& table = changes.table();
-  KeyLookup key = key_of(changes);
-  if (key.missing || key.values.empty()) return db_error(DbErrorKind::UpdatePrimaryKey);
-
   std::string sql = "UPDATE ";
   append_identifier(sql, table.name);
   std::vector<SqlValue> params;
@@ -156,16 +147,48 @@ Result<Row> update_row(Connection& conn, const ChangeSet& changes) {
   }
   if (params.empty()) {
     // Nothing to write: the update still has to name an existing row.
-    auto row = find_by_key(conn, table, key.values);
+    auto row = find_by_key(conn, table, key);
     if (!row) return std::move(row).error();
     if (!*row) return db_error(DbErrorKind::NotUpdated);
-    return std::move(**row);
+    return ok();
   }
-  append_key_condition(sql, key.values, params);
+  append_key_condition(sql, key, params);
   auto updated = run(conn, sql, params);
   if (!updated) return std::move(updated).error();
   if (*updated == 0) return db_error(DbErrorKind::NotUpdated);
-  return read_back(conn, table, key.values, "Failed to find updated item");
+  return ok();
+}
+
+}  // namespace
+
+Result<Row> insert_row(Connection& conn, const ChangeSet& changes) {
+  if (Status inserted = run_insert(conn, changes); !inserted) return std::move(inserted).error();
+  KeyLookup key = key_of(changes);
+  if (key.missing) {
+    // SQLite assigns only a single rowid key; a key of several columns must be given in full.
+    if (!key.values.empty()) return db_error(DbErrorKind::InsertId);
+    key.values.push_back({*key.missing, SqlValue(conn.last_insert_rowid())});
+  }
+  if (key.values.empty()) return db_error(DbErrorKind::InsertId);
+  return read_back(conn, changes.table(), key.values, "Failed to find inserted item");
+}
+
+Result<std::int64_t> insert_row_only(Connection& conn, const ChangeSet& changes) {
+  if (Status inserted = run_insert(conn, changes); !inserted) return std::move(inserted).error();
+  return conn.last_insert_rowid();
+}
+
+Result<Row> update_row(Connection& conn, const ChangeSet& changes) {
+  KeyLookup key = key_of(changes);
+  if (key.missing || key.values.empty()) return db_error(DbErrorKind::UpdatePrimaryKey);
+  if (Status updated = run_update(conn, changes, key.values); !updated) return std::move(updated).error();
+  return read_back(conn, changes.table(), key.values, "Failed to find updated item");
+}
+
+Status update_row_only(Connection& conn, const ChangeSet& changes) {
+  KeyLookup key = key_of(changes);
+  if (key.missing || key.values.empty()) return db_error(DbErrorKind::UpdatePrimaryKey);
+  return run_update(conn, changes, key.values);
 }
 
 Result<std::int64_t> delete_row(Connection& conn, const ChangeSet& changes) {

@@ -262,8 +262,35 @@ TEST_F(MappingTest, UpdateFailures) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(outcome(kChoreMapping.update(conn_, c.changes())), c.expect);
+    EXPECT_EQ(outcome(kChoreMapping.update_only(conn_, c.changes())), c.expect);
   }
   EXPECT_EQ(stored("title", chore.id), SqlValue("Water plants"));
+}
+
+// The writes that read nothing back store what the reading ones store, so either serves the same caller.
+TEST_F(MappingTest, WritesWithoutReadBackStoreTheSameRows) {
+  ChangeSet changes = kChoreMapping.new_change_set();
+  changes.set("title", "Sweep");
+  changes.set("priority", std::int32_t{5});
+  auto read_back = kChoreMapping.insert(conn_, changes);
+  ASSERT_TRUE(read_back) << read_back.error().to_string();
+  auto id = kChoreMapping.insert_only(conn_, changes);
+  ASSERT_TRUE(id) << id.error().to_string();
+  EXPECT_EQ(*id, read_back->id + 1);
+  const std::string columns = "SELECT title, status, priority, done, due_on FROM chores WHERE id = ";
+  EXPECT_EQ(select_row(conn_, columns + std::to_string(*id)).values(),
+            select_row(conn_, columns + std::to_string(read_back->id)).values());
+
+  ChangeSet update = kChoreMapping.change_set_of(*read_back);
+  update.set("status", ChoreStatus::Completed);
+  update.set_unchanged("id", SqlValue(*id));
+  ASSERT_EQ(outcome(kChoreMapping.update_only(conn_, update)), "ok");
+  EXPECT_EQ(stored("status", *id), SqlValue("completed"));
+  EXPECT_EQ(stored("status", read_back->id), SqlValue("pending"));
+  EXPECT_EQ(outcome(kChoreMapping.update_only(conn_, kChoreMapping.change_set_of(*read_back))), "ok");
+
+  exec(conn_, "CREATE TRIGGER skip_insert BEFORE INSERT ON chores BEGIN SELECT RAISE(IGNORE); END;");
+  EXPECT_EQ(outcome(kChoreMapping.insert_only(conn_, changes)), "Database error: None of the records are inserted");
 }
 
 TEST_F(MappingTest, UpdateWithNothingSetReturnsTheStoredRecord) {

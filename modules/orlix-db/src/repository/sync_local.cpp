@@ -306,9 +306,12 @@ Status LocalSyncRepository::record_synced_link_on(Connection& conn,
   changes.set("last_synced_revision", revision);
   changes.set("last_plaintext_sha256", plaintext_sha256);
   changes.set("updated_at", now);
-  auto written = existing ? sync_entity_link::kMapping.update(conn, changes)
-                          : sync_entity_link::kMapping.insert(conn, changes);
-  if (!written) return std::move(written).error();
+  // Nothing of the link is read back: the caller holds what it wrote.
+  if (existing) {
+    if (Status written = sync_entity_link::kMapping.update_only(conn, changes); !written) return written;
+  } else if (auto written = sync_entity_link::kMapping.insert_only(conn, changes); !written) {
+    return std::move(written).error();
+  }
   auto cleared = detail::execute(conn, kDeleteOutboxOfObject, {std::string(account_scope), std::string(object_id)});
   if (!cleared) return std::move(cleared).error();
   return {};

@@ -81,6 +81,10 @@ DomainResult<void> dispatch(RemoteDocument& document, const std::optional<db::sy
 DomainResult<void> resolve_waiting_references(db::Connection& conn, std::string_view scope, const SyncHeader& header,
                                               std::int64_t user_id) {
   if (header.kind != SyncObjectKind::Project && header.kind != SyncObjectKind::Note) return {};
+  // Most objects arrive with nothing waiting for them: one look at the index settles that.
+  auto waiting = references_wait_for(conn, scope, header.object_id);
+  if (!waiting) return std::move(waiting).error();
+  if (!*waiting) return {};
   std::optional<std::int64_t> local_id;
   if (!header.deleted) {
     auto link = db::LocalSyncRepository().find_link_by_object_id(conn, scope, header.object_id);

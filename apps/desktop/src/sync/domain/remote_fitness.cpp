@@ -117,12 +117,12 @@ DomainResult<std::int64_t> apply_custom_exercise(const ExerciseDocument& e, db::
   exercise.catalog_id = std::nullopt;
   auto written = write_row(conn, fitness::exercise::kMapping, exercise, row ? RowWrite::Update : RowWrite::Insert);
   if (!written) return database(std::move(written).error());
-  if (auto linked = record_synced_link(conn, *link, scope, "exercise", written->id, *e.custom_sync_id, revision,
+  if (auto linked = record_synced_link(conn, *link, scope, "exercise", *written, *e.custom_sync_id, revision,
                                        record_digest(e));
       !linked) {
     return std::move(linked).error();
   }
-  return written->id;
+  return *written;
 }
 
 DomainResult<std::int64_t> apply_catalog_exercise(const ExerciseDocument& e, db::Connection& conn,
@@ -158,7 +158,7 @@ DomainResult<std::int64_t> apply_catalog_exercise(const ExerciseDocument& e, db:
     }
     auto inserted = write_row(conn, fitness::exercise::kMapping, target, RowWrite::Insert);
     if (!inserted) return database(std::move(inserted).error());
-    return inserted->id;
+    return *inserted;
   }
   fitness::exercise::Model row = std::move(**found);
   if (row.name != target.name || row.catalog_id != target.catalog_id || row.category != target.category ||
@@ -200,7 +200,7 @@ DomainResult<std::set<std::string>> insert_sets(db::Connection& conn, const Work
     if (!inserted) return database(std::move(inserted).error());
     auto link = find_link_for_object(conn, scope, s.sync_id, "fitness_set");
     if (!link) return std::move(link).error();
-    if (auto linked = record_synced_link(conn, *link, scope, "fitness_set", inserted->id, s.sync_id, revision,
+    if (auto linked = record_synced_link(conn, *link, scope, "fitness_set", *inserted, s.sync_id, revision,
                                          record_digest(s));
         !linked) {
       return std::move(linked).error();
@@ -288,8 +288,8 @@ DomainResult<void> apply_remote_workout(const std::optional<WorkoutDocument>& do
   if (!doc) return invalid();
   auto planned = session_row(conn, *doc, link, scope, header.object_id, user_id);
   if (!planned) return std::move(planned).error();
-  auto session = write_row(conn, fitness::workout_session::kMapping, planned->session, planned->how);
-  if (!session) return database(std::move(session).error());
+  auto session_id = write_row(conn, fitness::workout_session::kMapping, planned->session, planned->how);
+  if (!session_id) return database(std::move(session_id).error());
   // Personal records are derived: every record of the account goes until the rebuild.
   if (auto cleared = run(conn, "DELETE FROM personal_records WHERE user_id = ? AND owner_key = ?",
                          {db::SqlValue(user_id), db::SqlValue(std::string(scope))});
@@ -298,23 +298,23 @@ DomainResult<void> apply_remote_workout(const std::optional<WorkoutDocument>& do
   }
   std::vector<std::int64_t> old_set_ids;
   if (planned->how == RowWrite::Update) {
-    auto removed = delete_session_sets(conn, session->id);
+    auto removed = delete_session_sets(conn, *session_id);
     if (!removed) return std::move(removed).error();
     old_set_ids = std::move(*removed);
   }
-  auto seen = insert_sets(conn, *doc, session->id, scope, user_id, *revision);
+  auto seen = insert_sets(conn, *doc, *session_id, scope, user_id, *revision);
   if (!seen) return std::move(seen).error();
-  if (auto kept = keep_reference(conn, scope, Reference::WorkoutNote, session->id, planned->unresolved_note); !kept) {
+  if (auto kept = keep_reference(conn, scope, Reference::WorkoutNote, *session_id, planned->unresolved_note); !kept) {
     return kept;
   }
   auto stale = db::LocalSyncRepository().delete_links_of_local_ids_on(conn, scope, "fitness_set", old_set_ids, *seen);
   if (!stale) return database(std::move(stale).error());
-  if (auto linked = record_synced_link(conn, link, scope, "workout", session->id, header.object_id, *revision,
+  if (auto linked = record_synced_link(conn, link, scope, "workout", *session_id, header.object_id, *revision,
                                        plaintext_digest);
       !linked || !planned->yielded) {
     return linked;
   }
-  return mark_local_edit(conn, scope, "workout", session->id);
+  return mark_local_edit(conn, scope, "workout", *session_id);
 }
 
 DomainResult<void> apply_remote_exercise_document(const std::optional<ExerciseDocument>& doc,

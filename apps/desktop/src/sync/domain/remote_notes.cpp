@@ -88,12 +88,12 @@ DomainResult<std::int64_t> apply_recording(db::Connection& conn, const Recording
   row.remote_asset_manifest_json = std::move(manifest_text);
   auto written = write_row(conn, db::recording::kMapping, row, stored ? RowWrite::Update : RowWrite::Insert);
   if (!written) return database(std::move(written).error());
-  if (auto linked = record_synced_link(conn, *link, scope, "recording", written->id, doc.sync_id, revision,
+  if (auto linked = record_synced_link(conn, *link, scope, "recording", *written, doc.sync_id, revision,
                                        record_digest(doc));
       !linked) {
     return std::move(linked).error();
   }
-  return written->id;
+  return *written;
 }
 
 // Steps of one transcription with the id of its recording; returns its local id.
@@ -124,12 +124,12 @@ DomainResult<std::int64_t> apply_transcription(db::Connection& conn, const Trans
   row.created_at = doc.created_at;
   auto written = write_row(conn, db::transcription::kMapping, row, stored ? RowWrite::Update : RowWrite::Insert);
   if (!written) return database(std::move(written).error());
-  if (auto linked = record_synced_link(conn, *link, scope, "transcription", written->id, doc.sync_id, revision,
+  if (auto linked = record_synced_link(conn, *link, scope, "transcription", *written, doc.sync_id, revision,
                                        record_digest(doc));
       !linked) {
     return std::move(linked).error();
   }
-  return written->id;
+  return *written;
 }
 
 DomainResult<std::vector<AppliedPair>> apply_media(db::Connection& conn, const NoteDocument& doc,
@@ -265,15 +265,15 @@ DomainResult<void> apply_remote_note(const std::optional<NoteDocument>& doc,
   note.created_at = doc->created_at;
   note.updated_at = doc->updated_at;
   note.deleted_at = doc->deleted_at;
-  auto written = write_row(conn, db::note::kMapping, note, how);
-  if (!written) return database(std::move(written).error());
-  if (auto replaced = replace_note_links(conn, written->id, *pairs, doc->tags); !replaced) return replaced;
-  if (auto kept = keep_reference(conn, scope, Reference::NoteProject, written->id,
+  auto note_id = write_row(conn, db::note::kMapping, note, how);
+  if (!note_id) return database(std::move(note_id).error());
+  if (auto replaced = replace_note_links(conn, *note_id, *pairs, doc->tags); !replaced) return replaced;
+  if (auto kept = keep_reference(conn, scope, Reference::NoteProject, *note_id,
                                  *project_id ? std::nullopt : doc->project_sync_id);
       !kept) {
     return kept;
   }
-  return record_synced_link(conn, link, scope, "note", written->id, header.object_id, *revision, plaintext_digest);
+  return record_synced_link(conn, link, scope, "note", *note_id, header.object_id, *revision, plaintext_digest);
 }
 
 }  // namespace orlix::sync::domain

@@ -130,20 +130,20 @@ DomainResult<void> apply_remote_task(const std::optional<TaskDocument>& doc,
   RowWrite how = RowWrite::Insert;
   auto task = task_row(conn, *doc, link, scope, user_id, how);
   if (!task) return std::move(task).error();
-  auto stored = write_row(conn, tasks::task::kMapping, *task, how);
-  if (!stored) return database(std::move(stored).error());
+  auto task_id = write_row(conn, tasks::task::kMapping, *task, how);
+  if (!task_id) return database(std::move(task_id).error());
   // An empty column of a named object is one not received yet.
-  if (auto kept = keep_reference(conn, scope, Reference::TaskNote, stored->id,
-                                 stored->note_id ? std::nullopt : doc->note_sync_id);
+  if (auto kept = keep_reference(conn, scope, Reference::TaskNote, *task_id,
+                                 task->note_id ? std::nullopt : doc->note_sync_id);
       !kept) {
     return kept;
   }
-  if (auto kept = keep_reference(conn, scope, Reference::TaskProject, stored->id,
-                                 stored->project_id ? std::nullopt : doc->project_sync_id);
+  if (auto kept = keep_reference(conn, scope, Reference::TaskProject, *task_id,
+                                 task->project_id ? std::nullopt : doc->project_sync_id);
       !kept) {
     return kept;
   }
-  return record_synced_link(conn, link, scope, "task", stored->id, header.object_id, *revision, plaintext_digest);
+  return record_synced_link(conn, link, scope, "task", *task_id, header.object_id, *revision, plaintext_digest);
 }
 
 DomainResult<void> apply_remote_project(const std::optional<ProjectDocument>& doc,
@@ -167,14 +167,14 @@ DomainResult<void> apply_remote_project(const std::optional<ProjectDocument>& do
   bool yielded = false;
   auto project = project_row(conn, *doc, link, scope, header.object_id, user_id, how, yielded);
   if (!project) return std::move(project).error();
-  auto stored = write_row(conn, db::project::kMapping, *project, how);
-  if (!stored) return database(std::move(stored).error());
-  if (auto linked = record_synced_link(conn, link, scope, "project", stored->id, header.object_id, *revision,
+  auto project_id = write_row(conn, db::project::kMapping, *project, how);
+  if (!project_id) return database(std::move(project_id).error());
+  if (auto linked = record_synced_link(conn, link, scope, "project", *project_id, header.object_id, *revision,
                                        plaintext_digest);
       !linked || !yielded) {
     return linked;
   }
-  return mark_local_edit(conn, scope, "project", stored->id);
+  return mark_local_edit(conn, scope, "project", *project_id);
 }
 
 }  // namespace orlix::sync::domain

@@ -4,6 +4,7 @@
 //   auto stored = domain::write_row(conn, tasks::task::kMapping, task, RowWrite::Update);
 #pragma once
 
+#include <cstdint>
 #include <utility>
 
 #include "orlix/core/result.h"
@@ -20,21 +21,25 @@ enum class RowWrite {
   Update,  // the row with the record's id gets every other column of the record
 };
 
-// Writes `record` and returns it as stored.
+// Writes `record` and returns the row's id (SQLite's new one for an insert). Nothing is read back: every
+// column was just written from the record, and no trigger changes the row it fires for.
 template <class Record, class Mapping>
-Result<Record> write_row(db::Connection& conn, const Mapping& mapping, const Record& record, RowWrite how) {
-  const db::ChangeSet values = mapping.change_set_of(record);
+Result<std::int64_t> write_row(db::Connection& conn, const Mapping& mapping, const Record& record, RowWrite how) {
+  db::ChangeSet values = mapping.change_set_of(record);
   db::ChangeSet changes = mapping.new_change_set();
   const auto& columns = values.table().columns;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    const db::SqlValue& value = values.entries()[i].value;
+    // Moved, not copied: a text can be a whole transcript.
+    db::SqlValue value = values.take(columns[i].name).value;
     if (!columns[i].primary_key) {
-      changes.set_value(columns[i].name, value);
+      changes.set_value(columns[i].name, std::move(value));
     } else if (how == RowWrite::Update) {
-      changes.set_unchanged(columns[i].name, value);
+      changes.set_unchanged(columns[i].name, std::move(value));
     }
   }
-  return how == RowWrite::Insert ? mapping.insert(conn, changes) : mapping.update(conn, changes);
+  if (how == RowWrite::Insert) return mapping.insert_only(conn, changes);
+  if (Status updated = mapping.update_only(conn, changes); !updated) return std::move(updated).error();
+  return record.id;
 }
 
 // One statement with bound values; its failure is the database's.

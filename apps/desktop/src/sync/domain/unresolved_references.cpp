@@ -108,6 +108,16 @@ DomainResult<void> keep_reference(db::Connection& conn, std::string_view account
              values);
 }
 
+DomainResult<bool> references_wait_for(db::Connection& conn, std::string_view account_scope,
+                                       std::string_view object_id) {
+  auto row = db::query_first_row(conn,
+                                 "SELECT 1 AS waiting FROM sync_unresolved_references WHERE account_scope = ? AND "
+                                 "object_id = ? LIMIT 1",
+                                 {db::SqlValue(std::string(account_scope)), db::SqlValue(std::string(object_id))});
+  if (!row) return database(std::move(row).error());
+  return row->has_value();
+}
+
 DomainResult<void> resolve_references_to(db::Connection& conn, std::string_view account_scope, std::int64_t user_id,
                                          std::string_view object_id, std::optional<std::int64_t> local_id) {
   if (local_id) {

@@ -27,6 +27,10 @@ enum class Reference { NoteProject, TaskNote, TaskProject, WorkoutNote };
 DomainResult<void> keep_reference(db::Connection& conn, std::string_view account_scope, Reference reference,
                                   std::int64_t local_id, const std::optional<std::string>& unresolved);
 
+// Whether any row waits for the object `object_id`.
+DomainResult<bool> references_wait_for(db::Connection& conn, std::string_view account_scope,
+                                       std::string_view object_id);
+
 // After the object `object_id` of `kind` ("project" or "note") was applied as local row `local_id`: every row
 // still waiting for it whose column is empty gets it (a workout only when no other workout holds the note:
 // unique_rules.h decides), and nothing waits for it any more. A row that was not in the dirty journal before

@@ -107,6 +107,11 @@ class Mapping {
     if (!row) return std::move(row).error();
     return read(*row);
   }
+  // The same writes without reading the record back: the new row's rowid, or whether the update was made.
+  Result<std::int64_t> insert_only(Connection& conn, const ChangeSet& changes) const {
+    return insert_row_only(conn, changes);
+  }
+  Status update_only(Connection& conn, const ChangeSet& changes) const { return update_row_only(conn, changes); }
   // Deletes the row with the change set's key; returns the number of rows deleted.
   Result<std::int64_t> remove(Connection& conn, const ChangeSet& changes) const { return delete_row(conn, changes); }
 
