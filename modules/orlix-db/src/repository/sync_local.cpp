@@ -479,7 +479,7 @@ Status LocalSyncRepository::enqueue_outbox_on(Connection& conn, const sync_entit
   changes.set_value("last_error", SqlValue());
   changes.set("created_at", at);
   changes.set("updated_at", at);
-  auto inserted = sync_outbox_item::kMapping.insert(conn, changes);
+  auto inserted = sync_outbox_item::kMapping.insert_only(conn, changes);
   if (!inserted) return std::move(inserted).error();
   return ok();
 }
