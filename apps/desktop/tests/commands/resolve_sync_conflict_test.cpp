@@ -141,8 +141,10 @@ TEST_F(ResolveSyncConflictTest, AResolutionDuringASyncRunWaitsForItsEnd) {
   EXPECT_EQ(resolving.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   EXPECT_EQ(status_of(id), "open");
   push.open();
-  EXPECT_TRUE(running.get().starts_with("ok:{\"pushed\":1,"));
-  EXPECT_TRUE(resolving.get().starts_with(R"(ok:{"sync":{)"));
+  const std::string ran = running.get();
+  EXPECT_TRUE(ran.starts_with("ok:{\"pushed\":1,")) << ran;
+  const std::string resolved = resolving.get();
+  EXPECT_TRUE(resolved.starts_with(R"(ok:{"sync":{)")) << resolved;
   EXPECT_EQ(status_of(id), "resolved_local");
 }
 

@@ -22,12 +22,13 @@ namespace orlix::sync::engine {
 class SyncOperationLock {
  public:
   SyncOperationLock(AccountSyncLock file_lock, std::unique_lock<std::mutex> operation)
-      : file_lock_(std::move(file_lock)), operation_(std::move(operation)) {}
+      : operation_(std::move(operation)), file_lock_(std::move(file_lock)) {}
 
  private:
-  // Declared in taking order, so the mutex is released before the lock file.
-  AccountSyncLock file_lock_;
+  // The lock file goes first: an operation waiting on the mutex in this process (a conflict resolution) may
+  // run a sync of its own as soon as it has it, and that sync would find the file still held and fail busy.
   std::unique_lock<std::mutex> operation_;
+  AccountSyncLock file_lock_;
 };
 
 // The account's lock file in the state's lock folder (SyncBusy, Database as acquire_account_sync_lock), then
