@@ -36,8 +36,8 @@ DomainResult<db::sync_entity_link::Model> require_entity_link(db::Connection& co
 
 // The envelope of `document` at the revision its link was just given, as the push would store it; nothing
 // when it cannot be sealed now.
-using DocumentSealer =
-    std::function<std::optional<std::string>(const ComposedDocument& document, const db::sync_entity_link::Model& link)>;
+using DocumentSealer = std::function<std::optional<std::string>(const ComposedDocument& document,
+                                                                  const db::sync_entity_link::Model& link)>;
 
 // Records the document's digest as the entity's latest (a new revision and an outbox row due at `clock`'s
 // now when it differs); true when the revision changed. With `seal`, the new outbox row holds the sealed

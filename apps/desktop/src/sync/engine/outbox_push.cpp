@@ -60,7 +60,7 @@ RowStep seal_row(db::Connection& conn, const SyncContext& context, const db::syn
   if (!document && document.error().kind() == domain::SyncDomainError::Kind::InvalidRemoteObject) {
     return refuse_document(conn, context, row);
   }
-  if (!document || row.revision < 0) return database_error();
+  if (!document) return database_error();
   auto sealed = seal_document(context, root_key, key_epoch, *document, base_revision, row.revision);
   if (!sealed) return sealed.error();
   if (!*sealed) return refuse_document(conn, context, row);

@@ -1,6 +1,6 @@
 // The push of the outbox: due rows become sealed envelopes (sealed once per row and key epoch, when queued or
-// at their first push, then resent as stored), go to the service in batches of at most 100 envelopes and 24 MiB of ciphertext, and the reply is
-// checked item by item before it is recorded. Accepted rows leave the outbox and their links remember the
+// at their first push, then resent as stored), go to the service in batches of at most 100 envelopes and
+// 24 MiB of ciphertext, and the reply is checked item by item before it is recorded. Accepted rows leave the outbox and their links remember the
 // synced revision; refused or failed rows stay with a growing retry delay.
 //   auto pushed = engine::push_outbox(context, root_key, key_epoch);   // objects the service accepted
 // A document the receivers' decoder would refuse, or one that cannot be composed, is never sent: its row is

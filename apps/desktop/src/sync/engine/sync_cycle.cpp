@@ -193,7 +193,8 @@ EngineResult<SyncSummary> run_sync_cycle(SyncContext& context, const SyncStatusR
   if (!epoch) return epoch.error();
   // A bootstrap applies received changes before the push, which can move a link's synced revision: its run
   // seals the documents when it pushes them.
-  const domain::DocumentSealer seal = *bootstrap ? domain::DocumentSealer() : sealer_for_queueing(context, root_key, *epoch);
+  const domain::DocumentSealer seal =
+      *bootstrap ? domain::DocumentSealer() : sealer_for_queueing(context, root_key, *epoch);
   if (auto prepared = prepare_local_changes(context, seal); !prepared) return prepared.error();
 
   std::optional<PullSummary> pulled;
