@@ -53,6 +53,26 @@ TEST_F(OutboxPreparationTest, FirstRunScansTheAccountThenOnlyTheJournal) {
   EXPECT_EQ(count("sync_outbox"), "3");
 }
 
+// The first scan records every entity, so it leaves no journal row behind but a skipped entity's, however many
+// rows the journal held; before, the rows past the first page each made a later run compose their entity again.
+TEST_F(OutboxPreparationTest, TheFirstScanLeavesOnlyTheRowsOfSkippedEntities) {
+  for (int id = 1; id <= 600; ++id) note(id);
+  exercise(5, true);
+  workout(1);
+  set(11, 1, 5, 1);
+  exec("DELETE FROM exercises WHERE id = 5");
+  exec("DELETE FROM sync_dirty_entities WHERE kind = 'exercise'");
+  app::testing::LogCapture logs("orlix::sync::domain");
+  EXPECT_EQ(prepare(), 600u);
+  EXPECT_EQ(revision("note", 600), "1");
+  EXPECT_EQ(count("sync_dirty_entities"), "1");
+  EXPECT_NE(dirty("workout", 1), "<none>") << "the workout that could not be composed stays to be tried again";
+
+  exec("UPDATE notes SET title = 'Renamed' WHERE id = 600");
+  EXPECT_EQ(prepare(), 1u) << "an edit after the scan is the next run's";
+  EXPECT_EQ(revision("note", 600), "2");
+}
+
 TEST_F(OutboxPreparationTest, QueuedRowsAreDueAtThePreparationsClock) {
   note(1);
   note(2);

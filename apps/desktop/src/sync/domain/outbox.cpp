@@ -64,6 +64,21 @@ DomainResult<void> clear_journal_row(Run& run, const db::DirtySyncEntity& row) {
   return {};
 }
 
+// One entity of the scan, recorded, and its journal row gone in the same transaction: an edit made before
+// is in what was recorded, one made after leaves a new row. A skipped entity keeps its row. Without this the
+// scan cleared only the rows it had listed (one page), and the runs after it composed every other entity
+// again, a page a run.
+DomainResult<void> scan_entity(Run& run, std::string_view kind, std::int64_t id) {
+  auto link = require_entity_link(run.conn, run.scope, kind, id);
+  if (!link) return std::move(link).error();
+  if (auto recorded = record_entity(run, std::move(*link)); !recorded) return recorded;
+  if (run.skipped.contains({std::string(kind), id})) return {};
+  if (Status forgotten = run.repository.forget_dirty_entity_on(run.conn, run.scope, kind, id); !forgotten) {
+    return database(std::move(forgotten).error());
+  }
+  return {};
+}
+
 // Every entity of the account, kind by kind: links first, then documents, then the deletions of linked
 // entities that no longer exist.
 DomainResult<void> full_scan(Run& run) {
@@ -80,9 +95,7 @@ DomainResult<void> full_scan(Run& run) {
   }
   for (const auto& [kind, ids] : entities) {
     for (std::int64_t id : ids) {
-      auto link = require_entity_link(run.conn, run.scope, json::enum_name(kind), id);
-      if (!link) return std::move(link).error();
-      if (auto recorded = record_entity(run, std::move(*link)); !recorded) return recorded;
+      if (auto scanned = scan_entity(run, json::enum_name(kind), id); !scanned) return scanned;
       if (Status paged = run.pages.unit_done(); !paged) return database(std::move(paged).error());
     }
   }
