@@ -87,6 +87,7 @@ const std::vector<std::string> kSchemaHistory = {
     "m20261227_000072_index_transcription_journal_triggers",
     "m20261228_000073_keep_unresolved_sync_references",
     "m20261228_000074_index_note_tasks",
+    "m20261228_000075_index_failed_outbox_rows",
 };
 
 std::vector<std::string> names_of(const std::vector<Migration>& list) {

@@ -80,7 +80,7 @@ const std::set<std::string> kIndexes = {
     "idx_sync_rate_windows_updated_at", "uq_sync_assets_user_asset", "idx_sync_assets_user_status",
     "idx_sync_assets_cleanup_updated", "idx_sync_assets_cleanup_created", "uq_sync_asset_parts_number",
     "uq_sync_asset_transfers_account_asset_direction", "uq_sync_entity_links_local", "uq_sync_entity_links_object",
-    "uq_sync_outbox_object_revision", "idx_sync_outbox_due", "idx_sync_conflicts_open",
+    "uq_sync_outbox_object_revision", "idx_sync_outbox_due", "idx_sync_outbox_failed", "idx_sync_conflicts_open",
     "idx_sync_unresolved_references_object",
 };
 

@@ -147,6 +147,7 @@ const std::vector<Migration>& Migrator::migrations() {
       migration::m20261227_000072_index_transcription_journal_triggers(),
       migration::m20261228_000073_keep_unresolved_sync_references(),
       migration::m20261228_000074_index_note_tasks(),
+      migration::m20261228_000075_index_failed_outbox_rows(),
   };
   return kMigrations;
 }
