@@ -35,6 +35,14 @@ void unicode_lower(sqlite3_context* context, int, sqlite3_value** args) {
   sqlite3_result_text64(context, lowered.data(), lowered.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+// Once per process, before SQLite's first use: no count of the memory SQLite holds. The count takes a global
+// lock around every allocation SQLite makes (a few per statement run) and nothing here reads it. A library
+// that used SQLite first keeps the setting it found (the call is refused then, harmlessly).
+void configure_sqlite_once() {
+  static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)configured;
+}
+
 SqlValue column_value(sqlite3_stmt* stmt, int i) {
   switch (sqlite3_column_type(stmt, i)) {
     case SQLITE_INTEGER: return SqlValue(static_cast<std::int64_t>(sqlite3_column_int64(stmt, i)));
@@ -169,6 +177,7 @@ void Statement::reset() {
 // ---- Connection
 
 Result<Connection> Connection::open(const std::string& path) {
+  configure_sqlite_once();
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
                            nullptr);
