@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "orlix/db/transaction.h"
 #include "repository_test_support.h"
 
 namespace orlix::db {
@@ -118,6 +119,35 @@ TEST_F(LocalSyncRepositoryTest, EnsureEntityLinkCreatesOnceWithATimeOrderedObjec
   EXPECT_EQ(*sync_.find_link_by_object_id(conn_, kOtherSyncScope, first.object_id), std::nullopt);
   EXPECT_EQ(outcome(sync_.ensure_entity_link(conn_, " ", "note", 1)),
             "Database error: Custom Error: invalid local sync account scope or kind");
+}
+
+// A link made is returned as it is stored, though it is no longer read back: inside a transaction and alone,
+// and at an instant that needs every digit of its nanoseconds.
+TEST_F(LocalSyncRepositoryTest, ALinkMadeIsReturnedAsStored) {
+  clock_.advance(std::chrono::nanoseconds(123'456'789));
+  const auto stored = [&](std::string_view kind, std::int64_t id) {
+    auto found = sync_.find_link_by_local_id(conn_, kSyncScope, kind, id);
+    EXPECT_TRUE(found && *found);
+    return found && *found ? **found : sync_entity_link::Model{};
+  };
+  const sync_entity_link::Model alone = link("note", 1);
+  EXPECT_EQ(alone, stored("note", 1));
+  {
+    auto tx = Transaction::begin(conn_);
+    ASSERT_TRUE(tx);
+    const sync_entity_link::Model inside = link("transcription", 2);
+    EXPECT_EQ(inside, stored("transcription", 2));
+    ASSERT_TRUE(tx->commit());
+  }
+  EXPECT_EQ(link("transcription", 2), stored("transcription", 2)) << "found, not made again";
+  auto recorded = sync_.record_local_revision(conn_, kSyncScope, "task", 3, digest('a'));
+  ASSERT_TRUE(recorded) << outcome(recorded);
+  EXPECT_EQ(recorded->link, stored("task", 3));
+  clock_.advance(std::chrono::nanoseconds(1));
+  recorded = sync_.record_local_revision(conn_, kSyncScope, "task", 3, digest('b'));
+  ASSERT_TRUE(recorded) << outcome(recorded);
+  EXPECT_EQ(recorded->link.local_revision, 2);
+  EXPECT_EQ(recorded->link, stored("task", 3)) << "a new revision of a link, as stored";
 }
 
 TEST_F(LocalSyncRepositoryTest, RecordLocalRevisionRaisesOnlyOnRealChanges) {

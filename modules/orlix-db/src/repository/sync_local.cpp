@@ -321,17 +321,31 @@ Result<sync_entity_link::Model> LocalSyncRepository::insert_link(Connection& con
                                                                  std::string_view kind, std::int64_t local_id,
                                                                  std::optional<std::string_view> digest,
                                                                  time::Timestamp at) const {
+  // The link as it is stored, without reading it back: every value is written as it is here (the stored
+  // date-times keep every digit of their instant).
+  sync_entity_link::Model link{.account_scope = std::string(account_scope),
+                               .kind = std::string(kind),
+                               .local_id = local_id,
+                               .object_id = uuid::new_v7(),
+                               .local_revision = 1,
+                               .last_synced_revision = 0,
+                               .last_plaintext_sha256 = digest ? std::optional<std::string>(*digest) : std::nullopt,
+                               .created_at = at,
+                               .updated_at = at};
   ChangeSet changes = sync_entity_link::kMapping.new_change_set();
-  changes.set("account_scope", account_scope);
-  changes.set("kind", kind);
+  changes.set("account_scope", link.account_scope);
+  changes.set("kind", link.kind);
   changes.set("local_id", local_id);
-  changes.set("object_id", uuid::new_v7());
-  changes.set("local_revision", std::int64_t{1});
-  changes.set("last_synced_revision", std::int64_t{0});
+  changes.set("object_id", link.object_id);
+  changes.set("local_revision", link.local_revision);
+  changes.set("last_synced_revision", link.last_synced_revision);
   changes.set_value("last_plaintext_sha256", digest ? SqlValue(std::string(*digest)) : SqlValue());
   changes.set("created_at", at);
   changes.set("updated_at", at);
-  return sync_entity_link::kMapping.insert(conn, changes);
+  auto id = sync_entity_link::kMapping.insert_only(conn, changes);
+  if (!id) return std::move(id).error();
+  link.id = *id;
+  return link;
 }
 
 Result<sync_entity_link::Model> LocalSyncRepository::ensure_entity_link(Connection& conn,
@@ -343,18 +357,19 @@ Result<sync_entity_link::Model> LocalSyncRepository::ensure_entity_link(Connecti
   if (!found) return std::move(found).error();
   if (*found) return std::move(**found);
 
-  // Inside the caller's transaction the read above already saw what a second one would; outside, another
-  // writer may have inserted the link since, so it is read again under this transaction's lock.
-  const bool inside_callers_transaction = sqlite3_get_autocommit(conn.handle()) == 0;
+  // Inside the caller's transaction the read above already saw what a second one would, and the one insert
+  // needs no savepoint of its own; outside, another writer may have inserted the link since, so it is read
+  // again under this transaction's lock.
+  if (sqlite3_get_autocommit(conn.handle()) == 0) {
+    return insert_link(conn, account_scope, kind, local_id, std::nullopt, clock_->now());
+  }
   auto tx = Transaction::begin_part(conn);
   if (!tx) return std::move(tx).error();
-  if (!inside_callers_transaction) {
-    auto again = find_link_by_local_id(conn, account_scope, kind, local_id);
-    if (!again) return std::move(again).error();
-    if (*again) {
-      if (auto committed = tx->commit(); !committed) return std::move(committed).error();
-      return std::move(**again);
-    }
+  auto again = find_link_by_local_id(conn, account_scope, kind, local_id);
+  if (!again) return std::move(again).error();
+  if (*again) {
+    if (auto committed = tx->commit(); !committed) return std::move(committed).error();
+    return std::move(**again);
   }
   auto link = insert_link(conn, account_scope, kind, local_id, std::nullopt, clock_->now());
   if (!link) return link;
@@ -383,20 +398,25 @@ Result<RecordedRevision> LocalSyncRepository::record_local_revision(Connection& 
   } else if ((*found)->last_plaintext_sha256 == plaintext_sha256) {
     recorded = {std::move(**found), false};
   } else {
-    const sync_entity_link::Model& stored = **found;
-    std::int64_t revision = std::max<std::int64_t>(stored.local_revision, 1);
-    if (stored.last_plaintext_sha256) {
-      auto next = sync_local::next_local_revision_or_error(stored.local_revision);
+    sync_entity_link::Model link = std::move(**found);
+    ChangeSet changes = sync_entity_link::kMapping.change_set_of(link);
+    std::int64_t revision = std::max<std::int64_t>(link.local_revision, 1);
+    if (link.last_plaintext_sha256) {
+      auto next = sync_local::next_local_revision_or_error(link.local_revision);
       if (!next) return std::move(next).error();
       revision = *next;
     }
-    ChangeSet changes = sync_entity_link::kMapping.change_set_of(stored);
     changes.set("local_revision", revision);
     changes.set("last_plaintext_sha256", plaintext_sha256);
     changes.set("updated_at", now);
-    auto link = sync_entity_link::kMapping.update(conn, changes);
-    if (!link) return std::move(link).error();
-    recorded = {std::move(*link), true};
+    if (Status updated = sync_entity_link::kMapping.update_only(conn, changes); !updated) {
+      return std::move(updated).error();
+    }
+    // The link as now stored, without reading it back: only these three values changed.
+    link.local_revision = revision;
+    link.last_plaintext_sha256 = std::string(plaintext_sha256);
+    link.updated_at = now;
+    recorded = {std::move(link), true};
   }
   if (recorded.changed) {
     const auto prepared = seal ? seal(recorded.link) : std::nullopt;
