@@ -6,13 +6,16 @@
 // sealing and opening the same note plaintexts through the root key: the cryptographic floor of both sides.
 // With 2,000 notes the push and the bootstrap are timed per object beside the loop; with 10,000 the whole
 // sync_now from A to B, per object and, as a first sync from one device to the other, in seconds; and each
-// device's peak memory at 10,000 beside its peak at 2,000 shows whether it is flat in the count. The devices'
+// device's peak memory at 10,000 beside its peak at 2,000 shows whether it is flat in the count. B's bootstrap
+// is also set beside a plain loop writing the rows it writes (received_rows_loop.h): what the receiving side's
+// writes cost with the schema as it is. The devices'
 // homes lie once in a memory file system and once on the disk of the work dir, so that the disk's own cost shows
 // as the ratio of the two; a row names the file system its homes were on.
 //   bench-sync-run <memory dir> <work dir> [rounds [rounds of 10,000 notes]]
 //   bench-sync-run --device seed|push|bootstrap <notes>   one device run in a prepared HOME; prints
 //                                                        "figures <s> <MiB>"
 //   bench-sync-run --baseline <notes>                one loop; prints "figures <s> <MiB>"
+//   bench-sync-run --rows <notes> <database>          the rows loop into a new database; prints the same
 #include <sys/vfs.h>
 
 #include <algorithm>
@@ -33,6 +36,7 @@
 #include "orlix/sync/note_document.h"
 #include "orlix/sync/protocol.h"
 #include "orlix/sync/root_key.h"
+#include "received_rows_loop.h"
 #include "support/fake_sync_service.h"
 #include "support/sync_device_setup.h"
 #include "sync_bench_device.h"
@@ -121,6 +125,11 @@ int run_baseline(int count) {
   return print_figures(seconds);
 }
 
+int run_rows(int count, const std::filesystem::path& file) {
+  const auto seconds = bench::write_received_rows(file, count);
+  return seconds ? print_figures(*seconds) : 1;
+}
+
 struct Figures {
   double seconds = 0;
   double mib = 0;
@@ -145,7 +154,7 @@ std::optional<Figures> run_child(const std::vector<std::string>& arguments, cons
 
 // Per count: one value per round of each side.
 struct Series {
-  std::vector<double> push_us, bootstrap_us, both_us, loop_us;      // per object
+  std::vector<double> push_us, bootstrap_us, both_us, loop_us, rows_us;  // per object
   std::vector<double> push_mib, bootstrap_mib, device_mib, loop_mib;  // device_mib: the larger of A's and B's
 };
 
@@ -175,6 +184,10 @@ bool measure(const std::filesystem::path& work_dir, int count, int rounds, Serie
       if (!loop) return false;
       series.loop_us.push_back(per_object_us(loop->seconds));
       series.loop_mib.push_back(loop->mib);
+      auto rows = run_child({"--rows", std::to_string(count), (dir / "rows.db").string()}, {{"PATH", "/usr/bin:/bin"}},
+                            dir / "rows.out");
+      if (!rows) return false;
+      series.rows_us.push_back(per_object_us(rows->seconds));
       return true;
     }
     // A fresh account on a fresh service each round.
@@ -225,6 +238,10 @@ void print_place(const Place& p) {
                           p.small.bootstrap_us, p.small.loop_us);
   bench::print_comparison({.name = name("sync_now 10,000 notes A to B per object"), .unit = "us", .goal = "<= 10x"},
                           p.large.both_us, p.large.loop_us);
+  bench::print_comparison(
+      {.name = name("sync bootstrap 10,000 per object against its rows in a plain loop"), .unit = "us",
+       .goal = "reported"},
+      p.large.bootstrap_us, p.large.rows_us);
 }
 
 }  // namespace
@@ -232,6 +249,7 @@ void print_place(const Place& p) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--device") return run_device(argv[2], std::atoi(argv[3]));
   if (argc == 3 && std::string(argv[1]) == "--baseline") return run_baseline(std::atoi(argv[2]));
+  if (argc == 4 && std::string(argv[1]) == "--rows") return run_rows(std::atoi(argv[2]), argv[3]);
   const auto args = bench::parse_arguments<1>(argc, argv, "<memory dir>");
   if (!args) return 2;
   const auto& [memory_dir] = args->leading;
