@@ -54,6 +54,24 @@ TEST_F(RemoteDocumentDispatch, NewObjectsNeedNoExpectation) {
   EXPECT_EQ(value("SELECT name AS v FROM projects"), "Atlas");
 }
 
+// A task received before its note and project waits for both; what arrives fills only a column that names
+// its kind. An object of another kind under the id a column waits for leaves that column empty and the
+// reference kept as received; before, any object under the id filled every column waiting for it.
+TEST_F(RemoteDocumentDispatch, AWaitingReferenceIsFilledOnlyByAnObjectOfItsKind) {
+  ASSERT_TRUE(apply(task_document(), header_for(SyncObjectKind::Task, kTaskId), std::nullopt, std::nullopt));
+  EXPECT_EQ(count("sync_unresolved_references"), "2");
+
+  NoteDocument impostor = note_document();  // a note sent under the id the task names as its project
+  impostor.sync_id = std::string(kProjectId);
+  impostor.project_sync_id.reset();
+  auto applied = apply(impostor, header_for(SyncObjectKind::Note, kProjectId), std::nullopt, std::nullopt);
+  ASSERT_TRUE(applied) << applied.error().to_string();
+  EXPECT_EQ(value("SELECT project_id AS v FROM tasks"), "<null>");
+  EXPECT_EQ(value("SELECT field AS v FROM sync_unresolved_references WHERE object_id = ?", {text(kProjectId)}),
+            "project");
+  EXPECT_EQ(value("SELECT note_id AS v FROM tasks"), "<null>") << "the task waits for another note";
+}
+
 TEST_F(RemoteDocumentDispatch, LinkAndGenerationMustBeWhatTheCallerSaw) {
   const db::sync_entity_link::Model link = received_project();
   // Applying leaves the project out of the journal; a local write then marks it, at generation 3 here.

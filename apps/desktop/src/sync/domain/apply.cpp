@@ -6,6 +6,7 @@
 #include "orlix/db/repository/sync_local.h"
 #include "orlix/db/transaction.h"
 #include "orlix/fitness/repository/pr_repo.h"
+#include "orlix/json/record.h"
 #include "sync/domain/domain_failures.h"
 #include "sync/domain/remote_fitness.h"
 #include "sync/domain/remote_notes.h"
@@ -91,7 +92,7 @@ DomainResult<void> resolve_waiting_references(db::Connection& conn, std::string_
     if (!link) return database(std::move(link).error());
     if (*link) local_id = (*link)->local_id;
   }
-  return resolve_references_to(conn, scope, user_id, header.object_id, local_id);
+  return resolve_references_to(conn, scope, user_id, header.object_id, json::enum_name(header.kind), local_id);
 }
 
 DomainResult<void> apply_in_transaction(std::optional<std::int64_t> expected_generation,

@@ -119,19 +119,29 @@ DomainResult<bool> references_wait_for(db::Connection& conn, std::string_view ac
 }
 
 DomainResult<void> resolve_references_to(db::Connection& conn, std::string_view account_scope, std::int64_t user_id,
-                                         std::string_view object_id, std::optional<std::int64_t> local_id) {
-  if (local_id) {
-    for (Reference reference : kReferences) {
-      const Column column = column_of(reference);
+                                         std::string_view object_id, std::string_view kind,
+                                         std::optional<std::int64_t> local_id) {
+  for (Reference reference : kReferences) {
+    const Column column = column_of(reference);
+    // A column names one kind: an object of another kind under the id it waits for is not what it names.
+    if (column.target_kind != kind) continue;
+    if (local_id) {
       auto rows = waiting_rows(conn, account_scope, column, object_id);
       if (!rows) return std::move(rows).error();
       for (std::int64_t row_id : *rows) {
         if (auto filled = fill(conn, account_scope, user_id, column, row_id, *local_id); !filled) return filled;
       }
     }
+    if (auto dropped = run_statement(conn,
+                                     "DELETE FROM sync_unresolved_references WHERE account_scope = ? AND "
+                                     "object_id = ? AND kind = ? AND field = ?",
+                                     {db::SqlValue(std::string(account_scope)), db::SqlValue(std::string(object_id)),
+                                      db::SqlValue(std::string(column.kind)), db::SqlValue(std::string(column.field))});
+        !dropped) {
+      return dropped;
+    }
   }
-  return run_statement(conn, "DELETE FROM sync_unresolved_references WHERE account_scope = ? AND object_id = ?",
-             {db::SqlValue(std::string(account_scope)), db::SqlValue(std::string(object_id))});
+  return {};
 }
 
 DomainResult<std::optional<std::string>> composed_reference(db::Connection& conn, std::string_view account_scope,

@@ -32,12 +32,14 @@ DomainResult<bool> references_wait_for(db::Connection& conn, std::string_view ac
                                        std::string_view object_id);
 
 // After the object `object_id` of `kind` ("project" or "note") was applied as local row `local_id`: every row
-// still waiting for it whose column is empty gets it (a workout only when no other workout holds the note:
-// unique_rules.h decides), and nothing waits for it any more. A row that was not in the dirty journal before
-// leaves it again, since it now holds what it was received with. With no `local_id` (the object arrived
-// deleted) the waiting references are dropped.
+// still waiting for it in a column that names that kind, and whose column is empty, gets it (a workout only
+// when no other workout holds the note: unique_rules.h decides), and nothing waits for it there any more. A
+// row that was not in the dirty journal before leaves it again, since it now holds what it was received with.
+// With no `local_id` (the object arrived deleted) those waiting references are dropped. A reference in a
+// column naming the other kind stays as it was received: its row's column stays empty.
 DomainResult<void> resolve_references_to(db::Connection& conn, std::string_view account_scope, std::int64_t user_id,
-                                         std::string_view object_id, std::optional<std::int64_t> local_id);
+                                         std::string_view object_id, std::string_view kind,
+                                         std::optional<std::int64_t> local_id);
 
 // The sync id a composed document names for the referring column: the linked object's when the column holds
 // `referenced_id`, else the kept unresolved reference of row `local_id`, else none.
