@@ -332,16 +332,8 @@ Result<sync_entity_link::Model> LocalSyncRepository::insert_link(Connection& con
                                .last_plaintext_sha256 = digest ? std::optional<std::string>(*digest) : std::nullopt,
                                .created_at = at,
                                .updated_at = at};
-  ChangeSet changes = sync_entity_link::kMapping.new_change_set();
-  changes.set("account_scope", link.account_scope);
-  changes.set("kind", link.kind);
-  changes.set("local_id", local_id);
-  changes.set("object_id", link.object_id);
-  changes.set("local_revision", link.local_revision);
-  changes.set("last_synced_revision", link.last_synced_revision);
-  changes.set_value("last_plaintext_sha256", digest ? SqlValue(std::string(*digest)) : SqlValue());
-  changes.set("created_at", at);
-  changes.set("updated_at", at);
+  ChangeSet changes = sync_entity_link::kMapping.change_set_of(link);
+  changes.take("id");
   auto id = sync_entity_link::kMapping.insert_only(conn, changes);
   if (!id) return std::move(id).error();
   link.id = *id;
