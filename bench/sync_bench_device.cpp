@@ -77,6 +77,18 @@ bool SyncBenchDevice::seed_notes(int count) {
   return true;
 }
 
+bool SyncBenchDevice::drop_search_index_writes() {
+  auto conn = state().db()->acquire();
+  if (!conn) return std::fprintf(stderr, "no connection: %s\n", conn.error().to_string().c_str()), false;
+  if (auto dropped = (*conn)->execute_script("DROP TRIGGER notes_ai; DROP TRIGGER notes_au; "
+                                             "DROP TRIGGER transcriptions_ai; DROP TRIGGER transcriptions_au");
+      !dropped) {
+    return std::fprintf(stderr, "dropping the search index's triggers failed: %s\n",
+                        dropped.error().to_string().c_str()), false;
+  }
+  return true;
+}
+
 std::int64_t SyncBenchDevice::note_count() {
   auto conn = state().db()->acquire();
   if (!conn) return -1;

@@ -31,6 +31,9 @@ class SyncBenchDevice {
   // `count` notes of the account, each with its recording and transcription, in one transaction through the
   // tables' triggers.
   bool seed_notes(int count);
+  // Drops the triggers that write the notes' search index on an insert or update, so that a run shows what the
+  // rest costs without it; the device's database is a bench's own and is thrown away after the run.
+  bool drop_search_index_writes();
   // The account's notes that are not deleted.
   std::int64_t note_count();
   // sync_now until `done` holds for a reply; false, after a message, when a call fails or `max_calls` pass.

@@ -8,12 +8,14 @@
 // sync_now from A to B, per object and, as a first sync from one device to the other, in seconds; and each
 // device's peak memory at 10,000 beside its peak at 2,000 shows whether it is flat in the count. B's bootstrap
 // is also set beside a plain loop writing the rows it writes (received_rows_loop.h): what the receiving side's
-// writes cost with the schema as it is. The devices'
+// writes cost with the schema as it is; and, at 10,000, a third device C bootstraps the same notes with the
+// triggers that write the notes' search index dropped, so that A to C shows the run's cost without the index
+// (an experiment of the bench only: such a device finds nothing by search). The devices'
 // homes lie once in a memory file system and once on the disk of the work dir, so that the disk's own cost shows
 // as the ratio of the two; a row names the file system its homes were on.
 //   bench-sync-run <memory dir> <work dir> [rounds [rounds of 10,000 notes]]
-//   bench-sync-run --device seed|push|bootstrap <notes>   one device run in a prepared HOME; prints
-//                                                        "figures <s> <MiB>"
+//   bench-sync-run --device seed|push|bootstrap|bootstrap-unindexed <notes>
+//                                                    one device run in a prepared HOME; prints "figures <s> <MiB>"
 //   bench-sync-run --baseline <notes>                one loop; prints "figures <s> <MiB>"
 //   bench-sync-run --rows <notes> <database>          the rows loop into a new database; prints the same
 #include <sys/vfs.h>
@@ -61,6 +63,7 @@ int run_device(const std::string& role, int count) {
   if (!device) return 1;
   const int max_calls = 2 * (count / 500 + 2);
   if (role == "seed") return device->seed_notes(count) ? print_figures(0) : 1;
+  if (role == "bootstrap-unindexed" && !device->drop_search_index_writes()) return 1;
   if (role == "push") {
     const double start = bench::now_seconds();
     if (!device->sync_now_until([](const sync::SyncSummary& s) { return s.pending == 0; }, max_calls)) return 1;
@@ -155,6 +158,7 @@ std::optional<Figures> run_child(const std::vector<std::string>& arguments, cons
 // Per count: one value per round of each side.
 struct Series {
   std::vector<double> push_us, bootstrap_us, both_us, loop_us, rows_us;  // per object
+  std::vector<double> unindexed_both_us;  // A's push and C's bootstrap without the search index, per object
   std::vector<double> push_mib, bootstrap_mib, device_mib, loop_mib;  // device_mib: the larger of A's and B's
 };
 
@@ -204,6 +208,12 @@ bool measure(const std::filesystem::path& work_dir, int count, int rounds, Serie
     if (!push) return false;
     auto bootstrap = run_child({"--device", "bootstrap", std::to_string(count)}, device_env("b"), dir / "b.out");
     if (!bootstrap) return false;
+    if (count == kLargeCount) {
+      auto unindexed = run_child({"--device", "bootstrap-unindexed", std::to_string(count)}, device_env("c"),
+                                 dir / "c.out");
+      if (!unindexed) return false;
+      series.unindexed_both_us.push_back(per_object_us(push->seconds + unindexed->seconds));
+    }
     if (round == 0 && service.feed(sync::testing::kServiceAccount).size() != static_cast<std::size_t>(count)) {
       return std::fprintf(stderr, "bench-sync-run: the service holds %zu changes, not %d\n",
                           service.feed(sync::testing::kServiceAccount).size(), count), false;
@@ -242,6 +252,10 @@ void print_place(const Place& p) {
       {.name = name("sync bootstrap 10,000 per object against its rows in a plain loop"), .unit = "us",
        .goal = "reported"},
       p.large.bootstrap_us, p.large.rows_us);
+  bench::print_comparison(
+      {.name = name("sync_now 10,000 notes A to B per object, B without the search index"), .unit = "us",
+       .goal = "reported"},
+      p.large.unindexed_both_us, p.large.loop_us);
 }
 
 }  // namespace
