@@ -8,9 +8,9 @@
 // sync_now from A to B, per object and, as a first sync from one device to the other, in seconds; and each
 // device's peak memory at 10,000 beside its peak at 2,000 shows whether it is flat in the count. B's bootstrap
 // is also set beside a plain loop writing the rows it writes (received_rows_loop.h): what the receiving side's
-// writes cost with the schema as it is; and, at 10,000, a third device C bootstraps the same notes with the
-// triggers that write the notes' search index dropped, so that A to C shows the run's cost without the index
-// (an experiment of the bench only: such a device finds nothing by search). The devices'
+// writes cost with the schema as it is; and, at 10,000, a second receiving device bootstraps the same notes
+// with the triggers that write the notes' search index dropped, its row named as B's without the index (an
+// experiment of the bench only: such a device finds nothing by search). The devices'
 // homes lie once in a memory file system and once on the disk of the work dir, so that the disk's own cost shows
 // as the ratio of the two; a row names the file system its homes were on.
 //   bench-sync-run <memory dir> <work dir> [rounds [rounds of 10,000 notes]]
@@ -158,7 +158,7 @@ std::optional<Figures> run_child(const std::vector<std::string>& arguments, cons
 // Per count: one value per round of each side.
 struct Series {
   std::vector<double> push_us, bootstrap_us, both_us, loop_us, rows_us;  // per object
-  std::vector<double> unindexed_both_us;  // A's push and C's bootstrap without the search index, per object
+  std::vector<double> unindexed_both_us;  // A's push and the unindexed receiver's bootstrap, per object
   std::vector<double> push_mib, bootstrap_mib, device_mib, loop_mib;  // device_mib: the larger of A's and B's
 };
 
