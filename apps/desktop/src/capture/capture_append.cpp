@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "app/logging.h"
 #include "auth_store/auth_store.h"
 #include "enrichment/append_enrichment.h"
@@ -189,7 +191,9 @@ AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_
   const app::CaptureOwnerContext owner =
       capture.capture_owner_context().value_or(capture.current_capture_owner_context());
   if (capture.capture_owner_is_current(owner)) {
-    (void)notes::ensure_local_owner_scope(*state.db(), owner.owner_key, state.auth_store()->local_owner_aliases());
+    notes::ensure_local_owner_scope_logging_failure(*state.db(), owner.owner_key,
+                                                    state.auth_store()->local_owner_aliases(),
+                                                    fmt::format("appending a capture to note {}", note_id));
   }
   const agent::AgentConfig config = state.agent().config_copy();
   const bool local_only = !config.privacy.allows_cloud_calls();

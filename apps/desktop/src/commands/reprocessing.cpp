@@ -33,7 +33,8 @@ Outcome<std::vector<db::note::Model>> degraded_notes(const app::AppState& state)
   const auto processor = state.ai_processor()->read();
   const auth::AuthStore& store = *state.auth_store();
   const std::string owner_key = store.local_owner_key();
-  (void)notes::ensure_local_owner_scope(*state.db(), owner_key, store.local_owner_aliases());
+  notes::ensure_local_owner_scope_logging_failure(*state.db(), owner_key, store.local_owner_aliases(),
+                                                  "listing degraded notes");
   const auto privacy = state.agent().config_copy().privacy;
   if (!privacy.allows_cloud_calls()) return std::vector<db::note::Model>();
   const bool ai_path = store.has_cached_access_token() || store.get_access_token() || *processor;

@@ -310,11 +310,8 @@ class Reprocessing {
   void announce() {
     emit_note_ai_progress(events_, note_id_, "analysis", std::nullopt, std::nullopt,
                           "Extracting summary, tags, and actions");
-    if (auto adopted = notes::ensure_local_owner_scope(*state_.db(), owner_.owner_key, store_.local_owner_aliases());
-        !adopted) {
-      log::warn(kReprocessTarget, "Failed to adopt local rows before reprocessing note {}: {}", note_id_,
-                adopted.error().to_string());
-    }
+    notes::ensure_local_owner_scope_logging_failure(*state_.db(), owner_.owner_key, store_.local_owner_aliases(),
+                                                    fmt::format("reprocessing note {}", note_id_));
   }
 
   Step load_note() {

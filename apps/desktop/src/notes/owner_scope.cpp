@@ -16,4 +16,11 @@ Status ensure_local_owner_scope(db::ConnectionPool& db, std::string_view owner_k
   return ok();
 }
 
+void ensure_local_owner_scope_logging_failure(db::ConnectionPool& db, std::string_view owner_key,
+                                              std::span<const std::string> alias_keys, std::string_view work) {
+  if (auto adopted = ensure_local_owner_scope(db, owner_key, alias_keys); !adopted) {
+    log::warn(app::kAppTarget, "Failed to adopt local rows before {}: {}", work, adopted.error().to_string());
+  }
+}
+
 }  // namespace orlix::notes
