@@ -19,7 +19,9 @@
 #include "notes/owner_scope.h"
 #include "capture/stopped_recording_transcription.h"
 #include "capture/transcript_segments.h"
+#include "app/pooled_write.h"
 #include "app/transcription_runtime.h"
+#include "orlix/agent/config.h"
 #include "orlix/ai/note_metadata.h"
 #include "orlix/ai/note_metadata_merge.h"
 #include "orlix/audio/engine/private_wav_writer.h"
@@ -106,15 +108,16 @@ void forget_paths_outside(std::vector<db::NoteRecordingWithData>& clips, const s
   }
 }
 
+// The jobs of one retranscription over a note's clips, gathered into a Retranscription.
 class RetranscriptionRun {
  public:
   RetranscriptionRun(const app::AppHandle& app, const app::TranscriptionRuntime& runtime, std::string owner_key,
-                     bool offline_only, bool redact, std::int64_t note_id, std::stop_token stop)
+                     const agent::PrivacyConfig& privacy, std::int64_t note_id, std::stop_token stop)
       : app_(app),
         runtime_(runtime),
         owner_key_(std::move(owner_key)),
-        offline_only_(offline_only),
-        redact_(redact),
+        offline_only_(!privacy.allows_cloud_calls()),
+        redact_(privacy.redact_mode),
         note_id_(note_id),
         env_{app.state->steady_clock(), app.state->clock(), app.runtime, std::move(stop)} {}
 
@@ -182,16 +185,16 @@ class RetranscriptionRun {
   }
 
   void store_clip(const db::NoteRecordingWithData& clip, const stt::TranscriptionOutput& result) {
-    auto conn = app_.state->db()->acquire();
-    auto stored = conn ? db::TranscriptionRepository(app_.state->clock())
-                             .update_result(**conn, owner_key_, clip.transcription_id,
-                                            {.text = records::redact_if_needed(result.text, redact_),
-                                             .language = result.language,
-                                             .provider = stt::engine_provider_name(result.from_cloud),
-                                             .word_timestamps = redact_ ? std::nullopt
-                                                                        : serialize_segments_for_storage(result.segments),
-                                             .confidence = result.confidence})
-                       : Result<db::transcription::Model>(conn.error());
+    const db::TranscriptionResult fresh{
+        .text = records::redact_if_needed(result.text, redact_),
+        .language = result.language,
+        .provider = stt::engine_provider_name(result.from_cloud),
+        .word_timestamps = redact_ ? std::nullopt : serialize_segments_for_storage(result.segments),
+        .confidence = result.confidence};
+    auto stored = app::on_pooled_connection(*app_.state->db(), [&](db::Connection& conn) {
+      return db::TranscriptionRepository(app_.state->clock())
+          .update_result(conn, owner_key_, clip.transcription_id, fresh);
+    });
     if (!stored) {
       log::warn(kRetranscribeTarget, "Failed to update transcription {} for recording {}: {}", clip.transcription_id,
                 clip.recording_id, stored.error().to_string());
@@ -207,13 +210,6 @@ class RetranscriptionRun {
   TranscriptionEnv env_;
 };
 
-void set_status(const app::AppState& state, const std::string& owner_key, std::int64_t note_id,
-                db::ProcessingStatus status, std::optional<std::string_view> error) {
-  auto conn = state.db()->acquire();
-  if (!conn) return;
-  (void)db::NoteRepository(state.clock()).update_processing_status(**conn, owner_key, note_id, status, error);
-}
-
 // Folds the new text and provider into the note's metadata, read again under the content lock so that an edit
 // made while the audio was transcribed is kept.
 void refresh_metadata(const app::AppState& state, const std::string& owner_key, std::int64_t note_id,
@@ -222,23 +218,203 @@ void refresh_metadata(const app::AppState& state, const std::string& owner_key, 
   if (!redact) update.raw_text = main.text;
   update.transcription_provider = main.provider;
   std::lock_guard content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
-  auto conn = state.db()->acquire();
-  if (!conn) {
-    log::warn(kRetranscribeTarget, "Failed to refresh note metadata after retranscribe for note {}: {}", note_id,
-              conn.error().to_string());
-    return;
-  }
   const db::NoteRepository notes(state.clock());
-  auto note = notes.get_by_id(**conn, owner_key, note_id);
-  auto written = !note     ? Result<db::note::Model>(note.error())
-                 : !*note ? Result<db::note::Model>(error::Error::not_found("Note not found"))
-                          : notes.replace_metadata(**conn, owner_key, note_id,
-                                                   ai::merge_note_metadata((*note)->metadata, std::move(update)));
+  auto written = app::on_pooled_connection(*state.db(), [&](db::Connection& conn) -> Result<db::note::Model> {
+    auto note = notes.get_by_id(conn, owner_key, note_id);
+    if (!note) return note.error();
+    if (!*note) return error::Error::not_found("Note not found");
+    return notes.replace_metadata(conn, owner_key, note_id,
+                                  ai::merge_note_metadata((*note)->metadata, std::move(update)));
+  });
   if (!written) {
     log::warn(kRetranscribeTarget, "Failed to refresh note metadata after retranscribe for note {}: {}", note_id,
               written.error().to_string());
   }
 }
+
+// How a retranscription that marked the note processing ends.
+enum class RetranscribeEnding {
+  Stored,        // the fresh transcript is stored and the note goes on to reprocessing, whose reply is the result
+  NoFreshClip,   // no clip could be transcribed again: the note is marked failed and keeps its transcript
+  NoUsableText,  // the jobs gave no text: the note is marked failed and keeps its transcript
+  AccountMoved,  // the account changed while the audio was transcribed: the note is marked failed, nothing stored
+};
+
+using Reply = CaptureResult<notes::types::NoteResponse>;
+using Step = CaptureResult<void>;
+
+// One retranscription from the loaded note to its reply. Owns what the run loaded and gathered, and every way
+// out once the note is marked processing.
+class Retranscribing {
+ public:
+  Retranscribing(const app::AppHandle& app, std::int64_t note_id, std::stop_token stop)
+      : app_(app),
+        state_(*app.state),
+        store_(*state_.auth_store()),
+        owner_{store_.local_owner_key(), store_.clerk_session_generation()},
+        runtime_(app::TranscriptionRuntime::snapshot_for_capture(state_, owner_)),
+        privacy_(state_.agent().config_copy().privacy),
+        note_id_(note_id),
+        stop_(stop),
+        jobs_(app, runtime_, owner_.owner_key, privacy_, note_id, std::move(stop)) {}
+
+  void claim_owner_scope() {
+    notes::ensure_local_owner_scope_logging_failure(*state_.db(), owner_.owner_key, store_.local_owner_aliases(),
+                                                    fmt::format("retranscribing note {}", note_id_));
+  }
+
+  Step load() {
+    auto conn = state_.db()->acquire();
+    if (!conn) return store_failure(conn.error());
+    auto note = db::NoteRepository(state_.clock()).get_by_id(**conn, owner_.owner_key, note_id_);
+    if (!note) return store_failure(note.error());
+    if (!*note) return Failure(CaptureFailureKind::NotFound, "Note not found");
+    auto transcription = db::TranscriptionRepository().get_by_id(**conn, owner_.owner_key, (*note)->transcription_id);
+    if (!transcription) return store_failure(transcription.error());
+    if (!*transcription) return Failure(CaptureFailureKind::NotFound, "Main transcription not found");
+    main_ = std::move(**transcription);
+    auto linked = db::NoteRecordingRepository().list_with_data(**conn, note_id_);
+    if (!linked) return Failure(CaptureFailureKind::Store, "Failed to load recordings: ", linked.error());
+    if (linked->empty()) return Failure(CaptureFailureKind::NotFound, "No recordings linked to this note");
+    clips_ = std::move(*linked);
+    return {};
+  }
+
+  // Readies the clips (oldest first, none read from outside the recordings folder) and marks the note processing.
+  void mark_processing() {
+    forget_paths_outside(clips_, state_.recordings_dir());
+    std::stable_sort(clips_.begin(), clips_.end(),
+                     [](const auto& a, const auto& b) { return a.created_at < b.created_at; });
+    set_status(db::ProcessingStatus::Processing, std::nullopt);
+    enrichment::emit_note_ai_progress(events(), note_id_, "transcribing", 0, clips_.size(),
+                                      "Preparing audio retranscription");
+  }
+
+  // One job over the clips' merge when it can be built and succeeds, otherwise one job a clip.
+  void transcribe() {
+    if (!transcribe_merged()) jobs_.transcribe_each(clips_, out_);
+  }
+
+  RetranscribeEnding store() {
+    if (out_.fresh_count == 0) return RetranscribeEnding::NoFreshClip;
+    if (out_.texts.empty()) return RetranscribeEnding::NoUsableText;
+    const std::string joined = fmt::format("{}", fmt::join(out_.texts, "\n\n"));
+    const db::TranscriptionResult fresh = fresh_main_transcription(joined);
+    if (!owner_is_signed_in()) return RetranscribeEnding::AccountMoved;
+    store_main_transcription(fresh);
+    log::info(kRetranscribeTarget, "Re-transcribed note {}: {} clips, {} chars, {} errors", note_id_, clips_.size(),
+              text::count_code_points(joined), out_.errors.size());
+    refresh_metadata(state_, owner_.owner_key, note_id_, fresh, privacy_.redact_mode);
+    log::info(kRetranscribeTarget,
+              "Re-transcribe metadata refreshed for note {}: successful_retries={}, provider={}, language={}", note_id_,
+              out_.fresh_count, fresh.provider, fresh.language);
+    return RetranscribeEnding::Stored;
+  }
+
+  // Every way a run that marked the note processing ends.
+  Reply end(RetranscribeEnding ending) {
+    switch (ending) {
+      case RetranscribeEnding::Stored:
+        return reprocess();
+      case RetranscribeEnding::NoFreshClip:
+        log::warn(kRetranscribeTarget, "No linked audio clip was freshly transcribed note_id={} errors={}", note_id_,
+                  log::untrusted(fmt::format("{}", fmt::join(out_.errors, "; "))));
+        return fail_keeping_transcript(kNoFreshClip);
+      case RetranscribeEnding::NoUsableText:
+        return fail_keeping_transcript(kNoUsableText);
+      case RetranscribeEnding::AccountMoved:
+        set_status(db::ProcessingStatus::Failed, kAccountChangedWhileRetranscribing);
+        return Failure(CaptureFailureKind::Failed, std::string(kAccountChangedWhileRetranscribing));
+    }
+    return Failure(CaptureFailureKind::Failed, std::string(kNoFreshClip));  // unreachable: every ending is listed
+  }
+
+ private:
+  platform::EventSink& events() const { return app_.platform.events; }
+  bool owner_is_signed_in() const {
+    return store_.local_owner_key() == owner_.owner_key &&
+           store_.clerk_session_generation() == owner_.session_generation;
+  }
+
+  // The note's status, best effort: a failed write changes nothing the run does next.
+  void set_status(db::ProcessingStatus status, std::optional<std::string_view> error) {
+    app::write_ignoring_failure(*state_.db(), [&](db::Connection& conn) {
+      return db::NoteRepository(state_.clock())
+          .update_processing_status(conn, owner_.owner_key, note_id_, status, error);
+    });
+  }
+
+  // Already on the blocking pool: the merge runs here rather than on another worker this one would wait for.
+  // The merged file is gone on return, whatever the job did.
+  bool transcribe_merged() {
+    auto merged = build_merged_note_recording_wav(note_id_, clips_);
+    if (!merged) {
+      log::warn(kRetranscribeTarget,
+                "Merged note retranscribe unavailable, falling back to per-clip retranscription note_id={} error={}",
+                note_id_, log::untrusted(merged.error().text()));
+      return false;
+    }
+    return *merged && jobs_.transcribe_merged(**merged, clips_.size(), out_);
+  }
+
+  // The main transcription's new columns: the jobs' texts joined, Gladia when any job ran there, the jobs' mean
+  // confidence, and the stored row's values where no job gave one.
+  db::TranscriptionResult fresh_main_transcription(const std::string& joined) const {
+    const bool redact = privacy_.redact_mode;
+    return {.text = records::redact_if_needed(joined, redact),
+            .language = out_.language.value_or(main_.language),
+            .provider = out_.providers.contains("gladia") ? std::string("gladia")
+                                                          : out_.provider.value_or(main_.provider),
+            .word_timestamps = redact ? std::nullopt : serialize_segments_for_storage(out_.segments),
+            .confidence = out_.confidence_count > 0
+                              ? std::optional(static_cast<float>(out_.confidence_sum / out_.confidence_count))
+                              : main_.confidence};
+  }
+
+  // Best effort: a failure is logged and the run goes on.
+  void store_main_transcription(const db::TranscriptionResult& fresh) {
+    auto stored = app::on_pooled_connection(*state_.db(), [&](db::Connection& conn) {
+      return db::TranscriptionRepository(state_.clock()).update_result(conn, owner_.owner_key, main_.id, fresh);
+    });
+    if (!stored) {
+      log::warn(kRetranscribeTarget, "Failed to update main transcription for note {}: {}", note_id_,
+                stored.error().to_string());
+    }
+  }
+
+  Reply fail_keeping_transcript(std::string_view message) {
+    set_status(db::ProcessingStatus::Failed, message);
+    enrichment::emit_note_ai_progress(events(), note_id_, "failed", std::nullopt, std::nullopt, message);
+    enrichment::emit_note_ai_complete(events(), note_id_);
+    return Failure(CaptureFailureKind::Failed, std::string(message));
+  }
+
+  // The main transcription now holds every clip's fresh text; joining the clips' own rows again would put back
+  // the old texts of a merged job.
+  Reply reprocess() {
+    enrichment::emit_note_ai_progress(events(), note_id_, "analysis", std::nullopt, std::nullopt,
+                                      "Running AI extraction and formatting");
+    auto reprocessed = enrichment::reprocess_note_scoped(app_, note_id_, owner_, enrichment::UserContent::Replace,
+                                                         enrichment::ReprocessText::MainTranscription, stop_);
+    if (!reprocessed) return failure_as(CaptureFailureKind::Failed, reprocessed.error());
+    return std::move(*reprocessed);
+  }
+
+  const app::AppHandle& app_;
+  const app::AppState& state_;
+  const auth::AuthStore& store_;
+  const app::CaptureOwnerContext owner_;
+  const app::TranscriptionRuntime runtime_;
+  const agent::PrivacyConfig privacy_;
+  const std::int64_t note_id_;
+  std::stop_token stop_;
+  RetranscriptionRun jobs_;
+
+  // What the run loaded and gathered, step by step.
+  db::transcription::Model main_;
+  std::vector<db::NoteRecordingWithData> clips_;
+  Retranscription out_;
+};
 
 }  // namespace
 
@@ -287,112 +463,12 @@ CaptureResult<std::optional<MergedNoteRecording>> build_merged_note_recording_wa
 
 CaptureResult<notes::types::NoteResponse> retranscribe_note(const app::AppHandle& app, std::int64_t note_id,
                                                             std::stop_token stop) {
-  const app::AppState& state = *app.state;
-  const auth::AuthStore& store = *state.auth_store();
-  const app::CaptureOwnerContext owner{store.local_owner_key(), store.clerk_session_generation()};
-  const app::TranscriptionRuntime runtime = app::TranscriptionRuntime::snapshot_for_capture(state, owner);
-  const auto privacy = state.agent().config_copy().privacy;
-  const bool offline_only = !privacy.allows_cloud_calls();
-  const bool redact = privacy.redact_mode;
-  (void)notes::ensure_local_owner_scope(*state.db(), owner.owner_key, store.local_owner_aliases());
-
-  db::transcription::Model main;
-  std::vector<db::NoteRecordingWithData> clips;
-  {
-    auto conn = state.db()->acquire();
-    if (!conn) return store_failure(conn.error());
-    auto note = db::NoteRepository(state.clock()).get_by_id(**conn, owner.owner_key, note_id);
-    if (!note) return store_failure(note.error());
-    if (!*note) return Failure(CaptureFailureKind::NotFound, "Note not found");
-    auto transcription = db::TranscriptionRepository().get_by_id(**conn, owner.owner_key, (*note)->transcription_id);
-    if (!transcription) return store_failure(transcription.error());
-    if (!*transcription) return Failure(CaptureFailureKind::NotFound, "Main transcription not found");
-    main = std::move(**transcription);
-    auto linked = db::NoteRecordingRepository().list_with_data(**conn, note_id);
-    if (!linked) return Failure(CaptureFailureKind::Store, "Failed to load recordings: ", linked.error());
-    if (linked->empty()) return Failure(CaptureFailureKind::NotFound, "No recordings linked to this note");
-    clips = std::move(*linked);
-  }
-  forget_paths_outside(clips, state.recordings_dir());
-  std::stable_sort(clips.begin(), clips.end(), [](const auto& a, const auto& b) { return a.created_at < b.created_at; });
-  set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Processing, std::nullopt);
-  platform::EventSink& events = app.platform.events;
-  enrichment::emit_note_ai_progress(events, note_id, "transcribing", 0, clips.size(), "Preparing audio retranscription");
-
-  RetranscriptionRun run(app, runtime, owner.owner_key, offline_only, redact, note_id, stop);
-  Retranscription out;
-  bool merged_done = false;
-  {
-    // Already on the blocking pool: the merge runs here rather than on another worker this one would wait for.
-    auto merged = build_merged_note_recording_wav(note_id, clips);
-    if (!merged) {
-      log::warn(kRetranscribeTarget,
-                "Merged note retranscribe unavailable, falling back to per-clip retranscription note_id={} error={}",
-                note_id, log::untrusted(merged.error().text()));
-    } else if (*merged) {
-      merged_done = run.transcribe_merged(**merged, clips.size(), out);
-    }
-  }  // the merged file is gone here, whatever the job did
-  if (!merged_done) run.transcribe_each(clips, out);
-
-  if (out.fresh_count == 0 || out.texts.empty()) {
-    if (out.fresh_count == 0) {
-      log::warn(kRetranscribeTarget, "No linked audio clip was freshly transcribed note_id={} errors={}", note_id,
-                log::untrusted(fmt::format("{}", fmt::join(out.errors, "; "))));
-    }
-    const std::string_view message = out.fresh_count == 0 ? kNoFreshClip : kNoUsableText;
-    set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Failed, message);
-    enrichment::emit_note_ai_progress(events, note_id, "failed", std::nullopt, std::nullopt, message);
-    enrichment::emit_note_ai_complete(events, note_id);
-    return Failure(CaptureFailureKind::Failed, std::string(message));
-  }
-
-  std::string joined;
-  for (std::size_t i = 0; i < out.texts.size(); ++i) {
-    if (i > 0) joined += "\n\n";
-    joined += out.texts[i];
-  }
-  const std::string provider = out.providers.contains("gladia") ? std::string("gladia")
-                                                                 : out.provider.value_or(main.provider);
-  const std::string language = out.language.value_or(main.language);
-  const std::optional<float> confidence =
-      out.confidence_count > 0 ? std::optional(static_cast<float>(out.confidence_sum / out.confidence_count))
-                               : main.confidence;
-  const db::TranscriptionResult fresh{
-      .text = records::redact_if_needed(joined, redact),
-      .language = language,
-      .provider = provider,
-      .word_timestamps = redact ? std::nullopt : serialize_segments_for_storage(out.segments),
-      .confidence = confidence};
-
-  if (store.local_owner_key() != owner.owner_key || store.clerk_session_generation() != owner.session_generation) {
-    set_status(state, owner.owner_key, note_id, db::ProcessingStatus::Failed, kAccountChangedWhileRetranscribing);
-    return Failure(CaptureFailureKind::Failed, std::string(kAccountChangedWhileRetranscribing));
-  }
-  {
-    auto conn = state.db()->acquire();
-    auto stored = conn ? db::TranscriptionRepository(state.clock()).update_result(**conn, owner.owner_key, main.id, fresh)
-                       : Result<db::transcription::Model>(conn.error());
-    if (!stored) {
-      log::warn(kRetranscribeTarget, "Failed to update main transcription for note {}: {}", note_id,
-                stored.error().to_string());
-    }
-  }
-  log::info(kRetranscribeTarget, "Re-transcribed note {}: {} clips, {} chars, {} errors", note_id, clips.size(),
-            text::count_code_points(joined), out.errors.size());
-  refresh_metadata(state, owner.owner_key, note_id, fresh, redact);
-  log::info(kRetranscribeTarget,
-            "Re-transcribe metadata refreshed for note {}: successful_retries={}, provider={}, language={}", note_id,
-            out.fresh_count, provider, language);
-
-  enrichment::emit_note_ai_progress(events, note_id, "analysis", std::nullopt, std::nullopt,
-                        "Running AI extraction and formatting");
-  // The main transcription now holds every clip's fresh text; joining the clips' own rows again would put back
-  // the old texts of a merged job.
-  auto reprocessed = enrichment::reprocess_note_scoped(app, note_id, owner, enrichment::UserContent::Replace,
-                                                       enrichment::ReprocessText::MainTranscription, stop);
-  if (!reprocessed) return failure_as(CaptureFailureKind::Failed, reprocessed.error());
-  return std::move(*reprocessed);
+  Retranscribing run(app, note_id, std::move(stop));
+  run.claim_owner_scope();
+  if (auto loaded = run.load(); !loaded) return loaded.error();
+  run.mark_processing();
+  run.transcribe();
+  return run.end(run.store());
 }
 
 }  // namespace orlix::capture
