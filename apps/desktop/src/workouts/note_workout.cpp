@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -108,6 +109,130 @@ std::optional<time::Date> parse_workout_date(const std::optional<std::string>& t
 
 WorkoutFailure failure(std::string_view prefix, const FitnessError& e) { return step_failure(prefix, e); }
 
+using Step = WorkoutResult<void>;
+
+// The sets' exercises, each found or created once.
+struct ResolvedExercises {
+  std::unordered_map<std::string, std::int64_t> ids;  // lower-cased name -> id
+  std::vector<fitness::ExerciseCategory> categories;  // in the order the sets first name them
+};
+
+// The writes of one note's workout, in the caller's transaction on `conn`.
+class NoteWorkoutWrite {
+ public:
+  NoteWorkoutWrite(db::Connection& conn, std::string_view owner_key, std::int64_t user_id, std::int64_t note_id,
+                   const time::Clock& clock)
+      : conn_(conn), caller_{user_id, std::string(owner_key)}, note_id_(note_id), clock_(clock) {}
+
+  WorkoutResult<ResolvedExercises> resolve_exercises(std::span<const PendingWorkoutSet> pending) {
+    ResolvedExercises exercises;
+    for (const auto& set : pending) {
+      std::string key = text::to_lowercase(set.exercise_name);
+      if (exercises.ids.contains(key)) continue;
+      auto resolved = resolve_exercise(conn_, set.exercise_name, caller_, clock_.now());
+      if (!resolved) {
+        return failure(fmt::format("Failed to resolve exercise '{}': ", set.exercise_name), resolved.error());
+      }
+      exercises.ids.emplace(std::move(key), resolved->id);
+      exercises.categories.push_back(resolved->category);
+    }
+    return exercises;
+  }
+
+  Step remove_previous_sessions() {
+    auto removed = fitness::workout_repo::delete_sessions_for_note(conn_, caller_.user_id, caller_.owner_key, note_id_);
+    if (!removed) return failure("Failed to replace previous workout session: ", removed.error());
+    return {};
+  }
+
+  // A session started now, named by `session_name` trimmed; its sport from the name, else from the categories.
+  WorkoutResult<fitness::workout_session::Model> open_session(const std::optional<std::string>& session_name,
+                                                              std::span<const fitness::ExerciseCategory> categories,
+                                                              time::Date workout_date) {
+    const std::optional<std::string> name = trimmed_prefix(session_name, kKeptSessionNameCharacters);
+    std::optional<fitness::SportType> sport;
+    if (name) sport = fitness::detect_sport_in_text(*name);
+    if (!sport) sport = fitness::sport_from_exercise_categories(categories);
+
+    const time::Timestamp started_at = clock_.now();
+    const auto local = time::to_local(started_at);
+    fitness::workout_session::Model new_session{
+        .user_id = caller_.user_id,
+        .owner_key = caller_.owner_key,
+        .name = name,
+        .sport_type = *sport,
+        .note_id = note_id_,
+        .workout_date = workout_date,
+        .timezone_id = app::local_time_zone_name(),
+        .utc_offset_minutes = static_cast<std::int32_t>(local.utc_offset.count() / 60),
+        .started_at = started_at,
+        .created_at = started_at,
+    };
+    auto session_changes = fitness::workout_session::kMapping.change_set_of(new_session);
+    session_changes.take("id");
+    auto created = fitness::workout_session::kMapping.insert(conn_, session_changes);
+    if (!created) return failure("Failed to create workout session: ", FitnessError::database(created.error()));
+    return std::move(*created);
+  }
+
+  Step add_sets(std::span<PendingWorkoutSet> pending, const ResolvedExercises& exercises, std::int64_t session_id) {
+    for (auto& set : pending) {
+      const auto id = exercises.ids.find(text::to_lowercase(set.exercise_name));
+      if (id == exercises.ids.end()) {
+        return WorkoutFailure(WorkoutFailureKind::NotFound,
+                              fmt::format("Exercise '{}' could not be resolved", set.exercise_name));
+      }
+      set.columns.session_id = session_id;
+      set.columns.exercise_id = id->second;
+      auto active = fitness::workout_repo::require_active_session(conn_, session_id);
+      if (!active) return failure(fmt::format("Failed to save '{}': ", set.exercise_name), active.error());
+      auto added = fitness::workout_repo::add_set(conn_, set.columns, clock_);
+      if (!added) return failure(fmt::format("Failed to save '{}': ", set.exercise_name), added.error());
+    }
+    return {};
+  }
+
+  // Ends the session now, lasting the workout's own minutes when it gives them.
+  WorkoutResult<fitness::workout_session::Model> close_session(std::int64_t session_id,
+                                                               std::optional<std::uint32_t> duration_minutes) {
+    auto closed = end_session(session_id, duration_minutes);
+    if (!closed) return failure("Failed to finalize workout session: ", closed.error());
+    return std::move(*closed);
+  }
+
+  WorkoutResult<std::uint32_t> rebuild_records() {
+    auto records =
+        fitness::pr_repo::recalculate_records(conn_, caller_.user_id, caller_.owner_key, std::nullopt, clock_);
+    if (!records) return failure("Failed to recalculate personal records: ", records.error());
+    return *records;
+  }
+
+ private:
+  fitness::FitnessResult<fitness::workout_session::Model> end_session(std::int64_t session_id,
+                                                                      std::optional<std::uint32_t> duration_minutes) {
+    auto stored = fitness::workout_repo::get_session(conn_, session_id);
+    if (!stored) return std::move(stored).error();
+    if (!*stored) return FitnessError::session_not_found(session_id);
+    if ((*stored)->ended_at) return FitnessError::session_already_ended();
+    const time::Timestamp ended_at = clock_.now();
+    // AI durations are unchecked: 32-bit minutes times 60 always fits 64 bits.
+    const auto lasted = std::chrono::duration_cast<std::chrono::seconds>(ended_at - (*stored)->started_at);
+    const std::int64_t duration = duration_minutes ? static_cast<std::int64_t>(*duration_minutes) * 60
+                                                   : std::max<std::int64_t>(0, lasted.count());
+    auto changes = fitness::workout_session::kMapping.change_set_of(**stored);
+    changes.set("ended_at", std::optional<time::Timestamp>(ended_at));
+    changes.set("duration_seconds", std::optional<std::int64_t>(duration));
+    auto updated = fitness::workout_session::kMapping.update(conn_, changes);
+    if (!updated) return FitnessError::database(updated.error());
+    return std::move(*updated);
+  }
+
+  db::Connection& conn_;
+  const FitnessCaller caller_;
+  const std::int64_t note_id_;
+  const time::Clock& clock_;
+};
+
 }  // namespace
 
 WorkoutResult<PersistedWorkout> persist_note_workout(db::Connection& conn, std::string_view owner_key,
@@ -118,88 +243,19 @@ WorkoutResult<PersistedWorkout> persist_note_workout(db::Connection& conn, std::
   if (pending.empty()) return invalid_input("Workout contains no valid exercises");
   if (pending.size() > kMaxWorkoutSets) return invalid_input("Workout expands to too many sets");
 
-  std::unordered_map<std::string, std::int64_t> exercise_ids;  // lower-cased name -> id
-  std::vector<fitness::ExerciseCategory> categories;
-  for (const auto& set : pending) {
-    std::string key = text::to_lowercase(set.exercise_name);
-    if (exercise_ids.contains(key)) continue;
-    auto resolved = resolve_exercise(conn, set.exercise_name, {user_id, std::string(owner_key)}, clock.now());
-    if (!resolved) {
-      return failure(fmt::format("Failed to resolve exercise '{}': ", set.exercise_name), resolved.error());
-    }
-    exercise_ids.emplace(std::move(key), resolved->id);
-    categories.push_back(resolved->category);
-  }
-
-  const time::Date workout_date =
-      parse_workout_date(workout.workout_date).value_or(time::local_date(clock.now()));
-
-  if (auto removed = fitness::workout_repo::delete_sessions_for_note(conn, user_id, owner_key, note_id); !removed) {
-    return failure("Failed to replace previous workout session: ", removed.error());
-  }
-
-  const std::optional<std::string> name = trimmed_prefix(session_name, kKeptSessionNameCharacters);
-  std::optional<fitness::SportType> sport;
-  if (name) sport = fitness::detect_sport_in_text(*name);
-  if (!sport) sport = fitness::sport_from_exercise_categories(categories);
-
-  const time::Timestamp started_at = clock.now();
-  const auto local = time::to_local(started_at);
-  fitness::workout_session::Model new_session{
-      .user_id = user_id,
-      .owner_key = std::string(owner_key),
-      .name = name,
-      .sport_type = *sport,
-      .note_id = note_id,
-      .workout_date = workout_date,
-      .timezone_id = app::local_time_zone_name(),
-      .utc_offset_minutes = static_cast<std::int32_t>(local.utc_offset.count() / 60),
-      .started_at = started_at,
-      .created_at = started_at,
-  };
-  auto session_changes = fitness::workout_session::kMapping.change_set_of(new_session);
-  session_changes.take("id");
-  auto created = fitness::workout_session::kMapping.insert(conn, session_changes);
-  if (!created) return failure("Failed to create workout session: ", FitnessError::database(created.error()));
-
-  for (auto& set : pending) {
-    const auto id = exercise_ids.find(text::to_lowercase(set.exercise_name));
-    if (id == exercise_ids.end()) {
-      return WorkoutFailure(WorkoutFailureKind::NotFound,
-                            fmt::format("Exercise '{}' could not be resolved", set.exercise_name));
-    }
-    set.columns.session_id = created->id;
-    set.columns.exercise_id = id->second;
-    auto active = fitness::workout_repo::require_active_session(conn, created->id);
-    if (!active) return failure(fmt::format("Failed to save '{}': ", set.exercise_name), active.error());
-    auto added = fitness::workout_repo::add_set(conn, set.columns, clock);
-    if (!added) return failure(fmt::format("Failed to save '{}': ", set.exercise_name), added.error());
-  }
-
-  auto finalized = [&]() -> fitness::FitnessResult<fitness::workout_session::Model> {
-    auto stored = fitness::workout_repo::get_session(conn, created->id);
-    if (!stored) return std::move(stored).error();
-    if (!*stored) return FitnessError::session_not_found(created->id);
-    if ((*stored)->ended_at) return FitnessError::session_already_ended();
-    const time::Timestamp ended_at = clock.now();
-    // AI durations are unchecked: 32-bit minutes times 60 always fits 64 bits.
-    const std::int64_t duration =
-        workout.duration_minutes
-            ? static_cast<std::int64_t>(*workout.duration_minutes) * 60
-            : std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(ended_at - (*stored)->started_at).count());
-    auto changes = fitness::workout_session::kMapping.change_set_of(**stored);
-    changes.set("ended_at", std::optional<time::Timestamp>(ended_at));
-    changes.set("duration_seconds", std::optional<std::int64_t>(duration));
-    auto updated = fitness::workout_session::kMapping.update(conn, changes);
-    if (!updated) return FitnessError::database(updated.error());
-    return std::move(*updated);
-  }();
-  if (!finalized) return failure("Failed to finalize workout session: ", finalized.error());
-
-  auto records = fitness::pr_repo::recalculate_records(conn, user_id, owner_key, std::nullopt, clock);
-  if (!records) return failure("Failed to recalculate personal records: ", records.error());
-
-  return PersistedWorkout{std::move(*finalized), pending.size(), *records};
+  NoteWorkoutWrite write(conn, owner_key, user_id, note_id, clock);
+  auto exercises = write.resolve_exercises(pending);
+  if (!exercises) return exercises.error();
+  const time::Date workout_date = parse_workout_date(workout.workout_date).value_or(time::local_date(clock.now()));
+  if (auto removed = write.remove_previous_sessions(); !removed) return removed.error();
+  auto session = write.open_session(session_name, exercises->categories, workout_date);
+  if (!session) return session.error();
+  if (auto added = write.add_sets(pending, *exercises, session->id); !added) return added.error();
+  auto closed = write.close_session(session->id, workout.duration_minutes);
+  if (!closed) return closed.error();
+  auto records = write.rebuild_records();
+  if (!records) return records.error();
+  return PersistedWorkout{std::move(*closed), pending.size(), *records};
 }
 
 }  // namespace orlix::workouts
