@@ -29,6 +29,7 @@
 #include "orlix/db/repository/transcriptions.h"
 #include "orlix/json/value.h"
 #include "orlix/json/writer.h"
+#include "records/capture_text.h"
 
 namespace orlix::capture {
 namespace {

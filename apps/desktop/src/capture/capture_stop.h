@@ -14,12 +14,13 @@
 #include <optional>
 #include <string>
 
-#include "app/app_handle.h"
 #include "capture/capture_failure.h"
-#include "capture/stopped_capture.h"
-#include "records/capture_text.h"
-#include "orlix/core/expected.h"
+#include "capture/capture_result_response.h"
 #include "orlix/db/entities/note.h"
+
+namespace orlix::app {
+struct AppHandle;
+}  // namespace orlix::app
 
 namespace orlix::capture {
 

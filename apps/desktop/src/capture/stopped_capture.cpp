@@ -10,7 +10,6 @@
 #include "app/logging.h"
 #include "capture/audio_liveness.h"
 #include "orlix/core/log.h"
-#include "orlix/json/writer.h"
 
 namespace orlix::capture {
 namespace {
@@ -106,17 +105,6 @@ CaptureResult<audio::RecordingResultDto> stop_audio_only(contracts::AudioService
   if (!stopped) return audio_failure(stopped.error());
   log::info(app::kAppTarget, "Recording stopped: {}", log::untrusted(stopped->wav_path));
   return std::move(*stopped);
-}
-
-std::string capture_result_to_json(const CaptureResultResponse& result) {
-  std::string out;
-  json::ObjectWriter object(out);
-  object.field_str("filePath", result.file_path);
-  object.field_u64("durationMs", result.duration_ms);
-  notes::types::json_write_transcript_response(object.key("transcription"), result.transcription);
-  object.field_i64("noteId", result.note_id);
-  object.close();
-  return out;
 }
 
 CaptureResult<StoppedCaptureAudio> stop_capture_audio(const app::AppHandle& app, std::string_view tooltip,

@@ -15,21 +15,13 @@
 
 #include "app/app_handle.h"
 #include "capture/capture_failure.h"
+#include "capture/capture_result_response.h"
 #include "capture/stopped_recording_transcription.h"
 #include "notes/note_response.h"
 #include "orlix/audio/recording_result.h"
 #include "orlix/core/expected.h"
 
 namespace orlix::capture {
-
-// The reply of a stop: JSON keys "filePath", "durationMs", "transcription", "noteId", in that order.
-struct CaptureResultResponse {
-  std::string file_path;
-  std::uint64_t duration_ms = 0;
-  notes::types::TranscriptResponse transcription;
-  std::int64_t note_id = 0;
-};
-std::string capture_result_to_json(const CaptureResultResponse& result);
 
 // The audio of a stopped capture and the live transcript taken over from it, if one ran.
 struct StoppedCaptureAudio {

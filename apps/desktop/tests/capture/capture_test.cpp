@@ -24,6 +24,7 @@
 #include "orlix/db/enum_texts.h"
 #include "orlix/db/repository/note_recordings.h"
 #include "orlix/stt/whisper/wav_16k.h"
+#include "records/capture_text.h"
 #include "support/fake_backend.h"
 
 namespace orlix::testing {
