@@ -20,7 +20,6 @@
 #include "orlix/fitness/repository/workout_repo.h"
 #include "orlix/tasks/repository/task_repo.h"
 #include "orlix/tasks/service/task_service.h"
-#include "records/error_helpers.h"
 #include "records/record_fingerprint.h"
 #include "records/task_parsers.h"
 #include "tasks/action_planner.h"
@@ -37,6 +36,7 @@ using Kind = TaskFailureKind;
 constexpr std::string_view kActionApplyLogTarget = "orlix_desktop_lib::commands::agent_actions";
 constexpr std::string_view kNotApplied = "Action was not applied.";
 constexpr std::string_view kTaskChanged = "This task changed after the plan was prepared. Prepare a new plan.";
+constexpr std::string_view kMissingTaskPrecondition = "missing task precondition";
 
 // One detail per selected action: none once applied, else why not.
 using Details = std::vector<std::optional<std::string>>;
@@ -101,7 +101,7 @@ void refresh_reminders(const ApplyContext& c, const ProposedTaskAction& action, 
 // Pass A: one task change, applied only while the row is as it was when the plan was prepared.
 std::optional<TaskFailure> apply_task_change(const ApplyContext& c, const ProposedTaskAction& action) {
   if (!action.task_id || !action.task_precondition) {
-    return TaskFailure(Kind::Refused, std::string(records::kMissingTaskPrecondition));
+    return TaskFailure(Kind::Refused, std::string(kMissingTaskPrecondition));
   }
   auto current = TaskService(c.clock).get(c.conn, c.scope.owner_key, c.scope.user_id, *action.task_id);
   if (!current) return task_failure(current.error());
@@ -277,7 +277,7 @@ std::vector<std::pair<std::size_t, task::Model>> delete_task_preconditions(const
   for (std::size_t i = 0; i < actions.size(); ++i) {
     if (actions[i].kind != "delete_task") continue;
     if (!actions[i].task_precondition) {
-      details[i] = std::string(records::kMissingTaskPrecondition);
+      details[i] = std::string(kMissingTaskPrecondition);
       continue;
     }
     rows.emplace_back(i, *actions[i].task_precondition);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "records/collection_helpers.h"
-#include "records/error_helpers.h"
 #include "records/json_helpers.h"
 #include "records/sync_conflict_listing.h"
 #include "orlix/json/convert.h"
@@ -139,25 +138,6 @@ TEST(CollectionHelpers, TakeLockedSlot) {
   EXPECT_FALSE(slot);
   EXPECT_TRUE(m.try_lock());  // released on return
   m.unlock();
-}
-
-TEST(ErrorHelpers, FailureTexts) {
-  EXPECT_EQ(value_or_text(std::optional<int>{}, kMissingTaskPrecondition).error(), "missing task precondition");
-  EXPECT_EQ(value_or_text(std::optional<int>{}, kPendingClaimTaken).error(),
-            "Pending note transcription ownership was already claimed");
-  EXPECT_EQ(*value_or_text(std::optional<int>{4}, kAudioNotAvailable), 4);
-
-  EXPECT_EQ(no_sample_format_error().to_string(), "Audio error: No sample format");
-  EXPECT_EQ(build_stream_error("device busy").to_string(), "Audio error: Failed to build stream: device busy");
-  const auto failure = error::Error::transcription("model missing");
-  EXPECT_EQ(core_error_to_text(failure), "Transcription error: model missing");
-  EXPECT_EQ(transcription_failed_error(failure), "Transcription failed: Transcription error: model missing");
-
-  const auto prepared = error::Error::validation("Unknown sport type");
-  EXPECT_EQ(*value_or_error(std::optional<int>{3}, prepared), 3);
-  EXPECT_EQ(value_or_error(std::optional<int>{}, prepared).error(), prepared);
-  EXPECT_EQ(*nonzero_or_error(5, prepared), 5U);
-  EXPECT_EQ(nonzero_or_error(0, prepared).error(), prepared);
 }
 
 TEST(JsonHelpers, LenientParsingAndFallbackText) {
