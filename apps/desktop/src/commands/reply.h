@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "orlix/core/error.h"
+#include "orlix/core/expected.h"
 #include "records/json_text.h"
 
 namespace orlix::commands {
@@ -41,27 +42,12 @@ inline CommandError bare_error(const error::Error& e) {
   return CommandError(e);
 }
 
+// A command's value or its failure. A shared error converts to its display text on the way in.
 template <class T>
-class [[nodiscard]] Outcome {
+class [[nodiscard]] Outcome : public Expected<T, CommandError> {
  public:
-  Outcome(T value) : state_(std::in_place_index<0>, std::move(value)) {}                 // NOLINT: implicit
-  Outcome(CommandError e) : state_(std::in_place_index<1>, std::move(e)) {}              // NOLINT: implicit
-  Outcome(const error::Error& e) : state_(std::in_place_index<1>, CommandError(e)) {}    // NOLINT: implicit
-
-  bool has_value() const { return state_.index() == 0; }
-  explicit operator bool() const { return has_value(); }
-  T& value() & { return std::get<0>(state_); }
-  const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-  T&& operator*() && { return std::move(*this).value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  const CommandError& error() const { return std::get<1>(state_); }
-
- private:
-  std::variant<T, CommandError> state_;
+  using Expected<T, CommandError>::Expected;
+  Outcome(const error::Error& e) : Expected<T, CommandError>(CommandError(e)) {}  // NOLINT: implicit by design
 };
 
 using Reply = Outcome<records::JsonText>;
