@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "notes/note_pages.h"
 #include "orlix/core/log.h"
 #include "orlix/core/timestamp.h"
 #include "orlix/core/utf8.h"
@@ -24,14 +25,10 @@ NoteResult<std::vector<SearchHit>> search_notes(const app::AppState& state, cons
                                                 std::string_view query) {
   auto conn = state.db()->acquire();
   if (!conn) return store_failure(conn.error());
-  const db::NoteRepository notes;
-  auto hits = notes.search(**conn, owner_key, query, std::nullopt, kSearchLimit, 0);
+  auto hits = db::NoteRepository().search(**conn, owner_key, query, std::nullopt, kSearchLimit, 0);
   if (!hits) return store_failure(hits.error());
-  std::vector<std::int64_t> ids;
-  ids.reserve(hits->size());
-  for (const auto& [hit, score] : *hits) ids.push_back(hit.id);
-  auto found = notes.list_with_data_by_ids(**conn, owner_key, ids);
-  if (!found) return store_failure(found.error());
+  auto found = notes_of_hits(**conn, owner_key, *hits);
+  if (!found) return found.error();
   // The notes come in the hits' order, those without data left out.
   std::vector<SearchHit> kept;
   kept.reserve(found->size());
