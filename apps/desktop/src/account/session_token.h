@@ -20,6 +20,12 @@
 
 namespace orlix::account {
 
+struct SessionToken {
+  std::string_view token;
+  std::optional<std::string_view> email;
+  std::uint64_t expected_generation = 0;  // the session generation the window saw
+};
+
 // How accepting a token fails; the text shown travels beside the kind.
 //   Rejected: the store refused the token as invalid, stale or near expiry ("Clerk JWT sync rejected as
 //     invalid or stale").
@@ -31,12 +37,6 @@ enum class SessionFailureKind { Rejected, ScopePreparation, AccountChanged };
 using SessionFailure = RoomFailure<SessionFailureKind>;
 template <class T>
 using SessionResult = Expected<T, SessionFailure>;
-
-struct SessionToken {
-  std::string_view token;
-  std::optional<std::string_view> email;
-  std::uint64_t expected_generation = 0;  // the session generation the window saw
-};
 
 SessionResult<std::monostate> accept_session_token(const app::AppHandle& app, const SessionToken& session);
 
