@@ -117,12 +117,12 @@ CaptureResult<StoredCapture> store_pending_capture(const app::AppState& state, c
 }
 
 // "note-created" and the early reply's note id, for the window of the capture's own account only; the signal
-// is dropped without a value otherwise.
+// is not called otherwise.
 void announce_note_created(const app::AppHandle& app, const CaptureSnapshot& snapshot, std::int64_t note_id,
-                           std::optional<std::promise<std::int64_t>> note_signal) {
+                           const NoteCreatedSignal& note_signal) {
   if (app.state->capture().capture_owner_is_current(snapshot.owner)) {
     (void)app.platform.events.emit("note-created", json::Value(note_id));
-    if (note_signal) note_signal->set_value(note_id);
+    if (note_signal) note_signal(note_id);
     return;
   }
   log::info(app::kAppTarget, "Capture persisted without cross-account UI delivery note_id={} owner_key={}", note_id,
@@ -449,7 +449,7 @@ class CaptureOutcome {
 
 CaptureResult<CaptureResultResponse> stop_and_transcribe_owned_with_note_signal(
     const app::AppHandle& app, std::optional<db::NoteType> note_type_override,
-    std::optional<std::promise<std::int64_t>> note_signal) {
+    NoteCreatedSignal note_signal) {
   const app::AppState& state = *app.state;
   const auto started = state.steady_clock().now();
   CaptureSnapshot snapshot = take_snapshot(state, note_type_override);
@@ -463,7 +463,7 @@ CaptureResult<CaptureResultResponse> stop_and_transcribe_owned_with_note_signal(
   idle_unless_stored.keep();
 
   const std::int64_t note_id = stored->rows.note.id;
-  announce_note_created(app, snapshot, note_id, std::move(note_signal));
+  announce_note_created(app, snapshot, note_id, note_signal);
   app::background_safe_set_processing(app, note_id);
   log::info(app::kAppTarget, "Recording saved to DB (id={}) with placeholder note (id={})", stored->rows.recording.id,
             note_id);

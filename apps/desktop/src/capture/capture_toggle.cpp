@@ -29,7 +29,7 @@ CaptureResult<records::JsonText> stop_and_transcribe_within_wait(const app::AppH
   using PipelineResult = CaptureResult<CaptureResultResponse>;
   const app::AppHandle* handle = &app;
   auto result = app::run_within<PipelineResult>(app.runtime, app.state->steady_clock(), kToggleStopWait, [handle] {
-    return stop_and_transcribe_owned_with_note_signal(*handle, std::nullopt, std::nullopt);
+    return stop_and_transcribe_owned_with_note_signal(*handle, std::nullopt, nullptr);
   });
   if (!result) {
     log::info(app::kAppTarget, "toggle_recording: stop transcription >{}s; returning early so UI can restart",

@@ -12,16 +12,15 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "account/session_token.h"
 #include "app/logging.h"
 #include "auth_store/auth_store.h"
 #include "commands/all.h"
 #include "commands/args.h"
-#include "enrichment/interrupted_enrichment.h"
-#include "notes/owner_scope.h"
+#include "commands/room_reply.h"
 #include "orlix/core/log.h"
 #include "orlix/core/timestamp.h"
 
@@ -66,55 +65,6 @@ void set_clerk_transport_header(PendingCall call) {
   });
 }
 
-// The owner's scope is prepared and announced only while the account that the token named is still the one
-// signed in: a sign-out or another sign-in during the preparation wins, and nothing is announced.
-Reply accept_clerk_token(const CommandCall& call, const std::string& token, const std::optional<std::string>& email,
-                         std::uint64_t expected_generation) {
-  const auto& state = call.app.state;
-  auto& store = *state->auth_store();
-  // A notification tick in progress finishes for the account it started with before the session changes.
-  std::unique_lock switching(*store.account_switch_lock());
-  std::unique_lock transition(*store.session_transition_lock());
-  const auto email_view = email ? std::optional<std::string_view>(*email) : std::nullopt;
-  const std::string previous_owner_key = store.local_owner_key();
-  if (!store.set_clerk_session(token, email_view, expected_generation)) {
-    log::warn(app::kAppTarget, "Rejected Clerk token sync: token is invalid, stale, or near expiry");
-    return CommandError("Clerk JWT sync rejected as invalid or stale");
-  }
-  const auto db = state->db();
-  const std::string owner_key = store.local_owner_key();
-  const std::vector<std::string> aliases = store.local_owner_aliases();
-  const std::uint64_t generation = store.clerk_session_generation();
-
-  Status prepared = db ? notes::ensure_local_owner_scope(*db, owner_key, aliases)
-                       : Status(error::Error::database_message("database not initialized"));
-  if (!prepared) {
-    return CommandError("Authenticated owner scope preparation failed: " + prepared.error().to_string());
-  }
-  if (store.local_owner_key() != owner_key || store.clerk_session_generation() != generation) {
-    return CommandError("The signed-in account changed while local data was prepared.");
-  }
-
-  emit_ignoring_failure(call, "account-scope-ready", json::Value(owner_key));
-  emit_ignoring_failure(call, "tasks-updated", json::Value());
-  emit_ignoring_failure(call, "projects-updated", json::Value());
-
-  // The start looked only for the signed-out owner's notes: a quit right after this account's capture left its
-  // note unenriched until now. A token refresh of the same account finds nothing new to resume.
-  if (owner_key != previous_owner_key) {
-    call.app.runtime.run_blocking([app = &call.app] { enrichment::resume_interrupted_enrichments(*app); });
-  }
-  if (const auto& backfill = state->ensure_note_embeddings(); backfill && db) {
-    call.app.runtime.run_blocking([backfill, db, owner_key] {
-      if (auto failed = backfill(*db, owner_key)) {
-        log::warn(app::kAppTarget, "Authenticated note embedding backfill failed: {}", log::untrusted(*failed));
-      }
-    });
-  }
-  log::info(app::kAppTarget, "Clerk token synced to backend");
-  return records::JsonText::null();
-}
-
 void set_clerk_token(PendingCall call) {
   auto token = require_string(call.call(), "token");
   if (!token) return call.answer(token.error());
@@ -125,7 +75,9 @@ void set_clerk_token(PendingCall call) {
   if (!from_main_window(call.call())) return call.answer(CommandError(std::string(kMainWindowRequired)));
   call.app().runtime.run_blocking(
       [call, token = std::move(*token), email = std::move(*email), generation = *generation] {
-        call.answer(accept_clerk_token(call.call(), token, email, generation));
+        const auto email_view = email ? std::optional<std::string_view>(*email) : std::nullopt;
+        call.answer(null_reply_of(account::accept_session_token(
+            call.app(), {.token = token, .email = email_view, .expected_generation = generation})));
       });
 }
 

@@ -1,9 +1,6 @@
 // The recording commands of a meeting or voice capture: the start with its two companions of the recording
 // screen (the microphone's permission and the list of inputs), and the two stops that turn the capture into a
 // note. Each waits on the audio thread, the system or the database, so all run on the blocking pool.
-#include <chrono>
-#include <future>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,11 +8,10 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/room_reply.h"
-#include "app/logging.h"
+#include "capture/background_stop.h"
 #include "capture/capture_append.h"
 #include "capture/capture_start.h"
 #include "capture/capture_stop.h"
-#include "orlix/core/log.h"
 #include "orlix/ai/meeting_template.h"
 #include "orlix/core/white_space.h"
 #include "orlix/json/record.h"
@@ -114,7 +110,7 @@ void stop_and_transcribe(PendingCall call) {
   call.app().runtime.run_blocking([call] {
     auto override_type = read_note_type_override(call.call());
     if (!override_type) return call.answer(override_type.error());
-    auto result = capture::stop_and_transcribe_owned_with_note_signal(call.app(), *override_type, std::nullopt);
+    auto result = capture::stop_and_transcribe_owned_with_note_signal(call.app(), *override_type, nullptr);
     if (!result) return call.answer(room_error(result.error()));
     call.answer(records::JsonText{capture::capture_result_to_json(*result)});
   });
@@ -130,45 +126,15 @@ void stop_and_append(PendingCall call) {
   });
 }
 
-void log_handoff(std::int64_t note_id, std::chrono::steady_clock::duration waited) {
-  log::info(app::kAppTarget, "Recording handoff completed after durable audio save note_id={} durability_wait_ms={}",
-            note_id, std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
-}
-
 // Replies with the note id as soon as the capture is stored; the rest of the stop goes on detached.
 void stop_recording_in_background(PendingCall call) {
   call.app().runtime.run_blocking([call] {
     auto override_type = read_note_type_override(call.call());
     if (!override_type) return call.answer(override_type.error());
-    std::promise<std::int64_t> note_signal;
-    auto note = note_signal.get_future();
-    auto completion = std::make_shared<std::promise<capture::CaptureResult<capture::CaptureResultResponse>>>();
-    auto finished = completion->get_future();
-    const app::AppHandle* app = &call.app();
-    // A thread of its own: this task of the blocking pool waits for the note, and the stop's own work must
-    // never wait for a free thread of that pool.
-    app->runtime.spawn_dedicated(
-        [app, type = *override_type, signal = std::make_shared<std::promise<std::int64_t>>(std::move(note_signal)),
-         completion = std::move(completion)]() mutable {
-          completion->set_value(capture::stop_and_transcribe_owned_with_note_signal(*app, type, std::move(*signal)));
-        });
-    auto& clock = app->state->steady_clock();
-    const auto handoff_start = clock.now();
-    try {
-      const std::int64_t note_id = note.get();
-      log_handoff(note_id, clock.now() - handoff_start);
-      return call.answer(records::JsonText{std::to_string(note_id)});
-    } catch (const std::future_error&) {
-      // Closed without a note: the stop failed before storing, or the account changed meanwhile.
-    }
-    try {
-      auto result = finished.get();
-      if (!result) return call.answer(room_error(result.error()));
-      log_handoff(result->note_id, clock.now() - handoff_start);
-      call.answer(records::JsonText{std::to_string(result->note_id)});
-    } catch (const std::future_error&) {
-      call.answer(CommandError("Background recording task stopped unexpectedly"));
-    }
+    capture::stop_capture_in_background(call.app(), *override_type, [call](capture::CaptureResult<std::int64_t> note) {
+      if (!note) return call.answer(room_error(note.error()));
+      call.answer(records::JsonText{std::to_string(*note)});
+    });
   });
 }
 

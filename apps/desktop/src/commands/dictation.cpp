@@ -4,7 +4,6 @@
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/blocking_command.h"
-#include "commands/dictation_stop_reply.h"
 #include "commands/room_reply.h"
 #include "dictation/dictation_cancel.h"
 #include "dictation/dictation_start.h"
@@ -31,19 +30,14 @@ Reply stop_dictation_and_paste(const CommandCall& call) {
   if (!format_with_ai) return format_with_ai.error();
   auto paste = flag_or_true(call, "paste");
   if (!paste) return paste.error();
-  return reply_of(
-      stop_outcome(dictation::stop_dictation_and_paste(call.app, {.format_with_ai = *format_with_ai, .paste = *paste})));
-}
-
-CommandError toggle_error(const dictation::ToggleFailure& failure) {
-  return CommandError(failure.text());
+  return reply_of(dictation::stop_dictation_and_paste(call.app, {.format_with_ai = *format_with_ai, .paste = *paste}));
 }
 
 Reply toggle_dictation(const CommandCall& call) {
   auto format_with_ai = flag_or_true(call, "formatWithAi");
   if (!format_with_ai) return format_with_ai.error();
   auto toggled = dictation::toggle_dictation(call.app, *format_with_ai);
-  if (!toggled) return toggle_error(toggled.error());
+  if (!toggled) return room_error(toggled.error());
   return records::JsonText{dictation::toggle_dictation_json(*toggled)};
 }
 

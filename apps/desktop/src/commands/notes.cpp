@@ -2,11 +2,8 @@
 // full-text index), quick search with snippets, one note with its timed transcript, the metadata and type
 // edits, and the deletion of a note with what was derived from it. Every command works in the current owner's
 // scope, after the owner-scope claim; none emits an event but delete_note.
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,30 +11,23 @@
 #include "auth_store/auth_store.h"
 #include "commands/all.h"
 #include "commands/args.h"
-#include "commands/room_reply.h"
 #include "commands/blocking_command.h"
 #include "commands/room_reply.h"
 #include "notes/note_commands.h"
 #include "notes/note_deletion.h"
+#include "notes/note_edits.h"
 #include "notes/note_pages.h"
-#include "notes/note_lookups.h"
-#include "notes/owner_scope.h"
+#include "notes/note_search.h"
 #include "capture/note_segments.h"
-#include "orlix/core/log.h"
 #include "orlix/core/lowercase.h"
-#include "orlix/core/utf8.h"
 #include "orlix/core/white_space.h"
 #include "orlix/db/enum_texts.h"
-#include "orlix/db/repository/transcriptions.h"
-#include "orlix/json/writer.h"
 
 namespace orlix::commands {
 
 namespace {
 
-constexpr std::string_view kNotesTarget = "orlix_desktop_lib::commands";
 constexpr std::uint64_t kDefaultPageSize = 50;
-constexpr std::int64_t kSearchLimit = 50;
 
 // The note-type filter of the list: none, or one type named exactly (after trimming).
 Outcome<std::optional<db::NoteType>> parse_note_type_filter(const std::optional<std::string>& text) {
@@ -86,56 +76,16 @@ Reply search_notes(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   auto owner_key = notes::claim_owner_scope(state);
   if (!owner_key) return room_error(owner_key.error());
-
-  auto conn = state.db()->acquire();
-  if (!conn) return conn.error();
-  const db::NoteRepository notes;
-  auto hits = notes.search(**conn, *owner_key, *query, std::nullopt, kSearchLimit, 0);
-  if (!hits) return hits.error();
-  std::vector<std::int64_t> ids;
-  ids.reserve(hits->size());
-  for (const auto& [hit, score] : *hits) ids.push_back(hit.id);
-  auto found = notes.list_with_data_by_ids(**conn, *owner_key, ids);
-  if (!found) return found.error();
-  std::string out = "[";
-  // The notes come in the hits' order, those without data left out.
-  auto data = found->begin();
-  for (const auto& [hit, score] : *hits) {
-    if (data == found->end() || data->id != hit.id) {
-      log::warn(kNotesTarget, "Discarded search hit that failed exact-owner hydration note_id={}", hit.id);
-      continue;
-    }
-    if (data != found->begin()) out += ',';
-    json::ObjectWriter result(out);
-    result.field_i64("id", data->id);
-    result.field_str("title", data->title);
-    result.field_str("snippet", notes::search_snippet(*data));
-    result.field_f32("similarity", notes::search_similarity(score));
-    result.field_str("createdAt", time::format_timestamp(data->created_at, time::UtcDesignator::PlusZero));
-    result.close();
-    ++data;
-  }
-  out += ']';
-  return records::JsonText{std::move(out)};
+  auto hits = notes::search_notes(state, *owner_key, *query);
+  if (!hits) return room_error(hits.error());
+  return records::JsonText{notes::search_hit_list_json(*hits)};
 }
 
-// The note `id` of `owner_key` as a NoteResponse, or JSON null when it has no live note with transcription
-// data.
-Reply note_reply(const app::AppState& state, const std::string& owner_key, std::int64_t id) {
-  std::optional<db::NoteWithData> data;
-  {
-    auto conn = state.db()->acquire();
-    if (!conn) return conn.error();
-    auto read = db::NoteRepository().get_with_data(**conn, owner_key, id);
-    if (!read) return read.error();
-    data = std::move(*read);
-  }
-  if (!data) return records::JsonText::null();
-  std::vector<db::NoteWithData> one;
-  one.push_back(std::move(*data));
-  auto responses = notes::note_responses(state, std::move(one));
-  if (!responses) return room_error(responses.error());
-  return records::JsonText{notes::types::note_response_to_json(responses->front())};
+// The note as its NoteResponse, or JSON null when the owner has no such live note with transcription data.
+Reply note_reply(const notes::NoteResult<std::optional<notes::types::NoteResponse>>& note) {
+  if (!note) return room_error(note.error());
+  if (!*note) return records::JsonText::null();
+  return records::JsonText{notes::types::note_response_to_json(**note)};
 }
 
 Reply get_note(const CommandCall& call) {
@@ -144,7 +94,7 @@ Reply get_note(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   auto owner_key = notes::claim_owner_scope(state);
   if (!owner_key) return room_error(owner_key.error());
-  return note_reply(state, *owner_key, *id);
+  return note_reply(notes::find_note_response(state, *owner_key, *id));
 }
 
 Reply get_note_segments(const CommandCall& call) {
@@ -170,17 +120,8 @@ Reply update_note_metadata(const CommandCall& call) {
   const app::AppState& state = *call.app.state;
   auto owner_key = notes::claim_owner_scope(state);
   if (!owner_key) return room_error(owner_key.error());
-  {
-    auto conn = state.db()->acquire();
-    if (!conn) return conn.error();
-    std::lock_guard content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
-    // Stored exactly as received, even when it is not JSON: readers treat unparsable metadata as empty.
-    const auto text = *metadata ? std::optional<std::string_view>(**metadata) : std::nullopt;
-    if (auto updated = db::NoteRepository().update_metadata(**conn, *owner_key, *id, text); !updated) {
-      return updated.error();
-    }
-  }
-  return note_reply(state, *owner_key, *id);
+  const auto text = *metadata ? std::optional<std::string_view>(**metadata) : std::nullopt;
+  return note_reply(notes::update_note_metadata(state, *owner_key, *id, text));
 }
 
 // The six note types, named in any letter case (full Unicode lower-casing); white space is not trimmed.
@@ -200,15 +141,7 @@ Reply update_note_type(const CommandCall& call) {
   if (!owner_key) return room_error(owner_key.error());
   const auto type = note_type_of(*note_type);
   if (!type) return CommandError("Invalid note type");
-  {
-    auto conn = state.db()->acquire();
-    if (!conn) return conn.error();
-    std::lock_guard content(db::notes::NOTE_CONTENT_MUTATION_LOCK);
-    if (auto updated = db::NoteRepository().set_note_type(**conn, *owner_key, *id, *type); !updated) {
-      return updated.error();
-    }
-  }
-  return note_reply(state, *owner_key, *id);
+  return note_reply(notes::update_note_type(state, *owner_key, *id, *type));
 }
 
 Reply delete_note(const CommandCall& call) {

@@ -1,19 +1,13 @@
 #include "notes/note_commands.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <utility>
 
 #include "auth_store/auth_store.h"
 #include "notes/note_lookups.h"
 #include "notes/owner_scope.h"
-#include "orlix/core/utf8.h"
-#include "orlix/core/white_space.h"
 
 namespace orlix::notes {
-
-constexpr std::size_t kSearchSnippetChars = 220;
 
 NoteResult<std::string> claim_owner_scope(const app::AppState& state) {
   const auto& store = *state.auth_store();
@@ -63,21 +57,22 @@ std::string note_response_list_json(const std::vector<types::NoteResponse>& note
   return out;
 }
 
-std::string search_snippet(const db::NoteWithData& note) {
-  if (note.summary && !text::is_blank(*note.summary)) return *note.summary;
-  const std::string_view text = text::trim_white_space(note.transcription_text);
-  std::size_t pos = 0;
-  for (std::size_t chars = 0; chars < kSearchSnippetChars && pos < text.size(); ++chars) {
-    text::utf8::next(text, pos);
+NoteResult<std::optional<types::NoteResponse>> find_note_response(const app::AppState& state,
+                                                                  const std::string& owner_key, std::int64_t id) {
+  std::optional<db::NoteWithData> data;
+  {
+    auto conn = state.db()->acquire();
+    if (!conn) return store_failure(conn.error());
+    auto read = db::NoteRepository().get_with_data(**conn, owner_key, id);
+    if (!read) return store_failure(read.error());
+    data = std::move(*read);
   }
-  if (pos >= text.size()) return std::string(text);
-  return std::string(text.substr(0, pos)) + "\u2026";
-}
-
-float search_similarity(double score) {
-  const float s = static_cast<float>(score);
-  if (!std::isfinite(std::abs(s))) return 0.0f;
-  return std::min(1.0f / (std::abs(s) + 1.0f), 1.0f);
+  if (!data) return std::optional<types::NoteResponse>();
+  std::vector<db::NoteWithData> one;
+  one.push_back(std::move(*data));
+  auto responses = note_responses(state, std::move(one));
+  if (!responses) return responses.error();
+  return std::optional<types::NoteResponse>(std::move(responses->front()));
 }
 
 }  // namespace orlix::notes

@@ -1,10 +1,12 @@
 // What the note and recording commands share: the owner-scope claim that precedes every owner-scoped read or
-// change, and the NoteResponses of a page of notes.
+// change, the NoteResponses of a page of notes, and one note's.
 //   auto owner = claim_owner_scope(state);  if (!owner) return owner.error();
 //   auto page = note_responses(state, std::move(notes));  if (!page) return page.error();
-// Both fail as Store, with the database error's display text.
+// All fail as Store, with the database error's display text.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +28,8 @@ NoteResult<std::vector<types::NoteResponse>> note_responses(const app::AppState&
 // The JSON array of `notes`.
 std::string note_response_list_json(const std::vector<types::NoteResponse>& notes);
 
-// What a search hit shows: the summary as stored when it is not blank, otherwise the trimmed transcript, cut
-// after 220 characters (code points) with "\u2026" added.
-std::string search_snippet(const db::NoteWithData& note);
-// 1 / (|score| + 1) of a full-text score taken as a 32-bit float, at most 1; 0 when |score| is not finite.
-float search_similarity(double score);
+// The owner's note `id` as its NoteResponse; none when the owner has no live note `id` with transcription data.
+NoteResult<std::optional<types::NoteResponse>> find_note_response(const app::AppState& state,
+                                                                  const std::string& owner_key, std::int64_t id);
 
 }  // namespace orlix::notes

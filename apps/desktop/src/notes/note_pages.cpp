@@ -25,12 +25,7 @@ NoteResult<std::vector<db::NoteWithData>> search_page(const app::AppState& state
   auto hits = notes.search(**conn, owner_key, request.query, request.type, sql_count(request.limit),
                            sql_count(request.offset));
   if (!hits) return store_failure(hits.error());
-  std::vector<std::int64_t> ids;
-  ids.reserve(hits->size());
-  for (const auto& [hit, score] : *hits) ids.push_back(hit.id);
-  auto found = notes.list_with_data_by_ids(**conn, owner_key, ids);
-  if (!found) return store_failure(found.error());
-  return std::move(*found);
+  return notes_of_hits(**conn, owner_key, *hits);
 }
 
 // The list path: one query of the owner's notes that have a transcription and a recording.
@@ -45,6 +40,16 @@ NoteResult<std::vector<db::NoteWithData>> list_page(const app::AppState& state, 
 }
 
 }  // namespace
+
+NoteResult<std::vector<db::NoteWithData>> notes_of_hits(db::Connection& conn, const std::string& owner_key,
+                                                        const std::vector<std::pair<db::note::Model, double>>& hits) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(hits.size());
+  for (const auto& [hit, score] : hits) ids.push_back(hit.id);
+  auto found = db::NoteRepository().list_with_data_by_ids(conn, owner_key, ids);
+  if (!found) return store_failure(found.error());
+  return std::move(*found);
+}
 
 std::string database_text(const error::Error& e) {
   if (const auto* db = e.database_error()) return db->to_string();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/app_state.h"
@@ -26,6 +27,11 @@ struct NotePageRequest {
 // list read is "Database error: " and the database layer's own text. Every failure is Store.
 NoteResult<std::vector<db::NoteWithData>> note_page(const app::AppState& state, const std::string& owner_key,
                                                     const NotePageRequest& request);
+
+// The notes of full-text `hits` read with their data at once, in the hits' order; a hit without data is left
+// out. Fails as Store with the database error's display text.
+NoteResult<std::vector<db::NoteWithData>> notes_of_hits(db::Connection& conn, const std::string& owner_key,
+                                                        const std::vector<std::pair<db::note::Model, double>>& hits);
 
 // The database layer's own text of a failure (without the shared error's "Database error: " prefix).
 std::string database_text(const error::Error& e);

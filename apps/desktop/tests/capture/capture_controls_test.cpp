@@ -292,7 +292,7 @@ TEST_F(CaptureControlsTest, EachRefusalIsAKindTheCallerCanActOn) {
   const auto failure_of = [](const auto& done) { return done ? Failed() : Failed(done.error()); };
   const auto no_dictation = [] { return capture::CaptureResult<std::string>(std::string()); };
   const auto stop_and_transcribe = [](const app::AppHandle& a) {
-    return capture::stop_and_transcribe_owned_with_note_signal(a, std::nullopt, std::nullopt);
+    return capture::stop_and_transcribe_owned_with_note_signal(a, std::nullopt, nullptr);
   };
   const struct {
     std::string_view name;

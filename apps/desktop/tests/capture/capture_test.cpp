@@ -280,7 +280,7 @@ TEST_F(CaptureTest, AHeaderOnlyCaptureIsRejectedWithItsFiles) {
 TEST_F(CaptureTest, AChainThatCannotBeStoredFailsAsStoreWithTheDatabaseErrorKept) {
   start_capture();
   exec("CREATE TRIGGER refuse_links BEFORE INSERT ON note_recordings BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
-  const auto stopped = capture::stop_and_transcribe_owned_with_note_signal(app().handle, std::nullopt, std::nullopt);
+  const auto stopped = capture::stop_and_transcribe_owned_with_note_signal(app().handle, std::nullopt, nullptr);
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().kind(), capture::CaptureFailureKind::Store);
   const error::Error* cause = stopped.error().cause();

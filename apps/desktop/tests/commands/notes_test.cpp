@@ -11,6 +11,7 @@
 #include "notes/note_commands.h"
 #include "notes/note_deletion.h"
 #include "notes/note_pages.h"
+#include "notes/note_search.h"
 #include "support/test_app.h"
 #include "capture/wav_waveform.h"
 #include "orlix/audio/testing/wav_file_builder.h"

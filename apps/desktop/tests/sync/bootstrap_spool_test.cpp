@@ -11,6 +11,7 @@
 
 #include "orlix/json/convert.h"
 #include "orlix/sync/digest.h"
+#include "sync/domain/apply_envelope.h"
 #include "sync_engine_fixture.h"
 
 namespace orlix::sync::testing {
@@ -103,7 +104,7 @@ TEST_F(BootstrapSpoolTest, ARecordIsItsBigEndianLengthAndItsJson) {
   };
   for (const auto& [kind, bucket] : buckets) {
     SCOPED_TRACE(bucket);
-    EXPECT_EQ(engine::spool_bucket_of(kind), bucket);
+    EXPECT_EQ(domain::apply_rank(kind), bucket);
     const auto before = spool.manifest().bucket_lengths[bucket];
     ASSERT_TRUE(spool.append_change(change_of(kind, 8)));
     EXPECT_GT(spool.manifest().bucket_lengths[bucket], before);

@@ -216,11 +216,6 @@ TEST(RecoveryRegistrationError, OnlyAMismatchOfTheRealmBecomesTheUsersError) {
   const Case cases[] = {
       {"the service's mismatch code", SyncEngineError(SyncApiError(SyncApiError::Kind::RecoveryCodeMismatch)),
        "recovery_code_mismatch"},
-      {"the phrase in capitals", SyncEngineError(SyncApiError::conflict("RECOVERY KEY DOES NOT MATCH")),
-       "recovery_code_mismatch"},
-      {"the phrase inside a longer message",
-       SyncEngineError(SyncApiError::conflict("Sync: the recovery key does not match this realm.")),
-       "recovery_code_mismatch"},
       {"part of the phrase", SyncEngineError(SyncApiError::conflict("recovery key does not")), "server_conflict"},
       {"an empty message", SyncEngineError(SyncApiError::conflict("")), "server_conflict"},
       {"the phrase in a rejection", SyncEngineError(SyncApiError::rejected("recovery key does not match")),

@@ -31,18 +31,6 @@ struct DecodedRecord {
   RemoteDocument document;
 };
 
-// Referenced objects first: a task names its project and note, a set its exercise.
-int apply_rank(SyncObjectKind kind) {
-  switch (kind) {
-    case SyncObjectKind::Project: return 0;
-    case SyncObjectKind::Note: return 1;
-    case SyncObjectKind::Task: return 2;
-    case SyncObjectKind::Exercise: return 3;
-    case SyncObjectKind::Workout: return 4;
-    default: return 5;
-  }
-}
-
 void add_saturating(std::uint64_t& counter) {
   if (counter != std::numeric_limits<std::uint64_t>::max()) ++counter;
 }
@@ -154,6 +142,17 @@ DomainResult<RecordOutcome> apply_or_keep_record(db::Connection& conn, std::stri
 }
 
 }  // namespace
+
+std::size_t apply_rank(SyncObjectKind kind) {
+  switch (kind) {
+    case SyncObjectKind::Project: return 0;
+    case SyncObjectKind::Note: return 1;
+    case SyncObjectKind::Task: return 2;
+    case SyncObjectKind::Exercise: return 3;
+    case SyncObjectKind::Workout: return 4;
+    default: return 5;
+  }
+}
 
 DomainResult<void> check_envelope(const CursorEnvelope& change, const RootKey& root_key) {
   auto record = open_record(change, root_key);

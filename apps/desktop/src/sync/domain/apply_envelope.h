@@ -10,6 +10,7 @@
 // Calls for one account do not overlap (the sync run holds the account's lock). Never talks to the network.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -32,6 +33,10 @@ struct RemoteApplyOutcome {
   std::uint64_t refused = 0;    // records the store refused, kept as open conflicts (saturating)
   bool fitness_changed = false;  // a workout was applied
 };
+
+// The order in which received records are applied, referenced objects first (a task names its project and
+// note, a set its exercise): 0 project, 1 note, 2 task, 3 exercise, 4 workout, 5 every other kind.
+std::size_t apply_rank(SyncObjectKind kind);
 
 // Called after a record's local state was read and before it is applied; lets tests change the local
 // state in between, as a concurrent edit would.

@@ -13,6 +13,7 @@
 #include "orlix/core/log.h"
 #include "orlix/json/convert.h"
 #include "orlix/sync/digest.h"
+#include "sync/domain/apply_envelope.h"
 #include "sync/engine/sync_context.h"
 
 namespace orlix::sync::engine {
@@ -120,20 +121,6 @@ EngineResult<void> remove_bootstrap_spool_directory(const std::filesystem::path&
   return {};
 }
 
-std::size_t spool_bucket_of(SyncObjectKind kind) {
-  switch (kind) {
-    case SyncObjectKind::Project: return 0;
-    case SyncObjectKind::Note: return 1;
-    case SyncObjectKind::Task: return 2;
-    case SyncObjectKind::Exercise: return 3;
-    case SyncObjectKind::Workout: return 4;
-    case SyncObjectKind::Template:
-    case SyncObjectKind::Settings:
-    case SyncObjectKind::AudioManifest: return 5;
-  }
-  return 5;
-}
-
 BootstrapSpool::BootstrapSpool(std::filesystem::path folder, BootstrapSpoolManifest manifest,
                                std::string account_scope, std::shared_ptr<db::ConnectionPool> db)
     : folder_(std::move(folder)), manifest_(std::move(manifest)), account_scope_(std::move(account_scope)),
@@ -193,7 +180,7 @@ EngineResult<void> BootstrapSpool::append_change(const CursorEnvelope& change) {
   const std::string record = json::to_text(change);
   if (record.size() > std::numeric_limits<std::uint32_t>::max()) return database_error();
   const std::uint64_t record_bytes = kLengthPrefixBytes + record.size();
-  const std::size_t bucket = spool_bucket_of(change.envelope.header.kind);
+  const std::size_t bucket = domain::apply_rank(change.envelope.header.kind);
   if (manifest_.complete || manifest_.replay_offsets[bucket] != 0) return database_error();
   std::uint64_t total = manifest_.total_bytes;
   std::uint64_t length = manifest_.bucket_lengths[bucket];

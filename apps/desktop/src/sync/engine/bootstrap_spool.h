@@ -1,7 +1,7 @@
 // The bootstrap spool of one account: the whole change history of a device's first pull, stored as the service
-// sent it (encrypted envelopes with their cursors, never plaintext) in six bucket files grouped by object kind
-// (projects, notes, tasks, exercises, workouts, the rest), so that the replay applies projects before notes,
-// notes before tasks, and so on. The manifest in the sync state says how far the download and the replay got;
+// sent it (encrypted envelopes with their cursors, never plaintext) in six bucket files, one per apply rank of
+// the object kind (domain::apply_rank: projects, notes, tasks, exercises, workouts, the rest), so that the
+// replay applies projects before notes, notes before tasks, and so on. The manifest in the sync state says how far the download and the replay got;
 // both resume after a restart or a crash, and bytes written after the last saved manifest are cut off.
 //   auto spool = BootstrapSpool::open(context, root_key, epoch);  if (!spool) return spool.error();
 //   for (auto& change : page.changes) spool->append_change(change);
@@ -46,9 +46,6 @@ std::filesystem::path bootstrap_spool_directory(const std::filesystem::path& dat
 // Deletes the account's spool folder (a missing one counts as deleted); the manifest entry is left as it is.
 EngineResult<void> remove_bootstrap_spool_directory(const std::filesystem::path& data_folder,
                                                     std::string_view account_scope);
-// 0 project, 1 note, 2 task, 3 exercise, 4 workout, 5 template, settings and audio manifest.
-std::size_t spool_bucket_of(SyncObjectKind kind);
-
 // Records of one bucket in file order, and the bucket offset after the last of them.
 struct SpoolBatch {
   std::vector<CursorEnvelope> changes;

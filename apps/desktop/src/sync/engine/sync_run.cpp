@@ -53,6 +53,14 @@ EngineResult<bool> rebuild_fitness_if_dirty(const SyncContext& context) {
   return *rebuilt;
 }
 
+// The service could not be reached, by the engine's own requests or an audio transfer's, whatever the network
+// fault: the status shows the sync as offline rather than failed.
+bool service_unreachable(const SyncEngineError& error) {
+  if (error.is_remote(SyncApiError::Kind::Network)) return true;
+  const auto audio = error.audio();
+  return audio && audio->api() && audio->api()->kind() == SyncApiError::Kind::Network;
+}
+
 // Idle after a completed run; a run that left documents held back as refused names that refusal as its
 // error, so a change that can never be sent is not silent.
 void publish_completion(const SyncContext& context, const SyncSummary& summary, std::uint64_t refused) {
@@ -122,8 +130,8 @@ EngineResult<SyncSummary> run_sync(SyncContext& context, bool audio) {
     return completed;
   }();
   if (!summary) {
-    const std::string_view code = summary.error().code();
-    publish_runtime_status(context, code == "offline" ? SyncPhase::Offline : SyncPhase::Error, std::string(code));
+    const SyncPhase phase = service_unreachable(summary.error()) ? SyncPhase::Offline : SyncPhase::Error;
+    publish_runtime_status(context, phase, std::string(summary.error().code()));
     return summary.error();
   }
   publish_completion(context, *summary, refused);
