@@ -659,14 +659,18 @@ Result<sync_entity_link::Model> LocalSyncRepository::rebase_local_revision(Conne
 
   const time::Timestamp now = clock_->now();
   sync_entity_link::Model rebased = std::move(**link);
+  ChangeSet changes = sync_entity_link::kMapping.change_set_of(rebased);
   if (rebased.local_revision <= remote_revision) {
     rebased.local_revision = remote_revision == kMaxRevision ? kMaxRevision : remote_revision + 1;
   }
   rebased.last_synced_revision = std::max(rebased.last_synced_revision, remote_revision);
   rebased.synced_plaintext_sha256 = std::string(remote_sha256);
   rebased.updated_at = now;
-  if (Status updated = sync_entity_link::kMapping.update_only(conn, sync_entity_link::kMapping.change_set_of(rebased));
-      !updated) {
+  changes.set("local_revision", rebased.local_revision);
+  changes.set("last_synced_revision", rebased.last_synced_revision);
+  changes.set("synced_plaintext_sha256", rebased.synced_plaintext_sha256);
+  changes.set("updated_at", now);
+  if (Status updated = sync_entity_link::kMapping.update_only(conn, changes); !updated) {
     return std::move(updated).error();
   }
   if (Status queued = enqueue_outbox_on(conn, rebased, now); !queued) return std::move(queued).error();
