@@ -88,6 +88,7 @@ const std::vector<std::string> kSchemaHistory = {
     "m20261228_000073_keep_unresolved_sync_references",
     "m20261228_000074_index_note_tasks",
     "m20261228_000075_index_failed_outbox_rows",
+    "m20261228_000076_keep_synced_document_digest",
 };
 
 std::vector<std::string> names_of(const std::vector<Migration>& list) {

@@ -464,6 +464,115 @@ TEST_F(SyncConflictTest, KeepLocalRequeuesPastTheRemoteRevision) {
   }
 }
 
+// What was last synced stays apart from what was last recorded: a received document sets both, a local
+// revision only the recorded one, an acknowledgement makes the recorded one synced only when no later revision
+// was recorded, and keeping the local side of a conflict leaves the synced content unknown.
+TEST_F(SyncConflictTest, TheSyncedDigestIsKeptApartFromTheRecordedOne) {
+  const sync_entity_link::Model made = link("note", 1);
+  auto digests = [&] {
+    return value(conn_, fmt::format("SELECT local_revision || '/' || last_synced_revision || ' ' || "
+                                    "COALESCE(last_plaintext_sha256, '-') || ' ' || "
+                                    "COALESCE(synced_plaintext_sha256, '-') FROM sync_entity_links WHERE id = {}",
+                                    made.id));
+  };
+  auto acknowledge = [&](std::int64_t revision) {
+    const PushOutcome outcomes[] = {AcknowledgedPush{revision, made.object_id}};
+    ASSERT_EQ(outcome(sync_.apply_push_outcomes(conn_, kSyncScope, outcomes)), "ok");
+  };
+  const std::string a = digest('a'), b = digest('b'), c = digest('c'), d = digest('d');
+
+  ASSERT_TRUE(sync_.record_local_revision(conn_, kSyncScope, "note", 1, a));
+  EXPECT_EQ(digests(), "1/0 " + a + " -");
+  ASSERT_EQ(outcome(sync_.record_synced_link_on(conn_, made, kSyncScope, "note", 1, made.object_id, 3, b)), "ok");
+  EXPECT_EQ(digests(), "3/3 " + b + " " + b);
+  ASSERT_TRUE(sync_.record_local_revision(conn_, kSyncScope, "note", 1, c));
+  EXPECT_EQ(digests(), "4/3 " + c + " " + b) << "a queued edit leaves what was synced";
+  acknowledge(4);
+  EXPECT_EQ(digests(), "4/4 " + c + " " + c);
+  acknowledge(4);
+  EXPECT_EQ(digests(), "4/4 " + c + " " + c) << "an acknowledgement repeated changes nothing";
+  ASSERT_TRUE(sync_.record_local_revision(conn_, kSyncScope, "note", 1, d));
+  ASSERT_TRUE(sync_.record_local_revision(conn_, kSyncScope, "note", 1, a));
+  acknowledge(5);
+  EXPECT_EQ(digests(), "6/5 " + a + " -") << "the content of revision 5 is not the recorded one";
+
+  const std::int64_t conflict = add_conflict(kSyncScope, made.object_id, 7, clock_.now());
+  ASSERT_TRUE(sync_.record_synced_link_on(conn_, **sync_.find_link_by_object_id(conn_, kSyncScope, made.object_id),
+                                          kSyncScope, "note", 1, made.object_id, 6, b));
+  ASSERT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, conflict)), "ok");
+  EXPECT_EQ(digests(), "8/7 " + b + " -");
+}
+
+// A local change that builds on a received revision keeps its document and goes out on top of it: the link
+// takes the revision and its digest as synced, its local revision stays above it, and its outbox rows give
+// way to one at the local revision, without an envelope (the push seals it on the new base) and due now.
+TEST_F(SyncConflictTest, ARebasedLocalChangeIsQueuedOnTopOfTheReceivedRevision) {
+  struct Case {
+    std::string name;
+    std::int64_t local_revision;
+    std::int64_t remote_revision;
+    std::string expect;  // "local/synced"
+  };
+  const Case kCases[] = {
+      {"own earlier revision, a later one queued", 6, 5, "6/5"},
+      {"a re-seal at the local revision", 4, 4, "5/4"},
+      {"a re-seal past the local revision", 4, 9, "10/9"},
+      {"saturates at the largest revision", kMaxRevision, kMaxRevision, fmt::format("{0}/{0}", kMaxRevision)},
+  };
+  std::int64_t local_id = 10;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const sync_entity_link::Model made = link("note", ++local_id);
+    testing::exec(conn_, fmt::format("UPDATE sync_entity_links SET local_revision = {}, last_synced_revision = 3, "
+                                     "last_plaintext_sha256 = '{}' WHERE id = {}",
+                                     c.local_revision, digest('e'), made.id));
+    for (int row = 0; row < 2; ++row) {
+      testing::exec(conn_, fmt::format("INSERT INTO sync_outbox (account_scope, object_id, kind, revision, "
+                                       "idempotency_key, envelope_json, attempts, next_attempt_at, last_error, "
+                                       "created_at, updated_at) VALUES ('{}', '{}', 'note', {}, 'k{}', '{{}}', 2, "
+                                       "'2026-07-20T08:00:00+00:00', 'conflict', 'x', 'x')",
+                                       kSyncScope, made.object_id, c.local_revision - row, row));
+    }
+    auto expected = sync_.find_link_by_object_id(conn_, kSyncScope, made.object_id);
+    ASSERT_TRUE(expected && *expected);
+
+    auto rebased = sync_.rebase_local_revision(conn_, **expected, c.remote_revision, digest('f'));
+    ASSERT_TRUE(rebased) << outcome(rebased);
+    EXPECT_EQ(fmt::format("{}/{}", rebased->local_revision, rebased->last_synced_revision), c.expect);
+    EXPECT_EQ(value(conn_, fmt::format("SELECT local_revision || '/' || last_synced_revision || ' ' || "
+                                       "last_plaintext_sha256 || ' ' || synced_plaintext_sha256 "
+                                       "FROM sync_entity_links WHERE id = {}",
+                                       made.id)),
+              c.expect + " " + digest('e') + " " + digest('f'))
+        << "as stored";
+    EXPECT_EQ(rebased->synced_plaintext_sha256, digest('f'));
+    EXPECT_EQ(rebased->last_plaintext_sha256, digest('e'));
+    EXPECT_EQ(rows(conn_, fmt::format("SELECT revision, COALESCE(envelope_json, '-'), attempts, next_attempt_at, "
+                                      "COALESCE(last_error, '-') FROM sync_outbox WHERE object_id = '{}'",
+                                      made.object_id)),
+              std::vector<std::string>{fmt::format("{}|-|0|{}|-", rebased->local_revision,
+                                                   format_stored_date_time(clock_.now()))});
+  }
+}
+
+TEST_F(SyncConflictTest, ARebaseRefusesAMovedLinkAndMalformedRevisions) {
+  const sync_entity_link::Model made = link("note", 1);
+  ASSERT_TRUE(sync_.record_local_revision(conn_, kSyncScope, "note", 1, digest('a')));
+  sync_entity_link::Model stale = made;
+  stale.local_revision = 7;
+  EXPECT_EQ(outcome(sync_.rebase_local_revision(conn_, stale, 2, digest('b'))),
+            "Database error: Custom Error: local sync revision changed while rebasing");
+  EXPECT_EQ(outcome(sync_.rebase_local_revision(conn_, made, 0, digest('b'))),
+            "Database error: Custom Error: invalid rebased sync revision");
+  EXPECT_EQ(outcome(sync_.rebase_local_revision(conn_, made, 2, "ab")),
+            "Database error: Custom Error: invalid rebased sync revision");
+  sync_entity_link::Model gone = made;
+  gone.object_id = "no-such-object";
+  EXPECT_EQ(outcome(sync_.rebase_local_revision(conn_, gone, 2, digest('b'))),
+            "Database error: RecordNotFound Error: sync entity link");
+  EXPECT_EQ(outbox().size(), 1u) << "nothing written";
+}
+
 TEST_F(SyncConflictTest, KeepLocalNeedsAnOpenConflictAndItsLink) {
   EXPECT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, 404)),
             "Database error: RecordNotFound Error: open sync conflict");

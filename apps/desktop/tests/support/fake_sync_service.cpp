@@ -138,6 +138,19 @@ net::testing::TestGate& FakeSyncService::hold(const std::string& method, const s
   return gate;
 }
 
+net::testing::TestGate& FakeSyncService::hold_reply(const std::string& method, const std::string& path,
+                                                    std::size_t answered_first) {
+  auto& gate = server_.make_gate();
+  std::lock_guard lock(mutex_);
+  holds_[{method, std::string(kPrefix) + path}] = Hold{&gate, answered_first, /*after_handling=*/true};
+  return gate;
+}
+
+void FakeSyncService::cut_replies(const std::string& method, const std::string& path, std::size_t count) {
+  std::lock_guard lock(mutex_);
+  cut_replies_[{method, std::string(kPrefix) + path}] = count;
+}
+
 void FakeSyncService::drop_mid_body(const std::string& method, const std::string& path, std::uint64_t declared) {
   server_.stream_sized(method, std::string(kPrefix) + path, {.status = 200}, declared,
                        [declared](const RecordedHttpRequest&, net::testing::TestChunkWriter& out) {
@@ -190,12 +203,15 @@ std::string FakeSyncService::key_commitment(const std::string& account) const {
 
 TestHttpReply FakeSyncService::handle(const RecordedHttpRequest& request) {
   net::testing::TestGate* gate = nullptr;
+  bool gate_after_handling = false;
+  bool cut = false;
   {
     std::lock_guard lock(mutex_);
     const std::pair key{request.method, request.path};
     if (auto held = holds_.find(key); held != holds_.end()) {
       if (held->second.passes_left == 0) {
         gate = held->second.gate;
+        gate_after_handling = held->second.after_handling;
       } else {
         --held->second.passes_left;
       }
@@ -205,9 +221,19 @@ TestHttpReply FakeSyncService::handle(const RecordedHttpRequest& request) {
       queued->second.pop_front();
       return reply;
     }
+    if (auto cuts = cut_replies_.find(key); cuts != cut_replies_.end() && cuts->second > 0) {
+      --cuts->second;
+      cut = true;
+    }
   }
-  if (gate != nullptr) gate->wait();
+  if (gate != nullptr && !gate_after_handling) gate->wait();
+  TestHttpReply reply = answer(request);
+  if (gate != nullptr && gate_after_handling) gate->wait();
+  if (cut) reply.body.resize(reply.body.size() / 2);
+  return reply;
+}
 
+TestHttpReply FakeSyncService::answer(const RecordedHttpRequest& request) {
   const std::string_view route = std::string_view(request.path).substr(kPrefix.size());
   const bool is_status = request.method == "GET" && route == "/status";
   const bool is_registration = request.method == "POST" && route == "/devices";

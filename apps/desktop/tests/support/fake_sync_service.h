@@ -31,7 +31,8 @@
 //     cursor asked for, at most 100 changes and 24 MiB of ciphertext a page. POST /ack keeps the larger of the
 //     device's acknowledged cursor and the one sent, and answers with it.
 // Tests seed accounts and devices, script the next replies of a route (which then skip every check), hold a
-// route until a gate opens, drop a connection in the middle of a body, and read every request received.
+// route until a gate opens (before the request is carried out, or after it), cut or drop a reply in the middle
+// of its body, and read every request received.
 //   FakeSyncService sync(clock);
 //   sync.add_device("user_1", {.device_id = id, .public_key = key.public_key()});
 //   api::SyncApiClient client(sync.base_url(), token_for("user_1"), http, 5s, identity);
@@ -105,6 +106,14 @@ class FakeSyncService {
   // Requests of `method` `path` wait on the returned gate before they are answered, all but the first
   // `answered_first` of them from now on.
   net::testing::TestGate& hold(const std::string& method, const std::string& path, std::size_t answered_first = 0);
+  // Requests of `method` `path` are carried out, and then their replies wait on the returned gate, all but the
+  // first `answered_first` of them from now on: the service has done what was asked while the device still
+  // waits (killed then, it never learns of it).
+  net::testing::TestGate& hold_reply(const std::string& method, const std::string& path,
+                                     std::size_t answered_first = 0);
+  // The next `count` requests of `method` `path` are carried out and answered with the first half of their
+  // reply's body: the device cannot read what the service did.
+  void cut_replies(const std::string& method, const std::string& path, std::size_t count);
   // Requests of `method` `path` get a 200 that declares `declared` bytes and breaks off after half of them.
   void drop_mid_body(const std::string& method, const std::string& path, std::uint64_t declared);
 
@@ -144,7 +153,9 @@ class FakeSyncService {
     std::string device_id;
   };
 
+  // The holds, the scripted replies and the cut replies, around answer().
   net::testing::TestHttpReply handle(const net::testing::RecordedHttpRequest& request);
+  net::testing::TestHttpReply answer(const net::testing::RecordedHttpRequest& request);
   // The account and (when signed or required) the checked signer; a reply when the request is refused.
   // `first_key` verifies the signature of a device id the realm does not know yet (a first registration).
   std::optional<net::testing::TestHttpReply> authenticate(const net::testing::RecordedHttpRequest& request,
@@ -204,8 +215,10 @@ class FakeSyncService {
   struct Hold {
     net::testing::TestGate* gate = nullptr;
     std::size_t passes_left = 0;  // requests still answered without waiting
+    bool after_handling = false;  // the request is carried out before the wait
   };
   std::map<std::pair<std::string, std::string>, Hold> holds_;
+  std::map<std::pair<std::string, std::string>, std::size_t> cut_replies_;  // replies still to cut
   // Last, so that it goes first: its destructor waits for the handlers, which use the members above.
   net::testing::HttpTestServer server_;
 };

@@ -271,3 +271,49 @@ TEST(SyncConflictDocument, BlankIsNoneOneValueIsKeptAnythingElseIsInvalid) {
 
 }  // namespace
 }  // namespace orlix::sync::testing
+
+namespace orlix::sync::testing {
+namespace {
+
+// Which received revisions a local change already builds on: one that repeats the content last synced, or one
+// of this device's own that it never saw acknowledged. Anything else that differs stays a conflict.
+TEST(SyncConflictDecision, ALocalChangeBuildsOnWhatItLastSyncedAndOnItsOwnUnacknowledgedRevisions) {
+  constexpr std::string_view kOwn = "01953f10-2c4d-7e88-a1b2-c3d4e5f6aaaa";
+  const std::string synced(64, 'a');
+  const std::string other(64, 'b');
+  db::sync_entity_link::Model link;
+  link.local_revision = 6;
+  link.last_synced_revision = 3;
+  link.synced_plaintext_sha256 = synced;
+  struct Case {
+    const char* name;
+    std::string_view device;
+    std::uint64_t revision;
+    std::string digest;
+    std::string_view own;
+    bool builds_on;
+  };
+  const Case kCases[] = {
+      {"another device repeats what was synced", kRemoteDevice, 4, synced, kOwn, true},
+      {"this device's own unacknowledged revision", kOwn, 4, other, kOwn, true},
+      {"this device's own at its local revision", kOwn, 6, other, kOwn, true},
+      {"another device's new content", kRemoteDevice, 4, other, kOwn, false},
+      {"a revision above anything this device queued", kOwn, 7, other, kOwn, false},
+      {"no own id given", kOwn, 4, other, "", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SyncHeader header;
+    header.device_id = std::string(c.device);
+    header.revision = c.revision;
+    EXPECT_EQ(domain::builds_on_remote(header, c.digest, link, c.own), c.builds_on);
+  }
+  link.synced_plaintext_sha256.reset();
+  SyncHeader unknown;
+  unknown.device_id = std::string(kRemoteDevice);
+  unknown.revision = 4;
+  EXPECT_FALSE(domain::builds_on_remote(unknown, synced, link, kOwn)) << "nothing is known of the synced content";
+}
+
+}  // namespace
+}  // namespace orlix::sync::testing

@@ -84,5 +84,6 @@ Migration m20261227_000072_index_transcription_journal_triggers();
 Migration m20261228_000073_keep_unresolved_sync_references();
 Migration m20261228_000074_index_note_tasks();
 Migration m20261228_000075_index_failed_outbox_rows();
+Migration m20261228_000076_keep_synced_document_digest();
 
 }  // namespace orlix::db::migration

@@ -305,6 +305,7 @@ Status LocalSyncRepository::record_synced_link_on(Connection& conn,
   changes.set("local_revision", revision);
   changes.set("last_synced_revision", revision);
   changes.set("last_plaintext_sha256", plaintext_sha256);
+  changes.set("synced_plaintext_sha256", plaintext_sha256);
   changes.set("updated_at", now);
   // Nothing of the link is read back: the caller holds what it wrote.
   if (existing) {
@@ -626,6 +627,7 @@ Status LocalSyncRepository::resolve_conflict_keep_local(Connection& conn, std::s
   ChangeSet link_changes = sync_entity_link::kMapping.change_set_of(**link);
   link_changes.set("local_revision", highest == kMaxRevision ? kMaxRevision : highest + 1);
   link_changes.set("last_synced_revision", std::max<std::int64_t>(remote, 0));
+  link_changes.set("synced_plaintext_sha256", std::optional<std::string>());
   link_changes.set("updated_at", now);
   auto updated = sync_entity_link::kMapping.update(conn, link_changes);
   if (!updated) return std::move(updated).error();
@@ -637,6 +639,43 @@ Status LocalSyncRepository::resolve_conflict_keep_local(Connection& conn, std::s
   auto resolved = sync_conflict::kMapping.update(conn, conflict_changes);
   if (!resolved) return std::move(resolved).error();
   return tx->commit();
+}
+
+Result<sync_entity_link::Model> LocalSyncRepository::rebase_local_revision(Connection& conn,
+                                                                        const sync_entity_link::Model& expected,
+                                                                        std::int64_t remote_revision,
+                                                                        std::string_view remote_sha256) const {
+  if (remote_revision < 1 || !is_hex_digest(remote_sha256)) return custom("invalid rebased sync revision");
+  auto tx = Transaction::begin_part(conn);
+  if (!tx) return std::move(tx).error();
+  auto link = find_link_by_object_id(conn, expected.account_scope, expected.object_id);
+  if (!link) return std::move(link).error();
+  if (!*link) return not_found("sync entity link");
+  if ((*link)->local_revision != expected.local_revision) {
+    return custom("local sync revision changed while rebasing");
+  }
+  auto cleared = detail::execute(conn, kDeleteOutboxOfObject, {expected.account_scope, expected.object_id});
+  if (!cleared) return std::move(cleared).error();
+
+  const time::Timestamp now = clock_->now();
+  sync_entity_link::Model rebased = std::move(**link);
+  ChangeSet changes = sync_entity_link::kMapping.change_set_of(rebased);
+  if (rebased.local_revision <= remote_revision) {
+    rebased.local_revision = remote_revision == kMaxRevision ? kMaxRevision : remote_revision + 1;
+  }
+  rebased.last_synced_revision = std::max(rebased.last_synced_revision, remote_revision);
+  rebased.synced_plaintext_sha256 = std::string(remote_sha256);
+  rebased.updated_at = now;
+  changes.set("local_revision", rebased.local_revision);
+  changes.set("last_synced_revision", rebased.last_synced_revision);
+  changes.set("synced_plaintext_sha256", rebased.synced_plaintext_sha256);
+  changes.set("updated_at", now);
+  if (Status updated = sync_entity_link::kMapping.update_only(conn, changes); !updated) {
+    return std::move(updated).error();
+  }
+  if (Status queued = enqueue_outbox_on(conn, rebased, now); !queued) return std::move(queued).error();
+  if (auto committed = tx->commit(); !committed) return std::move(committed).error();
+  return rebased;
 }
 
 Status LocalSyncRepository::record_open_conflict(Connection& conn, sync_conflict::Model conflict,

@@ -26,9 +26,12 @@ constexpr std::string_view kSelectNextDue =
     "SELECT * FROM sync_outbox NOT INDEXED WHERE account_scope = ? AND id > ? AND next_attempt_at <= ? "
     "ORDER BY id LIMIT 1";
 constexpr std::string_view kSelectOutboxItem = "SELECT * FROM sync_outbox WHERE account_scope = ? AND id = ? LIMIT 1";
+// The digest of an acknowledged revision is the recorded one only while no later revision was recorded.
 constexpr std::string_view kRaiseSyncedRevision =
-    "UPDATE sync_entity_links SET last_synced_revision = MAX(last_synced_revision, ?), updated_at = ? "
-    "WHERE account_scope = ? AND object_id = ?";
+    "UPDATE sync_entity_links SET last_synced_revision = MAX(last_synced_revision, ?1), "
+    "synced_plaintext_sha256 = CASE WHEN ?1 <= last_synced_revision THEN synced_plaintext_sha256 "
+    "WHEN ?1 = local_revision THEN last_plaintext_sha256 END, updated_at = ?2 "
+    "WHERE account_scope = ?3 AND object_id = ?4";
 constexpr std::string_view kDeleteAcknowledged =
     "DELETE FROM sync_outbox WHERE account_scope = ? AND object_id = ? AND revision <= ?";
 

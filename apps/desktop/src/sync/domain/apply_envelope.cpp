@@ -60,12 +60,12 @@ DomainResult<std::vector<DecodedRecord>> open_page(std::span<const CursorEnvelop
   return records;
 }
 
-enum class RecordOutcome { Skipped, Conflict, Applied, Unapplied };
+enum class RecordOutcome { Skipped, Conflict, Applied, Unapplied, Rebased };
 
 // Decides about one record and carries the decision out: already known, a conflict, or applied.
 DomainResult<RecordOutcome> apply_record(db::Connection& conn, std::string_view scope, std::int64_t user_id,
                                          DecodedRecord& record, const BeforeApplyHook& before_apply,
-                                         const time::Clock& clock) {
+                                         const time::Clock& clock, std::string_view own_device_id) {
   auto revision = signed_revision(record.header);
   if (!revision) return std::move(revision).error();
   const std::string remote_digest = digest(record.plaintext);
@@ -86,6 +86,12 @@ DomainResult<RecordOutcome> apply_record(db::Connection& conn, std::string_view 
       auto local = compose_document(conn, known, scope, user_id, clock);
       if (!local) return std::move(local).error();
       if (is_conflict(*local, remote_digest, known)) {
+        if (builds_on_remote(record.header, remote_digest, known, own_device_id)) {
+          // The local document stays and goes out on top of the received revision.
+          auto rebased = repository.rebase_local_revision(conn, known, *revision, remote_digest);
+          if (!rebased) return database(std::move(rebased).error());
+          return RecordOutcome::Rebased;
+        }
         if (auto recorded = record_conflict(conn, scope, record.header, known, local->plaintext, record.plaintext);
             !recorded) {
           return std::move(recorded).error();
@@ -128,8 +134,8 @@ DomainResult<void> keep_refused_record(db::Connection& conn, std::string_view sc
 // undone alone and kept as a conflict while the rest of the page goes on. Any other failure fails the page.
 DomainResult<RecordOutcome> apply_or_keep_record(db::Connection& conn, std::string_view scope, std::int64_t user_id,
                                                  DecodedRecord& record, const BeforeApplyHook& before_apply,
-                                                 const time::Clock& clock) {
-  auto outcome = apply_record(conn, scope, user_id, record, before_apply, clock);
+                                                 const time::Clock& clock, std::string_view own_device_id) {
+  auto outcome = apply_record(conn, scope, user_id, record, before_apply, clock, own_device_id);
   if (outcome || !refused_by_store(outcome.error())) return outcome;
   if (auto kept = keep_refused_record(conn, scope, user_id, record, clock); !kept) return std::move(kept).error();
   const std::string_view kind = json::enum_name(record.header.kind);
@@ -164,7 +170,7 @@ DomainResult<RemoteApplyOutcome> apply_remote_envelope(db::Connection& conn, std
                                                        std::int64_t user_id, std::span<const CursorEnvelope> page,
                                                        const RootKey& root_key, bool rebuild_now,
                                                        const BeforeApplyHook& before_apply,
-                                                       const time::Clock& clock) {
+                                                       const time::Clock& clock, std::string_view own_device_id) {
   RemoteApplyOutcome outcome;
   if (page.empty()) return outcome;
   auto records = open_page(page, root_key);
@@ -181,10 +187,11 @@ DomainResult<RemoteApplyOutcome> apply_remote_envelope(db::Connection& conn, std
     }
   }
   for (DecodedRecord& record : *records) {
-    auto result = apply_or_keep_record(conn, account_scope, user_id, record, before_apply, clock);
+    auto result = apply_or_keep_record(conn, account_scope, user_id, record, before_apply, clock, own_device_id);
     if (!result) return std::move(result).error();
     if (*result == RecordOutcome::Conflict) add_saturating(outcome.conflicts);
     if (*result == RecordOutcome::Unapplied) add_saturating(outcome.refused);
+    if (*result == RecordOutcome::Rebased) add_saturating(outcome.rebased);
     if (*result != RecordOutcome::Applied) continue;
     add_saturating(outcome.applied);
     if (record.header.kind == SyncObjectKind::Workout) outcome.fitness_changed = true;

@@ -2,10 +2,12 @@
 // Every envelope is checked, opened and decoded before anything is written, so one that fails rejects the
 // whole page and the caller's cursor cannot move past it. The records are then applied in dependency order
 // (projects, notes, tasks, exercises, workouts; by cursor within a kind): a revision already synced is
-// skipped, an object changed here too in a different way becomes an open conflict, anything else goes through
-// apply_remote_document. Each record is a savepoint of its own: one the local store refuses under a rule of its
-// schema (SQLite's constraint failures) is undone alone and kept as the object's open conflict, with the stable
-// code "remote_change_refused" in the log, so the rest of the page is applied and the cursor can move on.
+// skipped, an object changed here too in a different way becomes an open conflict (unless the local change
+// already builds on the received revision: it keeps its document and is queued again on top of it), anything
+// else goes through apply_remote_document. Each record is a savepoint of its own: one the local store refuses
+// under a rule of its schema (SQLite's constraint failures) is undone alone and kept as the object's open
+// conflict, with the stable code "remote_change_refused" in the log, so the rest of the page is applied and the
+// cursor can move on.
 //   auto outcome = domain::apply_remote_envelope(conn, scope, user_id, page.changes, root_key, false);
 // Calls for one account do not overlap (the sync run holds the account's lock). Never talks to the network.
 #pragma once
@@ -31,6 +33,7 @@ struct RemoteApplyOutcome {
   std::uint64_t applied = 0;    // documents apply_remote_document accepted (saturating)
   std::uint64_t conflicts = 0;  // objects whose conflict was recorded or kept (saturating)
   std::uint64_t refused = 0;    // records the store refused, kept as open conflicts (saturating)
+  std::uint64_t rebased = 0;    // local changes queued again on top of a received revision (saturating)
   bool fitness_changed = false;  // a workout was applied
 };
 
@@ -55,11 +58,14 @@ DomainResult<void> check_envelope(const CursorEnvelope& change, const RootKey& r
 // records kept are part of it; outside one each record commits on its own. A page holding a workout first
 // sets the mark "fitness_derivations_dirty_v1" to "true"; with `rebuild_now`, which needs to be outside a
 // transaction, personal records are rebuilt at the end when a workout was applied (fitness_derivations.h).
-// `user_id` is the account's local user.
+// `user_id` is the account's local user. `own_device_id` is this device's sync id: a revision it sealed itself
+// and never saw acknowledged is rebased on rather than taken for a conflict (builds_on_remote); empty, only
+// the content last synced is recognised.
 DomainResult<RemoteApplyOutcome> apply_remote_envelope(db::Connection& conn, std::string_view account_scope,
                                                        std::int64_t user_id, std::span<const CursorEnvelope> page,
                                                        const RootKey& root_key, bool rebuild_now,
                                                        const BeforeApplyHook& before_apply = {},
-                                                       const time::Clock& clock = time::system_clock());
+                                                       const time::Clock& clock = time::system_clock(),
+                                                       std::string_view own_device_id = {});
 
 }  // namespace orlix::sync::domain

@@ -1,5 +1,6 @@
 #include "sync/domain/conflicts.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -15,6 +16,16 @@ bool is_conflict(const ComposedDocument& local, std::string_view remote_digest,
   if (local.digest == remote_digest) return false;
   const bool unsynced_content = !link.last_plaintext_sha256 || *link.last_plaintext_sha256 != local.digest;
   return unsynced_content || link.local_revision > link.last_synced_revision;
+}
+
+bool builds_on_remote(const SyncHeader& header, std::string_view remote_digest,
+                      const db::sync_entity_link::Model& link, std::string_view own_device_id) {
+  if (link.synced_plaintext_sha256 && *link.synced_plaintext_sha256 == remote_digest) return true;
+  // Envelopes carry the id of the device that sealed them; a revision of this device's that the link has not
+  // seen acknowledged is one it queued itself, so the local document descends from it.
+  return !own_device_id.empty() && header.device_id == own_device_id &&
+         header.revision > static_cast<std::uint64_t>(std::max<std::int64_t>(link.last_synced_revision, 0)) &&
+         header.revision <= static_cast<std::uint64_t>(std::max<std::int64_t>(link.local_revision, 0));
 }
 
 namespace {

@@ -20,6 +20,13 @@ namespace orlix::sync::domain {
 bool is_conflict(const ComposedDocument& local, std::string_view remote_digest,
                  const db::sync_entity_link::Model& link);
 
+// True when the local change already builds on the received revision, so that it is no conflict and goes out
+// over it: the remote document repeats what this device last synced (a key rotation seals every object again
+// unchanged), or the revision is this device's own, above what it has seen acknowledged and not above its
+// local revision (it sent it and lost the reply). Only asked once is_conflict holds.
+bool builds_on_remote(const SyncHeader& header, std::string_view remote_digest,
+                      const db::sync_entity_link::Model& link, std::string_view own_device_id);
+
 // Records the open conflict of the header's object in one transaction (LocalSyncRepository::
 // record_open_conflict): the documents as text (invalid UTF-8 replaced by U+FFFD), the header as compact JSON,
 // and the local revision `link` had when the decision was made; the object's outbox rows are withdrawn. A

@@ -59,6 +59,7 @@ EngineResult<PullSummary> pull_remote_changes(const SyncContext& context, const 
     summary.pulled = saturating_add(summary.pulled, page->changes.size());
     summary.conflicts = saturating_add(summary.conflicts, outcome->conflicts);
     summary.refused = saturating_add(summary.refused, outcome->refused);
+    summary.rebased = saturating_add(summary.rebased, outcome->rebased);
     summary.fitness_changed = summary.fitness_changed || outcome->fitness_changed;
     cursor = page->next_cursor;
     if (!page->has_more) {
@@ -83,7 +84,7 @@ EngineResult<domain::RemoteApplyOutcome> apply_pulled_page(const SyncContext& co
   auto tx = db::Transaction::begin_batch(**conn);
   if (!tx) return database_error();
   auto outcome = domain::apply_remote_envelope(**conn, context.account_scope, context.local_user_id, page, root_key,
-                                               /*rebuild_now=*/false, {}, *context.clock);
+                                               /*rebuild_now=*/false, {}, *context.clock, context.device_id);
   if (!outcome) {
     using Kind = domain::SyncDomainError::Kind;
     const Kind kind = outcome.error().kind();

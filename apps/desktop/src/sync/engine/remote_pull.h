@@ -28,6 +28,7 @@ struct PullSummary {
   std::uint64_t pulled = 0;     // changes received (saturating)
   std::uint64_t conflicts = 0;  // conflicts the pages recorded, the refused records' among them (saturating)
   std::uint64_t refused = 0;    // records the local store refused, each kept as an open conflict (saturating)
+  std::uint64_t rebased = 0;    // local changes queued again on top of a received revision (saturating)
   bool fitness_changed = false;
   bool caught_up = false;  // the last page said there was no more
   friend bool operator==(const PullSummary&, const PullSummary&) = default;

@@ -15,6 +15,7 @@
 #include "sync/engine/outbox_push.h"
 #include "sync/engine/own_changes.h"
 #include "sync/engine/remote_pull.h"
+#include "sync/engine/saturating_count.h"
 #include "sync/engine/rotation_finalization.h"
 
 namespace orlix::sync::engine {
@@ -220,6 +221,13 @@ EngineResult<SyncSummary> run_sync_cycle(SyncContext& context, const SyncStatusR
     auto fetched = pull_from_stored_cursor(context, root_key, *epoch, own);
     if (!fetched) return fetched.error();
     pulled = *fetched;
+    // The local changes the pull found already built on a received revision (this device's own, whose reply
+    // was lost, or one that only repeats what was synced) are queued again on top of it: they go in this run.
+    if (pulled->rebased > 0) {
+      auto rebased = push_outbox(context, root_key, *epoch, nullptr);
+      if (!rebased) return rebased.error();
+      *pushed = saturating_add(*pushed, *rebased);
+    }
   }
   auto queued = count_queued(context);
   if (!queued) return queued.error();

@@ -22,6 +22,10 @@ struct Model {
   std::optional<std::string> last_plaintext_sha256;  // hexadecimal digest of the last recorded document
   time::Timestamp created_at;
   time::Timestamp updated_at;
+  // Hexadecimal digest of the document at `last_synced_revision` as far as this device knows it (the one it
+  // received or had acknowledged); none when it is not known. Apart from the last recorded one, so that a
+  // received revision that only repeats it can be told from a concurrent edit.
+  std::optional<std::string> synced_plaintext_sha256;
 
   friend bool operator==(const Model&, const Model&) = default;
 };
@@ -38,6 +42,7 @@ inline constexpr Mapping kMapping{
     field("last_plaintext_sha256", &Model::last_plaintext_sha256),
     field("created_at", &Model::created_at),
     field("updated_at", &Model::updated_at),
+    field("synced_plaintext_sha256", &Model::synced_plaintext_sha256),
 };
 
 }  // namespace orlix::db::sync_entity_link

@@ -273,8 +273,9 @@ class LocalSyncRepository {
   Status mark_outbox_failed(Connection& conn, std::string_view account_scope, std::int64_t outbox_id,
                             std::string_view error) const;
   // Records one push reply in one transaction, all or nothing. An acknowledged revision raises the object's
-  // link to at least that synced revision and removes the object's rows up to it; a failure is recorded as by
-  // mark_outbox_failed. A blank scope or over 100 outcomes: "invalid sync outbox batch"; a revision below 1 or
+  // link to at least that synced revision and removes the object's rows up to it; the link's synced digest
+  // becomes its recorded one when the revision is its local revision, and unknown when it is an older one. A
+  // failure is recorded as by mark_outbox_failed. A blank scope or over 100 outcomes: "invalid sync outbox batch"; a revision below 1 or
   // an object id that is no UUID: "invalid acknowledged sync revision".
   Status apply_push_outcomes(Connection& conn, std::string_view account_scope,
                              std::span<const PushOutcome> outcomes) const;
@@ -307,6 +308,17 @@ class LocalSyncRepository {
   // largest revision), its outbox rows are replaced by one at the new revision and the conflict becomes
   // "resolved_local". Fails with the not-found database errors "open sync conflict" or "sync entity link".
   Status resolve_conflict_keep_local(Connection& conn, std::string_view account_scope, std::int64_t conflict_id) const;
+  // A received revision that the local change of `expected` already builds on (it repeats the content last
+  // synced, or it is this device's own earlier revision whose reply was lost): in one transaction (a savepoint
+  // of the caller's) the link, read again (gone: the not-found error "sync entity link"; another local
+  // revision: "local sync revision changed while rebasing"), takes `remote_revision` as its synced revision
+  // with `remote_sha256` as its digest, keeps its local revision above it (the remote one + 1 when it was not,
+  // saturating) and its recorded digest, and its outbox rows are replaced by one at its local revision,
+  // sealed by the push on the new base. A revision below 1 or a digest that is not 64 hexadecimal digits:
+  // "invalid rebased sync revision". Returns the link as stored.
+  Result<sync_entity_link::Model> rebase_local_revision(Connection& conn, const sync_entity_link::Model& expected,
+                                                        std::int64_t remote_revision,
+                                                        std::string_view remote_sha256) const;
   // Deletes the scope's conflicts, outbox rows, links, unresolved references and state in one transaction. The
   // journal is kept.
   Status clear_account_scope(Connection& conn, std::string_view account_scope) const;
