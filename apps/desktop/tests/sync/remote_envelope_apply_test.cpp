@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "orlix/core/testing/log_capture.h"
 #include "orlix/json/convert.h"
 #include "sync/domain/apply_envelope.h"
 #include "sync/domain/document_composers.h"
@@ -125,7 +126,11 @@ TEST_P(RemoteEnvelopeOfOlderKey, OnlyOneThatDoesNotOpenIsSetAside) {
   if (c.spoil != nullptr) c.spoil(note);
   page.add(header(SyncObjectKind::Task, kTaskId, 2), json::to_text(task_document()), 3);
 
+  log::testing::LogCapture logs("orlix::sync::domain");
   auto applied = apply_remote_envelope(conn(), kScope, kUser, page.changes(), page.root_key(), 2, false);
+  const std::string warning = "Sync change sealed under an older key set aside object_id=" + std::string(kNoteId) +
+                              " kind=note key_epoch=1 run_key_epoch=2";
+  EXPECT_EQ(logs.count(warning), c.outcome == SealedNoteCase::SetAside ? 1u : 0u);
   if (c.outcome == SealedNoteCase::Refused) {
     ASSERT_FALSE(applied);
     if (c.decodes) {
