@@ -450,13 +450,6 @@ TestHttpReply FakeSyncService::finalize_rotation(const RecordedHttpRequest& requ
     return refusal(403, "sync_device_forbidden");
   }
   if (asked->key_epoch != realm.key_epoch) return refusal(409, "sync_key_epoch_mismatch");
-  std::map<std::string, std::uint32_t> latest_epochs;
-  for (const auto& [cursor, change] : realm.feed) {
-    latest_epochs[change.envelope.header.object_id] = change.envelope.header.key_epoch;
-  }
-  for (const auto& [object_id, epoch] : latest_epochs) {
-    if (epoch < realm.key_epoch) return refusal(409, "sync_rotation_incomplete");
-  }
   realm.key_commitment = realm.rotation_commitment;
   realm.rotation_owner.reset();
   realm.rotation_commitment.clear();

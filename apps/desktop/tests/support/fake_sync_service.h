@@ -16,7 +16,8 @@
 //     commitment; with one the body must name the realm's epoch and its commitment, or the pending rotation's,
 //     else 409 sync_recovery_code_mismatch. The reply echoes the device as current.
 //   - POST /key-rotation/finalize, by the rotation's owner only and at the realm's epoch, makes the rotation's
-//     commitment the realm's; 409 while some object's latest change carries an older epoch.
+//     commitment the realm's, whatever epochs the stored changes carry: the owner decides when it is done
+//     (a document it holds back keeps its last change at the older epoch).
 //   - GET /devices lists the account's devices, only for the signer itself (its id in "?deviceId=").
 //   - DELETE /devices/{id} revokes another device of the account to the epoch after the current one, when no
 //     rotation is pending, and starts a rotation owned by the signer; repeating the same request gets the

@@ -3,7 +3,7 @@
 // append_change one by one.
 //   SyncPageBuilder page;
 //   page.add(header_for(SyncObjectKind::Task, id), json::to_text(task), /*cursor=*/3);
-//   auto outcome = domain::apply_remote_envelope(conn, scope, user, page.changes(), page.root_key(), false);
+//   auto outcome = domain::apply_remote_envelope(conn, scope, user, page.changes(), page.root_key(), 1, false);
 #pragma once
 
 #include <array>

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 
+#include "orlix/core/testing/log_capture.h"
 #include "orlix/json/convert.h"
 #include "sync/domain/apply_envelope.h"
 #include "sync/domain/document_composers.h"
@@ -24,7 +26,7 @@ class RemoteEnvelopeApply : public RemoteApplyTest {
  protected:
   DomainResult<RemoteApplyOutcome> apply(const SyncPageBuilder& page, bool rebuild_now = false,
                                          const BeforeApplyHook& hook = {}) {
-    return apply_remote_envelope(conn(), kScope, kUser, page.changes(), page.root_key(), rebuild_now, hook);
+    return apply_remote_envelope(conn(), kScope, kUser, page.changes(), page.root_key(), 1, rebuild_now, hook);
   }
   std::string mark() {
     auto state = db::LocalSyncRepository().get_state(conn(), kScope, "fitness_derivations_dirty_v1");
@@ -85,6 +87,88 @@ TEST_F(RemoteEnvelopeApply, OneBadEnvelopeRejectsThePageBeforeAnyWrite) {
   EXPECT_EQ(refused.error().kind(), Kind::InvalidRemoteObject);
   EXPECT_EQ(count("projects"), "0");
 }
+
+// How an envelope of the page was sealed, and what becomes of the page.
+struct SealedNoteCase {
+  const char* name;
+  std::uint32_t key_epoch;   // the note envelope's; the run's epoch is 2
+  bool sealed_by_run_key;    // else by a key this device does not hold
+  void (*spoil)(CursorEnvelope&);
+  bool decodes;
+  enum { SetAside, Applied, Refused } outcome;
+};
+
+class RemoteEnvelopeOfOlderKey : public RemoteEnvelopeApply, public ::testing::WithParamInterface<SealedNoteCase> {};
+
+// An envelope sealed under a key epoch before the run's that the run's key does not open is what a rotation
+// finalised past a held-back document leaves on the service: it is set aside and the rest of the page is
+// applied. Every other envelope that fails, whatever its epoch, still refuses the page before any write.
+TEST_P(RemoteEnvelopeOfOlderKey, OnlyOneThatDoesNotOpenIsSetAside) {
+  const SealedNoteCase& c = GetParam();
+  const auto header = [](SyncObjectKind kind, std::string_view id, std::uint32_t epoch) {
+    SyncHeader h = header_for(kind, id);
+    h.key_epoch = epoch;
+    return h;
+  };
+  const std::string plaintext = c.decodes ? json::to_text(note_document()) : R"({"title":1})";
+  SyncPageBuilder page;
+  page.add(header(SyncObjectKind::Project, kProjectId, 2), json::to_text(project_document()), 1);
+  const SyncHeader note_header = header(SyncObjectKind::Note, kNoteId, c.key_epoch);
+  CursorEnvelope& note = page.add(note_header, plaintext, 2);
+  if (!c.sealed_by_run_key) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(plaintext.data());
+    std::array<std::uint8_t, RootKey::kSize> other{};
+    other.fill(7);
+    auto sealed = RootKey(other).encrypt(note_header, std::span(bytes, plaintext.size()));
+    ASSERT_TRUE(sealed);
+    note.envelope.payload = std::move(*sealed);
+  }
+  if (c.spoil != nullptr) c.spoil(note);
+  page.add(header(SyncObjectKind::Task, kTaskId, 2), json::to_text(task_document()), 3);
+
+  log::testing::LogCapture logs("orlix::sync::domain");
+  auto applied = apply_remote_envelope(conn(), kScope, kUser, page.changes(), page.root_key(), 2, false);
+  const std::string warning = "Sync change sealed under an older key set aside object_id=" + std::string(kNoteId) +
+                              " kind=note key_epoch=1 run_key_epoch=2";
+  EXPECT_EQ(logs.count(warning), c.outcome == SealedNoteCase::SetAside ? 1u : 0u);
+  if (c.outcome == SealedNoteCase::Refused) {
+    ASSERT_FALSE(applied);
+    if (c.decodes) {
+      EXPECT_EQ(applied.error().kind(), Kind::RejectedEnvelope);
+    }
+    EXPECT_EQ(count("projects") + count("tasks") + count("sync_entity_links"), "000");
+    return;
+  }
+  ASSERT_TRUE(applied) << applied.error().to_string();
+  const bool set_aside = c.outcome == SealedNoteCase::SetAside;
+  EXPECT_EQ(applied->set_aside, set_aside ? 1u : 0u);
+  EXPECT_EQ(applied->applied, set_aside ? 2u : 3u);
+  EXPECT_EQ(applied->conflicts, 0u);
+  EXPECT_EQ(count("projects") + count("notes") + count("tasks"), set_aside ? "101" : "111");
+  EXPECT_EQ(value("SELECT COUNT(*) AS v FROM sync_entity_links WHERE object_id = ?",
+                  {db::SqlValue(std::string(kNoteId))}),
+            set_aside ? "0" : "1");
+}
+
+void cursor_zero(CursorEnvelope& e) { e.cursor = 0; }
+void long_nonce(CursorEnvelope& e) { e.envelope.payload.nonce = std::string(65, 'A'); }
+void flip_ciphertext(CursorEnvelope& e) {
+  char& c = e.envelope.payload.ciphertext[4];
+  c = c == 'A' ? 'B' : 'A';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Envelopes, RemoteEnvelopeOfOlderKey,
+    ::testing::Values(
+        SealedNoteCase{"OlderEpochOtherKey", 1, false, nullptr, true, SealedNoteCase::SetAside},
+        SealedNoteCase{"OlderEpochOtherKeyCursorZero", 1, false, cursor_zero, true, SealedNoteCase::Refused},
+        SealedNoteCase{"OlderEpochOtherKeyLongNonce", 1, false, long_nonce, true, SealedNoteCase::Refused},
+        SealedNoteCase{"RunEpochOtherKey", 2, false, nullptr, true, SealedNoteCase::Refused},
+        SealedNoteCase{"LaterEpochOtherKey", 3, false, nullptr, true, SealedNoteCase::Refused},
+        SealedNoteCase{"RunEpochSpoiltCiphertext", 2, true, flip_ciphertext, true, SealedNoteCase::Refused},
+        SealedNoteCase{"OlderEpochRunKey", 1, true, nullptr, true, SealedNoteCase::Applied},
+        SealedNoteCase{"OlderEpochRunKeyNoDocument", 1, true, nullptr, false, SealedNoteCase::Refused}),
+    [](const ::testing::TestParamInfo<SealedNoteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RemoteEnvelopeApply, ReferencedKindsAndEarlierCursorsGoFirst) {
   NoteDocument later = note_document();

@@ -87,7 +87,7 @@ TEST_F(SyncRoundTrip, ReceiverComposesTheSameBytesAndSendsNothingBack) {
     sent.push_back(std::move(*composed));
   }
 
-  auto outcome = apply_remote_envelope(receiver(), kScope, kUser, page.changes(), page.root_key(), true);
+  auto outcome = apply_remote_envelope(receiver(), kScope, kUser, page.changes(), page.root_key(), 1, true);
   ASSERT_TRUE(outcome) << outcome.error().to_string();
   EXPECT_EQ(outcome->applied, 5u);
   EXPECT_EQ(outcome->conflicts, 0u);
@@ -107,7 +107,7 @@ TEST_F(SyncRoundTrip, ReceiverComposesTheSameBytesAndSendsNothingBack) {
   EXPECT_EQ(*db::LocalSyncRepository().count_outbox(receiver(), kScope), 0u);
 
   // The same page again is known: nothing applied, nothing counted.
-  auto repeated = apply_remote_envelope(receiver(), kScope, kUser, page.changes(), page.root_key(), false);
+  auto repeated = apply_remote_envelope(receiver(), kScope, kUser, page.changes(), page.root_key(), 1, false);
   ASSERT_TRUE(repeated) << repeated.error().to_string();
   EXPECT_EQ(repeated->applied, 0u);
   EXPECT_EQ(repeated->conflicts, 0u);
@@ -121,7 +121,7 @@ TEST_F(SyncRoundTrip, ALaterRevisionOfAReceivedNoteIsAppliedNotAConflict) {
   ::orlix::testing::SyncPageBuilder page;
   page.add(header_for(SyncObjectKind::Note, first->object_id, 1), first->plaintext, 1);
   page.add(header_for(SyncObjectKind::Project, project->object_id, 1), project->plaintext, 2);
-  ASSERT_TRUE(apply_remote_envelope(receiver(), kScope, kUser, page.changes(), page.root_key(), false));
+  ASSERT_TRUE(apply_remote_envelope(receiver(), kScope, kUser, page.changes(), page.root_key(), 1, false));
 
   // The receiver's own writes left the note in its journal; its content is still what was received.
   exec("UPDATE notes SET title = 'Weekly sync, revised' WHERE id = 1");
@@ -129,7 +129,7 @@ TEST_F(SyncRoundTrip, ALaterRevisionOfAReceivedNoteIsAppliedNotAConflict) {
   ASSERT_TRUE(second);
   ::orlix::testing::SyncPageBuilder next;
   next.add(header_for(SyncObjectKind::Note, second->object_id, 2), second->plaintext, 3);
-  auto outcome = apply_remote_envelope(receiver(), kScope, kUser, next.changes(), next.root_key(), false);
+  auto outcome = apply_remote_envelope(receiver(), kScope, kUser, next.changes(), next.root_key(), 1, false);
   ASSERT_TRUE(outcome) << outcome.error().to_string();
   EXPECT_EQ(outcome->applied, 1u);
   EXPECT_EQ(outcome->conflicts, 0u);

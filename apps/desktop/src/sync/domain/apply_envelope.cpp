@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,29 +36,53 @@ void add_saturating(std::uint64_t& counter) {
   if (counter != std::numeric_limits<std::uint64_t>::max()) ++counter;
 }
 
-DomainResult<DecodedRecord> open_record(const CursorEnvelope& item, const RootKey& root_key) {
+// Whether an envelope that does not open is a leftover of an older key: sealed under an epoch before the run's,
+// as the last sent version of a document its device held back when a rotation was finalised. No key this
+// device holds opens it, now or later, so refusing its page would stop every pull for good; it is set aside
+// as the service not sending it would be. An envelope of the run's epoch or a later one that does not open
+// is no leftover and still refuses the page.
+bool sealed_under_older_key(const SyncHeader& header, std::uint32_t key_epoch) { return header.key_epoch < key_epoch; }
+
+// The envelope opened and decoded; none when it is set aside as sealed under an older key.
+DomainResult<std::optional<DecodedRecord>> open_record(const CursorEnvelope& item, const RootKey& root_key,
+                                                       std::uint32_t key_epoch) {
   const SyncEnvelope& envelope = item.envelope;
   if (item.cursor < 1 || envelope.header.schema_version != 1 || !envelope.validate()) return rejected();
   auto opened = root_key.decrypt(envelope.header, envelope.payload);
-  if (!opened) return rejected();
+  if (!opened) {
+    if (sealed_under_older_key(envelope.header, key_epoch)) return std::optional<DecodedRecord>();
+    return rejected();
+  }
   std::string plaintext(opened->begin(), opened->end());
   auto document = decode_remote_plaintext(envelope.header, plaintext);
   if (!document) return std::move(document).error();
-  return DecodedRecord{envelope.header, item.cursor, std::move(plaintext), std::move(*document)};
+  return std::optional<DecodedRecord>(
+      DecodedRecord{envelope.header, item.cursor, std::move(plaintext), std::move(*document)});
 }
 
-DomainResult<std::vector<DecodedRecord>> open_page(std::span<const CursorEnvelope> page, const RootKey& root_key) {
+// The page's records in apply order, and the headers of the envelopes set aside.
+struct OpenedPage {
   std::vector<DecodedRecord> records;
-  records.reserve(page.size());
+  std::vector<SyncHeader> set_aside;
+};
+
+DomainResult<OpenedPage> open_page(std::span<const CursorEnvelope> page, const RootKey& root_key,
+                                   std::uint32_t key_epoch) {
+  OpenedPage opened;
+  opened.records.reserve(page.size());
   for (const CursorEnvelope& item : page) {
-    auto record = open_record(item, root_key);
+    auto record = open_record(item, root_key, key_epoch);
     if (!record) return std::move(record).error();
-    records.push_back(std::move(*record));
+    if (*record) {
+      opened.records.push_back(std::move(**record));
+    } else {
+      opened.set_aside.push_back(item.envelope.header);
+    }
   }
-  std::stable_sort(records.begin(), records.end(), [](const DecodedRecord& a, const DecodedRecord& b) {
+  std::stable_sort(opened.records.begin(), opened.records.end(), [](const DecodedRecord& a, const DecodedRecord& b) {
     return std::pair(apply_rank(a.header.kind), a.cursor) < std::pair(apply_rank(b.header.kind), b.cursor);
   });
-  return records;
+  return opened;
 }
 
 enum class RecordOutcome { Skipped, Conflict, Applied, Unapplied, Rebased };
@@ -160,23 +185,30 @@ std::size_t apply_rank(SyncObjectKind kind) {
   }
 }
 
-DomainResult<void> check_envelope(const CursorEnvelope& change, const RootKey& root_key) {
-  auto record = open_record(change, root_key);
+DomainResult<void> check_envelope(const CursorEnvelope& change, const RootKey& root_key, std::uint32_t key_epoch) {
+  auto record = open_record(change, root_key, key_epoch);
   if (!record) return std::move(record).error();
   return {};
 }
 
 DomainResult<RemoteApplyOutcome> apply_remote_envelope(db::Connection& conn, std::string_view account_scope,
                                                        std::int64_t user_id, std::span<const CursorEnvelope> page,
-                                                       const RootKey& root_key, bool rebuild_now,
-                                                       const BeforeApplyHook& before_apply,
+                                                       const RootKey& root_key, std::uint32_t key_epoch,
+                                                       bool rebuild_now, const BeforeApplyHook& before_apply,
                                                        const time::Clock& clock, std::string_view own_device_id) {
   RemoteApplyOutcome outcome;
   if (page.empty()) return outcome;
-  auto records = open_page(page, root_key);
-  if (!records) return std::move(records).error();
+  auto opened = open_page(page, root_key, key_epoch);
+  if (!opened) return std::move(opened).error();
+  for (const SyncHeader& header : opened->set_aside) {
+    log::warn(kApplyLogTarget,
+              "Sync change sealed under an older key set aside object_id={} kind={} key_epoch={} run_key_epoch={}",
+              header.object_id, json::enum_name(header.kind), header.key_epoch, key_epoch);
+    add_saturating(outcome.set_aside);
+  }
+  std::vector<DecodedRecord>& records = opened->records;
 
-  const bool has_workout = std::any_of(records->begin(), records->end(), [](const DecodedRecord& r) {
+  const bool has_workout = std::any_of(records.begin(), records.end(), [](const DecodedRecord& r) {
     return r.header.kind == SyncObjectKind::Workout;
   });
   if (has_workout) {
@@ -186,7 +218,7 @@ DomainResult<RemoteApplyOutcome> apply_remote_envelope(db::Connection& conn, std
       return database(std::move(marked).error());
     }
   }
-  for (DecodedRecord& record : *records) {
+  for (DecodedRecord& record : records) {
     auto result = apply_or_keep_record(conn, account_scope, user_id, record, before_apply, clock, own_device_id);
     if (!result) return std::move(result).error();
     if (*result == RecordOutcome::Conflict) add_saturating(outcome.conflicts);

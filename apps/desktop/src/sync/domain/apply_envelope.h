@@ -8,7 +8,10 @@
 // under a rule of its schema (SQLite's constraint failures) is undone alone and kept as the object's open
 // conflict, with the stable code "remote_change_refused" in the log, so the rest of the page is applied and the
 // cursor can move on.
-//   auto outcome = domain::apply_remote_envelope(conn, scope, user_id, page.changes, root_key, false);
+// An envelope sealed under a key epoch before the run's that the run's key does not open is a leftover no key
+// of this device will ever open (the last sent version of a document its device held back when a rotation was
+// finalised): it is set aside with a warning naming its kind and object, counted, and the page goes on.
+//   auto outcome = domain::apply_remote_envelope(conn, scope, user_id, page.changes, root_key, epoch, false);
 // Calls for one account do not overlap (the sync run holds the account's lock). Never talks to the network.
 #pragma once
 
@@ -34,6 +37,7 @@ struct RemoteApplyOutcome {
   std::uint64_t conflicts = 0;  // objects whose conflict was recorded or kept (saturating)
   std::uint64_t refused = 0;    // records the store refused, kept as open conflicts (saturating)
   std::uint64_t rebased = 0;    // local changes queued again on top of a received revision (saturating)
+  std::uint64_t set_aside = 0;  // envelopes sealed under an older key that it does not open (saturating)
   bool fitness_changed = false;  // a workout was applied
 };
 
@@ -45,12 +49,14 @@ std::size_t apply_rank(SyncObjectKind kind);
 // state in between, as a concurrent edit would.
 using BeforeApplyHook = std::function<void(const SyncHeader&)>;
 
-// Whether one received change would open: the checks of the page's first step (cursor, header, payload
-// forms, decryption and decoding) without writing anything. The errors are apply_remote_envelope's first ones.
-DomainResult<void> check_envelope(const CursorEnvelope& change, const RootKey& root_key);
+// Whether one received change would open, or be set aside, under `root_key` at the run's `key_epoch`: the
+// checks of the page's first step (cursor, header, payload forms, decryption and decoding) without writing
+// anything. The errors are apply_remote_envelope's first ones.
+DomainResult<void> check_envelope(const CursorEnvelope& change, const RootKey& root_key, std::uint32_t key_epoch);
 
-// Errors: RejectedEnvelope for a cursor below 1, a header that fails its checks (schema version 1, kinds with
-// a document, revisions, key epoch, UUIDs), a payload of the wrong text forms or one that does not open;
+// `key_epoch` is the epoch the run's `root_key` belongs to. Errors: RejectedEnvelope for a cursor below 1, a
+// header that fails its checks (schema version 1, kinds with a document, revisions, key epoch, UUIDs), a
+// payload of the wrong text forms, or one that does not open and is not sealed under an older epoch;
 // the decoder's error for a plaintext that is not a valid document; then, stopping at the record where it
 // happens with the records before it kept: InvalidRemoteObject for a revision beyond the signed 64-bit range
 // or a local link of another kind; Database (but for a constraint failure, which becomes the record's
@@ -63,8 +69,8 @@ DomainResult<void> check_envelope(const CursorEnvelope& change, const RootKey& r
 // the content last synced is recognised.
 DomainResult<RemoteApplyOutcome> apply_remote_envelope(db::Connection& conn, std::string_view account_scope,
                                                        std::int64_t user_id, std::span<const CursorEnvelope> page,
-                                                       const RootKey& root_key, bool rebuild_now,
-                                                       const BeforeApplyHook& before_apply = {},
+                                                       const RootKey& root_key, std::uint32_t key_epoch,
+                                                       bool rebuild_now, const BeforeApplyHook& before_apply = {},
                                                        const time::Clock& clock = time::system_clock(),
                                                        std::string_view own_device_id = {});
 

@@ -31,18 +31,19 @@ Expected<PullResponse, SyncApiError> request_page(const SyncContext& context, st
   }
 }
 
-// Every change of the page opens with the account's key and decodes; a forged or damaged one refuses the page
-// before any of it is spooled or counted.
-EngineResult<void> check_page_opens(const PullResponse& page, const RootKey& root_key) {
+// Every change of the page opens with the account's key and decodes, or is a leftover of an older key that the
+// replay sets aside; a forged or damaged one refuses the page before any of it is spooled or counted.
+EngineResult<void> check_page_opens(const PullResponse& page, const RootKey& root_key, std::uint32_t key_epoch) {
   for (const CursorEnvelope& change : page.changes) {
-    if (!domain::check_envelope(change, root_key)) return invalid_response();
+    if (!domain::check_envelope(change, root_key, key_epoch)) return invalid_response();
   }
   return {};
 }
 
 // Downloads up to 10 pages into the spool, each checked, made durable and committed before the next is asked
 // for; returns the changes spooled.
-EngineResult<std::uint64_t> download(const SyncContext& context, const RootKey& root_key, BootstrapSpool& spool) {
+EngineResult<std::uint64_t> download(const SyncContext& context, const RootKey& root_key, std::uint32_t key_epoch,
+                                     BootstrapSpool& spool) {
   std::uint64_t pulled = 0;
   for (std::size_t pages = 1; !spool.manifest().complete; ++pages) {
     publish_runtime_status(context, SyncPhase::Pulling, std::nullopt);
@@ -50,7 +51,7 @@ EngineResult<std::uint64_t> download(const SyncContext& context, const RootKey& 
     auto page = request_page(context, cursor);
     if (!page) return SyncEngineError(std::move(page).error());
     if (auto checked = check_pulled_page(*page, cursor); !checked) return checked.error();
-    if (auto opens = check_page_opens(*page, root_key); !opens) return opens.error();
+    if (auto opens = check_page_opens(*page, root_key, key_epoch); !opens) return opens.error();
     for (const CursorEnvelope& change : page->changes) {
       if (auto appended = spool.append_change(change); !appended) return appended.error();
     }
@@ -68,27 +69,30 @@ bool replay_finished(const BootstrapSpoolManifest& manifest) {
   return manifest.replay_offsets == manifest.bucket_lengths;
 }
 
-// Applies up to 10 batches, bucket by bucket in kind order, committing each; returns the conflicts recorded.
-EngineResult<std::uint64_t> replay(const SyncContext& context, const RootKey& root_key, BootstrapSpool& spool) {
+// Applies up to 10 batches, bucket by bucket in kind order, committing each; returns the conflicts recorded
+// and the changes set aside as sealed under an older key.
+EngineResult<PullSummary> replay(const SyncContext& context, const RootKey& root_key, std::uint32_t key_epoch,
+                                 BootstrapSpool& spool) {
   publish_runtime_status(context, SyncPhase::Applying, std::nullopt);
-  std::uint64_t conflicts = 0;
+  PullSummary counts;
   std::size_t batches = 0;
   for (std::size_t bucket = 0; bucket < kSpoolBuckets; ++bucket) {
     while (spool.manifest().replay_offsets[bucket] < spool.manifest().bucket_lengths[bucket]) {
-      if (batches == kMaxReplayBatchesPerCall) return conflicts;
+      if (batches == kMaxReplayBatchesPerCall) return counts;
       auto batch = spool.read_batch(bucket);
       if (!batch) return batch.error();
       if (batch->changes.empty()) return database_error();
-      auto outcome = apply_pulled_page(context, root_key, batch->changes, /*rebuild_now=*/false);
+      auto outcome = apply_pulled_page(context, root_key, key_epoch, batch->changes, /*rebuild_now=*/false);
       if (!outcome) return outcome.error();
       ++batches;
-      conflicts = saturating_add(conflicts, outcome->conflicts);
+      counts.conflicts = saturating_add(counts.conflicts, outcome->conflicts);
+      counts.set_aside = saturating_add(counts.set_aside, outcome->set_aside);
       if (auto committed = spool.commit_replayed(bucket, batch->next_offset, outcome->fitness_changed); !committed) {
         return committed.error();
       }
     }
   }
-  return conflicts;
+  return counts;
 }
 
 // Throws the spool away after a failed replay, so that the next bootstrap starts over; returns `failure`.
@@ -118,13 +122,15 @@ EngineResult<PullSummary> bootstrap_pull_and_apply(const SyncContext& context, c
                                                    std::uint32_t key_epoch) {
   auto spool = BootstrapSpool::open(context, root_key, key_epoch);
   if (!spool) return spool.error();
-  auto pulled = download(context, root_key, *spool);
+  auto pulled = download(context, root_key, key_epoch, *spool);
   if (!pulled) return pulled.error();
   if (!spool->manifest().complete) return PullSummary{.pulled = *pulled};
 
-  auto conflicts = replay(context, root_key, *spool);
-  if (!conflicts) return discard(std::move(*spool), conflicts.error());
-  if (!replay_finished(spool->manifest())) return PullSummary{.pulled = *pulled, .conflicts = *conflicts};
+  auto replayed = replay(context, root_key, key_epoch, *spool);
+  if (!replayed) return discard(std::move(*spool), replayed.error());
+  if (!replay_finished(spool->manifest())) {
+    return PullSummary{.pulled = *pulled, .conflicts = replayed->conflicts, .set_aside = replayed->set_aside};
+  }
 
   const BootstrapSpoolManifest manifest = spool->manifest();
   if (manifest.replay_fitness_changed) {
@@ -133,8 +139,9 @@ EngineResult<PullSummary> bootstrap_pull_and_apply(const SyncContext& context, c
   // A failed acknowledgement keeps the replayed spool: the next call only rebuilds, acknowledges and removes.
   if (auto acknowledged = ack_cursor(context, manifest.cursor); !acknowledged) return acknowledged.error();
   if (auto removed = std::move(*spool).remove(kRemoveCompleted); !removed) return removed.error();
-  return PullSummary{.pulled = manifest.change_count, .conflicts = *conflicts,
-                     .fitness_changed = manifest.replay_fitness_changed, .caught_up = true};
+  return PullSummary{.pulled = manifest.change_count, .conflicts = replayed->conflicts,
+                     .set_aside = replayed->set_aside, .fitness_changed = manifest.replay_fitness_changed,
+                     .caught_up = true};
 }
 
 }  // namespace orlix::sync::engine

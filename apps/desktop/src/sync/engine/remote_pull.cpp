@@ -54,12 +54,14 @@ EngineResult<PullSummary> pull_remote_changes(const SyncContext& context, const 
     if (!page) return SyncEngineError(std::move(page).error());
     if (auto checked = check_pulled_page(*page, cursor); !checked) return checked.error();
     publish_runtime_status(context, SyncPhase::Applying, std::nullopt);
-    auto outcome = apply_pulled_page(context, root_key, page->changes, /*rebuild_now=*/false, page->next_cursor);
+    auto outcome =
+        apply_pulled_page(context, root_key, key_epoch, page->changes, /*rebuild_now=*/false, page->next_cursor);
     if (!outcome) return outcome.error();
     summary.pulled = saturating_add(summary.pulled, page->changes.size());
     summary.conflicts = saturating_add(summary.conflicts, outcome->conflicts);
     summary.refused = saturating_add(summary.refused, outcome->refused);
     summary.rebased = saturating_add(summary.rebased, outcome->rebased);
+    summary.set_aside = saturating_add(summary.set_aside, outcome->set_aside);
     summary.fitness_changed = summary.fitness_changed || outcome->fitness_changed;
     cursor = page->next_cursor;
     if (!page->has_more) {
@@ -76,6 +78,7 @@ EngineResult<PullSummary> pull_remote_changes(const SyncContext& context, const 
 }
 
 EngineResult<domain::RemoteApplyOutcome> apply_pulled_page(const SyncContext& context, const RootKey& root_key,
+                                                           std::uint32_t key_epoch,
                                                            std::span<const CursorEnvelope> page, bool rebuild_now,
                                                            std::optional<std::int64_t> reached_cursor) {
   auto conn = context.db->acquire();
@@ -84,7 +87,8 @@ EngineResult<domain::RemoteApplyOutcome> apply_pulled_page(const SyncContext& co
   auto tx = db::Transaction::begin_batch(**conn);
   if (!tx) return database_error();
   auto outcome = domain::apply_remote_envelope(**conn, context.account_scope, context.local_user_id, page, root_key,
-                                               /*rebuild_now=*/false, {}, *context.clock, context.device_id);
+                                               key_epoch, /*rebuild_now=*/false, {}, *context.clock,
+                                               context.device_id);
   if (!outcome) {
     using Kind = domain::SyncDomainError::Kind;
     const Kind kind = outcome.error().kind();

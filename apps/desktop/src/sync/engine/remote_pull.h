@@ -7,6 +7,8 @@
 // killed at any point leaves the page applied with the cursor past it, or neither; a page the service is not
 // told of yet comes again and its revisions, already held, are skipped. A page that breaks a check, or one
 // envelope that does not open or decode, is refused whole: nothing of it stays and the cursor stays before it.
+// The one exception is an envelope sealed under a key epoch before the run's that the run's key does not open:
+// a leftover no key of this device opens (see apply_envelope.h), set aside with a warning and counted.
 // A record the local store refuses under a rule of its schema is kept as its object's open conflict and the
 // rest of the page goes on; a failure of the store itself (full, I/O, locked) fails the page. Runs under the
 // account's sync lock, on the blocking pool.
@@ -29,6 +31,7 @@ struct PullSummary {
   std::uint64_t conflicts = 0;  // conflicts the pages recorded, the refused records' among them (saturating)
   std::uint64_t refused = 0;    // records the local store refused, each kept as an open conflict (saturating)
   std::uint64_t rebased = 0;    // local changes queued again on top of a received revision (saturating)
+  std::uint64_t set_aside = 0;  // changes sealed under an older key that the run's key does not open (saturating)
   bool fitness_changed = false;
   bool caught_up = false;  // the last page said there was no more
   friend bool operator==(const PullSummary&, const PullSummary&) = default;
@@ -54,12 +57,14 @@ EngineResult<void> check_pulled_page(const PullResponse& page, std::int64_t afte
 EngineResult<PullSummary> pull_remote_changes(const SyncContext& context, const RootKey& root_key,
                                               std::int64_t cursor, std::uint32_t key_epoch);
 
-// Applies one page in one transaction, each record a savepoint of it, and with `reached_cursor` stores it as
-// "pull_cursor" in the same transaction; fitness derivations are rebuilt after the commit only with
-// `rebuild_now`. A database failure, or local state that changed under the apply, is Database; any other
-// refusal of the page is invalid_response; either way nothing of the page stays. `conflicts` counts the
-// refused records too.
+// Applies one page opened with `root_key` at the run's `key_epoch` (an envelope of an older epoch that it
+// does not open is set aside and counted) in one transaction, each record a savepoint of it, and with
+// `reached_cursor` stores it as "pull_cursor" in the same transaction; fitness derivations are rebuilt after
+// the commit only with `rebuild_now`. A database failure, or local state that changed under the apply, is
+// Database; any other refusal of the page is invalid_response; either way nothing of the page stays.
+// `conflicts` counts the refused records too.
 EngineResult<domain::RemoteApplyOutcome> apply_pulled_page(const SyncContext& context, const RootKey& root_key,
+                                                           std::uint32_t key_epoch,
                                                            std::span<const CursorEnvelope> page, bool rebuild_now,
                                                            std::optional<std::int64_t> reached_cursor = std::nullopt);
 
