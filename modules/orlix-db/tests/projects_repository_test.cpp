@@ -61,7 +61,9 @@ TEST_F(ProjectRepositoryTest, CreateStoresDefaultsAndTheOwner) {
                                               "WHERE id = {}",
                                               full->id)),
             "veg🌱on_holdred");
-  EXPECT_EQ(create("").name, "");  // names are not validated here
+  auto blank = projects_.create(conn_, kUser, kProjectOwner, {.name = ""});  // a name no device would take
+  ASSERT_FALSE(blank);
+  EXPECT_EQ(blank.error().to_string(), "Validation error: Name cannot be empty");
 }
 
 TEST_F(ProjectRepositoryTest, NamesAreUniquePerOwnerKey) {

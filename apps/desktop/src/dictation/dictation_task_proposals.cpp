@@ -14,6 +14,7 @@
 #include "orlix/core/expected.h"
 #include "orlix/core/log.h"
 #include "orlix/core/timestamp.h"
+#include "orlix/core/utf8.h"
 #include "orlix/core/white_space.h"
 #include "orlix/db/repository/notes.h"
 #include "orlix/db/repository/projects.h"
@@ -118,7 +119,8 @@ DictationResult<std::uint64_t> create_tasks(db::Connection& conn, const Dictatio
 
   std::uint64_t created = 0;
   for (const auto& item : input.action_items) {
-    const std::string title(text::trim_white_space(item.text));
+    // What the model wrote is cut to what every device takes, never refused.
+    const std::string title(text::utf8::first_chars(text::trim_white_space(item.text), tasks::kMaxTaskTitleChars));
     if (title.empty()) continue;
     std::string key = normalize_task_title_for_dedupe(title);
     if (key.empty() || !seen.insert(std::move(key)).second) continue;

@@ -7,6 +7,7 @@
 #include "orlix/agent/budget.h"
 #include "orlix/ai/processor.h"
 #include "orlix/core/log.h"
+#include "orlix/core/utf8.h"
 #include "orlix/db/repository/notes.h"
 #include "orlix/db/repository/projects.h"
 
@@ -92,7 +93,9 @@ class ProjectOperationsApplier {
  private:
   void create(const ai::ProjectOperation& op) {
     auto created = projects_.create(conn_, user_id_, owner_key_,
-                                    db::NewProject{.name = op.project_name,
+                                    // The model's name is cut to what every device takes, never refused for length.
+                                    db::NewProject{.name = std::string(text::utf8::first_chars(
+                                                       op.project_name, db::projects::kMaxProjectNameChars)),
                                                    .description = op.description,
                                                    .status = status_of(op.status).value_or(db::ProjectStatus::Active),
                                                    .health = health_of(op.health).value_or(db::ProjectHealth::Green)});

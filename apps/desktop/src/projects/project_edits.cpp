@@ -11,7 +11,11 @@ namespace {
 
 using Kind = ProjectFailureKind;
 
-ProjectFailure repository_failure(error::Error e) { return failure_of(std::move(e), Kind::NotFound, Kind::Store); }
+// A name no device would take is the user's to mend, not the store's failure.
+ProjectFailure repository_failure(error::Error e) {
+  if (e.kind() == error::ErrorKind::Validation) return ProjectFailure(Kind::Refused, std::move(e));
+  return failure_of(std::move(e), Kind::NotFound, Kind::Store);
+}
 
 // The columns a create or update input names: its texts as given, its status and health words read.
 template <class Columns, class Input>

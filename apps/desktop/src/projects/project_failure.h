@@ -1,6 +1,7 @@
 // How a project operation fails. NotFound: no project of the account has the id ("Project not found", a
 // repository's "Not found: …"). AccountChanged: the signed-in account moved while a spoken request was being
-// read, so nothing was applied. Store: the database failed. The text shown travels beside the kind.
+// read, so nothing was applied. Refused: a name no device would take ("Validation error: Name cannot be empty").
+// Store: the database failed. The text shown travels beside the kind.
 #pragma once
 
 #include "orlix/core/expected.h"
@@ -8,7 +9,7 @@
 
 namespace orlix::projects {
 
-enum class ProjectFailureKind { NotFound, AccountChanged, Store };
+enum class ProjectFailureKind { NotFound, AccountChanged, Refused, Store };
 using ProjectFailure = RoomFailure<ProjectFailureKind>;
 template <class T>
 using ProjectResult = Expected<T, ProjectFailure>;

@@ -48,6 +48,36 @@ TEST_F(ProjectCommandsTest, ANewProjectIsActiveAndGreenUnlessToldOtherwise) {
             "err:invalid args `input` for command `create_project`: missing field `name`");
 }
 
+// A name other devices would refuse is refused when written, by create and update alike, and nothing changes;
+// the limit counts characters, so 500 two-byte characters are taken.
+TEST_F(ProjectCommandsTest, NamesNoDeviceWouldTakeAreRefusedWhenWritten) {
+  auto repeat = [](std::string_view unit, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += unit;
+    return out;
+  };
+  const auto id = create(R"({"name":"Roadmap"})")["id"].get<std::int64_t>();
+  const struct {
+    std::string name;
+    const char* refusal;
+  } cases[] = {
+      {"", "err:Validation error: Name cannot be empty"},
+      {"   ", "err:Validation error: Name cannot be empty"},
+      {repeat("x", 501), "err:Validation error: Name cannot be longer than 500 characters"},
+      {repeat("x", 10001), "err:Validation error: Name cannot be longer than 500 characters"},
+      {repeat("x", 1 << 20), "err:Validation error: Name cannot be longer than 500 characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    const std::string name = json::Value(c.name).dump();
+    EXPECT_EQ(app.call("create_project", R"({"input":{"name":)" + name + "}}"), c.refusal);
+    EXPECT_EQ(app.call("update_project", fmt::format(R"({{"id":{},"input":{{"name":{}}}}})", id, name)), c.refusal);
+  }
+  EXPECT_EQ(ok_value("list_projects", "{}").size(), 1u);
+  EXPECT_EQ(update(id, json::Value{{"name", repeat("é", 500)}}.dump())["name"], repeat("é", 500));
+  EXPECT_EQ(create(json::Value{{"name", "x"}}.dump())["name"], "x");
+}
+
 TEST_F(ProjectCommandsTest, UpdatesChangeOnlyWhatIsRecognised) {
   const auto id = create(R"({"name":"Roadmap","description":"d","iconEmoji":"R"})")["id"].get<std::int64_t>();
   app.clock.advance(1min);

@@ -165,6 +165,16 @@ TEST_F(NoteOperationsTest, OperationsCreateUpdateArchiveAndLink) {
   EXPECT_EQ(note_project(), std::to_string(old)) << "archive alone leaves the link as it was";
 }
 
+// A name the model makes longer than every device takes is cut to the limit on a character boundary, and the
+// project is made and linked all the same.
+TEST_F(NoteOperationsTest, AModelsOverlongProjectNameIsCutNotRefused) {
+  std::string overlong;
+  for (int i = 0; i < 600; ++i) overlong += "é";
+  apply({{.action = ProjectOperationAction::Create, .project_name = overlong, .confidence = 0.95F}}, 0.9F);
+  EXPECT_EQ(text("SELECT length(name) FROM projects"), "500");
+  EXPECT_EQ(note_project(), text("SELECT id FROM projects"));
+}
+
 class ProjectGateTest : public NoteOperationsTest {
  protected:
   ProjectGateTest() {

@@ -9,10 +9,14 @@
 
 #include "orlix/core/testing/manual_clock.h"
 #include "orlix/db/repository/notes.h"
+#include "orlix/db/repository/projects.h"
 #include "orlix/tasks/repository/task_repo.h"
 #include "orlix/sync/note_document.h"
 #include "orlix/sync/workout_document.h"
+#include "orlix/core/words.h"
+#include "sync/domain/decoding.h"
 #include "sync/domain/document_composers.h"
+#include "sync/remote_document_fixtures.h"
 #include "sync/sync_domain_fixture.h"
 
 namespace orlix::sync::domain {
@@ -186,6 +190,11 @@ TEST_F(DocumentComposition, SetsInBlockOrderAndAMissingExerciseFails) {
 
 TEST_F(DocumentComposition, ExerciseComposedTwiceKeepsItsDigestButNotItsTime) {
   exercise(2, true);
+  auto repeated = [](std::string_view unit, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += unit;
+    return out;
+  };
   time::testing::ManualClock clock(kT0);
   auto first = compose_document(conn(), link("exercise", 2), kScope, kUser, clock);
   clock.advance(std::chrono::seconds(5));
@@ -210,6 +219,63 @@ TEST(SyncDomainHelpers, DigestAndTombstone) {
   EXPECT_EQ(t.digest, kEmptyDigest);
   EXPECT_EQ(t.modified_at, kT0 + std::chrono::minutes(1));
   EXPECT_EQ(t.kind, SyncObjectKind::Task);
+}
+
+// Every value a write path takes at its limits makes a document that every receiving device decodes: the
+// longest and the shortest project names and task titles the repositories accept, a meeting's longest title
+// and an empty one, and titles the AI writes past the limit, which are cut to it on a character boundary.
+TEST_F(DocumentComposition, TheLargestAndEmptiestValuesEachWritePathTakesDecodeOnEveryDevice) {
+  auto repeated = [](std::string_view unit, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += unit;
+    return out;
+  };
+  time::testing::ManualClock clock(kT0);
+  const std::string longest_name = repeated("é", db::projects::kMaxProjectNameChars);
+  struct Written {
+    const char* what;
+    SyncObjectKind kind;
+    std::int64_t id;
+  };
+  std::vector<Written> written;
+  const db::ProjectRepository projects(clock);
+  for (const std::string& name : {longest_name, std::string("x")}) {
+    auto made = projects.create(conn(), kUser, kScope, {.name = name});
+    ASSERT_TRUE(made) << made.error().to_string();
+    written.push_back({"project", SyncObjectKind::Project, made->id});
+  }
+  EXPECT_FALSE(projects.create(conn(), kUser, kScope, {.name = longest_name + "é"}));
+
+  const tasks::TaskRepository task_rows(clock);
+  for (const std::string& title : {repeated("é", tasks::kMaxTaskTitleChars), std::string("x")}) {
+    auto made = task_rows.create_with_owner(conn(), {.title = title}, kScope, kUser);
+    ASSERT_TRUE(made) << made.error().to_string();
+    written.push_back({"task", SyncObjectKind::Task, made->id});
+  }
+
+  const db::NoteRepository notes(clock);
+  const std::string longest_title = repeated("é", db::notes::kMaxNoteTitleChars);
+  note(1);
+  ASSERT_TRUE(notes.save_meeting(conn(), kScope, 1, longest_title, "Summary", "{}"));
+  note(2);
+  ASSERT_TRUE(notes.update_title_summary(conn(), kScope, 2, "", ""));
+  note(3);  // an AI title one character past the limit, and one of a mebibyte
+  ASSERT_TRUE(notes.update_title_summary(conn(), kScope, 3, longest_title + "日", std::nullopt));
+  note(4);
+  ASSERT_TRUE(notes.apply_ai_result_on(conn(), kScope, 4, {.title = repeated("日", 1 << 20)}));
+  for (std::int64_t id : {1, 2, 3, 4}) written.push_back({"note", SyncObjectKind::Note, id});
+
+  for (const Written& w : written) {
+    SCOPED_TRACE(std::string(w.what) + " " + std::to_string(w.id));
+    auto composed = compose(w.what, w.id);
+    ASSERT_TRUE(composed) << composed.error().to_string();
+    ASSERT_FALSE(composed->deleted);
+    auto decoded = decode_remote_plaintext(sync::testing::header_for(w.kind, composed->object_id),
+                                           composed->plaintext);
+    EXPECT_TRUE(decoded) << decoded.error().to_string();
+  }
+  EXPECT_EQ(scalar("SELECT title AS v FROM notes WHERE id = 3"), longest_title);
+  EXPECT_EQ(text::count_code_points(scalar("SELECT title AS v FROM notes WHERE id = 4")), db::notes::kMaxNoteTitleChars);
 }
 
 // The sweep reads the links a page at a time: every missing entity of the kind gets its deletion, however many

@@ -4,9 +4,8 @@
 #include <limits>
 #include <unordered_map>
 
-#include <fmt/format.h>
-
-#include "orlix/core/words.h"
+#include "orlix/core/text_limits.h"
+#include "orlix/core/utf8.h"
 #include "orlix/db/bound_query.h"
 #include "repository/row_reader.h"
 #include "repository/sql.h"
@@ -130,6 +129,11 @@ std::int64_t next_revision(std::int64_t revision) {
 std::optional<std::string> owned(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
   return std::string(*text);
+}
+
+// A title written by the AI or the heuristics, cut on a character boundary to what every device takes.
+std::string_view within_title_limit(std::string_view title) {
+  return text::utf8::first_chars(title, notes::kMaxNoteTitleChars);
 }
 
 }  // namespace
@@ -304,7 +308,7 @@ Result<note::Model> NoteRepository::update_title_summary(Connection& conn, std::
   auto stored = load_for_update(conn, owner_key, id);
   if (!stored) return stored;
   return write(conn, owner_key, *stored, Stamp::UpdatedAt, [&](ChangeSet& c) {
-    if (title) c.set("title", *title);
+    if (title) c.set("title", within_title_limit(*title));
     if (summary) c.set("summary", *summary);
   });
 }
@@ -354,8 +358,8 @@ Result<note::Model> NoteRepository::set_note_type(Connection& conn, std::string_
 Result<note::Model> NoteRepository::save_meeting(Connection& conn, std::string_view owner_key, std::int64_t id,
                                                  std::string_view title, std::string_view summary,
                                                  std::string_view metadata) const {
-  if (text::count_code_points(title) > notes::kMaxNoteTitleChars) {
-    return error::Error::validation(fmt::format("Title cannot be longer than {} characters", notes::kMaxNoteTitleChars));
+  if (auto why = text::limit_refusal("Title", title, notes::kMaxNoteTitleChars, text::Blank::Allowed)) {
+    return error::Error::validation(std::move(*why));
   }
   auto stored = load_for_update(conn, owner_key, id);
   if (!stored) return stored;
@@ -387,7 +391,7 @@ Result<note::Model> NoteRepository::apply_ai_result_on(Connection& txn_conn, std
   return write(txn_conn, owner_key, **stored, Stamp::UpdatedAt, [&](ChangeSet& c) {
     // A meeting's title, summary, type and metadata come from the meeting flow, not from the AI result.
     if (!meeting) {
-      if (result.title) c.set("title", *result.title);
+      if (result.title) c.set("title", within_title_limit(*result.title));
       if (result.summary) c.set("summary", *result.summary);
       if (result.note_type) c.set("note_type", *result.note_type);
       if (result.metadata) c.set("metadata", *result.metadata);

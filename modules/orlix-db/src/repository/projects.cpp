@@ -1,6 +1,7 @@
 #include "orlix/db/repository/projects.h"
 
 #include "orlix/core/lowercase.h"
+#include "orlix/core/text_limits.h"
 #include "orlix/core/white_space.h"
 #include "repository/like_pattern.h"
 #include "repository/sql.h"
@@ -15,6 +16,14 @@ constexpr std::string_view kFindByName =
 constexpr std::string_view kRecentNotes =
     "SELECT * FROM notes WHERE deleted_at IS NULL AND owner_key = ? AND project_id = ? "
     "ORDER BY created_at DESC LIMIT ?";
+
+// A name a receiving device would refuse: blank, or longer than projects::kMaxProjectNameChars.
+Status name_refusal(std::string_view name) {
+  if (auto why = text::limit_refusal("Name", name, projects::kMaxProjectNameChars, text::Blank::Refused)) {
+    return error::Error::validation(std::move(*why));
+  }
+  return {};
+}
 
 Result<std::optional<project::Model>> first_project(Connection& conn, std::string_view sql,
                                                     const std::vector<SqlValue>& params) {
@@ -58,6 +67,7 @@ Result<std::optional<project::Model>> ProjectRepository::find_by_name(Connection
 
 Result<project::Model> ProjectRepository::create(Connection& conn, std::int64_t user_id, std::string_view owner_key,
                                                  const NewProject& project) const {
+  if (Status named = name_refusal(project.name); !named) return std::move(named).error();
   const time::Timestamp now = clock_->now();
   ChangeSet changes = project::kMapping.new_change_set();
   changes.set("user_id", user_id);
@@ -74,6 +84,9 @@ Result<project::Model> ProjectRepository::create(Connection& conn, std::int64_t 
 
 Result<project::Model> ProjectRepository::update(Connection& conn, std::int64_t user_id, std::string_view owner_key,
                                                  std::int64_t id, const ProjectChanges& changes) const {
+  if (changes.name) {
+    if (Status named = name_refusal(*changes.name); !named) return std::move(named).error();
+  }
   auto stored = get_by_id(conn, user_id, owner_key, id);
   if (!stored) return std::move(stored).error();
   if (!*stored) return error::Error::not_found("Project not found");

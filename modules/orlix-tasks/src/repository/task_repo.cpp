@@ -5,11 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "orlix/core/log.h"
-#include "orlix/core/white_space.h"
-#include "orlix/core/words.h"
+#include "orlix/core/text_limits.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/field_codec.h"
 #include "repository/task_rows.h"
@@ -28,9 +25,8 @@ constexpr std::string_view kUnchangedCondition =
 
 // Why a task may not carry `title`: blank, or longer than a receiving device would take.
 std::optional<TaskError> title_refusal(std::string_view title) {
-  if (text::is_blank(title)) return TaskError::validation("Title cannot be empty");
-  if (text::count_code_points(title) > kMaxTaskTitleChars) {
-    return TaskError::validation(fmt::format("Title cannot be longer than {} characters", kMaxTaskTitleChars));
+  if (auto why = text::limit_refusal("Title", title, kMaxTaskTitleChars, text::Blank::Refused)) {
+    return TaskError::validation(std::move(*why));
   }
   return std::nullopt;
 }

@@ -16,6 +16,7 @@
 #include "sync/domain/domain_failures.h"
 #include "sync/domain/fitness_derivations.h"
 #include "sync/domain/received_values.h"
+#include "sync/domain/unique_rules.h"
 
 namespace orlix::sync::domain {
 namespace {
@@ -110,7 +111,9 @@ DomainResult<RecordOutcome> apply_record(db::Connection& conn, std::string_view 
     if (known.local_revision > known.last_synced_revision || generation) {
       auto local = compose_document(conn, known, scope, user_id, clock);
       if (!local) return std::move(local).error();
-      if (is_conflict(*local, remote_digest, known)) {
+      auto settled = settled_digest(conn, scope, known, record.document, remote_digest);
+      if (!settled) return std::move(settled).error();
+      if (is_conflict(*local, *settled, known)) {
         if (builds_on_remote(record.header, remote_digest, known, own_device_id)) {
           // The local document stays and goes out on top of the received revision.
           auto rebased = repository.rebase_local_revision(conn, known, *revision, remote_digest);

@@ -12,6 +12,7 @@
 #include "orlix/core/white_space.h"
 #include "orlix/core/words.h"
 #include "orlix/db/repository/notes.h"
+#include "orlix/db/repository/projects.h"
 #include "orlix/fitness/detection.h"
 #include "orlix/json/convert.h"
 #include "orlix/sync/document_checks.h"
@@ -60,7 +61,7 @@ Expected<T, SyncDomainError> read_document(std::string_view plaintext) {
 }
 
 Checked check_project(const ProjectDocument& p) {
-  if (blank_or_longer_than(p.name, 500)) return invalid();
+  if (blank_or_longer_than(p.name, db::projects::kMaxProjectNameChars)) return invalid();
   if (refused(parse_project_status(p.status)) || refused(parse_project_health(p.health))) return invalid();
   return {};
 }

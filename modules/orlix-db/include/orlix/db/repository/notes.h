@@ -171,7 +171,8 @@ class NoteRepository {
   // Sets `project_id`, or clears it for nullopt.
   Result<note::Model> set_project(Connection& conn, std::string_view owner_key, std::int64_t id,
                                   std::optional<std::int64_t> project_id) const;
-  // Writes the title and the summary that are given; absent ones keep their stored values.
+  // Writes the title and the summary that are given; absent ones keep their stored values. The titles come from
+  // the AI and the heuristics: one over notes::kMaxNoteTitleChars is cut to it on a character boundary.
   Result<note::Model> update_title_summary(Connection& conn, std::string_view owner_key, std::int64_t id,
                                            std::optional<std::string_view> title,
                                            std::optional<std::string_view> summary) const;
@@ -201,7 +202,7 @@ class NoteRepository {
                                            std::string_view meeting_template) const;
   // Stores the AI result on the caller's open transaction (the caller commits or rolls back). A meeting note
   // keeps its title, summary, type and metadata; every note takes the embedding when given and ends
-  // completed with no error text. `content_revision` is not changed.
+  // completed with no error text. `content_revision` is not changed. A title is cut as update_title_summary cuts.
   Result<note::Model> apply_ai_result_on(Connection& txn_conn, std::string_view owner_key, std::int64_t id,
                                          const NoteAiResult& result) const;
   // Sets `deleted_at` = now; `updated_at` and `content_revision` keep their values. From then on the note is

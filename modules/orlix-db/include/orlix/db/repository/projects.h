@@ -8,6 +8,7 @@
 // and NotFound "Project not found" for an update of an absent project; reads report absence as nullopt.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,8 +23,14 @@
 
 namespace orlix::db {
 
+namespace projects {
+// The longest project name every device takes, in characters.
+inline constexpr std::size_t kMaxProjectNameChars = 500;
+}  // namespace projects
+
 // A project to create; absent optional texts are stored as NULL, an absent status as active and an absent
-// health as green. Nothing is validated: an empty name is stored as it is.
+// health as green. The name must not be blank nor longer than projects::kMaxProjectNameChars; nothing else is
+// validated.
 struct NewProject {
   std::string name;
   std::optional<std::string> description;
@@ -60,13 +67,15 @@ class ProjectRepository {
                                                      std::string_view name) const;
 
   // Inserts the project under the user id and owner key with `created_at` = `updated_at` = now; returns it
-  // with its new id. A name already used under the same owner key fails with the unique-constraint error.
+  // with its new id. A blank name is the validation error "Name cannot be empty", one over
+  // projects::kMaxProjectNameChars "Name cannot be longer than 500 characters"; nothing is written then. A name
+  // already used under the same owner key fails with the unique-constraint error.
   Result<project::Model> create(Connection& conn, std::int64_t user_id, std::string_view owner_key,
                                 const NewProject& project) const;
 
   // Writes the given columns and `updated_at` = now to the project `id`, and returns it as updated. Owner,
   // user, `created_at` and `archived_at` are never written (archiving by status does not set `archived_at`).
-  // Fails with NotFound "Project not found" when get_by_id finds nothing.
+  // Fails with NotFound "Project not found" when get_by_id finds nothing, and on a given name as create does.
   Result<project::Model> update(Connection& conn, std::int64_t user_id, std::string_view owner_key, std::int64_t id,
                                 const ProjectChanges& changes) const;
 
