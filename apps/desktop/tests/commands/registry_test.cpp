@@ -370,6 +370,52 @@ TEST_F(DispatcherTest, TheCallersStopAndTheRuntimesShutdownBothReachTheHandler) 
   EXPECT_TRUE(other.stop_token().stop_requested()) << "the runtime is shutting down";
 }
 
+// What the arrival step of a test command made, counted while it lives.
+std::atomic<int> g_arrivals_alive{0};
+struct ArrivalMark {
+  ArrivalMark() { ++g_arrivals_alive; }
+  ~ArrivalMark() { --g_arrivals_alive; }
+  ArrivalMark(const ArrivalMark&) = delete;
+  ArrivalMark& operator=(const ArrivalMark&) = delete;
+};
+std::shared_ptr<void> mark_arrival(app::AppHandle&) { return std::make_shared<ArrivalMark>(); }
+// Holds the call as `hold` does, once it has seen the mark its arrival step made.
+void hold_after_arrival(PendingCall call) {
+  EXPECT_NE(call.arrival(), nullptr);
+  hold(std::move(call));
+}
+
+// The step runs on the dispatching thread before the call's task, and what it made lasts as long as the call:
+// until its last handle goes once answered, or until it is dropped when cancelled before its handler ran.
+TEST_F(DispatcherTest, AnArrivalStepRunsAsTheCallArrivesAndWhatItMadeLastsWithTheCall) {
+  HeldCalls held;
+  CommandRegistry arriving;
+  arriving.add("get_note_segments", hold_after_arrival, mark_arrival);
+  Dispatcher dispatch{arriving, app.handle};
+  std::promise<Response> answered;
+  dispatch.dispatch_or_answer(Invocation{"get_note_segments", json::Value::object(),
+                                         Responder([&](Response r) { answered.set_value(r); })});
+  EXPECT_EQ(g_arrivals_alive, 1) << "made before dispatch returned";
+  for (;;) {
+    std::lock_guard lock(g_held_mu);
+    if (!held.calls.empty()) break;
+  }
+  held.calls[0].answer(records::JsonText::null());
+  EXPECT_EQ(describe(answered.get_future().get()), "ok:null");
+  EXPECT_EQ(g_arrivals_alive, 1) << "a handle of the call is still held";
+  held.calls.clear();
+  EXPECT_EQ(g_arrivals_alive, 0);
+
+  std::stop_source stop;
+  stop.request_stop();
+  std::promise<Response> cancelled;
+  dispatch.dispatch_or_answer(Invocation{"get_note_segments", json::Value::object(),
+                                         Responder([&](Response r) { cancelled.set_value(r); }), stop.get_token()});
+  EXPECT_EQ(describe(cancelled.get_future().get()), "err:Task error: command cancelled before it answered");
+  EXPECT_EQ(g_arrivals_alive, 0) << "dropped with the call its handler never saw";
+  EXPECT_TRUE(held.calls.empty());
+}
+
 TEST(CommandRegistryDeathTest, ToolCommandsStayOutsideTheTable) {
   EXPECT_DEATH(
       { CommandRegistry r; r.add_tool_command("get_notes", CommandMode::Asynchronous, hold); },
