@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <utility>
 #include <iostream>
 #include <latch>
 #include <mutex>
@@ -370,13 +371,16 @@ TEST_F(DispatcherTest, TheCallersStopAndTheRuntimesShutdownBothReachTheHandler) 
   EXPECT_TRUE(other.stop_token().stop_requested()) << "the runtime is shutting down";
 }
 
-// What the arrival step of a test command made, counted while it lives.
-std::atomic<int> g_arrivals_alive{0};
+// What the arrival step of a test command made: it tells `g_next_mark_gone` (taken as it is made) when it goes.
+std::promise<void>* g_next_mark_gone = nullptr;
 struct ArrivalMark {
-  ArrivalMark() { ++g_arrivals_alive; }
-  ~ArrivalMark() { --g_arrivals_alive; }
+  ArrivalMark() : gone(std::exchange(g_next_mark_gone, nullptr)) {}
+  ~ArrivalMark() {
+    if (gone != nullptr) gone->set_value();
+  }
   ArrivalMark(const ArrivalMark&) = delete;
   ArrivalMark& operator=(const ArrivalMark&) = delete;
+  std::promise<void>* gone;
 };
 std::shared_ptr<void> mark_arrival(app::AppHandle&) { return std::make_shared<ArrivalMark>(); }
 // Holds the call as `hold` does, once it has seen the mark its arrival step made.
@@ -392,27 +396,34 @@ TEST_F(DispatcherTest, AnArrivalStepRunsAsTheCallArrivesAndWhatItMadeLastsWithTh
   CommandRegistry arriving;
   arriving.add("get_note_segments", hold_after_arrival, mark_arrival);
   Dispatcher dispatch{arriving, app.handle};
+  std::promise<void> answered_mark_gone;
+  g_next_mark_gone = &answered_mark_gone;
   std::promise<Response> answered;
   dispatch.dispatch_or_answer(Invocation{"get_note_segments", json::Value::object(),
                                          Responder([&](Response r) { answered.set_value(r); })});
-  EXPECT_EQ(g_arrivals_alive, 1) << "made before dispatch returned";
+  EXPECT_EQ(g_next_mark_gone, nullptr) << "made before dispatch returned";
   for (;;) {
     std::lock_guard lock(g_held_mu);
     if (!held.calls.empty()) break;
   }
   held.calls[0].answer(records::JsonText::null());
   EXPECT_EQ(describe(answered.get_future().get()), "ok:null");
-  EXPECT_EQ(g_arrivals_alive, 1) << "a handle of the call is still held";
+  auto answered_gone = answered_mark_gone.get_future();
+  EXPECT_EQ(answered_gone.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+      << "a handle of the call is still held";
   held.calls.clear();
-  EXPECT_EQ(g_arrivals_alive, 0);
+  answered_gone.wait();
 
   std::stop_source stop;
   stop.request_stop();
+  std::promise<void> cancelled_mark_gone;
+  g_next_mark_gone = &cancelled_mark_gone;
   std::promise<Response> cancelled;
   dispatch.dispatch_or_answer(Invocation{"get_note_segments", json::Value::object(),
                                          Responder([&](Response r) { cancelled.set_value(r); }), stop.get_token()});
+  EXPECT_EQ(g_next_mark_gone, nullptr) << "made although the call was cancelled";
   EXPECT_EQ(describe(cancelled.get_future().get()), "err:Task error: command cancelled before it answered");
-  EXPECT_EQ(g_arrivals_alive, 0) << "dropped with the call its handler never saw";
+  cancelled_mark_gone.get_future().wait();  // dropped with the call its handler never saw
   EXPECT_TRUE(held.calls.empty());
 }
 
