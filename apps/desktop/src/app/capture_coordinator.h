@@ -28,6 +28,7 @@
 #include "contracts/account_session.h"
 #include "app/cursor_context.h"
 #include "app/dictation_lifecycle.h"
+#include "app/dictation_start_arrivals.h"
 #include "app/rw_lock.h"
 #include "orlix/core/change_notifier.h"
 #include "contracts/watch.h"
@@ -114,7 +115,19 @@ struct DictationStopStartupWait {
   contracts::WatchReceiver<std::uint64_t> startups;
 };
 
-using DictationStopBegin = std::variant<DictationStopTicket, DictationStopStartupWait>;
+// A stop that found nothing of a dictation to stop while starts that arrived before it are still on their way
+// to the coordinator: it waits until the starts numbered up to `through` have taken their turn, then looks
+// again.
+struct DictationStopArrivalWait {
+  std::uint64_t through = 0;
+  std::shared_ptr<DictationStartArrivals> arrivals;
+};
+
+using DictationStopBegin = std::variant<DictationStopTicket, DictationStopStartupWait, DictationStopArrivalWait>;
+
+// Whether a stop's first step waits for the starts still on their way (the first look) or takes the
+// coordinator as it is (the look after that wait).
+enum class ArrivingStarts { Await, AsTheyAre };
 
 // Why the coordinator refused a dictation stop its claim on the session.
 struct DictationStopRefusal {
@@ -223,12 +236,14 @@ class CaptureCoordinator {
   bool end_dictation_session_if_generation(std::uint64_t generation);
 
   // --- dictation start and cancel, one step each under the lock ---
+  // A start on its way, from the moment its call arrives; a stop that finds nothing to stop waits for it.
+  DictationStartArrival arrive_dictation_start() { return start_arrivals_->arrive(); }
   // The start's first step: refuses AudioBusy while `audio_busy()` and PreviousStillStopping while the session
   // stops; ends a session left without audio (logging the ghost warning); advances the dictation generation,
   // records a Dictation session in Starting and begins its operation with the signed-in owner and the privacy
-  // generation. Emits nothing.
+  // generation. Ends `arrival` (when given) in the same step, begun or refused. Emits nothing.
   Expected<DictationStartTicket, DictationStartRefusal> begin_dictation_start(
-      const std::function<bool()>& audio_busy);
+      const std::function<bool()>& audio_busy, DictationStartArrival* arrival = nullptr);
   // While the dictation is still starting (its generation current, its session a Dictation in Starting): binds
   // its owner as the capture's, moves its operation to OpeningTransport (emitting the snapshot) and answers
   // true. Otherwise changes nothing.
@@ -255,9 +270,11 @@ class CaptureCoordinator {
   // --- dictation stop, one step each under the lock ---
   // The stop's first step: refuses NoOperation without a live operation of the current generation, NoSession
   // without a session, OtherCapture for another capture's session (its mode) or for a capture whose note
-  // context is bound (Meeting), AlreadyStopping while Stopping. A Starting session gives the wait; an Active
-  // one is moved to Stopping and gives the ticket.
-  Expected<DictationStopBegin, DictationStopRefusal> begin_dictation_stop();
+  // context is bound (Meeting), AlreadyStopping while Stopping. With ArrivingStarts::Await, each of
+  // NoOperation, NoSession and AlreadyStopping gives the arrival wait instead while a start is on its way. A
+  // Starting session gives the start-up wait; an Active one is moved to Stopping and gives the ticket.
+  Expected<DictationStopBegin, DictationStopRefusal> begin_dictation_stop(
+      ArrivingStarts arriving = ArrivingStarts::Await);
   // The stop's step after its start-up wait: refuses ChangedDuringStartup when another dictation began (the
   // waited operation is then moved to Cancelled, emitting its snapshot) or the session is no longer a
   // dictation's, EndedDuringStartup without a session. Otherwise the session is moved to Stopping, whatever
@@ -351,6 +368,7 @@ class CaptureCoordinator {
   std::atomic<std::uint64_t> capture_generation_{0};
   std::atomic<std::uint64_t> dictation_generation_{0};
   contracts::WatchSender<std::uint64_t> dictation_startups_{0};
+  const std::shared_ptr<DictationStartArrivals> start_arrivals_ = std::make_shared<DictationStartArrivals>();
 };
 
 }  // namespace orlix::app

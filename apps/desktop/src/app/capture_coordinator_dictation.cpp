@@ -109,12 +109,15 @@ bool CaptureCoordinator::end_dictation_session_if_generation(std::uint64_t gener
 }
 
 Expected<DictationStartTicket, DictationStartRefusal> CaptureCoordinator::begin_dictation_start(
-    const std::function<bool()>& audio_busy) {
+    const std::function<bool()>& audio_busy, DictationStartArrival* arrival) {
   std::optional<RecordingSession> ghost;
   SessionEndHooks ended;
   DictationStartTicket ticket;
   {
     MutexLock lock(mu_);
+    // A stop waiting for this start looks again only once the lock is free, so it finds the start begun or
+    // refused.
+    if (arrival != nullptr) arrival->end();
     if (audio_busy()) return DictationStartRefusal::AudioBusy;
     if (recording_session_ && recording_session_->phase == RecordingPhase::Stopping) {
       return DictationStartRefusal::PreviousStillStopping;
@@ -190,22 +193,33 @@ Expected<DictationCancelTicket, std::string> CaptureCoordinator::begin_dictation
   return DictationCancelTicket{.generation = generation, .operation_id = operation->operation_id};
 }
 
-Expected<DictationStopBegin, DictationStopRefusal> CaptureCoordinator::begin_dictation_stop() {
+Expected<DictationStopBegin, DictationStopRefusal> CaptureCoordinator::begin_dictation_stop(
+    ArrivingStarts arriving) {
   using Reason = DictationStopRefusal::Reason;
   MutexLock lock(mu_);
+  // Nothing of a dictation to stop yet: the dictation this stop was sent for may be a start still on its way.
+  const auto unless_a_start_arrives =
+      [&](Reason reason) -> Expected<DictationStopBegin, DictationStopRefusal> {
+    if (arriving == ArrivingStarts::Await) {
+      if (const auto latest = start_arrivals_->latest_on_its_way()) {
+        return DictationStopBegin{DictationStopArrivalWait{.through = *latest, .arrivals = start_arrivals_}};
+      }
+    }
+    return DictationStopRefusal{reason};
+  };
   const std::uint64_t generation = dictation_generation_.load();
   const auto operation = dictation_lifecycle_.operation_for_generation(generation);
-  if (!operation) return DictationStopRefusal{Reason::NoOperation};
+  if (!operation) return unless_a_start_arrives(Reason::NoOperation);
   if (!recording_session_) {
     if (capture_note_) return DictationStopRefusal{Reason::OtherCapture, RecordingMode::Meeting};
-    return DictationStopRefusal{Reason::NoSession};
+    return unless_a_start_arrives(Reason::NoSession);
   }
   if (recording_session_->mode != RecordingMode::Dictation) {
     return DictationStopRefusal{Reason::OtherCapture, recording_session_->mode};
   }
   switch (recording_session_->phase) {
     case RecordingPhase::Stopping:
-      return DictationStopRefusal{Reason::AlreadyStopping};
+      return unless_a_start_arrives(Reason::AlreadyStopping);
     case RecordingPhase::Starting:
       return DictationStopBegin{DictationStopStartupWait{
           .generation = generation, .operation_id = operation->operation_id, .startups = dictation_startups()}};

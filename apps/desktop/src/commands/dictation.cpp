@@ -16,7 +16,17 @@
 namespace orlix::commands {
 namespace {
 
-Reply start_dictation(const CommandCall& call) { return null_reply_of(dictation::start_dictation(call.app)); }
+// The start is on its way from the moment its call arrives, so that a stop sent right behind it waits for it.
+std::shared_ptr<void> start_dictation_arrived(app::AppHandle& app) {
+  return std::make_shared<app::DictationStartArrival>(app.state->capture().arrive_dictation_start());
+}
+
+void start_dictation(PendingCall call) {
+  call.app().runtime.run_blocking([call] {
+    auto* arrival = static_cast<app::DictationStartArrival*>(call.arrival());
+    call.answer(null_reply_of(dictation::start_dictation(call.app(), arrival)));
+  });
+}
 
 // "formatWithAi" and "paste": absent or null counts as true.
 Outcome<bool> flag_or_true(const CommandCall& call, std::string_view key) {
@@ -65,7 +75,7 @@ Reply dictation_format_and_paste(const CommandCall& call) {
 
 void register_dictation_commands(CommandRegistry& registry) {
   // start_dictation {} -> null once the microphone runs; live transcription comes up in the background.
-  registry.add("start_dictation", on_blocking_pool<start_dictation>);
+  registry.add("start_dictation", start_dictation, start_dictation_arrived);
   // stop_dictation_and_paste {formatWithAi?, paste?} -> {text, durationMs, autoStopped, pastedTo}; the text is
   // formatted (raw after 8-35 s), pasted or put on the clipboard, kept in the history and as a note.
   registry.add("stop_dictation_and_paste", on_blocking_pool<stop_dictation_and_paste>);

@@ -61,9 +61,12 @@ struct PendingCall::State {
   std::atomic<bool> answered{false};
   std::optional<std::stop_callback<StopRelay>> caller_stop;
   std::optional<std::stop_callback<StopRelay>> runtime_stop;
+  std::shared_ptr<void> arrival;  // what the command's arrival step gave
 };
 
 const CommandCall& PendingCall::call() const { return state_->view; }
+
+void* PendingCall::arrival() const { return state_->arrival.get(); }
 
 void PendingCall::answer(Reply reply) const {
   if (state_->answered.exchange(true)) return;
@@ -90,6 +93,11 @@ void CommandRegistry::add(std::string_view name, Handler handler) { add_entry(na
 
 void CommandRegistry::add(std::string_view name, AsyncHandler handler) {
   add_entry(name, Entry{.async_handler = handler});
+}
+
+void CommandRegistry::add(std::string_view name, AsyncHandler handler, ArrivalStep on_arrival) {
+  if (on_arrival == nullptr) registration_fault("null arrival step", name);
+  add_entry(name, Entry{.async_handler = handler, .on_arrival = on_arrival});
 }
 
 void CommandRegistry::add_entry(std::string_view name, Entry entry) {
@@ -153,7 +161,9 @@ void run_entry(const CommandRegistry::Entry& entry, const PendingCall& call) {
 bool Dispatcher::dispatch(Invocation& invocation) {
   const CommandRegistry::Entry entry = registry_.find(invocation.command);
   if (!entry) return false;
-  PendingCall call(std::make_shared<PendingCall::State>(std::move(invocation), app_));
+  auto state = std::make_shared<PendingCall::State>(std::move(invocation), app_);
+  if (entry.on_arrival != nullptr) state->arrival = entry.on_arrival(app_);
+  PendingCall call(std::move(state));
   if (entry.mode == CommandMode::Synchronous) {
     run_entry(entry, call);
     return true;

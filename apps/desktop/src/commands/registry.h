@@ -91,6 +91,9 @@ class PendingCall {
   const CommandCall& call() const;
   app::AppHandle& app() const { return call().app; }
   std::stop_token stop_token() const { return call().stop; }
+  // What the command's arrival step gave (see CommandRegistry::add), of the type that step made; null
+  // without one.
+  void* arrival() const;
   // Delivers the reply unless the call was answered already.
   void answer(Reply reply) const;
   bool answered() const;
@@ -105,6 +108,9 @@ class PendingCall {
 // Handlers are plain functions of their group's file, one per command.
 using Handler = Reply (*)(const CommandCall& call);
 using AsyncHandler = void (*)(PendingCall call);
+// A step run on the dispatching thread as a call arrives, before its handler's task is spawned, so that it
+// sees the calls in the order they came in. What it gives stays with the call until its last handle goes.
+using ArrivalStep = std::shared_ptr<void> (*)(app::AppHandle& app);
 
 // The handlers of this build, by position in the command table, and the runner's own diagnostic commands
 // outside it. Filled once at start-up, then only read.
@@ -114,6 +120,9 @@ class CommandRegistry {
   // for two names is a programming error: it aborts with a message naming the command.
   void add(std::string_view name, Handler handler);
   void add(std::string_view name, AsyncHandler handler);
+  // An asynchronous handler whose call first runs `on_arrival` (see ArrivalStep); the handler reads what it
+  // gave through PendingCall::arrival().
+  void add(std::string_view name, AsyncHandler handler, ArrivalStep on_arrival);
   // A command the front end's table does not have (a diagnostic of a tool); never reachable from the page,
   // whose bridge has no such registration.
   void add_tool_command(std::string name, CommandMode mode, AsyncHandler handler);
@@ -126,6 +135,7 @@ class CommandRegistry {
     CommandMode mode = CommandMode::Asynchronous;
     Handler handler = nullptr;
     AsyncHandler async_handler = nullptr;
+    ArrivalStep on_arrival = nullptr;
     explicit operator bool() const { return handler != nullptr || async_handler != nullptr; }
   };
   // The registered entry of `name`; an empty entry when it has none.

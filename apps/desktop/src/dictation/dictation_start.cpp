@@ -106,14 +106,15 @@ std::string_view launch_transcription(app::AppHandle& app, const app::DictationS
 
 }  // namespace
 
-StartResult<std::monostate> start_dictation(app::AppHandle& app) {
+StartResult<std::monostate> start_dictation(app::AppHandle& app, app::DictationStartArrival* arrival) {
   const app::AppState& state = *app.state;
   auto& capture = state.capture();
   auto& events = app.platform.events;
 
   state.audio_input().ensure_initialized();
   const auto service = state.audio_input().service();
-  auto begun = capture.begin_dictation_start([&service] { return service && service->capture_in_progress(); });
+  auto begun =
+      capture.begin_dictation_start([&service] { return service && service->capture_in_progress(); }, arrival);
   if (!begun) return start_refused(begun.error());
   const app::DictationStartTicket ticket = std::move(*begun);
   app::emit_dictation_lifecycle(events, ticket.operation);

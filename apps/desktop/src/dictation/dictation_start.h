@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "app/app_handle.h"
+#include "app/dictation_start_arrivals.h"
 #include "dictation/start_failure.h"
 
 namespace orlix::dictation {
@@ -25,7 +26,8 @@ inline constexpr std::string_view kLocalBatchProvider = "local-batch";
 inline constexpr std::string_view kDirectLiveProvider = "gladia-direct-live";
 inline constexpr std::string_view kCloudLiveRelayProvider = "cloud-live-relay";
 
-// Fails with one of the kinds of StartFailure, with its text.
-StartResult<std::monostate> start_dictation(app::AppHandle& app);
+// Fails with one of the kinds of StartFailure, with its text. `arrival`, when the start came as a call, marks
+// it as on its way since the call arrived; the start ends it as it begins or is refused.
+StartResult<std::monostate> start_dictation(app::AppHandle& app, app::DictationStartArrival* arrival = nullptr);
 
 }  // namespace orlix::dictation

@@ -140,7 +140,9 @@ class StopRun {
         app_, {.text = format.formatted_text, .paste = options_.paste, .target = target_, .run_id = run_id_,
                .fence = fence_});
     if (std::holds_alternative<DeliveryAccountSwitched>(delivered)) return end_preserved(transcript, format);
-    if (const auto* failed = std::get_if<DeliveryFailed>(&delivered)) return end_failed_delivery(failed->failure);
+    if (const auto* failed = std::get_if<DeliveryFailed>(&delivered)) {
+      return end_failed_delivery(transcript, format, failed->failure);
+    }
     pasted_to_ = std::get<Delivered>(delivered).pasted_to;
     const auto delivery_ms = ms_between(delivery_start, clock_.now());
 
@@ -156,9 +158,16 @@ class StopRun {
   }
 
   // --- the session ---
-  // The session moved to Stopping, after waiting for a dictation that is still starting.
+  // The session moved to Stopping, after waiting for the starts still on their way and for a dictation that
+  // is still starting.
   StopResult<app::DictationStopTicket> claim_session() {
     auto begun = capture_.begin_dictation_stop();
+    if (begun) {
+      if (const auto* arriving = std::get_if<app::DictationStopArrivalWait>(&*begun)) {
+        wait_for_arriving_starts(*arriving);
+        begun = capture_.begin_dictation_stop(app::ArrivingStarts::AsTheyAre);
+      }
+    }
     if (!begun) return refused(begun.error());
     if (auto* ticket = std::get_if<app::DictationStopTicket>(&*begun)) return std::move(*ticket);
     auto& wait = std::get<app::DictationStopStartupWait>(*begun);
@@ -173,6 +182,17 @@ class StopRun {
     auto resumed = capture_.resume_dictation_stop(app_.platform.events, wait);
     if (!resumed) return refused(resumed.error());
     return std::move(*resumed);
+  }
+
+  // Bounded as the start-up wait is; a start still on its way after it is left to the look that follows.
+  void wait_for_arriving_starts(const app::DictationStopArrivalWait& wait) {
+    const auto arrived = app::run_within_or_stop<bool>(
+        app_.runtime, clock_, kDictationStartupWait, app_.runtime.stop_token(),
+        [wait](std::stop_token stop) { return wait.arrivals->wait_until_arrived(wait.through, stop); });
+    if (!arrived.value_or(false)) {
+      log::warn(kDictationTarget, "Dictation stop stopped waiting for a start still on its way after {}ms",
+                std::chrono::duration_cast<std::chrono::milliseconds>(kDictationStartupWait).count());
+    }
   }
 
   void move_to(DictationPhase phase) {
@@ -364,7 +384,12 @@ class StopRun {
     return StopFailure(Kind::SavedToOriginalAccount, std::string(app::kCaptureSavedToOriginalAccount));
   }
 
-  StopFailure end_failed_delivery(const DictationFailure& failure) {
+  // The words are kept as on success, so that the user can take them from the history; only their delivery
+  // failed.
+  StopFailure end_failed_delivery(const DictationTranscriptResult& transcript, const DictationFormatOutcome& format,
+                                  const DictationFailure& failure) {
+    keep_in_history(transcript, format);
+    store_and_enrich(transcript, format);
     StopFailure stopped = failure_as(Kind::DeliveryFailed, failure);
     (void)app_.platform.events.emit("dictation-failed", json::Value(stopped.text()));
     move_to(DictationPhase::RetryableFailure);

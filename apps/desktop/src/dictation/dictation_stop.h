@@ -1,10 +1,12 @@
 // The stop of a running dictation, from the stop shortcut, the push-to-talk release or the front end: the
-// capture ends (a dictation still starting is waited for, 3 s at most), its audio is transcribed, the text is
-// formatted for the application that had the focus within a length-based budget, delivered there by paste or
-// through the clipboard, kept in the dictation history and as a note, announced ("note-created",
-// "dictation-complete", through the dictation's account fence) and replied. Its background enrichment and the
-// hiding of the overlay follow on tasks of their own. Audio whose text was not produced is queued for a retry
-// unless it held no speech; after an account switch the dictation is kept for its original account only.
+// capture ends (a start still on its way and a dictation still starting are waited for, 3 s at most each), its
+// audio is transcribed, the text is formatted for the application that had the focus within a length-based
+// budget, delivered there by paste or through the clipboard, kept in the dictation history and as a note,
+// announced ("note-created", "dictation-complete", through the dictation's account fence) and replied. A
+// delivery that fails still keeps the text in the history and as a note, then fails the stop with its message.
+// Its background enrichment and the hiding of the overlay follow on tasks of their own. Audio whose text was
+// not produced is queued for a retry unless it held no speech; after an account switch the dictation is kept
+// for its original account only.
 // Every accepted phase change of the dictation's operation goes out as "dictation-lifecycle".
 //   auto stopped = dictation::stop_dictation_and_paste(app, {.format_with_ai = true, .paste = true});
 //   if (!stopped && stopped.error().kind() == StopFailureKind::TooShort) ...

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "orlix/db/database.h"
 #include "orlix/db/testing/first_value_text.h"
 #include "cli_session.h"
+#include "interactive_cli_session.h"
 #include "platform/text_window_helper_process.h"
 #include "shell/x_testing/x_test_server.h"
 #include "spoken_sentence.h"
@@ -178,6 +180,53 @@ TEST_F(DictationSession, AToggledDictationIsTranscribedFormattedPastedAndKept) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
     const auto name = entry.path().filename().string();
     EXPECT_FALSE(name.find(".recovery") != std::string::npos && name.ends_with(".json")) << entry.path();
+  }
+}
+
+// A quick tap of the hotkey as the front end sends it: the start and the stop together, each pair in a fresh
+// session on the private sound server, whose microphone hums quietly all along so that every start hears its
+// first audio at once. The stop waits for the start it was sent behind and ends that capture: once both have
+// answered nothing records, the operation has ended and the next start is accepted.
+class QuickTapSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto why = PrivatePulseServer::missing_reason()) GTEST_SKIP() << *why;
+    auto started = PrivatePulseServer::start();
+    ASSERT_TRUE(started) << started.error().to_string();
+    sound_ = std::move(*started);
+    sound_->feed_microphone(std::vector<std::int16_t>(16000 * 600, 200));
+  }
+
+  std::unique_ptr<PrivatePulseServer> sound_;
+  FakeBackend backend_;
+};
+
+// Twenty pairs keep the test within a minute under the sanitizers (a fresh session costs about 3 s on a
+// loaded machine); --gtest_repeat runs as many more fresh pairs as wanted.
+TEST_F(QuickTapSession, EveryStopSentWithItsStartEndsTheCaptureItWasSentFor) {
+  constexpr int kPairs = 20;
+  // What a stop answers when it finds nothing of its dictation to stop.
+  const std::set<std::string> refusals = {"err:No canonical lifecycle for active dictation",
+                                          "err:No active dictation session", "err:Dictation is already stopping"};
+  const std::set<std::string> ended = {"cancelled", "completed", "retryable_failure", "fatal_failure"};
+  for (int pair = 0; pair < kPairs && !HasFailure(); ++pair) {
+    SCOPED_TRACE(pair);
+    TempDir home;
+    InteractiveCliSession cli(home.path(), {{"ORLIX_BACKEND_URL", backend_.base_url()},
+                                            {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"}});
+    ASSERT_TRUE(cli.send("start", "start_dictation"));
+    ASSERT_TRUE(cli.send("stop", "stop_dictation_and_paste", R"({"paste":false})"));
+    EXPECT_EQ(cli.answer_to("start"), "ok:null");
+    const std::string stopped = cli.answer_to("stop");
+    EXPECT_FALSE(refusals.contains(stopped) || stopped.starts_with("(")) << stopped;
+    EXPECT_EQ(cli.call("get_recording_mode"), "ok:null") << "nothing records";
+    const std::string lifecycle = cli.call("get_dictation_lifecycle");
+    const auto snapshot = json::parse_value(std::string_view(lifecycle).substr(lifecycle.starts_with("ok:") ? 3 : 0));
+    EXPECT_TRUE(snapshot && snapshot->is_object() && ended.contains((*snapshot)["phase"].get<std::string>()))
+        << lifecycle;
+    EXPECT_EQ(cli.call("start_dictation"), "ok:null") << "the next start is accepted";
+    EXPECT_EQ(cli.call("cancel_dictation"), "ok:null");
+    EXPECT_EQ(cli.finish(), 0);
   }
 }
 

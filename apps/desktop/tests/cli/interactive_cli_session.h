@@ -51,6 +51,26 @@ class InteractiveCliSession {
     }
   }
 
+  // Sends the call with the id `id` (a JSON text) and returns at once, so that calls can be in flight
+  // together; answer_to() reads its answer.
+  bool send(const std::string& id, const std::string& command, const std::string& args = "{}") {
+    return process_.write_line(R"({"id":")" + id + R"(","cmd":")" + command + R"(","args":)" + args + "}");
+  }
+  // The answer to the call sent with `id` ("ok:<json>" or "err:<text>"), reading on until it comes; answers
+  // to other calls met on the way are kept for their turn.
+  std::string answer_to(const std::string& id) {
+    while (!answers_.contains(id)) {
+      auto line = read_one();
+      if (!line) return "(no answer)";
+      const auto answered = line->find("id");
+      if (answered == line->end() || !answered->is_string()) continue;
+      answers_[answered->get<std::string>()] = line->contains("ok")
+                                                  ? "ok:" + json::json_value_to_string((*line)["ok"])
+                                                  : "err:" + (*line)["err"].get<std::string>();
+    }
+    return answers_.extract(id).mapped();
+  }
+
   // Waits until `count` events have arrived; false when the session falls silent first.
   bool wait_for_events(std::size_t count) {
     while (events_.size() < count) {
@@ -139,6 +159,7 @@ class InteractiveCliSession {
   CliCommandLine command_;
   LineProcess process_;
   std::vector<std::pair<std::string, json::Value>> events_;
+  std::map<std::string, std::string> answers_;  // by call id, until answer_to() takes them
 };
 
 }  // namespace orlix::testing

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <utility>
 #include <iostream>
 #include <latch>
 #include <mutex>
@@ -368,6 +369,62 @@ TEST_F(DispatcherTest, TheCallersStopAndTheRuntimesShutdownBothReachTheHandler) 
   const auto& other = held.calls[first_cancelled ? 1 : 0];
   app.runtime.shutdown();
   EXPECT_TRUE(other.stop_token().stop_requested()) << "the runtime is shutting down";
+}
+
+// What the arrival step of a test command made: it tells `g_next_mark_gone` (taken as it is made) when it goes.
+std::promise<void>* g_next_mark_gone = nullptr;
+struct ArrivalMark {
+  ArrivalMark() : gone(std::exchange(g_next_mark_gone, nullptr)) {}
+  ~ArrivalMark() {
+    if (gone != nullptr) gone->set_value();
+  }
+  ArrivalMark(const ArrivalMark&) = delete;
+  ArrivalMark& operator=(const ArrivalMark&) = delete;
+  std::promise<void>* gone;
+};
+std::shared_ptr<void> mark_arrival(app::AppHandle&) { return std::make_shared<ArrivalMark>(); }
+// Holds the call as `hold` does, once it has seen the mark its arrival step made.
+void hold_after_arrival(PendingCall call) {
+  EXPECT_NE(call.arrival(), nullptr);
+  hold(std::move(call));
+}
+
+// The step runs on the dispatching thread before the call's task, and what it made lasts as long as the call:
+// until its last handle goes once answered, or until it is dropped when cancelled before its handler ran.
+TEST_F(DispatcherTest, AnArrivalStepRunsAsTheCallArrivesAndWhatItMadeLastsWithTheCall) {
+  HeldCalls held;
+  CommandRegistry arriving;
+  arriving.add("get_note_segments", hold_after_arrival, mark_arrival);
+  Dispatcher dispatch{arriving, app.handle};
+  std::promise<void> answered_mark_gone;
+  g_next_mark_gone = &answered_mark_gone;
+  std::promise<Response> answered;
+  dispatch.dispatch_or_answer(Invocation{"get_note_segments", json::Value::object(),
+                                         Responder([&](Response r) { answered.set_value(r); })});
+  EXPECT_EQ(g_next_mark_gone, nullptr) << "made before dispatch returned";
+  for (;;) {
+    std::lock_guard lock(g_held_mu);
+    if (!held.calls.empty()) break;
+  }
+  held.calls[0].answer(records::JsonText::null());
+  EXPECT_EQ(describe(answered.get_future().get()), "ok:null");
+  auto answered_gone = answered_mark_gone.get_future();
+  EXPECT_EQ(answered_gone.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+      << "a handle of the call is still held";
+  held.calls.clear();
+  answered_gone.wait();
+
+  std::stop_source stop;
+  stop.request_stop();
+  std::promise<void> cancelled_mark_gone;
+  g_next_mark_gone = &cancelled_mark_gone;
+  std::promise<Response> cancelled;
+  dispatch.dispatch_or_answer(Invocation{"get_note_segments", json::Value::object(),
+                                         Responder([&](Response r) { cancelled.set_value(r); }), stop.get_token()});
+  EXPECT_EQ(g_next_mark_gone, nullptr) << "made although the call was cancelled";
+  EXPECT_EQ(describe(cancelled.get_future().get()), "err:Task error: command cancelled before it answered");
+  cancelled_mark_gone.get_future().wait();  // dropped with the call its handler never saw
+  EXPECT_TRUE(held.calls.empty());
 }
 
 TEST(CommandRegistryDeathTest, ToolCommandsStayOutsideTheTable) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -179,7 +180,7 @@ TEST_F(DictationStopTest, EachFailureRowEndsWithItsPhaseEventAudioAndReply) {
          t.steady_.advance(1s);
        },
        "err:Failed to copy to clipboard: selection refused", "retryable_failure",
-       {"dictation-processing", "dictation-failed"}, Audio::NotQueued},
+       {"dictation-processing", "note-created", "dictation-failed"}, Audio::NotQueued},
       {"note_not_stored",
        [](DictationStopTest& t) {
          t.start();
@@ -239,6 +240,26 @@ TEST_F(DictationStopTest, EachFailureRowEndsWithItsPhaseEventAudioAndReply) {
   }
 }
 
+// No display to paste into and a clipboard that refuses the text: the words are still kept, in the history
+// and as a note, and only then does the stop fail with the delivery's message.
+TEST_F(DictationStopTest, AFailedDeliveryStillKeepsTheDictatedText) {
+  app().permissions.set_input_events(false);  // the paste is refused: the text goes to the clipboard
+  app().fakes.desktop_input.set_focused_window(kEditor);
+  app().fakes.desktop_input.set_write_failure("cannot open the X display");
+  start();
+  steady_.advance(1s);
+  EXPECT_EQ(stop(), "err:Failed to copy to clipboard: cannot open the X display");
+  EXPECT_EQ(text("SELECT formatted_text || '|' || raw_text FROM dictations"), "hello there|hello there");
+  EXPECT_EQ(text("SELECT note_type || '|' || json_extract(metadata, '$.dictation.formattedText') FROM notes"),
+            "keyboard|hello there");
+  EXPECT_EQ(text("SELECT text FROM transcriptions"), "hello there");
+  EXPECT_EQ(stop_events(), (std::vector<std::string>{"dictation-processing", "note-created", "dictation-failed"}));
+  EXPECT_EQ(phase(), "retryable_failure");
+  EXPECT_EQ(pending_notes(), "0") << "the words are kept, so no audio waits for a retry";
+  EXPECT_FALSE(state().capture().recording_session());
+  EXPECT_FALSE(audio().capture_active());
+}
+
 TEST_F(DictationStopTest, AStartThatDoesNotFinishWithinThreeSecondsFailsTheStop) {
   auto& capture = state().capture();
   const auto generation = capture.advance_dictation_generation();
@@ -278,6 +299,52 @@ TEST_F(DictationStopTest, AStopDuringTheStartWaitsForItAndThenRunsTheWholeRoad) 
   ASSERT_TRUE(capture.activate_dictation_session(newer));
   EXPECT_EQ(changed.get(), "err:Dictation session changed during startup wait");
   EXPECT_EQ(phases(), std::vector<std::string>{"cancelled"}) << "the operation waited for is cancelled";
+}
+
+// A quick tap of the hotkey: the stop is sent right behind its start, and the start is held before it has
+// made its dictation (behind an audio-input change that reads its setting), so the stop looks first. The
+// stop waits for the start and ends the capture it was sent for; nothing records afterwards.
+TEST_F(DictationStopTest, AStopSentRightBehindItsStartWaitsForItAndEndsItsCapture) {
+  speak();
+  live_->start_session(std::string("hello there"));
+  std::promise<void> input_read, change_released;
+  std::thread change([&] {
+    (void)state().audio_input().configure_from([&]() -> Result<std::optional<std::string>> {
+      input_read.set_value();
+      change_released.get_future().wait();
+      return std::optional<std::string>();
+    });
+  });
+  input_read.get_future().wait();
+
+  // Whichever comes first: the stop begins to wait, or it answers.
+  std::promise<std::string> first;
+  std::once_flag first_once;
+  const auto first_is = [&](std::string what) { std::call_once(first_once, [&] { first.set_value(what); }); };
+  steady_.on_bounded_wait([&] { first_is("the stop waits"); });
+  std::promise<std::string> started, stopped;
+  const auto send = [&](std::string command, std::string args, std::promise<std::string>& reply, bool is_stop) {
+    app().core.dispatcher()->dispatch_or_answer(commands::Invocation{
+        std::move(command), *json::parse_value(args), commands::Responder([&, is_stop](commands::Response r) {
+          if (is_stop) first_is("the stop answered " + describe(r));
+          reply.set_value(describe(r));
+        }),
+        {}, "main"});
+  };
+  send("start_dictation", "{}", started, false);
+  send("stop_dictation_and_paste", R"({"paste":false})", stopped, true);
+  EXPECT_EQ(first.get_future().get(), "the stop waits");
+  steady_.on_bounded_wait(nullptr);
+  change_released.set_value();
+  change.join();
+
+  EXPECT_EQ(started.get_future().get(), "ok:null");
+  EXPECT_EQ(stopped.get_future().get(), "err:Recording too short. Hold the key longer to dictate.");
+  EXPECT_EQ(phase(), "cancelled");
+  EXPECT_FALSE(state().capture().recording_session());
+  EXPECT_FALSE(audio().capture_in_progress()) << "the microphone is off";
+  speak();
+  EXPECT_EQ(call("start_dictation"), "ok:null") << "the next start is accepted";
 }
 
 TEST_F(DictationStopTest, TheDurationDecidesTheRoadAndTheAutoStoppedFlag) {

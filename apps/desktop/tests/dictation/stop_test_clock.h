@@ -5,6 +5,7 @@
 // time a test sees is only the time it set.
 //   clock.advance(std::chrono::milliseconds(300));   // the dictation ran 300 ms
 //   clock.on_delay([&](std::int64_t ms) { ... });      // the focused application reacts between rounds
+//   clock.on_bounded_wait([&] { ... });                // a stop has begun to wait
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,19 @@ class StopTestClock : public ManualSteadyClock {
   bool sleep_until(time_point deadline) override { return pass(deadline); }
   bool sleep_until(time_point deadline, std::stop_token wake) override {
     if (!wake.stop_possible()) return pass(deadline);
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mu_);
+      hook = bounded_wait_hook_;
+    }
+    if (hook) hook();
     return ManualSteadyClock::sleep_until(deadline, wake);
+  }
+
+  // Runs as each bounded wait begins, on the waiting thread.
+  void on_bounded_wait(std::function<void()> hook) {
+    std::lock_guard lock(mu_);
+    bounded_wait_hook_ = std::move(hook);
   }
 
   // Runs after each plain delay, with its length in milliseconds, on the delaying thread.
@@ -51,6 +64,7 @@ class StopTestClock : public ManualSteadyClock {
 
   mutable std::mutex mu_;
   std::function<void(std::int64_t)> hook_;
+  std::function<void()> bounded_wait_hook_;
   std::vector<std::int64_t> delays_ms_;
 };
 
