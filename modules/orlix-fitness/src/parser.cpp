@@ -156,9 +156,11 @@ struct LoweredExercise {
 
 // The patterns stay one per line, as written, so each reads whole. Each reads a text in linear time: a
 // leading number starts where a run of digits starts ((?<!\d)), a name where a word starts (\b) with each of
-// its words taken whole ((?>…)), and the joining words where a run of spaces starts ((?<!\s)), so a long run of
-// digits, letters or spaces is tried once rather than again from each of its characters; the set count after
-// the repetitions is looked for within 200 characters, so that many repetitions cannot each rescan the rest.
+// its hyphenated words taken whole ((?>…)) and never from a word inside a hyphen chain ("a-b-c" is tried once
+// from "a"; a search that starts at a hyphen still takes the rest of the chain, \G-), and the joining words
+// where a run of spaces starts ((?<!\s)), so a long run of digits, letters, spaces or hyphenated words is tried
+// once rather than again from each of its characters; the set count after the repetitions is looked for within
+// 200 characters, so that many repetitions cannot each rescan the rest.
 struct detail::ParserPatterns {
   // Unit words end at a word boundary, so '3 sets' is no duration and '5 min' no distance; minutes are written
   // "min…", a bare "m" being metres.
