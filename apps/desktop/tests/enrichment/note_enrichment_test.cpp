@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -464,6 +465,39 @@ TEST_F(NoteEnrichmentTest, WithAProcessorInTheSlotTheStopsHandOffRunsTheEnrichme
   EXPECT_EQ(note_row(1), "AI title|task|completed|-");
   EXPECT_EQ(task_row(), "completed|-|1");
   EXPECT_EQ(model.request_count(), 1u);
+}
+
+// The stop's inline route (no processor, no token) stores the rules' record of a 1 MiB transcript that reads as
+// a workout, whatever its shape, and completes the note soon: the workout parse reads the first characters.
+TEST_F(NoteEnrichmentTest, TheInlineRouteCompletesAMebibyteTranscriptOfAnyShape) {
+  constexpr std::size_t kMiB = 1 << 20;
+  const auto workout_then = [](std::string_view piece) {
+    std::string text = "bench press 3 sets of 10 reps at 80 kg ";
+    while (text.size() < kMiB) text += piece;
+    return text;
+  };
+  const std::string kShapes[] = {workout_then("a"), workout_then("a-"), workout_then("a "),
+                                 workout_then("5 kg 10 x 3 km 12 min 1h30 ")};
+  const auto& state = app.handle.state;
+  std::int64_t id = 0;
+  for (const std::string& transcript : kShapes) {
+    SCOPED_TRACE(++id);
+    CaptureEnrichmentJob capture{.note_id = id,
+                                 .transcript = transcript,
+                                 .stored_text = transcript,
+                                 .owner_key = kEnrichmentOwner,
+                                 .owner = state->capture().current_capture_owner_context(),
+                                 .scope = ProcessingScope{.owner_key = kEnrichmentOwner,
+                                                          .privacy_generation = privacy,
+                                                          .privacy_lock = privacy_lock},
+                                 .config = state->agent().config_copy(),
+                                 .user_id = 1};
+    const auto started = std::chrono::steady_clock::now();
+    hand_off_capture_enrichment(app.handle, CaptureEnrichmentRoute::Inline, std::move(capture));
+    // A generous bound: the fault was a stall of minutes, the goal is a moment.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_NE(note_row(id).find("|completed|-"), std::string::npos) << note_row(id);
+  }
 }
 
 }  // namespace
