@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "enrichment/capture_enrichment.h"
+#include "support/long_transcripts.h"
 #include "support/fitness_app_test.h"
 #include "orlix/agent/budget.h"
 #include "orlix/agent/metrics.h"
@@ -470,18 +471,11 @@ TEST_F(NoteEnrichmentTest, WithAProcessorInTheSlotTheStopsHandOffRunsTheEnrichme
 // The stop's inline route (no processor, no token) stores the rules' record of a 1 MiB transcript that reads as
 // a workout, whatever its shape, and completes the note soon: the workout parse reads the first characters.
 TEST_F(NoteEnrichmentTest, TheInlineRouteCompletesAMebibyteTranscriptOfAnyShape) {
-  constexpr std::size_t kMiB = 1 << 20;
-  const auto workout_then = [](std::string_view piece) {
-    std::string text = "bench press 3 sets of 10 reps at 80 kg ";
-    while (text.size() < kMiB) text += piece;
-    return text;
-  };
-  const std::string kShapes[] = {workout_then("a"), workout_then("a-"), workout_then("a "),
-                                 workout_then("5 kg 10 x 3 km 12 min 1h30 ")};
   const auto& state = app.handle.state;
   std::int64_t id = 0;
-  for (const std::string& transcript : kShapes) {
-    SCOPED_TRACE(++id);
+  for (const auto& [name, transcript] : orlix::testing::long_workout_transcripts()) {
+    SCOPED_TRACE(name);
+    ++id;
     CaptureEnrichmentJob capture{.note_id = id,
                                  .transcript = transcript,
                                  .stored_text = transcript,

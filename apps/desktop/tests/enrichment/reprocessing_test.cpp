@@ -24,6 +24,7 @@
 #include "orlix/audio/testing/wav_file_builder.h"
 #include "orlix/db/bound_query.h"
 #include "support/fake_backend.h"
+#include "support/long_transcripts.h"
 
 namespace orlix::testing {
 namespace {
@@ -241,23 +242,8 @@ TEST_F(ReprocessingTest, SignedInTheBackendExtractsAndFormatsAndTagsAreSynced) {
 // A transcript that reads as a workout and goes on for 1 MiB (a stuck transcription, a paste): the rules answer
 // it soon whatever its shape, the workout parse reading only the transcript's first characters.
 TEST_F(ReprocessingTest, AMebibyteTranscriptOfAnyShapeIsAnswered) {
-  constexpr std::size_t kMiB = 1 << 20;
-  const auto workout_then = [](std::string_view piece) {
-    std::string text = "bench press 3 sets of 10 reps at 80 kg ";
-    while (text.size() < kMiB) text += piece;
-    return text;
-  };
-  const struct {
-    std::string_view name;
-    std::string text;
-  } kCases[] = {
-      {"a plain word", workout_then("a")},
-      {"a hyphen chain", workout_then("a-")},
-      {"\"a \" repeated", workout_then("a ")},
-      {"digits and units", workout_then("5 kg 10 x 3 km 12 min 1h30 ")},
-  };
   std::int64_t id = 0;
-  for (const auto& c : kCases) {
+  for (const auto& c : long_workout_transcripts()) {
     SCOPED_TRACE(c.name);
     seed_note(++id, c.text);
     const auto started = std::chrono::steady_clock::now();
