@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orlix/core/base64.h"
+#include "orlix/core/utf8.h"
 #include "orlix/json/writer.h"
 
 namespace orlix::json {
@@ -12,7 +13,7 @@ namespace {
 constexpr std::size_t kStandaloneCapacity = 128;
 
 // The escape of a byte that cannot appear raw inside a string literal, or nullptr when it can.
-// Only '"', '\\' and U+0000..U+001F are escaped; '/', U+007F and UTF-8 sequences pass through.
+// Only '"', '\\' and U+0000..U+001F are escaped; '/', U+007F and well-formed UTF-8 sequences pass through.
 const char* escape_of(unsigned char c) {
   switch (c) {
     case '"': return "\\\"";
@@ -50,17 +51,28 @@ void write_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   std::size_t run_start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      // A well-formed sequence is copied with its run; each byte of an ill-formed one becomes U+FFFD, so a
+      // damaged stored text still gives valid UTF-8 and a reader keeps the rest of the reply.
+      const std::size_t start = i;
+      if (text::utf8::next(text, i) != text::utf8::kInvalid) continue;
+      out.append(text.data() + run_start, start - run_start);
+      out += "\xEF\xBF\xBD";
+      run_start = i;
+      continue;
+    }
+    ++i;
     if (!needs_escape(c)) continue;
-    out.append(text.data() + run_start, i - run_start);
+    out.append(text.data() + run_start, i - 1 - run_start);
     if (const char* escape = escape_of(c)) {
       out += escape;
     } else {
       const char unicode[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
       out.append(unicode, sizeof unicode);
     }
-    run_start = i + 1;
+    run_start = i;
   }
   out.append(text.data() + run_start, text.size() - run_start);
   out += '"';

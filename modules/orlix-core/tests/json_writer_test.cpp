@@ -45,6 +45,53 @@ TEST(JsonWriteString, EscapesExactlyQuoteBackslashAndControls) {
   }
 }
 
+// A damaged stored text must not make the whole reply unreadable: every byte that belongs to no well-formed
+// sequence is written as U+FFFD, the well-formed characters around it as they are.
+TEST(JsonWriteString, WritesEachByteOfIllFormedUtf8AsTheReplacementCharacter) {
+  constexpr std::string_view R = "\xEF\xBF\xBD";  // U+FFFD
+  const auto quoted = [](std::initializer_list<std::string_view> parts) {
+    std::string s = "\"";
+    for (std::string_view p : parts) s += p;
+    return s + "\"";
+  };
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"lone_continuation", "a\x80z", quoted({"a", R, "z"})},
+      {"two_stray_bytes_of_a_damaged_page", "\x92\x9e", quoted({R, R})},
+      {"truncated_two_byte_at_end", "caf\xC3", quoted({"caf", R})},
+      {"truncated_three_byte_at_end", "x\xE2\x82", quoted({"x", R, R})},
+      {"truncated_four_byte_at_end", "\xF0\x9F\x8E", quoted({R, R, R})},
+      {"lead_before_ascii", "\xC3(", quoted({R, "("})},
+      {"overlong_slash", "\xC0\xAF", quoted({R, R})},
+      {"overlong_three_byte_nul", "\xE0\x80\x80", quoted({R, R, R})},
+      {"surrogate_high", "\xED\xA0\x80", quoted({R, R, R})},
+      {"surrogate_low", "\xED\xBF\xBF", quoted({R, R, R})},
+      {"above_u10ffff", "\xF4\x90\x80\x80", quoted({R, R, R, R})},
+      {"not_a_lead_byte", "\xFF\xFE", quoted({R, R})},
+      {"invalid_between_escapes", "\n\xFF\"", quoted({"\\n", R, "\\\""})},
+      {"valid_kept_beside_invalid", "\xC3\xA9\xFF\xE2\x82\xAC", quoted({"\xC3\xA9", R, "\xE2\x82\xAC"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = written([&](std::string& o) { write_string(o, c.input); });
+    EXPECT_EQ(out, c.expected);
+    EXPECT_NO_THROW((void)nlohmann::json::parse(out));  // the strict reader accepts it
+  }
+}
+
+TEST(JsonWriteString, WellFormedTextPassesByteForByte) {
+  // Every scalar value's boundaries: the last of each length, the first after the surrogates and U+10FFFF.
+  const std::string text =
+      "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF";
+  EXPECT_EQ(written([&](std::string& out) { write_string(out, text); }), "\"" + text + "\"");
+  const nlohmann::json value = "na\xC3\xAFve \xF0\x9F\x8E\xA4";
+  EXPECT_EQ(json_value_to_string(value), "\"na\xC3\xAFve \xF0\x9F\x8E\xA4\"");
+}
+
 TEST(JsonWriteString, AppendsToExistingText) {
   std::string out = "x";
   write_string(out, "y");

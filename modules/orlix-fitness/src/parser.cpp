@@ -7,6 +7,7 @@
 #include <limits>
 #include <span>
 #include <stop_token>
+#include <unordered_set>
 #include <utility>
 
 #include "jaro_winkler.h"
@@ -155,9 +156,11 @@ struct LoweredExercise {
 
 // The patterns stay one per line, as written, so each reads whole. Each reads a text in linear time: a
 // leading number starts where a run of digits starts ((?<!\d)), a name where a word starts (\b) with each of
-// its words taken whole ((?>…)), and the joining words where a run of spaces starts ((?<!\s)), so a long run of
-// digits, letters or spaces is tried once rather than again from each of its characters; the set count after
-// the repetitions is looked for within 200 characters, so that many repetitions cannot each rescan the rest.
+// its hyphenated words taken whole ((?>…)) and never from a word inside a hyphen chain ("a-b-c" is tried once
+// from "a"; a search that starts at a hyphen still takes the rest of the chain, \G-), and the joining words
+// where a run of spaces starts ((?<!\s)), so a long run of digits, letters, spaces or hyphenated words is tried
+// once rather than again from each of its characters; the set count after the repetitions is looked for within
+// 200 characters, so that many repetitions cannot each rescan the rest.
 struct detail::ParserPatterns {
   // Unit words end at a word boundary, so '3 sets' is no duration and '5 min' no distance; minutes are written
   // "min…", a bare "m" being metres.
@@ -167,7 +170,7 @@ struct detail::ParserPatterns {
       R"((?i)(?<!\d)(\d+(?:\.\d+)?)\s*(km|kilometers?|kilometres?|kilomètres?|m|meters?|metres?|mètres?|mi|miles?)\b)";
 
   text::Regex exercise_weight_reps = compile_or_abort(
-      R"((?i)\b(?P<exercise>(?>\w+)(?:-(?>\w+))*(?:\s+(?>\w+)(?:-(?>\w+))*)?)\s+(?:for\s+)?(?P<weight>\d+(?:\.\d+)?)\s*(?P<unit>kg|lbs?|kilos?|pounds?)?\s*(?:for|x|×)?\s*(?P<reps>\d+)(?:\s*reps?)?)");
+      R"((?i)(?:\G-\b|\b(?<!\w-))(?P<exercise>(?>\w+(?:-\w+)*)(?:\s+(?>\w+(?:-\w+)*))?)\s+(?:for\s+)?(?P<weight>\d+(?:\.\d+)?)\s*(?P<unit>kg|lbs?|kilos?|pounds?)?\s*(?:for|x|×)?\s*(?P<reps>\d+)(?:\s*reps?)?)");
   // A count before a name, "10 push-ups and 15 squats"; names are letters, possibly hyphenated.
   text::Regex reps_then_name = compile_or_abort(
       R"((?i)(?<!\d)(?P<reps>\d+)\s*(?P<exercise>[^\W\d_]+(?:-[^\W\d_]+)*(?:\s+[^\W\d_]+(?:-[^\W\d_]+)*)?)\b)");
@@ -409,6 +412,9 @@ class Parse {
     const std::vector<std::string_view> words = text::split_white_space(text_);
     const SeedExercise* best = nullptr;
     double best_score = kSimilarityFloor;
+    // A phrase met again scores as it did and cannot beat the best, which is at least that score: each phrase
+    // is scored once, so a text that repeats a few words costs what those words cost.
+    std::unordered_set<std::string> scored;
     for (std::size_t size = 3; size >= 1; --size) {
       if (size > words.size()) continue;
       for (std::size_t start = 0; start + size <= words.size(); ++start) {
@@ -417,7 +423,8 @@ class Parse {
           if (w > start) phrase += ' ';
           phrase.append(words[w]);
         }
-        score_candidates(text::to_lowercase(phrase), best, best_score);
+        auto [seen, added] = scored.insert(text::to_lowercase(phrase));
+        if (added) score_candidates(*seen, best, best_score);
       }
     }
     if (best) return best->name;

@@ -399,6 +399,33 @@ TEST(WorkoutParser, AnswersLongRunsOfOneKindOfCharacter) {
   }
 }
 
+// Texts that no dictation gives but a paste or a stuck transcription may: each is answered, as its short form
+// would be, without trying its words again from every word start.
+TEST(WorkoutParser, AnswersLongTextsOfManyWords) {
+  constexpr std::size_t kMiB = 1 << 20;
+  const auto repeated = [](std::string_view piece) {
+    std::string text;
+    while (text.size() < kMiB) text += piece;
+    return text;
+  };
+  const struct {
+    std::string_view name;
+    std::string text;
+    std::vector<std::string> records;
+  } kCases[] = {
+      {"a 1 MiB hyphen chain", repeated("a-"), {}},
+      {"a 1 MiB hyphen chain before a load", repeated("a-") + "a squat 100 kg x 5", {"Squat reps=5 kg=100"}},
+      // The next phrase may start inside the chain that the last one ended in.
+      {"two phrases joined by a hyphen", "bench 80 kg x 8-b-b 5 6", {"Bench Press reps=8 kg=80", "B-b reps=6 kg=5"}},
+      {"\"a \" over 1 MiB", repeated("a "), {}},
+      {"\"a \" over 1 MiB before a load", repeated("a ") + "squat 100 kg x 5", {"Squat reps=5 kg=100"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(record_lines(parser().parse(c.text)), c.records);
+  }
+}
+
 TEST(WorkoutParser, AStoppedParseGivesNoRecords) {
   std::stop_source stop;
   ASSERT_EQ(parser().parse("squat 3x5 entre 80 et 90 kg", stop.get_token()).size(), 3u);

@@ -1,5 +1,7 @@
 #include "enrichment/capture_enrichment.h"
 
+#include <optional>
+#include <stop_token>
 #include <utility>
 
 #include "app/logging.h"
@@ -39,10 +41,17 @@ void finish_note(const app::AppHandle& app, const CaptureEnrichmentJob& job, db:
   fence_of(app, job).emit_body("note-ai-complete", job.note_id);
 }
 
-// The rule-based record of the transcript, stored without a cloud context: no request leaves the machine.
-db::ProcessingStatus store_rule_based_record(const app::AppHandle& app, const CaptureEnrichmentJob& job) {
+// The rule-based record of the transcript, stored without a cloud context: no request leaves the machine. A
+// quit during the extraction stores nothing: the note stays pending with its transcript, for the next start.
+std::optional<db::ProcessingStatus> store_rule_based_record(const app::AppHandle& app, const CaptureEnrichmentJob& job) {
   const app::AppState& state = *app.state;
-  records::CoreExtraction record = enrichment::heuristic_core_extraction(job.transcript, state.clock());
+  const std::stop_token quit = app.runtime.stop_token();
+  records::CoreExtraction record = enrichment::heuristic_core_extraction(job.transcript, state.clock(), quit);
+  if (quit.stop_requested()) {
+    log::info(app::kAppTarget, "Rule-based extraction ended by the quit; note {} is enriched at the next start",
+              job.note_id);
+    return std::nullopt;
+  }
   workouts::normalize_deferred_workout_date(record.workout_data, record.source, job.note_date);
   const auto fence = fence_of(app, job);
   EnrichmentResult<void> stored;
@@ -188,7 +197,11 @@ void hand_off_capture_enrichment(const app::AppHandle& app, CaptureEnrichmentRou
     }
     case CaptureEnrichmentRoute::Inline: break;
   }
-  finish_note(app, job, store_rule_based_record(app, job));
+  if (const auto status = store_rule_based_record(app, job)) {
+    finish_note(app, job, *status);
+  } else {
+    (void)app::background_safe_reset_note_to_idle(app, job.note_id);
+  }
 }
 
 }  // namespace orlix::enrichment

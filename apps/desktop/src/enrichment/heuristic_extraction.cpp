@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "workouts/capture_workout.h"
+#include "workouts/workout_text_parse.h"
 #include "records/extraction_items.h"
 #include "records/text_helpers.h"
 #include "orlix/ai/task_extractor.h"
@@ -131,11 +132,6 @@ bool has_set_notation(const std::vector<std::string_view>& tokens) {
     }
   }
   return false;
-}
-
-const fitness::WorkoutParser& seed_parser() {
-  static const auto parser = fitness::WorkoutParser::with_exercises(fitness::seed::get_exercises());
-  return parser;
 }
 
 // The curated exercises' names and aliases as token runs, split as a transcript is ("développé couché" is
@@ -331,9 +327,10 @@ bool looks_like_workout_log(std::string_view transcript) {
          contains_any(lowered, kWorkoutLogPhrases);
 }
 
-std::optional<ai::WorkoutData> build_workout_data_from_parser(std::string_view transcript, const time::Clock& clock) {
+std::optional<ai::WorkoutData> build_workout_data_from_parser(std::string_view transcript, const time::Clock& clock,
+                                                              std::stop_token stop) {
   if (!looks_like_workout_log(transcript)) return std::nullopt;
-  const auto parsed = seed_parser().parse(transcript);
+  const auto parsed = workouts::parse_workout_text(transcript, stop);
   if (std::none_of(parsed.begin(), parsed.end(), carries_measurement)) return std::nullopt;
 
   // Entries grouped by trimmed name, ASCII case ignored, in order of first appearance.
@@ -355,7 +352,9 @@ std::optional<ai::WorkoutData> build_workout_data_from_parser(std::string_view t
   for (const auto& [key, entries] : groups) workout.exercises.push_back(exercise_from_entries(entries));
   std::sort(workout.exercises.begin(), workout.exercises.end(),
             [](const ai::ExerciseData& a, const ai::ExerciseData& b) { return a.name < b.name; });
-  if (auto blocks = workouts::derive_workout_blocks_from_transcript(transcript)) workout.blocks = std::move(*blocks);
+  if (auto blocks = workouts::derive_workout_blocks_from_transcript(transcript, std::move(stop))) {
+    workout.blocks = std::move(*blocks);
+  }
   if (total_seconds >= 60) workout.duration_minutes = static_cast<std::uint32_t>((total_seconds + 59) / 60);
   workout.perceived_effort = effort_named_in(transcript);
   workout.workout_date = time::format_date(utc_today(clock));
@@ -387,9 +386,10 @@ std::string truncate_with_ellipsis(std::string_view text, std::size_t max_chars)
   return std::string(text.substr(0, pos)) + "\u2026";
 }
 
-records::CoreExtraction heuristic_core_extraction(std::string_view transcript, const time::Clock& clock) {
+records::CoreExtraction heuristic_core_extraction(std::string_view transcript, const time::Clock& clock,
+                                                  std::stop_token stop) {
   records::CoreExtraction out{.prompt_version = "heuristic-v1", .source = records::CoreExtractionSource::Heuristic};
-  out.workout_data = build_workout_data_from_parser(transcript, clock);
+  out.workout_data = build_workout_data_from_parser(transcript, clock, std::move(stop));
   out.action_items = quick_action_items(transcript, clock);
   if (out.action_items.empty()) out.action_items = list_action_items(transcript);
   out.project_hint = project_hint(transcript);

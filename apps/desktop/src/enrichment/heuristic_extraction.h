@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,10 @@
 namespace orlix::enrichment {
 
 // Source heuristic, prompt version "heuristic-v1", no meeting recap and no embedding. The title falls back to
-// "Voice note" and the summary to "No clear content extracted." when the text is blank. Never fails.
-records::CoreExtraction heuristic_core_extraction(std::string_view transcript, const time::Clock& clock);
+// "Voice note" and the summary to "No clear content extracted." when the text is blank. Never fails. A stop
+// requested on `stop` ends the workout parse at its next pass, leaving the record without a workout.
+records::CoreExtraction heuristic_core_extraction(std::string_view transcript, const time::Clock& clock,
+                                                  std::stop_token stop = {});
 
 // True when the text reads as a training log, in English or French: set notation ("3 x 10", "3x10") or a
 // strength word, together with an exercise word; a cardio word with a unit word; or a phrase such as
@@ -30,8 +33,10 @@ bool looks_like_workout_log(std::string_view transcript);
 // The workout of a text that looks like a training log and whose parse carries some measurement: one exercise
 // per name (ASCII case ignored), sorted by name, with its first measures (pounds turned into kilograms), the
 // circuit blocks found in the text, the total duration in whole minutes (rounded up, from 60 s), the effort
-// named in the text and today's UTC date. Nothing otherwise.
-std::optional<ai::WorkoutData> build_workout_data_from_parser(std::string_view transcript, const time::Clock& clock);
+// named in the text and today's UTC date. Nothing otherwise, and nothing once a stop is requested on `stop`. The
+// parse reads the text's first workouts::kWorkoutVoiceMaxChars characters.
+std::optional<ai::WorkoutData> build_workout_data_from_parser(std::string_view transcript, const time::Clock& clock,
+                                                              std::stop_token stop = {});
 
 // Workout when `workout` is given; meeting for a text of at least 12 words with two speaker labels, a meeting
 // phrase, or a meeting-context phrase together with a discussion phrase; then task (a task cue, or any action

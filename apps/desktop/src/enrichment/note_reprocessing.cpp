@@ -149,7 +149,7 @@ class Run {
       log::warn(kReprocessTarget, "Reprocess note {}: local AI processing failed: {}", note_id_,
                 log::untrusted(result.error().to_string()));
     }
-    records::CoreExtraction record = enrichment::heuristic_core_extraction(text, app_.state->clock());
+    records::CoreExtraction record = enrichment::heuristic_core_extraction(text, app_.state->clock(), stop_);
     workouts::normalize_deferred_workout_date(record.workout_data, record.source, reference_date);
     return {std::move(record), std::string(records::source_label(records::CoreExtractionSource::Heuristic)), std::nullopt};
   }
@@ -250,12 +250,12 @@ class Run {
 // The workout the result stores: the user's own stays; otherwise the record's, with circuit blocks read from
 // the text when it has none (marked for review then).
 WorkoutChoice choose_workout(const std::optional<ai::NoteMetadata>& manual, const records::CoreExtraction& record,
-                             std::string_view text) {
+                             std::string_view text, std::stop_token stop) {
   if (manual) return {.workout = manual->workout, .source = "manual", .review = false, .manual = true};
   if (!record.workout_data) return {};
   WorkoutChoice choice{.workout = record.workout_data, .source = "ai"};
   if (choice.workout->blocks.empty()) {
-    if (auto blocks = workouts::derive_workout_blocks_from_transcript(text)) {
+    if (auto blocks = workouts::derive_workout_blocks_from_transcript(text, std::move(stop))) {
       choice.workout->blocks = std::move(*blocks);
       choice.source = "fallback";
       choice.review = true;
@@ -269,6 +269,7 @@ enum class ReprocessEnding {
   Stored,        // the result is stored, the tags synced and the note marked completed
   AccountMoved,  // the account changed during the run: nothing is stored and the note is marked failed
   StoreFailed,   // the storing transaction failed: the note is marked failed and the window told
+  Cancelled,     // the caller cancelled the run: nothing is stored, the note keeps its status and the window is told
 };
 
 using Reply = EnrichmentResult<notes::types::NoteResponse>;
@@ -374,7 +375,7 @@ class Reprocessing {
     Analysis& a = analysis_.emplace(
         Analysis{.stage = run_->extract(text_, time::local_date(note_->created_at), *note_)});
     const time::Timestamp ended = state_.clock().now();
-    a.workout = choose_workout(ai::manual_workout_metadata(stored_), a.stage.record, text_);
+    a.workout = choose_workout(ai::manual_workout_metadata(stored_), a.stage.record, text_, stop_);
     a.derived_type = a.workout.manual ? db::NoteType::Workout : note_type_for_content(a.stage.record.content_type);
     fill_update(a, started, ended);
     a.keep_recap = note_->note_type == db::NoteType::Meeting && stored_ && stored_->meeting_schema_version &&
@@ -393,6 +394,8 @@ class Reprocessing {
   }
 
   ReprocessEnding store() {
+    // A cancelled run's stages ended early, so its record is at best a partial one: the note keeps what it had.
+    if (stop_.stop_requested()) return ReprocessEnding::Cancelled;
     if (!owner_is_signed_in(store_, owner_)) return ReprocessEnding::AccountMoved;
     Analysis& a = *analysis_;
     const records::CoreExtraction& record = a.stage.record;
@@ -453,6 +456,11 @@ class Reprocessing {
         emit_note_ai_complete(events_, note_id_);
         return *failure_;
       }
+      case ReprocessEnding::Cancelled:
+        set_status(note_->processing_status, std::nullopt);
+        emit_note_ai_progress(events_, note_id_, "failed", std::nullopt, std::nullopt, kReprocessCancelledText);
+        emit_note_ai_complete(events_, note_id_);
+        return EnrichmentFailure(EnrichmentFailureKind::Failed, std::string(kReprocessCancelledText));
     }
     return *failure_;  // unreachable: every ending is listed
   }

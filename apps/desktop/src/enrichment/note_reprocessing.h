@@ -13,6 +13,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "app/app_handle.h"
 #include "enrichment/enrichment_failure.h"
@@ -29,11 +30,14 @@ enum class ReprocessText { FromClips, MainTranscription };
 // them and only adds the AI tags (the degraded retry).
 enum class UserContent { Replace, Preserve };
 
+// What a run cancelled on its stop token answers; it stores nothing and leaves the note's status as it was.
+inline constexpr std::string_view kReprocessCancelledText = "Reprocessing cancelled";
+
 // `owner`: the account the work belongs to (the signed-in one when absent); `content`: see UserContent.
 // Fails as NotFound ("Note not found", "Main transcription not found", "Note not found after update"),
 // InvalidInput ("Note has no transcription text to process"), Store (a database error), the storing
 // transaction's own kind under "Failed to update note and Fitness history: {}", or Failed
-// (kCaptureSavedToOriginalAccount, the token resolution's failure).
+// (kCaptureSavedToOriginalAccount, kReprocessCancelledText, the token resolution's failure).
 EnrichmentResult<notes::types::NoteResponse> reprocess_note_scoped(const app::AppHandle& app, std::int64_t note_id,
                                                                    std::optional<app::CaptureOwnerContext> owner,
                                                                    UserContent content,

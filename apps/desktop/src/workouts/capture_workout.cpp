@@ -3,21 +3,16 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "orlix/core/lowercase.h"
 #include "orlix/core/white_space.h"
-#include "orlix/fitness/parser.h"
-#include "orlix/fitness/seed.h"
+#include "workouts/workout_text_parse.h"
 
 namespace orlix::workouts {
 namespace {
 
 constexpr float kKilogramsPerPound = 0.453592f;
-
-const fitness::WorkoutParser& seed_parser() {
-  static const auto parser = fitness::WorkoutParser::with_exercises(fitness::seed::get_exercises());
-  return parser;
-}
 
 std::optional<std::uint32_t> non_negative(std::optional<std::int32_t> value) {
   if (!value || *value < 0) return std::nullopt;
@@ -34,10 +29,11 @@ void normalize_deferred_workout_date(std::optional<ai::WorkoutData>& workout, re
   if (!keep) workout->workout_date = time::format_date(capture_date);
 }
 
-std::optional<std::vector<ai::WorkoutBlock>> derive_workout_blocks_from_transcript(std::string_view transcript) {
+std::optional<std::vector<ai::WorkoutBlock>> derive_workout_blocks_from_transcript(std::string_view transcript,
+                                                                                std::stop_token stop) {
   const auto trimmed = text::trim_white_space(transcript);
   if (trimmed.empty()) return std::nullopt;
-  const auto parsed = seed_parser().parse(trimmed);
+  const auto parsed = parse_workout_text(trimmed, std::move(stop));
 
   std::optional<std::int32_t> rounds;
   for (const auto& item : parsed) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,9 @@ void normalize_deferred_workout_date(std::optional<ai::WorkoutData>& workout, re
 
 // One "Circuit" block when the parsed transcript names at least two distinct exercises and a round count of at
 // least 2 (the largest one found); its items are the parsed exercises in order, pounds turned into kilograms.
-// Nothing otherwise.
-std::optional<std::vector<ai::WorkoutBlock>> derive_workout_blocks_from_transcript(std::string_view transcript);
+// Nothing otherwise, and nothing once a stop is requested on `stop`. The parse reads the transcript's first
+// kWorkoutVoiceMaxChars characters.
+std::optional<std::vector<ai::WorkoutBlock>> derive_workout_blocks_from_transcript(std::string_view transcript,
+                                                                                std::stop_token stop = {});
 
 }  // namespace orlix::workouts

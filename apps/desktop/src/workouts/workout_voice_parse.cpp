@@ -10,8 +10,6 @@
 #include "orlix/core/log.h"
 #include "orlix/core/utf8.h"
 #include "orlix/core/white_space.h"
-#include "orlix/fitness/parser.h"
-#include "orlix/fitness/seed.h"
 #include "workouts/fitness_log_target.h"
 
 namespace orlix::workouts {
@@ -20,9 +18,8 @@ namespace {
 constexpr std::string_view kSource = "cloud_extract";
 
 std::vector<ParsedSetResponse> parser_sets(std::string_view text, std::stop_token stop) {
-  static const fitness::WorkoutParser parser = fitness::WorkoutParser::with_exercises(fitness::seed::get_exercises());
   std::vector<ParsedSetResponse> sets;
-  for (auto& item : parser.parse(text, std::move(stop))) {
+  for (auto& item : parse_workout_text(text, std::move(stop))) {
     sets.push_back(ParsedSetResponse{
         .exercise = std::move(item.exercise_name),
         .reps = item.reps ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*item.reps)) : std::nullopt,
@@ -64,7 +61,7 @@ std::vector<ParsedSetResponse> parse_workout_voice_sets(const app::AppState& sta
                "Normalized workout voice transcript by removing control tokens (before='{}', after='{}')",
                log::untrusted(trimmed), log::untrusted(text));
   }
-  if (const std::string_view read = text::utf8::first_chars(text, kWorkoutVoiceMaxChars); read.size() < text.size()) {
+  if (const std::string_view read = workout_text_read(text); read.size() < text.size()) {
     log::warn(kFitnessTarget, "Workout voice transcript cut to its first characters (input_chars={}, kept_chars={})",
               characters(text), kWorkoutVoiceMaxChars);
     text.resize(read.size());

@@ -6,21 +6,17 @@
 // network: call from the blocking pool.
 #pragma once
 
-#include <cstddef>
 #include <stop_token>
 #include <string_view>
 #include <vector>
 
 #include "app/app_state.h"
+#include "workouts/workout_text_parse.h"
 #include "workouts/workout_voice.h"
 
 namespace orlix::workouts {
 
-// The most characters (Unicode scalar values) of a normalised transcript that are read, by the parser and the
-// backend alike; the rest is left out. The longest dictation (6 minutes) spoken fast (200 words a minute) gives
-// about 7,000, so only a text that was never spoken is cut.
-inline constexpr std::size_t kWorkoutVoiceMaxChars = 8192;
-
+// The normalised transcript is read up to kWorkoutVoiceMaxChars characters, by the parser and the backend alike.
 // Control words alone give [] at once, with no parse and no request. A stop requested on `stop` ends the parse
 // at its next pass, and the backend is not asked.
 std::vector<ParsedSetResponse> parse_workout_voice_sets(const app::AppState& state, std::string_view transcript,

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "orlix/core/utf8.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/connection.h"
 #include "orlix/json/convert.h"
@@ -133,6 +134,22 @@ TEST_F(NotesSession, NoteListsPagesFiltersAndFullTextPath) {
   EXPECT_EQ(first["noteType"], "meeting");
   EXPECT_EQ(first["createdAt"], "2025-03-05T10:00:00+00:00");
   EXPECT_EQ(a[0]["ok"][1]["recordingCount"], 1) << "a note without links counts its one recording";
+}
+
+// A damaged page leaves raw bytes in a stored text: that one text shows U+FFFD, and the line stays valid UTF-8 and
+// valid JSON with every note.
+TEST_F(NotesSession, ASummaryThatIsNotUtf8KeepsTheListingWhole) {
+  auto conn = db::Connection::open(database().string());
+  ASSERT_TRUE(conn.has_value());
+  ASSERT_TRUE(conn->execute_script("UPDATE notes SET summary = 'Q1 ' || CAST(X'929E' AS TEXT) || ' plan' WHERE id = 2;"));
+  const auto lines = answer_lines({cli_request("get_notes", "{}")});
+  ASSERT_TRUE(text::utf8::is_valid(lines[0]));
+  const auto reply = json::parse_value(lines[0]);
+  ASSERT_TRUE(reply) << lines[0];
+  EXPECT_EQ(ids_of((*reply)["ok"]), (std::vector<std::int64_t>{1, 2, 3, 6}));
+  for (const auto& note : (*reply)["ok"]) {
+    if (note["id"] == 2) EXPECT_EQ(note["summary"], "Q1 \uFFFD\uFFFD plan");
+  }
 }
 
 // The note list's replies to the letter, for notes with and without tags, tasks (one of them deleted) and

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
 
 #include "enrichment/capture_enrichment.h"
+#include "support/long_transcripts.h"
 #include "support/fitness_app_test.h"
 #include "orlix/agent/budget.h"
 #include "orlix/agent/metrics.h"
@@ -464,6 +466,32 @@ TEST_F(NoteEnrichmentTest, WithAProcessorInTheSlotTheStopsHandOffRunsTheEnrichme
   EXPECT_EQ(note_row(1), "AI title|task|completed|-");
   EXPECT_EQ(task_row(), "completed|-|1");
   EXPECT_EQ(model.request_count(), 1u);
+}
+
+// The stop's inline route (no processor, no token) stores the rules' record of a 1 MiB transcript that reads as
+// a workout, whatever its shape, and completes the note soon: the workout parse reads the first characters.
+TEST_F(NoteEnrichmentTest, TheInlineRouteCompletesAMebibyteTranscriptOfAnyShape) {
+  const auto& state = app.handle.state;
+  std::int64_t id = 0;
+  for (const auto& [name, transcript] : orlix::testing::long_workout_transcripts()) {
+    SCOPED_TRACE(name);
+    ++id;
+    CaptureEnrichmentJob capture{.note_id = id,
+                                 .transcript = transcript,
+                                 .stored_text = transcript,
+                                 .owner_key = kEnrichmentOwner,
+                                 .owner = state->capture().current_capture_owner_context(),
+                                 .scope = ProcessingScope{.owner_key = kEnrichmentOwner,
+                                                          .privacy_generation = privacy,
+                                                          .privacy_lock = privacy_lock},
+                                 .config = state->agent().config_copy(),
+                                 .user_id = 1};
+    const auto started = std::chrono::steady_clock::now();
+    hand_off_capture_enrichment(app.handle, CaptureEnrichmentRoute::Inline, std::move(capture));
+    // A generous bound: the fault was a stall of minutes, the goal is a moment.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_NE(note_row(id).find("|completed|-"), std::string::npos) << note_row(id);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <stop_token>
 #include <limits>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "orlix/audio/testing/wav_file_builder.h"
 #include "orlix/db/bound_query.h"
 #include "support/fake_backend.h"
+#include "support/long_transcripts.h"
 
 namespace orlix::testing {
 namespace {
@@ -234,6 +237,40 @@ TEST_F(ReprocessingTest, SignedInTheBackendExtractsAndFormatsAndTagsAreSynced) {
   ASSERT_EQ(extracts.size(), 1u);
   const auto body = nlohmann::json::parse(extracts[0].body);
   EXPECT_EQ(body["reference_date"], "2025-03-30");
+}
+
+// A transcript that reads as a workout and goes on for 1 MiB (a stuck transcription, a paste): the rules answer
+// it soon whatever its shape, the workout parse reading only the transcript's first characters.
+TEST_F(ReprocessingTest, AMebibyteTranscriptOfAnyShapeIsAnswered) {
+  std::int64_t id = 0;
+  for (const auto& c : long_workout_transcripts()) {
+    SCOPED_TRACE(c.name);
+    seed_note(++id, c.text);
+    const auto started = std::chrono::steady_clock::now();
+    const auto r = app().respond("reprocess_note", fmt::format(R"({{"id":{}}})", id));
+    // A generous bound: the fault was a stall of minutes, the goal is a moment.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    ASSERT_TRUE(r.ok) << r.body.substr(0, 200);
+    EXPECT_EQ(text(fmt::format("SELECT processing_status FROM notes WHERE id = {}", id)), "completed");
+  }
+}
+
+// A cancel that arrives while the run is in its backend stage ends the run there: the rules that follow see the
+// stop, nothing is stored and the note keeps its status and its content.
+TEST_F(ReprocessingTest, ACancelDuringTheRunStoresNothing) {
+  sign_in();
+  std::string transcript = "bench press 3 sets of 10 reps at 80 kg ";
+  while (transcript.size() < (1u << 20)) transcript += "a-";
+  seed_note(1, transcript);
+  std::stop_source cancel;
+  backend_.hold_next("POST", "/api/cloud/extract", [&] { cancel.request_stop(); });
+  const auto reply = enrichment::reprocess_note_scoped(app().handle, 1, std::nullopt, enrichment::UserContent::Replace,
+                                                       enrichment::ReprocessText::FromClips, cancel.get_token());
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error().text(), enrichment::kReprocessCancelledText);
+  EXPECT_EQ(text("SELECT title || '|' || processing_status FROM notes WHERE id = 1"), "User title|completed");
+  EXPECT_EQ(meta(1, "analysisProvider"), "NULL");
+  EXPECT_TRUE(backend_.requests("/api/cloud/format").empty());
 }
 
 TEST_F(ReprocessingTest, AnExpiredSessionIsRenewedOncePerStage) {

@@ -22,7 +22,8 @@
 namespace orlix::json {
 
 // Single values appended to `out`.
-void write_string(std::string& out, std::string_view text);  // quoted, with the minimal escapes
+void write_string(std::string& out, std::string_view text);  // quoted, with the minimal escapes; each byte
+                                                             // of ill-formed UTF-8 written as U+FFFD
 void write_i64(std::string& out, std::int64_t v);
 void write_u64(std::string& out, std::uint64_t v);
 void write_f64(std::string& out, double v);  // null when not finite
