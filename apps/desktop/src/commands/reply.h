@@ -53,7 +53,7 @@ class [[nodiscard]] Outcome : public Expected<T, CommandError> {
 using Reply = Outcome<records::JsonText>;
 
 // The reply of an outcome: its error's text, or its value written as the body.
-//   return reply_of(stop_outcome(dictation::stop_dictation_and_paste(call.app, options)));
+//   return reply_of(dictation::stop_dictation_and_paste(call.app, options));
 template <class T>
 Reply reply_of(const Outcome<T>& done) {
   if (!done) return done.error();
