@@ -32,9 +32,11 @@ struct PendingWorkoutSet {
   fitness::NewWorkoutSet columns;
 };
 
-// The catalogue's name for the name trimmed, or the trimmed name; empty when the name is blank.
+// The catalogue's name for the name trimmed and cut to what every device takes, or that name; empty when the
+// name is blank.
 std::string set_exercise_name(std::string_view name) {
-  const std::string_view trimmed = text::trim_white_space(name);
+  const std::string kept = first_characters(text::trim_white_space(name), kKeptExerciseNameCharacters);
+  const std::string_view trimmed = text::trim_white_space(kept);
   if (const auto* entry = fitness::catalog::reconcile_exercise_name(trimmed)) return entry->name;
   return std::string(trimmed);
 }
@@ -56,7 +58,7 @@ fitness::NewWorkoutSet measures_of(const Source& source) {
       .height_meters = source.height_meters,
       .calories = source.calories ? std::optional<std::int32_t>(static_cast<std::int32_t>(*source.calories))
                                   : std::nullopt,
-      .notes = source.notes,
+      .notes = trimmed_prefix(source.notes, kKeptSetNoteCharacters),
   };
 }
 
@@ -90,7 +92,7 @@ std::vector<PendingWorkoutSet> expand(const ai::WorkoutData& workout, bool keep_
         PendingWorkoutSet set{std::move(name), measures_of(item)};
         set.columns.set_number = static_cast<std::int32_t>(round);
         set.columns.block_index = block_index;
-        set.columns.block_label = block.label;
+        set.columns.block_label = trimmed_prefix(block.label, kKeptBlockLabelCharacters);
         set.columns.round_number = static_cast<std::int32_t>(round);
         set.columns.sequence_number = position;
         pending.push_back(std::move(set));

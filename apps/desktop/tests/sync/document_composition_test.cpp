@@ -18,6 +18,11 @@
 #include "sync/domain/document_composers.h"
 #include "sync/remote_document_fixtures.h"
 #include "sync/sync_domain_fixture.h"
+#include "orlix/ai/workout_data.h"
+#include "orlix/db/transaction.h"
+#include "workouts/exercise_list.h"
+#include "workouts/note_workout.h"
+#include "workouts/workout_sessions.h"
 
 namespace orlix::sync::domain {
 namespace {
@@ -276,6 +281,76 @@ TEST_F(DocumentComposition, TheLargestAndEmptiestValuesEachWritePathTakesDecodeO
   }
   EXPECT_EQ(scalar("SELECT title AS v FROM notes WHERE id = 3"), longest_title);
   EXPECT_EQ(text::count_code_points(scalar("SELECT title AS v FROM notes WHERE id = 4")), db::notes::kMaxNoteTitleChars);
+}
+
+// The same for workouts, their sets and their exercises: what the user writes through the commands is kept
+// inside what every device takes or refused, and what the model, the heuristics or the parser write is cut.
+TEST_F(DocumentComposition, TheLargestAndEmptiestWorkoutsEachWritePathTakesDecodeOnEveryDevice) {
+  auto repeated = [](std::string_view unit, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += unit;
+    return out;
+  };
+  time::testing::ManualClock clock(kT0);
+  const workouts::FitnessCaller caller{kUser, std::string(kScope)};
+  const std::string huge = repeated("日", 20'000);
+  struct Written {
+    const char* what;
+    SyncObjectKind kind;
+    std::int64_t id;
+  };
+  std::vector<Written> written;
+
+  for (const std::string& name : {repeated("é", 120), std::string("x")}) {
+    auto made = workouts::create_caller_exercise(conn(), caller, {.name = name, .equipment = huge}, clock);
+    ASSERT_TRUE(made) << made.error().text();
+  }
+  EXPECT_FALSE(workouts::create_caller_exercise(conn(), caller, {.name = repeated("é", 121)}, clock));
+  EXPECT_FALSE(workouts::create_caller_exercise(conn(), caller, {.name = "   "}, clock));
+
+  auto started = workouts::start_workout_session(conn(), caller, {.name = huge}, clock);
+  ASSERT_TRUE(started) << started.error().text();
+  written.push_back({"workout", SyncObjectKind::Workout, started->id});
+  ASSERT_TRUE(workouts::end_workout_session(conn(), caller, started->id, clock));
+
+  // A workout as the model or the heuristics could write it: every text far past its limit.
+  ai::WorkoutData largest;
+  largest.exercises.push_back({.name = "  " + huge, .sets = 2, .reps = 10000, .notes = huge});
+  largest.blocks.push_back({.label = huge, .rounds = 2, .items = {{.exercise = repeated("ü", 121), .notes = huge}}});
+  ai::WorkoutData emptiest;
+  emptiest.exercises.push_back({.name = "y"});
+  const struct {
+    const ai::WorkoutData& workout;
+    std::optional<std::string> session_name;
+  } kSaved[] = {{largest, huge}, {emptiest, std::nullopt}};
+  std::int64_t note_id = 1;
+  for (const auto& c : kSaved) {
+    note(note_id);
+    auto tx = db::Transaction::begin(conn());
+    ASSERT_TRUE(tx);
+    auto saved = workouts::persist_note_workout(conn(), kScope, c.workout, kUser, note_id, c.session_name, true, clock);
+    ASSERT_TRUE(saved) << saved.error().text();
+    ASSERT_TRUE(tx->commit());
+    written.push_back({"workout", SyncObjectKind::Workout, saved->session.id});
+    ++note_id;
+  }
+  const std::string custom = scalar("SELECT GROUP_CONCAT(id) AS v FROM exercises WHERE is_custom = 1");
+  for (std::size_t from = 0; from < custom.size();) {
+    const std::size_t to = std::min(custom.find(',', from), custom.size());
+    written.push_back({"exercise", SyncObjectKind::Exercise, std::stoll(custom.substr(from, to - from))});
+    from = to + 1;
+  }
+  EXPECT_EQ(written.size(), 8u) << "three workouts; two exercises made by the user, three by the model";
+
+  for (const Written& w : written) {
+    SCOPED_TRACE(std::string(w.what) + " " + std::to_string(w.id));
+    auto composed = compose(w.what, w.id);
+    ASSERT_TRUE(composed) << composed.error().to_string();
+    ASSERT_FALSE(composed->deleted);
+    auto decoded = decode_remote_plaintext(sync::testing::header_for(w.kind, composed->object_id),
+                                           composed->plaintext);
+    EXPECT_TRUE(decoded) << decoded.error().to_string();
+  }
 }
 
 // The sweep reads the links a page at a time: every missing entity of the kind gets its deletion, however many
