@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -46,18 +47,26 @@ std::uint32_t copies(std::optional<std::uint32_t> requested, std::uint32_t most)
   return n == 0 ? 1 : std::min(n, most);
 }
 
+// A measure the model or the parser gave, kept only inside the range every device takes; one outside it
+// (reps of 0 or billions, a weight that is not finite) is no measure of this set at all.
+std::optional<std::int32_t> measure_within(std::optional<std::uint32_t> value, std::uint32_t lo, std::uint32_t hi) {
+  if (!value || *value < lo || *value > hi) return std::nullopt;
+  return static_cast<std::int32_t>(*value);
+}
+std::optional<float> measure_within(std::optional<float> value, float lo, float hi) {
+  if (!value || !std::isfinite(*value) || *value < lo || *value > hi) return std::nullopt;
+  return value;
+}
+
 template <class Source>
 fitness::NewWorkoutSet measures_of(const Source& source) {
   return fitness::NewWorkoutSet{
-      .reps = source.reps ? std::optional<std::int32_t>(static_cast<std::int32_t>(*source.reps)) : std::nullopt,
-      .weight_kg = source.weight_kg,
-      .duration_seconds = source.duration_seconds
-                              ? std::optional<std::int32_t>(static_cast<std::int32_t>(*source.duration_seconds))
-                              : std::nullopt,
-      .distance_meters = source.distance_meters,
-      .height_meters = source.height_meters,
-      .calories = source.calories ? std::optional<std::int32_t>(static_cast<std::int32_t>(*source.calories))
-                                  : std::nullopt,
+      .reps = measure_within(source.reps, 1, 10000),
+      .weight_kg = measure_within(source.weight_kg, 0.0F, 2000.0F),
+      .duration_seconds = measure_within(source.duration_seconds, 1, 604800),
+      .distance_meters = measure_within(source.distance_meters, 0.01F, 1000000.0F),
+      .height_meters = measure_within(source.height_meters, 0.0F, 20.0F),
+      .calories = measure_within(source.calories, 0, 1000000),
       .notes = trimmed_prefix(source.notes, kKeptSetNoteCharacters),
   };
 }

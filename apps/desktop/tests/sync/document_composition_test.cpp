@@ -315,14 +315,19 @@ TEST_F(DocumentComposition, TheLargestAndEmptiestWorkoutsEachWritePathTakesDecod
 
   // A workout as the model or the heuristics could write it: every text far past its limit.
   ai::WorkoutData largest;
-  largest.exercises.push_back({.name = "  " + huge, .sets = 2, .reps = 10000, .notes = huge});
+  largest.exercises.push_back({.name = "  " + huge, .sets = 2, .reps = 4'000'000'000U, .weight_kg = 1e30F,
+                               .duration_seconds = 0, .distance_meters = -1.0F, .height_meters = 21.0F,
+                               .calories = 2'000'000, .notes = huge});
   largest.blocks.push_back({.label = huge, .rounds = 2, .items = {{.exercise = repeated("ü", 121), .notes = huge}}});
   ai::WorkoutData emptiest;
   emptiest.exercises.push_back({.name = "y"});
+  ai::WorkoutData fullest;  // every measure at the edge of what every device takes
+  fullest.exercises.push_back({.name = "z", .reps = 10000, .weight_kg = 2000.0F, .duration_seconds = 604800,
+                               .distance_meters = 0.01F, .height_meters = 20.0F, .calories = 1000000});
   const struct {
     const ai::WorkoutData& workout;
     std::optional<std::string> session_name;
-  } kSaved[] = {{largest, huge}, {emptiest, std::nullopt}};
+  } kSaved[] = {{largest, huge}, {emptiest, std::nullopt}, {fullest, std::string("x")}};
   std::int64_t note_id = 1;
   for (const auto& c : kSaved) {
     note(note_id);
@@ -340,7 +345,7 @@ TEST_F(DocumentComposition, TheLargestAndEmptiestWorkoutsEachWritePathTakesDecod
     written.push_back({"exercise", SyncObjectKind::Exercise, std::stoll(custom.substr(from, to - from))});
     from = to + 1;
   }
-  EXPECT_EQ(written.size(), 8u) << "three workouts; two exercises made by the user, three by the model";
+  EXPECT_EQ(written.size(), 10u) << "four workouts; two exercises made by the user, four by the model";
 
   for (const Written& w : written) {
     SCOPED_TRACE(std::string(w.what) + " " + std::to_string(w.id));
@@ -351,6 +356,10 @@ TEST_F(DocumentComposition, TheLargestAndEmptiestWorkoutsEachWritePathTakesDecod
                                            composed->plaintext);
     EXPECT_TRUE(decoded) << decoded.error().to_string();
   }
+  EXPECT_EQ(scalar("SELECT CAST(COUNT(*) AS TEXT) AS v FROM workout_sets WHERE reps = 10000 AND weight_kg = 2000 "
+                   "AND duration_seconds = 604800 AND height_meters = 20 AND calories = 1000000"),
+            "1")
+      << "a measure at the edge is kept";
 }
 
 // The sweep reads the links a page at a time: every missing entity of the kind gets its deletion, however many
