@@ -14,6 +14,11 @@ namespace orlix::workouts {
 
 // How much of a workout session's name is kept, in characters.
 inline constexpr std::size_t kKeptSessionNameCharacters = 160;
+// How much of an exercise's name, a set's notes and a circuit's label is kept when the model, the heuristics
+// or the parser wrote them: what every device takes.
+inline constexpr std::size_t kKeptExerciseNameCharacters = 120;
+inline constexpr std::size_t kKeptSetNoteCharacters = 2000;
+inline constexpr std::size_t kKeptBlockLabelCharacters = 80;
 
 // The first `count` code points of valid UTF-8 `text` (all of it when shorter).
 inline std::string first_characters(std::string_view text, std::size_t count) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -32,9 +33,11 @@ struct PendingWorkoutSet {
   fitness::NewWorkoutSet columns;
 };
 
-// The catalogue's name for the name trimmed, or the trimmed name; empty when the name is blank.
+// The catalogue's name for the name trimmed and cut to what every device takes, or that name; empty when the
+// name is blank.
 std::string set_exercise_name(std::string_view name) {
-  const std::string_view trimmed = text::trim_white_space(name);
+  const std::string kept = first_characters(text::trim_white_space(name), kKeptExerciseNameCharacters);
+  const std::string_view trimmed = text::trim_white_space(kept);
   if (const auto* entry = fitness::catalog::reconcile_exercise_name(trimmed)) return entry->name;
   return std::string(trimmed);
 }
@@ -44,19 +47,27 @@ std::uint32_t copies(std::optional<std::uint32_t> requested, std::uint32_t most)
   return n == 0 ? 1 : std::min(n, most);
 }
 
+// A measure the model or the parser gave, kept only inside the range every device takes; one outside it
+// (reps of 0 or billions, a weight that is not finite) is no measure of this set at all.
+std::optional<std::int32_t> measure_within(std::optional<std::uint32_t> value, std::uint32_t lo, std::uint32_t hi) {
+  if (!value || *value < lo || *value > hi) return std::nullopt;
+  return static_cast<std::int32_t>(*value);
+}
+std::optional<float> measure_within(std::optional<float> value, float lo, float hi) {
+  if (!value || !std::isfinite(*value) || *value < lo || *value > hi) return std::nullopt;
+  return value;
+}
+
 template <class Source>
 fitness::NewWorkoutSet measures_of(const Source& source) {
   return fitness::NewWorkoutSet{
-      .reps = source.reps ? std::optional<std::int32_t>(static_cast<std::int32_t>(*source.reps)) : std::nullopt,
-      .weight_kg = source.weight_kg,
-      .duration_seconds = source.duration_seconds
-                              ? std::optional<std::int32_t>(static_cast<std::int32_t>(*source.duration_seconds))
-                              : std::nullopt,
-      .distance_meters = source.distance_meters,
-      .height_meters = source.height_meters,
-      .calories = source.calories ? std::optional<std::int32_t>(static_cast<std::int32_t>(*source.calories))
-                                  : std::nullopt,
-      .notes = source.notes,
+      .reps = measure_within(source.reps, 1, 10000),
+      .weight_kg = measure_within(source.weight_kg, 0.0F, 2000.0F),
+      .duration_seconds = measure_within(source.duration_seconds, 1, 604800),
+      .distance_meters = measure_within(source.distance_meters, 0.01F, 1000000.0F),
+      .height_meters = measure_within(source.height_meters, 0.0F, 20.0F),
+      .calories = measure_within(source.calories, 0, 1000000),
+      .notes = trimmed_prefix(source.notes, kKeptSetNoteCharacters),
   };
 }
 
@@ -90,7 +101,7 @@ std::vector<PendingWorkoutSet> expand(const ai::WorkoutData& workout, bool keep_
         PendingWorkoutSet set{std::move(name), measures_of(item)};
         set.columns.set_number = static_cast<std::int32_t>(round);
         set.columns.block_index = block_index;
-        set.columns.block_label = block.label;
+        set.columns.block_label = trimmed_prefix(block.label, kKeptBlockLabelCharacters);
         set.columns.round_number = static_cast<std::int32_t>(round);
         set.columns.sequence_number = position;
         pending.push_back(std::move(set));

@@ -18,6 +18,11 @@
 #include "sync/domain/document_composers.h"
 #include "sync/remote_document_fixtures.h"
 #include "sync/sync_domain_fixture.h"
+#include "orlix/ai/workout_data.h"
+#include "orlix/db/transaction.h"
+#include "workouts/exercise_list.h"
+#include "workouts/note_workout.h"
+#include "workouts/workout_sessions.h"
 
 namespace orlix::sync::domain {
 namespace {
@@ -28,10 +33,36 @@ using sync::testing::kT0;
 using sync::testing::kUser;
 using Kind = SyncDomainError::Kind;
 
+// `unit` `times` over.
+std::string repeated_text(std::string_view unit, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+// An entity a write path made, to be composed and decoded.
+struct Written {
+  const char* what;
+  SyncObjectKind kind;
+  std::int64_t id;
+};
+
 constexpr std::string_view kEmptyDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
 class DocumentComposition : public sync::testing::SyncDomainTest {
  protected:
+  // Each entity composed as a live document that the receivers' decoder takes.
+  void expect_each_decodes(const std::vector<Written>& written) {
+    for (const Written& w : written) {
+      SCOPED_TRACE(std::string(w.what) + " " + std::to_string(w.id));
+      auto composed = compose(w.what, w.id);
+      ASSERT_TRUE(composed) << composed.error().to_string();
+      ASSERT_FALSE(composed->deleted);
+      auto decoded = decode_remote_plaintext(sync::testing::header_for(w.kind, composed->object_id),
+                                             composed->plaintext);
+      EXPECT_TRUE(decoded) << decoded.error().to_string();
+    }
+  }
   DomainResult<ComposedDocument> compose(std::string_view kind, std::int64_t id) {
     return compose_document(conn(), link(kind, id), kScope, kUser);
   }
@@ -225,18 +256,8 @@ TEST(SyncDomainHelpers, DigestAndTombstone) {
 // longest and the shortest project names and task titles the repositories accept, a meeting's longest title
 // and an empty one, and titles the AI writes past the limit, which are cut to it on a character boundary.
 TEST_F(DocumentComposition, TheLargestAndEmptiestValuesEachWritePathTakesDecodeOnEveryDevice) {
-  auto repeated = [](std::string_view unit, std::size_t times) {
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i) out += unit;
-    return out;
-  };
   time::testing::ManualClock clock(kT0);
-  const std::string longest_name = repeated("é", db::projects::kMaxProjectNameChars);
-  struct Written {
-    const char* what;
-    SyncObjectKind kind;
-    std::int64_t id;
-  };
+  const std::string longest_name = repeated_text("é", db::projects::kMaxProjectNameChars);
   std::vector<Written> written;
   const db::ProjectRepository projects(clock);
   for (const std::string& name : {longest_name, std::string("x")}) {
@@ -247,14 +268,14 @@ TEST_F(DocumentComposition, TheLargestAndEmptiestValuesEachWritePathTakesDecodeO
   EXPECT_FALSE(projects.create(conn(), kUser, kScope, {.name = longest_name + "é"}));
 
   const tasks::TaskRepository task_rows(clock);
-  for (const std::string& title : {repeated("é", tasks::kMaxTaskTitleChars), std::string("x")}) {
+  for (const std::string& title : {repeated_text("é", tasks::kMaxTaskTitleChars), std::string("x")}) {
     auto made = task_rows.create_with_owner(conn(), {.title = title}, kScope, kUser);
     ASSERT_TRUE(made) << made.error().to_string();
     written.push_back({"task", SyncObjectKind::Task, made->id});
   }
 
   const db::NoteRepository notes(clock);
-  const std::string longest_title = repeated("é", db::notes::kMaxNoteTitleChars);
+  const std::string longest_title = repeated_text("é", db::notes::kMaxNoteTitleChars);
   note(1);
   ASSERT_TRUE(notes.save_meeting(conn(), kScope, 1, longest_title, "Summary", "{}"));
   note(2);
@@ -262,20 +283,73 @@ TEST_F(DocumentComposition, TheLargestAndEmptiestValuesEachWritePathTakesDecodeO
   note(3);  // an AI title one character past the limit, and one of a mebibyte
   ASSERT_TRUE(notes.update_title_summary(conn(), kScope, 3, longest_title + "日", std::nullopt));
   note(4);
-  ASSERT_TRUE(notes.apply_ai_result_on(conn(), kScope, 4, {.title = repeated("日", 1 << 20)}));
+  ASSERT_TRUE(notes.apply_ai_result_on(conn(), kScope, 4, {.title = repeated_text("日", 1 << 20)}));
   for (std::int64_t id : {1, 2, 3, 4}) written.push_back({"note", SyncObjectKind::Note, id});
 
-  for (const Written& w : written) {
-    SCOPED_TRACE(std::string(w.what) + " " + std::to_string(w.id));
-    auto composed = compose(w.what, w.id);
-    ASSERT_TRUE(composed) << composed.error().to_string();
-    ASSERT_FALSE(composed->deleted);
-    auto decoded = decode_remote_plaintext(sync::testing::header_for(w.kind, composed->object_id),
-                                           composed->plaintext);
-    EXPECT_TRUE(decoded) << decoded.error().to_string();
-  }
+  expect_each_decodes(written);
   EXPECT_EQ(scalar("SELECT title AS v FROM notes WHERE id = 3"), longest_title);
   EXPECT_EQ(text::count_code_points(scalar("SELECT title AS v FROM notes WHERE id = 4")), db::notes::kMaxNoteTitleChars);
+}
+
+// The same for workouts, their sets and their exercises: what the user writes through the commands is kept
+// inside what every device takes or refused, and what the model, the heuristics or the parser write is cut.
+TEST_F(DocumentComposition, TheLargestAndEmptiestWorkoutsEachWritePathTakesDecodeOnEveryDevice) {
+  time::testing::ManualClock clock(kT0);
+  const workouts::FitnessCaller caller{kUser, std::string(kScope)};
+  const std::string huge = repeated_text("日", 20'000);
+  std::vector<Written> written;
+
+  for (const std::string& name : {repeated_text("é", 120), std::string("x")}) {
+    auto made = workouts::create_caller_exercise(conn(), caller, {.name = name, .equipment = huge}, clock);
+    ASSERT_TRUE(made) << made.error().text();
+  }
+  EXPECT_FALSE(workouts::create_caller_exercise(conn(), caller, {.name = repeated_text("é", 121)}, clock));
+  EXPECT_FALSE(workouts::create_caller_exercise(conn(), caller, {.name = "   "}, clock));
+
+  auto started = workouts::start_workout_session(conn(), caller, {.name = huge}, clock);
+  ASSERT_TRUE(started) << started.error().text();
+  written.push_back({"workout", SyncObjectKind::Workout, started->id});
+  ASSERT_TRUE(workouts::end_workout_session(conn(), caller, started->id, clock));
+
+  // A workout as the model or the heuristics could write it: every text far past its limit.
+  ai::WorkoutData largest;
+  largest.exercises.push_back({.name = "  " + huge, .sets = 2, .reps = 4'000'000'000U, .weight_kg = 1e30F,
+                               .duration_seconds = 0, .distance_meters = -1.0F, .height_meters = 21.0F,
+                               .calories = 2'000'000, .notes = huge});
+  largest.blocks.push_back({.label = huge, .rounds = 2, .items = {{.exercise = repeated_text("ü", 121), .notes = huge}}});
+  ai::WorkoutData emptiest;
+  emptiest.exercises.push_back({.name = "y"});
+  ai::WorkoutData fullest;  // every measure at the edge of what every device takes
+  fullest.exercises.push_back({.name = "z", .reps = 10000, .weight_kg = 2000.0F, .duration_seconds = 604800,
+                               .distance_meters = 0.01F, .height_meters = 20.0F, .calories = 1000000});
+  const struct {
+    const ai::WorkoutData& workout;
+    std::optional<std::string> session_name;
+  } kSaved[] = {{largest, huge}, {emptiest, std::nullopt}, {fullest, std::string("x")}};
+  std::int64_t note_id = 1;
+  for (const auto& c : kSaved) {
+    note(note_id);
+    auto tx = db::Transaction::begin(conn());
+    ASSERT_TRUE(tx);
+    auto saved = workouts::persist_note_workout(conn(), kScope, c.workout, kUser, note_id, c.session_name, true, clock);
+    ASSERT_TRUE(saved) << saved.error().text();
+    ASSERT_TRUE(tx->commit());
+    written.push_back({"workout", SyncObjectKind::Workout, saved->session.id});
+    ++note_id;
+  }
+  const std::string custom = scalar("SELECT GROUP_CONCAT(id) AS v FROM exercises WHERE is_custom = 1");
+  for (std::size_t from = 0; from < custom.size();) {
+    const std::size_t to = std::min(custom.find(',', from), custom.size());
+    written.push_back({"exercise", SyncObjectKind::Exercise, std::stoll(custom.substr(from, to - from))});
+    from = to + 1;
+  }
+  EXPECT_EQ(written.size(), 10u) << "four workouts; two exercises made by the user, four by the model";
+
+  expect_each_decodes(written);
+  EXPECT_EQ(scalar("SELECT CAST(COUNT(*) AS TEXT) AS v FROM workout_sets WHERE reps = 10000 AND weight_kg = 2000 "
+                   "AND duration_seconds = 604800 AND height_meters = 20 AND calories = 1000000"),
+            "1")
+      << "a measure at the edge is kept";
 }
 
 // The sweep reads the links a page at a time: every missing entity of the kind gets its deletion, however many

@@ -43,6 +43,32 @@ class RotationAcrossRunsTest : public SyncEngineTest {
         "VALUES (?, ?, ?, 'pending', 'medium', '2023-11-10T09:00:00+00:00', '2023-11-10T09:00:00+00:00')",
         {db::SqlValue(state().user().id), db::SqlValue(std::string(kOwner)), db::SqlValue(std::string(10001, 'x'))}));
   }
+  void exec(std::string_view sql, std::vector<db::SqlValue> values = {}) {
+    auto conn = db().acquire();
+    ASSERT_TRUE(db::execute_bound(**conn, sql, std::move(values)));
+  }
+  // Custom exercise 5, and workout 1 whose one set uses it.
+  void add_workout_with_set() {
+    const db::SqlValue user(state().user().id);
+    const db::SqlValue owner{std::string(kOwner)};
+    const db::SqlValue at{std::string("2023-11-10T09:00:00+00:00")};
+    exec("INSERT INTO exercises (id, name, category, is_custom, user_id, owner_key, created_at) "
+         "VALUES (5, 'Sled push', 'legs', 1, ?, ?, ?)",
+         {user, owner, at});
+    exec("INSERT INTO workout_sessions (id, user_id, owner_key, sport_type, started_at, created_at) "
+         "VALUES (1, ?, ?, 'strength', ?, ?)",
+         {user, owner, at, at});
+    exec("INSERT INTO workout_sets (id, session_id, exercise_id, set_number, created_at) VALUES (11, 1, 5, 1, ?)",
+         {at});
+  }
+  std::uint64_t unsent_and_refused(bool refused_only) {
+    auto conn = db().acquire();
+    db::LocalSyncRepository repository;
+    auto counted = refused_only ? repository.count_outbox_failed_with(**conn, kOwner, "invalid_document")
+                                : repository.count_unsent(**conn, kOwner);
+    EXPECT_TRUE(counted);
+    return counted ? *counted : 0;
+  }
   std::optional<std::string> runtime_error() const {
     return state().sync_runtime()->status().read()->status.last_error_code;
   }
@@ -114,6 +140,36 @@ TEST_F(RotationAcrossRunsTest, ADocumentHeldBackAsRefusedIsShownAndHoldsNoRotati
   }
   ASSERT_TRUE(engine::background_sync_step(state(), std::nullopt, std::nullopt));
   EXPECT_EQ(sync_.feed(kServiceAccount).size(), 4u) << "the mended task goes out";
+  EXPECT_EQ(runtime_error(), std::nullopt);
+}
+
+// A workout whose set lost its exercise has no document at all: it is held back as refused, so it counts as
+// such in what is left to send, keeps nothing else waiting, and the revocation goes ahead past it. The edit
+// that mends it sends it.
+TEST_F(RotationAcrossRunsTest, AWorkoutThatCannotBeComposedIsHeldBackAndHoldsNoRevocation) {
+  switch_on();
+  add_tasks(2);
+  add_workout_with_set();
+  ASSERT_GE(background_runs_until([&] { return sync_.feed(kServiceAccount).size() == 4; }), 1);
+  exec("DELETE FROM exercises WHERE id = 5");
+  exec("UPDATE workout_sessions SET name = 'Legs' WHERE id = 1");
+  ASSERT_TRUE(engine::background_sync_step(state(), std::nullopt, std::nullopt));
+  EXPECT_EQ(runtime_error(), "invalid_document");
+  EXPECT_EQ(unsent_and_refused(true), 1u);
+  EXPECT_EQ(unsent_and_refused(false), 1u) << "only the held-back workout is left to send";
+  sync_.add_device(kServiceAccount, {.device_id = kTargetDevice});
+
+  const std::string reply = app_->call(
+      "revoke_sync_device", std::string(R"({"deviceId":")") + kTargetDevice + R"(","expectedAuthGeneration":1})");
+  ASSERT_TRUE(reply.starts_with("ok:")) << reply;
+  EXPECT_GE(background_runs_until([&] { return !sync_.rotation_pending(kServiceAccount); }), 0);
+  EXPECT_EQ(sync_.key_epoch(kServiceAccount), 2u);
+  EXPECT_EQ(state_of("rotation_target"), "");
+
+  exec("DELETE FROM workout_sets WHERE id = 11");
+  exec("UPDATE workout_sessions SET name = 'Legs, mended' WHERE id = 1");
+  ASSERT_TRUE(engine::background_sync_step(state(), std::nullopt, std::nullopt));
+  EXPECT_EQ(unsent_and_refused(false), 0u) << "the mended workout went out";
   EXPECT_EQ(runtime_error(), std::nullopt);
 }
 

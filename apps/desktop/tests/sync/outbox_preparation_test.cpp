@@ -35,6 +35,11 @@ class OutboxPreparationTest : public sync::testing::SyncDomainTest {
                   {sync::testing::text(kind), db::SqlValue(id)});
   }
   void clear_journal() { exec("DELETE FROM sync_dirty_entities"); }
+  // The outbox rows held back with an error, as "kind revision error" lines.
+  std::string held_back() {
+    return scalar("SELECT COALESCE(GROUP_CONCAT(kind || ' ' || revision || ' ' || last_error, char(10)), '') AS v "
+                  "FROM sync_outbox WHERE last_error IS NOT NULL");
+  }
 };
 
 TEST_F(OutboxPreparationTest, FirstRunScansTheAccountThenOnlyTheJournal) {
@@ -53,9 +58,10 @@ TEST_F(OutboxPreparationTest, FirstRunScansTheAccountThenOnlyTheJournal) {
   EXPECT_EQ(count("sync_outbox"), "3");
 }
 
-// The first scan records every entity, so it leaves no journal row behind but a skipped entity's, however many
-// rows the journal held; before, the rows past the first page each made a later run compose their entity again.
-TEST_F(OutboxPreparationTest, TheFirstScanLeavesOnlyTheRowsOfSkippedEntities) {
+// The first scan records every entity, so it leaves no journal row behind, however many rows the journal held;
+// before, the rows past the first page each made a later run compose their entity again. One that cannot be
+// composed is held back as refused.
+TEST_F(OutboxPreparationTest, TheFirstScanLeavesNoJournalRowBehind) {
   for (int id = 1; id <= 600; ++id) note(id);
   exercise(5, true);
   workout(1);
@@ -65,8 +71,8 @@ TEST_F(OutboxPreparationTest, TheFirstScanLeavesOnlyTheRowsOfSkippedEntities) {
   app::testing::LogCapture logs("orlix::sync::domain");
   EXPECT_EQ(prepare(), 600u);
   EXPECT_EQ(revision("note", 600), "1");
-  EXPECT_EQ(count("sync_dirty_entities"), "1");
-  EXPECT_NE(dirty("workout", 1), "<none>") << "the workout that could not be composed stays to be tried again";
+  EXPECT_EQ(count("sync_dirty_entities"), "0");
+  EXPECT_EQ(held_back(), "workout 1 invalid_document") << "the workout that could not be composed";
 
   exec("UPDATE notes SET title = 'Renamed' WHERE id = 600");
   EXPECT_EQ(prepare(), 1u) << "an edit after the scan is the next run's";
@@ -169,23 +175,61 @@ TEST_F(OutboxPreparationTest, ScanGivesVanishedLinkedEntitiesTheirDeletion) {
   EXPECT_EQ(count("sync_outbox"), "1");
 }
 
-// One workout whose set lost its exercise must not stop the rest of the account.
-TEST_F(OutboxPreparationTest, AnEntityThatCannotBeComposedIsSkipped) {
+// One workout whose set lost its exercise must not stop the rest of the account, nor wait in the journal: it
+// is queued at a new revision held back as refused, the way the push holds back a document no receiver
+// would take, and the edit that makes it whole again queues it to be sent.
+TEST_F(OutboxPreparationTest, AnEntityThatCannotBeComposedIsHeldBackAsRefused) {
   exercise(5, true);
   workout(1);
   set(11, 1, 5, 1);
   note(1);
   prepare();
+  exec("DELETE FROM sync_outbox");
   exec("DELETE FROM exercises WHERE id = 5");
   exec("UPDATE workout_sessions SET name = 'Legs' WHERE id = 1");
   exec("UPDATE notes SET title = 'Renamed' WHERE id = 1");
   app::testing::LogCapture logs("orlix::sync::domain");
   EXPECT_EQ(prepare(), 2u) << "the note and the deleted exercise";
   EXPECT_EQ(revision("note", 1), "2");
-  EXPECT_EQ(revision("workout", 1), "1");
-  EXPECT_NE(dirty("workout", 1), "<none>") << "the workout's journal row stays";
+  EXPECT_EQ(revision("workout", 1), "2") << "the held-back document is a revision of its own";
+  EXPECT_EQ(dirty("workout", 1), "<none>") << "nothing of it waits in the journal";
+  EXPECT_EQ(held_back(), "workout 2 invalid_document");
+  db::LocalSyncRepository repository;
+  EXPECT_EQ(*repository.count_outbox_failed_with(conn(), kScope, "invalid_document"), 1u);
+  EXPECT_EQ(*repository.count_unsent(conn(), kScope), 3u) << "the note, the exercise's deletion, the workout";
   ASSERT_EQ(logs.messages().size(), 1u);
-  EXPECT_EQ(logs.messages()[0], "Sync document could not be composed; entity skipped kind=workout local_id=1");
+  EXPECT_EQ(logs.messages()[0],
+            "Sync document could not be composed; held back as refused kind=workout local_id=1 "
+            "reason=invalid sync object");
+
+  exec("UPDATE workout_sessions SET name = 'Legs again' WHERE id = 1");
+  EXPECT_EQ(prepare(), 0u) << "an edit that leaves it broken holds the same revision back again";
+  EXPECT_EQ(revision("workout", 1), "2");
+  EXPECT_EQ(dirty("workout", 1), "<none>");
+
+  exec("DELETE FROM workout_sets WHERE id = 11");
+  EXPECT_EQ(prepare(), 1u) << "the mended workout";
+  EXPECT_EQ(revision("workout", 1), "3");
+  EXPECT_EQ(*repository.count_outbox_failed_with(conn(), kScope, "invalid_document"), 0u)
+      << "the held-back revision is superseded";
+  EXPECT_EQ(scalar("SELECT CAST(COUNT(*) AS TEXT) AS v FROM sync_outbox WHERE kind = 'workout' AND revision = 3 "
+                   "AND last_error IS NULL"),
+            "1");
+}
+
+// An entity that was never composed takes its first revision held back, and its first composable document
+// the revision after it.
+TEST_F(OutboxPreparationTest, AnEntityNeverComposedIsHeldBackAtItsFirstRevision) {
+  note(1);
+  prepare();
+  workout(1);
+  set(11, 1, 5, 1);
+  EXPECT_EQ(prepare(), 0u);
+  EXPECT_EQ(held_back(), "workout 1 invalid_document");
+  EXPECT_EQ(dirty("workout", 1), "<none>");
+  exec("DELETE FROM workout_sets WHERE id = 11");
+  EXPECT_EQ(prepare(), 1u);
+  EXPECT_EQ(revision("workout", 1), "2");
 }
 
 }  // namespace

@@ -370,6 +370,43 @@ Result<sync_entity_link::Model> LocalSyncRepository::ensure_entity_link(Connecti
   return link;
 }
 
+namespace {
+
+constexpr std::string_view kRowAtRevision =
+    "SELECT id FROM sync_outbox WHERE account_scope = ? AND object_id = ? AND revision = ? LIMIT 1";
+// The link's queued row at or above its revision, newest first, and whether its envelope is still to be made.
+constexpr std::string_view kQueuedFromRevision =
+    "SELECT id, idempotency_key IS NULL AND envelope_json IS NULL AS unprepared FROM sync_outbox "
+    "WHERE account_scope = ? AND object_id = ? AND revision >= ? ORDER BY revision DESC LIMIT 1";
+
+// The id of the link's object's row at `revision`, if it has one.
+Result<std::optional<std::int64_t>> row_at_revision(Connection& conn, const sync_entity_link::Model& link,
+                                                    std::int64_t revision) {
+  auto row = detail::query_first(conn, kRowAtRevision, {link.account_scope, link.object_id, revision});
+  if (!row) return std::move(row).error();
+  if (!*row) return std::optional<std::int64_t>();
+  auto id = read_field<std::int64_t>(**row, {}, "id");
+  if (!id) return std::move(id).error();
+  return std::optional<std::int64_t>(*id);
+}
+
+// The link's queued row that a refusal may be recorded on: at or above its revision, envelope not yet made.
+Result<std::optional<std::int64_t>> unprepared_queued_row(Connection& conn, const sync_entity_link::Model& link,
+                                                          bool& any_queued) {
+  auto row = detail::query_first(conn, kQueuedFromRevision, {link.account_scope, link.object_id, link.local_revision});
+  if (!row) return std::move(row).error();
+  any_queued = row->has_value();
+  if (!*row) return std::optional<std::int64_t>();
+  auto unprepared = read_field<std::int64_t>(**row, {}, "unprepared");
+  if (!unprepared) return std::move(unprepared).error();
+  if (*unprepared == 0) return std::optional<std::int64_t>();
+  auto id = read_field<std::int64_t>(**row, {}, "id");
+  if (!id) return std::move(id).error();
+  return std::optional<std::int64_t>(*id);
+}
+
+}  // namespace
+
 Result<RecordedRevision> LocalSyncRepository::record_local_revision(Connection& conn, std::string_view account_scope,
                                                                     std::string_view kind, std::int64_t local_id,
                                                                     std::string_view plaintext_sha256,
@@ -394,7 +431,11 @@ Result<RecordedRevision> LocalSyncRepository::record_local_revision(Connection& 
     sync_entity_link::Model link = std::move(**found);
     ChangeSet changes = sync_entity_link::kMapping.change_set_of(link);
     std::int64_t revision = std::max<std::int64_t>(link.local_revision, 1);
-    if (link.last_plaintext_sha256) {
+    // A link without a digest whose revision is queued has that revision held back as refused.
+    auto held = link.last_plaintext_sha256 ? Result<std::optional<std::int64_t>>(std::nullopt)
+                                           : row_at_revision(conn, link, revision);
+    if (!held) return std::move(held).error();
+    if (link.last_plaintext_sha256 || held->has_value()) {
       auto next = sync_local::next_local_revision_or_error(link.local_revision);
       if (!next) return std::move(next).error();
       revision = *next;
@@ -419,6 +460,38 @@ Result<RecordedRevision> LocalSyncRepository::record_local_revision(Connection& 
   }
   if (auto committed = tx->commit(); !committed) return std::move(committed).error();
   return recorded;
+}
+
+Status LocalSyncRepository::hold_back_refused_on(Connection& conn, const sync_entity_link::Model& link,
+                                                 std::string_view error) const {
+  auto tx = Transaction::begin_part(conn);
+  if (!tx) return std::move(tx).error();
+  const time::Timestamp now = clock_->now();
+  bool any_queued = false;
+  // A prepared envelope may already be out: it goes as it is, and the state that cannot be composed takes a
+  // revision of its own after it.
+  auto held_id = unprepared_queued_row(conn, link, any_queued);
+  if (!held_id) return std::move(held_id).error();
+  if (!*held_id) {
+    sync_entity_link::Model held = link;
+    const bool revision_free =
+        !any_queued && !link.last_plaintext_sha256 && link.local_revision > link.last_synced_revision;
+    if (!revision_free) {
+      auto next = sync_local::next_local_revision_or_error(link.local_revision);
+      if (!next) return std::move(next).error();
+      ChangeSet changes = sync_entity_link::kMapping.change_set_of(held);
+      changes.set("local_revision", *next);
+      changes.set("updated_at", now);
+      if (Status raised = sync_entity_link::kMapping.update_only(conn, changes); !raised) return raised;
+      held.local_revision = *next;
+    }
+    if (Status queued = enqueue_outbox_on(conn, held, now); !queued) return queued;
+    held_id = row_at_revision(conn, held, held.local_revision);
+    if (!held_id) return std::move(held_id).error();
+    if (!*held_id) return custom("sync outbox item not queued");
+  }
+  if (Status marked = mark_outbox_failed_on(conn, link.account_scope, **held_id, error, now); !marked) return marked;
+  return tx->commit();
 }
 
 // ---- Dirty journal

@@ -1,7 +1,6 @@
 #include "sync/domain/outbox.h"
 
 #include <array>
-#include <set>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -23,9 +22,7 @@ constexpr std::size_t kEntitiesPerPage = 100;
 constexpr std::array kKindOrder{SyncObjectKind::Project, SyncObjectKind::Note, SyncObjectKind::Task,
                                 SyncObjectKind::Exercise, SyncObjectKind::Workout};
 
-using Skipped = std::set<std::pair<std::string, std::int64_t>>;
-
-// One run's shared state: the connection, the account, and the entities skipped so far.
+// One run's shared state: the connection, the account, and how many documents got a new revision.
 struct Run {
   db::Connection& conn;
   std::string_view scope;
@@ -33,19 +30,23 @@ struct Run {
   const OutboxPreparation& options;
   db::LocalSyncRepository repository;
   db::PagedWrites& pages;
-  Skipped skipped;
   std::uint64_t changed = 0;
 };
 
-// Composes the linked entity and records its revision. A document that cannot be composed skips the entity
-// (warned once, journal row kept); every other failure ends the run.
+// Composes the linked entity and records its revision. A document that cannot be composed is held back as
+// refused, as the push holds back one no receiver would take: it is shown as such and waits for nothing, and
+// the edit that mends it queues it again. Every other failure ends the run.
 DomainResult<void> record_entity(Run& run, db::sync_entity_link::Model link) {
   const std::string kind = link.kind;
   const std::int64_t local_id = link.local_id;
+  db::sync_entity_link::Model held = link;
   auto document = compose_document(run.conn, std::move(link), run.scope, run.user_id, *run.options.clock);
   if (!document && document.error().kind() == SyncDomainError::Kind::InvalidRemoteObject) {
-    log::warn(kOutboxLogTarget, "Sync document could not be composed; entity skipped kind={} local_id={}", kind, local_id);
-    run.skipped.insert({kind, local_id});
+    log::warn(kOutboxLogTarget, "Sync document could not be composed; held back as refused kind={} local_id={} reason={}",
+              kind, local_id, document.error().to_string());
+    if (Status refused = run.repository.hold_back_refused_on(run.conn, held, kInvalidDocumentError); !refused) {
+      return database(std::move(refused).error());
+    }
     return {};
   }
   if (!document) return std::move(document).error();
@@ -57,7 +58,6 @@ DomainResult<void> record_entity(Run& run, db::sync_entity_link::Model link) {
 }
 
 DomainResult<void> clear_journal_row(Run& run, const db::DirtySyncEntity& row) {
-  if (run.skipped.contains({row.kind, row.local_id})) return {};
   if (run.options.before_clearing_journal) run.options.before_clearing_journal();
   auto cleared = run.repository.clear_dirty_entity(run.conn, row);
   if (!cleared) return database(std::move(cleared).error());
@@ -65,14 +65,13 @@ DomainResult<void> clear_journal_row(Run& run, const db::DirtySyncEntity& row) {
 }
 
 // One entity of the scan, recorded, and its journal row gone in the same transaction: an edit made before
-// is in what was recorded, one made after leaves a new row. A skipped entity keeps its row. Without this the
+// is in what was recorded, one made after leaves a new row. Without this the
 // scan cleared only the rows it had listed (one page), and the runs after it composed every other entity
 // again, a page a run.
 DomainResult<void> scan_entity(Run& run, std::string_view kind, std::int64_t id) {
   auto link = require_entity_link(run.conn, run.scope, kind, id);
   if (!link) return std::move(link).error();
   if (auto recorded = record_entity(run, std::move(*link)); !recorded) return recorded;
-  if (run.skipped.contains({std::string(kind), id})) return {};
   if (Status forgotten = run.repository.forget_dirty_entity_on(run.conn, run.scope, kind, id); !forgotten) {
     return database(std::move(forgotten).error());
   }
@@ -158,7 +157,7 @@ DomainResult<std::uint64_t> prepare_outbox(db::Connection& conn, std::string_vie
 
   auto pages = db::PagedWrites::begin(conn, kEntitiesPerPage);
   if (!pages) return database(std::move(pages).error());
-  Run run{conn, account_scope, user_id, options, repository, *pages, {}, 0};
+  Run run{conn, account_scope, user_id, options, repository, *pages, 0};
   auto prepared = prepare_rows(run, *journal, *scanned == "true");
   // The rows handled before a failure stay recorded, as each would have on its own.
   Status committed = pages->commit();

@@ -5,9 +5,10 @@
 // the account instead (the full scan), gives linked entities that no longer exist their deletion, and then
 // marks the scan done ("domain_scan_initialized_v1" = "true").
 //   auto changed = domain::prepare_outbox(conn, owner_key, user_id);   // documents whose revision changed
-// An entity whose document cannot be composed (a set whose exercise row is gone) is skipped with one warning
-// naming its kind and local id; its journal row stays and the run goes on, so one broken row never stops the
-// account's sync. A database error ends the run; the work done before stays. A journal row of a kind with no
+// An entity whose document cannot be composed (a set whose exercise row is gone) is held back as refused with
+// one warning naming its kind, local id and reason: queued at a revision of its own marked failed
+// "invalid_document", as the push marks a document no receiver would take, and its journal row goes. So one
+// broken row never stops the account's sync, nor keeps what is left to send above the refused documents. A database error ends the run; the work done before stays. A journal row of a kind with no
 // document ends the run with UnsupportedKind and stays. Runs on the caller's connection, which must not be
 // inside a transaction: the run writes a hundred entities per transaction, and a crash undoes at most the
 // open one, whose entities the next run records again.
@@ -24,6 +25,8 @@
 namespace orlix::sync::domain {
 
 inline constexpr std::string_view kDomainScanStateKey = "domain_scan_initialized_v1";
+// The error of an outbox row held back because no receiver would take its document, or none can be composed.
+inline constexpr std::string_view kInvalidDocumentError = "invalid_document";
 
 struct OutboxPreparation {
   const time::Clock* clock = &time::system_clock();

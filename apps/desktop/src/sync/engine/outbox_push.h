@@ -21,6 +21,7 @@
 #include "orlix/sync/root_key.h"
 #include "sync/domain/composed_document.h"
 #include "sync/domain/entity_links.h"
+#include "sync/domain/outbox.h"
 #include "sync/engine/own_changes.h"
 #include "sync/engine/sync_context.h"
 
@@ -44,7 +45,7 @@ struct PendingPush {
 inline constexpr std::size_t kMaxPushBatchItems = 100;
 inline constexpr std::uint64_t kMaxPushBatchCiphertextBytes = 25'165'824;
 inline constexpr std::uint64_t kMaxOutboxRowsPerPush = 500;
-inline constexpr std::string_view kInvalidDocumentError = "invalid_document";
+using domain::kInvalidDocumentError;
 
 // The envelope of `document` at `revision` over `base_revision` (the link's synced revision), sealed with
 // `root_key` at `key_epoch` for this device; nothing when the receivers' decoder would refuse the document.

@@ -182,7 +182,8 @@ class LocalSyncRepository {
   // "invalid local sync plaintext digest"), in one transaction:
   //   no link yet           -> a new link at revision 1 with the digest, queued; changed
   //   same digest (bytes)   -> nothing written; not changed
-  //   link without a digest -> its revision (at least 1) takes the digest, queued; changed
+  //   link without a digest -> its revision (at least 1) takes the digest, queued, or revision + 1 when that
+  //                            revision is already queued (held back); changed
   //   another digest        -> revision + 1 ("Local sync revision exhausted" past the 64-bit range), queued; changed
   // A link never changes without its outbox row, nor the other way round. With `seal`, a queued row is
   // written with the envelope it gives for the link as recorded.
@@ -272,6 +273,11 @@ class LocalSyncRepository {
   // error text blank or over 120 characters fails with "invalid failed sync revision".
   Status mark_outbox_failed(Connection& conn, std::string_view account_scope, std::int64_t outbox_id,
                             std::string_view error) const;
+  // Holds the link's current state back as refused with `error` (as mark_outbox_failed records it), for an
+  // entity whose document cannot be composed: its queued row not yet prepared when there is one, else a new
+  // row at the next revision (at the link's own revision while that was never recorded nor synced), which the
+  // link takes. A later recorded digest queues the revision after it. One transaction.
+  Status hold_back_refused_on(Connection& conn, const sync_entity_link::Model& link, std::string_view error) const;
   // Records one push reply in one transaction, all or nothing. An acknowledged revision raises the object's
   // link to at least that synced revision and removes the object's rows up to it; the link's synced digest
   // becomes its recorded one when the revision is its local revision, and unknown when it is an older one. A
