@@ -15,8 +15,8 @@
 #include "sync/engine/outbox_push.h"
 #include "sync/engine/own_changes.h"
 #include "sync/engine/remote_pull.h"
-#include "sync/engine/saturating_count.h"
 #include "sync/engine/rotation_finalization.h"
+#include "sync/engine/saturating_count.h"
 
 namespace orlix::sync::engine {
 namespace {
