@@ -79,7 +79,7 @@ TEST(JsonWriteString, WritesEachByteOfIllFormedUtf8AsTheReplacementCharacter) {
     SCOPED_TRACE(c.name);
     const std::string out = written([&](std::string& o) { write_string(o, c.input); });
     EXPECT_EQ(out, c.expected);
-    EXPECT_NO_THROW((void)nlohmann::json::parse(out));  // the strict reader accepts it
+    EXPECT_TRUE(nlohmann::json::accept(out));  // the strict reader accepts it
   }
 }
 

@@ -298,7 +298,7 @@ TEST(TransactionTest, UnitsOfABatchCommitTogetherAndRollBackAlone) {
     ASSERT_TRUE(tx) << tx.error().to_string();
     exec(conn, "INSERT INTO t VALUES (" + std::to_string(n) + ")");
     conn.after_commit([&ran, n] { ran.push_back(std::to_string(n)); });
-    if (keep) EXPECT_EQ(outcome(tx->commit()), "ok");
+    if (keep) { EXPECT_EQ(outcome(tx->commit()), "ok"); }
   };
   for (const bool commit_batch : {true, false}) {
     SCOPED_TRACE(commit_batch ? "batch committed" : "batch dropped");
@@ -312,7 +312,7 @@ TEST(TransactionTest, UnitsOfABatchCommitTogetherAndRollBackAlone) {
       unit(3, true);
       EXPECT_EQ(values(), "1,3");
       EXPECT_TRUE(ran.empty()) << "nothing is permanent before the batch commits";
-      if (commit_batch) EXPECT_EQ(outcome(batch->commit()), "ok");
+      if (commit_batch) { EXPECT_EQ(outcome(batch->commit()), "ok"); }
     }
     EXPECT_EQ(values(), commit_batch ? "1,3" : "");
     EXPECT_EQ(ran, commit_batch ? (std::vector<std::string>{"1", "3"}) : std::vector<std::string>{});
@@ -345,8 +345,8 @@ TEST(TransactionTest, ABatchKeepsItsJournalsInMemoryOnlyWhileItIsOpen) {
       ASSERT_TRUE(unit);
       exec(conn, "INSERT INTO t VALUES (1)");
       ASSERT_EQ(outcome(unit->commit()), "ok");
-      if (ending == "commit") EXPECT_EQ(outcome(batch->commit()), "ok");
-      if (ending == "rollback") EXPECT_EQ(outcome(batch->rollback()), "ok");
+      if (ending == "commit") { EXPECT_EQ(outcome(batch->commit()), "ok"); }
+      if (ending == "rollback") { EXPECT_EQ(outcome(batch->rollback()), "ok"); }
     }
     EXPECT_EQ(temp_store(), 0);
     auto whole = Transaction::begin(conn);
@@ -381,7 +381,7 @@ TEST(PagedWritesTest, FullPagesStayAndTheOpenOneGoesUnlessCommitted) {
         ASSERT_EQ(outcome(unit->commit()), "ok");
         ASSERT_EQ(outcome(pages->unit_done()), "ok");
       }
-      if (commit) EXPECT_EQ(outcome(pages->commit()), "ok");
+      if (commit) { EXPECT_EQ(outcome(pages->commit()), "ok"); }
     }
     EXPECT_EQ(count(), commit ? 5 : 4);
   }

@@ -146,12 +146,6 @@ struct WeightRange {
   bool pounds = false;
 };
 
-// The curated names and aliases lower-cased once, in list order.
-struct LoweredExercise {
-  std::string name;
-  std::vector<std::string> aliases;
-};
-
 }  // namespace
 
 // The patterns stay one per line, as written, so each reads whole. Each reads a text in linear time: a
@@ -162,6 +156,12 @@ struct LoweredExercise {
 // once rather than again from each of its characters; the set count after the repetitions is looked for within
 // 200 characters, so that many repetitions cannot each rescan the rest.
 struct detail::ParserPatterns {
+  // The curated names and aliases lower-cased once, in list order.
+  struct LoweredExercise {
+    std::string name;
+    std::vector<std::string> aliases;
+  };
+
   // Unit words end at a word boundary, so '3 sets' is no duration and '5 min' no distance; minutes are written
   // "min…", a bare "m" being metres.
   static constexpr std::string_view kDuration =
@@ -525,7 +525,7 @@ class Parse {
   // Whether `lower_text` contains entry i's lower-cased name or one of its lower-cased aliases, an alias as
   // whole words (short ones such as "du" or "ohp" are common inside other words).
   bool names_in(std::size_t i, std::string_view lower_text) const {
-    const LoweredExercise& e = p_.lowered[i];
+    const auto& e = p_.lowered[i];
     if (contains(lower_text, e.name)) return true;
     return std::any_of(e.aliases.begin(), e.aliases.end(),
                        [&](const std::string& alias) { return contains_words(lower_text, alias); });
@@ -551,7 +551,7 @@ class Parse {
 
   template <class F>
   void for_each_lowered(std::size_t i, F&& f) const {
-    const LoweredExercise& e = p_.lowered[i];
+    const auto& e = p_.lowered[i];
     f(e.name);
     for (const std::string& alias : e.aliases) f(alias);
   }
@@ -571,7 +571,7 @@ WorkoutParser WorkoutParser::with_exercises(std::vector<SeedExercise> known_exer
   auto patterns = std::make_unique<detail::ParserPatterns>();
   patterns->lowered.reserve(known_exercises.size());
   for (const SeedExercise& e : known_exercises) {
-    LoweredExercise& l = patterns->lowered.emplace_back();
+    auto& l = patterns->lowered.emplace_back();
     l.name = text::to_lowercase(e.name);
     for (const std::string& alias : e.aliases) l.aliases.push_back(text::to_lowercase(alias));
   }

@@ -26,7 +26,12 @@ namespace orlix::app {
 // clock of a test knows nothing of the runtime).
 inline void sleep_until_done_or_shutdown(app::Runtime& runtime, time::SteadyClock& clock,
                                          time::SteadyClock::time_point deadline, std::stop_token done) {
+  // GCC 12 warns that the source is read before it is made: its constructor passes itself to the constructor
+  // of its state, which never reads it. A false alarm of that compiler, silenced here alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
   std::stop_source wake;
+#pragma GCC diagnostic pop
   std::stop_callback on_done(std::move(done), [&wake] { wake.request_stop(); });
   std::stop_callback on_shutdown(runtime.stop_token(), [&wake] { wake.request_stop(); });
   (void)clock.sleep_until(deadline, wake.get_token());

@@ -27,12 +27,6 @@ Response to_response(Reply reply) {
   return {true, std::move(*reply).text};
 }
 
-// Passes a stop request on from one stop token to the call's own stop source.
-struct StopRelay {
-  std::stop_source target;
-  void operator()() { target.request_stop(); }
-};
-
 }  // namespace
 
 Responder::~Responder() {
@@ -46,6 +40,12 @@ void Responder::respond(Response response) {
 }
 
 struct PendingCall::State {
+  // Passes a stop request on from one stop token to the call's own stop source.
+  struct StopRelay {
+    std::stop_source target;
+    void operator()() { target.request_stop(); }
+  };
+
   State(Invocation&& inv, app::AppHandle& app)
       : invocation(std::move(inv)),
         view{invocation.command, invocation.args.is_null() ? empty_object() : invocation.args, app, source.get_token(),

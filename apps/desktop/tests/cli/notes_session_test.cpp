@@ -148,7 +148,7 @@ TEST_F(NotesSession, ASummaryThatIsNotUtf8KeepsTheListingWhole) {
   ASSERT_TRUE(reply) << lines[0];
   EXPECT_EQ(ids_of((*reply)["ok"]), (std::vector<std::int64_t>{1, 2, 3, 6}));
   for (const auto& note : (*reply)["ok"]) {
-    if (note["id"] == 2) EXPECT_EQ(note["summary"], "Q1 \uFFFD\uFFFD plan");
+    if (note["id"] == 2) { EXPECT_EQ(note["summary"], "Q1 \uFFFD\uFFFD plan"); }
   }
 }
 

@@ -259,22 +259,22 @@ TEST_F(DictationStartTest, TheTimeLimitWarnsAndTimesOutOnlyTheRunningDictation) 
       return false;
     };
     start();
-    if (c.then == Then::CancelBefore) ASSERT_EQ(call("cancel_dictation"), "ok:null");
+    if (c.then == Then::CancelBefore) { ASSERT_EQ(call("cancel_dictation"), "ok:null"); }
     if (c.then == Then::NewerDictation) {
       steady.advance(10s);
       ASSERT_EQ(call("cancel_dictation"), "ok:null");
       start();
     }
     steady.advance(t0 + dictation::kDictationWarningAfter - steady.now());
-    if (c.then == Then::Nothing || c.then == Then::CancelAtWarning) ASSERT_TRUE(heard(1));
-    if (c.then == Then::CancelAtWarning) ASSERT_EQ(call("cancel_dictation"), "ok:null");
+    if (c.then == Then::Nothing || c.then == Then::CancelAtWarning) { ASSERT_TRUE(heard(1)); }
+    if (c.then == Then::CancelAtWarning) { ASSERT_EQ(call("cancel_dictation"), "ok:null"); }
     if (c.then == Then::NewerDictation) {
       steady.advance(10s);
       ASSERT_TRUE(heard(1));
     }
     steady.advance(t0 + dictation::kDictationTimeoutAfter - steady.now());
-    if (c.then == Then::Nothing) ASSERT_TRUE(heard(2));
-    if (state().capture().recording_session()) ASSERT_EQ(call("cancel_dictation"), "ok:null");
+    if (c.then == Then::Nothing) { ASSERT_TRUE(heard(2)); }
+    if (state().capture().recording_session()) { ASSERT_EQ(call("cancel_dictation"), "ok:null"); }
     EXPECT_EQ(app().handle.timers->pending(), 0u) << "the watch ends with its dictation";
     app().events.on_emit(nullptr);
     std::lock_guard lock(mu);

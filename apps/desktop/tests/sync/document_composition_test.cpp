@@ -221,11 +221,6 @@ TEST_F(DocumentComposition, SetsInBlockOrderAndAMissingExerciseFails) {
 
 TEST_F(DocumentComposition, ExerciseComposedTwiceKeepsItsDigestButNotItsTime) {
   exercise(2, true);
-  auto repeated = [](std::string_view unit, std::size_t times) {
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i) out += unit;
-    return out;
-  };
   time::testing::ManualClock clock(kT0);
   auto first = compose_document(conn(), link("exercise", 2), kScope, kUser, clock);
   clock.advance(std::chrono::seconds(5));

@@ -104,7 +104,7 @@ TEST_F(SyncOverviewTest, FlagsDecideTheNeedForRecovery) {
     EXPECT_EQ(shown.recovery_required, c.recovery_required);
     EXPECT_EQ(shown.remote_error_code, c.error);
     EXPECT_EQ(shown.available, true);  // the service answered in every case
-    if (std::string_view(c.name) == "unknown phase") EXPECT_FALSE(shown.enabled);
+    if (std::string_view(c.name) == "unknown phase") { EXPECT_FALSE(shown.enabled); }
   }
 }
 

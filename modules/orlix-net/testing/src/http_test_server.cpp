@@ -20,13 +20,6 @@ namespace {
 
 constexpr const char* kDefaultContentType = "text/plain";
 
-struct Route {
-  TestHttpReply head;                   // the whole reply of a plain route, status and headers of a streamed one
-  HttpTestServer::Handler handler;      // set for a plain route
-  HttpTestServer::StreamHandler stream;  // set for a streamed route
-  std::optional<std::uint64_t> content_length;  // a streamed route's declared length; none: chunked
-};
-
 class SinkChunkWriter final : public TestChunkWriter {
  public:
   explicit SinkChunkWriter(httplib::DataSink& sink) : sink_(sink) {}
@@ -108,6 +101,13 @@ const TestTlsFiles& test_tls_files() {
 }
 
 struct HttpTestServer::Impl {
+  struct Route {
+    TestHttpReply head;                   // the whole reply of a plain route, status and headers of a streamed one
+    HttpTestServer::Handler handler;      // set for a plain route
+    HttpTestServer::StreamHandler stream;  // set for a streamed route
+    std::optional<std::uint64_t> content_length;  // a streamed route's declared length; none: chunked
+  };
+
   std::string bind_address;
   std::unique_ptr<httplib::Server> owned_server;
   httplib::Server& server;
@@ -249,12 +249,12 @@ std::string HttpTestServer::url(std::string_view path_and_query) const {
 
 void HttpTestServer::route(std::string method, std::string path, Handler handler) {
   std::lock_guard lock(impl_->mutex);
-  impl_->routes[{std::move(method), std::move(path)}] = Route{.handler = std::move(handler)};
+  impl_->routes[{std::move(method), std::move(path)}] = Impl::Route{.handler = std::move(handler)};
 }
 
 void HttpTestServer::route_pattern(std::string method, std::string pattern, Handler handler) {
   std::lock_guard lock(impl_->mutex);
-  impl_->pattern_routes.emplace_back(std::move(method), std::move(pattern), Route{.handler = std::move(handler)});
+  impl_->pattern_routes.emplace_back(std::move(method), std::move(pattern), Impl::Route{.handler = std::move(handler)});
 }
 
 void HttpTestServer::reply(std::string method, std::string path, TestHttpReply reply) {
@@ -263,14 +263,15 @@ void HttpTestServer::reply(std::string method, std::string path, TestHttpReply r
 
 void HttpTestServer::stream(std::string method, std::string path, TestHttpReply head, StreamHandler handler) {
   std::lock_guard lock(impl_->mutex);
-  impl_->routes[{std::move(method), std::move(path)}] = Route{.head = std::move(head), .stream = std::move(handler)};
+  impl_->routes[{std::move(method), std::move(path)}] =
+      Impl::Route{.head = std::move(head), .stream = std::move(handler)};
 }
 
 void HttpTestServer::stream_sized(std::string method, std::string path, TestHttpReply head,
                                   std::uint64_t content_length, StreamHandler handler) {
   std::lock_guard lock(impl_->mutex);
   impl_->routes[{std::move(method), std::move(path)}] =
-      Route{.head = std::move(head), .stream = std::move(handler), .content_length = content_length};
+      Impl::Route{.head = std::move(head), .stream = std::move(handler), .content_length = content_length};
 }
 
 TestGate& HttpTestServer::make_gate() {

@@ -38,25 +38,40 @@ GtkWidget* find_dialog(const std::string& title) {
   return found;
 }
 
+// The buttons under `widget`, depth first: for a dialog, the buttons of its action area in the order they stand
+// (its message area holds none).
+void collect_buttons(GtkWidget* widget, std::vector<GtkWidget*>& out) {
+  if (GTK_IS_BUTTON(widget)) {
+    out.push_back(widget);
+    return;
+  }
+  if (!GTK_IS_CONTAINER(widget)) return;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* it = children; it != nullptr; it = it->next) collect_buttons(GTK_WIDGET(it->data), out);
+  g_list_free(children);
+}
+
+std::vector<GtkWidget*> dialog_buttons(GtkWidget* dialog) {
+  std::vector<GtkWidget*> buttons;
+  collect_buttons(dialog, buttons);
+  return buttons;
+}
+
 // The labels of the dialog's buttons, in the order they stand.
 std::vector<std::string> button_labels(GtkWidget* dialog) {
   std::vector<std::string> labels;
-  GList* buttons = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_action_area(GTK_DIALOG(dialog))));
-  for (GList* it = buttons; it != nullptr; it = it->next) {
-    if (GTK_IS_BUTTON(it->data)) labels.emplace_back(gtk_button_get_label(GTK_BUTTON(it->data)));
+  for (GtkWidget* button : dialog_buttons(dialog)) {
+    if (const char* text = gtk_button_get_label(GTK_BUTTON(button))) labels.emplace_back(text);
   }
-  g_list_free(buttons);
   return labels;
 }
 
 GtkWidget* button_labelled(GtkWidget* dialog, const std::string& label) {
-  GList* buttons = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_action_area(GTK_DIALOG(dialog))));
-  GtkWidget* found = nullptr;
-  for (GList* it = buttons; it != nullptr; it = it->next) {
-    if (GTK_IS_BUTTON(it->data) && label == gtk_button_get_label(GTK_BUTTON(it->data))) found = GTK_WIDGET(it->data);
+  for (GtkWidget* button : dialog_buttons(dialog)) {
+    const char* text = gtk_button_get_label(GTK_BUTTON(button));
+    if (text != nullptr && label == text) return button;
   }
-  g_list_free(buttons);
-  return found;
+  return nullptr;
 }
 
 class GtkMessageDialogsTest : public ::testing::Test {
