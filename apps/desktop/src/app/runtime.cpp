@@ -18,6 +18,8 @@ thread_local const Runtime* blocking_pool_of_this_thread = nullptr;
 // Where the task running on the current thread came from; null outside a task of a runtime.
 thread_local const std::source_location* task_of_this_thread = nullptr;
 
+#ifndef NDEBUG
+// Only a debug build checks the runtime's use for faults and reports them.
 std::string describe(const std::source_location& where) {
   return fmt::format("{}:{} ({})", where.file_name(), where.line(), where.function_name());
 }
@@ -27,6 +29,7 @@ void report_fault(const std::string& report) {
   log::error(kAppTarget, "{}", report);
   std::fprintf(stderr, "%s\n", report.c_str());
 }
+#endif
 
 }  // namespace
 
