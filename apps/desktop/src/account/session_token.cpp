@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "account/account_events.h"
 #include "app/logging.h"
 #include "auth_store/auth_store.h"
 #include "enrichment/interrupted_enrichment.h"
@@ -16,10 +17,6 @@ namespace orlix::account {
 namespace {
 
 using Kind = SessionFailureKind;
-
-void emit_ignoring_failure(const app::AppHandle& app, std::string_view event, const json::Value& payload) {
-  (void)app.platform.events.emit(event, payload);
-}
 
 // The owner's earlier local rows adopted into `owner_key`'s scope.
 Status prepare_owner_scope(const std::shared_ptr<db::ConnectionPool>& db, const std::string& owner_key,
