@@ -2,8 +2,8 @@
 // brought into its scope, and the account is announced ("account-scope-ready", "tasks-updated",
 // "projects-updated"). The owner's scope is prepared and announced only while the account that the token named
 // is still the one signed in: a sign-out or another sign-in during the preparation wins, and nothing is
-// announced. A new owner's interrupted enrichments are resumed and the note-embedding backfill runs, both on
-// the blocking pool.
+// announced. The first time the account's scope is announced in a session its interrupted enrichments are
+// resumed; at every announcement the note-embedding backfill runs; both on the blocking pool.
 //   auto accepted = accept_session_token(app, {.token = jwt, .email = email, .expected_generation = generation});
 // Holds the account-switch lock, then the session-transition lock, for the whole call; blocks on them, the
 // keyring and the database: call it from the blocking pool. Makes no network request.

@@ -260,6 +260,17 @@ void AuthStore::clear() {
   token_changed_.notify_all();
 }
 
+bool AuthStore::mark_account_scope_ready(std::string_view owner_key, std::uint64_t generation) {
+  std::unique_lock lock(mu_);
+  if (state_.poisoned) return false;
+  return write_section(lock, [&](State& s) {
+    auto scope = std::make_pair(generation, std::string(owner_key));
+    if (s.ready_account_scope == scope) return false;
+    s.ready_account_scope = std::move(scope);
+    return true;
+  });
+}
+
 std::optional<std::uint64_t> AuthStore::begin_password_session(std::string_view access_text,
                                                               std::string_view refresh_text,
                                                               std::optional<std::string_view> email) {

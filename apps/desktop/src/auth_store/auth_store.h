@@ -91,6 +91,11 @@ class AuthStore final : public contracts::AccountSession {
   // Sign-out: generation + 1, the ended session remembered, every session field and the durable header gone.
   void clear();
 
+  // Records that the scope of `owner_key` was prepared and announced in the session of `generation`: true the
+  // first time, false when that same scope was the last one announced (its token pushed again or renewed) or
+  // the store is poisoned. The work that waits for an account's scope runs once per session on this answer.
+  bool mark_account_scope_ready(std::string_view owner_key, std::uint64_t generation);
+
   // Starts a password session: generation + 1, the hosted session's fields and header gone, the tokens and
   // e-mail kept. Its generation, or nothing for a blank token or a poisoned store.
   std::optional<std::uint64_t> begin_password_session(std::string_view access_token, std::string_view refresh_token,
@@ -130,6 +135,8 @@ class AuthStore final : public contracts::AccountSession {
     std::uint64_t session_generation = 0;
     bool clerk_session_sync_enabled = false;
     bool poisoned = false;
+    // The last scope announced: its session generation and owner key.
+    std::optional<std::pair<std::uint64_t, std::string>> ready_account_scope;
   };
 
   std::optional<std::string> usable_access_token(const State& s) const;

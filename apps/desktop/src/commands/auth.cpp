@@ -16,12 +16,11 @@
 #include <nlohmann/json.hpp>
 
 #include "account/session_token.h"
-#include "app/logging.h"
+#include "account/sign_out.h"
 #include "auth_store/auth_store.h"
 #include "commands/all.h"
 #include "commands/args.h"
 #include "commands/room_reply.h"
-#include "orlix/core/log.h"
 #include "orlix/core/timestamp.h"
 
 namespace orlix::commands {
@@ -32,10 +31,6 @@ constexpr std::string_view kMainWindowRequired = "main_window_required";
 bool from_main_window(const CommandCall& call) { return call.window_label == kMainWindowLabel; }
 
 auth::AuthStore& store_of(const CommandCall& call) { return *call.app.state->auth_store(); }
-
-void emit_ignoring_failure(const CommandCall& call, std::string_view event, const json::Value& payload) {
-  (void)call.app.platform.events.emit(event, payload);
-}
 
 void begin_clerk_session_sync(PendingCall call) {
   auto session_id = require_string(call.call(), "sessionId");
@@ -84,19 +79,7 @@ void set_clerk_token(PendingCall call) {
 void clear_clerk_token(PendingCall call) {
   if (!from_main_window(call.call())) return call.answer(CommandError(std::string(kMainWindowRequired)));
   call.app().runtime.run_blocking([call] {
-    const auto& state = call.app().state;
-    auto& store = *state->auth_store();
-    {
-      std::unique_lock transition(*store.session_transition_lock());
-      // Work that recorded the privacy or capture generation drops its result instead of delivering it to
-      // whoever signs in next.
-      state->capture().advance_privacy_generation();
-      state->capture().advance_capture_generation();
-      store.clear();
-      for (const auto& live : state->live_sessions()) live->abort_active();
-      emit_ignoring_failure(call.call(), "clerk-transport-auth-cleared", json::Value());
-      log::info(app::kAppTarget, "Clerk token cleared from backend");
-    }
+    account::sign_out(call.app());
     call.answer(records::JsonText::null());
   });
 }

@@ -6,7 +6,6 @@
 
 #include "app/app_state.h"
 #include "app/logging.h"
-#include "auth_store/auth_store.h"
 #include "enrichment/retried_note_enrichment.h"
 #include "orlix/core/log.h"
 #include "orlix/db/repository/note_recordings.h"
@@ -35,7 +34,6 @@ InterruptedNotes list_interrupted_notes(const app::AppState& state, const std::s
 void enrich_interrupted_notes(const app::AppHandle& app, const std::string& owner_key,
                               const InterruptedNotes& listed) {
   const app::AppState& state = *app.state;
-  log::info(app::kAppTarget, "Resuming the enrichment of {} notes that a quit interrupted", listed.size());
   const RetryPass pass = current_retry_pass(state, owner_key);
   RetryPassCounters counters;
   for (const auto& pending : listed) {
@@ -49,20 +47,12 @@ void enrich_interrupted_notes(const app::AppHandle& app, const std::string& owne
 
 }  // namespace
 
-void resume_interrupted_enrichments(const app::AppHandle& app) {
+void resume_interrupted_enrichments(const app::AppHandle& app, std::string owner_key) {
   const app::AppState& state = *app.state;
   if (!state.db()) return;
-  const std::string owner_key = state.auth_store()->local_owner_key();
-  const InterruptedNotes listed = list_interrupted_notes(state, owner_key);
-  if (!listed.empty()) enrich_interrupted_notes(app, owner_key, listed);
-}
-
-void resume_interrupted_enrichments_in_background(const app::AppHandle& app) {
-  const app::AppState& state = *app.state;
-  if (!state.db()) return;
-  std::string owner_key = state.auth_store()->local_owner_key();
   InterruptedNotes listed = list_interrupted_notes(state, owner_key);
   if (listed.empty()) return;
+  log::info(app::kAppTarget, "Resuming the enrichment of {} notes that a quit interrupted", listed.size());
   app.runtime.run_blocking([&app, owner_key = std::move(owner_key), listed = std::move(listed)] {
     enrich_interrupted_notes(app, owner_key, listed);
   });

@@ -5,6 +5,7 @@
 #include "commands/all.h"
 #include "ask/ask_ranking_models.h"
 #include "ask/note_embeddings.h"
+#include "auth_store/auth_store.h"
 #include "capture/transcription_settings.h"
 #include "enrichment/interrupted_enrichment.h"
 #include "orlix/core/log.h"
@@ -62,7 +63,7 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<contracts
   capture::refresh_transcription_services_from_store(**state);
   start_with_state(platform, std::move(*state));
   // Notes whose enrichment a quit cut short are enriched now, in the background.
-  enrichment::resume_interrupted_enrichments_in_background(*handle_);
+  enrichment::resume_interrupted_enrichments(*handle_, handle_->state->auth_store()->local_owner_key());
   return ok();
 }
 

@@ -219,6 +219,19 @@ TEST_F(AuthStoreTest, OwnerKeyTable) {
   }
 }
 
+// The account scope is ready once per session and owner: the same pair again is no news, another owner or
+// another session's generation is.
+TEST_F(AuthStoreTest, AnAccountScopeIsReadyOncePerSessionAndOwner) {
+  AuthStore& store = make_store();
+  const std::string account = "auth:https://clerk.example:user_1";
+  EXPECT_TRUE(store.mark_account_scope_ready(account, 1));
+  EXPECT_FALSE(store.mark_account_scope_ready(account, 1));
+  EXPECT_TRUE(store.mark_account_scope_ready("email:ada@example.com", 1));
+  EXPECT_TRUE(store.mark_account_scope_ready(account, 1));
+  EXPECT_TRUE(store.mark_account_scope_ready(account, 3));
+  EXPECT_FALSE(store.mark_account_scope_ready(account, 3));
+}
+
 TEST_F(AuthStoreTest, AnExpiredTokenStillNamesItsOwnerAndClearForgetsIt) {
   AuthStore& store = make_store();
   const auto g = *store.begin_clerk_session_sync("s");
@@ -302,6 +315,7 @@ TEST_F(AuthStoreTest, APoisonedStoreGivesItsFallbacks) {
   EXPECT_EQ(store.password_refresh_context_for_generation(g), std::nullopt);
   EXPECT_EQ(store.local_owner_key(), "local:default");
   EXPECT_EQ(store.local_owner_aliases(), std::vector<std::string>{"local:default"});
+  EXPECT_FALSE(store.mark_account_scope_ready("auth:https://clerk.example:user_1", g));
   store.clear();  // changes nothing
   EXPECT_EQ(store.clerk_session_generation(), UINT64_MAX);
   EXPECT_EQ(store.wait_for_access_token_for_generation(g, std::chrono::seconds(1)), std::nullopt);

@@ -337,7 +337,8 @@ TEST_F(PendingQueueTest, ANoteWhoseEnrichmentAQuitCutShortIsEnrichedAtTheNextSta
   exec(fmt::format("UPDATE notes SET metadata = NULL, processing_status = 'processing' WHERE id = {}",
                    cut_short.note_id));
 
-  enrichment::resume_interrupted_enrichments(app().handle);
+  enrichment::resume_interrupted_enrichments(app().handle, std::string(kOwner));
+  ASSERT_TRUE(app().events.wait_for("note-ai-complete", 30s, 2));
   EXPECT_EQ(text(fmt::format("SELECT processing_status FROM notes WHERE id = {}", cut_short.note_id)), "completed");
   EXPECT_EQ(note_row(interrupted.note_id), "Tasks - todo: call the bank|completed");
   EXPECT_EQ(meta(interrupted.note_id, "analysisProvider"), "heuristic");
@@ -356,7 +357,7 @@ TEST_F(PendingQueueTest, TheStartEnrichesAnInterruptedNoteInTheBackground) {
   exec(fmt::format("UPDATE transcriptions SET text = 'todo: call the bank' WHERE id = {}", interrupted.transcription_id));
   exec(fmt::format("UPDATE notes SET metadata = NULL WHERE id = {}", interrupted.note_id));
 
-  enrichment::resume_interrupted_enrichments_in_background(app().handle);
+  enrichment::resume_interrupted_enrichments(app().handle, std::string(kOwner));
   ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
   EXPECT_EQ(events_of("note-ai-complete"), (std::vector<std::string>{std::to_string(interrupted.note_id)}));
   EXPECT_EQ(note_row(interrupted.note_id), "Tasks - todo: call the bank|completed");

@@ -9,9 +9,15 @@
 #include <optional>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "auth_store/test_jwt.h"
 #include "orlix/db/database.h"
+#include "orlix/db/testing/first_value_text.h"
 #include "cli_session.h"
+#include "interactive_cli_session.h"
+#include "support/fake_backend.h"
+#include "support/interrupted_note.h"
 #include "test_support.h"
 
 namespace orlix::testing {
@@ -144,6 +150,82 @@ TEST(AuthSession, TheHeaderSurvivesARestartInTheKeyringAndSignOutRemovesIt) {
             (std::vector<std::string>{R"({"ok":"Bearer kept"})",
                                       R"({"event":"clerk-transport-auth-cleared","payload":null})", R"({"ok":null})"}));
   EXPECT_EQ(session(R"({"cmd":"get_clerk_transport_header"})" "\n"), std::vector<std::string>{R"({"ok":null})"});
+}
+
+
+// A note of the account that a quit left pending, with its transcript and no metadata, is enriched through the
+// backend when the page signs in in its own order (session, transport header, token): in a first process, where
+// the keyring holds no header yet, and after a restart, where the keyring gives the header back before the page
+// signs in again. Each note once: the token pushed again and the next process leave a completed note alone.
+TEST(AuthSession, TheAccountsInterruptedNoteIsEnrichedAtSignInBeforeAndAfterARestart) {
+  if (!private_keyring_tools_installed()) {
+    GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or gdbus is not installed";
+  }
+  TempDir home;
+  FakeBackend backend;
+  backend.script("POST", "/api/cloud/extract",
+                 {FakeBackend::extraction_reply("other", "[]"), FakeBackend::extraction_reply("other", "[]")});
+  const std::map<std::string, std::optional<std::string>> env = {
+      {"SPDLOG_LEVEL", "info"},
+      {"ORLIX_BACKEND_URL", backend.base_url()},
+      // The note's embedding loads its model after the enrichment: from the fake, which has none, never the internet.
+      {"ORLIX_MODEL_BASE_URL", backend.base_url() + "/models/"}};
+  const std::string account = "auth:https://clerk.example:user_1";
+  const auto interrupted_note = [&](std::string_view transcript) {
+    auto pool = db::connect(database_of(home.path()).string());
+    EXPECT_TRUE(pool);
+    auto conn = (*pool)->acquire();
+    return store_interrupted_note(**conn, account, transcript);
+  };
+  const auto note_row = [&](std::int64_t id) {
+    auto pool = db::connect(database_of(home.path()).string());
+    auto conn = (*pool)->acquire();
+    return db::testing::first_value_text(
+        **conn, "SELECT title || '|' || processing_status FROM notes WHERE id = " + std::to_string(id));
+  };
+  const auto token = auth::testing::session_token_for_an_hour("user_1", "sess_1");
+  // Signs in as the page does and returns once the note `id` is announced enriched; false when it never is.
+  const auto sign_in_until_enriched = [&](InteractiveCliSession& session, std::int64_t id) {
+    EXPECT_EQ(session.call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1");
+    EXPECT_EQ(session.call("set_clerk_transport_header",
+                           R"({"header":"Bearer )" + token + R"(","expectedGeneration":1})"),
+              "ok:true");
+    EXPECT_EQ(session.call("set_clerk_token", R"({"token":")" + token + R"(","email":null,"expectedGeneration":1})"),
+              "ok:null");
+    for (;;) {
+      if (!session.wait_for_events(1)) return false;
+      for (const auto& [name, payload] : session.take_events()) {
+        if (name == "note-ai-complete" && payload == json::Value(id)) return true;
+      }
+    }
+  };
+  ASSERT_EQ(run_cli_session(home.path(), "").exit_code, 0);  // the first start makes the database
+
+  const auto first = interrupted_note("Quarterly budget review");
+  {
+    InteractiveCliSession session(home.path(), env, CliDesktop::PrivateKeyring);
+    ASSERT_TRUE(sign_in_until_enriched(session, first)) << "the first process never enriched the note";
+    EXPECT_EQ(session.call("set_clerk_token", R"({"token":")" + token + R"(","email":null,"expectedGeneration":1})"),
+              "ok:null");
+    EXPECT_EQ(session.finish(), 0);
+  }
+  EXPECT_EQ(note_row(first), "Cloud title|completed");
+
+  const auto second = interrupted_note("Groceries for the weekend");
+  {
+    InteractiveCliSession session(home.path(), env, CliDesktop::PrivateKeyring);
+    ASSERT_TRUE(sign_in_until_enriched(session, second)) << "the process after the restart never enriched the note";
+    EXPECT_EQ(session.finish(), 0);
+  }
+  EXPECT_EQ(note_row(second), "Cloud title|completed");
+  std::ifstream err(home.path() / "cli.stderr");
+  const std::string logged((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(count_of(logged, "Restored the Clerk transport header from durable storage"), 1u) << logged;
+  std::vector<std::string> extracted;
+  for (const auto& request : backend.requests("/api/cloud/extract")) {
+    extracted.push_back(nlohmann::json::parse(request.body)["text"].get<std::string>());
+  }
+  EXPECT_EQ(extracted, (std::vector<std::string>{"Quarterly budget review", "Groceries for the weekend"}));
 }
 
 }  // namespace

@@ -1,20 +1,27 @@
 // Sign-out and account deletion inside one process: the live sessions they abort, the keyring items and sync
-// rows the deletion removes (or cannot), the sign-out that a newer sign-in keeps from running, and the
-// note-embedding backfill that a sign-in starts.
+// rows the deletion removes (or cannot), the sign-out that a newer sign-in keeps from running, the
+// note-embedding backfill that a sign-in starts, and the account's notes that a quit left unenriched, which the
+// page's sign-in resumes once per session.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "contracts/live_session_aborter.h"
 #include "app/testing/log_capture.h"
 #include "auth_store/auth_store.h"
+#include "auth_store/clerk_transport_store.h"
 #include "auth_store/test_jwt.h"
 #include "cloud_live/cloud_live_transcription_manager.h"
 #include "support/test_app.h"
 #include "support/fake_backend.h"
+#include "support/interrupted_note.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/repository/sync_local.h"
 #include "sync/engine/account_sync_lock.h"
@@ -49,6 +56,11 @@ class SignedInApp : public ::testing::Test {
         deps.live_sessions = {direct_, relayed_};
         deps.ensure_note_embeddings = hook_;
         if (with_relay_) deps.web_sockets = backend_.relay_connector();
+        // A restart: the header that the last process stored is in the keyring when the session store is built.
+        if (header_in_keyring_) {
+          EXPECT_TRUE(deps.credentials->save(auth::kClerkTransportService, auth::kClerkTransportAccount,
+                                             "Bearer " + token_));
+        }
       });
     }
     return *app_;
@@ -58,6 +70,22 @@ class SignedInApp : public ::testing::Test {
     ASSERT_EQ(app().call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1");
     ASSERT_EQ(app().call("set_clerk_token", R"({"token":")" + auth::testing::session_token("user_1", "sess_1") +
                                                 R"(","email":null,"expectedGeneration":1})"),
+              "ok:null");
+  }
+  // The page's own order: the session, its transport header (unless `push_header` is false and the keyring
+  // restored it), its token.
+  void sign_in_as_the_page_does(bool push_header = true) {
+    ASSERT_EQ(app().call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1");
+    if (push_header) {
+      ASSERT_EQ(app().call("set_clerk_transport_header",
+                           R"({"header":"Bearer )" + token_ + R"(","expectedGeneration":1})"),
+                "ok:true");
+    }
+    push_token(token_);
+  }
+  void push_token(const std::string& token, int generation = 1) {
+    ASSERT_EQ(app().call("set_clerk_token", R"({"token":")" + token + R"(","email":null,"expectedGeneration":)" +
+                                                std::to_string(generation) + "}"),
               "ok:null");
   }
 
@@ -83,6 +111,7 @@ class SignedInApp : public ::testing::Test {
   }
 
   static constexpr const char* kOwner = "auth:https://clerk.example:user_1";
+  const std::string token_ = auth::testing::session_token("user_1", "sess_1");
 
   FakeBackend backend_;
   ScopedEnv backend_url_{"ORLIX_BACKEND_URL", backend_.base_url()};
@@ -91,6 +120,7 @@ class SignedInApp : public ::testing::Test {
   std::shared_ptr<RecordingAborter> relayed_ = std::make_shared<RecordingAborter>();
   app::NoteEmbeddingsHook hook_;
   bool with_relay_ = false;  // the state's relay manager reaches the fake backend's relay
+  bool header_in_keyring_ = false;
   std::unique_ptr<TestApp> app_;
 };
 
@@ -263,6 +293,102 @@ TEST_F(EmbeddingsAtSignIn, AFailedBackfillIsLogged) {
   EXPECT_EQ(logs.count_containing("Authenticated note embedding backfill failed: AI processing error: model missing"),
             1u);
 }
+
+
+// A note of the account that a quit left pending with its transcript and no metadata, and what the backend made
+// of the account's notes.
+class InterruptedNotesAtSignIn : public SignedInApp {
+ protected:
+  std::int64_t interrupted_note(std::string_view transcript) {
+    auto conn = app().handle.state->db()->acquire();
+    EXPECT_TRUE(conn);
+    return conn ? store_interrupted_note(**conn, kOwner, transcript) : 0;
+  }
+  std::string note_row(std::int64_t id) {
+    return first_text("SELECT title || '|' || processing_status FROM notes WHERE id = " + std::to_string(id));
+  }
+  std::size_t completions_of(std::int64_t id) {
+    std::size_t n = 0;
+    for (const auto& e : app().events.events()) n += e.name == "note-ai-complete" && e.payload == json::Value(id);
+    return n;
+  }
+  std::vector<std::string> extracted_texts() {
+    std::vector<std::string> texts;
+    for (const auto& request : backend_.requests("/api/cloud/extract")) {
+      texts.push_back(nlohmann::json::parse(request.body)["text"].get<std::string>());
+    }
+    return texts;
+  }
+  void expect_enriched_by_the_backend(std::int64_t id) {
+    EXPECT_EQ(note_row(id), "Cloud title|completed");
+    EXPECT_EQ(first_text("SELECT json_extract(metadata, '$.analysisProvider') FROM notes WHERE id = " +
+                         std::to_string(id)),
+              "cloud");
+    EXPECT_EQ(completions_of(id), 1u);
+  }
+  void script_extractions(std::size_t count) {
+    backend_.script("POST", "/api/cloud/extract",
+                    std::vector<net::testing::TestHttpReply>(count, FakeBackend::extraction_reply("other", "[]")));
+  }
+
+  static constexpr std::string_view kResuming = "Resuming the enrichment of";
+};
+
+TEST_F(InterruptedNotesAtSignIn, ThePagesSignInOrderEnrichesTheAccountsNote) {
+  script_extractions(1);
+  const auto note = interrupted_note("Quarterly budget review");
+  sign_in_as_the_page_does();
+  ASSERT_TRUE(app().events.wait_for("note-ai-complete")) << "the note was never resumed";
+  expect_enriched_by_the_backend(note);
+  EXPECT_EQ(extracted_texts(), std::vector<std::string>{"Quarterly budget review"});
+}
+
+// The scope is ready once per session: the same token again and a renewed token of the account look for
+// nothing (the note stored meanwhile stands for one this process is enriching), and a new session of the
+// account looks again.
+TEST_F(InterruptedNotesAtSignIn, ATokenPushedAgainOrRenewedLooksForNothingAndANewSessionLooksAgain) {
+  script_extractions(2);
+  LogCapture logs;
+  const auto first = interrupted_note("Quarterly budget review");
+  sign_in_as_the_page_does();
+  ASSERT_TRUE(app().events.wait_for("note-ai-complete"));
+  ASSERT_EQ(logs.count_containing(kResuming), 1u);
+
+  const auto meanwhile = interrupted_note("Groceries for the weekend");
+  push_token(token_);
+  push_token(auth::testing::session_token("user_1", "sess_1", 7200));
+  // The notes are looked for before the reply: nothing more was found or queued.
+  EXPECT_EQ(logs.count_containing(kResuming), 1u);
+  EXPECT_EQ(note_row(meanwhile), "Pending transcription...|pending");
+
+  ASSERT_EQ(app().call("clear_clerk_token", "{}"), "ok:null");
+  ASSERT_EQ(app().call("begin_clerk_session_sync", R"({"sessionId":"sess_2"})"), "ok:3");
+  push_token(auth::testing::session_token("user_1", "sess_2"), 3);
+  ASSERT_TRUE(app().events.wait_for("note-ai-complete", std::chrono::seconds(30), 2));
+  expect_enriched_by_the_backend(meanwhile);
+  EXPECT_EQ(completions_of(first), 1u);
+  EXPECT_EQ(extracted_texts(), (std::vector<std::string>{"Quarterly budget review", "Groceries for the weekend"}));
+}
+
+// After a restart the keyring gives the header back before the page signs in: the session begun on it already
+// names the account, and the account's note is still enriched, whether the page pushes the header again or not.
+class RestoredHeaderAtSignIn : public InterruptedNotesAtSignIn, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RestoredHeaderAtSignIn, TheAccountsNoteIsEnriched) {
+  header_in_keyring_ = true;
+  script_extractions(1);
+  LogCapture logs;
+  const auto note = interrupted_note("Quarterly budget review");
+  ASSERT_EQ(logs.count_containing("Restored the Clerk transport header from durable storage"), 1u);
+  EXPECT_EQ(store().local_owner_key(), contracts::kSignedOutOwnerKey) << "no session is synced before the page's";
+
+  sign_in_as_the_page_does(/*push_header=*/GetParam());
+  ASSERT_TRUE(app().events.wait_for("note-ai-complete")) << "the note was never resumed";
+  expect_enriched_by_the_backend(note);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pushes, RestoredHeaderAtSignIn, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "TheHeaderAgain" : "NoHeader"; });
 
 }  // namespace
 }  // namespace orlix::testing

@@ -56,14 +56,15 @@ class RecordingEventSink : public EventSink {
     events_.clear();
   }
 
-  // Waits until an event named `name` has been recorded; false when `limit` passes first.
-  bool wait_for(std::string_view name, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  // Waits until `count` events named `name` (one by default) have been recorded in all; false when `limit`
+  // passes first.
+  bool wait_for(std::string_view name, std::chrono::milliseconds limit = std::chrono::seconds(30),
+                std::size_t count = 1) {
     std::unique_lock lock(mu_);
     return arrived_.wait_for(lock, limit, [&] {
-      for (const auto& e : events_) {
-        if (e.name == name) return true;
-      }
-      return false;
+      std::size_t seen = 0;
+      for (const auto& e : events_) seen += e.name == name ? 1 : 0;
+      return seen >= count;
     });
   }
 
