@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "orlix/sync/sync_status_records.h"
-#include "support/synced_note_fixture.h"
 #include "sync/two_sync_devices.h"
 
 namespace orlix::sync::testing {
@@ -23,14 +22,6 @@ class FourSyncDevicesTest : public TwoSyncDevicesTest {
  protected:
   FourSyncDevicesTest() : c_(make_device()), d_(make_device()) {}
 
-  // A meeting note with its recording and transcription, `id` being all three rows' id.
-  static void make_note(TestApp& device, std::int64_t id, const std::string& title) {
-    for (const auto& statement : orlix::testing::meeting_note_statements(
-             {.id = id, .owner = kOwner, .title = title, .transcript = "Said about " + title,
-              .audio_path = device.dir.path() / "audio" / (title + ".wav")})) {
-      exec(device, statement.sql, statement.params);
-    }
-  }
   static std::string call(TestApp& device, std::string_view command, std::string_view args) {
     return orlix::testing::describe(device.respond(command, args, "main"));
   }

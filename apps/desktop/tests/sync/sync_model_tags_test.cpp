@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "enrichment/ai_note_tags.h"
-#include "support/synced_note_fixture.h"
 #include "sync/two_sync_devices.h"
 
 namespace orlix::sync::testing {
@@ -25,11 +24,7 @@ class SyncModelTagsTest : public TwoSyncDevicesTest {
 TEST_F(SyncModelTagsTest, AModelsOverlongTagNameEndsTheSameOnBothDevices) {
   switch_on(*a_);
   switch_on(*b_);
-  for (const auto& statement : orlix::testing::meeting_note_statements(
-           {.id = 1, .owner = kOwner, .title = "Harbour crane review", .transcript = "The crane budget",
-            .audio_path = a_->dir.path() / "audio" / "harbour.wav"})) {
-    exec(*a_, statement.sql, statement.params);
-  }
+  make_note(*a_, 1, "Harbour crane review");
   const std::vector<ai::Tag> proposed{
       {.name = std::string(3000, 'k'), .confidence = 0.9F},
       // Cut at 80 characters this one ends in a space, which a receiver trims.
