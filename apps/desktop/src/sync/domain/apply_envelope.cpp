@@ -184,8 +184,9 @@ DomainResult<RecordOutcome> apply_or_keep_record(db::Connection& conn, std::stri
 // True when the object was queued again.
 DomainResult<bool> queue_over_set_aside(db::Connection& conn, std::string_view scope, const SyncHeader& header,
                                         const time::Clock& clock) {
+  // A revision past what a link holds was never this device's to hold.
   auto revision = signed_revision(header);
-  if (!revision) return std::move(revision).error();
+  if (!revision) return false;
   const db::LocalSyncRepository repository(clock);
   auto link = repository.find_link_by_object_id(conn, scope, header.object_id);
   if (!link) return database(std::move(link).error());
@@ -194,9 +195,9 @@ DomainResult<bool> queue_over_set_aside(db::Connection& conn, std::string_view s
   auto generation = repository.dirty_generation(conn, scope, known.kind, known.local_id);
   if (!generation) return database(std::move(generation).error());
   const bool local_change = known.local_revision > known.last_synced_revision || generation->has_value();
-  const bool holds_it = local_change ? *revision > known.last_synced_revision
-                                     : *revision == known.last_synced_revision;
-  if (!holds_it) return false;
+  const bool goes_over_it = local_change ? *revision > known.last_synced_revision
+                                         : *revision == known.last_synced_revision;
+  if (!goes_over_it) return false;
   auto queued = repository.queue_over_unreadable_revision(conn, known, *revision);
   if (!queued) return database(std::move(queued).error());
   return queued->has_value();
