@@ -51,20 +51,53 @@ TEST_F(TagRepositoryTest, GetOrCreateFindsTheExactNameOrCreatesIt) {
     std::optional<std::string_view> color;
     bool same;
     const char* expect_color;
+    std::string_view expect_name;
   };
   const Case kCases[] = {
-      {"existing name ignores the colour", "work", "#ff0000", true, "#6366f1"},
-      {"another case is another tag", "Work", "#ff0000", false, "#ff0000"},
-      {"names are not trimmed", " work", std::nullopt, false, "#6366f1"},
-      {"the empty name is a name", "", std::nullopt, false, "#6366f1"},
+      {"existing name ignores the colour", "work", "#ff0000", true, "#6366f1", "work"},
+      {"another case is another tag", "Work", "#ff0000", false, "#ff0000", "Work"},
+      {"white space around a name is not part of it", " work\n", std::nullopt, true, "#6366f1", "work"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     auto tag = repo_.get_or_create(conn_, c.tag, c.color);
     ASSERT_TRUE(tag) << outcome(tag);
     EXPECT_EQ(tag->id == work->id, c.same);
-    EXPECT_EQ(tag->name, c.tag);
+    EXPECT_EQ(tag->name, c.expect_name);
     EXPECT_EQ(tag->color, c.expect_color);
+  }
+}
+
+// Every device that receives a tag stores tags::stored_tag_name of it, so the device that writes a name the
+// model made too long stores the same cut.
+TEST_F(TagRepositoryTest, AnOverlongNameIsCutAsEveryReceiverCutsItAndABlankOneIsRefused) {
+  const std::string accented = "\xC3\xA9";  // one character, two bytes
+  struct Case {
+    const char* name;
+    std::string tag;
+    std::string expect_name;
+  };
+  const Case kCases[] = {
+      {"3,000 characters keep the first 80", std::string(3000, 'a'), std::string(80, 'a')},
+      {"the cut falls between characters, not bytes", std::string(79, 'b') + accented + accented,
+       std::string(79, 'b') + accented},
+      {"a cut ending in white space loses it", std::string(79, 'c') + "  tail", std::string(79, 'c')},
+      {"80 characters stay whole", std::string(80, 'd'), std::string(80, 'd')},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto tag = repo_.get_or_create(conn_, c.tag, std::nullopt);
+    ASSERT_TRUE(tag) << outcome(tag);
+    EXPECT_EQ(tag->name, c.expect_name);
+    EXPECT_EQ(tags::stored_tag_name(tag->name), tag->name) << "what is stored is what a receiver stores of it";
+    auto again = repo_.get_or_create(conn_, tag->name, std::nullopt);
+    ASSERT_TRUE(again) << outcome(again);
+    EXPECT_EQ(again->id, tag->id);
+  }
+  for (std::string_view blank : {"", " \t\n"}) {
+    auto refused = repo_.get_or_create(conn_, blank, std::nullopt);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().to_string(), "Validation error: Name cannot be empty");
   }
 }
 

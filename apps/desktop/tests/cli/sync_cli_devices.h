@@ -210,6 +210,23 @@ class TwoSyncCliDevices : public ::testing::Test {
     return code;
   }
 
+  static std::string import_args(const std::string& code) {
+    return R"({"recoveryCode":")" + code + R"(","expectedAuthGeneration":1})";
+  }
+  // A, B and `third` running, sync on at A and the account's key shared with B and `third`; then A's note 1
+  // "Harbour crane review", synced by A, B and `third`. The code, or an empty text (and a failed test).
+  std::string start_three_with_a_note(SyncCliDevice& third) {
+    a_.start();
+    b_.start();
+    third.start();
+    const std::string code = share_sync_key();
+    if (code.empty()) return code;
+    third.ok("import_sync_recovery_code", import_args(code));
+    a_.make_note(1, "Harbour crane review", "The harbour crane budget was approved");
+    for (SyncCliDevice* device : {&a_, &b_, &third}) device->sync_now();
+    return code;
+  }
+
   // Every synced column alike on both devices, none of them empty.
   void expect_same_data() {
     for (const char* sql : kSyncedColumnQueries) {

@@ -23,9 +23,6 @@ class SyncOwnRevisionSession : public TwoSyncCliDevices {
   static void rename(SyncCliDevice& device, const std::string& title) {
     device.exec("UPDATE notes SET title = ? WHERE id = 1", {db::SqlValue(title)});
   }
-  static std::string import_args(const std::string& code) {
-    return R"({"recoveryCode":")" + code + R"(","expectedAuthGeneration":1})";
-  }
   static Rows title(SyncCliDevice& device) { return device.rows("SELECT title FROM notes WHERE id = 1"); }
 };
 
@@ -69,15 +66,7 @@ TEST_F(SyncOwnRevisionSession, AnEditAfterAKillThatLostThePushReplyReachesTheOth
 TEST_F(SyncOwnRevisionSession, AnOfflineEditMadeDuringARevocationReachesEveryDeviceOfTheNewKey) {
   SyncCliDevice c{"C", sync_.base_url()};
   SyncCliDevice d{"D", sync_.base_url()};
-  a_.start();
-  b_.start();
-  c.start();
-  const std::string first_code = share_sync_key();
-  ASSERT_FALSE(first_code.empty());
-  c.ok("import_sync_recovery_code", import_args(first_code));
-  a_.make_note(1, "Harbour crane review", "The harbour crane budget was approved");
-  a_.sync_now();
-  c.sync_now();
+  ASSERT_FALSE(start_three_with_a_note(c).empty());
   ASSERT_EQ(title(c), Rows{"Harbour crane review"});
 
   // C is away; its user renames the note. Meanwhile A revokes B and the account moves to a new key, under

@@ -53,7 +53,8 @@ TEST_F(NoteTagsAndFactsTest, TagsFollowTheConfidentProposals) {
     enrichment::TagSyncCounts counts;
     std::vector<std::string> after;
   } cases[] = {
-      {"Work matches a linked \"work \"", {"work "}, {{.name = "Work", .confidence = 0.9F}}, {0, 0}, {"work "}},
+      {"Work matches a linked \"work \", stored trimmed", {"work "}, {{.name = "Work", .confidence = 0.9F}}, {0, 0},
+       {"work"}},
       {"a padded proposal is created trimmed", {}, {{.name = " Projet ", .confidence = 0.8F}}, {1, 0}, {"Projet"}},
       {"0.49 counts as absent", {"urgent"}, {{.name = "urgent", .confidence = 0.49F}}, {0, 1}, {}},
       {"exactly 0.5 passes", {}, {{.name = "half", .confidence = 0.5F}}, {1, 0}, {"half"}},

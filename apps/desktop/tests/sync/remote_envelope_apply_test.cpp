@@ -193,6 +193,81 @@ TEST_F(RemoteEnvelopeApply, ReferencedKindsAndEarlierCursorsGoFirst) {
   EXPECT_EQ(mark(), "<none>");
 }
 
+// What a device holding the object does with a leftover it sets aside (sealed under an older key it does not
+// hold): when it holds a version at least as far, it sends its own again on top of the leftover, so the object
+// reaches every device of the current key and no local change waits for good on a version nobody can open.
+TEST_F(RemoteEnvelopeApply, ALeftoverOfAnObjectHeldHereIsSentAgainOnTopOfIt) {
+  enum class Local { Synced, Edited, InConflict };
+  struct Case {
+    const char* name;
+    Local local;
+    std::uint64_t leftover_revision;
+    std::string_view leftover_object;
+    std::uint64_t rebased;
+    std::string link_after;  // local/synced revision, then whether the synced digest is known
+    std::string outbox_after;  // the revisions of the note's outbox rows
+  };
+  const Case cases[] = {
+      {"the very revision synced here, nothing unsent", Local::Synced, 3, kNoteId, 1, "4/3/known", "4"},
+      {"a local change over a later revision", Local::Edited, 6, kNoteId, 1, "7/6/unknown", "7"},
+      {"a local change already on the very revision", Local::Edited, 3, kNoteId, 0, "4/3/known", "4"},
+      {"a later revision never held here", Local::Synced, 6, kNoteId, 0, "3/3/known", ""},
+      {"an older revision than the one synced", Local::Synced, 2, kNoteId, 0, "3/3/known", ""},
+      {"an open conflict is the user's", Local::InConflict, 6, kNoteId, 0, "4/3/known", ""},
+      {"an object not held here", Local::Synced, 1, kSecondNote, 0, "3/3/known", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* table :
+         {"notes", "sync_dirty_entities", "sync_outbox", "sync_conflicts", "sync_entity_links"}) {
+      exec("DELETE FROM " + std::string(table));
+    }
+    SyncHeader synced = header_for(SyncObjectKind::Note, kNoteId, 3);
+    synced.key_epoch = 2;
+    SyncPageBuilder received;
+    received.add(synced, json::to_text(note_document()), 1);
+    ASSERT_TRUE(apply_remote_envelope(conn(), kScope, kUser, received.changes(), received.root_key(), 2, false));
+    if (c.local != Local::Synced) {
+      exec("UPDATE notes SET title = 'Edited here'");
+      ASSERT_TRUE(prepare_outbox(conn(), kScope, kUser));
+    }
+    if (c.local == Local::InConflict) {
+      SyncHeader theirs = header_for(SyncObjectKind::Note, kNoteId, 4);
+      theirs.key_epoch = 2;
+      SyncPageBuilder conflicting;
+      conflicting.add(theirs, with_title(json::to_text(note_document()), "Theirs"), 2);
+      auto recorded = apply_remote_envelope(conn(), kScope, kUser, conflicting.changes(), conflicting.root_key(), 2,
+                                            false);
+      ASSERT_TRUE(recorded && recorded->conflicts == 1u);
+    }
+
+    SyncHeader leftover = header_for(SyncObjectKind::Note, c.leftover_object, c.leftover_revision);
+    const std::string plaintext = json::to_text(note_document());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(plaintext.data());
+    std::array<std::uint8_t, RootKey::kSize> old_key{};
+    old_key.fill(7);
+    auto sealed = RootKey(old_key).encrypt(leftover, std::span(bytes, plaintext.size()));
+    ASSERT_TRUE(sealed);
+    SyncPageBuilder page;
+    page.add(leftover, plaintext, 3).envelope.payload = std::move(*sealed);
+    auto applied = apply_remote_envelope(conn(), kScope, kUser, page.changes(), page.root_key(), 2, false);
+    ASSERT_TRUE(applied) << applied.error().to_string();
+    EXPECT_EQ(applied->set_aside, 1u);
+    EXPECT_EQ(applied->rebased, c.rebased);
+
+    auto link = link_of(kNoteId);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(std::to_string(link->local_revision) + "/" + std::to_string(link->last_synced_revision) + "/" +
+                  (link->synced_plaintext_sha256 ? "known" : "unknown"),
+              c.link_after);
+    EXPECT_EQ(value("SELECT COALESCE(group_concat(revision), '') AS v FROM sync_outbox WHERE object_id = ?",
+                    {db::SqlValue(std::string(kNoteId))}),
+              c.outbox_after);
+    EXPECT_EQ(value("SELECT title AS v FROM notes"), c.local == Local::Synced ? note_document().title : "Edited here")
+        << "the local document stays as it is";
+  }
+}
+
 TEST_F(RemoteEnvelopeApply, KnownRevisionsAreSkipped) {
   SyncPageBuilder page;
   page.add(header_for(SyncObjectKind::Project, kProjectId, 3), json::to_text(project_document()), 1);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "support/synced_note_fixture.h"
 #include "sync/two_sync_devices.h"
 
 namespace orlix::sync::testing {
@@ -21,11 +20,7 @@ class SyncOwnRevisionTest : public TwoSyncDevicesTest {
   void SetUp() override {
     switch_on(*a_);
     switch_on(*b_);
-    for (const auto& statement : orlix::testing::meeting_note_statements(
-             {.id = 1, .owner = kOwner, .title = "Harbour crane review", .transcript = "The crane budget",
-              .audio_path = a_->dir.path() / "audio" / "harbour.wav"})) {
-      exec(*a_, statement.sql, statement.params);
-    }
+    make_note(*a_, 1, "Harbour crane review");
     synced(*a_);
     synced(*b_);
     ASSERT_EQ(rows(*b_, "SELECT title FROM notes"), Rows{"Harbour crane review"});

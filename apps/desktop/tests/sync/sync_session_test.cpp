@@ -3,6 +3,7 @@
 // and the rotation that stopped after adoption and before finalization.
 #include <gtest/gtest.h>
 
+#include "orlix/sync/pull_response.h"
 #include "sync/engine/sync_session.h"
 #include "sync/sync_endpoints.h"
 #include "sync_engine_fixture.h"
@@ -47,6 +48,8 @@ struct SessionCase {
   const char* root_after;    // "old", "new" or "none"
   const char* status_refusal = "";
   bool revokes = false;
+  // The session pulls under the old key before the new one replaces it (the feed is empty here).
+  bool pulls_under_old_key = false;
 };
 
 const SessionCase kSessionCases[] = {
@@ -61,7 +64,8 @@ const SessionCase kSessionCases[] = {
     {"a_refusal_without_a_record_changes_nothing", Record::None, Keys::RootOld, std::nullopt, {}, {}, {}, {},
      "device_revoked", 1, "none", "absent", "none", "old", "sync_device_revoked"},
     {"B_a_rotation_under_way_registers_the_staged_key_and_adopts_it", Record::Complete, Keys::RootOldStagedNew,
-     status_at(kRequested, true, true), {}, kRequested, {}, {}, "cycle with new", 1, "kept", "true", "none", "new"},
+     status_at(kRequested, true, true), {}, kRequested, {}, {}, "cycle with new", 1, "kept", "true", "none", "new",
+     "", false, true},
     {"B_after_adoption_continues_with_the_promoted_root_key", Record::Complete, Keys::RootNew,
      status_at(kRequested, true, true), {}, kRequested, {}, {}, "cycle with new", 1, "kept", "true", "none", "new"},
     {"B_without_the_rotation_key_is_recovery_required", Record::Complete, Keys::RootOld,
@@ -84,7 +88,7 @@ const SessionCase kSessionCases[] = {
      "rotation_not_ready", 1, "cleared", "false", "none", "old"},
     {"D6_target_active_one_epoch_below_sends_the_revocation_again", Record::Complete, Keys::RootOldStagedNew,
      status_at(2), false, {}, {}, status_at(kRequested, true, true), "cycle with new", 2, "kept", "false", "none",
-     "new", "", true},
+     "new", "", true, true},
     {"D6_two_transient_refusals_keep_the_record", Record::Complete, Keys::RootOldStagedNew, status_at(2), false, {},
      {{503, "unavailable"}, {503, "unavailable"}}, {}, "service_unavailable", 1, "kept", "false", "new", "old"},
     {"D6_a_definitive_refusal_clears_the_record", Record::Complete, Keys::RootOldStagedNew, status_at(2), false, {},
@@ -148,6 +152,10 @@ class SyncSessionTable : public SyncEngineTest, public ::testing::WithParamInter
       const DeviceRevocationResponse revoked{1, kTargetDevice, clock_.now(), kRequested, true};
       sync_.script("DELETE", route, json_reply(200, json::to_text(revoked)));
     }
+    if (c.pulls_under_old_key) {
+      sync_.script("POST", "/pull", json_reply(200, json::to_text(PullResponse{1, {}, 0, false})));
+      sync_.script("POST", "/ack", json_reply(200, json::to_text(SyncAckResponse{1, 0})));
+    }
     if (c.registers_at) {
       sync_.script("POST", "/devices", json_reply(200, json::to_text(registration_of(device_id, *c.registers_at))));
     }
@@ -193,6 +201,7 @@ TEST_P(SyncSessionTable, LeavesTheRecordKeysAndOutcomeOfItsBranch) {
     EXPECT_EQ(summary->pushed, 4u);
   }
   EXPECT_EQ(requests_to("GET", "/status"), c.status_calls);
+  EXPECT_EQ(requests_to("POST", "/pull"), c.pulls_under_old_key ? 1u : 0u);
   EXPECT_EQ(record_after(), c.record_after);
   EXPECT_EQ(state_of("recovery_code_ack_pending").value_or("absent"), c.ack_after);
   EXPECT_EQ(which(key_store::kStagedRootKeyService), c.staged_after);

@@ -13,7 +13,6 @@
 namespace orlix::sync::testing {
 namespace {
 
-using orlix::testing::meeting_note_statements;
 
 enum class UniqueRule { ProjectName, WorkoutOfNote, TagName, CatalogueExercise };
 
@@ -29,14 +28,6 @@ class SyncSharedUseTest : public TwoSyncDevicesTest {
  protected:
   static std::int64_t user_of(TestApp& device) { return device.handle.state->user().id; }
 
-  // Meeting note `id` with its recording and transcription, written as any local write is.
-  static void make_note(TestApp& device, std::int64_t id, const std::string& title) {
-    for (const auto& statement : meeting_note_statements(
-             {.id = id, .owner = kOwner, .title = title, .transcript = "Said about " + title,
-              .audio_path = device.dir.path() / "audio" / (title + ".wav")})) {
-      exec(device, statement.sql, statement.params);
-    }
-  }
   static void make_notes(TestApp& device, std::int64_t first, std::int64_t count) {
     for (std::int64_t id = first; id < first + count; ++id) make_note(device, id, "Note " + std::to_string(id));
   }

@@ -21,6 +21,7 @@
 #include "support/fake_sync_service.h"
 #include "support/joined_rows.h"
 #include "support/sync_device_setup.h"
+#include "support/synced_note_fixture.h"
 #include "support/test_app.h"
 #include "sync/sync_engine_fixture.h"
 
@@ -52,6 +53,14 @@ class TwoSyncDevicesTest : public ::testing::Test {
     ASSERT_FALSE(failed) << *failed;
   }
 
+  // A meeting note with its recording and transcription, `id` being all three rows' id.
+  static void make_note(TestApp& device, std::int64_t id, const std::string& title) {
+    for (const auto& statement : orlix::testing::meeting_note_statements(
+             {.id = id, .owner = kOwner, .title = title, .transcript = "Said about " + title,
+              .audio_path = device.dir.path() / "audio" / (title + ".wav")})) {
+      exec(device, statement.sql, statement.params);
+    }
+  }
   static void exec(TestApp& device, std::string_view sql, const std::vector<db::SqlValue>& params = {}) {
     auto conn = device.handle.state->db()->acquire();
     auto done = db::execute_bound(**conn, sql, params);

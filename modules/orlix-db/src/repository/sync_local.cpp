@@ -719,6 +719,26 @@ Result<sync_entity_link::Model> LocalSyncRepository::rebase_local_revision(Conne
                                                                         std::int64_t remote_revision,
                                                                         std::string_view remote_sha256) const {
   if (remote_revision < 1 || !is_hex_digest(remote_sha256)) return custom("invalid rebased sync revision");
+  return move_link_past(conn, expected, remote_revision, std::string(remote_sha256));
+}
+
+Result<std::optional<sync_entity_link::Model>> LocalSyncRepository::queue_over_unreadable_revision(
+    Connection& conn, const sync_entity_link::Model& expected, std::int64_t remote_revision) const {
+  if (remote_revision < 1) return custom("invalid rebased sync revision");
+  auto open = detail::query_first(conn, kSelectOpenConflictOfObject, {expected.account_scope, expected.object_id});
+  if (!open) return std::move(open).error();
+  if (*open) return std::optional<sync_entity_link::Model>();
+  std::optional<std::string> synced;
+  if (remote_revision == expected.last_synced_revision) synced = expected.synced_plaintext_sha256;
+  auto moved = move_link_past(conn, expected, remote_revision, std::move(synced));
+  if (!moved) return std::move(moved).error();
+  return std::optional<sync_entity_link::Model>(std::move(*moved));
+}
+
+Result<sync_entity_link::Model> LocalSyncRepository::move_link_past(Connection& conn,
+                                                                   const sync_entity_link::Model& expected,
+                                                                   std::int64_t remote_revision,
+                                                                   std::optional<std::string> synced_sha256) const {
   auto tx = Transaction::begin_part(conn);
   if (!tx) return std::move(tx).error();
   auto link = find_link_by_object_id(conn, expected.account_scope, expected.object_id);
@@ -737,7 +757,7 @@ Result<sync_entity_link::Model> LocalSyncRepository::rebase_local_revision(Conne
     rebased.local_revision = remote_revision == kMaxRevision ? kMaxRevision : remote_revision + 1;
   }
   rebased.last_synced_revision = std::max(rebased.last_synced_revision, remote_revision);
-  rebased.synced_plaintext_sha256 = std::string(remote_sha256);
+  rebased.synced_plaintext_sha256 = std::move(synced_sha256);
   rebased.updated_at = now;
   changes.set("local_revision", rebased.local_revision);
   changes.set("last_synced_revision", rebased.last_synced_revision);

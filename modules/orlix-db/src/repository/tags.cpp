@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "orlix/core/text_limits.h"
+#include "orlix/core/utf8.h"
+#include "orlix/core/white_space.h"
 #include "orlix/db/entities/note_tag.h"
 #include "orlix/db/stored_date_time.h"
 #include "repository/sql.h"
@@ -29,8 +32,16 @@ Result<std::optional<tag::Model>> find_by_name(Connection& conn, std::string_vie
 
 }  // namespace
 
-Result<tag::Model> TagRepository::get_or_create(Connection& conn, std::string_view name,
+std::string_view tags::stored_tag_name(std::string_view name) {
+  return text::trim_white_space(text::utf8::first_chars(text::trim_white_space(name), kMaxTagChars));
+}
+
+Result<tag::Model> TagRepository::get_or_create(Connection& conn, std::string_view given_name,
                                                 std::optional<std::string_view> color) const {
+  const std::string_view name = tags::stored_tag_name(given_name);
+  if (auto why = text::limit_refusal("Name", name, tags::kMaxTagChars, text::Blank::Refused)) {
+    return error::Error::validation(*why);
+  }
   auto existing = find_by_name(conn, name);
   if (!existing) return std::move(existing).error();
   if (*existing) return std::move(**existing);

@@ -10,7 +10,11 @@
 // cursor can move on.
 // An envelope sealed under a key epoch before the run's that the run's key does not open is a leftover no key
 // of this device will ever open (the last sent version of a document its device held back when a rotation was
-// finalised): it is set aside with a warning naming its kind and object, counted, and the page goes on.
+// finalised): it is set aside with a warning naming its kind and object, counted, and the page goes on. After
+// the page's records, a device that holds a version of that object at least as far sends it again under its
+// key on top of the leftover: a local change of its own, or, with nothing unsent, the leftover's own revision
+// synced here. The object then reaches every device of the current key, and a local change never waits for
+// good on a conflict nobody can open. An object with an open conflict is left to the user.
 //   auto outcome = domain::apply_remote_envelope(conn, scope, user_id, page.changes, root_key, epoch, false);
 // Calls for one account do not overlap (the sync run holds the account's lock). Never talks to the network.
 #pragma once
@@ -36,7 +40,7 @@ struct RemoteApplyOutcome {
   std::uint64_t applied = 0;    // documents apply_remote_document accepted (saturating)
   std::uint64_t conflicts = 0;  // objects whose conflict was recorded or kept (saturating)
   std::uint64_t refused = 0;    // records the store refused, kept as open conflicts (saturating)
-  std::uint64_t rebased = 0;    // local changes queued again on top of a received revision (saturating)
+  std::uint64_t rebased = 0;    // objects queued again on top of a received or set-aside revision (saturating)
   std::uint64_t set_aside = 0;  // envelopes sealed under an older key that it does not open (saturating)
   bool fitness_changed = false;  // a workout was applied
 };

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "orlix/core/utf8.h"
 #include "orlix/core/white_space.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/entities/note_recording.h"
@@ -24,7 +23,6 @@ namespace orlix::sync::domain {
 namespace {
 
 constexpr std::string_view kReceivedTagColor = "#737373";
-constexpr std::size_t kMaxTagChars = 80;
 
 // One transcription as applied, in document order, with the recording applied for it.
 struct AppliedPair {
@@ -157,11 +155,12 @@ DomainResult<std::int64_t> primary_transcription_id(const NoteDocument& doc, con
   return invalid();
 }
 
-// The tag names as stored: trimmed, cut to 80 characters, empty ones dropped, sorted by bytes, each once.
+// The tag names as every device stores them (db::tags::stored_tag_name), empty ones dropped, sorted by bytes,
+// each once.
 std::vector<std::string> normalized_tags(const std::vector<std::string>& tags) {
   std::vector<std::string> names;
   for (const std::string& tag : tags) {
-    std::string_view name = text::utf8::first_chars(text::trim_white_space(tag), kMaxTagChars);
+    const std::string_view name = db::tags::stored_tag_name(tag);
     if (!name.empty()) names.emplace_back(name);
   }
   std::sort(names.begin(), names.end());

@@ -1,5 +1,7 @@
 #include "sync/engine/remote_pull.h"
 
+#include <algorithm>
+
 #include "orlix/db/connection_pool.h"
 #include "orlix/db/repository/sync_local.h"
 #include "orlix/db/transaction.h"
@@ -47,6 +49,18 @@ EngineResult<void> check_pulled_page(const PullResponse& page, std::int64_t afte
 EngineResult<PullSummary> pull_remote_changes(const SyncContext& context, const RootKey& root_key,
                                               std::int64_t cursor, std::uint32_t key_epoch) {
   if (cursor == 0) return bootstrap_pull_and_apply(context, root_key, key_epoch);
+  return pull_pages_after(context, root_key, cursor, key_epoch);
+}
+
+EngineResult<std::int64_t> read_pull_cursor(const SyncContext& context) {
+  auto stored = read_state(*context.db, context.account_scope, state_key::kPullCursor);
+  if (!stored) return stored.error();
+  if (!*stored) return std::int64_t{0};
+  return std::max<std::int64_t>(parse_state_int64(**stored).value_or(0), 0);
+}
+
+EngineResult<PullSummary> pull_pages_after(const SyncContext& context, const RootKey& root_key, std::int64_t cursor,
+                                           std::uint32_t key_epoch) {
   PullSummary summary;
   for (std::size_t pages = 1;; ++pages) {
     publish_runtime_status(context, SyncPhase::Pulling, std::nullopt);

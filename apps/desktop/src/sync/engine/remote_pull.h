@@ -30,7 +30,7 @@ struct PullSummary {
   std::uint64_t pulled = 0;     // changes received (saturating)
   std::uint64_t conflicts = 0;  // conflicts the pages recorded, the refused records' among them (saturating)
   std::uint64_t refused = 0;    // records the local store refused, each kept as an open conflict (saturating)
-  std::uint64_t rebased = 0;    // local changes queued again on top of a received revision (saturating)
+  std::uint64_t rebased = 0;    // objects queued again on top of a received or set-aside revision (saturating)
   std::uint64_t set_aside = 0;  // changes sealed under an older key that the run's key does not open (saturating)
   bool fitness_changed = false;
   bool caught_up = false;  // the last page said there was no more
@@ -56,6 +56,13 @@ EngineResult<void> check_pulled_page(const PullResponse& page, std::int64_t afte
 // local failures. Pages committed before a failure stay, with their cursor; the service is told next time.
 EngineResult<PullSummary> pull_remote_changes(const SyncContext& context, const RootKey& root_key,
                                               std::int64_t cursor, std::uint32_t key_epoch);
+
+// pull_remote_changes without the bootstrap: up to 10 pages after `cursor`, also when it is 0.
+EngineResult<PullSummary> pull_pages_after(const SyncContext& context, const RootKey& root_key, std::int64_t cursor,
+                                           std::uint32_t key_epoch);
+
+// The stored "pull_cursor"; 0 when it is missing, does not read as a number or is negative. Database on failure.
+EngineResult<std::int64_t> read_pull_cursor(const SyncContext& context);
 
 // Applies one page opened with `root_key` at the run's `key_epoch` (an envelope of an older epoch that it
 // does not open is set aside and counted) in one transaction, each record a savepoint of it, and with

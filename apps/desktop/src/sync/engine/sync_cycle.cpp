@@ -25,23 +25,15 @@ std::int64_t unix_seconds(const time::Clock& clock) {
   return std::chrono::duration_cast<std::chrono::seconds>(clock.now().time_since_epoch()).count();
 }
 
-// The stored pull cursor when it reads as a number; none when it is missing or does not read.
-EngineResult<std::optional<std::int64_t>> stored_pull_cursor(const SyncContext& context) {
-  auto stored = read_state(*context.db, context.account_scope, state_key::kPullCursor);
-  if (!stored) return stored.error();
-  if (!*stored) return std::optional<std::int64_t>();
-  return parse_state_int64(**stored);
-}
-
 // A bootstrap run when the account is in the phase already, or when the realm holds changes and this device
 // has never pulled (no positive cursor): the phase is entered then.
 EngineResult<bool> decide_bootstrap(const SyncContext& context, const SyncStateFlags& flags,
                                     const SyncStatusResponse& status) {
   if (flags.recovery_phase == RecoveryPhase::Bootstrap) return true;
   if (status.latest_cursor <= 0) return false;
-  auto cursor = stored_pull_cursor(context);
+  auto cursor = read_pull_cursor(context);
   if (!cursor) return cursor.error();
-  if (*cursor && **cursor > 0) return false;
+  if (*cursor > 0) return false;
   if (auto entered = enter_bootstrap_phase(*context.db, context.account_scope); !entered) return entered.error();
   return true;
 }
@@ -134,11 +126,10 @@ EngineResult<PullSummary> pull_bootstrap(const SyncContext& context, const RootK
 // pushes, from after them: those are held already at their revisions.
 EngineResult<PullSummary> pull_from_stored_cursor(const SyncContext& context, const RootKey& root_key,
                                                   std::uint32_t epoch, const OwnChanges& own) {
-  auto cursor = stored_pull_cursor(context);
-  if (!cursor) return cursor.error();
-  const std::int64_t stored = std::max<std::int64_t>(cursor->value_or(0), 0);
-  const std::int64_t from = own.end_of_run_after(stored);
-  if (from > stored) {
+  auto stored = read_pull_cursor(context);
+  if (!stored) return stored.error();
+  const std::int64_t from = own.end_of_run_after(*stored);
+  if (from > *stored) {
     if (auto moved = write_state(*context.db, context.account_scope, state_key::kPullCursor, std::to_string(from));
         !moved) {
       return moved.error();
@@ -221,8 +212,8 @@ EngineResult<SyncSummary> run_sync_cycle(SyncContext& context, const SyncStatusR
     auto fetched = pull_from_stored_cursor(context, root_key, *epoch, own);
     if (!fetched) return fetched.error();
     pulled = *fetched;
-    // The local changes the pull found already built on a received revision (this device's own, whose reply
-    // was lost, or one that only repeats what was synced) are queued again on top of it: they go in this run.
+    // The objects the pull queued again on top of a revision (this device's own, whose reply was lost, one that
+    // only repeats what was synced, or one set aside as sealed under an older key) go in this run.
     if (pulled->rebased > 0) {
       auto rebased = push_outbox(context, root_key, *epoch, nullptr);
       if (!rebased) return rebased.error();

@@ -1,7 +1,9 @@
 #include "sync/engine/sync_session.h"
 
 #include "sync/engine/key_rotation.h"
+#include "sync/engine/rotation_catch_up.h"
 #include "sync/engine/rotation_reconciliation.h"
+#include "sync/engine/saturating_count.h"
 #include "sync/sync_endpoints.h"
 
 namespace orlix::sync::engine {
@@ -37,6 +39,14 @@ EngineResult<void> refuse_without_standing(const SyncStatusResponse& status) {
   return {};
 }
 
+// The run's summary counts what the pull under the old key brought beside the cycle's own pull.
+SyncSummary with_catch_up(SyncSummary summary, const PullSummary& caught_up) {
+  summary.pulled = saturating_add(summary.pulled, caught_up.pulled);
+  summary.conflicts = saturating_add(summary.conflicts, caught_up.conflicts);
+  summary.fitness_changed = summary.fitness_changed || caught_up.fitness_changed;
+  return summary;
+}
+
 }  // namespace
 
 EngineResult<SyncSummary> run_sync_session(SyncContext& context, bool audio, const SyncCycle& cycle) {
@@ -57,10 +67,14 @@ EngineResult<SyncSummary> run_sync_session(SyncContext& context, bool audio, con
   }
   if (auto refused = refuse_without_standing(*status); !refused) return refused.error();
 
+  auto caught_up = catch_up_before_key_adoption(context, *status);
+  if (!caught_up) return caught_up.error();
   auto key = resolve_session_root_key(*context.db, context.credentials, context.account_scope, *status);
   if (!key) return key.error();
   if (!*key) return SyncEngineError(Kind::RecoveryRequired);
-  return cycle(context, *status, **key, audio);  // the key is wiped when `key` goes
+  auto summary = cycle(context, *status, **key, audio);  // the key is wiped when `key` goes
+  if (!summary) return summary;
+  return with_catch_up(std::move(*summary), *caught_up);
 }
 
 }  // namespace orlix::sync::engine

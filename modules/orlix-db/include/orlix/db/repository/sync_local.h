@@ -325,11 +325,25 @@ class LocalSyncRepository {
   Result<sync_entity_link::Model> rebase_local_revision(Connection& conn, const sync_entity_link::Model& expected,
                                                         std::int64_t remote_revision,
                                                         std::string_view remote_sha256) const;
+  // A revision of the object on the service that no key of this device opens (sealed under an older key), for
+  // a link that holds a version at least as far: its own local change, or the very revision, synced. The same
+  // as rebase_local_revision with one difference: the synced digest is kept when `remote_revision` is already
+  // the synced revision, and cleared (unknown) when the link moves up to it. The object goes out again on top
+  // of it, readable by every device of the current key. An object with an open conflict is the user's to
+  // decide: nothing is written and none is returned. A revision below 1: "invalid rebased sync revision"; the
+  // other failures as rebase_local_revision's.
+  Result<std::optional<sync_entity_link::Model>> queue_over_unreadable_revision(
+      Connection& conn, const sync_entity_link::Model& expected, std::int64_t remote_revision) const;
   // Deletes the scope's conflicts, outbox rows, links, unresolved references and state in one transaction. The
   // journal is kept.
   Status clear_account_scope(Connection& conn, std::string_view account_scope) const;
 
  private:
+  // The body of the two rebases: the link moves to `remote_revision` as synced, with `synced_sha256` as its
+  // synced digest, a local revision above it and one outbox row at that revision.
+  Result<sync_entity_link::Model> move_link_past(Connection& conn, const sync_entity_link::Model& expected,
+                                                 std::int64_t remote_revision,
+                                                 std::optional<std::string> synced_sha256) const;
   Result<sync_entity_link::Model> insert_link(Connection& conn, std::string_view account_scope, std::string_view kind,
                                               std::int64_t local_id, std::optional<std::string_view> digest,
                                               time::Timestamp at) const;

@@ -6,6 +6,7 @@
 // Holds no state but its clock. Failures are the database variant of error::Error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -18,15 +19,26 @@
 
 namespace orlix::db {
 
+namespace tags {
+// The longest tag name every device takes, in characters.
+inline constexpr std::size_t kMaxTagChars = 80;
+
+// `name` as every device stores it: trimmed of white space, cut on a character boundary to kMaxTagChars and
+// trimmed again, so a cut never leaves a trailing space. Applying it twice changes nothing.
+std::string_view stored_tag_name(std::string_view name);
+}  // namespace tags
+
 class TagRepository {
  public:
   static constexpr std::string_view kDefaultColor = "#6366f1";
 
   explicit TagRepository(const time::Clock& clock = time::system_clock()) : clock_(&clock) {}
 
-  // The tag named exactly `name` (case-sensitive, untrimmed); `color` is then ignored. Otherwise creates it
-  // with `color` (kDefaultColor when absent) and `created_at` = now. Two first uses of one name at the same
-  // moment yield one tag.
+  // The tag named exactly tags::stored_tag_name(`name`) (case-sensitive); `color` is then ignored. Otherwise
+  // creates it under that name with `color` (kDefaultColor when absent) and `created_at` = now: a name the
+  // model made too long is cut, not refused, the same way on every device. A blank name is the validation
+  // error "Name cannot be empty" and writes nothing. Two first uses of one name at the same moment yield one
+  // tag.
   Result<tag::Model> get_or_create(Connection& conn, std::string_view name,
                                    std::optional<std::string_view> color) const;
 

@@ -1,0 +1,69 @@
+// A revocation while another device keeps syncing, end to end with `orlix-cli session` devices of one
+// account: A revokes B, and while the service holds A's revocation request C renames a note and makes a new
+// one and pushes both under the old key. The rotation finishes, and A, C (with the new code) and a new device
+// D hold both changes, with nothing pending and no conflict.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "sync_cli_devices.h"
+
+namespace orlix::testing {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+class SyncRotationWindowSession : public TwoSyncCliDevices {
+ protected:
+  static Rows titles(SyncCliDevice& device) { return device.rows("SELECT title FROM notes ORDER BY title"); }
+  static Rows open_conflicts(SyncCliDevice& device) {
+    return device.rows("SELECT COUNT(*) FROM sync_conflicts WHERE status = 'open'");
+  }
+};
+
+TEST_F(SyncRotationWindowSession, ChangesPushedWhileTheRevocationIsOnItsWayReachEveryDeviceOfTheNewKey) {
+  SyncCliDevice c{"C", sync_.base_url()};
+  SyncCliDevice d{"D", sync_.base_url()};
+  ASSERT_FALSE(start_three_with_a_note(c).empty());
+  ASSERT_EQ(titles(c), Rows{"Harbour crane review"});
+
+  // A's revocation waits at the service, after A's last pull under the old key; C's changes go in meanwhile.
+  auto& revocation = sync_.hold("DELETE", "/devices/" + b_.state("device_id"));
+  auto revoking = std::async(std::launch::async, [this] {
+    return a_.ok("revoke_sync_device", R"({"deviceId":")" + b_.state("device_id") + R"(","expectedAuthGeneration":1})");
+  });
+  revocation.wait_reached();
+  c.exec("UPDATE notes SET title = 'Crane review (written on C)'");
+  c.make_note(100, "Quay lighting plan", "The quay lights are due in March");
+  const auto pushed = c.sync_now();
+  EXPECT_EQ(pushed["pushed"], 2) << pushed;
+  revocation.open();
+  const auto revoked = revoking.get();
+  ASSERT_TRUE(revoked.is_object() && revoked["recoveryCode"].is_string()) << revoked;
+  const std::string second_code = revoked["recoveryCode"].get<std::string>();
+
+  for (int run = 0; run < 5 && sync_.rotation_pending(std::string(kSyncCliAccount)); ++run) a_.sync_now();
+  ASSERT_FALSE(sync_.rotation_pending(std::string(kSyncCliAccount))) << "the rotation finishes";
+  ASSERT_EQ(sync_.key_epoch(std::string(kSyncCliAccount)), 2u);
+
+  c.ok("import_sync_recovery_code", import_args(second_code));
+  c.sync_now();
+  d.start();
+  d.ok("import_sync_recovery_code", import_args(second_code));
+  d.sync_now();
+
+  for (SyncCliDevice* device : {&a_, &c, &d}) {
+    SCOPED_TRACE(device->name());
+    const auto summary = device->sync_now();
+    EXPECT_EQ(summary["pending"], 0) << summary;
+    EXPECT_EQ(summary["conflicts"], 0) << summary;
+    EXPECT_EQ(titles(*device), (Rows{"Crane review (written on C)", "Quay lighting plan"}));
+    EXPECT_EQ(open_conflicts(*device), Rows{"0"});
+  }
+  for (SyncCliDevice* device : {&a_, &b_, &c, &d}) device->stop();
+}
+
+}  // namespace
+}  // namespace orlix::testing
