@@ -4,6 +4,7 @@
 
 #include "app/recording_overlay.h"
 #include "dictation/dictation_log.h"
+#include "dictation/dictation_turn.h"
 #include "dictation/live_session_aborts.h"
 #include "orlix/core/log.h"
 
@@ -11,8 +12,9 @@ namespace orlix::dictation {
 
 using Kind = DictationFailureKind;
 
-DictationResult<std::monostate> cancel_dictation(app::AppHandle& app) {
+DictationResult<std::monostate> cancel_dictation(app::AppHandle& app, app::DictationLanePlace place) {
   constexpr std::string_view kReason = "cancel_dictation";
+  const auto turn = DictationTurn::take(app, std::move(place), kReason);  // held until the capture has let go
   const app::AppState& state = *app.state;
   auto& capture = state.capture();
   const auto service = state.audio_input().service();
