@@ -262,6 +262,10 @@ class CaptureCoordinator {
   // operation of the current generation, "No active dictation to cancel" without a Dictation session;
   // otherwise the session is moved to Stopping.
   Expected<DictationCancelTicket, std::string> begin_dictation_cancel();
+  // The cancel of a dictation whose start is still running and has not opened its microphone (the session still
+  // Starting): moves its operation to Cancelled (emitting the snapshot) and ends its session, so that the start
+  // throws its capture away as soon as it has one. False, changing nothing, when there is no such dictation.
+  bool cancel_dictation_still_starting(platform::EventSink& events);
 
   // --- dictation stop, one step each under the lock ---
   // The stop's first step: refuses NoOperation without a live operation of the current generation, NoSession

@@ -201,6 +201,23 @@ Expected<DictationCancelTicket, std::string> CaptureCoordinator::begin_dictation
   return DictationCancelTicket{.generation = generation, .operation_id = operation->operation_id};
 }
 
+bool CaptureCoordinator::cancel_dictation_still_starting(platform::EventSink& events) {
+  std::optional<RecordingSession> session;
+  SessionEndHooks ended;
+  {
+    MutexLock lock(mu_);
+    const std::uint64_t generation = dictation_generation_.load();
+    if (running_start_generation_ != generation || !dictation_starting_locked(generation)) return false;
+    const auto operation = dictation_lifecycle_.operation_for_generation(generation);
+    if (operation) (void)transition_locked(events, operation->operation_id, DictationPhase::Cancelled);
+    session = std::exchange(recording_session_, std::nullopt);
+    ended = take_session_end_hooks_locked();
+  }
+  run_session_end_hooks(std::move(ended));
+  report_ended_session(*session);
+  return true;
+}
+
 Expected<DictationStopBegin, DictationStopRefusal> CaptureCoordinator::begin_dictation_stop() {
   using Reason = DictationStopRefusal::Reason;
   MutexLock lock(mu_);

@@ -437,6 +437,25 @@ TEST_F(ControlPairTest, ACancelSentRightBehindItsStartCancelsWhatItStarted) {
   expect_nothing_recording();
 }
 
+// A start that takes longer than the cancel's wait to open its microphone: the cancel ends its dictation, and
+// the start throws its capture away as soon as it has one.
+TEST_F(ControlPairTest, ACancelThatGaveUpWaitingStillEndsAStartOnItsWayToTheMicrophone) {
+  speak();
+  audio().hold_start(true);
+  auto started = send("start_dictation");
+  audio().wait_for_held_start();
+  watch_first_event();
+  auto cancelled = send("cancel_dictation", "{}", /*watched=*/true);
+  EXPECT_EQ(first_event(), "waits");
+  steady_.advance(dictation::kDictationTurnWait);
+  EXPECT_EQ(cancelled.get(), "ok:null");
+  audio().hold_start(false);
+  EXPECT_EQ(started.get(), "err:Dictation session ended while starting");
+  EXPECT_EQ(phase(), "cancelled");
+  EXPECT_EQ(audio().starts().size(), 1u);
+  expect_nothing_recording();
+}
+
 // The cancel sent while its start waits for the first audio answers once that start has let the capture go,
 // and the start it was sent behind touches nothing of the dictation that follows.
 TEST_F(ControlPairTest, ACancelAnswersOnlyOnceItsStartHasLetTheCaptureGo) {
