@@ -374,6 +374,19 @@ class ControlPairTest : public DictationStopTest {
       change->join();
     };
   }
+  // A start held where its session is Starting and its microphone not yet open, and `command` sent right behind
+  // it, which waits for it. Both replies come in the futures; release_start() lets the start go on.
+  std::pair<std::future<std::string>, std::future<std::string>> send_behind_a_held_start(const std::string& command) {
+    speak();
+    audio().hold_start(true);
+    auto started = send("start_dictation");
+    audio().wait_for_held_start();
+    watch_first_event();
+    auto second = send(command, "{}", /*watched=*/true);
+    EXPECT_EQ(first_event(), "waits");
+    return {std::move(started), std::move(second)};
+  }
+  void release_start() { audio().hold_start(false); }
   // The dictation runs with its microphone open, and a stop keeps what it heard.
   void expect_one_dictation_running() {
     EXPECT_EQ(audio().starts().size(), 1u);
@@ -407,29 +420,17 @@ TEST_F(ControlPairTest, AStopSentRightBehindItsStartWaitsForItAndEndsItsCapture)
 }
 
 TEST_F(ControlPairTest, OfTwoStartsSentTogetherOneRunsAndTheOtherIsRefused) {
-  speak();
   live_->start_session(std::string("hello there"));
-  audio().hold_start(true);
-  auto first = send("start_dictation");
-  audio().wait_for_held_start();  // its session is Starting and its microphone not yet open
-  watch_first_event();
-  auto second = send("start_dictation", "{}", /*watched=*/true);
-  EXPECT_EQ(first_event(), "waits");
-  audio().hold_start(false);
+  auto [first, second] = send_behind_a_held_start("start_dictation");
+  release_start();
   EXPECT_EQ(first.get(), "ok:null");
   EXPECT_EQ(second.get(), "err:Audio capture is already active or finalizing");
   expect_one_dictation_running();
 }
 
 TEST_F(ControlPairTest, ACancelSentRightBehindItsStartCancelsWhatItStarted) {
-  speak();
-  audio().hold_start(true);
-  auto started = send("start_dictation");
-  audio().wait_for_held_start();
-  watch_first_event();
-  auto cancelled = send("cancel_dictation", "{}", /*watched=*/true);
-  EXPECT_EQ(first_event(), "waits");
-  audio().hold_start(false);
+  auto [started, cancelled] = send_behind_a_held_start("cancel_dictation");
+  release_start();
   EXPECT_EQ(started.get(), "ok:null");
   EXPECT_EQ(cancelled.get(), "ok:null");
   EXPECT_EQ(phase(), "cancelled");
@@ -440,16 +441,10 @@ TEST_F(ControlPairTest, ACancelSentRightBehindItsStartCancelsWhatItStarted) {
 // A start that takes longer than the cancel's wait to open its microphone: the cancel ends its dictation, and
 // the start throws its capture away as soon as it has one.
 TEST_F(ControlPairTest, ACancelThatGaveUpWaitingStillEndsAStartOnItsWayToTheMicrophone) {
-  speak();
-  audio().hold_start(true);
-  auto started = send("start_dictation");
-  audio().wait_for_held_start();
-  watch_first_event();
-  auto cancelled = send("cancel_dictation", "{}", /*watched=*/true);
-  EXPECT_EQ(first_event(), "waits");
+  auto [started, cancelled] = send_behind_a_held_start("cancel_dictation");
   steady_.advance(dictation::kDictationTurnWait);
   EXPECT_EQ(cancelled.get(), "ok:null");
-  audio().hold_start(false);
+  release_start();
   EXPECT_EQ(started.get(), "err:Dictation session ended while starting");
   EXPECT_EQ(phase(), "cancelled");
   EXPECT_EQ(audio().starts().size(), 1u);
