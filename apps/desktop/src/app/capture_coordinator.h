@@ -28,7 +28,7 @@
 #include "contracts/account_session.h"
 #include "app/cursor_context.h"
 #include "app/dictation_lifecycle.h"
-#include "app/dictation_start_arrivals.h"
+#include "app/dictation_lane.h"
 #include "app/rw_lock.h"
 #include "orlix/core/change_notifier.h"
 #include "contracts/watch.h"
@@ -115,19 +115,7 @@ struct DictationStopStartupWait {
   contracts::WatchReceiver<std::uint64_t> startups;
 };
 
-// A stop that found nothing of a dictation to stop while starts that arrived before it are still on their way
-// to the coordinator: it waits until the starts numbered up to `through` have taken their turn, then looks
-// again.
-struct DictationStopArrivalWait {
-  std::uint64_t through = 0;
-  std::shared_ptr<DictationStartArrivals> arrivals;
-};
-
-using DictationStopBegin = std::variant<DictationStopTicket, DictationStopStartupWait, DictationStopArrivalWait>;
-
-// Whether a stop's first step waits for the starts still on their way (the first look) or takes the
-// coordinator as it is (the look after that wait).
-enum class ArrivingStarts { Await, AsTheyAre };
+using DictationStopBegin = std::variant<DictationStopTicket, DictationStopStartupWait>;
 
 // Why the coordinator refused a dictation stop its claim on the session.
 struct DictationStopRefusal {
@@ -147,6 +135,7 @@ struct DictationStopRefusal {
 enum class DictationStartRefusal {
   AudioBusy,              // the audio still captures or finalizes
   PreviousStillStopping,  // the recording session of another capture is still stopping
+  AnotherStillStarting,   // the current dictation's start is still running, its microphone perhaps not yet open
 };
 
 // The set of notes with a transcription in progress.
@@ -235,15 +224,22 @@ class CaptureCoordinator {
   // `generation`; true when it did.
   bool end_dictation_session_if_generation(std::uint64_t generation);
 
+  // --- the dictation's control commands ---
+  // A place in the lane of the dictation's control commands (app/dictation_lane.h), behind every command that
+  // arrived before.
+  DictationLanePlace join_dictation_lane() { return dictation_lane_->arrive(); }
+
   // --- dictation start and cancel, one step each under the lock ---
-  // A start on its way, from the moment its call arrives; a stop that finds nothing to stop waits for it.
-  DictationStartArrival arrive_dictation_start() { return start_arrivals_->arrive(); }
-  // The start's first step: refuses AudioBusy while `audio_busy()` and PreviousStillStopping while the session
-  // stops; ends a session left without audio (logging the ghost warning); advances the dictation generation,
+  // The start's first step: refuses AudioBusy while `audio_busy()`, PreviousStillStopping while the session
+  // stops, and AnotherStillStarting while the current dictation's start is still running (until
+  // end_dictation_start()), so that a start sent with another leaves that one alone. Ends a session left
+  // without audio and without a running start (logging the ghost warning); advances the dictation generation,
   // records a Dictation session in Starting and begins its operation with the signed-in owner and the privacy
-  // generation. Ends `arrival` (when given) in the same step, begun or refused. Emits nothing.
-  Expected<DictationStartTicket, DictationStartRefusal> begin_dictation_start(
-      const std::function<bool()>& audio_busy, DictationStartArrival* arrival = nullptr);
+  // generation. Emits nothing.
+  Expected<DictationStartTicket, DictationStartRefusal> begin_dictation_start(const std::function<bool()>& audio_busy);
+  // The start begun as `generation` has ended, however it went: its session, if still there, is a ghost to the
+  // next start.
+  void end_dictation_start(std::uint64_t generation);
   // While the dictation is still starting (its generation current, its session a Dictation in Starting): binds
   // its owner as the capture's, moves its operation to OpeningTransport (emitting the snapshot) and answers
   // true. Otherwise changes nothing.
@@ -266,15 +262,17 @@ class CaptureCoordinator {
   // operation of the current generation, "No active dictation to cancel" without a Dictation session;
   // otherwise the session is moved to Stopping.
   Expected<DictationCancelTicket, std::string> begin_dictation_cancel();
+  // The cancel of a dictation whose start is still running and has not opened its microphone (the session still
+  // Starting): moves its operation to Cancelled (emitting the snapshot) and ends its session, so that the start
+  // throws its capture away as soon as it has one. False, changing nothing, when there is no such dictation.
+  bool cancel_dictation_still_starting(platform::EventSink& events);
 
   // --- dictation stop, one step each under the lock ---
   // The stop's first step: refuses NoOperation without a live operation of the current generation, NoSession
   // without a session, OtherCapture for another capture's session (its mode) or for a capture whose note
-  // context is bound (Meeting), AlreadyStopping while Stopping. With ArrivingStarts::Await, each of
-  // NoOperation, NoSession and AlreadyStopping gives the arrival wait instead while a start is on its way. A
-  // Starting session gives the start-up wait; an Active one is moved to Stopping and gives the ticket.
-  Expected<DictationStopBegin, DictationStopRefusal> begin_dictation_stop(
-      ArrivingStarts arriving = ArrivingStarts::Await);
+  // context is bound (Meeting), AlreadyStopping while Stopping. A Starting session gives the start-up wait; an
+  // Active one is moved to Stopping and gives the ticket.
+  Expected<DictationStopBegin, DictationStopRefusal> begin_dictation_stop();
   // The stop's step after its start-up wait: refuses ChangedDuringStartup when another dictation began (the
   // waited operation is then moved to Cancelled, emitting its snapshot) or the session is no longer a
   // dictation's, EndedDuringStartup without a session. Otherwise the session is moved to Stopping, whatever
@@ -351,6 +349,7 @@ class CaptureCoordinator {
   std::optional<RecordingSession> recording_session_ ORLIX_GUARDED_BY(mu_);
   SessionEndHooks session_end_hooks_ ORLIX_GUARDED_BY(mu_);  // of recording_session_
   std::uint64_t stop_claimed_generation_ ORLIX_GUARDED_BY(mu_) = 0;  // the last dictation a stop claimed
+  std::uint64_t running_start_generation_ ORLIX_GUARDED_BY(mu_) = 0;  // the dictation whose start runs; 0: none
   std::optional<CaptureOwnerContext> capture_owner_ ORLIX_GUARDED_BY(mu_);
   std::optional<CaptureNoteContext> capture_note_ ORLIX_GUARDED_BY(mu_);
   DictationLifecycle dictation_lifecycle_ ORLIX_GUARDED_BY(mu_){clock_};
@@ -368,7 +367,7 @@ class CaptureCoordinator {
   std::atomic<std::uint64_t> capture_generation_{0};
   std::atomic<std::uint64_t> dictation_generation_{0};
   contracts::WatchSender<std::uint64_t> dictation_startups_{0};
-  const std::shared_ptr<DictationStartArrivals> start_arrivals_ = std::make_shared<DictationStartArrivals>();
+  const std::shared_ptr<DictationLane> dictation_lane_ = std::make_shared<DictationLane>();
 };
 
 }  // namespace orlix::app

@@ -109,18 +109,20 @@ bool CaptureCoordinator::end_dictation_session_if_generation(std::uint64_t gener
 }
 
 Expected<DictationStartTicket, DictationStartRefusal> CaptureCoordinator::begin_dictation_start(
-    const std::function<bool()>& audio_busy, DictationStartArrival* arrival) {
+    const std::function<bool()>& audio_busy) {
   std::optional<RecordingSession> ghost;
   SessionEndHooks ended;
   DictationStartTicket ticket;
   {
     MutexLock lock(mu_);
-    // A stop waiting for this start looks again only once the lock is free, so it finds the start begun or
-    // refused.
-    if (arrival != nullptr) arrival->end();
     if (audio_busy()) return DictationStartRefusal::AudioBusy;
     if (recording_session_ && recording_session_->phase == RecordingPhase::Stopping) {
       return DictationStartRefusal::PreviousStillStopping;
+    }
+    // The audio is idle while a start is still on its way to the microphone: its session is no ghost.
+    if (recording_session_ && recording_session_->mode == RecordingMode::Dictation && running_start_generation_ != 0 &&
+        running_start_generation_ == dictation_generation_.load()) {
+      return DictationStartRefusal::AnotherStillStarting;
     }
     if (recording_session_) {
       log::warn(kAppTarget,
@@ -129,6 +131,7 @@ Expected<DictationStartTicket, DictationStartRefusal> CaptureCoordinator::begin_
       ended = take_session_end_hooks_locked();
     }
     ticket.generation = advance_dictation_generation();
+    running_start_generation_ = ticket.generation;
     recording_session_ = RecordingSession{.started_at = clock_.now(), .started_steady = steady_.now(), .mode = RecordingMode::Dictation,
                                           .phase = RecordingPhase::Starting};
     ticket.owner = current_capture_owner_context();
@@ -141,6 +144,11 @@ Expected<DictationStartTicket, DictationStartRefusal> CaptureCoordinator::begin_
             display_name(RecordingPhase::Starting));
   notify_running();
   return ticket;
+}
+
+void CaptureCoordinator::end_dictation_start(std::uint64_t generation) {
+  MutexLock lock(mu_);
+  if (running_start_generation_ == generation) running_start_generation_ = 0;
 }
 
 bool CaptureCoordinator::open_dictation_transport(platform::EventSink& events, const DictationStartTicket& ticket) {
@@ -193,33 +201,39 @@ Expected<DictationCancelTicket, std::string> CaptureCoordinator::begin_dictation
   return DictationCancelTicket{.generation = generation, .operation_id = operation->operation_id};
 }
 
-Expected<DictationStopBegin, DictationStopRefusal> CaptureCoordinator::begin_dictation_stop(
-    ArrivingStarts arriving) {
+bool CaptureCoordinator::cancel_dictation_still_starting(platform::EventSink& events) {
+  std::optional<RecordingSession> session;
+  SessionEndHooks ended;
+  {
+    MutexLock lock(mu_);
+    const std::uint64_t generation = dictation_generation_.load();
+    if (running_start_generation_ != generation || !dictation_starting_locked(generation)) return false;
+    const auto operation = dictation_lifecycle_.operation_for_generation(generation);
+    if (operation) (void)transition_locked(events, operation->operation_id, DictationPhase::Cancelled);
+    session = std::exchange(recording_session_, std::nullopt);
+    ended = take_session_end_hooks_locked();
+  }
+  run_session_end_hooks(std::move(ended));
+  report_ended_session(*session);
+  return true;
+}
+
+Expected<DictationStopBegin, DictationStopRefusal> CaptureCoordinator::begin_dictation_stop() {
   using Reason = DictationStopRefusal::Reason;
   MutexLock lock(mu_);
-  // Nothing of a dictation to stop yet: the dictation this stop was sent for may be a start still on its way.
-  const auto unless_a_start_arrives =
-      [&](Reason reason) -> Expected<DictationStopBegin, DictationStopRefusal> {
-    if (arriving == ArrivingStarts::Await) {
-      if (const auto latest = start_arrivals_->latest_on_its_way()) {
-        return DictationStopBegin{DictationStopArrivalWait{.through = *latest, .arrivals = start_arrivals_}};
-      }
-    }
-    return DictationStopRefusal{reason};
-  };
   const std::uint64_t generation = dictation_generation_.load();
   const auto operation = dictation_lifecycle_.operation_for_generation(generation);
-  if (!operation) return unless_a_start_arrives(Reason::NoOperation);
+  if (!operation) return DictationStopRefusal{Reason::NoOperation};
   if (!recording_session_) {
     if (capture_note_) return DictationStopRefusal{Reason::OtherCapture, RecordingMode::Meeting};
-    return unless_a_start_arrives(Reason::NoSession);
+    return DictationStopRefusal{Reason::NoSession};
   }
   if (recording_session_->mode != RecordingMode::Dictation) {
     return DictationStopRefusal{Reason::OtherCapture, recording_session_->mode};
   }
   switch (recording_session_->phase) {
     case RecordingPhase::Stopping:
-      return unless_a_start_arrives(Reason::AlreadyStopping);
+      return DictationStopRefusal{Reason::AlreadyStopping};
     case RecordingPhase::Starting:
       return DictationStopBegin{DictationStopStartupWait{
           .generation = generation, .operation_id = operation->operation_id, .startups = dictation_startups()}};

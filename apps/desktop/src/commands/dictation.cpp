@@ -16,16 +16,17 @@
 namespace orlix::commands {
 namespace {
 
-// The start is on its way from the moment its call arrives, so that a stop sent right behind it waits for it.
-std::shared_ptr<void> start_dictation_arrived(app::AppHandle& app) {
-  return std::make_shared<app::DictationStartArrival>(app.state->capture().arrive_dictation_start());
+// The dictation's control commands act in the order their calls arrive: each takes its place in their lane
+// as it is dispatched (app/dictation_lane.h), and its body, on the blocking pool, acts in its turn.
+app::DictationLanePlace join_dictation_lane(app::AppHandle& app) { return app.state->capture().join_dictation_lane(); }
+
+template <Reply (*Body)(const CommandCall&, app::DictationLanePlace)>
+void in_lane(PendingCall call, app::DictationLanePlace& place) {
+  call.app().runtime.run_blocking([call, &place] { call.answer(Body(call.call(), std::move(place))); });
 }
 
-void start_dictation(PendingCall call) {
-  call.app().runtime.run_blocking([call] {
-    auto* arrival = static_cast<app::DictationStartArrival*>(call.arrival());
-    call.answer(null_reply_of(dictation::start_dictation(call.app(), arrival)));
-  });
+Reply start_dictation(const CommandCall& call, app::DictationLanePlace place) {
+  return null_reply_of(dictation::start_dictation(call.app, std::move(place)));
 }
 
 // "formatWithAi" and "paste": absent or null counts as true.
@@ -35,23 +36,26 @@ Outcome<bool> flag_or_true(const CommandCall& call, std::string_view key) {
   return flag->value_or(true);
 }
 
-Reply stop_dictation_and_paste(const CommandCall& call) {
+Reply stop_dictation_and_paste(const CommandCall& call, app::DictationLanePlace place) {
   auto format_with_ai = flag_or_true(call, "formatWithAi");
   if (!format_with_ai) return format_with_ai.error();
   auto paste = flag_or_true(call, "paste");
   if (!paste) return paste.error();
-  return reply_of(dictation::stop_dictation_and_paste(call.app, {.format_with_ai = *format_with_ai, .paste = *paste}));
+  return reply_of(dictation::stop_dictation_and_paste(call.app, {.format_with_ai = *format_with_ai, .paste = *paste},
+                                                      std::move(place)));
 }
 
-Reply toggle_dictation(const CommandCall& call) {
+Reply toggle_dictation(const CommandCall& call, app::DictationLanePlace place) {
   auto format_with_ai = flag_or_true(call, "formatWithAi");
   if (!format_with_ai) return format_with_ai.error();
-  auto toggled = dictation::toggle_dictation(call.app, *format_with_ai);
+  auto toggled = dictation::toggle_dictation(call.app, *format_with_ai, std::move(place));
   if (!toggled) return room_error(toggled.error());
   return records::JsonText{dictation::toggle_dictation_json(*toggled)};
 }
 
-Reply cancel_dictation(const CommandCall& call) { return null_reply_of(dictation::cancel_dictation(call.app)); }
+Reply cancel_dictation(const CommandCall& call, app::DictationLanePlace place) {
+  return null_reply_of(dictation::cancel_dictation(call.app, std::move(place)));
+}
 
 Reply get_dictation_lifecycle(const CommandCall& call) {
   auto snapshot = call.app.state->capture().current_dictation_lifecycle();
@@ -75,14 +79,14 @@ Reply dictation_format_and_paste(const CommandCall& call) {
 
 void register_dictation_commands(CommandRegistry& registry) {
   // start_dictation {} -> null once the microphone runs; live transcription comes up in the background.
-  registry.add("start_dictation", start_dictation, start_dictation_arrived);
+  registry.add("start_dictation", in_lane<start_dictation>, join_dictation_lane);
   // stop_dictation_and_paste {formatWithAi?, paste?} -> {text, durationMs, autoStopped, pastedTo}; the text is
   // formatted (raw after 8-35 s), pasted or put on the clipboard, kept in the history and as a note.
-  registry.add("stop_dictation_and_paste", on_blocking_pool<stop_dictation_and_paste>);
+  registry.add("stop_dictation_and_paste", in_lane<stop_dictation_and_paste>, join_dictation_lane);
   // toggle_dictation {formatWithAi?} -> {action:"started"} or {action:"stopped", text, pasted_to}.
-  registry.add("toggle_dictation", on_blocking_pool<toggle_dictation>);
+  registry.add("toggle_dictation", in_lane<toggle_dictation>, join_dictation_lane);
   // cancel_dictation {} -> null; the audio is thrown away and the live sessions aborted.
-  registry.add("cancel_dictation", on_blocking_pool<cancel_dictation>);
+  registry.add("cancel_dictation", in_lane<cancel_dictation>, join_dictation_lane);
   // get_dictation_lifecycle {} -> the running dictation's operation, else the latest one, else null.
   registry.add("get_dictation_lifecycle", get_dictation_lifecycle);
   // get_recording_mode {} -> the dictation or meeting recording now, with its start and duration, else null.

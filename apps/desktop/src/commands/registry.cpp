@@ -61,12 +61,10 @@ struct PendingCall::State {
   std::atomic<bool> answered{false};
   std::optional<std::stop_callback<StopRelay>> caller_stop;
   std::optional<std::stop_callback<StopRelay>> runtime_stop;
-  std::shared_ptr<void> arrival;  // what the command's arrival step gave
+  std::shared_ptr<void> mark;  // what the command's arrival step made, of the type its handler takes
 };
 
 const CommandCall& PendingCall::call() const { return state_->view; }
-
-void* PendingCall::arrival() const { return state_->arrival.get(); }
 
 void PendingCall::answer(Reply reply) const {
   if (state_->answered.exchange(true)) return;
@@ -77,9 +75,7 @@ bool PendingCall::answered() const { return state_->answered.load(); }
 
 void CommandRegistry::check_new(std::string_view name, const void* handler) {
   if (handler == nullptr) registration_fault("null handler", name);
-  auto same = [&](const Entry& e) {
-    return reinterpret_cast<const void*>(e.handler) == handler || reinterpret_cast<const void*>(e.async_handler) == handler;
-  };
+  auto same = [&](const Entry& e) { return static_cast<bool>(e) && e.identity() == handler; };
   for (const Entry& e : entries_) {
     if (same(e)) registration_fault("handler already serves another command", name);
   }
@@ -95,17 +91,22 @@ void CommandRegistry::add(std::string_view name, AsyncHandler handler) {
   add_entry(name, Entry{.async_handler = handler});
 }
 
-void CommandRegistry::add(std::string_view name, AsyncHandler handler, ArrivalStep on_arrival) {
-  if (on_arrival == nullptr) registration_fault("null arrival step", name);
-  add_entry(name, Entry{.async_handler = handler, .on_arrival = on_arrival});
+void CommandRegistry::add_marked(std::string_view name, MarkedCall marked, bool has_arrival_step) {
+  if (!has_arrival_step) registration_fault("null arrival step", name);
+  add_entry(name, Entry{.marked = std::make_shared<const MarkedCall>(std::move(marked))});
+}
+
+const void* CommandRegistry::Entry::identity() const {
+  if (handler != nullptr) return reinterpret_cast<const void*>(handler);
+  if (async_handler != nullptr) return reinterpret_cast<const void*>(async_handler);
+  return marked ? marked->handler : nullptr;
 }
 
 void CommandRegistry::add_entry(std::string_view name, Entry entry) {
   const auto index = find_command(name);
   if (!index) registration_fault("not in the command table", name);
   if (entries_[*index]) registration_fault("registered twice", name);
-  check_new(name, entry.handler ? reinterpret_cast<const void*>(entry.handler)
-                                : reinterpret_cast<const void*>(entry.async_handler));
+  check_new(name, entry.identity());
   entry.mode = command_table()[*index].mode;
   entries_[*index] = entry;
 }
@@ -142,12 +143,15 @@ std::string command_not_found_text(std::string_view name) { return fmt::format("
 
 namespace {
 
-// Runs the handler on this thread. A handler bug (an exception) still answers the call once.
-void run_entry(const CommandRegistry::Entry& entry, const PendingCall& call) {
+// Runs the handler on this thread, handing a marked one the call's `mark`. A handler bug (an exception) still
+// answers the call once.
+void run_entry(const CommandRegistry::Entry& entry, const PendingCall& call, void* mark) {
   if (call.stop_token().stop_requested()) return;  // the last handle going answers "cancelled"
   try {
     if (entry.handler != nullptr) {
       call.answer(entry.handler(call.call()));
+    } else if (entry.marked) {
+      entry.marked->run(call, mark);
     } else {
       entry.async_handler(call);
     }
@@ -162,13 +166,14 @@ bool Dispatcher::dispatch(Invocation& invocation) {
   const CommandRegistry::Entry entry = registry_.find(invocation.command);
   if (!entry) return false;
   auto state = std::make_shared<PendingCall::State>(std::move(invocation), app_);
-  if (entry.on_arrival != nullptr) state->arrival = entry.on_arrival(app_);
+  if (entry.marked) state->mark = entry.marked->arrive(app_);
+  void* const mark = state->mark.get();  // lives as long as the call
   PendingCall call(std::move(state));
   if (entry.mode == CommandMode::Synchronous) {
-    run_entry(entry, call);
+    run_entry(entry, call, mark);
     return true;
   }
-  app_.runtime.spawn([entry, call = std::move(call)] { run_entry(entry, call); });
+  app_.runtime.spawn([entry, call = std::move(call), mark] { run_entry(entry, call, mark); });
   return true;
 }
 

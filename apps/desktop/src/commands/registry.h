@@ -91,9 +91,6 @@ class PendingCall {
   const CommandCall& call() const;
   app::AppHandle& app() const { return call().app; }
   std::stop_token stop_token() const { return call().stop; }
-  // What the command's arrival step gave (see CommandRegistry::add), of the type that step made; null
-  // without one.
-  void* arrival() const;
   // Delivers the reply unless the call was answered already.
   void answer(Reply reply) const;
   bool answered() const;
@@ -109,8 +106,12 @@ class PendingCall {
 using Handler = Reply (*)(const CommandCall& call);
 using AsyncHandler = void (*)(PendingCall call);
 // A step run on the dispatching thread as a call arrives, before its handler's task is spawned, so that it
-// sees the calls in the order they came in. What it gives stays with the call until its last handle goes.
-using ArrivalStep = std::shared_ptr<void> (*)(app::AppHandle& app);
+// sees the calls in the order they came in. What it makes (its mark, a movable value) stays with the call
+// until its last handle goes; the command's handler is handed that mark, of that type.
+template <class Mark>
+using ArrivalStep = Mark (*)(app::AppHandle& app);
+template <class Mark>
+using MarkedHandler = void (*)(PendingCall call, Mark& mark);
 
 // The handlers of this build, by position in the command table, and the runner's own diagnostic commands
 // outside it. Filled once at start-up, then only read.
@@ -120,9 +121,10 @@ class CommandRegistry {
   // for two names is a programming error: it aborts with a message naming the command.
   void add(std::string_view name, Handler handler);
   void add(std::string_view name, AsyncHandler handler);
-  // An asynchronous handler whose call first runs `on_arrival` (see ArrivalStep); the handler reads what it
-  // gave through PendingCall::arrival().
-  void add(std::string_view name, AsyncHandler handler, ArrivalStep on_arrival);
+  // An asynchronous handler whose call first runs `on_arrival` (see ArrivalStep); the handler is handed the
+  // mark that step made for its call.
+  template <class Mark>
+  void add(std::string_view name, MarkedHandler<Mark> handler, ArrivalStep<Mark> on_arrival);
   // A command the front end's table does not have (a diagnostic of a tool); never reachable from the page,
   // whose bridge has no such registration.
   void add_tool_command(std::string name, CommandMode mode, AsyncHandler handler);
@@ -131,12 +133,21 @@ class CommandRegistry {
   // The names of the table that have a handler, in table order.
   std::vector<std::string_view> wired_names() const;
 
+  // A handler with an arrival step, its mark's type erased: `arrive` makes the mark, `run` hands it back to
+  // the handler as the type `arrive` made. Both come from one typed add(), so they always agree.
+  struct MarkedCall {
+    std::function<std::shared_ptr<void>(app::AppHandle&)> arrive;
+    std::function<void(PendingCall, void*)> run;
+    const void* handler = nullptr;  // the typed handler's address, which no other command may share
+  };
   struct Entry {
     CommandMode mode = CommandMode::Asynchronous;
     Handler handler = nullptr;
     AsyncHandler async_handler = nullptr;
-    ArrivalStep on_arrival = nullptr;
-    explicit operator bool() const { return handler != nullptr || async_handler != nullptr; }
+    std::shared_ptr<const MarkedCall> marked;
+    explicit operator bool() const { return handler != nullptr || async_handler != nullptr || marked != nullptr; }
+    // The address of whichever handler it has.
+    const void* identity() const;
   };
   // The registered entry of `name`; an empty entry when it has none.
   Entry find(std::string_view name) const;
@@ -144,11 +155,25 @@ class CommandRegistry {
  private:
   // Files a front-end command's handler at its place in the table, taking the table's mode.
   void add_entry(std::string_view name, Entry entry);
+  void add_marked(std::string_view name, MarkedCall marked, bool has_arrival_step);
   void check_new(std::string_view name, const void* handler);
 
   std::array<Entry, kCommandCount> entries_{};
   std::vector<std::pair<std::string, Entry>> tool_commands_;
 };
+
+template <class Mark>
+void CommandRegistry::add(std::string_view name, MarkedHandler<Mark> handler, ArrivalStep<Mark> on_arrival) {
+  add_marked(name,
+             MarkedCall{.arrive = [on_arrival](app::AppHandle& app) -> std::shared_ptr<void> {
+                          return std::make_shared<Mark>(on_arrival(app));
+                        },
+                        .run = [handler](PendingCall call, void* mark) {
+                          handler(std::move(call), *static_cast<Mark*>(mark));
+                        },
+                        .handler = reinterpret_cast<const void*>(handler)},
+             on_arrival != nullptr);
+}
 
 std::string command_not_found_text(std::string_view name);  // "Command {} not found"
 

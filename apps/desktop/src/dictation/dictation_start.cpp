@@ -26,6 +26,8 @@ StartFailure start_refused(app::DictationStartRefusal refusal) {
       return StartFailure(StartFailureKind::Busy, "Audio capture is already active or finalizing");
     case app::DictationStartRefusal::PreviousStillStopping:
       return StartFailure(StartFailureKind::Busy, "Previous capture is still stopping");
+    case app::DictationStartRefusal::AnotherStillStarting:
+      return StartFailure(StartFailureKind::Busy, "Audio capture is already active or finalizing");
   }
   return StartFailure(StartFailureKind::Busy, "Audio capture is already active or finalizing");
 }
@@ -104,19 +106,38 @@ std::string_view launch_transcription(app::AppHandle& app, const app::DictationS
   return kCloudLiveRelayProvider;
 }
 
+// Tells the coordinator that the start of `generation` has ended, however it leaves.
+class RunningStart {
+ public:
+  RunningStart(app::CaptureCoordinator& capture, std::uint64_t generation)
+      : capture_(capture), generation_(generation) {}
+  RunningStart(const RunningStart&) = delete;
+  RunningStart& operator=(const RunningStart&) = delete;
+  ~RunningStart() { capture_.end_dictation_start(generation_); }
+
+ private:
+  app::CaptureCoordinator& capture_;
+  const std::uint64_t generation_;
+};
+
 }  // namespace
 
-StartResult<std::monostate> start_dictation(app::AppHandle& app, app::DictationStartArrival* arrival) {
+StartResult<std::monostate> start_dictation(app::AppHandle& app, app::DictationLanePlace place) {
+  return start_dictation(app, DictationTurn::take(app, std::move(place), "start_dictation"));
+}
+
+StartResult<std::monostate> start_dictation(app::AppHandle& app, DictationTurn turn) {
+  (void)turn;  // held until the start answers
   const app::AppState& state = *app.state;
   auto& capture = state.capture();
   auto& events = app.platform.events;
 
   state.audio_input().ensure_initialized();
   const auto service = state.audio_input().service();
-  auto begun =
-      capture.begin_dictation_start([&service] { return service && service->capture_in_progress(); }, arrival);
+  auto begun = capture.begin_dictation_start([&service] { return service && service->capture_in_progress(); });
   if (!begun) return start_refused(begun.error());
   const app::DictationStartTicket ticket = std::move(*begun);
+  const RunningStart running(capture, ticket.generation);
   app::emit_dictation_lifecycle(events, ticket.operation);
 
   if (!service) {

@@ -13,7 +13,8 @@
 #include <variant>
 
 #include "app/app_handle.h"
-#include "app/dictation_start_arrivals.h"
+#include "app/dictation_lane.h"
+#include "dictation/dictation_turn.h"
 #include "dictation/start_failure.h"
 
 namespace orlix::dictation {
@@ -26,8 +27,11 @@ inline constexpr std::string_view kLocalBatchProvider = "local-batch";
 inline constexpr std::string_view kDirectLiveProvider = "gladia-direct-live";
 inline constexpr std::string_view kCloudLiveRelayProvider = "cloud-live-relay";
 
-// Fails with one of the kinds of StartFailure, with its text. `arrival`, when the start came as a call, marks
-// it as on its way since the call arrived; the start ends it as it begins or is refused.
-StartResult<std::monostate> start_dictation(app::AppHandle& app, app::DictationStartArrival* arrival = nullptr);
+// Fails with one of the kinds of StartFailure, with its text. Acts in its turn among the dictation's control
+// commands: `place` is the one its call took as it arrived, none for a caller that is no call. It holds the
+// turn until it answers, so the command behind it finds the dictation running or refused.
+StartResult<std::monostate> start_dictation(app::AppHandle& app, app::DictationLanePlace place = {});
+// The same within a turn already taken (the toggle's).
+StartResult<std::monostate> start_dictation(app::AppHandle& app, DictationTurn turn);
 
 }  // namespace orlix::dictation

@@ -68,8 +68,9 @@ StopFailure refused(const app::DictationStopRefusal& refusal) {
 // that moves the lifecycle.
 class StopRun {
  public:
-  StopRun(app::AppHandle& app, DictationStopOptions options)
-      : app_(app),
+  StopRun(app::AppHandle& app, DictationStopOptions options, DictationTurn turn)
+      : turn_(std::move(turn)),
+        app_(app),
         state_(*app.state),
         capture_(state_.capture()),
         clock_(state_.steady_clock()),
@@ -82,6 +83,7 @@ class StopRun {
 
   Outcome run() {
     auto ticket = claim_session();
+    turn_.end();  // the command behind it finds the session stopping, or what refused this stop
     if (!ticket) return ticket.error();
     begin_finalizing(*ticket);
     if (is_too_short_dictation(duration_ms_)) return take_short_road();
@@ -158,16 +160,9 @@ class StopRun {
   }
 
   // --- the session ---
-  // The session moved to Stopping, after waiting for the starts still on their way and for a dictation that
-  // is still starting.
+  // The session moved to Stopping, after waiting for a dictation that is still starting.
   StopResult<app::DictationStopTicket> claim_session() {
     auto begun = capture_.begin_dictation_stop();
-    if (begun) {
-      if (const auto* arriving = std::get_if<app::DictationStopArrivalWait>(&*begun)) {
-        wait_for_arriving_starts(*arriving);
-        begun = capture_.begin_dictation_stop(app::ArrivingStarts::AsTheyAre);
-      }
-    }
     if (!begun) return refused(begun.error());
     if (auto* ticket = std::get_if<app::DictationStopTicket>(&*begun)) return std::move(*ticket);
     auto& wait = std::get<app::DictationStopStartupWait>(*begun);
@@ -182,17 +177,6 @@ class StopRun {
     auto resumed = capture_.resume_dictation_stop(app_.platform.events, wait);
     if (!resumed) return refused(resumed.error());
     return std::move(*resumed);
-  }
-
-  // Bounded as the start-up wait is; a start still on its way after it is left to the look that follows.
-  void wait_for_arriving_starts(const app::DictationStopArrivalWait& wait) {
-    const auto arrived = app::run_within_or_stop<bool>(
-        app_.runtime, clock_, kDictationStartupWait, app_.runtime.stop_token(),
-        [wait](std::stop_token stop) { return wait.arrivals->wait_until_arrived(wait.through, stop); });
-    if (!arrived.value_or(false)) {
-      log::warn(kDictationTarget, "Dictation stop stopped waiting for a start still on its way after {}ms",
-                std::chrono::duration_cast<std::chrono::milliseconds>(kDictationStartupWait).count());
-    }
   }
 
   void move_to(DictationPhase phase) {
@@ -396,6 +380,7 @@ class StopRun {
     return stopped;
   }
 
+  DictationTurn turn_;
   app::AppHandle& app_;
   const app::AppState& state_;
   app::CaptureCoordinator& capture_;
@@ -420,8 +405,14 @@ class StopRun {
 
 }  // namespace
 
-StopResult<DictationStopResult> stop_dictation_and_paste(app::AppHandle& app, DictationStopOptions options) {
-  return StopRun(app, options).run();
+StopResult<DictationStopResult> stop_dictation_and_paste(app::AppHandle& app, DictationStopOptions options,
+                                                         app::DictationLanePlace place) {
+  return stop_dictation_and_paste(app, options, DictationTurn::take(app, std::move(place), "stop_dictation_and_paste"));
+}
+
+StopResult<DictationStopResult> stop_dictation_and_paste(app::AppHandle& app, DictationStopOptions options,
+                                                         DictationTurn turn) {
+  return StopRun(app, options, std::move(turn)).run();
 }
 
 }  // namespace orlix::dictation

@@ -1,5 +1,5 @@
 // The stop of a running dictation, from the stop shortcut, the push-to-talk release or the front end: the
-// capture ends (a start still on its way and a dictation still starting are waited for, 3 s at most each), its
+// capture ends (the commands sent before it and a dictation still starting are waited for, 3 s at most each), its
 // audio is transcribed, the text is formatted for the application that had the focus within a length-based
 // budget, delivered there by paste or through the clipboard, kept in the dictation history and as a note,
 // announced ("note-created", "dictation-complete", through the dictation's account fence) and replied. A
@@ -21,6 +21,8 @@
 #include <tuple>
 
 #include "app/app_handle.h"
+#include "app/dictation_lane.h"
+#include "dictation/dictation_turn.h"
 #include "orlix/json/record.h"
 #include "dictation/stop_failure.h"
 
@@ -44,8 +46,14 @@ struct DictationStopResult {
   std::optional<std::string> pasted_to;
 };
 
-// Fails with one of the kinds of StopFailure, its text the one the front end shows.
-StopResult<DictationStopResult> stop_dictation_and_paste(app::AppHandle& app, DictationStopOptions options);
+// Fails with one of the kinds of StopFailure, its text the one the front end shows. Acts in its turn among the
+// dictation's control commands: `place` is the one its call took as it arrived, none for a caller that is no
+// call. It holds the turn until it has claimed its session or been refused.
+StopResult<DictationStopResult> stop_dictation_and_paste(app::AppHandle& app, DictationStopOptions options,
+                                                         app::DictationLanePlace place = {});
+// The same within a turn already taken (the toggle's).
+StopResult<DictationStopResult> stop_dictation_and_paste(app::AppHandle& app, DictationStopOptions options,
+                                                         DictationTurn turn);
 
 }  // namespace orlix::dictation
 

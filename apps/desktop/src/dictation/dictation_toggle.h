@@ -1,6 +1,7 @@
 // One key or button for dictation: starts one when nothing records, stops the running one (its text formatted
 // as asked and pasted), and refuses while another kind of capture records. It decides on what records at the
-// moment it looks; a capture that starts or ends right after meets the start's or the stop's own checks.
+// moment it looks, in its turn among the dictation's control commands, so it sees every start and stop sent
+// before it; a capture of another kind that starts or ends right after meets the start's or the stop's checks.
 //   auto toggled = dictation::toggle_dictation(app, /*format_with_ai=*/true);
 //   if (!toggled && toggled.error().kind() == ToggleFailureKind::OtherCapture) ...
 // Blocks like the start or the stop it runs: run it on the blocking pool.
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "app/app_handle.h"
+#include "app/dictation_lane.h"
 #include "orlix/core/expected.h"
 #include "orlix/core/room_failure.h"
 
@@ -37,7 +39,9 @@ struct ToggleDictationResult {
 // {"action":"started"}, or {"action":"stopped","text":…,"pasted_to":…} (that key in snake case).
 std::string toggle_dictation_json(const ToggleDictationResult& result);
 
-// Fails with one of the kinds of ToggleFailure.
-Expected<ToggleDictationResult, ToggleFailure> toggle_dictation(app::AppHandle& app, bool format_with_ai);
+// Fails with one of the kinds of ToggleFailure. `place` is the one its call took as it arrived, none for a caller
+// that is no call; the turn goes on with the start or the stop it runs.
+Expected<ToggleDictationResult, ToggleFailure> toggle_dictation(app::AppHandle& app, bool format_with_ai,
+                                                                app::DictationLanePlace place = {});
 
 }  // namespace orlix::dictation

@@ -10,7 +10,7 @@ namespace orlix::dictation {
 
 enum class StartFailureKind {
   Busy,                // "Audio capture is already active or finalizing", "Previous capture is still stopping":
-                       // another capture runs or stops; nothing was begun
+                       // another capture runs or stops, or another start is still running; nothing was begun
   NoMicrophone,        // "Audio not available. No microphone detected."
   AudioFailed,         // "Failed to start audio: {}": the microphone would not start; the dictation ended
   EndedWhileStarting,  // "Dictation session ended while starting": a cancel or another capture ended it

@@ -1,11 +1,17 @@
 // The dictation operations' state machine (the transition table with its messages, same-phase requests, the
 // generation index, the pruning of finished operations, provider binding, the snapshot's JSON form) and the
-// capture coordinator's operations over it, with their events and log lines, and get_dictation_lifecycle.
+// capture coordinator's operations over it, with their events and log lines, and get_dictation_lifecycle; and
+// the lane of the dictation's control commands, whose turn comes once every place taken before it has left,
+// whatever order they leave in.
+#include <future>
+#include <stop_token>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "app/capture_coordinator.h"
+#include "app/dictation_lane.h"
 #include "app/dictation_lifecycle.h"
 #include "app/testing/fake_account_session.h"
 #include "orlix/core/testing/log_capture.h"
@@ -250,6 +256,44 @@ TEST(GetDictationLifecycle, AnswersTheRunningOperationElseTheLatest) {
   const auto second = capture.begin_dictation_operation(capture.advance_dictation_generation(), "local:default", 0);
   capture.start_recording_session_with_phase(RecordingMode::Dictation, RecordingPhase::Active, std::nullopt);
   EXPECT_EQ(app.call("get_dictation_lifecycle", "{}"), "ok:" + second.to_json());
+}
+
+TEST(DictationLane, ATurnComesOnceEveryEarlierPlaceHasLeftInAnyOrder) {
+  const auto lane = std::make_shared<DictationLane>();
+  auto first = lane->arrive();
+  auto second = lane->arrive();
+  auto third = lane->arrive();
+  EXPECT_TRUE(first.has_turn());
+  EXPECT_FALSE(second.has_turn());
+  EXPECT_FALSE(third.has_turn());
+
+  second.leave();  // a later place may leave first: a call dropped before it ran
+  EXPECT_FALSE(third.has_turn()) << "the first is still in the lane";
+  std::stop_source never;
+  auto waited = std::async(std::launch::async, [&] { return third.wait_for_turn(never.get_token()); });
+  first = DictationLanePlace();  // replacing a place leaves too
+  EXPECT_TRUE(waited.get());
+  EXPECT_TRUE(third.has_turn());
+  EXPECT_FALSE(lane->arrive().has_turn()) << "a newcomer queues behind the third";
+  EXPECT_TRUE(DictationLanePlace().has_turn()) << "no place waits for nothing";
+}
+
+TEST(DictationLane, AWaitApartFromItsPlaceEndsAtItsStopAndOutlivesThePlace) {
+  const auto lane = std::make_shared<DictationLane>();
+  auto first = lane->arrive();
+  auto second = lane->arrive();
+  const auto wait = second.turn_wait();
+  std::stop_source stop;
+  auto given_up = std::async(std::launch::async, [&] { return wait(stop.get_token()); });
+  stop.request_stop();
+  EXPECT_FALSE(given_up.get());
+
+  auto moved = std::move(second);
+  moved.leave();
+  EXPECT_FALSE(wait(stop.get_token())) << "the first is still in the lane";
+  first.leave();
+  std::stop_source never;
+  EXPECT_TRUE(wait(never.get_token())) << "its place gone, nothing before it remains";
 }
 
 }  // namespace

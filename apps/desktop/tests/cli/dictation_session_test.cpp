@@ -183,12 +183,18 @@ TEST_F(DictationSession, AToggledDictationIsTranscribedFormattedPastedAndKept) {
   }
 }
 
-// A quick tap of the hotkey as the front end sends it: the start and the stop together, each pair in a fresh
-// session on the private sound server, whose microphone hums quietly all along so that every start hears its
-// first audio at once. The stop waits for the start it was sent behind and ends that capture: once both have
-// answered nothing records, the operation has ended and the next start is accepted.
+// Two of the dictation's control commands sent together, as a user's hands send them (a quick tap of the
+// hotkey, a double tap, a push-to-talk press heard twice, a button and the hotkey together, Escape right behind
+// the hotkey): each pair in a fresh session and home on the private sound server, whose microphone hums quietly
+// all along so that every start hears its first audio at once. Each command acts on what the one before it
+// made, every command answers within 10 s, and the microphone is never left on that the pair did not mean to
+// leave on. Twenty pairs of each keep the suite within a few minutes under the sanitizers (a fresh session
+// costs about 3 s on a loaded machine); --gtest_repeat runs as many more fresh pairs as wanted.
 class QuickTapSession : public ::testing::Test {
  protected:
+  static constexpr int kPairs = 20;
+  static constexpr std::chrono::seconds kAnswerWithin{10};
+
   void SetUp() override {
     if (auto why = PrivatePulseServer::missing_reason()) GTEST_SKIP() << *why;
     auto started = PrivatePulseServer::start();
@@ -197,14 +203,48 @@ class QuickTapSession : public ::testing::Test {
     sound_->feed_microphone(std::vector<std::int16_t>(16000 * 600, 200));
   }
 
+  std::unique_ptr<InteractiveCliSession> fresh_session(const TempDir& home) {
+    return std::make_unique<InteractiveCliSession>(
+        home.path(), std::map<std::string, std::optional<std::string>>{
+                         {"ORLIX_BACKEND_URL", backend_.base_url()},
+                         {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"}});
+  }
+  // Sends both calls at once; their answers, each "(no answer)" when it did not come within kAnswerWithin.
+  static std::pair<std::string, std::string> send_pair(InteractiveCliSession& cli, const std::string& first,
+                                                       const std::string& second,
+                                                       const std::string& first_args = "{}",
+                                                       const std::string& second_args = "{}") {
+    EXPECT_TRUE(cli.send("first", first, first_args));
+    EXPECT_TRUE(cli.send("second", second, second_args));
+    auto first_answer = cli.answer_within("first", kAnswerWithin);
+    return {std::move(first_answer), cli.answer_within("second", kAnswerWithin)};
+  }
+  // The sound server holds no recording stream.
+  bool no_recording_stream() {
+    return sound_->run({"sh", "-c", "[ -z \"$(pactl list short source-outputs)\" ]"}).value_or(-1) == 0;
+  }
+  void expect_nothing_records(InteractiveCliSession& cli) {
+    EXPECT_EQ(cli.call("get_recording_mode"), "ok:null") << "no session records";
+    EXPECT_TRUE(no_recording_stream()) << "the microphone is off";
+  }
+  // The first value of `sql` in the database of the session under `home`.
+  static std::string first_text(const TempDir& home, std::string_view sql) {
+    auto pool = db::connect((home.path() / ".local/share/com.orlix.desktop/orlix.db").string());
+    if (!pool) return "error";
+    auto conn = (*pool)->acquire();
+    return conn ? db::testing::first_value_text(**conn, sql) : "error";
+  }
+  static std::string lifecycle_phase(InteractiveCliSession& cli) {
+    const std::string lifecycle = cli.call("get_dictation_lifecycle");
+    const auto snapshot = json::parse_value(std::string_view(lifecycle).substr(lifecycle.starts_with("ok:") ? 3 : 0));
+    return snapshot && snapshot->is_object() ? (*snapshot)["phase"].get<std::string>() : lifecycle;
+  }
+
   std::unique_ptr<PrivatePulseServer> sound_;
   FakeBackend backend_;
 };
 
-// Twenty pairs keep the test within a minute under the sanitizers (a fresh session costs about 3 s on a
-// loaded machine); --gtest_repeat runs as many more fresh pairs as wanted.
 TEST_F(QuickTapSession, EveryStopSentWithItsStartEndsTheCaptureItWasSentFor) {
-  constexpr int kPairs = 20;
   // What a stop answers when it finds nothing of its dictation to stop.
   const std::set<std::string> refusals = {"err:No canonical lifecycle for active dictation",
                                           "err:No active dictation session", "err:Dictation is already stopping"};
@@ -212,21 +252,86 @@ TEST_F(QuickTapSession, EveryStopSentWithItsStartEndsTheCaptureItWasSentFor) {
   for (int pair = 0; pair < kPairs && !HasFailure(); ++pair) {
     SCOPED_TRACE(pair);
     TempDir home;
-    InteractiveCliSession cli(home.path(), {{"ORLIX_BACKEND_URL", backend_.base_url()},
-                                            {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"}});
-    ASSERT_TRUE(cli.send("start", "start_dictation"));
-    ASSERT_TRUE(cli.send("stop", "stop_dictation_and_paste", R"({"paste":false})"));
-    EXPECT_EQ(cli.answer_to("start"), "ok:null");
-    const std::string stopped = cli.answer_to("stop");
+    auto cli = fresh_session(home);
+    const auto [started, stopped] = send_pair(*cli, "start_dictation", "stop_dictation_and_paste", "{}", R"({"paste":false})");
+    EXPECT_EQ(started, "ok:null");
     EXPECT_FALSE(refusals.contains(stopped) || stopped.starts_with("(")) << stopped;
-    EXPECT_EQ(cli.call("get_recording_mode"), "ok:null") << "nothing records";
-    const std::string lifecycle = cli.call("get_dictation_lifecycle");
-    const auto snapshot = json::parse_value(std::string_view(lifecycle).substr(lifecycle.starts_with("ok:") ? 3 : 0));
-    EXPECT_TRUE(snapshot && snapshot->is_object() && ended.contains((*snapshot)["phase"].get<std::string>()))
-        << lifecycle;
-    EXPECT_EQ(cli.call("start_dictation"), "ok:null") << "the next start is accepted";
-    EXPECT_EQ(cli.call("cancel_dictation"), "ok:null");
-    EXPECT_EQ(cli.finish(), 0);
+    expect_nothing_records(*cli);
+    EXPECT_TRUE(ended.contains(lifecycle_phase(*cli)));
+    EXPECT_EQ(cli->call("start_dictation"), "ok:null") << "the next start is accepted";
+    EXPECT_EQ(cli->call("cancel_dictation"), "ok:null");
+    EXPECT_EQ(cli->finish(), 0);
+  }
+}
+
+TEST_F(QuickTapSession, OfTwoStartsSentTogetherOneRunsAndItsStopKeepsItsAudio) {
+  for (int pair = 0; pair < kPairs && !HasFailure(); ++pair) {
+    SCOPED_TRACE(pair);
+    TempDir home;
+    auto cli = fresh_session(home);
+    const auto [first, second] = send_pair(*cli, "start_dictation", "start_dictation");
+    EXPECT_EQ(std::set<std::string>({first, second}),
+              (std::set<std::string>{"ok:null", "err:Audio capture is already active or finalizing"}));
+    EXPECT_EQ(lifecycle_phase(*cli), "capturing");
+    EXPECT_FALSE(no_recording_stream()) << "the dictation records";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // long enough a dictation to be kept
+    EXPECT_TRUE(cli->send("stop", "stop_dictation_and_paste", R"({"paste":false})"));
+    const std::string stopped = cli->answer_within("stop", kAnswerWithin);
+    EXPECT_FALSE(stopped.starts_with("(")) << stopped;
+    expect_nothing_records(*cli);
+    EXPECT_EQ(cli->finish(), 0);
+    // With no transcription in this session the dictation waits, audio and all, for a retry.
+    EXPECT_EQ(first_text(home, "SELECT COUNT(*) FROM recordings"), "1") << stopped;
+    EXPECT_EQ(first_text(home, "SELECT COUNT(*) FROM notes WHERE json_extract(metadata, '$.pendingTranscription') = 1"),
+              "1");
+  }
+}
+
+TEST_F(QuickTapSession, ACancelSentWithItsStartLeavesTheMicrophoneOff) {
+  for (int pair = 0; pair < kPairs && !HasFailure(); ++pair) {
+    SCOPED_TRACE(pair);
+    TempDir home;
+    auto cli = fresh_session(home);
+    const auto [started, cancelled] = send_pair(*cli, "start_dictation", "cancel_dictation");
+    EXPECT_EQ(started, "ok:null");
+    EXPECT_EQ(cancelled, "ok:null");
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // nothing comes back on a second later
+    expect_nothing_records(*cli);
+    EXPECT_EQ(lifecycle_phase(*cli), "cancelled");
+    EXPECT_EQ(cli->call("start_dictation"), "ok:null") << "the next start is accepted";
+    EXPECT_EQ(cli->call("cancel_dictation"), "ok:null");
+    EXPECT_EQ(cli->finish(), 0);
+  }
+}
+
+TEST_F(QuickTapSession, TwoTogglesSentTogetherStartAndEndOneDictation) {
+  for (int pair = 0; pair < kPairs && !HasFailure(); ++pair) {
+    SCOPED_TRACE(pair);
+    TempDir home;
+    auto cli = fresh_session(home);
+    const auto [first, second] = send_pair(*cli, "toggle_dictation", "toggle_dictation");
+    EXPECT_EQ(first, R"(ok:{"action":"started"})");
+    EXPECT_FALSE(second.starts_with("(") || second == R"(ok:{"action":"started"})") << second;
+    expect_nothing_records(*cli);
+    EXPECT_EQ(cli->call("toggle_dictation"), R"(ok:{"action":"started"})") << "the next toggle starts one";
+    EXPECT_EQ(cli->call("cancel_dictation"), "ok:null");
+    EXPECT_EQ(cli->finish(), 0);
+  }
+}
+
+TEST_F(QuickTapSession, AStartSentWithACancelIsAccepted) {
+  for (int pair = 0; pair < kPairs && !HasFailure(); ++pair) {
+    SCOPED_TRACE(pair);
+    TempDir home;
+    auto cli = fresh_session(home);
+    ASSERT_EQ(cli->call("start_dictation"), "ok:null");
+    const auto [cancelled, started] = send_pair(*cli, "cancel_dictation", "start_dictation");
+    EXPECT_EQ(cancelled, "ok:null");
+    EXPECT_EQ(started, "ok:null") << "the cancel let the microphone go before the start looked";
+    EXPECT_EQ(lifecycle_phase(*cli), "capturing");
+    EXPECT_EQ(cli->call("cancel_dictation"), "ok:null");
+    expect_nothing_records(*cli);
+    EXPECT_EQ(cli->finish(), 0);
   }
 }
 

@@ -58,9 +58,14 @@ class InteractiveCliSession {
   }
   // The answer to the call sent with `id` ("ok:<json>" or "err:<text>"), reading on until it comes; answers
   // to other calls met on the way are kept for their turn.
-  std::string answer_to(const std::string& id) {
+  std::string answer_to(const std::string& id) { return answer_within(id, std::nullopt); }
+  // The same, or "(no answer)" when it has not come within `limit` of this call (none: 20 s of silence).
+  std::string answer_within(const std::string& id, std::optional<std::chrono::milliseconds> limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
     while (!answers_.contains(id)) {
-      auto line = read_one();
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (limit && left <= std::chrono::milliseconds(0)) return "(no answer)";
+      auto line = read_one(limit ? left : std::chrono::seconds(20));
       if (!line) return "(no answer)";
       const auto answered = line->find("id");
       if (answered == line->end() || !answered->is_string()) continue;
@@ -96,9 +101,9 @@ class InteractiveCliSession {
   }
 
  private:
-  // The next line of output; an event is also kept. None after 20 s of silence or at the end.
-  std::optional<json::Value> read_one() {
-    auto line = process_.read_line(std::chrono::seconds(20));
+  // The next line of output; an event is also kept. None after `silence` without one, or at the end.
+  std::optional<json::Value> read_one(std::chrono::milliseconds silence = std::chrono::seconds(20)) {
+    auto line = process_.read_line(silence);
     if (!line) return std::nullopt;
     auto value = json::parse_value(*line);
     if (!value) {

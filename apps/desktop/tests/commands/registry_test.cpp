@@ -375,17 +375,17 @@ TEST_F(DispatcherTest, TheCallersStopAndTheRuntimesShutdownBothReachTheHandler) 
 std::promise<void>* g_next_mark_gone = nullptr;
 struct ArrivalMark {
   ArrivalMark() : gone(std::exchange(g_next_mark_gone, nullptr)) {}
+  ArrivalMark(ArrivalMark&& other) noexcept : gone(std::exchange(other.gone, nullptr)) {}
   ~ArrivalMark() {
     if (gone != nullptr) gone->set_value();
   }
-  ArrivalMark(const ArrivalMark&) = delete;
-  ArrivalMark& operator=(const ArrivalMark&) = delete;
+  ArrivalMark& operator=(ArrivalMark&&) = delete;
   std::promise<void>* gone;
 };
-std::shared_ptr<void> mark_arrival(app::AppHandle&) { return std::make_shared<ArrivalMark>(); }
-// Holds the call as `hold` does, once it has seen the mark its arrival step made.
-void hold_after_arrival(PendingCall call) {
-  EXPECT_NE(call.arrival(), nullptr);
+ArrivalMark mark_arrival(app::AppHandle&) { return ArrivalMark(); }
+// Holds the call as `hold` does, once it has seen the mark its arrival step made for it.
+void hold_after_arrival(PendingCall call, ArrivalMark& mark) {
+  EXPECT_NE(mark.gone, nullptr);
   hold(std::move(call));
 }
 

@@ -210,16 +210,26 @@ TEST_F(DictationStartTest, AFailedMicrophoneEndsTheDictation) {
   EXPECT_FALSE(state().capture().recording_session());
 }
 
-TEST_F(DictationStartTest, ACancelDuringTheFirstAudioWaitEndsTheStart) {
-  audio().send_input_samples(std::vector<std::int16_t>(160, 500));
-  auto started = call_async("start_dictation");
-  ASSERT_TRUE(eventually_on_road("opening_transport/null"));
-  EXPECT_EQ(call("cancel_dictation"), "ok:null");
-  app().steady.advance(dictation::kFirstAudioWait);
-  EXPECT_EQ(started.get(), "err:Dictation session ended while starting");
-  EXPECT_EQ(lifecycle()["phase"], "cancelled");
-  EXPECT_FALSE(state().capture().recording_session());
-  EXPECT_FALSE(audio().capture_active());
+// A start still running is left alone by a start sent with it, even while its microphone is not yet open; once
+// it has ended, a session it left behind is a ghost that the next start heals.
+TEST_F(DictationStartTest, ASessionIsAGhostOnlyOnceItsStartHasEnded) {
+  auto& capture = state().capture();
+  const auto idle_audio = [] { return false; };
+  const auto first = capture.begin_dictation_start(idle_audio);
+  ASSERT_TRUE(first);
+  const auto second = capture.begin_dictation_start(idle_audio);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), app::DictationStartRefusal::AnotherStillStarting);
+  EXPECT_EQ(capture.dictation_generation(), first->generation);
+  EXPECT_EQ(capture.recording_session()->phase, RecordingPhase::Starting);
+  EXPECT_FALSE(logged("Ghost recording session found"));
+
+  capture.end_dictation_start(first->generation);
+  const auto third = capture.begin_dictation_start(idle_audio);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->generation, first->generation + 1);
+  EXPECT_TRUE(logged("Ghost recording session found without active audio capture; self-healing before dictation "
+                     "start"));
 }
 
 TEST_F(DictationStartTest, TheTimeLimitWarnsAndTimesOutOnlyTheRunningDictation) {

@@ -72,6 +72,42 @@ class DictationStopTest : public DictationAppTest {
     if (reply.wait_for(30s) != std::future_status::ready) return "no answer";
     return describe(reply.get());
   }
+  // Sends `command` through the dispatcher at once; its reply comes in the future and, after the command's
+  // name, in answer_order(). A `watched` command's reply also settles first_event().
+  std::future<std::string> send(std::string command, std::string args = "{}", bool watched = false) {
+    auto answered = std::make_shared<std::promise<std::string>>();
+    auto reply = answered->get_future();
+    app().core.dispatcher()->dispatch_or_answer(commands::Invocation{
+        command, *json::parse_value(args),
+        commands::Responder([this, answered, watched, command](commands::Response r) {
+          if (watched) settle_first("answered " + describe(r));
+          {
+            std::lock_guard lock(order_mu_);
+            answer_order_.push_back(command + " " + describe(r));
+          }
+          answered->set_value(describe(r));
+        }),
+        {}, "main"});
+    return reply;
+  }
+  std::vector<std::string> answer_order() const {
+    std::lock_guard lock(order_mu_);
+    return answer_order_;
+  }
+  // From now on, the first of: a bounded wait begins on the steady clock ("waits"), or a watched command
+  // answers ("answered <reply>").
+  void watch_first_event() {
+    first_ = std::make_shared<FirstEvent>();
+    steady_.on_bounded_wait([this] { settle_first("waits"); });
+  }
+  // What came first since watch_first_event(); "nothing within 10 s" when neither came (the command is stuck
+  // where the test holds it).
+  std::string first_event() {
+    auto first = first_->promise.get_future();
+    const bool came = first.wait_for(10s) == std::future_status::ready;
+    steady_.on_bounded_wait(nullptr);
+    return came ? first.get() : "nothing within 10 s";
+  }
   std::string lifecycle_phase() {
     const auto snapshot = json::parse_value(call("get_dictation_lifecycle").substr(3));
     return snapshot && snapshot->is_object() ? (*snapshot)["phase"].get<std::string>() : "none";
@@ -112,6 +148,19 @@ class DictationStopTest : public DictationAppTest {
 
   time::testing::StopTestClock steady_;
   std::unique_ptr<contracts::RecordingOperationClaim> held_claim_;  // a stop or cancel of someone else
+
+ private:
+  struct FirstEvent {
+    std::promise<std::string> promise;
+    std::once_flag once;
+  };
+  void settle_first(std::string what) {
+    const auto first = first_;
+    if (first) std::call_once(first->once, [&] { first->promise.set_value(std::move(what)); });
+  }
+  std::shared_ptr<FirstEvent> first_;
+  mutable std::mutex order_mu_;
+  std::vector<std::string> answer_order_;
 };
 
 TEST_F(DictationStopTest, EachFailureRowEndsWithItsPhaseEventAudioAndReply) {
@@ -301,50 +350,137 @@ TEST_F(DictationStopTest, AStopDuringTheStartWaitsForItAndThenRunsTheWholeRoad) 
   EXPECT_EQ(phases(), std::vector<std::string>{"cancelled"}) << "the operation waited for is cancelled";
 }
 
-// A quick tap of the hotkey: the stop is sent right behind its start, and the start is held before it has
-// made its dictation (behind an audio-input change that reads its setting), so the stop looks first. The
-// stop waits for the start and ends the capture it was sent for; nothing records afterwards.
-TEST_F(DictationStopTest, AStopSentRightBehindItsStartWaitsForItAndEndsItsCapture) {
+// Two control commands sent together, as a quick tap of the hotkey, a double tap, a push-to-talk press heard
+// twice or Escape right behind the hotkey send them: the first is held where it has not yet made what the
+// second acts on, and the second waits for it and acts on what it made. Holding the start before it has made
+// its dictation: an audio-input change that reads its setting. Holding it after, before its microphone is open:
+// the audio service's start.
+class ControlPairTest : public DictationStopTest {
+ public:
+  // Holds every start in its audio-input step until the returned release is called.
+  std::function<void()> hold_the_audio_input() {
+    auto read = std::make_shared<std::promise<void>>();
+    auto released = std::make_shared<std::promise<void>>();
+    auto change = std::make_shared<std::thread>([this, read, released] {
+      (void)state().audio_input().configure_from([&]() -> Result<std::optional<std::string>> {
+        read->set_value();
+        released->get_future().wait();
+        return std::optional<std::string>();
+      });
+    });
+    read->get_future().wait();
+    return [change, released] {
+      released->set_value();
+      change->join();
+    };
+  }
+  // A start held where its session is Starting and its microphone not yet open, and `command` sent right behind
+  // it, which waits for it. Both replies come in the futures; release_start() lets the start go on.
+  std::pair<std::future<std::string>, std::future<std::string>> send_behind_a_held_start(const std::string& command) {
+    speak();
+    audio().hold_start(true);
+    auto started = send("start_dictation");
+    audio().wait_for_held_start();
+    watch_first_event();
+    auto second = send(command, "{}", /*watched=*/true);
+    EXPECT_EQ(first_event(), "waits");
+    return {std::move(started), std::move(second)};
+  }
+  void release_start() { audio().hold_start(false); }
+  // The dictation runs with its microphone open, and a stop keeps what it heard.
+  void expect_one_dictation_running() {
+    EXPECT_EQ(audio().starts().size(), 1u);
+    EXPECT_TRUE(audio().capture_active());
+    EXPECT_EQ(phase(), "capturing");
+    steady_.advance(1s);
+    EXPECT_EQ(stop(R"({"paste":false})"),
+              R"(ok:{"text":"hello there","durationMs":1000,"autoStopped":false,"pastedTo":null})");
+  }
+  void expect_nothing_recording() {
+    EXPECT_FALSE(state().capture().recording_session());
+    EXPECT_FALSE(audio().capture_in_progress()) << "the microphone is off";
+    speak();
+    EXPECT_EQ(call_within("start_dictation"), "ok:null") << "the next start is accepted";
+  }
+};
+
+TEST_F(ControlPairTest, AStopSentRightBehindItsStartWaitsForItAndEndsItsCapture) {
   speak();
   live_->start_session(std::string("hello there"));
-  std::promise<void> input_read, change_released;
-  std::thread change([&] {
-    (void)state().audio_input().configure_from([&]() -> Result<std::optional<std::string>> {
-      input_read.set_value();
-      change_released.get_future().wait();
-      return std::optional<std::string>();
-    });
-  });
-  input_read.get_future().wait();
-
-  // Whichever comes first: the stop begins to wait, or it answers.
-  std::promise<std::string> first;
-  std::once_flag first_once;
-  const auto first_is = [&](std::string what) { std::call_once(first_once, [&] { first.set_value(what); }); };
-  steady_.on_bounded_wait([&] { first_is("the stop waits"); });
-  std::promise<std::string> started, stopped;
-  const auto send = [&](std::string command, std::string args, std::promise<std::string>& reply, bool is_stop) {
-    app().core.dispatcher()->dispatch_or_answer(commands::Invocation{
-        std::move(command), *json::parse_value(args), commands::Responder([&, is_stop](commands::Response r) {
-          if (is_stop) first_is("the stop answered " + describe(r));
-          reply.set_value(describe(r));
-        }),
-        {}, "main"});
-  };
-  send("start_dictation", "{}", started, false);
-  send("stop_dictation_and_paste", R"({"paste":false})", stopped, true);
-  EXPECT_EQ(first.get_future().get(), "the stop waits");
-  steady_.on_bounded_wait(nullptr);
-  change_released.set_value();
-  change.join();
-
-  EXPECT_EQ(started.get_future().get(), "ok:null");
-  EXPECT_EQ(stopped.get_future().get(), "err:Recording too short. Hold the key longer to dictate.");
+  const auto release = hold_the_audio_input();
+  watch_first_event();
+  auto started = send("start_dictation");
+  auto stopped = send("stop_dictation_and_paste", R"({"paste":false})", /*watched=*/true);
+  EXPECT_EQ(first_event(), "waits");
+  release();
+  EXPECT_EQ(started.get(), "ok:null");
+  EXPECT_EQ(stopped.get(), "err:Recording too short. Hold the key longer to dictate.");
   EXPECT_EQ(phase(), "cancelled");
-  EXPECT_FALSE(state().capture().recording_session());
-  EXPECT_FALSE(audio().capture_in_progress()) << "the microphone is off";
+  expect_nothing_recording();
+}
+
+TEST_F(ControlPairTest, OfTwoStartsSentTogetherOneRunsAndTheOtherIsRefused) {
+  live_->start_session(std::string("hello there"));
+  auto [first, second] = send_behind_a_held_start("start_dictation");
+  release_start();
+  EXPECT_EQ(first.get(), "ok:null");
+  EXPECT_EQ(second.get(), "err:Audio capture is already active or finalizing");
+  expect_one_dictation_running();
+}
+
+TEST_F(ControlPairTest, ACancelSentRightBehindItsStartCancelsWhatItStarted) {
+  auto [started, cancelled] = send_behind_a_held_start("cancel_dictation");
+  release_start();
+  EXPECT_EQ(started.get(), "ok:null");
+  EXPECT_EQ(cancelled.get(), "ok:null");
+  EXPECT_EQ(phase(), "cancelled");
+  EXPECT_EQ(audio().cancels(), 1);
+  expect_nothing_recording();
+}
+
+// A start that takes longer than the cancel's wait to open its microphone: the cancel ends its dictation, and
+// the start throws its capture away as soon as it has one.
+TEST_F(ControlPairTest, ACancelThatGaveUpWaitingStillEndsAStartOnItsWayToTheMicrophone) {
+  auto [started, cancelled] = send_behind_a_held_start("cancel_dictation");
+  steady_.advance(dictation::kDictationTurnWait);
+  EXPECT_EQ(cancelled.get(), "ok:null");
+  release_start();
+  EXPECT_EQ(started.get(), "err:Dictation session ended while starting");
+  EXPECT_EQ(phase(), "cancelled");
+  EXPECT_EQ(audio().starts().size(), 1u);
+  expect_nothing_recording();
+}
+
+// The cancel sent while its start waits for the first audio answers once that start has let the capture go,
+// and the start it was sent behind touches nothing of the dictation that follows.
+TEST_F(ControlPairTest, ACancelAnswersOnlyOnceItsStartHasLetTheCaptureGo) {
+  audio().send_input_samples(std::vector<std::int16_t>(160, 500));
+  auto started = send("start_dictation");
+  steady_.wait_for_sleepers(1);  // the start waits for its first audio
+  watch_first_event();
+  auto cancelled = send("cancel_dictation", "{}", /*watched=*/true);
+  EXPECT_EQ(first_event(), "waits");
+  steady_.advance(dictation::kFirstAudioWait);
+  EXPECT_EQ(started.get(), "ok:null");
+  EXPECT_EQ(cancelled.get(), "ok:null");
+  EXPECT_EQ(answer_order(), (std::vector<std::string>{"start_dictation ok:null", "cancel_dictation ok:null"}));
+  EXPECT_EQ(phase(), "cancelled");
+  expect_nothing_recording();
+  EXPECT_TRUE(audio().capture_active()) << "the next dictation keeps its microphone";
+}
+
+TEST_F(ControlPairTest, TwoTogglesSentTogetherStartAndEndOneDictation) {
   speak();
-  EXPECT_EQ(call("start_dictation"), "ok:null") << "the next start is accepted";
+  live_->start_session(std::string("hello there"));
+  const auto release = hold_the_audio_input();
+  watch_first_event();
+  auto first = send("toggle_dictation");
+  auto second = send("toggle_dictation", "{}", /*watched=*/true);
+  EXPECT_EQ(first_event(), "waits");
+  release();
+  EXPECT_EQ(first.get(), R"(ok:{"action":"started"})");
+  EXPECT_EQ(second.get(), "err:Recording too short. Hold the key longer to dictate.") << "the second one stops it";
+  expect_nothing_recording();
 }
 
 TEST_F(DictationStopTest, TheDurationDecidesTheRoadAndTheAutoStoppedFlag) {
@@ -646,8 +782,8 @@ TEST_F(DictationStopTest, AHundredDictationsStartAndEndAndEveryCallIsAnswered) {
   EXPECT_EQ(app().handle.timers->pending(), 0u) << "every watch ended with its dictation";
 }
 
-// The real start racing a stop that arrives while it waits for the first audio: the stop takes the dictation
-// over and delivers it; the start answers success and leaves the operation to the stop.
+// A stop that arrives while its start waits for the first audio: it waits for the start, then delivers the
+// dictation; the start answers success and leaves the operation to the stop.
 struct StartRace {
   const char* name;
   std::optional<std::chrono::milliseconds> first_audio_after;  // none: the microphone never sends a chunk
@@ -663,15 +799,6 @@ TEST_P(DictationStartRaceTest, TheStopIsDeliveredAndTheStartLeavesTheOperationTo
   audio().send_input_samples(std::vector<std::int16_t>(160, 500));
   audio().set_stop_samples(c.speech ? std::vector<std::int16_t>(16000, 700) : std::vector<std::int16_t>{});
   if (c.speech) live_->start_session(std::string("hello there"));
-  // The start reaches its overlay only once the stop holds the dictation, so that it meets the stop's claim.
-  app().shell.on_show([this](std::string_view) {
-    const auto limit = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < limit) {
-      const auto session = state().capture().recording_session();
-      if (!session || session->phase == RecordingPhase::Stopping) return;
-      std::this_thread::yield();
-    }
-  });
   auto started = std::async(std::launch::async, [this] { return call("start_dictation"); });
   steady_.wait_for_sleepers(1);  // the start waits for its first audio
   auto stopped = stop_async(R"({"paste":false})");

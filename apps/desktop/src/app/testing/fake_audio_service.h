@@ -68,6 +68,8 @@ class FakeAudioService : public contracts::AudioService, public std::enable_shar
   std::uint64_t capture_generation() const override { return generation_.load(std::memory_order_acquire); }
 
   Status start(std::string_view owner_key, std::string_view source, contracts::CaptureMode mode) override {
+    std::lock_guard one_at_a_time(start_mu_);  // as the audio thread answers one command after another
+    wait_while_start_held();
     std::lock_guard lock(mu_);
     if (start_error_) return *start_error_;
     if (capture_in_progress()) return error::Error::audio("Audio capture is already active or finalizing");
@@ -211,6 +213,19 @@ class FakeAudioService : public contracts::AudioService, public std::enable_shar
     }
     stop_released_.notify_all();
   }
+  // While held, start() waits before it opens the microphone until released, and a start behind it waits for
+  // it; wait_for_held_start() returns once a start waits there.
+  void hold_start(bool hold) {
+    {
+      std::lock_guard lock(start_hold_mu_);
+      start_hold_ = hold;
+    }
+    start_hold_changed_.notify_all();
+  }
+  void wait_for_held_start() {
+    std::unique_lock lock(start_hold_mu_);
+    start_hold_changed_.wait(lock, [&] { return start_waiting_; });
+  }
   void send_input_samples(contracts::InputSamples samples) { input_.send(std::move(samples)); }
   // What the live frames carry next (a capture's first chunk, for instance).
   void send_chunk(std::optional<audio::CaptureChunk> chunk) { frames_.send(std::move(chunk)); }
@@ -227,6 +242,15 @@ class FakeAudioService : public contracts::AudioService, public std::enable_shar
   }
 
  private:
+  void wait_while_start_held() {
+    std::unique_lock lock(start_hold_mu_);
+    if (!start_hold_) return;
+    start_waiting_ = true;
+    start_hold_changed_.notify_all();
+    start_hold_changed_.wait(lock, [&] { return !start_hold_; });
+    start_waiting_ = false;
+  }
+
   // A capture that ends leaves the microphone probe and the live frames empty.
   void clear_published() {
     input_.send(std::nullopt);
@@ -275,6 +299,11 @@ class FakeAudioService : public contracts::AudioService, public std::enable_shar
   std::uint64_t overrun_samples_ = 0;
   bool keep_only_header_ = false;
   bool stop_hold_ = false;
+  std::mutex start_mu_;
+  std::mutex start_hold_mu_;
+  std::condition_variable start_hold_changed_;
+  bool start_hold_ = false;     // guarded by start_hold_mu_
+  bool start_waiting_ = false;  // guarded by start_hold_mu_
   int stops_ = 0;
   std::vector<FakeCaptureStart> starts_;
   contracts::WatchSender<std::optional<audio::CaptureChunk>> frames_{std::nullopt};
