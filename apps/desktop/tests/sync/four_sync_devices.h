@@ -7,16 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "orlix/net/testing/test_gate.h"
 #include "orlix/sync/sync_status_records.h"
 #include "sync/two_sync_devices.h"
 
 namespace orlix::sync::testing {
+
+using Rows = std::vector<std::string>;
 
 class FourSyncDevicesTest : public TwoSyncDevicesTest {
  protected:
@@ -64,6 +69,45 @@ class FourSyncDevicesTest : public TwoSyncDevicesTest {
     auto summary = json::from_text<SyncSummary>(run.substr(std::min<std::size_t>(3, run.size())));
     EXPECT_TRUE(summary) << run;
     return summary ? *summary : SyncSummary{};
+  }
+
+  static Rows titles(TestApp& device) { return rows(device, "SELECT title FROM notes ORDER BY title"); }
+  static Rows open_conflicts(TestApp& device) {
+    return rows(device, "SELECT COUNT(*) FROM sync_conflicts WHERE status = 'open'");
+  }
+  // `device` after a run of its own that ended with `summary`: nothing pending, no conflict, none open, and
+  // the notes titled `expected`.
+  static void expect_settled(TestApp& device, const SyncSummary& summary, const Rows& expected) {
+    EXPECT_EQ(summary.pending, 0u);
+    EXPECT_EQ(summary.conflicts, 0u);
+    EXPECT_EQ(titles(device), expected);
+    EXPECT_EQ(open_conflicts(device), Rows{"0"});
+  }
+  // A, B and C switched on and in step, each holding A's notes "Harbour crane review" and "Berth schedule".
+  void three_devices_hold_two_notes() {
+    for (TestApp* device : {a_.get(), b_.get(), c_.get()}) switch_on(*device);
+    make_note(*a_, 1, "Harbour crane review");
+    make_note(*a_, 2, "Berth schedule");
+    synced(*a_);
+    synced(*b_);
+    synced(*c_);
+  }
+  // A revokes B; the revocation request waits at the service while `in_window` runs. The command's reply.
+  RevokeDeviceReply revoke_b_while(const std::function<void()>& in_window) {
+    net::testing::TestGate& revocation = sync_.hold("DELETE", "/devices/" + device_id(*b_));
+    auto revoking = std::async(std::launch::async,
+                               [this] { return call(*a_, "revoke_sync_device", revoke_args(device_id(*b_))); });
+    revocation.wait_reached();
+    in_window();
+    revocation.open();
+    return revoke_reply(revoking.get());
+  }
+  // C and then D import the new key's code and sync, each ending settled with the notes titled `expected`.
+  void expect_new_key_devices_settle(const std::string& recovery_code, const Rows& expected) {
+    for (TestApp* device : {c_.get(), d_.get()}) {
+      SCOPED_TRACE(device == c_.get() ? "C" : "D");
+      expect_settled(*device, import_code_and_sync(*device, recovery_code), expected);
+    }
   }
 
   std::unique_ptr<TestApp> c_;

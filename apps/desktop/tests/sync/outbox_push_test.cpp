@@ -66,7 +66,11 @@ class OutboxPushTest : public SyncEngineTest {
     }
     exec("UPDATE sync_outbox SET next_attempt_at = '2000-01-01T00:00:00+00:00' WHERE envelope_json IS NULL");
   }
-  engine::EngineResult<std::uint64_t> push(std::uint32_t epoch = 1) { return engine::push_outbox(*context_, key_, epoch); }
+  engine::EngineResult<std::uint64_t> push(std::uint32_t epoch = 1) {
+    auto pushed = engine::push_outbox(*context_, key_, epoch);
+    if (!pushed) return pushed.error();
+    return pushed->accepted;
+  }
   // "attempts|last_error|prepared" of every outbox row, by id.
   std::vector<std::string> outbox() {
     return column("SELECT attempts || '|' || COALESCE(last_error, '-') || '|' || (envelope_json IS NOT NULL) AS v "
@@ -234,6 +238,91 @@ TEST_F(OutboxPushTest, AConflictKeepsTheRowPreparedWithItsFirstBackoff) {
             db::format_stored_date_time(clock_.now() + 2s + std::chrono::milliseconds(std::stoll(id) % 1000)));
   EXPECT_EQ(sync_.feed(kServiceAccount).front().envelope.header.revision, 3u);
   EXPECT_EQ(column("SELECT CAST(COUNT(*) AS TEXT) AS v FROM sync_conflicts").front(), "0");
+}
+
+// What a conflict with a version the service holds does to the row, by what this device knows of that
+// version. Task synced at revision 1 (cursor 1), edited here since (revision 2); the service answers that it
+// holds `server_revision` at `cursor`.
+struct ConflictCase {
+  const char* name;
+  std::int64_t pull_cursor;
+  std::int64_t server_revision;
+  std::int64_t cursor;
+  enum class Waiting { Nothing, OpenConflict, ReferenceToIt } waiting;
+  const char* outbox_after;   // "attempts|last_error|prepared|revision"
+  const char* link_after;     // "synced revision|synced digest known"
+};
+
+const ConflictCase kConflictCases[] = {
+    // Pulled past, never synced: set aside when it was pulled. Queued again on top of it, due now.
+    {"VersionThePullWentPastUnreadIsSentOver", 2, 3, 2, ConflictCase::Waiting::Nothing, "0|-|0|4", "3|0"},
+    // Not pulled yet: a concurrent edit the next pull decides about.
+    {"VersionNotPulledYetWaitsForThePull", 1, 3, 2, ConflictCase::Waiting::Nothing, "1|conflict|1|2", "1|1"},
+    {"VersionThePullTookWaitsForThePull", 2, 1, 1, ConflictCase::Waiting::Nothing, "1|conflict|1|2", "1|1"},
+    {"AnOpenConflictStaysTheUsers", 2, 3, 2, ConflictCase::Waiting::OpenConflict, "1|conflict|1|2", "1|1"},
+    {"AReferenceWaitingForTheObjectWaitsForThePull", 2, 3, 2, ConflictCase::Waiting::ReferenceToIt,
+     "1|conflict|1|2", "1|1"},
+};
+
+TEST_F(OutboxPushTest, AConflictIsSentOverOnlyWhenThePullWentPastItsVersionUnread) {
+  for (const ConflictCase& c : kConflictCases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM sync_outbox");
+    exec("DELETE FROM sync_conflicts");
+    exec("DELETE FROM sync_unresolved_references");
+    exec("DELETE FROM sync_entity_links");
+    exec("DELETE FROM tasks");
+    queue_tasks(1);
+    const std::string object_id = column("SELECT object_id AS v FROM sync_outbox").front();
+    exec("UPDATE sync_entity_links SET last_synced_revision = 1, local_revision = 2, "
+         "synced_plaintext_sha256 = ? WHERE object_id = ?",
+         {db::SqlValue(std::string(64, 'a')), db::SqlValue(object_id)});
+    exec("UPDATE sync_outbox SET revision = 2");
+    set_state("pull_cursor", std::to_string(c.pull_cursor));
+    if (c.waiting == ConflictCase::Waiting::OpenConflict) {
+      exec("INSERT INTO sync_conflicts (account_scope, object_id, kind, local_revision, remote_revision, "
+           "local_document_json, remote_document_json, remote_header_json, status, created_at) "
+           "VALUES (?, ?, 'task', 2, 3, '{}', '{}', '{}', 'open', '2026-01-01T00:00:00Z')",
+           {db::SqlValue(std::string(kOwner)), db::SqlValue(object_id)});
+    }
+    if (c.waiting == ConflictCase::Waiting::ReferenceToIt) {
+      exec("INSERT INTO sync_unresolved_references (account_scope, kind, local_id, field, object_id) "
+           "VALUES (?, 'task', 999, 'note_id', ?)",
+           {db::SqlValue(std::string(kOwner)), db::SqlValue(object_id)});
+    }
+    sync_.script("POST", "/push",
+                 json_reply(200, R"({"protocolVersion":1,"latestCursor":5,"results":[{"conflict":{"object_id":")" +
+                                     object_id + R"(","cursor":)" + std::to_string(c.cursor) +
+                                     R"(,"server_revision":)" + std::to_string(c.server_revision) + "}}]}"));
+
+    EXPECT_EQ(*push(), 0u);
+    EXPECT_EQ(column("SELECT attempts || '|' || COALESCE(last_error, '-') || '|' || (envelope_json IS NOT NULL) "
+                     "|| '|' || revision AS v FROM sync_outbox"),
+              std::vector<std::string>{c.outbox_after});
+    EXPECT_EQ(column("SELECT last_synced_revision || '|' || (synced_plaintext_sha256 IS NOT NULL) AS v "
+                     "FROM sync_entity_links"),
+              std::vector<std::string>{c.link_after});
+  }
+}
+
+TEST_F(OutboxPushTest, AnObjectQueuedOverAVersionThePullWentPastGoesOnTopOfIt) {
+  queue_tasks(1);
+  ASSERT_EQ(*push(), 1u);
+  // Another device's revision 3, sealed under a key this device no longer holds, which its pull went past.
+  auto unreadable = sync_.feed(kServiceAccount).front().envelope;
+  unreadable.header.revision = 3;
+  unreadable.payload.ciphertext_sha256 = std::string(64, 'b');
+  sync_.append_change(kServiceAccount, unreadable);
+  set_state("pull_cursor", "2");
+  exec("UPDATE tasks SET title = 'Call Lea twice'");
+  prepare();
+
+  ASSERT_TRUE(push());
+  EXPECT_EQ(*push(), 1u);
+  EXPECT_EQ(outbox(), std::vector<std::string>{});
+  const SyncHeader sent = sync_.feed(kServiceAccount).back().envelope.header;
+  EXPECT_EQ(sent.base_revision, 3u);
+  EXPECT_EQ(sent.revision, 4u);
 }
 
 TEST_F(OutboxPushTest, StoredEnvelopesAreReusedOnlyWhileTheyFit) {

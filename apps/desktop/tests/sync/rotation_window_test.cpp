@@ -5,17 +5,13 @@
 // too, with nothing pending and no conflict anywhere.
 #include <gtest/gtest.h>
 
-#include <future>
 #include <string>
 #include <vector>
 
-#include "orlix/net/testing/test_gate.h"
 #include "sync/four_sync_devices.h"
 
 namespace orlix::sync::testing {
 namespace {
-
-using Rows = std::vector<std::string>;
 
 enum class Pusher { B, C };
 enum class Change { RetitleNote, NewNote };
@@ -36,11 +32,6 @@ const WindowCase kWindowCases[] = {
 
 class RotationWindowTest : public FourSyncDevicesTest, public ::testing::WithParamInterface<WindowCase> {
  protected:
-  static Rows titles(TestApp& device) { return rows(device, "SELECT title FROM notes ORDER BY title"); }
-  static Rows open_conflicts(TestApp& device) {
-    return rows(device, "SELECT COUNT(*) FROM sync_conflicts WHERE status = 'open'");
-  }
-
   TestApp& pusher() { return GetParam().pusher == Pusher::B ? *b_ : *c_; }
   void change_on_pusher() {
     if (GetParam().change == Change::NewNote) {
@@ -53,40 +44,19 @@ class RotationWindowTest : public FourSyncDevicesTest, public ::testing::WithPar
 };
 
 TEST_P(RotationWindowTest, AChangePushedJustBeforeTheRevocationReachesEveryDeviceOfTheNewKey) {
-  for (TestApp* device : {a_.get(), b_.get(), c_.get()}) switch_on(*device);
-  make_note(*a_, 1, "Harbour crane review");
-  make_note(*a_, 2, "Berth schedule");
-  synced(*a_);
-  synced(*b_);
-  synced(*c_);
+  three_devices_hold_two_notes();
   ASSERT_EQ(titles(*c_), (Rows{"Berth schedule", "Harbour crane review"}));
 
   // The revocation request waits at the service while the other device's change goes in under the old key.
-  net::testing::TestGate& revocation = sync_.hold("DELETE", "/devices/" + device_id(*b_));
-  auto revoking = std::async(std::launch::async,
-                             [this] { return call(*a_, "revoke_sync_device", revoke_args(device_id(*b_))); });
-  revocation.wait_reached();
-  change_on_pusher();
-  EXPECT_EQ(synced(pusher()).pushed, 1u);
-  revocation.open();
-  const RevokeDeviceReply reply = revoke_reply(revoking.get());
+  const RevokeDeviceReply reply = revoke_b_while([this] {
+    change_on_pusher();
+    EXPECT_EQ(synced(pusher()).pushed, 1u);
+  });
 
   finish_rotation_on(*a_);
   ASSERT_FALSE(sync_.rotation_pending(kServiceAccount)) << "the rotation finishes";
-  const SyncSummary owner = synced(*a_);
-  EXPECT_EQ(owner.pending, 0u);
-  EXPECT_EQ(owner.conflicts, 0u);
-  EXPECT_EQ(titles(*a_), GetParam().titles_after);
-  EXPECT_EQ(open_conflicts(*a_), Rows{"0"});
-
-  for (TestApp* device : {c_.get(), d_.get()}) {
-    SCOPED_TRACE(device == c_.get() ? "C" : "D");
-    const SyncSummary summary = import_code_and_sync(*device, reply.recovery_code);
-    EXPECT_EQ(summary.pending, 0u);
-    EXPECT_EQ(summary.conflicts, 0u);
-    EXPECT_EQ(titles(*device), GetParam().titles_after);
-    EXPECT_EQ(open_conflicts(*device), Rows{"0"});
-  }
+  expect_settled(*a_, synced(*a_), GetParam().titles_after);
+  expect_new_key_devices_settle(reply.recovery_code, GetParam().titles_after);
   // Nothing is left over for the owner either once the others synced under the new key.
   const SyncSummary again = synced(*a_);
   EXPECT_EQ(again.pending + again.conflicts, 0u);

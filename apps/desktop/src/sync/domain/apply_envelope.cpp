@@ -17,6 +17,7 @@
 #include "sync/domain/fitness_derivations.h"
 #include "sync/domain/received_values.h"
 #include "sync/domain/unique_rules.h"
+#include "sync/domain/unreadable_versions.h"
 
 namespace orlix::sync::domain {
 namespace {
@@ -175,32 +176,14 @@ DomainResult<RecordOutcome> apply_or_keep_record(db::Connection& conn, std::stri
   return RecordOutcome::Unapplied;
 }
 
-// What becomes of the object of an envelope set aside, once the page's readable records are applied: no
-// device of the current key can open that version, so a device that holds one at least as far sends its own
-// again, sealed under its key, on top of it. That is a local change of its own (which would otherwise conflict
-// with the unreadable version for good, with nothing to decide), or, with nothing unsent, the very revision
-// set aside, synced here (this device is as good as its author: it holds that revision's document). A device
-// that never held that version, or has a later one, has nothing to send; an open conflict is the user's.
-// True when the object was queued again.
+// The object of an envelope set aside, once the page's readable records are applied: queued again on top of
+// it when this device holds a version at least as far (unreadable_versions.h). True when it was queued.
 DomainResult<bool> queue_over_set_aside(db::Connection& conn, std::string_view scope, const SyncHeader& header,
                                         const time::Clock& clock) {
   // A revision past what a link holds was never this device's to hold.
   auto revision = signed_revision(header);
   if (!revision) return false;
-  const db::LocalSyncRepository repository(clock);
-  auto link = repository.find_link_by_object_id(conn, scope, header.object_id);
-  if (!link) return database(std::move(link).error());
-  if (!*link || (*link)->kind != json::enum_name(header.kind)) return false;
-  const db::sync_entity_link::Model& known = **link;
-  auto generation = repository.dirty_generation(conn, scope, known.kind, known.local_id);
-  if (!generation) return database(std::move(generation).error());
-  const bool local_change = known.local_revision > known.last_synced_revision || generation->has_value();
-  const bool goes_over_it = local_change ? *revision > known.last_synced_revision
-                                         : *revision == known.last_synced_revision;
-  if (!goes_over_it) return false;
-  auto queued = repository.queue_over_unreadable_revision(conn, known, *revision);
-  if (!queued) return database(std::move(queued).error());
-  return queued->has_value();
+  return queue_over_unreadable_version(conn, scope, header.object_id, header.kind, *revision, clock);
 }
 
 }  // namespace

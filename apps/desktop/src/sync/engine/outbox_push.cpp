@@ -1,5 +1,7 @@
 #include "sync/engine/outbox_push.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -13,7 +15,10 @@
 #include "orlix/json/convert.h"
 #include "sync/domain/decoding.h"
 #include "sync/domain/document_composers.h"
+#include "sync/domain/unreadable_versions.h"
+#include "sync/domain/unresolved_references.h"
 #include "sync/engine/engine_failures.h"
+#include "sync/engine/remote_pull.h"
 #include "sync/engine/saturating_count.h"
 
 namespace orlix::sync::engine {
@@ -93,6 +98,87 @@ RowStep prepare_row(db::Connection& conn, const SyncContext& context, const db::
   return seal_row(conn, context, row, std::move(**link), root_key, key_epoch);
 }
 
+// A conflict with a version the pull has already gone past without taking it: its cursor is not beyond this
+// device's pull cursor, yet the link has not synced its revision. A version the pull applied, rebased on or
+// kept as a conflict leaves the link at its revision or an open conflict; what is left is a version no key
+// of this device opened, set aside when it was pulled. No pull brings it again, so the row would meet it at
+// every push: the object is queued again on top of it, as the pull does for what it sets aside. A row here
+// still waiting for the object means its version has not been taken here yet, and any other conflict is the
+// pull's to decide: those rows retry. True when the object was queued again.
+EngineResult<bool> queue_over_passed_version(db::Connection& conn, const SyncContext& context,
+                                             const PushConflict& conflict, std::int64_t pull_cursor) {
+  if (conflict.cursor < 1 || conflict.cursor > pull_cursor) return false;
+  if (conflict.server_revision > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+  const auto server_revision = static_cast<std::int64_t>(conflict.server_revision);
+  auto link = repository_of(context).find_link_by_object_id(conn, context.account_scope, conflict.object_id);
+  if (!link) return database_error();
+  if (!*link || (*link)->last_synced_revision >= server_revision) return false;
+  const auto kind = domain::document_kind((*link)->kind);
+  if (!kind) return false;
+  auto waiting = domain::references_wait_for(conn, context.account_scope, conflict.object_id);
+  if (!waiting) return database_error();
+  if (*waiting) return false;
+  const std::int64_t synced_revision = (*link)->last_synced_revision;
+  auto queued = domain::queue_over_unreadable_version(conn, context.account_scope, conflict.object_id, *kind,
+                                                      server_revision, *context.clock);
+  if (!queued) return database_error();
+  if (*queued) {
+    conn.after_commit([object_id = conflict.object_id, kind = (*link)->kind, synced_revision, server_revision] {
+      log::warn(kOutboxPushLogTarget,
+                "Sync push met a version the pull went past unread, queued again over it object_id={} kind={} "
+                "synced_revision={} server_revision={}",
+                object_id, kind, synced_revision, server_revision);
+    });
+  }
+  return *queued;
+}
+
+// Records a valid reply: the accepted rows and the failed ones, and the objects queued again over a version
+// the pull went past, in one transaction. Returns what the push counts, and the accepted cursors.
+EngineResult<PushCounts> record_push_reply(const SyncContext& context, const PushResponse& reply,
+                                           std::span<const PendingPush> pending,
+                                           std::vector<std::int64_t>& accepted_cursors) {
+  const bool any_conflict = std::any_of(reply.results.begin(), reply.results.end(), [](const PushItemResult& r) {
+    return std::holds_alternative<PushConflict>(r);
+  });
+  std::int64_t pull_cursor = 0;
+  if (any_conflict) {
+    auto stored = read_pull_cursor(context);
+    if (!stored) return stored.error();
+    pull_cursor = *stored;
+  }
+  auto conn = context.db->acquire();
+  if (!conn) return database_error();
+  auto tx = db::Transaction::begin_batch(**conn);
+  if (!tx) return database_error();
+  PushCounts counts;
+  std::vector<db::PushOutcome> outcomes;
+  outcomes.reserve(pending.size());
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    if (const auto* conflict = std::get_if<PushConflict>(&reply.results[i])) {
+      auto queued = queue_over_passed_version(**conn, context, *conflict, pull_cursor);
+      if (!queued) return queued.error();
+      if (*queued) {
+        counts.queued_again = saturating_add(counts.queued_again, 1);
+      } else {
+        // The service's version arrives through the pull, which decides about a conflict; this row retries.
+        outcomes.emplace_back(db::FailedPush{pending[i].outbox_id, "conflict"});
+      }
+      continue;
+    }
+    const auto& [object_id, cursor] = std::visit(
+        [](const auto& r) { return std::pair<const std::string&, std::int64_t>(r.object_id, r.cursor); },
+        reply.results[i]);
+    outcomes.emplace_back(db::AcknowledgedPush{pending[i].revision, object_id});
+    accepted_cursors.push_back(cursor);
+  }
+  if (!repository_of(context).apply_push_outcomes(**conn, context.account_scope, outcomes) || !tx->commit()) {
+    return database_error();
+  }
+  counts.accepted = accepted_cursors.size();
+  return counts;
+}
+
 }  // namespace
 
 EngineResult<std::optional<SyncEnvelope>> seal_document(const SyncContext& context, const RootKey& root_key,
@@ -130,12 +216,12 @@ domain::DocumentSealer sealer_for_queueing(const SyncContext& context, const Roo
   };
 }
 
-EngineResult<std::uint64_t> push_outbox(const SyncContext& context, const RootKey& root_key, std::uint32_t key_epoch,
-                                        OwnChanges* own) {
+EngineResult<PushCounts> push_outbox(const SyncContext& context, const RootKey& root_key, std::uint32_t key_epoch,
+                                     OwnChanges* own) {
   std::vector<PreparedPush> batch;
   std::uint64_t batch_bytes = 0;
   std::int64_t last_id = 0;
-  std::uint64_t pushed = 0;
+  PushCounts pushed;
   // The rows examined for the batch being gathered are written in one transaction, committed before the batch
   // goes out: a request never carries an envelope whose row could still be undone, and it never holds a
   // connection of the pool.
@@ -150,10 +236,11 @@ EngineResult<std::uint64_t> push_outbox(const SyncContext& context, const RootKe
   };
   const auto send = [&]() -> EngineResult<void> {
     if (auto committed = commit_page(); !committed) return committed;
-    auto accepted = push_batch(context, std::exchange(batch, {}), own);
+    auto counts = push_batch(context, std::exchange(batch, {}), own);
     batch_bytes = 0;
-    if (!accepted) return accepted.error();
-    pushed = saturating_add(pushed, *accepted);
+    if (!counts) return counts.error();
+    pushed.accepted = saturating_add(pushed.accepted, counts->accepted);
+    pushed.queued_again = saturating_add(pushed.queued_again, counts->queued_again);
     return {};
   };
 
@@ -200,8 +287,8 @@ EngineResult<std::uint64_t> count_refused_documents(const SyncContext& context) 
   return *refused;
 }
 
-EngineResult<std::uint64_t> push_batch(const SyncContext& context, std::vector<PreparedPush> batch,
-                                       OwnChanges* own) {
+EngineResult<PushCounts> push_batch(const SyncContext& context, std::vector<PreparedPush> batch,
+                                    OwnChanges* own) {
   std::vector<PendingPush> pending;
   PushRequest request{.protocol_version = 1, .device_id = context.device_id, .idempotency_key = uuid::new_v7()};
   pending.reserve(batch.size());
@@ -230,29 +317,13 @@ EngineResult<std::uint64_t> push_batch(const SyncContext& context, std::vector<P
   }
   if (auto valid = validate_push_response(*reply, pending); !valid) return valid.error();
 
-  std::vector<db::PushOutcome> outcomes;
   std::vector<std::int64_t> accepted_cursors;
-  outcomes.reserve(pending.size());
-  for (std::size_t i = 0; i < pending.size(); ++i) {
-    if (std::holds_alternative<PushConflict>(reply->results[i])) {
-      // The service's version arrives through the pull, which decides about a conflict; this row retries.
-      outcomes.emplace_back(db::FailedPush{pending[i].outbox_id, "conflict"});
-      continue;
-    }
-    const auto& [object_id, cursor] = std::visit(
-        [](const auto& r) { return std::pair<const std::string&, std::int64_t>(r.object_id, r.cursor); },
-        reply->results[i]);
-    outcomes.emplace_back(db::AcknowledgedPush{pending[i].revision, object_id});
-    accepted_cursors.push_back(cursor);
-  }
-  auto conn = context.db->acquire();
-  if (!conn || !repository_of(context).apply_push_outcomes(**conn, context.account_scope, outcomes)) {
-    return database_error();
-  }
+  auto counts = record_push_reply(context, *reply, pending, accepted_cursors);
+  if (!counts) return counts.error();
   if (own != nullptr) {
     for (std::int64_t cursor : accepted_cursors) own->add(cursor);
   }
-  return static_cast<std::uint64_t>(accepted_cursors.size());
+  return counts;
 }
 
 EngineResult<void> validate_push_response(const PushResponse& response, std::span<const PendingPush> pending) {

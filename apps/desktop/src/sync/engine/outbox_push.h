@@ -2,7 +2,11 @@
 // at their first push, then resent as stored), go to the service in batches of at most 100 envelopes and
 // 24 MiB of ciphertext, and the reply is checked item by item before it is recorded. Accepted rows leave the outbox and their links remember the
 // synced revision; refused or failed rows stay with a growing retry delay.
-//   auto pushed = engine::push_outbox(context, root_key, key_epoch);   // objects the service accepted
+//   auto pushed = engine::push_outbox(context, root_key, key_epoch);   // pushed->accepted: objects taken
+// A conflict is left to the pull, which meets the service's version and decides, and the row retries, unless
+// the pull has already gone past that version without taking it: a version sealed under an older key, set
+// aside. No pull brings that one again, so the object is queued again on top of it (with a warning), to be
+// sent in the same run (queued_again); an object with an open conflict stays the user's.
 // A document the receivers' decoder would refuse, or one that cannot be composed, is never sent: its row is
 // marked failed "invalid_document" and the push goes on. Such a row is held back, not waiting: it keeps
 // neither a rotation's finalization nor a revocation from going ahead, and the run that ends with one says so
@@ -47,6 +51,13 @@ inline constexpr std::uint64_t kMaxPushBatchCiphertextBytes = 25'165'824;
 inline constexpr std::uint64_t kMaxOutboxRowsPerPush = 500;
 using domain::kInvalidDocumentError;
 
+// What a push did: the objects the service accepted (applied or already applied), and the objects queued
+// again over a version the pull went past unread, each as a new row due at once.
+struct PushCounts {
+  std::uint64_t accepted = 0;
+  std::uint64_t queued_again = 0;
+};
+
 // The envelope of `document` at `revision` over `base_revision` (the link's synced revision), sealed with
 // `root_key` at `key_epoch` for this device; nothing when the receivers' decoder would refuse the document.
 // Fails only when sealing fails.
@@ -60,20 +71,19 @@ EngineResult<std::optional<SyncEnvelope>> seal_document(const SyncContext& conte
 domain::DocumentSealer sealer_for_queueing(const SyncContext& context, const RootKey& root_key,
                                            std::uint32_t key_epoch);
 
-// Pushes at most 500 due rows of the context's account, sealed with `root_key` at `key_epoch`; returns how
-// many objects the service accepted (applied or already applied). With `own`, the cursors of the accepted
-// objects are added to it once their outcome is recorded.
-EngineResult<std::uint64_t> push_outbox(const SyncContext& context, const RootKey& root_key, std::uint32_t key_epoch,
-                                        OwnChanges* own = nullptr);
+// Pushes at most 500 due rows of the context's account, sealed with `root_key` at `key_epoch`; returns what
+// it counted. With `own`, the cursors of the accepted objects are added to it once their outcome is recorded.
+EngineResult<PushCounts> push_outbox(const SyncContext& context, const RootKey& root_key, std::uint32_t key_epoch,
+                                     OwnChanges* own = nullptr);
 
 // How many of the account's outbox rows are held back as documents the receivers would refuse.
 EngineResult<std::uint64_t> count_refused_documents(const SyncContext& context);
 
-// Sends one request with `batch` and records its outcome; returns the accepted count, and adds the accepted
+// Sends one request with `batch` and records its outcome; returns what it counted, and adds the accepted
 // objects' cursors to `own` when given. A failed request marks every item failed with the error's code and
 // returns that error; an inconsistent reply returns invalid_response and leaves the rows due and prepared.
-EngineResult<std::uint64_t> push_batch(const SyncContext& context, std::vector<PreparedPush> batch,
-                                       OwnChanges* own = nullptr);
+EngineResult<PushCounts> push_batch(const SyncContext& context, std::vector<PreparedPush> batch,
+                                    OwnChanges* own = nullptr);
 
 // invalid_response unless the reply is protocol 1 with a cursor not below 0 and one result per pending item,
 // in order, for the same object id, with cursors within the latest cursor (at least 1 for an accepted one).

@@ -208,17 +208,20 @@ EngineResult<SyncSummary> run_sync_cycle(SyncContext& context, const SyncStatusR
   OwnChanges own;
   auto pushed = push_outbox(context, root_key, *epoch, &own);
   if (!pushed) return pushed.error();
+  std::uint64_t queued_again = pushed->queued_again;
   if (!pulled) {
     auto fetched = pull_from_stored_cursor(context, root_key, *epoch, own);
     if (!fetched) return fetched.error();
     pulled = *fetched;
-    // The objects the pull queued again on top of a revision (this device's own, whose reply was lost, one that
-    // only repeats what was synced, or one set aside as sealed under an older key) go in this run.
-    if (pulled->rebased > 0) {
-      auto rebased = push_outbox(context, root_key, *epoch, nullptr);
-      if (!rebased) return rebased.error();
-      *pushed = saturating_add(*pushed, *rebased);
-    }
+    queued_again = saturating_add(queued_again, pulled->rebased);
+  }
+  // The objects queued again on top of a revision go in this run: by the pull (this device's own, whose reply
+  // was lost, one that only repeats what was synced, or one set aside as sealed under an older key), or by the
+  // push, over a version the pull had gone past unread.
+  if (queued_again > 0) {
+    auto again = push_outbox(context, root_key, *epoch, nullptr);
+    if (!again) return again.error();
+    pushed->accepted = saturating_add(pushed->accepted, again->accepted);
   }
   auto queued = count_queued(context);
   if (!queued) return queued.error();
@@ -232,7 +235,7 @@ EngineResult<SyncSummary> run_sync_cycle(SyncContext& context, const SyncStatusR
   }
   auto pending = count_pending(context);
   if (!pending) return pending.error();
-  return summary_of(*pushed, *pulled, *pending, *context.clock, *audio_outcome);
+  return summary_of(pushed->accepted, *pulled, *pending, *context.clock, *audio_outcome);
 }
 
 }  // namespace orlix::sync::engine
