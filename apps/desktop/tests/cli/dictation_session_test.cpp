@@ -209,6 +209,16 @@ class QuickTapSession : public ::testing::Test {
                          {"ORLIX_BACKEND_URL", backend_.base_url()},
                          {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"}});
   }
+  // Runs `body` for kPairs pairs, each with a fresh home and a fresh session in it, until a check fails.
+  template <class Body>
+  void for_each_fresh_pair(Body body) {
+    for (int pair = 0; pair < kPairs && !HasFailure(); ++pair) {
+      SCOPED_TRACE(pair);
+      TempDir home;
+      auto cli = fresh_session(home);
+      body(home, *cli);
+    }
+  }
   // Sends both calls at once; their answers, each "(no answer)" when it did not come within kAnswerWithin.
   static std::pair<std::string, std::string> send_pair(InteractiveCliSession& cli, const std::string& first,
                                                        const std::string& second,
@@ -249,90 +259,75 @@ TEST_F(QuickTapSession, EveryStopSentWithItsStartEndsTheCaptureItWasSentFor) {
   const std::set<std::string> refusals = {"err:No canonical lifecycle for active dictation",
                                           "err:No active dictation session", "err:Dictation is already stopping"};
   const std::set<std::string> ended = {"cancelled", "completed", "retryable_failure", "fatal_failure"};
-  for (int pair = 0; pair < kPairs && !HasFailure(); ++pair) {
-    SCOPED_TRACE(pair);
-    TempDir home;
-    auto cli = fresh_session(home);
-    const auto [started, stopped] = send_pair(*cli, "start_dictation", "stop_dictation_and_paste", "{}", R"({"paste":false})");
+  for_each_fresh_pair([&](const TempDir&, InteractiveCliSession& cli) {
+    const auto [started, stopped] = send_pair(cli, "start_dictation", "stop_dictation_and_paste", "{}", R"({"paste":false})");
     EXPECT_EQ(started, "ok:null");
     EXPECT_FALSE(refusals.contains(stopped) || stopped.starts_with("(")) << stopped;
-    expect_nothing_records(*cli);
-    EXPECT_TRUE(ended.contains(lifecycle_phase(*cli)));
-    EXPECT_EQ(cli->call("start_dictation"), "ok:null") << "the next start is accepted";
-    EXPECT_EQ(cli->call("cancel_dictation"), "ok:null");
-    EXPECT_EQ(cli->finish(), 0);
-  }
+    expect_nothing_records(cli);
+    EXPECT_TRUE(ended.contains(lifecycle_phase(cli)));
+    EXPECT_EQ(cli.call("start_dictation"), "ok:null") << "the next start is accepted";
+    EXPECT_EQ(cli.call("cancel_dictation"), "ok:null");
+    EXPECT_EQ(cli.finish(), 0);
+  });
 }
 
 TEST_F(QuickTapSession, OfTwoStartsSentTogetherOneRunsAndItsStopKeepsItsAudio) {
-  for (int pair = 0; pair < kPairs && !HasFailure(); ++pair) {
-    SCOPED_TRACE(pair);
-    TempDir home;
-    auto cli = fresh_session(home);
-    const auto [first, second] = send_pair(*cli, "start_dictation", "start_dictation");
+  for_each_fresh_pair([&](const TempDir& home, InteractiveCliSession& cli) {
+    const auto [first, second] = send_pair(cli, "start_dictation", "start_dictation");
     EXPECT_EQ(std::set<std::string>({first, second}),
               (std::set<std::string>{"ok:null", "err:Audio capture is already active or finalizing"}));
-    EXPECT_EQ(lifecycle_phase(*cli), "capturing");
+    EXPECT_EQ(lifecycle_phase(cli), "capturing");
     EXPECT_FALSE(no_recording_stream()) << "the dictation records";
     std::this_thread::sleep_for(std::chrono::milliseconds(600));  // long enough a dictation to be kept
-    EXPECT_TRUE(cli->send("stop", "stop_dictation_and_paste", R"({"paste":false})"));
-    const std::string stopped = cli->answer_within("stop", kAnswerWithin);
+    EXPECT_TRUE(cli.send("stop", "stop_dictation_and_paste", R"({"paste":false})"));
+    const std::string stopped = cli.answer_within("stop", kAnswerWithin);
     EXPECT_FALSE(stopped.starts_with("(")) << stopped;
-    expect_nothing_records(*cli);
-    EXPECT_EQ(cli->finish(), 0);
+    expect_nothing_records(cli);
+    EXPECT_EQ(cli.finish(), 0);
     // With no transcription in this session the dictation waits, audio and all, for a retry.
     EXPECT_EQ(first_text(home, "SELECT COUNT(*) FROM recordings"), "1") << stopped;
     EXPECT_EQ(first_text(home, "SELECT COUNT(*) FROM notes WHERE json_extract(metadata, '$.pendingTranscription') = 1"),
               "1");
-  }
+  });
 }
 
 TEST_F(QuickTapSession, ACancelSentWithItsStartLeavesTheMicrophoneOff) {
-  for (int pair = 0; pair < kPairs && !HasFailure(); ++pair) {
-    SCOPED_TRACE(pair);
-    TempDir home;
-    auto cli = fresh_session(home);
-    const auto [started, cancelled] = send_pair(*cli, "start_dictation", "cancel_dictation");
+  for_each_fresh_pair([&](const TempDir&, InteractiveCliSession& cli) {
+    const auto [started, cancelled] = send_pair(cli, "start_dictation", "cancel_dictation");
     EXPECT_EQ(started, "ok:null");
     EXPECT_EQ(cancelled, "ok:null");
     std::this_thread::sleep_for(std::chrono::seconds(1));  // nothing comes back on a second later
-    expect_nothing_records(*cli);
-    EXPECT_EQ(lifecycle_phase(*cli), "cancelled");
-    EXPECT_EQ(cli->call("start_dictation"), "ok:null") << "the next start is accepted";
-    EXPECT_EQ(cli->call("cancel_dictation"), "ok:null");
-    EXPECT_EQ(cli->finish(), 0);
-  }
+    expect_nothing_records(cli);
+    EXPECT_EQ(lifecycle_phase(cli), "cancelled");
+    EXPECT_EQ(cli.call("start_dictation"), "ok:null") << "the next start is accepted";
+    EXPECT_EQ(cli.call("cancel_dictation"), "ok:null");
+    EXPECT_EQ(cli.finish(), 0);
+  });
 }
 
 TEST_F(QuickTapSession, TwoTogglesSentTogetherStartAndEndOneDictation) {
-  for (int pair = 0; pair < kPairs && !HasFailure(); ++pair) {
-    SCOPED_TRACE(pair);
-    TempDir home;
-    auto cli = fresh_session(home);
-    const auto [first, second] = send_pair(*cli, "toggle_dictation", "toggle_dictation");
+  for_each_fresh_pair([&](const TempDir&, InteractiveCliSession& cli) {
+    const auto [first, second] = send_pair(cli, "toggle_dictation", "toggle_dictation");
     EXPECT_EQ(first, R"(ok:{"action":"started"})");
     EXPECT_FALSE(second.starts_with("(") || second == R"(ok:{"action":"started"})") << second;
-    expect_nothing_records(*cli);
-    EXPECT_EQ(cli->call("toggle_dictation"), R"(ok:{"action":"started"})") << "the next toggle starts one";
-    EXPECT_EQ(cli->call("cancel_dictation"), "ok:null");
-    EXPECT_EQ(cli->finish(), 0);
-  }
+    expect_nothing_records(cli);
+    EXPECT_EQ(cli.call("toggle_dictation"), R"(ok:{"action":"started"})") << "the next toggle starts one";
+    EXPECT_EQ(cli.call("cancel_dictation"), "ok:null");
+    EXPECT_EQ(cli.finish(), 0);
+  });
 }
 
 TEST_F(QuickTapSession, AStartSentWithACancelIsAccepted) {
-  for (int pair = 0; pair < kPairs && !HasFailure(); ++pair) {
-    SCOPED_TRACE(pair);
-    TempDir home;
-    auto cli = fresh_session(home);
-    ASSERT_EQ(cli->call("start_dictation"), "ok:null");
-    const auto [cancelled, started] = send_pair(*cli, "cancel_dictation", "start_dictation");
+  for_each_fresh_pair([&](const TempDir&, InteractiveCliSession& cli) {
+    ASSERT_EQ(cli.call("start_dictation"), "ok:null");
+    const auto [cancelled, started] = send_pair(cli, "cancel_dictation", "start_dictation");
     EXPECT_EQ(cancelled, "ok:null");
     EXPECT_EQ(started, "ok:null") << "the cancel let the microphone go before the start looked";
-    EXPECT_EQ(lifecycle_phase(*cli), "capturing");
-    EXPECT_EQ(cli->call("cancel_dictation"), "ok:null");
-    expect_nothing_records(*cli);
-    EXPECT_EQ(cli->finish(), 0);
-  }
+    EXPECT_EQ(lifecycle_phase(cli), "capturing");
+    EXPECT_EQ(cli.call("cancel_dictation"), "ok:null");
+    expect_nothing_records(cli);
+    EXPECT_EQ(cli.finish(), 0);
+  });
 }
 
 }  // namespace
