@@ -478,61 +478,65 @@ TEST_F(ControlPairTest, ACancelAnswersOnlyOnceItsStartHasLetTheCaptureGo) {
 }
 
 // A sound server that stalls the microphone's start longer than a stop waits for it: the stop gives up, the
-// dictation ends with it, and its start throws the capture away once it has one.
-TEST_F(ControlPairTest, AStopThatGaveUpWaitingForAStalledStartLeavesNothingRecording) {
-  struct Case {
-    std::string first, second, first_reply, second_reply;
-  };
-  const Case cases[] = {
-      {"start_dictation", "stop_dictation_and_paste", "err:Dictation session ended while starting",
-       "err:Dictation startup timed out"},
-      {"toggle_dictation", "toggle_dictation", "err:Dictation session ended while starting",
-       "err:Dictation startup timed out"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.first + " then " + c.second);
-    auto [started, stopped] = send_behind_a_held_start(c.second, c.first);
-    run_out_the_stops_waits();
-    EXPECT_EQ(stopped.get(), c.second_reply);
-    EXPECT_FALSE(state().capture().recording_session()) << "the stop ended the dictation";
-    release_start();
-    EXPECT_EQ(started.get(), c.first_reply);
-    EXPECT_EQ(phase(), "retryable_failure");
-    EXPECT_FALSE(audio().capture_in_progress()) << "the start threw its capture away";
-    expect_nothing_recording();
-    EXPECT_EQ(call("cancel_dictation"), "ok:null");
-    reset();
-  }
+// dictation ends with it, and its start throws the capture away once it has one. Each case in an app of its
+// own, so that no wait of an earlier dictation (its time limit) is taken for the stop's.
+struct StalledStartCase {
+  std::string name, first, second, first_reply, second_reply;
+};
+
+class StalledStartTest : public ControlPairTest, public ::testing::WithParamInterface<StalledStartCase> {};
+
+TEST_P(StalledStartTest, AStopThatGaveUpWaitingLeavesNothingRecording) {
+  const auto& c = GetParam();
+  auto [started, stopped] = send_behind_a_held_start(c.second, c.first);
+  run_out_the_stops_waits();
+  EXPECT_EQ(stopped.get(), c.second_reply);
+  EXPECT_FALSE(state().capture().recording_session()) << "the stop ended the dictation";
+  release_start();
+  EXPECT_EQ(started.get(), c.first_reply);
+  EXPECT_EQ(phase(), "retryable_failure");
+  EXPECT_FALSE(audio().capture_in_progress()) << "the start threw its capture away";
+  expect_nothing_recording();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, StalledStartTest,
+    ::testing::Values(StalledStartCase{"StartThenStop", "start_dictation", "stop_dictation_and_paste",
+                                       "err:Dictation session ended while starting", "err:Dictation startup timed out"},
+                      StalledStartCase{"TwoToggles", "toggle_dictation", "toggle_dictation",
+                                       "err:Dictation session ended while starting", "err:Dictation startup timed out"}),
+    [](const auto& info) { return info.param.name; });
 
 // A start whose capture the audio thread would not throw away leaves it recording after its dictation ended;
 // the next stop or cancel ends it (the stop keeps its audio for a retry), and the next start is accepted.
-TEST_F(ControlPairTest, AStopOrCancelEndsTheCaptureAnEndedDictationLeftRecording) {
-  struct Case {
-    std::string command, reply, pending_notes;
-  };
-  const Case cases[] = {
-      {"cancel_dictation", "ok:null", "0"},
-      {"stop_dictation_and_paste", "err:No canonical lifecycle for active dictation", "1"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.command);
-    auto [started, stopped] = send_behind_a_held_start("stop_dictation_and_paste");
-    run_out_the_stops_waits();
-    EXPECT_EQ(stopped.get(), "err:Dictation startup timed out");
-    audio().set_cancel_error(error::Error::audio("device busy"));
-    release_start();
-    EXPECT_EQ(started.get(), "err:Dictation session ended while starting");
-    ASSERT_TRUE(audio().capture_active()) << "the start could not throw its capture away";
-    audio().set_cancel_error(std::nullopt);
+struct LeftRecordingCase {
+  std::string name, command, reply, pending_notes;
+};
 
-    EXPECT_EQ(call(c.command), c.reply);
-    EXPECT_EQ(pending_notes(), c.pending_notes);
-    expect_nothing_recording();
-    EXPECT_EQ(call("cancel_dictation"), "ok:null");
-    reset();
-  }
+class LeftRecordingTest : public ControlPairTest, public ::testing::WithParamInterface<LeftRecordingCase> {};
+
+TEST_P(LeftRecordingTest, TheNextCommandEndsTheCaptureAnEndedDictationLeftRecording) {
+  const auto& c = GetParam();
+  auto [started, stopped] = send_behind_a_held_start("stop_dictation_and_paste");
+  run_out_the_stops_waits();
+  EXPECT_EQ(stopped.get(), "err:Dictation startup timed out");
+  audio().set_cancel_error(error::Error::audio("device busy"));
+  release_start();
+  EXPECT_EQ(started.get(), "err:Dictation session ended while starting");
+  ASSERT_TRUE(audio().capture_active()) << "the start could not throw its capture away";
+  audio().set_cancel_error(std::nullopt);
+
+  EXPECT_EQ(call(c.command), c.reply);
+  EXPECT_EQ(pending_notes(), c.pending_notes);
+  expect_nothing_recording();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LeftRecordingTest,
+    ::testing::Values(LeftRecordingCase{"Cancel", "cancel_dictation", "ok:null", "0"},
+                      LeftRecordingCase{"Stop", "stop_dictation_and_paste",
+                                        "err:No canonical lifecycle for active dictation", "1"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(ControlPairTest, TwoTogglesSentTogetherStartAndEndOneDictation) {
   speak();
