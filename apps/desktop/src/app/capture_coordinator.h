@@ -126,6 +126,7 @@ struct DictationStopRefusal {
     AlreadyStopping,       // the session is Stopping already
     ChangedDuringStartup,  // after the start-up wait: another dictation began, or the session is another mode's
     EndedDuringStartup,    // after the start-up wait: the session is gone
+    StartupTimedOut,       // the start-up wait ran out before the dictation became Active
   };
   Reason reason;
   RecordingMode mode = RecordingMode::Dictation;  // the other capture's mode, with OtherCapture
@@ -240,12 +241,19 @@ class CaptureCoordinator {
   // The start begun as `generation` has ended, however it went: its session, if still there, is a ghost to the
   // next start.
   void end_dictation_start(std::uint64_t generation);
-  // While the dictation is still starting (its generation current, its session a Dictation in Starting): binds
-  // its owner as the capture's, moves its operation to OpeningTransport (emitting the snapshot) and answers
-  // true. Otherwise changes nothing.
-  bool open_dictation_transport(platform::EventSink& events, const DictationStartTicket& ticket);
+  // A start's steps after its microphone opened check that its dictation is still starting: its generation
+  // current, its session a Dictation in Starting and its operation not yet ended. A dictation whose operation
+  // ended (a stop that gave up waiting for it failed it) while its session stayed is ended in the same step,
+  // so that nothing of it is left to record.
+  //
+  // Remembers `audio_capture` (the audio service's capture generation of the start's capture) as the
+  // dictation's capture, whatever follows. While the dictation is still starting: binds its owner as the
+  // capture's, moves its operation to OpeningTransport (emitting the snapshot) and answers true. Otherwise
+  // false.
+  bool open_dictation_transport(platform::EventSink& events, const DictationStartTicket& ticket,
+                                std::uint64_t audio_capture);
   // While the dictation of `generation` is still starting: makes its session Active, tells the start-up
-  // watchers and answers true. Otherwise changes nothing.
+  // watchers and answers true. Otherwise false.
   bool activate_dictation_session(std::uint64_t generation);
   // A receiver of the dictation generations whose session has just become Active. Subscribe before reading
   // the session, so that an activation between the read and the wait is not missed.
@@ -253,9 +261,10 @@ class CaptureCoordinator {
   // True once a stop has claimed the dictation of `generation` (moved its session to Stopping): from then on
   // the stop owns its operation, and the start ends without touching it.
   bool dictation_stop_claimed(std::uint64_t generation) const;
-  // The start's last step. Started: its session is still the current Active dictation. ClaimedByStop: its own
-  // stop took it over, and the operation is the stop's. Ended: a cancel or another dictation ended it; the
-  // operation is moved to Cancelled (emitting the snapshot) in the same step.
+  // The start's last step. Started: its session is still the current Active dictation and its operation live.
+  // ClaimedByStop: its own stop took it over, and the operation is the stop's. Ended: a cancel or another
+  // dictation ended it, or its operation ended (its session is then ended in the same step); a live operation
+  // is moved to Cancelled (emitting the snapshot) in the same step.
   enum class DictationStartEnd { Started, ClaimedByStop, Ended };
   DictationStartEnd conclude_dictation_start(platform::EventSink& events, const DictationStartTicket& ticket);
   // The cancel's claim on the running dictation: "No canonical lifecycle for active dictation" without a live
@@ -266,6 +275,12 @@ class CaptureCoordinator {
   // Starting): moves its operation to Cancelled (emitting the snapshot) and ends its session, so that the start
   // throws its capture away as soon as it has one. False, changing nothing, when there is no such dictation.
   bool cancel_dictation_still_starting(platform::EventSink& events);
+  // A dictation's capture still recording after its dictation ended without it (its start could not throw it
+  // away): true when `audio_capture`, the audio service's running capture, is the one the last dictation start
+  // opened, no operation of the current dictation is live, and no capture of another mode is recorded. The
+  // dictation's session, if still there, ends and the capture's owner is cleared in the same step; the caller
+  // holds the capture's claim and ends the capture.
+  bool end_orphaned_dictation(std::uint64_t audio_capture);
 
   // --- dictation stop, one step each under the lock ---
   // The stop's first step: refuses NoOperation without a live operation of the current generation, NoSession
@@ -279,6 +294,13 @@ class CaptureCoordinator {
   // its phase, and gives the ticket.
   Expected<DictationStopTicket, DictationStopRefusal> resume_dictation_stop(platform::EventSink& events,
                                                                             const DictationStopStartupWait& wait);
+  // The stop's step when its start-up wait ran out. A dictation that became Active meanwhile is claimed as
+  // resume_dictation_stop() claims it. Otherwise the waited operation fails (RetryableFailure, emitting its
+  // snapshot) and, while the dictation is still starting, its session ends and the capture's owner is cleared,
+  // as cancel_dictation_still_starting() ends it, so that its start throws its capture away once it has one;
+  // refuses StartupTimedOut.
+  Expected<DictationStopTicket, DictationStopRefusal> expire_dictation_stop_wait(platform::EventSink& events,
+                                                                                 const DictationStopStartupWait& wait);
 
   // --- transcription claims ---
   // A claim on `note_id`, or nothing while another claim on it is alive.
@@ -340,6 +362,20 @@ class CaptureCoordinator {
   // The current session's end hooks, taken as it ends or is replaced; run them without mu_ held.
   SessionEndHooks take_session_end_hooks_locked() ORLIX_REQUIRES(mu_) { return std::exchange(session_end_hooks_, {}); }
   static void run_session_end_hooks(SessionEndHooks hooks);
+  // A dictation's session as it ended under mu_, with its end hooks; empty when there was none.
+  struct EndedSession {
+    std::optional<RecordingSession> session;
+    SessionEndHooks hooks;
+  };
+  // The dictation of `generation` is still starting and its operation live; a dictation still starting whose
+  // operation ended has its session taken into `ended`.
+  bool start_goes_on_locked(std::uint64_t generation, EndedSession& ended) ORLIX_REQUIRES(mu_);
+  // Takes the current session with its end hooks and clears the capture's owner.
+  EndedSession end_dictation_session_locked() ORLIX_REQUIRES(mu_);
+  // Runs what end_dictation_session_locked() took, without mu_ held: the hooks, the log line and the listener.
+  void finish_ended_session(EndedSession ended) ORLIX_EXCLUDES(mu_);
+  // Moves the dictation of `generation` to Stopping for its stop.
+  DictationStopTicket claim_for_stop_locked(std::uint64_t generation, std::string operation_id) ORLIX_REQUIRES(mu_);
 
   const std::shared_ptr<const contracts::AccountSession> account_;
   const time::Clock& clock_;
@@ -350,6 +386,8 @@ class CaptureCoordinator {
   SessionEndHooks session_end_hooks_ ORLIX_GUARDED_BY(mu_);  // of recording_session_
   std::uint64_t stop_claimed_generation_ ORLIX_GUARDED_BY(mu_) = 0;  // the last dictation a stop claimed
   std::uint64_t running_start_generation_ ORLIX_GUARDED_BY(mu_) = 0;  // the dictation whose start runs; 0: none
+  // The audio service's capture generation of the capture the last dictation start opened; 0: none.
+  std::uint64_t dictation_audio_capture_ ORLIX_GUARDED_BY(mu_) = 0;
   std::optional<CaptureOwnerContext> capture_owner_ ORLIX_GUARDED_BY(mu_);
   std::optional<CaptureNoteContext> capture_note_ ORLIX_GUARDED_BY(mu_);
   DictationLifecycle dictation_lifecycle_ ORLIX_GUARDED_BY(mu_){clock_};

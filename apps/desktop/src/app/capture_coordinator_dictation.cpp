@@ -151,22 +151,38 @@ void CaptureCoordinator::end_dictation_start(std::uint64_t generation) {
   if (running_start_generation_ == generation) running_start_generation_ = 0;
 }
 
-bool CaptureCoordinator::open_dictation_transport(platform::EventSink& events, const DictationStartTicket& ticket) {
+bool CaptureCoordinator::open_dictation_transport(platform::EventSink& events, const DictationStartTicket& ticket,
+                                                  std::uint64_t audio_capture) {
+  EndedSession ended;
+  bool goes_on = false;
   {
     MutexLock lock(mu_);
-    if (!dictation_starting_locked(ticket.generation)) return false;
-    capture_owner_ = ticket.owner;
-    (void)transition_locked(events, ticket.operation.operation_id, DictationPhase::OpeningTransport);
+    dictation_audio_capture_ = audio_capture;
+    goes_on = start_goes_on_locked(ticket.generation, ended);
+    if (goes_on) {
+      capture_owner_ = ticket.owner;
+      (void)transition_locked(events, ticket.operation.operation_id, DictationPhase::OpeningTransport);
+    }
+  }
+  if (!goes_on) {
+    finish_ended_session(std::move(ended));
+    return false;
   }
   notify_running();
   return true;
 }
 
 bool CaptureCoordinator::activate_dictation_session(std::uint64_t generation) {
+  EndedSession ended;
+  bool goes_on = false;
   {
     MutexLock lock(mu_);
-    if (!dictation_starting_locked(generation)) return false;
-    recording_session_->phase = RecordingPhase::Active;
+    goes_on = start_goes_on_locked(generation, ended);
+    if (goes_on) recording_session_->phase = RecordingPhase::Active;
+  }
+  if (!goes_on) {
+    finish_ended_session(std::move(ended));
+    return false;
   }
   dictation_startups_.send(generation);
   return true;
@@ -179,13 +195,20 @@ bool CaptureCoordinator::dictation_stop_claimed(std::uint64_t generation) const 
 
 CaptureCoordinator::DictationStartEnd CaptureCoordinator::conclude_dictation_start(
     platform::EventSink& events, const DictationStartTicket& ticket) {
-  MutexLock lock(mu_);
-  if (stop_claimed_generation_ == ticket.generation) return DictationStartEnd::ClaimedByStop;
-  if (dictation_generation_.load() == ticket.generation && recording_session_ &&
-      recording_session_->mode == RecordingMode::Dictation && recording_session_->phase == RecordingPhase::Active) {
-    return DictationStartEnd::Started;
+  EndedSession ended;
+  {
+    MutexLock lock(mu_);
+    if (stop_claimed_generation_ == ticket.generation) return DictationStartEnd::ClaimedByStop;
+    const bool current = dictation_generation_.load() == ticket.generation && recording_session_ &&
+                         recording_session_->mode == RecordingMode::Dictation;
+    if (dictation_lifecycle_.operation_for_generation(ticket.generation)) {
+      if (current && recording_session_->phase == RecordingPhase::Active) return DictationStartEnd::Started;
+      (void)transition_locked(events, ticket.operation.operation_id, DictationPhase::Cancelled);
+    } else if (current) {
+      ended = end_dictation_session_locked();  // its operation ended: nothing of it may go on recording
+    }
   }
-  (void)transition_locked(events, ticket.operation.operation_id, DictationPhase::Cancelled);
+  finish_ended_session(std::move(ended));
   return DictationStartEnd::Ended;
 }
 
@@ -202,19 +225,33 @@ Expected<DictationCancelTicket, std::string> CaptureCoordinator::begin_dictation
 }
 
 bool CaptureCoordinator::cancel_dictation_still_starting(platform::EventSink& events) {
-  std::optional<RecordingSession> session;
-  SessionEndHooks ended;
+  EndedSession ended;
   {
     MutexLock lock(mu_);
     const std::uint64_t generation = dictation_generation_.load();
     if (running_start_generation_ != generation || !dictation_starting_locked(generation)) return false;
     const auto operation = dictation_lifecycle_.operation_for_generation(generation);
     if (operation) (void)transition_locked(events, operation->operation_id, DictationPhase::Cancelled);
-    session = std::exchange(recording_session_, std::nullopt);
-    ended = take_session_end_hooks_locked();
+    ended = end_dictation_session_locked();
   }
-  run_session_end_hooks(std::move(ended));
-  report_ended_session(*session);
+  finish_ended_session(std::move(ended));
+  return true;
+}
+
+bool CaptureCoordinator::end_orphaned_dictation(std::uint64_t audio_capture) {
+  EndedSession ended;
+  {
+    MutexLock lock(mu_);
+    const std::uint64_t generation = dictation_generation_.load();
+    if (audio_capture == 0 || dictation_audio_capture_ != audio_capture || capture_note_ ||
+        dictation_lifecycle_.operation_for_generation(generation)) {
+      return false;
+    }
+    if (recording_session_ && recording_session_->mode != RecordingMode::Dictation) return false;
+    ended = end_dictation_session_locked();
+    dictation_audio_capture_ = 0;
+  }
+  finish_ended_session(std::move(ended));
   return true;
 }
 
@@ -240,10 +277,7 @@ Expected<DictationStopBegin, DictationStopRefusal> CaptureCoordinator::begin_dic
     case RecordingPhase::Active:
       break;
   }
-  recording_session_->phase = RecordingPhase::Stopping;
-  stop_claimed_generation_ = generation;
-  return DictationStopBegin{DictationStopTicket{
-      .generation = generation, .operation_id = operation->operation_id, .session = *recording_session_}};
+  return DictationStopBegin{claim_for_stop_locked(generation, operation->operation_id)};
 }
 
 Expected<DictationStopTicket, DictationStopRefusal> CaptureCoordinator::resume_dictation_stop(
@@ -256,15 +290,53 @@ Expected<DictationStopTicket, DictationStopRefusal> CaptureCoordinator::resume_d
   }
   if (!recording_session_) return DictationStopRefusal{Reason::EndedDuringStartup};
   if (recording_session_->mode != RecordingMode::Dictation) return DictationStopRefusal{Reason::ChangedDuringStartup};
-  recording_session_->phase = RecordingPhase::Stopping;
-  stop_claimed_generation_ = wait.generation;
-  return DictationStopTicket{
-      .generation = wait.generation, .operation_id = wait.operation_id, .session = *recording_session_};
+  return claim_for_stop_locked(wait.generation, wait.operation_id);
+}
+
+Expected<DictationStopTicket, DictationStopRefusal> CaptureCoordinator::expire_dictation_stop_wait(
+    platform::EventSink& events, const DictationStopStartupWait& wait) {
+  EndedSession ended;
+  {
+    MutexLock lock(mu_);
+    if (dictation_generation_.load() == wait.generation && recording_session_ &&
+        recording_session_->mode == RecordingMode::Dictation && recording_session_->phase == RecordingPhase::Active) {
+      return claim_for_stop_locked(wait.generation, wait.operation_id);  // it became Active as the wait ran out
+    }
+    (void)transition_locked(events, wait.operation_id, DictationPhase::RetryableFailure);
+    if (dictation_starting_locked(wait.generation)) ended = end_dictation_session_locked();
+  }
+  finish_ended_session(std::move(ended));
+  return DictationStopRefusal{DictationStopRefusal::Reason::StartupTimedOut};
 }
 
 bool CaptureCoordinator::dictation_starting_locked(std::uint64_t generation) const {
   return dictation_generation_.load() == generation && recording_session_ &&
          recording_session_->mode == RecordingMode::Dictation && recording_session_->phase == RecordingPhase::Starting;
+}
+
+bool CaptureCoordinator::start_goes_on_locked(std::uint64_t generation, EndedSession& ended) {
+  if (!dictation_starting_locked(generation)) return false;
+  if (dictation_lifecycle_.operation_for_generation(generation)) return true;
+  ended = end_dictation_session_locked();
+  return false;
+}
+
+CaptureCoordinator::EndedSession CaptureCoordinator::end_dictation_session_locked() {
+  capture_owner_.reset();
+  return EndedSession{.session = std::exchange(recording_session_, std::nullopt),
+                      .hooks = take_session_end_hooks_locked()};
+}
+
+void CaptureCoordinator::finish_ended_session(EndedSession ended) {
+  run_session_end_hooks(std::move(ended.hooks));
+  if (ended.session) report_ended_session(*ended.session);
+}
+
+DictationStopTicket CaptureCoordinator::claim_for_stop_locked(std::uint64_t generation, std::string operation_id) {
+  recording_session_->phase = RecordingPhase::Stopping;
+  stop_claimed_generation_ = generation;
+  return DictationStopTicket{
+      .generation = generation, .operation_id = std::move(operation_id), .session = *recording_session_};
 }
 
 }  // namespace orlix::app

@@ -171,12 +171,14 @@ enum class CaptureEnding {
 class CaptureOutcome {
  public:
   CaptureOutcome(const app::AppHandle& app, CaptureSnapshot snapshot, audio::RecordingResultDto recording,
-                 const db::PendingCaptureRows& rows, app::TranscriptionRuntime runtime)
+                 const db::PendingCaptureRows& rows, std::shared_ptr<app::ActiveTranscriptionClaim> claim,
+                 app::TranscriptionRuntime runtime)
       : app_(app),
         state_(*app.state),
         snapshot_(std::move(snapshot)),
         recording_(std::move(recording)),
         ids_{rows.note.id, rows.recording.id, rows.transcription.id},
+        claim_(std::move(claim)),
         note_date_(time::local_date(rows.note.created_at)),
         runtime_(std::move(runtime)),
         fence_(snapshot_.owner, app.state, app.platform.events) {}
@@ -404,6 +406,7 @@ class CaptureOutcome {
         .user_id = state_.user().id,
         .started_at = state_.steady_clock().now(),
         .agent_task_id = agent_task_id,
+        .claim = std::move(claim_),
     };
     const auto route = enrichment::choose_capture_enrichment_route(has_processor, snapshot_.local_only, token.has_value());
     enrichment::hand_off_capture_enrichment(app_, route, std::move(job));
@@ -435,6 +438,8 @@ class CaptureOutcome {
   CaptureSnapshot snapshot_;
   audio::RecordingResultDto recording_;
   PendingCaptureIds ids_;
+  // The note's transcription claim; the enrichment the transcript is handed to holds it from then on.
+  std::shared_ptr<app::ActiveTranscriptionClaim> claim_;
   time::Date note_date_;
   app::TranscriptionRuntime runtime_;
   app::CaptureDeliveryFence fence_;
@@ -470,7 +475,8 @@ CaptureResult<CaptureResultResponse> stop_and_transcribe_owned_with_note_signal(
 
   auto runtime = app::TranscriptionRuntime::snapshot_for_capture(state, snapshot.owner);
   auto transcribed = transcribe_stopped_capture(app, runtime, snapshot, *stopped);
-  CaptureOutcome outcome(app, std::move(snapshot), std::move(stopped->recording), stored->rows, std::move(runtime));
+  CaptureOutcome outcome(app, std::move(snapshot), std::move(stopped->recording), stored->rows,
+                         std::move(stored->claim), std::move(runtime));
   return outcome.finish(std::move(transcribed), started);
 }
 

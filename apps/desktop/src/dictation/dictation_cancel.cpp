@@ -6,6 +6,7 @@
 #include "dictation/dictation_log.h"
 #include "dictation/dictation_turn.h"
 #include "dictation/live_session_aborts.h"
+#include "dictation/orphaned_dictation_capture.h"
 #include "orlix/core/log.h"
 
 namespace orlix::dictation {
@@ -40,7 +41,11 @@ DictationResult<std::monostate> cancel_dictation(app::AppHandle& app, app::Dicta
     return DictationFailure(Kind::CancelRefused, claim.error());
   }
   auto ticket = capture.begin_dictation_cancel();
-  if (!ticket) return DictationFailure(Kind::NotDictating, ticket.error());
+  if (!ticket) {
+    if (!end_orphaned_dictation_capture(app, *service)) return DictationFailure(Kind::NotDictating, ticket.error());
+    (void)service->cancel_claimed();
+    return end_cancel(app);
+  }
 
   if (auto cancelled = service->cancel_claimed(); !cancelled) {
     if (service->capture_active()) return DictationFailure(Kind::CancelFailed, cancelled.error());

@@ -4,7 +4,7 @@
 // so a cancel sent right behind its start cancels what that start made, and it answers once the capture has let
 // go, so the command behind it finds the microphone free. A start still on its way to the microphone when the
 // cancel's turn comes (one that outlasted the turn's wait) has its dictation cancelled and its session ended, and
-// throws its capture away as soon as it has one.
+// throws its capture away as soon as it has one. A capture that an ended dictation left recording is thrown away.
 //   auto cancelled = cancel_dictation(app);
 //   if (!cancelled && cancelled.error().kind() == DictationFailureKind::CancelFailed) ...   // still recording
 // Blocks on the audio thread and the bounded aborts: run it on the blocking pool.

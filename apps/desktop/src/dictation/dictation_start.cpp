@@ -32,9 +32,16 @@ StartFailure start_refused(app::DictationStartRefusal refusal) {
   return StartFailure(StartFailureKind::Busy, "Audio capture is already active or finalizing");
 }
 
-// Throws the capture away; a cancel or stop already holding the capture's slot is left to finish it.
-void discard_capture(contracts::AudioService& service) {
-  if (auto claim = service.begin_recording_operation("cancel")) (void)service.cancel_claimed();
+// Throws away the capture this start opened, `own` in the service's capture generations: a capture the
+// service began since is another's, and a cancel or stop already holding the capture's slot is left to
+// finish it.
+void discard_own_capture(contracts::AudioService& service, std::uint64_t own) {
+  auto claim = service.begin_recording_operation("cancel");
+  if (!claim || service.capture_generation() != own) return;
+  if (auto discarded = service.cancel_claimed(); !discarded) {
+    log::warn(kDictationTarget, "Could not discard the capture of a dictation that ended while starting: {}",
+              log::untrusted(discarded.error().to_string()));
+  }
 }
 
 bool holds_audio(const std::optional<audio::CaptureChunk>& chunk) { return chunk && !chunk->samples.empty(); }
@@ -148,15 +155,18 @@ StartResult<std::monostate> start_dictation(app::AppHandle& app, DictationTurn t
     return failed_start(app, ticket,
                         StartFailure(StartFailureKind::AudioFailed, "Failed to start audio: ", started.error()));
   }
+  const std::uint64_t own_capture = service->capture_generation();
   capture::monitor_audio_liveness(app, service, contracts::CaptureMode::MicOnly);
 
-  if (!capture.open_dictation_transport(events, ticket)) {
-    discard_capture(*service);
+  // From here on, a step that finds its dictation ended (by a cancel, or by a stop that gave up waiting for it)
+  // throws its own capture away: nothing else would end it.
+  if (!capture.open_dictation_transport(events, ticket, own_capture)) {
+    discard_own_capture(*service, own_capture);
     return ended_while_starting(app, ticket);
   }
   wait_for_first_audio(app, *service);
   if (!capture.activate_dictation_session(ticket.generation)) {
-    if (const auto current = state.audio_input().service()) discard_capture(*current);
+    discard_own_capture(*service, own_capture);
     return ended_while_starting(app, ticket);
   }
   spawn_startup_cursor_context_capture(app, ticket.generation);
@@ -182,6 +192,7 @@ StartResult<std::monostate> start_dictation(app::AppHandle& app, DictationTurn t
     case app::CaptureCoordinator::DictationStartEnd::ClaimedByStop:
       return claimed_by_stop(ticket);
     case app::CaptureCoordinator::DictationStartEnd::Ended:
+      discard_own_capture(*service, own_capture);
       return StartFailure(StartFailureKind::EndedWhileStarting, std::string(kDictationEndedWhileStarting));
   }
   (void)events.emit_json("dictation-started", "null");

@@ -21,6 +21,7 @@
 #include "dictation/dictation_stop_rules.h"
 #include "dictation/dictation_transcript.h"
 #include "dictation/live_session_aborts.h"
+#include "dictation/orphaned_dictation_capture.h"
 #include "dictation/paste_target_choice.h"
 #include "dictation/pending_dictation_recording.h"
 #include "dictation/recording_stop_task.h"
@@ -59,6 +60,8 @@ StopFailure refused(const app::DictationStopRefusal& refusal) {
       return {Kind::ChangedDuringStartup, "Dictation session changed during startup wait"};
     case Reason::EndedDuringStartup:
       return {Kind::EndedDuringStartup, "Dictation ended during startup"};
+    case Reason::StartupTimedOut:
+      return {Kind::StartupTimedOut, "Dictation startup timed out"};
   }
   return {Kind::NoSession, "No active dictation session"};
 }
@@ -83,6 +86,9 @@ class StopRun {
 
   Outcome run() {
     auto ticket = claim_session();
+    if (!ticket && (ticket.error().kind() == Kind::NoOperation || ticket.error().kind() == Kind::NoSession)) {
+      keep_orphaned_capture();
+    }
     turn_.end();  // the command behind it finds the session stopping, or what refused this stop
     if (!ticket) return ticket.error();
     begin_finalizing(*ticket);
@@ -169,12 +175,8 @@ class StopRun {
     const auto notified = app::run_within_or_stop<bool>(
         app_.runtime, clock_, kDictationStartupWait, app_.runtime.stop_token(),
         [startups = wait.startups](std::stop_token stop) mutable { return startups.changed(stop); });
-    if (!notified) {
-      (void)capture_.transition_dictation_lifecycle(app_.platform.events, wait.operation_id,
-                                                    DictationPhase::RetryableFailure);
-      return StopFailure(Kind::StartupTimedOut, "Dictation startup timed out");
-    }
-    auto resumed = capture_.resume_dictation_stop(app_.platform.events, wait);
+    auto resumed = notified ? capture_.resume_dictation_stop(app_.platform.events, wait)
+                            : capture_.expire_dictation_stop_wait(app_.platform.events, wait);
     if (!resumed) return refused(resumed.error());
     return std::move(*resumed);
   }
@@ -201,6 +203,18 @@ class StopRun {
     abort_cloud_live_dictation_session(app_, kShortRecordingAbortReason);
     (void)app_.platform.events.emit_json("dictation-cancelled", "null");
     return StopFailure(Kind::TooShort, "Recording too short. Hold the key longer to dictate.");
+  }
+
+  // A capture left recording by a dictation that ended without it is stopped, and its audio waits for a retry
+  // as a failed transcription's does.
+  void keep_orphaned_capture() {
+    const auto service = state_.audio_input().service();
+    if (!service) return;
+    auto claim = service->begin_recording_operation("stop");
+    if (!claim || !end_orphaned_dictation_capture(app_, *service)) return;
+    auto stopped = recording_stop_task(app_, service, std::move(*claim));
+    if (!stopped || capture::reject_empty_stopped_capture(stopped->recording)) return;
+    save_pending_dictation_recording(state_, owner_.owner_key, stopped->recording, fence_);
   }
 
   // The stopped recording with its live sessions, checked for samples; it is kept for a retry from here on.

@@ -6,7 +6,9 @@
 // delivery that fails still keeps the text in the history and as a note, then fails the stop with its message.
 // Its background enrichment and the hiding of the overlay follow on tasks of their own. Audio whose text was
 // not produced is queued for a retry unless it held no speech; after an account switch the dictation is kept
-// for its original account only.
+// for its original account only. A dictation still starting when the wait for it runs out is ended, and its
+// start throws away the capture it gets later; a capture that an ended dictation left recording is stopped and
+// its audio queued for a retry.
 // Every accepted phase change of the dictation's operation goes out as "dictation-lifecycle".
 //   auto stopped = dictation::stop_dictation_and_paste(app, {.format_with_ai = true, .paste = true});
 //   if (!stopped && stopped.error().kind() == StopFailureKind::TooShort) ...

@@ -183,15 +183,20 @@ void hand_off_capture_enrichment(const app::AppHandle& app, CaptureEnrichmentRou
   switch (route) {
     case CaptureEnrichmentRoute::AiProcessor: {
       std::shared_ptr<const ai::AiProcessor> processor = *app.state->ai_processor()->read();
-      app.runtime.run_blocking([task = note_enrichment_job(app, std::move(job), std::move(processor))]() mutable {
+      auto claim = std::move(job.claim);
+      app.runtime.run_blocking([task = note_enrichment_job(app, std::move(job), std::move(processor)),
+                                claim = std::move(claim)]() mutable {
         enrich_note_in_background(std::move(task));
+        claim.reset();
       });
       return;
     }
     case CaptureEnrichmentRoute::CloudFallback: {
       if (!job.access_token) break;  // the route needs a token; without one the rules run inline
-      app.runtime.run_blocking([task = cloud_fallback_job(app, std::move(job))]() mutable {
+      auto claim = std::move(job.claim);
+      app.runtime.run_blocking([task = cloud_fallback_job(app, std::move(job)), claim = std::move(claim)]() mutable {
         run_cloud_fallback_extraction(std::move(task));
+        claim.reset();
       });
       return;
     }

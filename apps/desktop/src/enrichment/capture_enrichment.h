@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,9 @@ struct CaptureEnrichmentJob {
   time::SteadyClock::time_point started_at{};
   // The "note_processing" agent task recorded for the AI-processor route, which moves it along; none otherwise.
   std::optional<std::int64_t> agent_task_id;
+  // The note's transcription claim, taken over from the capture's stop and held until the route has ended, so
+  // that no other pass (the resumption of interrupted enrichments at sign-in) enriches the note meanwhile.
+  std::shared_ptr<app::ActiveTranscriptionClaim> claim;
 };
 
 // The session's token for the backend route, only while `owner_key` is still the signed-in owner: the cached

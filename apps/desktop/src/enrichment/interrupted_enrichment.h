@@ -12,9 +12,10 @@
 
 namespace orlix::enrichment {
 
-// Lists `owner_key`'s notes now, on the caller's thread (one query on one connection, so that a start or a
-// sign-in with nothing to resume opens no second connection and queues nothing), logs how many there are, and
-// enriches them on the blocking pool. Blocks on the database.
+// Lists `owner_key`'s notes now and claims their transcription, on the caller's thread (one query on one
+// connection, so that a start or a sign-in with nothing to resume opens no second connection and queues
+// nothing); a note another pass holds (its capture's own enrichment still running) is left to it. Logs how
+// many were claimed and enriches them on the blocking pool. Blocks on the database.
 void resume_interrupted_enrichments(const app::AppHandle& app, std::string owner_key);
 
 }  // namespace orlix::enrichment

@@ -5,9 +5,14 @@
 // and kept in the history and as an enriched keyboard note.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -244,6 +249,22 @@ class QuickTapSession : public ::testing::Test {
     auto conn = (*pool)->acquire();
     return conn ? db::testing::first_value_text(**conn, sql) : "error";
   }
+  // The private sound server's process: the pulseaudio whose arguments name its folder; -1 when none is found.
+  pid_t sound_server_pid() const {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        continue;
+      }
+      std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+      const std::string arguments((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (arguments.starts_with("pulseaudio") && arguments.find(sound_->folder().string()) != std::string::npos) {
+        return static_cast<pid_t>(std::stol(name));
+      }
+    }
+    return -1;
+  }
   static std::string lifecycle_phase(InteractiveCliSession& cli) {
     const std::string lifecycle = cli.call("get_dictation_lifecycle");
     const auto snapshot = json::parse_value(std::string_view(lifecycle).substr(lifecycle.starts_with("ok:") ? 3 : 0));
@@ -328,6 +349,33 @@ TEST_F(QuickTapSession, AStartSentWithACancelIsAccepted) {
     expect_nothing_records(cli);
     EXPECT_EQ(cli.finish(), 0);
   });
+}
+
+// The sound server stalls (as it does while a Bluetooth or USB device connects) right as a dictation starts, for
+// longer than the stop sent behind it waits: the stop gives up, and once the server goes on the start throws
+// away the capture it then gets. Nothing records afterwards, and the next start dictates.
+TEST_F(QuickTapSession, AStopWhileTheSoundServerStallsTheStartLeavesTheMicrophoneOff) {
+  TempDir home;
+  auto cli = fresh_session(home);
+  ASSERT_EQ(cli->call("get_recording_mode"), "ok:null");
+  const pid_t server = sound_server_pid();
+  ASSERT_GT(server, 0) << "the sound server's process was not found";
+  ASSERT_EQ(::kill(server, SIGSTOP), 0);
+  EXPECT_TRUE(cli->send("start", "start_dictation"));
+  EXPECT_TRUE(cli->send("stop", "stop_dictation_and_paste", R"({"paste":false})"));
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  ASSERT_EQ(::kill(server, SIGCONT), 0);
+  EXPECT_EQ(cli->answer_within("stop", kAnswerWithin), "err:Dictation startup timed out");
+  EXPECT_EQ(cli->answer_within("start", kAnswerWithin), "err:Dictation session ended while starting");
+
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  expect_nothing_records(*cli);
+  EXPECT_EQ(cli->call("start_dictation"), "ok:null") << "the next start is accepted";
+  EXPECT_EQ(lifecycle_phase(*cli), "capturing");
+  EXPECT_FALSE(no_recording_stream()) << "the next dictation records";
+  EXPECT_EQ(cli->call("cancel_dictation"), "ok:null");
+  expect_nothing_records(*cli);
+  EXPECT_EQ(cli->finish(), 0);
 }
 
 }  // namespace

@@ -390,5 +390,31 @@ TEST_P(RestoredHeaderAtSignIn, TheAccountsNoteIsEnriched) {
 INSTANTIATE_TEST_SUITE_P(Pushes, RestoredHeaderAtSignIn, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "TheHeaderAgain" : "NoHeader"; });
 
+// A capture stopped once the session began on the restored header and before the page's token arrives: the
+// token comes while the capture's own extraction is on its way, and the sign-in leaves the note to it.
+TEST_F(InterruptedNotesAtSignIn, ACaptureStoppedBeforeTheTokenIsExtractedOnce) {
+  header_in_keyring_ = true;
+  script_extractions(2);
+  LogCapture logs;
+  ASSERT_EQ(app().call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1");
+  ASSERT_EQ(store().local_owner_key(), kOwner) << "the restored header names the account";
+  backend_.hold_next("POST", "/api/cloud/extract", [this] { push_token(token_); });
+  backend_.script("POST", "/api/cloud/format",
+                  {{.status = 200,
+                    .headers = {{"Content-Type", "application/json"}},
+                    .body = R"({"formatted":"hello from the cloud","detected_mode":"notes","confidence":0.8})"}});
+
+  ASSERT_EQ(app().call("start_recording", "{}"), R"(ok:"Recording started")");
+  app().audio.last()->set_stop_samples(std::vector<std::int16_t>(16000, 700));
+  const auto stopped = app().respond("stop_and_transcribe", "{}");
+  ASSERT_TRUE(stopped.ok) << stopped.body;
+  const auto note = nlohmann::json::parse(stopped.body)["noteId"].get<std::int64_t>();
+  ASSERT_TRUE(app().events.wait_for("note-ai-complete")) << "the capture's enrichment never ended";
+
+  EXPECT_EQ(logs.count_containing(kResuming), 0u) << "the sign-in left the note to its capture's enrichment";
+  EXPECT_EQ(extracted_texts(), std::vector<std::string>{std::string(FakeBackend::kDefaultTranscript)});
+  expect_enriched_by_the_backend(note);
+}
+
 }  // namespace
 }  // namespace orlix::testing

@@ -319,7 +319,7 @@ TEST_F(DictationStopTest, AStartThatDoesNotFinishWithinThreeSecondsFailsTheStop)
   steady_.advance(dictation::kDictationStartupWait);
   EXPECT_EQ(stopped.get(), "err:Dictation startup timed out");
   EXPECT_EQ(phase(), "retryable_failure");
-  EXPECT_EQ(capture.recording_session()->phase, RecordingPhase::Starting) << "the session is left as it is";
+  EXPECT_FALSE(capture.recording_session()) << "its session ends, so that its start throws its capture away";
 }
 
 TEST_F(DictationStopTest, AStopDuringTheStartWaitsForItAndThenRunsTheWholeRoad) {
@@ -376,10 +376,11 @@ class ControlPairTest : public DictationStopTest {
   }
   // A start held where its session is Starting and its microphone not yet open, and `command` sent right behind
   // it, which waits for it. Both replies come in the futures; release_start() lets the start go on.
-  std::pair<std::future<std::string>, std::future<std::string>> send_behind_a_held_start(const std::string& command) {
+  std::pair<std::future<std::string>, std::future<std::string>> send_behind_a_held_start(
+      const std::string& command, const std::string& start = "start_dictation") {
     speak();
     audio().hold_start(true);
-    auto started = send("start_dictation");
+    auto started = send(start);
     audio().wait_for_held_start();
     watch_first_event();
     auto second = send(command, "{}", /*watched=*/true);
@@ -387,6 +388,13 @@ class ControlPairTest : public DictationStopTest {
     return {std::move(started), std::move(second)};
   }
   void release_start() { audio().hold_start(false); }
+  // The stop sent behind a held start gives up: its turn's wait runs out, then its wait for the start-up.
+  void run_out_the_stops_waits() {
+    watch_first_event();
+    steady_.advance(dictation::kDictationTurnWait);
+    EXPECT_EQ(first_event(), "waits") << "the stop waits for the start-up";
+    steady_.advance(dictation::kDictationStartupWait);
+  }
   // The dictation runs with its microphone open, and a stop keeps what it heard.
   void expect_one_dictation_running() {
     EXPECT_EQ(audio().starts().size(), 1u);
@@ -468,6 +476,67 @@ TEST_F(ControlPairTest, ACancelAnswersOnlyOnceItsStartHasLetTheCaptureGo) {
   expect_nothing_recording();
   EXPECT_TRUE(audio().capture_active()) << "the next dictation keeps its microphone";
 }
+
+// A sound server that stalls the microphone's start longer than a stop waits for it: the stop gives up, the
+// dictation ends with it, and its start throws the capture away once it has one. Each case in an app of its
+// own, so that no wait of an earlier dictation (its time limit) is taken for the stop's.
+struct StalledStartCase {
+  std::string name, first, second, first_reply, second_reply;
+};
+
+class StalledStartTest : public ControlPairTest, public ::testing::WithParamInterface<StalledStartCase> {};
+
+TEST_P(StalledStartTest, AStopThatGaveUpWaitingLeavesNothingRecording) {
+  const auto& c = GetParam();
+  auto [started, stopped] = send_behind_a_held_start(c.second, c.first);
+  run_out_the_stops_waits();
+  EXPECT_EQ(stopped.get(), c.second_reply);
+  EXPECT_FALSE(state().capture().recording_session()) << "the stop ended the dictation";
+  release_start();
+  EXPECT_EQ(started.get(), c.first_reply);
+  EXPECT_EQ(phase(), "retryable_failure");
+  EXPECT_FALSE(audio().capture_in_progress()) << "the start threw its capture away";
+  expect_nothing_recording();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, StalledStartTest,
+    ::testing::Values(StalledStartCase{"StartThenStop", "start_dictation", "stop_dictation_and_paste",
+                                       "err:Dictation session ended while starting", "err:Dictation startup timed out"},
+                      StalledStartCase{"TwoToggles", "toggle_dictation", "toggle_dictation",
+                                       "err:Dictation session ended while starting", "err:Dictation startup timed out"}),
+    [](const auto& info) { return info.param.name; });
+
+// A start whose capture the audio thread would not throw away leaves it recording after its dictation ended;
+// the next stop or cancel ends it (the stop keeps its audio for a retry), and the next start is accepted.
+struct LeftRecordingCase {
+  std::string name, command, reply, pending_notes;
+};
+
+class LeftRecordingTest : public ControlPairTest, public ::testing::WithParamInterface<LeftRecordingCase> {};
+
+TEST_P(LeftRecordingTest, TheNextCommandEndsTheCaptureAnEndedDictationLeftRecording) {
+  const auto& c = GetParam();
+  auto [started, stopped] = send_behind_a_held_start("stop_dictation_and_paste");
+  run_out_the_stops_waits();
+  EXPECT_EQ(stopped.get(), "err:Dictation startup timed out");
+  audio().set_cancel_error(error::Error::audio("device busy"));
+  release_start();
+  EXPECT_EQ(started.get(), "err:Dictation session ended while starting");
+  ASSERT_TRUE(audio().capture_active()) << "the start could not throw its capture away";
+  audio().set_cancel_error(std::nullopt);
+
+  EXPECT_EQ(call(c.command), c.reply);
+  EXPECT_EQ(pending_notes(), c.pending_notes);
+  expect_nothing_recording();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LeftRecordingTest,
+    ::testing::Values(LeftRecordingCase{"Cancel", "cancel_dictation", "ok:null", "0"},
+                      LeftRecordingCase{"Stop", "stop_dictation_and_paste",
+                                        "err:No canonical lifecycle for active dictation", "1"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(ControlPairTest, TwoTogglesSentTogetherStartAndEndOneDictation) {
   speak();
