@@ -222,22 +222,27 @@ TEST_F(SyncConflictsTest, UseRemoteQueuesAVersionSealedBeforeTheOwnedRotationAga
   const struct {
     const char* name;
     std::optional<std::uint32_t> rotation_epoch;
+    bool remote_deleted;
     const char* revisions;  // the link's local/synced revision after the resolution
     const char* outbox;     // the object's queued revisions
   } cases[] = {
-      {"no rotation", std::nullopt, "9/9", ""},
-      {"a rotation to epoch 2", 2, "10/9", "10"},
-      {"a rotation at the version's own epoch", 1, "9/9", ""},
+      {"no rotation", std::nullopt, false, "9/9", ""},
+      {"a rotation to epoch 2", 2, false, "10/9", "10"},
+      {"a rotation at the version's own epoch", 1, false, "9/9", ""},
+      {"a deletion, under a rotation to epoch 2", 2, true, "10/9", "10"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const char* table : {"sync_conflicts", "sync_outbox", "sync_entity_links", "tasks"}) {
       exec(std::string("DELETE FROM ") + table);
     }
-    const std::int64_t id = task_conflict();
+    const std::int64_t id = task_conflict(5, 9, c.remote_deleted);
     const std::string seen = *engine::load_sync_conflict(conn(), kScope, kUser, id)->local_snapshot_sha256;
     ASSERT_EQ(failure_of(engine::take_remote_version(conn(), kScope, kUser, id, seen, c.rotation_epoch)), "ok");
-    EXPECT_EQ(title(), "Call Max");
+    EXPECT_EQ(scalar("SELECT CAST(deleted_at IS NOT NULL AS TEXT) AS v FROM tasks"), c.remote_deleted ? "1" : "0");
+    if (!c.remote_deleted) {
+      EXPECT_EQ(title(), "Call Max");
+    }
     EXPECT_EQ(status_of(id), "resolved_remote");
     EXPECT_EQ(scalar("SELECT local_revision || '/' || last_synced_revision AS v FROM sync_entity_links"),
               c.revisions);

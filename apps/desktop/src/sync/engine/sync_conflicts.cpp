@@ -80,13 +80,14 @@ bool header_matches(const SyncHeader& header, const db::sync_conflict::Model& co
 // The version just taken, sealed under the key before the rotation this device owns: only devices of the old
 // key open it on the service, and the rotation's own re-seal of the object went with the conflict. This
 // device holds its document now, as its author did, so the object goes out once more on top of it, sealed by
-// the next push under the new key.
+// the next push under the new key. A deletion of an object never held here leaves no link and nothing to send.
 ConflictResult<void> queue_taken_version_again(db::Connection& conn, std::string_view account_scope,
                                                const SyncHeader& header, std::string_view digest,
                                                const time::Clock& clock) {
   const db::LocalSyncRepository repository(clock);
   auto link = repository.find_link_by_object_id(conn, account_scope, header.object_id);
-  if (!link || !*link) return invalid();
+  if (!link) return invalid();
+  if (!*link) return {};
   if (!repository.rebase_local_revision(conn, **link, (*link)->last_synced_revision, digest)) return invalid();
   return {};
 }
