@@ -202,17 +202,19 @@ ConflictResult<void> resolve_conflict(const app::AppState& state, std::string_vi
   std::lock_guard operation(state.sync_runtime()->operation_mutex());
   if (state.auth_store()->clerk_session_generation() != expected_generation) return ConflictFailure::AccountChanged;
   if (!state.db()) return invalid();
+  std::optional<std::uint32_t> rotation_epoch;  // the record changes only under the mutex held here
+  if (request.strategy == ConflictStrategy::UseRemote) {
+    auto rotation = read_rotation_record(*state.db(), account_scope);
+    if (!rotation) return invalid();
+    if (rotation->names_rotation_key()) rotation_epoch = rotation->request_epoch;
+  }
   auto conn = state.db()->acquire();
   if (!conn) return invalid();
   switch (request.strategy) {
     case ConflictStrategy::KeepLocal: return keep_local_version(**conn, account_scope, request.conflict_id, state.clock());
-    case ConflictStrategy::UseRemote: {
-      auto rotation = read_rotation_record(*state.db(), account_scope);
-      if (!rotation) return invalid();
+    case ConflictStrategy::UseRemote:
       return take_remote_version(**conn, account_scope, user_id, request.conflict_id, request.expected_local_snapshot,
-                                 rotation->names_rotation_key() ? rotation->request_epoch : std::nullopt,
-                                 state.clock());
-    }
+                                 rotation_epoch, state.clock());
   }
   return invalid();
 }
