@@ -24,10 +24,7 @@ class RotationLostRequestTest : public FourSyncDevicesTest {
   // sync_now on A, waiting out the activation sync an enable started, until the service no longer reports the
   // rotation as pending; each run must answer.
   void finish_rotation_when_free() {
-    for (int run = 0; run < 5 && sync_.rotation_pending(kServiceAccount); ++run) {
-      const std::string reply = call_when_free(*a_, "sync_now", kSyncNowArgs);
-      ASSERT_TRUE(reply.starts_with("ok:")) << reply;
-    }
+    for (int run = 0; run < 5 && sync_.rotation_pending(kServiceAccount); ++run) (void)synced_when_free(*a_);
   }
   // The code of A's root key, the new one once the rotation is adopted.
   std::string owners_recovery_code() {
@@ -39,7 +36,7 @@ class RotationLostRequestTest : public FourSyncDevicesTest {
     ASSERT_FALSE(sync_.rotation_pending(kServiceAccount)) << "the rotation finishes";
     ASSERT_EQ(sync_.key_epoch(kServiceAccount), 2u);
     const Rows expected{"Berth schedule", kRetitled};
-    expect_settled(*a_, synced(*a_), expected);
+    expect_settled(*a_, synced_when_free(*a_), expected);  // the enable's activation sync may still be running
     expect_new_key_devices_settle(owners_recovery_code(), expected);
   }
 };
