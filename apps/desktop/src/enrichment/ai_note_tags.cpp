@@ -6,16 +6,21 @@
 
 #include "orlix/core/ascii_case.h"
 #include "orlix/core/log.h"
-#include "orlix/core/white_space.h"
 
 namespace orlix::enrichment {
 namespace {
 
 constexpr std::string_view kTagsTarget = "orlix_desktop::commands::notes";
 
+// Compared as the tags table would store it (trimmed and cut), so two proposals that become one stored tag are
+// one proposal.
 std::string normalized_tag_name(std::string_view name) {
-  return text::to_ascii_lowercase(text::trim_white_space(name));
+  return text::to_ascii_lowercase(db::tags::stored_tag_name(name));
 }
+
+// The ids of the tags linked to the note: a tag that two proposals resolve to is linked once, instead of asking
+// the database to refuse the second link.
+using LinkedTagIds = std::set<std::int64_t>;
 
 // How the warnings of one tag sync name its note: "... {fetch} 7: ..." and "... from {noun} 7: ...".
 struct TagSyncWords {
@@ -38,14 +43,16 @@ TagSyncCounts sync_ai_note_tags(db::Connection& conn, const db::TagRepository& t
     if (tag.confidence < kMinTagConfidence) continue;
     std::string key = normalized_tag_name(tag.name);
     if (key.empty()) continue;
-    wanted.try_emplace(std::move(key), std::string(text::trim_white_space(tag.name)));
+    wanted.try_emplace(std::move(key), std::string(db::tags::stored_tag_name(tag.name)));
   }
 
   std::map<std::string, db::tag::Model> linked;  // a later tag of the same normalised name replaces an earlier one
+  LinkedTagIds linked_ids;
   if (auto current = tags.list_for_note(conn, note_id); !current) {
     log::warn(kTagsTarget, "Failed to fetch existing tags {} {}: {}", words.fetch, note_id, current.error().to_string());
   } else {
     for (auto& tag : *current) {
+      linked_ids.insert(tag.id);
       std::string key = normalized_tag_name(tag.name);
       linked.insert_or_assign(std::move(key), std::move(tag));
     }
@@ -69,7 +76,9 @@ TagSyncCounts sync_ai_note_tags(db::Connection& conn, const db::TagRepository& t
                 tag.error().to_string());
       continue;
     }
+    if (linked_ids.contains(tag->id)) continue;
     if (auto attached = tags.attach_to_note(conn, note_id, tag->id); attached) {
+      linked_ids.insert(tag->id);
       ++counts.linked;
     } else {
       log::warn(kTagsTarget, "Failed to attach tag '{}' to {} {}: {}", log::untrusted(name), words.noun, note_id,
@@ -82,13 +91,17 @@ TagSyncCounts sync_ai_note_tags(db::Connection& conn, const db::TagRepository& t
 std::size_t add_ai_note_tags(db::Connection& conn, const db::TagRepository& tags, std::int64_t note_id,
                              std::span<const ai::Tag> proposed) {
   std::set<std::string> seen;
+  LinkedTagIds linked_ids;
   if (auto current = tags.list_for_note(conn, note_id)) {
-    for (const auto& tag : *current) seen.insert(normalized_tag_name(tag.name));
+    for (const auto& tag : *current) {
+      seen.insert(normalized_tag_name(tag.name));
+      linked_ids.insert(tag.id);
+    }
   }
   std::size_t added = 0;
   for (const ai::Tag& tag : proposed) {
     if (!(tag.confidence >= kMinTagConfidence)) continue;
-    const std::string_view name = text::trim_white_space(tag.name);
+    const std::string_view name = db::tags::stored_tag_name(tag.name);
     if (name.empty() || seen.contains(text::to_ascii_lowercase(name))) continue;
     auto stored = tags.get_or_create(conn, name, std::nullopt);
     if (!stored) {
@@ -96,7 +109,9 @@ std::size_t add_ai_note_tags(db::Connection& conn, const db::TagRepository& tags
                 note_id, log::untrusted(name), stored.error().to_string());
       continue;
     }
+    if (linked_ids.contains(stored->id)) continue;
     if (auto attached = tags.attach_to_note(conn, note_id, stored->id); attached) {
+      linked_ids.insert(stored->id);
       ++added;
     } else {
       log::warn(kTagsTarget, "Failed to add an AI tag while preserving user tags note_id={} tag={} error={}", note_id,

@@ -1,7 +1,8 @@
 // A revocation while another device keeps syncing, end to end with `orlix-cli session` devices of one
 // account: A revokes B, and while the service holds A's revocation request C renames a note and makes a new
 // one and pushes both under the old key. The rotation finishes, and A, C (with the new code) and a new device
-// D hold both changes, with nothing pending and no conflict.
+// D hold both changes, with nothing pending and no conflict. The same when the window's change meets an
+// unsent edit of A, which A settles by taking the remote version.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -20,6 +21,29 @@ class SyncRotationWindowSession : public TwoSyncCliDevices {
   static Rows titles(SyncCliDevice& device) { return device.rows("SELECT title FROM notes ORDER BY title"); }
   static Rows open_conflicts(SyncCliDevice& device) {
     return device.rows("SELECT COUNT(*) FROM sync_conflicts WHERE status = 'open'");
+  }
+  // A's runs until the service no longer reports the rotation as pending, at most five of them.
+  void finish_rotation_on_a() {
+    for (int run = 0; run < 5 && sync_.rotation_pending(std::string(kSyncCliAccount)); ++run) a_.sync_now();
+    ASSERT_FALSE(sync_.rotation_pending(std::string(kSyncCliAccount))) << "the rotation finishes";
+    ASSERT_EQ(sync_.key_epoch(std::string(kSyncCliAccount)), 2u);
+  }
+  // C and a new device D take the new code; then A, C and D each end a run settled with the notes `expected`.
+  void expect_new_key_devices_hold(SyncCliDevice& c, SyncCliDevice& d, const std::string& code,
+                                   const Rows& expected) {
+    c.ok("import_sync_recovery_code", import_args(code));
+    c.sync_now();
+    d.start();
+    d.ok("import_sync_recovery_code", import_args(code));
+    d.sync_now();
+    for (SyncCliDevice* device : {&a_, &c, &d}) {
+      SCOPED_TRACE(device->name());
+      const auto summary = device->sync_now();
+      EXPECT_EQ(summary["pending"], 0) << summary;
+      EXPECT_EQ(summary["conflicts"], 0) << summary;
+      EXPECT_EQ(titles(*device), expected);
+      EXPECT_EQ(open_conflicts(*device), Rows{"0"});
+    }
   }
 };
 
@@ -44,24 +68,44 @@ TEST_F(SyncRotationWindowSession, ChangesPushedWhileTheRevocationIsOnItsWayReach
   ASSERT_TRUE(revoked.is_object() && revoked["recoveryCode"].is_string()) << revoked;
   const std::string second_code = revoked["recoveryCode"].get<std::string>();
 
-  for (int run = 0; run < 5 && sync_.rotation_pending(std::string(kSyncCliAccount)); ++run) a_.sync_now();
-  ASSERT_FALSE(sync_.rotation_pending(std::string(kSyncCliAccount))) << "the rotation finishes";
-  ASSERT_EQ(sync_.key_epoch(std::string(kSyncCliAccount)), 2u);
+  finish_rotation_on_a();
+  expect_new_key_devices_hold(c, d, second_code, Rows{"Crane review (written on C)", "Quay lighting plan"});
+  for (SyncCliDevice* device : {&a_, &b_, &c, &d}) device->stop();
+}
 
-  c.ok("import_sync_recovery_code", import_args(second_code));
-  c.sync_now();
-  d.start();
-  d.ok("import_sync_recovery_code", import_args(second_code));
-  d.sync_now();
+// B, the device being revoked, retitles the note in the window while A edits it without sending; A's run
+// after the request shows the conflict, and A takes B's version. That version goes out again under the new
+// key: no change the service holds is left at the old epoch.
+TEST_F(SyncRotationWindowSession, TheWindowsVersionTheOwnerTakesEndsUnderTheNewKeyOnEveryDevice) {
+  SyncCliDevice c{"C", sync_.base_url()};
+  SyncCliDevice d{"D", sync_.base_url()};
+  ASSERT_FALSE(start_three_with_a_note(c).empty());
 
-  for (SyncCliDevice* device : {&a_, &c, &d}) {
-    SCOPED_TRACE(device->name());
-    const auto summary = device->sync_now();
-    EXPECT_EQ(summary["pending"], 0) << summary;
-    EXPECT_EQ(summary["conflicts"], 0) << summary;
-    EXPECT_EQ(titles(*device), (Rows{"Crane review (written on C)", "Quay lighting plan"}));
-    EXPECT_EQ(open_conflicts(*device), Rows{"0"});
+  auto& revocation = sync_.hold("DELETE", "/devices/" + b_.state("device_id"));
+  auto revoking = std::async(std::launch::async, [this] {
+    return a_.ok("revoke_sync_device", R"({"deviceId":")" + b_.state("device_id") + R"(","expectedAuthGeneration":1})");
+  });
+  revocation.wait_reached();
+  b_.exec("UPDATE notes SET title = 'Crane review (written on B)'");
+  EXPECT_EQ(b_.sync_now()["pushed"], 1);
+  a_.exec("UPDATE notes SET title = 'Crane review (draft on A)'");
+  revocation.open();
+  const auto revoked = revoking.get();
+  ASSERT_TRUE(revoked.is_object() && revoked["recoveryCode"].is_string()) << revoked;
+
+  const Rows open = a_.rows("SELECT id FROM sync_conflicts WHERE status = 'open'");
+  ASSERT_EQ(open.size(), 1u) << "A pulled B's retitle under the old key";
+  const auto shown = a_.ok("get_sync_conflict", R"({"conflictId":)" + open[0] + R"(,"expectedAuthGeneration":1})");
+  ASSERT_TRUE(shown["localSnapshotSha256"].is_string()) << shown;
+  a_.ok("resolve_sync_conflict", R"({"conflictId":)" + open[0] +
+                                     R"(,"strategy":"use_remote","expectedLocalSnapshotSha256":")" +
+                                     shown["localSnapshotSha256"].get<std::string>() +
+                                     R"(","expectedAuthGeneration":1})");
+  finish_rotation_on_a();
+  for (const auto& change : sync_.feed(std::string(kSyncCliAccount))) {
+    EXPECT_EQ(change.envelope.header.key_epoch, 2u) << change.envelope.header.object_id;
   }
+  expect_new_key_devices_hold(c, d, revoked["recoveryCode"].get<std::string>(), Rows{"Crane review (written on B)"});
   for (SyncCliDevice* device : {&a_, &b_, &c, &d}) device->stop();
 }
 

@@ -84,6 +84,46 @@ TEST_F(NoteTagsAndFactsTest, TagsFollowTheConfidentProposals) {
   EXPECT_EQ(linked_names(), std::vector<std::string>{"Work"});
 }
 
+// Proposals that the tags table stores under one name are one tag: it is linked once, and no warning says the
+// database refused a second link. A name the table cut matches its own cut on the next analysis.
+TEST_F(NoteTagsAndFactsTest, ProposalsStoredAsOneTagLinkItOnceWithoutAWarning) {
+  const std::string long_name = std::string(80, 'h');
+  const struct {
+    const char* name;
+    std::vector<std::string> linked;
+    std::vector<ai::Tag> proposed;
+    enrichment::TagSyncCounts counts;  // of sync_ai_note_tags
+    std::size_t added;                 // of add_ai_note_tags on the same note
+  } cases[] = {
+      {"Harbour beside harbour", {}, {{.name = "Harbour", .confidence = 0.9F}, {.name = "harbour", .confidence = 0.9F}},
+       {1, 0}, 2},
+      {"the same name twice", {}, {{.name = "Harbour", .confidence = 0.9F}, {.name = " Harbour", .confidence = 0.9F}},
+       {1, 0}, 1},
+      {"equal in the first 80 characters",
+       {},
+       {{.name = long_name + "-one", .confidence = 0.9F}, {.name = long_name + "-two", .confidence = 0.9F}},
+       {1, 0},
+       1},
+      {"a linked tag the table cut", {long_name}, {{.name = long_name + " and more", .confidence = 0.9F}}, {0, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    for (const bool adding : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (adding ? ", adding" : ", syncing"));
+      exec("DELETE FROM note_tags; DELETE FROM tags;");
+      link(c.linked);
+      log::testing::LogCapture logs;
+      if (adding) {
+        EXPECT_EQ(enrichment::add_ai_note_tags(conn(), tags_, 1, c.proposed), c.added);
+      } else {
+        EXPECT_EQ(enrichment::sync_ai_note_tags(conn(), tags_, 1, c.proposed), c.counts);
+      }
+      EXPECT_EQ(logs.count_containing("Failed"), 0u) << ::testing::PrintToString(logs.messages());
+      const std::size_t links = std::stoul(text("SELECT COUNT(*) FROM note_tags WHERE note_id = 1"));
+      EXPECT_EQ(links, adding ? c.linked.size() + c.added : c.linked.size() + c.counts.linked - c.counts.removed);
+    }
+  }
+}
+
 TEST_F(NoteTagsAndFactsTest, AFailedReadOfTheLinkedTagsRemovesNothingAndLinksAgain) {
   link({"broken"});
   exec("UPDATE tags SET created_at = 'not a date' WHERE name = 'broken'");

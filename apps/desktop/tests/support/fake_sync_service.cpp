@@ -115,6 +115,10 @@ const sync::CursorEnvelope* FakeSyncService::Realm::change_of(const std::string&
   return known == cursors.end() ? nullptr : &feed.at(known->second);
 }
 
+bool FakeSyncService::Realm::requires_recovery(const Device& device) const {
+  return !device.revoked_at && device.key_epoch && *device.key_epoch < key_epoch;
+}
+
 std::vector<sync::CursorEnvelope> FakeSyncService::feed(const std::string& account) const {
   std::lock_guard lock(mutex_);
   std::vector<sync::CursorEnvelope> changes;
@@ -261,7 +265,7 @@ TestHttpReply FakeSyncService::answer(const RecordedHttpRequest& request) {
     return json_reply(200, R"({"protocolVersion":1,"deleted":true})");
   }
   if (request.method == "POST" && route == "/push") return push(request, account);
-  if (request.method == "POST" && route == "/pull") return pull(request, account);
+  if (request.method == "POST" && route == "/pull") return pull(request, account, *signer);
   if (request.method == "POST" && route == "/ack") return ack(request, account, *signer);
   if (is_registration) return register_device(request, account, *signer);
   if (request.method == "POST" && route == "/key-rotation/finalize") return finalize_rotation(request, account, *signer);
@@ -325,8 +329,7 @@ TestHttpReply FakeSyncService::status(const RecordedHttpRequest& request, const 
       .available = true,
       .device_registered = device != nullptr,
       .device_revoked = device != nullptr && device->revoked_at.has_value(),
-      .device_requires_recovery = device != nullptr && !device->revoked_at && device->key_epoch &&
-                                  *device->key_epoch < realm.key_epoch,
+      .device_requires_recovery = device != nullptr && realm.requires_recovery(*device),
       .realm_exists = realm.key_epoch > 0,
       .key_epoch = realm.key_epoch,
       .rotation_pending = realm.key_epoch > 0 && realm.rotation_owner.has_value(),

@@ -11,6 +11,8 @@
 //   - GET /status answers flags that pass the client's checks: the realm and its key epoch, the pending
 //     rotation and whether the asking device owns it, the device's registration, revocation and ack cursor;
 //     a registered device whose key epoch is below the realm's requires recovery.
+//   - A device that requires recovery reads nothing: its POST /pull and POST /ack get 403
+//     sync_recovery_required until it registers at the realm's epoch.
 //   - POST /devices registers the signer: the first registration of an id is verified with the body's
 //     authPublicKey, a known id keeps its key. Without a realm it creates one at epoch 1 with the body's
 //     commitment; with one the body must name the realm's epoch and its commitment, or the pending rotation's,
@@ -146,6 +148,8 @@ class FakeSyncService {
     std::int64_t record(sync::SyncEnvelope envelope);
     // The object's change in the feed, or nullptr.
     const sync::CursorEnvelope* change_of(const std::string& object_id) const;
+    // A device registered at an epoch below the realm's (a seeded device without an epoch never is).
+    bool requires_recovery(const Device& device) const;
     std::map<std::string, std::set<std::string>> nonces;  // by device
     std::map<std::string, std::pair<std::string, net::testing::TestHttpReply>> revocations;  // id -> body, reply
   };
@@ -170,7 +174,8 @@ class FakeSyncService {
   net::testing::TestHttpReply revoke(const net::testing::RecordedHttpRequest& request, const std::string& account,
                                      const std::string& signer, const std::string& revoked_id);
   net::testing::TestHttpReply push(const net::testing::RecordedHttpRequest& request, const std::string& account);
-  net::testing::TestHttpReply pull(const net::testing::RecordedHttpRequest& request, const std::string& account);
+  net::testing::TestHttpReply pull(const net::testing::RecordedHttpRequest& request, const std::string& account,
+                                   const std::string& signer);
   net::testing::TestHttpReply ack(const net::testing::RecordedHttpRequest& request, const std::string& account,
                                   const std::string& signer);
   net::testing::TestHttpReply register_device(const net::testing::RecordedHttpRequest& request,

@@ -14,7 +14,8 @@ using net::testing::TestHttpReply;
 
 // Pages of at most the limit asked for and 100 changes, and of at most 24 MiB of ciphertext unless one change
 // alone is larger.
-TestHttpReply FakeSyncService::pull(const RecordedHttpRequest& request, const std::string& account) {
+TestHttpReply FakeSyncService::pull(const RecordedHttpRequest& request, const std::string& account,
+                                    const std::string& signer) {
   constexpr std::size_t kMaxChanges = 100;
   constexpr std::uint64_t kMaxCiphertextBytes = 25'165'824;
   auto asked = json::from_text<sync::PullRequest>(request.body);
@@ -22,6 +23,10 @@ TestHttpReply FakeSyncService::pull(const RecordedHttpRequest& request, const st
   const std::size_t limit = std::min<std::size_t>(asked->limit, kMaxChanges);
   std::lock_guard lock(mutex_);
   const Realm& realm = realms_[account];
+  if (auto device = realm.devices.find(signer);
+      device != realm.devices.end() && realm.requires_recovery(device->second)) {
+    return refusal(403, "sync_recovery_required");
+  }
   sync::PullResponse page{1, {}, asked->after_cursor, false};
   std::uint64_t bytes = 0;
   for (auto next = realm.feed.upper_bound(asked->after_cursor); next != realm.feed.end(); ++next) {
@@ -45,7 +50,9 @@ TestHttpReply FakeSyncService::ack(const RecordedHttpRequest& request, const std
   if (!asked || asked->protocol_version != 1 || asked->cursor < 0) return refusal(400, "invalid_request");
   if (asked->device_id != signer) return refusal(403, "sync_device_forbidden");
   std::lock_guard lock(mutex_);
-  Device& device = realms_[account].devices[signer];
+  Realm& realm = realms_[account];
+  Device& device = realm.devices[signer];
+  if (realm.requires_recovery(device)) return refusal(403, "sync_recovery_required");
   device.ack_cursor = std::max(device.ack_cursor, asked->cursor);
   return json_reply(200, json::to_text(sync::SyncAckResponse{1, device.ack_cursor}));
 }

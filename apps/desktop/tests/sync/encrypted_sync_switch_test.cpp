@@ -5,6 +5,7 @@
 
 #include "orlix/sync/recovery_code.h"
 #include "sync/engine/encrypted_sync_switch.h"
+#include "sync/sync_endpoints.h"
 #include "sync_engine_fixture.h"
 
 namespace orlix::sync::testing {
@@ -136,6 +137,33 @@ TEST_P(EnableRefusals, WriteOnlyWhatTheirRuleSays) {
 
 INSTANTIATE_TEST_SUITE_P(Enable, EnableRefusals, ::testing::ValuesIn(kEnableRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Switched off (keeping the key) and on again while the service holds the revocation this device asked for:
+// the enable registers with the new key at the new epoch, and the new key stays staged, for the session to
+// pull what the old key still opens before it adopts it.
+TEST_F(EncryptedSyncSwitchTest, AnEnableDuringARotationThisDeviceOwnsLeavesItsNewKeyStaged) {
+  const RootKey old_key = key_filled(1);
+  const RootKey new_key = key_filled(2);
+  auto context = open_context();
+  ASSERT_TRUE(engine::register_device(context.client, old_key, 1));  // creates the realm at epoch 1
+  sync_.add_device(kServiceAccount, {.device_id = kTargetDevice});
+  const std::string commitment = commitment_of(new_key, 2);
+  ASSERT_TRUE(api::revoke_device(context.client, kTargetDevice, {1, context.device_id, 2, commitment}));
+  put_key(key_store::kRootKeyService, old_key);
+  put_key(key_store::kStagedRootKeyService, new_key);
+  set_state("rotation_target", kTargetDevice);
+  set_state("rotation_request_epoch", "2");
+  set_state("rotation_key_commitment", commitment);
+  set_state("recovery_code_ack_pending", "true");
+  ASSERT_TRUE(engine::disable_encrypted_sync(db(), &keyring(), kOwner, KeyRemoval::KeepOnDevice));
+
+  auto enabled = engine::enable_encrypted_sync(context, kSessionCurrent);
+  ASSERT_TRUE(enabled) << enabled.error().code();
+  EXPECT_EQ(sync_.device(kServiceAccount, context.device_id)->key_epoch, 2u);
+  EXPECT_EQ(key_in(key_store::kStagedRootKeyService, 2), commitment);
+  EXPECT_EQ(key_in(key_store::kRootKeyService, 2), commitment_of(old_key, 2));
+  EXPECT_EQ(state_of("enabled"), "true");
+}
 
 TEST_F(EncryptedSyncSwitchTest, ASessionChangeAfterTheRegistrationKeepsSyncOnButFails) {
   auto context = open_context();

@@ -57,6 +57,15 @@ class FourSyncDevicesTest : public TwoSyncDevicesTest {
   void finish_rotation_on(TestApp& owner, int runs = 5) {
     for (int run = 0; run < runs && sync_.rotation_pending(kServiceAccount); ++run) synced(owner);
   }
+  // The summary of a sync_now on `device` once an activation sync running in the background let go (empty,
+  // and a failed test, when the run failed).
+  static SyncSummary synced_when_free(TestApp& device) {
+    const std::string run = call_when_free(device, "sync_now", kSyncNowArgs);
+    EXPECT_TRUE(run.starts_with("ok:")) << run;
+    auto summary = json::from_text<SyncSummary>(run.substr(std::min<std::size_t>(3, run.size())));
+    EXPECT_TRUE(summary) << run;
+    return summary ? *summary : SyncSummary{};
+  }
   // The import of the new key's code on `device`, then a sync_now once the import's own sync let go; the
   // summary of that run (empty, and a failed test, when either failed).
   SyncSummary import_code_and_sync(TestApp& device, const std::string& recovery_code) {
@@ -64,11 +73,7 @@ class FourSyncDevicesTest : public TwoSyncDevicesTest {
         R"({"recoveryCode":")" + recovery_code + R"(","expectedAuthGeneration":1})";
     EXPECT_EQ(call_when_free(device, "import_sync_recovery_code", import_args),
               R"(ok:{"recoveryCode":null,"sync":null,"syncErrorCode":null})");
-    const std::string run = call_when_free(device, "sync_now", kSyncNowArgs);
-    EXPECT_TRUE(run.starts_with("ok:")) << run;
-    auto summary = json::from_text<SyncSummary>(run.substr(std::min<std::size_t>(3, run.size())));
-    EXPECT_TRUE(summary) << run;
-    return summary ? *summary : SyncSummary{};
+    return synced_when_free(device);
   }
 
   static Rows titles(TestApp& device) { return rows(device, "SELECT title FROM notes ORDER BY title"); }

@@ -114,8 +114,9 @@ TEST_F(KeyRotationTest, TheSessionKeyFollowsTheRotationThisDeviceOwns) {
   put_key(key_store::kRootKeyService, kOld);
   put_key(key_store::kStagedRootKeyService, kNew);
   complete_record();
-  auto resolved = [&](SyncStatusResponse status) -> std::string {
-    auto key = engine::resolve_session_root_key(db(), &keyring(), kOwner, status);
+  auto resolved = [&](SyncStatusResponse status,
+                      engine::StagedKeyUse use = engine::StagedKeyUse::Adopt) -> std::string {
+    auto key = engine::resolve_session_root_key(db(), &keyring(), kOwner, status, use);
     if (!key) return std::string(key.error().code());
     if (!*key) return "none";
     const std::string c = commitment_of(**key, 3);
@@ -131,6 +132,9 @@ TEST_F(KeyRotationTest, TheSessionKeyFollowsTheRotationThisDeviceOwns) {
   EXPECT_EQ(resolved(owned_elsewhere), "old");  // even with a staged key
   EXPECT_EQ(resolved(owned_at_other_epoch), "none");
   EXPECT_EQ(key_in(key_store::kStagedRootKeyService, 3), commitment_of(kNew, 3));
+  EXPECT_EQ(resolved(owned, engine::StagedKeyUse::LeaveStaged), "new");  // enabling registers with it
+  EXPECT_EQ(key_in(key_store::kStagedRootKeyService, 3), commitment_of(kNew, 3));
+  EXPECT_EQ(key_in(key_store::kRootKeyService, 3), commitment_of(kOld, 3));
   EXPECT_EQ(resolved(owned), "new");  // promoted
   EXPECT_EQ(key_in(key_store::kRootKeyService, 3), commitment_of(kNew, 3));
   EXPECT_EQ(key_in(key_store::kStagedRootKeyService, 3), "none");

@@ -282,7 +282,7 @@ TEST_P(RefusedRecordPullTest, IsKeptAsAConflictAndThePullGoesOn) {
 
   ASSERT_TRUE((**conn).execute_script(GetParam().drop));
   auto taken = engine::take_remote_version(**conn, kOwner, context().local_user_id, 1, shown->local_snapshot_sha256,
-                                           clock_);
+                                           std::nullopt, clock_);
   ASSERT_TRUE(taken);
   EXPECT_EQ(tasks(), "150");
   EXPECT_EQ(scalar("SELECT status FROM sync_conflicts"), "resolved_remote");

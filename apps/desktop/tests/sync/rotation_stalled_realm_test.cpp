@@ -14,21 +14,21 @@
 namespace orlix::sync::testing {
 namespace {
 
-enum class Pusher { B, C };
+enum class StalledPusher { B, C };
 
 struct StalledCase {
   const char* name;
-  Pusher pusher;
+  StalledPusher pusher;
 };
 
 const StalledCase kStalledCases[] = {
-    {"CRetitledTheNote", Pusher::C},
-    {"TheRevokedDeviceRetitledTheNote", Pusher::B},
+    {"CRetitledTheNote", StalledPusher::C},
+    {"TheRevokedDeviceRetitledTheNote", StalledPusher::B},
 };
 
 class RotationStalledRealmTest : public FourSyncDevicesTest, public ::testing::WithParamInterface<StalledCase> {
  protected:
-  TestApp& pusher() { return GetParam().pusher == Pusher::B ? *b_ : *c_; }
+  TestApp& pusher() { return GetParam().pusher == StalledPusher::B ? *b_ : *c_; }
 };
 
 TEST_P(RotationStalledRealmTest, TheOwnerSendsItsVersionOverTheUnreadableOneAndTheRotationFinishes) {

@@ -173,7 +173,7 @@ TEST_F(SyncConflictsTest, KeepLocalQueuesTheLocalVersionAboveTheRemoteRevisionOn
   EXPECT_EQ(status_of(id), "resolved_local");
   EXPECT_EQ(title(), "Call Lea");
   EXPECT_EQ(failure_of(engine::keep_local_version(conn(), kScope, id)), "invalid_conflict");
-  EXPECT_EQ(failure_of(engine::take_remote_version(conn(), kScope, kUser, id, std::string(64, 'a'))),
+  EXPECT_EQ(failure_of(engine::take_remote_version(conn(), kScope, kUser, id, std::string(64, 'a'), std::nullopt)),
             "invalid_conflict");
 }
 
@@ -193,24 +193,61 @@ TEST_F(SyncConflictsTest, UseRemoteNeedsTheSnapshotTheUserSaw) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(failure_of(engine::take_remote_version(conn(), kScope, kUser, id, c.snapshot)), "conflict_changed");
+    EXPECT_EQ(failure_of(engine::take_remote_version(conn(), kScope, kUser, id, c.snapshot, std::nullopt)),
+              "conflict_changed");
     EXPECT_EQ(status_of(id), "open");
     EXPECT_EQ(title(), "Call Lea");
   }
   exec("UPDATE tasks SET title = 'Call Lea now' WHERE id = 1");  // edited after the user looked
-  EXPECT_EQ(failure_of(engine::take_remote_version(conn(), kScope, kUser, id, seen)), "conflict_changed");
+  EXPECT_EQ(failure_of(engine::take_remote_version(conn(), kScope, kUser, id, seen, std::nullopt)), "conflict_changed");
   exec("UPDATE tasks SET title = 'Call Lea' WHERE id = 1");
   EXPECT_EQ(scalar("SELECT group_concat(id) AS v FROM sync_outbox"), outbox_before);
 
   const std::string now_seen = *engine::load_sync_conflict(conn(), kScope, kUser, id)->local_snapshot_sha256;
-  ASSERT_EQ(failure_of(engine::take_remote_version(conn(), kScope, kUser, id, now_seen)), "ok");
+  ASSERT_EQ(failure_of(engine::take_remote_version(conn(), kScope, kUser, id, now_seen, std::nullopt)), "ok");
   EXPECT_EQ(title(), "Call Max");
   EXPECT_EQ(status_of(id), "resolved_remote");
   EXPECT_EQ(scalar("SELECT CAST(COUNT(*) AS TEXT) AS v FROM sync_outbox"), "0");
   EXPECT_EQ(scalar("SELECT local_revision || '/' || last_synced_revision AS v FROM sync_entity_links WHERE id = ?",
                    {db::SqlValue(link_.id)}),
             "9/9");
-  EXPECT_EQ(failure_of(engine::take_remote_version(conn(), kScope, kUser, id, now_seen)), "invalid_conflict");
+  EXPECT_EQ(failure_of(engine::take_remote_version(conn(), kScope, kUser, id, now_seen, std::nullopt)),
+            "invalid_conflict");
+}
+
+// The remote version (sealed at epoch 1) taken while a rotation this device owns is under way goes out again
+// on top of itself, in the resolution's transaction; outside a rotation, or at the rotation's own epoch, it
+// is simply the synced version.
+TEST_F(SyncConflictsTest, UseRemoteQueuesAVersionSealedBeforeTheOwnedRotationAgain) {
+  const struct {
+    const char* name;
+    std::optional<std::uint32_t> rotation_epoch;
+    bool remote_deleted;
+    const char* revisions;  // the link's local/synced revision after the resolution
+    const char* outbox;     // the object's queued revisions
+  } cases[] = {
+      {"no rotation", std::nullopt, false, "9/9", ""},
+      {"a rotation to epoch 2", 2, false, "10/9", "10"},
+      {"a rotation at the version's own epoch", 1, false, "9/9", ""},
+      {"a deletion, under a rotation to epoch 2", 2, true, "10/9", "10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* table : {"sync_conflicts", "sync_outbox", "sync_entity_links", "tasks"}) {
+      exec(std::string("DELETE FROM ") + table);
+    }
+    const std::int64_t id = task_conflict(5, 9, c.remote_deleted);
+    const std::string seen = *engine::load_sync_conflict(conn(), kScope, kUser, id)->local_snapshot_sha256;
+    ASSERT_EQ(failure_of(engine::take_remote_version(conn(), kScope, kUser, id, seen, c.rotation_epoch)), "ok");
+    EXPECT_EQ(scalar("SELECT CAST(deleted_at IS NOT NULL AS TEXT) AS v FROM tasks"), c.remote_deleted ? "1" : "0");
+    if (!c.remote_deleted) {
+      EXPECT_EQ(title(), "Call Max");
+    }
+    EXPECT_EQ(status_of(id), "resolved_remote");
+    EXPECT_EQ(scalar("SELECT local_revision || '/' || last_synced_revision AS v FROM sync_entity_links"),
+              c.revisions);
+    EXPECT_EQ(scalar("SELECT COALESCE(group_concat(revision), '') AS v FROM sync_outbox"), c.outbox);
+  }
 }
 
 TEST_F(SyncConflictsTest, UseRemoteRefusesAHeaderThatIsNotThisConflicts) {
@@ -232,7 +269,8 @@ TEST_F(SyncConflictsTest, UseRemoteRefusesAHeaderThatIsNotThisConflicts) {
     c.change(changed);
     exec("UPDATE sync_conflicts SET remote_header_json = ? WHERE id = ?", {text(json::to_text(changed)),
                                                                          db::SqlValue(id)});
-    EXPECT_EQ(failure_of(engine::take_remote_version(conn(), kScope, kUser, id, seen)), "invalid_conflict");
+    EXPECT_EQ(failure_of(engine::take_remote_version(conn(), kScope, kUser, id, seen, std::nullopt)),
+              "invalid_conflict");
     EXPECT_EQ(status_of(id), "open");
   }
 }
@@ -246,7 +284,9 @@ TEST_F(SyncConflictsTest, ALocallyDeletedEntityShowsNoDocumentAndTheRemoteVersio
   EXPECT_EQ(view->local_snapshot_sha256, domain::digest(""));
   EXPECT_EQ((*view->remote_document)["title"], "Call Max");
 
-  ASSERT_EQ(failure_of(engine::take_remote_version(conn(), kScope, kUser, id, view->local_snapshot_sha256)), "ok");
+  ASSERT_EQ(
+      failure_of(engine::take_remote_version(conn(), kScope, kUser, id, view->local_snapshot_sha256, std::nullopt)),
+      "ok");
   EXPECT_EQ(scalar("SELECT title AS v FROM tasks WHERE owner_key = ?", {text(kScope)}), "Call Max");
   EXPECT_EQ(status_of(id), "resolved_remote");
 }

@@ -50,6 +50,10 @@ struct SessionCase {
   bool revokes = false;
   // The session pulls under the old key before the new one replaces it (the feed is empty here).
   bool pulls_under_old_key = false;
+  // The service answers by its own rules instead of the scripted replies: the realm at the status' epoch, this
+  // device registered there with the old key and the target active. It reads the feed only to a device
+  // registered at the realm's epoch.
+  bool service_rules = false;
 };
 
 const SessionCase kSessionCases[] = {
@@ -86,9 +90,9 @@ const SessionCase kSessionCases[] = {
      {}, {}, "recovery_required", 1, "cleared", "false", "none", "old"},
     {"D5_target_active_and_the_staged_key_lost", Record::Complete, Keys::RootOld, status_at(2), false, {}, {}, {},
      "rotation_not_ready", 1, "cleared", "false", "none", "old"},
-    {"D6_target_active_one_epoch_below_sends_the_revocation_again", Record::Complete, Keys::RootOldStagedNew,
-     status_at(2), false, {}, {}, status_at(kRequested, true, true), "cycle with new", 2, "kept", "false", "none",
-     "new", "", true, true},
+    {"D6_target_active_one_epoch_below_sends_the_revocation_again_and_registers_at_its_epoch", Record::Complete,
+     Keys::RootOldStagedNew, status_at(2), false, kRequested, {}, {}, "cycle with new", 2, "kept", "true", "none",
+     "new", "", true, true, true},
     {"D6_two_transient_refusals_keep_the_record", Record::Complete, Keys::RootOldStagedNew, status_at(2), false, {},
      {{503, "unavailable"}, {503, "unavailable"}}, {}, "service_unavailable", 1, "kept", "false", "new", "old"},
     {"D6_a_definitive_refusal_clears_the_record", Record::Complete, Keys::RootOldStagedNew, status_at(2), false, {},
@@ -129,6 +133,13 @@ class SyncSessionTable : public SyncEngineTest, public ::testing::WithParamInter
     set_state("rotation_key_commitment", c.record == Record::ShortCommitment ? commitment.substr(1) : commitment);
     set_state("rotation_prepared_epoch", "3");
     set_state("recovery_code_ack_pending", "false");
+  }
+
+  // The realm at `c.status`' epoch under the old key, this device registered there, the target active.
+  void seed_service(const SessionCase& c, const engine::SyncContext& context) {
+    sync_.set_key_epoch(kServiceAccount, c.status->key_epoch, commitment_of(kOld, c.status->key_epoch));
+    ASSERT_TRUE(engine::register_device(context.client, kOld, c.status->key_epoch));
+    sync_.add_device(kServiceAccount, {.device_id = kTargetDevice});
   }
 
   void script(const SessionCase& c, const std::string& device_id) {
@@ -185,7 +196,11 @@ TEST_P(SyncSessionTable, LeavesTheRecordKeysAndOutcomeOfItsBranch) {
   const SessionCase& c = GetParam();
   auto context = open_context();
   seed(c);
-  script(c, context.device_id);
+  if (c.service_rules) {
+    seed_service(c, context);
+  } else {
+    script(c, context.device_id);
+  }
 
   std::string cycle_key;
   const engine::SyncCycle cycle = [&](engine::SyncContext&, const SyncStatusResponse& status, const RootKey& key,
@@ -209,10 +224,11 @@ TEST_P(SyncSessionTable, LeavesTheRecordKeysAndOutcomeOfItsBranch) {
   if (c.registers_at) {
     auto sent = json::from_text<DeviceRegistrationRequest>(
         [&] {
+          std::string last;  // the session's, after any the service was seeded with
           for (const auto& r : sync_.requests()) {
-            if (r.method == "POST" && r.path == "/api/v1/sync/devices") return r.body;
+            if (r.method == "POST" && r.path == "/api/v1/sync/devices") last = r.body;
           }
-          return std::string();
+          return last;
         }());
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->key_epoch, *c.registers_at);

@@ -50,9 +50,11 @@ EngineResult<void> refuse_by_standing(const SyncStatusResponse& status) {
 }
 
 // The key to register with: the keyring's, or (without a realm) a new one, stored before it is used. Sets
-// `show_code` when the key is new.
+// `show_code` when the key is new. The staged key of a rotation this device owns stays staged: the session
+// adopts it only after it has pulled what the old key still opens.
 EngineResult<RootKey> choose_key(const SyncContext& context, const SyncStatusResponse& status, bool& show_code) {
-  auto key = resolve_session_root_key(*context.db, context.credentials, context.account_scope, status);
+  auto key = resolve_session_root_key(*context.db, context.credentials, context.account_scope, status,
+                                      StagedKeyUse::LeaveStaged);
   if (!key) return key.error();
   if (*key) return std::move(**key);
   if (status.realm_exists) {

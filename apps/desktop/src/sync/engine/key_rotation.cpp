@@ -89,13 +89,14 @@ EngineResult<std::optional<RootKey>> pending_rotation_key(db::ConnectionPool& db
 EngineResult<std::optional<RootKey>> resolve_session_root_key(db::ConnectionPool& db,
                                                               platform::CredentialStore* credentials,
                                                               std::string_view account_scope,
-                                                              const SyncStatusResponse& status) {
+                                                              const SyncStatusResponse& status, StagedKeyUse use) {
   if (!status.rotation_owned_by_device) return load_root_key(credentials, account_scope);
   auto epoch_text = read_state(db, account_scope, state_key::kRotationRequestEpoch);
   if (!epoch_text) return epoch_text.error();
   if (!*epoch_text || parse_key_epoch(**epoch_text) != status.key_epoch) return std::optional<RootKey>();
   auto staged = load_staged_rotation_key(db, credentials, account_scope);
   if (!staged) return staged.error();
+  if (*staged && use == StagedKeyUse::LeaveStaged) return staged;
   if (*staged) {
     auto promoted = promote_staged_root_key(credentials, account_scope, std::move(**staged));
     if (!promoted) return promoted.error();

@@ -65,13 +65,19 @@ EngineResult<std::optional<RootKey>> pending_rotation_key(db::ConnectionPool& db
                                                           platform::CredentialStore* credentials,
                                                           std::string_view account_scope);
 
+// What resolve_session_root_key does with the staged key of a rotation this device owns. Only the session
+// adopts it, once its pull under the old key has run; enabling sync registers with it and leaves it staged,
+// for adopting it there would leave the old key's last changes unread.
+enum class StagedKeyUse { Adopt, LeaveStaged };
+
 // The root key a sync cycle uses. Without a rotation owned by this device, the root key (maybe none). With one:
-// none unless the recorded epoch is the status' epoch; then the staged key, promoted to root key, or else the
-// root key when its commitment at that epoch is the recorded one.
+// none unless the recorded epoch is the status' epoch; then the staged key (promoted to root key with
+// StagedKeyUse::Adopt, a copy of it otherwise), or else the root key when its commitment at that epoch is the
+// recorded one.
 EngineResult<std::optional<RootKey>> resolve_session_root_key(db::ConnectionPool& db,
                                                               platform::CredentialStore* credentials,
                                                               std::string_view account_scope,
-                                                              const SyncStatusResponse& status);
+                                                              const SyncStatusResponse& status, StagedKeyUse use);
 
 // Whether `key`'s commitment at `key_epoch` is `commitment`; KeyStore when it cannot be computed.
 EngineResult<bool> key_has_commitment(const RootKey& key, std::uint32_t key_epoch, std::string_view commitment);

@@ -65,12 +65,16 @@ class Reconciliation {
   // the root key once a session adopted it while the outbox was still being re-encrypted; asking only for the
   // staged key would end every later session with recovery_required and never finalize the rotation.
   EngineResult<After> rotation_under_way() const {
+    if (auto registered = register_for_rotation(); !registered) return registered.error();
+    return After::Current;
+  }
+
+  EngineResult<void> register_for_rotation() const {
     auto key = pending_rotation_key(db(), context_.credentials, context_.account_scope);
     if (!key) return key.error();
     if (!*key) return SyncEngineError(Kind::RecoveryRequired);
     if (auto registered = register_with(**key, *record_.request_epoch); !registered) return registered.error();
-    if (auto marked = mark_recovery_code_unsaved(); !marked) return marked.error();
-    return After::Current;
+    return mark_recovery_code_unsaved();
   }
 
   EngineResult<After> rotation_settled_at_service() const {
@@ -113,10 +117,16 @@ class Reconciliation {
     return After::Refetch;
   }
 
+  // Once the service takes the revocation, its realm is at the new epoch and a device still registered at the
+  // old one may read nothing: the registration at the new epoch comes before the session pulls under the old
+  // key, as on a rotation found under way.
   EngineResult<After> send_revocation_again() const {
     const DeviceRevocationRequest request{1, context_.device_id, *record_.request_epoch, record_.key_commitment};
     auto revoked = revoke_device_with_retry(context_.client, record_.target, request);
-    if (revoked) return After::Refetch;
+    if (revoked) {
+      if (auto registered = register_for_rotation(); !registered) return registered.error();
+      return After::Refetch;
+    }
     const bool definitive = revoked.error().definitive;
     SyncEngineError failure(std::move(revoked).error().error);
     if (definitive) return cleared_with(std::move(failure));

@@ -4,7 +4,8 @@
 //   no record                                  nothing to do
 //   complete, pending, owned here              register with the rotation's key at its epoch
 //   complete, pending, owned elsewhere         clear the record
-//   complete, not pending                      adopt the key, send the revocation again, or clear the record
+//   complete, not pending                      adopt the key, send the revocation again (then register as
+//                                              above), or clear the record
 //   incomplete                                 complete it from the service's epoch, or clear it
 // Registrations with a rotation key pass through map_recovery_registration_error. Blocks on the network, the
 // keyring and the database: call it from the blocking pool, inside the sync session.

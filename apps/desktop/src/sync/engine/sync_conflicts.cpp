@@ -8,6 +8,7 @@
 #include "auth_store/auth_store.h"
 #include "orlix/db/connection_pool.h"
 #include "orlix/db/repository/sync_local.h"
+#include "orlix/db/transaction.h"
 #include "orlix/json/convert.h"
 #include "orlix/sync/protocol.h"
 #include "records/sync_conflict_listing.h"
@@ -15,6 +16,7 @@
 #include "sync/domain/decoding.h"
 #include "sync/domain/document_composers.h"
 #include "sync/domain/received_values.h"
+#include "sync/engine/key_rotation.h"
 
 namespace orlix::sync::engine {
 namespace {
@@ -75,6 +77,21 @@ bool header_matches(const SyncHeader& header, const db::sync_conflict::Model& co
          *revision == conflict.remote_revision;
 }
 
+// The version just taken, sealed under the key before the rotation this device owns: only devices of the old
+// key open it on the service, and the rotation's own re-seal of the object went with the conflict. This
+// device holds its document now, as its author did, so the object goes out once more on top of it, sealed by
+// the next push under the new key. A deletion of an object never held here leaves no link and nothing to send.
+ConflictResult<void> queue_taken_version_again(db::Connection& conn, std::string_view account_scope,
+                                               const SyncHeader& header, std::string_view digest,
+                                               const time::Clock& clock) {
+  const db::LocalSyncRepository repository(clock);
+  auto link = repository.find_link_by_object_id(conn, account_scope, header.object_id);
+  if (!link) return invalid();
+  if (!*link) return {};
+  if (!repository.rebase_local_revision(conn, **link, (*link)->last_synced_revision, digest)) return invalid();
+  return {};
+}
+
 }  // namespace
 
 std::string_view conflict_failure_code(ConflictFailure failure) {
@@ -133,7 +150,7 @@ ConflictResult<void> keep_local_version(db::Connection& conn, std::string_view a
 ConflictResult<void> take_remote_version(db::Connection& conn, std::string_view account_scope, std::int64_t user_id,
                                          std::int64_t conflict_id,
                                          const std::optional<std::string>& expected_local_snapshot,
-                                         const time::Clock& clock) {
+                                         std::optional<std::uint32_t> rotation_epoch, const time::Clock& clock) {
   if (!expected_local_snapshot || expected_local_snapshot->size() != kSnapshotDigestBytes) {
     return ConflictFailure::ConflictChanged;
   }
@@ -158,15 +175,25 @@ ConflictResult<void> take_remote_version(db::Connection& conn, std::string_view 
     if (!composed) return invalid();
     if (composed->digest != *expected_local_snapshot) return ConflictFailure::ConflictChanged;
   }
+  auto tx = db::Transaction::begin(conn);
+  if (!tx) return invalid();
   auto applied = domain::apply_remote_document(
       generation, *link, std::move(*document), conn, account_scope, *header, remote_digest, user_id,
       domain::ConflictResolution{conflict_id, std::string(kResolvedRemote)}, domain::PersonalRecords::Recompute,
       clock);
-  if (applied) return {};
-  if (applied.error().kind() == domain::SyncDomainError::Kind::LocalStateChanged) {
-    return ConflictFailure::ConflictChanged;
+  if (!applied) {
+    if (applied.error().kind() == domain::SyncDomainError::Kind::LocalStateChanged) {
+      return ConflictFailure::ConflictChanged;
+    }
+    return invalid();
   }
-  return invalid();
+  if (rotation_epoch && header->key_epoch < *rotation_epoch) {
+    if (auto queued = queue_taken_version_again(conn, account_scope, *header, remote_digest, clock); !queued) {
+      return queued.error();
+    }
+  }
+  if (!tx->commit()) return invalid();
+  return {};
 }
 
 ConflictResult<void> resolve_conflict(const app::AppState& state, std::string_view account_scope,
@@ -175,13 +202,19 @@ ConflictResult<void> resolve_conflict(const app::AppState& state, std::string_vi
   std::lock_guard operation(state.sync_runtime()->operation_mutex());
   if (state.auth_store()->clerk_session_generation() != expected_generation) return ConflictFailure::AccountChanged;
   if (!state.db()) return invalid();
+  std::optional<std::uint32_t> rotation_epoch;  // the record changes only under the mutex held here
+  if (request.strategy == ConflictStrategy::UseRemote) {
+    auto rotation = read_rotation_record(*state.db(), account_scope);
+    if (!rotation) return invalid();
+    if (rotation->names_rotation_key()) rotation_epoch = rotation->request_epoch;
+  }
   auto conn = state.db()->acquire();
   if (!conn) return invalid();
   switch (request.strategy) {
     case ConflictStrategy::KeepLocal: return keep_local_version(**conn, account_scope, request.conflict_id, state.clock());
     case ConflictStrategy::UseRemote:
       return take_remote_version(**conn, account_scope, user_id, request.conflict_id, request.expected_local_snapshot,
-                                 state.clock());
+                                 rotation_epoch, state.clock());
   }
   return invalid();
 }

@@ -4,7 +4,7 @@
 // the remote version applies the stored remote document only while the local entity is still what the user
 // saw (its composed digest equals the snapshot digest they were shown).
 //   auto view = engine::load_sync_conflict(conn, scope, user_id, id);   if (!view) ...conflict_failure_code()
-//   auto done = engine::take_remote_version(conn, scope, user_id, id, view->local_snapshot_sha256);
+//   auto done = engine::take_remote_version(conn, scope, user_id, id, view->local_snapshot_sha256, std::nullopt);
 // A conflict whose local entity was deleted here composes to a deletion with no document: it is shown with a
 // null local document and the digest of the empty plaintext, which taking the remote version accepts. So is
 // a received object that never reached a local row (the store refused it); keeping the local version of it is
@@ -67,10 +67,13 @@ ConflictResult<void> keep_local_version(db::Connection& conn, std::string_view a
 // bytes; then the stored remote document is checked against its header and decoded, the local entity composed
 // and compared with the snapshot (ConflictChanged when it differs), and the document applied with the
 // conflict closed as "resolved_remote" in the apply's transaction (ConflictChanged when the entity changed in
-// between). A workout's personal records are rebuilt in that transaction.
+// between). A workout's personal records are rebuilt in that transaction. `rotation_epoch` is the epoch of
+// the key rotation this device owns, none without one: a version sealed below it is queued again on top of
+// itself in the same transaction, so that the rotation ends with the object under the new key.
 ConflictResult<void> take_remote_version(db::Connection& conn, std::string_view account_scope, std::int64_t user_id,
                                          std::int64_t conflict_id,
                                          const std::optional<std::string>& expected_local_snapshot,
+                                         std::optional<std::uint32_t> rotation_epoch,
                                          const time::Clock& clock = time::system_clock());
 
 struct ConflictResolutionRequest {

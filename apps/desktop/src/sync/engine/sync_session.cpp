@@ -69,7 +69,8 @@ EngineResult<SyncSummary> run_sync_session(SyncContext& context, bool audio, con
 
   auto caught_up = catch_up_before_key_adoption(context, *status);
   if (!caught_up) return caught_up.error();
-  auto key = resolve_session_root_key(*context.db, context.credentials, context.account_scope, *status);
+  auto key = resolve_session_root_key(*context.db, context.credentials, context.account_scope, *status,
+                                      StagedKeyUse::Adopt);
   if (!key) return key.error();
   if (!*key) return SyncEngineError(Kind::RecoveryRequired);
   auto summary = cycle(context, *status, **key, audio);  // the key is wiped when `key` goes
