@@ -88,6 +88,12 @@ class FakeBackend {
   // Declines the next relay handshake not yet declined with `http_status` (401: the operation token was
   // refused), or for 0 drops it unanswered; later connections open as scripted.
   void refuse_next_relay(int http_status);
+  // Holds the next relay handshake: the connection is accepted and its upgrade request read, and the answer
+  // waits until the returned gate opens (at the latest when the backend goes).
+  net::testing::TestGate& hold_next_relay();
+  // The relay's own address in the form of base_url(): a backend client based there reaches the relay through
+  // any connector, a state's own included; its other requests must be routed to base_url().
+  std::string relay_base_url() const;
   // Connects requests for "/api/cloud/transcribe/live" below this backend (ws:// form of base_url()) to the
   // relay; any other address fails with a network error. Shared, so that a manager may keep it.
   std::shared_ptr<net::WebSocketConnector> relay_connector();
