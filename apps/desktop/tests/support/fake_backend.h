@@ -118,8 +118,9 @@ class FakeBackend {
   std::map<std::pair<std::string, std::string>, std::function<void()>> holds_;
   std::map<std::pair<std::string, std::string>, std::function<void()>> hooks_;
   int tokens_minted_ = 0;
+  FakeRelayScript relay_script_;  // guarded by mu_
+  // After the script, so that it goes first: its connections' threads read the script until they are joined.
   mutable std::unique_ptr<Relay> relay_;  // made on first use, under mu_
-  FakeRelayScript relay_script_;          // guarded by mu_
   // Last, so that it is destroyed first: a request still arriving while the fake goes away (one a client gave up
   // on) must not reach routes whose scripts are already gone.
   net::testing::HttpTestServer server_;
