@@ -60,7 +60,7 @@ class BeastSession final : public WebSocketSession, public std::enable_shared_fr
         tls_(std::move(tls)),
         ws_(context.get_executor(), *tls_) {}
 
-  void post_connect(std::shared_ptr<std::promise<Status>> connected) override {
+  void post_connect(std::shared_ptr<StatusReply> connected) override {
     run([connected = std::move(connected)](BeastSession& s) {
       s.connected_ = connected;
       s.resolve();
@@ -75,10 +75,10 @@ class BeastSession final : public WebSocketSession, public std::enable_shared_fr
     });
   }
 
-  void post_close(int code, std::string reason, std::shared_ptr<std::promise<Status>> closed) override {
+  void post_close(int code, std::string reason, std::shared_ptr<StatusReply> closed) override {
     run([code, reason = std::move(reason), closed = std::move(closed)](BeastSession& s) {
       if (s.inbox_.finished() || s.close_done_ || s.close_started_) {
-        closed->set_value(ok());
+        closed->answer(ok());
         return;
       }
       s.close_code_ = code;
@@ -189,13 +189,13 @@ class BeastSession final : public WebSocketSession, public std::enable_shared_fr
 
   void complete_connect(Status status) {
     if (!connected_) return;
-    connected_->set_value(std::move(status));
+    connected_->answer(std::move(status));
     connected_.reset();
   }
 
   void complete_close(Status status) {
     if (!close_done_) return;
-    close_done_->set_value(std::move(status));
+    close_done_->answer(std::move(status));
     close_done_.reset();
   }
 
@@ -303,8 +303,8 @@ class BeastSession final : public WebSocketSession, public std::enable_shared_fr
   bool close_started_ = false;
   int close_code_ = 1000;
   std::string close_reason_;
-  std::shared_ptr<std::promise<Status>> connected_;   // set while connecting
-  std::shared_ptr<std::promise<Status>> close_done_;  // set while a close is asked for and not yet done
+  std::shared_ptr<StatusReply> connected_;   // set while connecting
+  std::shared_ptr<StatusReply> close_done_;  // set while a close is asked for and not yet done
 };
 
 }  // namespace orlix::net

@@ -20,6 +20,8 @@ NetworkIoThread::Impl& NetworkIoThread::impl() {
           return;
         } catch (const std::exception& e) {
           log::error(kWebSocketTarget, "Network I/O handler failed: {}", e.what());
+        } catch (...) {
+          log::error(kWebSocketTarget, "Network I/O handler failed with an unknown exception");
         }
       }
     });

@@ -24,8 +24,8 @@ class SessionWebSocket final : public WebSocket {
 
   Status close(int code, std::string_view reason) override {
     if (closing_.exchange(true)) return ok();
-    auto closed = std::make_shared<std::promise<Status>>();
-    auto outcome = closed->get_future();
+    auto closed = std::make_shared<StatusReply>();
+    auto outcome = closed->outcome();
     session_->post_close(code, std::string(reason), std::move(closed));
     return outcome.get();
   }
@@ -45,8 +45,8 @@ class SessionWebSocket final : public WebSocket {
 }  // namespace
 
 Result<std::unique_ptr<WebSocket>> open_web_socket(std::shared_ptr<WebSocketSession> session, std::stop_token stop) {
-  auto connected = std::make_shared<std::promise<Status>>();
-  auto outcome = connected->get_future();
+  auto connected = std::make_shared<StatusReply>();
+  auto outcome = connected->outcome();
   session->post_connect(std::move(connected));
   {
     std::stop_callback abort(stop, [&session] { session->post_abort(); });

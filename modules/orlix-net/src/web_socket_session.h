@@ -12,6 +12,35 @@
 
 namespace orlix::net {
 
+// The outcome of one connect or close, handed from the network I/O thread to the caller that waits for it. A
+// reply dropped unanswered, because its handler was destroyed unrun when the I/O context stopped, answers
+// web_socket_closed_error(): the caller gets an error, never a broken promise's exception.
+//   auto reply = std::make_shared<StatusReply>();
+//   auto outcome = reply->outcome();
+//   session->post_connect(std::move(reply));
+//   Status status = outcome.get();
+class StatusReply {
+ public:
+  StatusReply() = default;
+  ~StatusReply() { answer(web_socket_closed_error()); }
+  StatusReply(const StatusReply&) = delete;
+  StatusReply& operator=(const StatusReply&) = delete;
+
+  // The future of the answer; call once, before handing the reply over.
+  std::future<Status> outcome() { return promise_.get_future(); }
+  // The first answer counts; later ones are ignored. Called on one thread at a time (the I/O thread, or the
+  // last owner's at destruction).
+  void answer(Status status) {
+    if (answered_) return;
+    answered_ = true;
+    promise_.set_value(std::move(status));
+  }
+
+ private:
+  std::promise<Status> promise_;
+  bool answered_ = false;
+};
+
 class WebSocketSession {
  public:
   virtual ~WebSocketSession() = default;
@@ -20,11 +49,11 @@ class WebSocketSession {
 
   // Connects and completes the opening handshake; `connected` receives the outcome. Once connected, the
   // session reads into the inbox until the connection ends.
-  virtual void post_connect(std::shared_ptr<std::promise<Status>> connected) = 0;
+  virtual void post_connect(std::shared_ptr<StatusReply> connected) = 0;
   // Queues a Text or Binary message behind the ones queued before.
   virtual void post_send(WebSocketMessage message) = 0;
   // Sends what is queued, then the close handshake; `closed` receives the outcome.
-  virtual void post_close(int code, std::string reason, std::shared_ptr<std::promise<Status>> closed) = 0;
+  virtual void post_close(int code, std::string reason, std::shared_ptr<StatusReply> closed) = 0;
   // Drops the connection (or the attempt to connect) without a close frame. Safe to repeat.
   virtual void post_abort() = 0;
 

@@ -11,6 +11,7 @@
 #include "orlix/net/testing/http_test_server.h"
 #include "orlix/net/testing/refusing_port.h"
 #include "orlix/net/testing/web_socket_test_server.h"
+#include "web_socket_session.h"
 
 namespace orlix::net {
 namespace {
@@ -208,6 +209,18 @@ class HeldHandshakeTest : public BeastWebSocketTest {
     });
   }
   std::string url() const { return "ws://127.0.0.1:" + std::to_string(http_.port()) + "/live"; }
+  // A connect through `connector` that the server holds, stopped by its token once the server has it.
+  Result<std::unique_ptr<WebSocket>> connect_then_stop(WebSocketConnector& connector) {
+    std::stop_source stop;
+    auto call = std::async(std::launch::async, [&] {
+      return connector.connect({.url = url(), .timeout = std::chrono::seconds(20)}, stop.get_token());
+    });
+    gate_.wait_reached();
+    stop.request_stop();
+    auto ws = call.get();
+    gate_.open();
+    return ws;
+  }
 
   testing::HttpTestServer http_;
   testing::TestGate& gate_ = http_.make_gate();
@@ -221,16 +234,37 @@ TEST_F(HeldHandshakeTest, HandshakeTimeout) {
 }
 
 TEST_F(HeldHandshakeTest, StopTokenCancelsConnecting) {
-  std::stop_source stop;
-  auto call = std::async(std::launch::async, [&] {
-    return connector_.connect({.url = url(), .timeout = std::chrono::seconds(20)}, stop.get_token());
-  });
-  gate_.wait_reached();
-  stop.request_stop();
-  auto ws = call.get();
-  gate_.open();
+  auto ws = connect_then_stop(connector_);
   ASSERT_FALSE(ws);
   EXPECT_TRUE(is_cancellation(ws.error())) << ws.error().to_string();
+}
+
+// The connector that a live-transcription manager keeps holds the thread its connects run on: with every other
+// handle of the thread gone, a connect held by the server still ends by its stop token on that thread.
+TEST_F(HeldHandshakeTest, AConnectorGivenItsThreadKeepsItForItsConnects) {
+  auto io = std::make_shared<NetworkIoThread>();
+  BeastWebSocketConnector owning(io);
+  io.reset();
+  auto ws = connect_then_stop(owning);
+  ASSERT_FALSE(ws);
+  EXPECT_TRUE(is_cancellation(ws.error())) << ws.error().to_string();
+}
+
+// A connect or close whose handler the stopped I/O context destroyed unrun answers that the connection is
+// closed; its caller never meets a broken promise's exception.
+TEST(StatusReply, AReplyDroppedUnansweredAnswersClosedAndAnAnswerStands) {
+  auto dropped = std::make_shared<StatusReply>();
+  auto closed = dropped->outcome();
+  dropped.reset();
+  const Status outcome = closed.get();
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().to_string(), "Network error: WebSocket is closed");
+
+  auto answered = std::make_shared<StatusReply>();
+  auto fine = answered->outcome();
+  answered->answer(ok());
+  answered.reset();
+  EXPECT_TRUE(fine.get());
 }
 
 TEST_F(BeastWebSocketTest, StopTokenCancelsABlockingReceiveAndLeavesTheSocketUsable) {

@@ -120,11 +120,10 @@ AppState::AppState(AppStateDeps deps)
 
 std::shared_ptr<cloud_live::CloudLiveTranscriptionManager> AppState::make_cloud_live(const AppStateDeps& deps,
                                                                                     const cloud::CloudClient& cloud) {
+  // The connector owns its network thread and the manager its connector: the manager ends its tasks before its
+  // connector goes, so no connect or socket of a task outlives the thread, whoever drops the manager last.
   std::shared_ptr<net::WebSocketConnector> connector = deps.web_sockets;
-  if (!connector) {
-    web_socket_io_ = std::make_unique<net::NetworkIoThread>();
-    connector = std::make_shared<net::BeastWebSocketConnector>(*web_socket_io_);
-  }
+  if (!connector) connector = std::make_shared<net::BeastWebSocketConnector>(std::make_shared<net::NetworkIoThread>());
   // The sessions' waits run on the runtime's clock, as the transcription engine's do. Their tasks run on threads
   // of their own, never on the blocking pool: the start waits for its provider task from a task of that pool,
   // and a session's loops live as long as the capture. They end when the session is aborted, not when the

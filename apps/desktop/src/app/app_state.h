@@ -50,7 +50,6 @@ class CloudClient;
 }
 namespace orlix::net {
 class HttpClient;
-class NetworkIoThread;
 class WebSocketConnector;
 }
 namespace orlix::cloud_live {
@@ -96,7 +95,9 @@ struct AppStateDeps {
   std::filesystem::path legacy_transport_cache_file;
   // The backend's HTTP client; null: a new libcurl client.
   std::shared_ptr<net::HttpClient> http;
-  // Opens the backend's live relay socket; null: a Beast connector on a network thread of the state's own.
+  // Opens the backend's live relay socket; null: a Beast connector that owns its network thread, so that the
+  // thread lives as long as the relay manager holding the connector, and with it every connect and socket of its
+  // tasks.
   std::shared_ptr<net::WebSocketConnector> web_sockets;
   // The live-transcription managers that sign-out aborts.
   std::vector<std::shared_ptr<contracts::LiveSessionAborter>> live_sessions;
@@ -195,7 +196,7 @@ class AppState {
   std::unique_ptr<ClipboardRestoreSlot> clipboard_restore_ = std::make_unique<ClipboardRestoreSlot>();
   std::unique_ptr<AgentServices> agent_;
   std::unique_ptr<cloud::CloudClient> cloud_client_;
-  std::unique_ptr<net::NetworkIoThread> web_socket_io_;  // only when no connector was handed in
+  // Also held by the agent's relay slot and live_sessions_; its network thread goes with its connector, after it.
   std::shared_ptr<cloud_live::CloudLiveTranscriptionManager> cloud_live_;
   std::vector<std::shared_ptr<contracts::LiveSessionAborter>> live_sessions_;
   NoteEmbeddingsHook ensure_note_embeddings_;

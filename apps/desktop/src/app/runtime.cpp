@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include <fmt/format.h>
@@ -30,6 +31,18 @@ void report_fault(const std::string& report) {
   std::fprintf(stderr, "%s\n", report.c_str());
 }
 #endif
+
+// Runs `task` and logs what escapes it: the exception would otherwise end the process from the pool's thread,
+// and every other task with it.
+void run_containing(const Runtime::Task& task, const std::source_location& where) {
+  try {
+    task();
+  } catch (const std::exception& e) {
+    log::error(kAppTarget, "A task from {}:{} failed: {}", where.file_name(), where.line(), e.what());
+  } catch (...) {
+    log::error(kAppTarget, "A task from {}:{} failed with an unknown exception", where.file_name(), where.line());
+  }
+}
 
 }  // namespace
 
@@ -134,7 +147,7 @@ void Runtime::run_job(Job job, std::unique_lock<std::mutex>& lock) {
   const auto running = running_.insert(running_.end(), job.where);
   lock.unlock();
   task_of_this_thread = &job.where;
-  job.run();
+  run_containing(job.run, job.where);
   job.run = nullptr;  // captured state is released outside the lock
   task_of_this_thread = nullptr;
   lock.lock();

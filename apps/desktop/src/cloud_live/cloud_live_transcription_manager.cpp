@@ -25,6 +25,44 @@ const live_transcript::LiveSlotTexts kSlotTexts{
 // A start's failure that no fresh token would mend.
 StartFailure failed(error::Error e) { return StartFailure(StartFailureKind::Failed, std::move(e)); }
 
+// What escaped a task of the manager, for its log line.
+std::string escaped_exception() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an unknown exception";
+  }
+}
+
+// A session task's body that lets no exception out: every task runs on a thread of its own, where an escaping
+// exception ends the process. What escaped is logged and the task ends as its loop would, so that the session's
+// end still joins it.
+std::function<void(std::stop_token)> contained(std::string_view task, std::function<void(std::stop_token)> body) {
+  return [task, body = std::move(body)](std::stop_token stop) {
+    try {
+      body(std::move(stop));
+    } catch (...) {
+      log::error(kCloudLiveTranscriptionManagerLogTarget, "Cloud live {} task failed: {}", task, escaped_exception());
+    }
+  };
+}
+
+// The manager's spawner over `spawn`: the same, and a task that lets an exception escape after all is logged
+// there instead of ending the process.
+live_transcript::BlockingSpawner containing(live_transcript::BlockingSpawner spawn) {
+  return [spawn = std::move(spawn)](std::function<void()> task) {
+    spawn([task = std::move(task)] {
+      try {
+        task();
+      } catch (...) {
+        log::error(kCloudLiveTranscriptionManagerLogTarget, "Cloud live task failed: {}", escaped_exception());
+      }
+    });
+  };
+}
+
 }  // namespace
 
 bool relay_may_carry_token(std::string_view ws_url) {
@@ -51,16 +89,21 @@ ActiveCloudLiveSession::~ActiveCloudLiveSession() {
   keepalive.abort();
   writer.abort();
   reader.abort();
-  // The tasks hold the clock and the socket's connector by reference; they go before the session does.
+  // The tasks hold the clock by reference and the socket, whose I/O runs on the connector's network thread;
+  // they go before the session does.
   for (const LiveTask* task : {&forwarder, &keepalive, &writer, &reader}) task->join();
 }
 
 CloudLiveTranscriptionManager::CloudLiveTranscriptionManager(CloudLiveDeps deps)
-    : tasks_(std::move(deps.spawn)), deps_(std::move(deps)), slot_(kSlotTexts) {
+    : tasks_(containing(std::move(deps.spawn))), deps_(std::move(deps)), slot_(kSlotTexts) {
   deps_.spawn = tasks_.spawner();
 }
 
 CloudLiveTranscriptionManager::~CloudLiveTranscriptionManager() {
+  // Stops them all: the abort overtakes a start in progress (its provider task's connect is then aborted) and
+  // ends the running session's tasks; a provider task whose start gave up earlier was stopped then. Only once
+  // all have returned do the members go, the connector last but the task owner: a connect or a socket of a task
+  // never outlives the network thread that the connector may hold.
   abort_active();
   tasks_.wait_all();
 }
@@ -116,7 +159,13 @@ StartResult<std::uint64_t> CloudLiveTranscriptionManager::start_with_vocabulary_
       deps_.spawn, deps_.clock, deadline, ticket->overtaken(), [&] { return slot_.is_current(*ticket); },
       [this, access_token = std::move(access_token), language = std::move(language),
        vocabulary = std::move(vocabulary)](std::stop_token stop) -> Result<RelayOpening> {
-        return open_relay(access_token, language, vocabulary, stop);
+        try {
+          return open_relay(access_token, language, vocabulary, stop);
+        } catch (...) {
+          // Its own thread would end the process; the start fails as a connect that failed.
+          return RelayOpening(failed(
+              error::Error::network("Cloud live websocket connection failed: " + escaped_exception())));
+        }
       },
       {.cancelled = kSlotTexts.startup_cancelled,
        .timed_out = "Cloud live transcription startup timed out",
@@ -133,25 +182,27 @@ StartResult<std::uint64_t> CloudLiveTranscriptionManager::start_with_vocabulary_
     auto preview = slot_.preview();
     time::SteadyClock& clock = deps_.clock;
     auto stopping = std::make_shared<std::atomic<bool>>(false);
-    LiveTask writer = LiveTask::spawn(deps_.spawn, [commands, socket, stopping](std::stop_token stop) {
-      run_relay_writer(*commands, *socket, *stopping, stop);
-    });
-    LiveTask keepalive = LiveTask::spawn(deps_.spawn, [commands, &clock](std::stop_token stop) {
+    LiveTask writer =
+        LiveTask::spawn(deps_.spawn, contained("writer", [commands, socket, stopping](std::stop_token stop) {
+          run_relay_writer(*commands, *socket, *stopping, stop);
+        }));
+    LiveTask keepalive = LiveTask::spawn(deps_.spawn, contained("keepalive", [commands, &clock](std::stop_token stop) {
       run_relay_keepalive(*commands, clock, stop);
-    });
-    LiveTask forwarder =
-        LiveTask::spawn(deps_.spawn, [commands, frames = std::move(frames), sample_rate_hz](std::stop_token stop) {
+    }));
+    LiveTask forwarder = LiveTask::spawn(
+        deps_.spawn,
+        contained("audio forwarder", [commands, frames = std::move(frames), sample_rate_hz](std::stop_token stop) {
           live_transcript::forward_live_audio(frames, sample_rate_hz, stop,
                                               [&](live_transcript::ForwardedBlock&& block) {
                                                 return commands->send(RelayCommand::audio(std::move(block.samples)),
                                                                       stop);
                                               });
-        });
+        }));
     auto sender = std::make_shared<ReaderOutcomeSender>(std::move(outcome_tx));
-    LiveTask reader =
-        LiveTask::spawn(deps_.spawn, [socket, sender, preview, sequence, stopping](std::stop_token stop) {
+    LiveTask reader = LiveTask::spawn(
+        deps_.spawn, contained("reader", [socket, sender, preview, sequence, stopping](std::stop_token stop) {
           run_relay_reader(*socket, std::move(*sender), *preview, sequence, *stopping, stop);
-        });
+        }));
     return ActiveCloudLiveSession(commands, std::move(outcome_rx), std::move(forwarder), std::move(writer),
                                   std::move(keepalive), std::move(reader));
   });

@@ -47,7 +47,9 @@ bool relay_may_carry_token(std::string_view ws_url);
 
 struct CloudLiveDeps {
   cloud::CloudClient cloud;                             // mints the operation token; its base URL is the relay's
-  std::shared_ptr<net::WebSocketConnector> connector;  // opens the relay socket
+  // Opens the relay socket; kept until every task of the manager has ended, so that a connector owning its
+  // network thread keeps it under every connect and socket of those tasks.
+  std::shared_ptr<net::WebSocketConnector> connector;
   time::SteadyClock& clock;                              // every wait of the manager and its tasks
   live_transcript::BlockingSpawner spawn;               // runs the start's provider call and the session's tasks
   std::stop_token shutdown;                             // requested at shutdown: the stop grace then ends at once
@@ -95,7 +97,9 @@ class CloudLiveTranscriptionStop {
 class CloudLiveTranscriptionManager final : public contracts::CloudLiveTranscription, public contracts::LiveSessionAborter {
  public:
   explicit CloudLiveTranscriptionManager(CloudLiveDeps deps);
-  // Aborts the running session and waits for every task the manager spawned, provider starts included.
+  // Aborts the running session, overtakes a start in progress and waits for every task the manager spawned,
+  // provider starts included; its connector goes only after them. An exception that escapes a task is logged
+  // and ends that task only, never the process.
   ~CloudLiveTranscriptionManager() override;
 
   // Mints an operation token for "transcription" with `access_token`, opens the relay socket with it, sends

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <latch>
 #include <stdexcept>
@@ -76,6 +77,28 @@ TEST(Runtime, BlockingFailureReachesTheFuture) {
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "device vanished");
   }
+}
+
+// A task that throws ends alone: its exception is logged with the place that handed the task in, and the one
+// thread of either pool that ran it takes the next task as before.
+TEST(Runtime, ATaskThatThrowsIsLoggedAndItsThreadGoesOn) {
+  log::testing::LogCapture logs("orlix_desktop");
+  Runtime rt({.workers = 1, .max_blocking_threads = 1});
+  const std::function<void(Runtime::Task)> pools[] = {
+      [&](Runtime::Task t) { rt.spawn(std::move(t)); },
+      [&](Runtime::Task t) { rt.run_blocking(std::move(t)); },
+  };
+  for (const auto& spawn : pools) {
+    spawn([] { throw std::runtime_error("device vanished"); });
+    spawn([] { throw 7; });
+    std::promise<void> next;
+    spawn([&] { next.set_value(); });
+    next.get_future().wait();
+  }
+  EXPECT_EQ(logs.count_containing("failed: device vanished"), 2u);
+  EXPECT_EQ(logs.count_containing("failed with an unknown exception"), 2u);
+  EXPECT_EQ(logs.count_containing("A task from "), 4u);
+  EXPECT_EQ(logs.count_containing("runtime_test.cpp:"), 4u);
 }
 
 TEST(Runtime, DelayedTaskRunsOnThePool) {

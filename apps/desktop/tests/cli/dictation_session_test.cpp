@@ -378,5 +378,29 @@ TEST_F(QuickTapSession, AStopWhileTheSoundServerStallsTheStartLeavesTheMicrophon
   EXPECT_EQ(cli->finish(), 0);
 }
 
+// Quitting right after a cancelled dictation, as a user who presses Escape and then quits: each fresh session
+// signs in, sends two toggles together, then a start and its cancel, and ends its input while the relay starts of
+// those dictations may still be connecting. It exits with code 0, and nothing on its standard error says that an
+// exception or a sanitizer ended it.
+TEST_F(QuickTapSession, QuittingRightAfterACancelledSignedInDictationEndsTheProcessCleanly) {
+  const std::string token = auth::testing::session_token_for_an_hour("user_1", "sess_1");
+  for_each_fresh_pair([&](const TempDir& home, InteractiveCliSession& cli) {
+    ASSERT_EQ(cli.call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1");
+    ASSERT_EQ(cli.call("set_clerk_token", R"({"token":")" + token + R"(","email":null,"expectedGeneration":1})"),
+              "ok:null");
+    const auto [first, second] = send_pair(cli, "toggle_dictation", "toggle_dictation");
+    EXPECT_EQ(first, R"(ok:{"action":"started"})");
+    EXPECT_FALSE(second.starts_with("(")) << second;
+    EXPECT_EQ(cli.call("start_dictation"), "ok:null");
+    EXPECT_EQ(cli.call("cancel_dictation"), "ok:null");
+    EXPECT_EQ(cli.finish(), 0);
+    std::ifstream stderr_file(home.path() / "cli.stderr");
+    const std::string err{std::istreambuf_iterator<char>(stderr_file), std::istreambuf_iterator<char>()};
+    for (const char* ending : {"terminate", "AddressSanitizer", "runtime error"}) {
+      EXPECT_EQ(err.find(ending), std::string::npos) << err;
+    }
+  });
+}
+
 }  // namespace
 }  // namespace orlix::testing

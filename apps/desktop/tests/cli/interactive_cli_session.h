@@ -1,8 +1,8 @@
 // One `orlix-cli session` spoken to line by line, for end-to-end tests whose next call needs an earlier answer
 // (an id) or that act on the desktop between calls: under `home` (HOME; the data folder follows it), with no
 // session bus or runtime folder reachable, and `env` on top (DISPLAY, service addresses). Events met while
-// waiting for an answer are kept. With CliDesktop::PrivateKeyring it runs on a private session bus with an
-// unlocked keyring kept in `home` instead (cli_session.h), its standard error appended to `home`/cli.stderr.
+// waiting for an answer are kept; its standard error goes to `home`/cli.stderr. With CliDesktop::PrivateKeyring
+// it runs on a private session bus with an unlocked keyring kept in `home` instead (cli_session.h).
 //   InteractiveCliSession session(home_.path(), {});
 //   auto id = session.call("start_workout", R"({"input":{}})");   // "ok:{...}" or "err:..."
 //   EXPECT_EQ(session.finish(), 0);
@@ -37,8 +37,7 @@ class InteractiveCliSession {
                         CliDesktop desktop = CliDesktop::None)
       : environment_(with_defaults(home, std::move(env), desktop)),
         command_(command_for(desktop)),
-        process_(command_.program, command_.args, environment_.envp(),
-                 desktop == CliDesktop::PrivateKeyring ? (home / "cli.stderr").string() : "/dev/null") {}
+        process_(command_.program, command_.args, environment_.envp(), (home / "cli.stderr").string()) {}
 
   // Sends the call and returns its answer ("ok:<json>" or "err:<text>"); events met on the way are kept.
   std::string call(const std::string& command, const std::string& args = "{}") {

@@ -169,6 +169,12 @@ void FakeBackend::script_relay(FakeRelayScript script) {
 
 void FakeBackend::refuse_next_relay(int http_status) { relay().server.refuse_next_handshake(http_status); }
 
+net::testing::TestGate& FakeBackend::hold_next_relay() { return relay().server.hold_next_handshake(); }
+
+std::string FakeBackend::relay_base_url() const {
+  return "http://127.0.0.1:" + std::to_string(relay().server.port());
+}
+
 std::shared_ptr<net::WebSocketConnector> FakeBackend::relay_connector() { return relay().connector; }
 
 std::vector<net::WebSocketMessage> FakeBackend::relay_received() const { return relay().server.received(); }

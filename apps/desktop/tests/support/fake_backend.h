@@ -88,6 +88,12 @@ class FakeBackend {
   // Declines the next relay handshake not yet declined with `http_status` (401: the operation token was
   // refused), or for 0 drops it unanswered; later connections open as scripted.
   void refuse_next_relay(int http_status);
+  // Holds the next relay handshake: the connection is accepted and its upgrade request read, and the answer
+  // waits until the returned gate opens (at the latest when the backend goes).
+  net::testing::TestGate& hold_next_relay();
+  // The relay's own address in the form of base_url(): a backend client based there reaches the relay through
+  // any connector, a state's own included; its other requests must be routed to base_url().
+  std::string relay_base_url() const;
   // Connects requests for "/api/cloud/transcribe/live" below this backend (ws:// form of base_url()) to the
   // relay; any other address fails with a network error. Shared, so that a manager may keep it.
   std::shared_ptr<net::WebSocketConnector> relay_connector();
@@ -112,8 +118,9 @@ class FakeBackend {
   std::map<std::pair<std::string, std::string>, std::function<void()>> holds_;
   std::map<std::pair<std::string, std::string>, std::function<void()>> hooks_;
   int tokens_minted_ = 0;
+  FakeRelayScript relay_script_;  // guarded by mu_
+  // After the script, so that it goes first: its connections' threads read the script until they are joined.
   mutable std::unique_ptr<Relay> relay_;  // made on first use, under mu_
-  FakeRelayScript relay_script_;          // guarded by mu_
   // Last, so that it is destroyed first: a request still arriving while the fake goes away (one a client gave up
   // on) must not reach routes whose scripts are already gone.
   net::testing::HttpTestServer server_;

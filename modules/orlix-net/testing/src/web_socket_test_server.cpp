@@ -46,6 +46,7 @@ struct WebSocketTestServer::Impl {
   std::vector<WebSocketMessage> received;
   std::vector<RecordedHandshake> handshakes;
   std::deque<int> refusals;  // of the next handshakes, in order
+  std::deque<TestGate*> holds;  // of the next handshakes, in order; each one of `gates`
   std::list<TestGate> gates;
   std::list<std::unique_ptr<Connection>> connections;
   std::vector<std::thread> connection_threads;
@@ -78,6 +79,7 @@ class WebSocketTestServer::Impl::Connection final : public WebSocketTestConnecti
     target_ = std::string(request.target());
     for (const auto& field : request) headers_.push_back({std::string(field.name_string()), std::string(field.value())});
     std::optional<int> refusal;
+    TestGate* hold = nullptr;
     {
       std::lock_guard lock(server_.mutex);
       server_.handshakes.push_back({target_, headers_});
@@ -85,7 +87,12 @@ class WebSocketTestServer::Impl::Connection final : public WebSocketTestConnecti
         refusal = server_.refusals.front();
         server_.refusals.pop_front();
       }
+      if (!server_.holds.empty()) {
+        hold = server_.holds.front();
+        server_.holds.pop_front();
+      }
     }
+    if (hold != nullptr) hold->wait();
     if (refusal) {
       refuse(request, *refusal);
       return false;
@@ -230,6 +237,13 @@ std::vector<WebSocketMessage> WebSocketTestServer::received() const {
 void WebSocketTestServer::refuse_next_handshake(int http_status) {
   std::lock_guard lock(impl_->mutex);
   impl_->refusals.push_back(http_status);
+}
+
+TestGate& WebSocketTestServer::hold_next_handshake() {
+  std::lock_guard lock(impl_->mutex);
+  TestGate& gate = impl_->gates.emplace_back();
+  impl_->holds.push_back(&gate);
+  return gate;
 }
 
 std::vector<RecordedHandshake> WebSocketTestServer::handshakes() const {

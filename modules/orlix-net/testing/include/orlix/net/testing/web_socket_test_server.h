@@ -9,6 +9,7 @@
 //   });
 //   connector.connect({.url = server.url("/v2/live")});
 //   server.refuse_next_handshake(401);   // the next connect fails with the server's HTTP status
+//   TestGate& held = server.hold_next_handshake();  held.wait_reached();   // a connect accepted, not answered
 // The destructor opens every gate made by make_gate(), drops the connections still open and joins the
 // threads.
 #pragma once
@@ -67,6 +68,10 @@ class WebSocketTestServer {
   // Refuses the next handshake not yet refused: answers it with `http_status` instead of the upgrade (the
   // connection is still recorded among the handshakes), or, for 0, ends the connection without an answer.
   void refuse_next_handshake(int http_status);
+  // Holds the next handshake not yet held: its upgrade request is read and recorded, and its answer (or
+  // refusal) waits until the returned gate opens, at the latest in the destructor. The gate is reached once the
+  // request is in, so the test knows the client waits for the answer.
+  TestGate& hold_next_handshake();
 
   // A gate owned by the server, opened at the latest by its destructor.
   TestGate& make_gate();
