@@ -8,13 +8,20 @@ LiveTask LiveTask::spawn(const BlockingSpawner& spawn, std::function<void(std::s
   LiveTask task;
   task.state_ = std::make_shared<State>();
   spawn([state = task.state_, body = std::move(body)] {
+    // Marked done however the body leaves, an exception included, so that a join never waits for a task that
+    // is no longer running.
+    struct MarkDone {
+      State& state;
+      ~MarkDone() {
+        {
+          std::lock_guard lock(state.mu);
+          state.done = true;
+        }
+        state.done_cv.notify_all();
+        state.ended.request_stop();
+      }
+    } mark_done{*state};
     body(state->stop.get_token());
-    {
-      std::lock_guard lock(state->mu);
-      state->done = true;
-    }
-    state->done_cv.notify_all();
-    state->ended.request_stop();
   });
   return task;
 }

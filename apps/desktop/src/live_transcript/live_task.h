@@ -20,7 +20,8 @@ class LiveTask {
  public:
   // A handle of no task: aborting it does nothing and it counts as finished.
   LiveTask() = default;
-  // Runs `body` on `spawn` with the task's stop token.
+  // Runs `body` on `spawn` with the task's stop token. A body that throws counts as returned; the exception
+  // goes on to the spawner's thread.
   static LiveTask spawn(const BlockingSpawner& spawn, std::function<void(std::stop_token)> body);
 
   // Asks the task to stop at its next wait.

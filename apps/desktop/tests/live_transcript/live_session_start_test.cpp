@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -245,6 +246,22 @@ TEST_F(LiveSessionStartTest, TaskEndsAtItsNextWaitWhenAborted) {
   LiveTask none;
   none.abort();
   EXPECT_TRUE(none.finished());
+}
+
+// A body that throws has still returned: a session's end that joins it goes on.
+TEST(LiveTaskEnd, ABodyThatThrowsCountsAsReturned) {
+  std::string escaped;
+  const BlockingSpawner containing = [&](std::function<void()> task) {
+    try {
+      task();
+    } catch (const std::exception& e) {
+      escaped = e.what();
+    }
+  };
+  LiveTask task = LiveTask::spawn(containing, [](std::stop_token) { throw std::runtime_error("socket gone"); });
+  EXPECT_EQ(escaped, "socket gone");
+  EXPECT_TRUE(task.finished());
+  EXPECT_TRUE(task.ended().stop_requested()) << "a join would wait for good";
 }
 
 // The owner's wait ends only once every task it handed out has returned, and a task its spawner drops unrun
