@@ -32,12 +32,12 @@ using app::testing::LogCapture;
 using namespace std::chrono_literals;
 
 constexpr const char* kRetrievalOwner = "auth:https://clerk.example:user_1";
-const time::Timestamp kNow = time::parse_rfc3339("2024-03-10T12:00:00Z").value();
+const time::Timestamp kRetrievalNow = time::parse_rfc3339("2024-03-10T12:00:00Z").value();
 
 struct NoteFixture {
   std::string title;
   std::string transcript = "";
-  time::Timestamp created_at = kNow - 1h;
+  time::Timestamp created_at = kRetrievalNow - 1h;
   bool with_vector = false;
 };
 
@@ -85,7 +85,7 @@ class NoteRetrievalTest : public ::testing::Test {
 
   ask::AskResult<ask::NoteRetrieval> retrieve(const ask::MemorySkill& skill, std::string_view question,
                                               const std::optional<ask::temporal::TemporalScope>& scope = std::nullopt) {
-    return ask::retrieve_notes({.db = *pool_, .models = models_, .owner_key = kRetrievalOwner, .now = kNow},
+    return ask::retrieve_notes({.db = *pool_, .models = models_, .owner_key = kRetrievalOwner, .now = kRetrievalNow},
                           skill, question, scope);
   }
   static Ids ids_of(const ask::NoteRetrieval& retrieval) {
@@ -183,7 +183,7 @@ TEST_F(NoteRetrievalTest, RetrievalsFillingTheBlockingPoolAllFinish) {
   std::vector<app::PoolFuture<ask::AskResult<ask::NoteRetrieval>>> retrievals;
   for (int i = 0; i <= kThreads; ++i) {
     retrievals.push_back(runtime.spawn_blocking([&] {
-      return ask::retrieve_notes({.db = *pool_, .models = models, .owner_key = kRetrievalOwner, .now = kNow}, {}, "budget plan",
+      return ask::retrieve_notes({.db = *pool_, .models = models, .owner_key = kRetrievalOwner, .now = kRetrievalNow}, {}, "budget plan",
                             std::nullopt);
     }));
   }
@@ -198,10 +198,10 @@ TEST_F(NoteRetrievalTest, RetrievalsFillingTheBlockingPoolAllFinish) {
 }
 
 TEST_F(NoteRetrievalTest, AScopeKeepsItsWindowOnly) {
-  const auto inside = add({.title = "Budget inside", .created_at = kNow - 2h, .with_vector = true});
-  const auto outside = add({.title = "Budget outside", .created_at = kNow - 72h, .with_vector = true});
+  const auto inside = add({.title = "Budget inside", .created_at = kRetrievalNow - 2h, .with_vector = true});
+  const auto outside = add({.title = "Budget outside", .created_at = kRetrievalNow - 72h, .with_vector = true});
   similarity_ = {{inside, 0.5f}, {outside, 0.9f}};
-  const ask::temporal::TemporalScope today{"today", kNow - 12h, kNow + 11h};
+  const ask::temporal::TemporalScope today{"today", kRetrievalNow - 12h, kRetrievalNow + 11h};
   auto retrieval = retrieve({}, "budget", today);
   ASSERT_TRUE(retrieval) << retrieval.error().text();
   EXPECT_EQ(ids_of(*retrieval), (Ids{inside}));
@@ -311,17 +311,17 @@ TEST_F(NoteRetrievalTest, AFailedEmbeddingLeavesTheFullTextHits) {
 TEST_F(NoteRetrievalTest, TimelineTakesThePeriodOrTheLastSevenDaysOrTheNewest) {
   const ask::MemorySkill timeline{MemorySkill::Kind::TimelineOverview, {}};
   Ids old;
-  for (int i = 0; i < 14; ++i) old.push_back(add({.title = "old", .created_at = kNow - 30 * 24h + i * 1h}));
+  for (int i = 0; i < 14; ++i) old.push_back(add({.title = "old", .created_at = kRetrievalNow - 30 * 24h + i * 1h}));
   auto newest = retrieve(timeline, "recap");
   ASSERT_TRUE(newest) << newest.error().text();
   EXPECT_EQ(ids_of(*newest), Ids(old.rbegin(), old.rbegin() + 12));  // no note in 7 days: the 12 newest
 
-  const auto recent = add({.title = "recent", .created_at = kNow - 6 * 24h});
+  const auto recent = add({.title = "recent", .created_at = kRetrievalNow - 6 * 24h});
   auto week = retrieve(timeline, "recap");
   ASSERT_TRUE(week) << week.error().text();
   EXPECT_EQ(ids_of(*week), (Ids{recent}));
 
-  const ask::temporal::TemporalScope window{"named_month", kNow - 30 * 24h + 30min, kNow - 30 * 24h + 2h + 30min};
+  const ask::temporal::TemporalScope window{"named_month", kRetrievalNow - 30 * 24h + 30min, kRetrievalNow - 30 * 24h + 2h + 30min};
   auto scoped = retrieve(timeline, "recap", window);
   ASSERT_TRUE(scoped) << scoped.error().text();
   EXPECT_EQ(ids_of(*scoped), (Ids{old[2], old[1]}));

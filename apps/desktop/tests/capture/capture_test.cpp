@@ -30,6 +30,8 @@
 namespace orlix::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr std::string_view kNoSpeechMessage = "No speech detected. Try speaking closer to the microphone.";
 constexpr std::string_view kShoppingAndTasks =
     "Shopping list: milk, eggs, bread. todo: call the plumber by friday. I will send the report.";
