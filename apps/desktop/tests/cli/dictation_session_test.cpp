@@ -360,12 +360,15 @@ TEST_F(QuickTapSession, AStopWhileTheSoundServerStallsTheStartLeavesTheMicrophon
   ASSERT_EQ(cli->call("get_recording_mode"), "ok:null");
   const pid_t server = sound_server_pid();
   ASSERT_GT(server, 0) << "the sound server's process was not found";
+  const auto paused_at = std::chrono::steady_clock::now();
   ASSERT_EQ(::kill(server, SIGSTOP), 0);
   EXPECT_TRUE(cli->send("start", "start_dictation"));
   EXPECT_TRUE(cli->send("stop", "stop_dictation_and_paste", R"({"paste":false})"));
-  std::this_thread::sleep_for(std::chrono::seconds(8));
+  // The server goes on only once the stop has given up (about 6 s after it arrived) and at least 8 s have passed,
+  // so that a slow machine cannot let the start become active before the stop's wait runs out.
+  EXPECT_EQ(cli->answer_within("stop", 2 * kAnswerWithin), "err:Dictation startup timed out");
+  std::this_thread::sleep_until(paused_at + std::chrono::seconds(8));
   ASSERT_EQ(::kill(server, SIGCONT), 0);
-  EXPECT_EQ(cli->answer_within("stop", kAnswerWithin), "err:Dictation startup timed out");
   EXPECT_EQ(cli->answer_within("start", kAnswerWithin), "err:Dictation session ended while starting");
 
   std::this_thread::sleep_for(std::chrono::seconds(2));
