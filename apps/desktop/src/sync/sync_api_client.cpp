@@ -54,11 +54,12 @@ struct CappedReply {
 };
 
 Expected<CappedReply, SyncApiError> exchange(net::HttpClient& http, const net::HttpRequest& request,
-                                             std::stop_token caller) {
+                                             std::stop_token caller, std::stop_token shutdown) {
   CappedReply reply;
   std::size_t limit = kSyncReplyBodyLimit;
   std::stop_source stop;
   std::stop_callback forward(caller, [&stop] { stop.request_stop(); });
+  std::stop_callback forward_shutdown(shutdown, [&stop] { stop.request_stop(); });
   auto refuse_rest = [&] {
     reply.over_cap = true;
     stop.request_stop();
@@ -88,7 +89,10 @@ Expected<CappedReply, SyncApiError> exchange(net::HttpClient& http, const net::H
     return reply;
   }
   // A reply refused for its size ends as a cancelled transfer; its status still decides for an error reply.
-  if (reply.over_cap && net::is_cancellation(sent.error()) && !caller.stop_requested()) return reply;
+  if (reply.over_cap && net::is_cancellation(sent.error()) && !caller.stop_requested() &&
+      !shutdown.stop_requested()) {
+    return reply;
+  }
   if (reply.status != 0 && (reply.status < 200 || reply.status > 299)) {
     reply.over_cap = true;  // the error body broke off: the status alone decides
     return reply;
@@ -128,6 +132,12 @@ SyncApiClient SyncApiClient::with_identity(std::shared_ptr<const DeviceAuthIdent
   return copy;
 }
 
+SyncApiClient SyncApiClient::ending_at(std::stop_token shutdown) const {
+  SyncApiClient copy = *this;
+  copy.shutdown_ = std::move(shutdown);
+  return copy;
+}
+
 Expected<std::string, SyncApiError> SyncApiClient::send(net::HttpMethod method, std::string_view url,
                                                         std::optional<std::string> body,
                                                         std::stop_token stop) const {
@@ -159,7 +169,7 @@ Expected<std::string, SyncApiError> SyncApiClient::send(net::HttpMethod method, 
     request.body = std::move(*body);
   }
 
-  auto reply = exchange(*http_, request, stop);
+  auto reply = exchange(*http_, request, stop, shutdown_);
   if (!reply) return std::move(reply).error();
   if (reply->status >= 200 && reply->status <= 299) {
     if (reply->over_cap) return refused;

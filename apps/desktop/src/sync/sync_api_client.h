@@ -57,6 +57,9 @@ class SyncApiClient {
   SyncApiClient without_identity() const;
   // A copy that signs with `identity` instead (a device that has just replaced its identity).
   SyncApiClient with_identity(std::shared_ptr<const DeviceAuthIdentity> identity) const;
+  // A copy whose every request is given up once `shutdown` is requested, whatever stop its caller passes, so
+  // that the application's end never waits for the service's answer.
+  SyncApiClient ending_at(std::stop_token shutdown) const;
 
   // Sends one request and returns the 2xx body (at most 32 MiB); `body` is sent as JSON. Fails with
   // InvalidResponse before sending for a URL that does not parse, a token that may not go there, an unsigned
@@ -83,6 +86,7 @@ class SyncApiClient {
   std::chrono::milliseconds timeout_;
   std::shared_ptr<const DeviceAuthIdentity> identity_;
   SigningSources sources_;
+  std::stop_token shutdown_;  // none: only the caller's stop ends a request early
 };
 
 // The kind of a failed exchange: a time-out, a connection never set up, or anything else.

@@ -39,7 +39,8 @@ EngineResult<SyncContext> open_sync_context(const app::AppState& state, std::str
       api::DeviceAuthIdentity{identity->device_id, std::move(identity->signing_key)});
   return SyncContext{
       .client = api::SyncApiClient(cloud.base_url(), std::move(*token), cloud.http(), cloud.timeout(),
-                                   std::move(signer), api::SigningSources{.clock = &state.clock()}),
+                                   std::move(signer), api::SigningSources{.clock = &state.clock()})
+                    .ending_at(state.shutdown_token()),
       .account_scope = std::move(owner_key),
       .owner_aliases = std::move(aliases),
       .device_id = std::move(device_id),
