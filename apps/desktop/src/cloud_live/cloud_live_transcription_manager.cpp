@@ -36,21 +36,9 @@ std::string escaped_exception() {
   }
 }
 
-// A session task's body that lets no exception out: every task runs on a thread of its own, where an escaping
-// exception ends the process. What escaped is logged and the task ends as its loop would, so that the session's
-// end still joins it.
-std::function<void(std::stop_token)> contained(std::string_view task, std::function<void(std::stop_token)> body) {
-  return [task, body = std::move(body)](std::stop_token stop) {
-    try {
-      body(std::move(stop));
-    } catch (...) {
-      log::error(kCloudLiveTranscriptionManagerLogTarget, "Cloud live {} task failed: {}", task, escaped_exception());
-    }
-  };
-}
-
-// The manager's spawner over `spawn`: the same, and a task that lets an exception escape after all is logged
-// there instead of ending the process.
+// The manager's spawner over `spawn`: every task runs on a thread of its own, where an escaping exception would
+// end the process; what escapes a task (a session task counts as returned then, so its session's end still joins
+// it) is logged instead.
 live_transcript::BlockingSpawner containing(live_transcript::BlockingSpawner spawn) {
   return [spawn = std::move(spawn)](std::function<void()> task) {
     spawn([task = std::move(task)] {
@@ -182,27 +170,25 @@ StartResult<std::uint64_t> CloudLiveTranscriptionManager::start_with_vocabulary_
     auto preview = slot_.preview();
     time::SteadyClock& clock = deps_.clock;
     auto stopping = std::make_shared<std::atomic<bool>>(false);
-    LiveTask writer =
-        LiveTask::spawn(deps_.spawn, contained("writer", [commands, socket, stopping](std::stop_token stop) {
-          run_relay_writer(*commands, *socket, *stopping, stop);
-        }));
-    LiveTask keepalive = LiveTask::spawn(deps_.spawn, contained("keepalive", [commands, &clock](std::stop_token stop) {
+    LiveTask writer = LiveTask::spawn(deps_.spawn, [commands, socket, stopping](std::stop_token stop) {
+      run_relay_writer(*commands, *socket, *stopping, stop);
+    });
+    LiveTask keepalive = LiveTask::spawn(deps_.spawn, [commands, &clock](std::stop_token stop) {
       run_relay_keepalive(*commands, clock, stop);
-    }));
-    LiveTask forwarder = LiveTask::spawn(
-        deps_.spawn,
-        contained("audio forwarder", [commands, frames = std::move(frames), sample_rate_hz](std::stop_token stop) {
+    });
+    LiveTask forwarder =
+        LiveTask::spawn(deps_.spawn, [commands, frames = std::move(frames), sample_rate_hz](std::stop_token stop) {
           live_transcript::forward_live_audio(frames, sample_rate_hz, stop,
                                               [&](live_transcript::ForwardedBlock&& block) {
                                                 return commands->send(RelayCommand::audio(std::move(block.samples)),
                                                                       stop);
                                               });
-        }));
+        });
     auto sender = std::make_shared<ReaderOutcomeSender>(std::move(outcome_tx));
-    LiveTask reader = LiveTask::spawn(
-        deps_.spawn, contained("reader", [socket, sender, preview, sequence, stopping](std::stop_token stop) {
+    LiveTask reader =
+        LiveTask::spawn(deps_.spawn, [socket, sender, preview, sequence, stopping](std::stop_token stop) {
           run_relay_reader(*socket, std::move(*sender), *preview, sequence, *stopping, stop);
-        }));
+        });
     return ActiveCloudLiveSession(commands, std::move(outcome_rx), std::move(forwarder), std::move(writer),
                                   std::move(keepalive), std::move(reader));
   });
