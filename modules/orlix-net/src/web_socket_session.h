@@ -13,8 +13,9 @@
 namespace orlix::net {
 
 // The outcome of one connect or close, handed from the network I/O thread to the caller that waits for it. A
-// reply dropped unanswered, because its handler was destroyed unrun when the I/O context stopped, answers
-// web_socket_closed_error(): the caller gets an error, never a broken promise's exception.
+// reply still unanswered when its last holder drops it (a handler destroyed unrun, as when the I/O context
+// stops with it queued) answers web_socket_closed_error() then: the caller gets an error, never a broken
+// promise's exception.
 //   auto reply = std::make_shared<StatusReply>();
 //   auto outcome = reply->outcome();
 //   session->post_connect(std::move(reply));

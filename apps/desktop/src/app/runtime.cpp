@@ -32,15 +32,26 @@ void report_fault(const std::string& report) {
 }
 #endif
 
+// Logs what escaped a task. A debug build, as the tests run, reports it as a fault of its own, on stderr too:
+// a test that captures no log still shows that a task failed.
+void report_escaped(const std::string& report) {
+#ifndef NDEBUG
+  report_fault(report);
+#else
+  log::error(kAppTarget, "{}", report);
+#endif
+}
+
 // Runs `task` and logs what escapes it: the exception would otherwise end the process from the pool's thread,
 // and every other task with it.
 void run_containing(const Runtime::Task& task, const std::source_location& where) {
   try {
     task();
   } catch (const std::exception& e) {
-    log::error(kAppTarget, "A task from {}:{} failed: {}", where.file_name(), where.line(), e.what());
+    report_escaped(fmt::format("A task from {}:{} failed: {}", where.file_name(), where.line(), e.what()));
   } catch (...) {
-    log::error(kAppTarget, "A task from {}:{} failed with an unknown exception", where.file_name(), where.line());
+    report_escaped(
+        fmt::format("A task from {}:{} failed with an unknown exception", where.file_name(), where.line()));
   }
 }
 

@@ -81,7 +81,8 @@ std::optional<Failure> stop_refusal(const app::AppState& state, const CaptureSna
 }
 
 // The stored rows of a stopped capture, and the claim that keeps the retry queue off its note while this stop
-// transcribes it (released when the stop returns).
+// transcribes it; the enrichment the transcript is handed to holds it until that ends, otherwise it is released
+// when the stop returns.
 struct StoredCapture {
   db::PendingCaptureRows rows;
   std::unique_ptr<app::ActiveTranscriptionClaim> claim;

@@ -5,9 +5,10 @@
 //                                          .spawn = spawner});
 //   auto sequence = manager.start_with_vocabulary_owned(access_token, "en", std::nullopt, frames, 48000);
 //   if (auto stop = manager.take_active()) auto text = std::move(*stop).stop_and_get_final();
-// A session runs four tasks on the blocking pool (socket writer, keepalive, audio forwarder, reader); every
-// wait of theirs and of the start and stop is timed on `clock`. No task outlives the manager. Safe from any thread; the start and the stop
-// block, so call them from the blocking pool.
+// A session runs four tasks through `spawn` (socket writer, keepalive, audio forwarder, reader), each on a thread
+// of its own in the application, never on the blocking pool; every wait of theirs and of the start and stop is
+// timed on `clock`. No task outlives the manager. Safe from any thread; the start and the stop block, so call
+// them from the blocking pool.
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "app/app_handle.h"
 #include "app/app_state.h"
-
 #include "dictation/dictation_log.h"
 #include "orlix/core/log.h"
 

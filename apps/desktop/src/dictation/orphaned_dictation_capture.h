@@ -6,8 +6,11 @@
 //   if (claim && end_orphaned_dictation_capture(app, *service)) (void)service->cancel_claimed();
 #pragma once
 
-#include "app/app_handle.h"
 #include "contracts/audio_service.h"
+
+namespace orlix::app {
+struct AppHandle;
+}
 
 namespace orlix::dictation {
 

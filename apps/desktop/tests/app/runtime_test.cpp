@@ -101,6 +101,27 @@ TEST(Runtime, ATaskThatThrowsIsLoggedAndItsThreadGoesOn) {
   EXPECT_EQ(logs.count_containing("runtime_test.cpp:"), 4u);
 }
 
+#ifndef NDEBUG
+// With no log captured, a test still sees a task that threw: a debug build writes it to stderr as well.
+TEST(Runtime, ATaskThatThrowsIsWrittenToStderrInADebugBuild) {
+  Runtime rt({.workers = 1});
+  ::testing::internal::CaptureStderr();
+  const int line = __LINE__ + 1;
+  rt.spawn([] { throw std::runtime_error("device vanished"); });
+  rt.spawn([] { throw 7; });
+  std::promise<void> next;
+  rt.spawn([&] { next.set_value(); });
+  next.get_future().wait();
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(written.find("runtime_test.cpp:" + std::to_string(line) + " failed: device vanished\n"),
+            std::string::npos)
+      << written;
+  EXPECT_NE(written.find("runtime_test.cpp:" + std::to_string(line + 1) + " failed with an unknown exception\n"),
+            std::string::npos)
+      << written;
+}
+#endif
+
 TEST(Runtime, DelayedTaskRunsOnThePool) {
   Runtime rt;
   std::promise<void> ran;

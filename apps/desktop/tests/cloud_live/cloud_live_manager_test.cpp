@@ -7,8 +7,11 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -299,6 +302,73 @@ TEST_F(CloudLiveManagerTest, AHandshakeRefusalIsATokenRefusalOnlyFor401) {
         << text;
   }
   EXPECT_TRUE(start().has_value()) << "a refusal leaves the slot free";
+}
+
+// A connector whose socket library throws: at the connect, or, once connected, at every receive of the socket.
+class ThrowingConnector final : public net::WebSocketConnector {
+ public:
+  enum class Where { Connect, Receive };
+  explicit ThrowingConnector(Where where) : where_(where) {}
+
+  Result<std::unique_ptr<net::WebSocket>> connect(const net::WebSocketRequest&, std::stop_token) override {
+    if (where_ == Where::Connect) throw std::runtime_error("resolver gave up");
+    return std::unique_ptr<net::WebSocket>(std::make_unique<Socket>());
+  }
+
+ private:
+  class Socket final : public net::WebSocket {
+   public:
+    Status send_text(std::string_view) override { return ok(); }
+    Status send_binary(std::span<const std::uint8_t>) override { return ok(); }
+    Status send_ping() override { return ok(); }
+    Result<WebSocketMessage> receive(std::stop_token) override { throw std::runtime_error("frame decoder gave up"); }
+    Status close(int, std::string_view) override { return ok(); }
+  };
+  Where where_;
+};
+
+class CloudLiveThrowingConnectorTest : public CloudLiveManagerTest {
+ protected:
+  void use(ThrowingConnector::Where where) {
+    manager = std::make_unique<CloudLiveTranscriptionManager>(
+        CloudLiveDeps{.cloud = cloud::CloudClient(backend.base_url(), 15s, http),
+                      .connector = std::make_shared<ThrowingConnector>(where),
+                      .clock = clock,
+                      .spawn = pool.spawner()});
+  }
+  // The start's answer, run on a thread of its own; "no answer" when it still waits after 30 s of real time.
+  std::string start_within_30s() {
+    auto started = std::async(std::launch::async, [this] { return start(); });
+    auto answer = orlix::testing::ready_within_30s(started, clock);
+    if (!answer) return "no answer";
+    return *answer ? "started" : answer->error().text();
+  }
+  log::testing::LogCapture logs{"orlix_desktop::cloud_live"};
+};
+
+// The start answers as a connect that failed, at once: it does not wait out its 12 s for an answer that its
+// provider task never gave.
+TEST_F(CloudLiveThrowingConnectorTest, AConnectThatThrowsFailsTheStartAsAConnectionFailure) {
+  use(ThrowingConnector::Where::Connect);
+  EXPECT_EQ(start_within_30s(), "Network error: Cloud live websocket connection failed: resolver gave up");
+  EXPECT_EQ(logs.count_starting_with("Cloud live task failed"), 0u) << "the start's own catch answered it";
+}
+
+// A session task that throws is logged and ends alone; the process goes on, and the session's stop answers with
+// what the reader left: nothing.
+TEST_F(CloudLiveThrowingConnectorTest, ASessionTaskThatThrowsIsLoggedAndTheStopStillAnswers) {
+  use(ThrowingConnector::Where::Receive);
+  ASSERT_EQ(start_within_30s(), "started");
+  const auto logged = [&] { return logs.has("Cloud live task failed: frame decoder gave up"); };
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (!logged() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  ASSERT_TRUE(logged());
+  auto stop = manager->take_active();
+  ASSERT_TRUE(stop);
+  auto stopped = std::async(std::launch::async, [&] { return std::move(*stop).stop_and_get_final(); });
+  auto final_text = orlix::testing::ready_within_30s(stopped, clock);
+  ASSERT_TRUE(final_text) << "the stop waited for a reader that had ended";
+  EXPECT_EQ(final_text->error().to_string(), "Transcription error: Cloud live final transcript channel closed");
 }
 
 // What the writer puts on the wire for each command; Abort ends it with a close frame without a reason.

@@ -413,13 +413,27 @@ TEST_F(DictationCancelTest, ACancelIsRefusedUnlessItsDictationRuns) {
     const char* name;
     void (*arrange)(DictationCancelTest&, std::unique_ptr<contracts::RecordingOperationClaim>&);
     const char* error;
+    bool meeting_records_on = false;
   } cases[] = {
       {"nothing_recording", [](DictationCancelTest&, auto&) {}, "Audio error: No active recording"},
       {"a_meeting_records",
        [](DictationCancelTest& t, auto&) {
          ASSERT_EQ(t.call("start_recording"), R"(ok:"Recording started")");
        },
-       "No canonical lifecycle for active dictation"},
+       "No canonical lifecycle for active dictation", true},
+      // A new audio service numbers its captures from 1 again: the meeting's capture carries the number of the
+      // last dictation's, yet it is no capture that dictation left recording.
+      {"a_meeting_numbered_as_the_last_dictation_on_another_input",
+       [](DictationCancelTest& t, auto&) {
+         t.state().audio_input().configure("USB Mic");
+         t.start();
+         const std::uint64_t dictated = t.audio().capture_generation();
+         ASSERT_EQ(t.call("cancel_dictation"), "ok:null");
+         t.state().audio_input().configure(std::nullopt);
+         ASSERT_EQ(t.call("start_recording"), R"(ok:"Recording started")");
+         ASSERT_EQ(t.audio().capture_generation(), dictated);
+       },
+       "No canonical lifecycle for active dictation", true},
       {"a_stop_holds_the_claim",
        [](DictationCancelTest& t, auto& claim) {
          t.start();
@@ -440,6 +454,10 @@ TEST_F(DictationCancelTest, ACancelIsRefusedUnlessItsDictationRuns) {
     app().events.clear();
     EXPECT_EQ(call("cancel_dictation"), std::string("err:") + c.error);
     EXPECT_TRUE(road().empty());
+    if (c.meeting_records_on) {
+      EXPECT_TRUE(state().capture().capture_note_context()) << "the meeting's note stays bound";
+      EXPECT_TRUE(audio().capture_active()) << "the meeting records on";
+    }
     claim.reset();
     EXPECT_FALSE(audio().operation_in_progress()) << "the claim is released";
     if (std::string_view(c.name) == "the_audio_thread_refuses") {

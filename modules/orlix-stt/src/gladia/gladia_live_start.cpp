@@ -21,13 +21,6 @@ using error::Error;
 
 constexpr std::string_view kGladiaLiveStartLogTarget = "orlix_stt::gladia_live";
 
-// A network thread and the connector on it, owned together so that the thread outlives every socket the
-// connector opened (each session keeps the pair alive).
-struct OwnWebSockets {
-  net::NetworkIoThread io;
-  net::BeastWebSocketConnector connector{io};
-};
-
 // 400 ms doubled per earlier attempt, at most 5 s.
 std::chrono::milliseconds creation_backoff(int attempt) {
   const auto doubled = GladiaEngine::kLiveCreationFirstDelay * (1LL << std::min(attempt - 1, 8));
@@ -109,9 +102,9 @@ Result<gladia::LiveSessionResponse> GladiaEngine::create_live_session_with_retry
 
 std::shared_ptr<net::WebSocketConnector> GladiaEngine::web_socket_connector() const {
   std::lock_guard lock(web_sockets_mu_);
+  // The connector owns its network thread, which so outlives every socket it opened: each session keeps it.
   if (!web_sockets_) {
-    auto own = std::make_shared<OwnWebSockets>();
-    web_sockets_ = std::shared_ptr<net::WebSocketConnector>(own, &own->connector);
+    web_sockets_ = std::make_shared<net::BeastWebSocketConnector>(std::make_shared<net::NetworkIoThread>());
   }
   return web_sockets_;
 }
