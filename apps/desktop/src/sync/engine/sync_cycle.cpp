@@ -213,7 +213,7 @@ EngineResult<SyncSummary> run_sync_cycle(SyncContext& context, const SyncStatusR
     auto fetched = pull_from_stored_cursor(context, root_key, *epoch, own);
     if (!fetched) return fetched.error();
     pulled = *fetched;
-    queued_again = saturating_add(queued_again, pulled->rebased);
+    queued_again = saturating_add(queued_again, pulled->queued_again);
   }
   // The objects queued again on top of a revision go in this run: by the pull (this device's own, whose reply
   // was lost, one that only repeats what was synced, or one set aside as sealed under an older key), or by the
