@@ -58,8 +58,10 @@ ConflictResult<SyncConflictResponse> load_sync_conflict(db::Connection& conn, st
                                                         std::int64_t user_id, std::int64_t conflict_id,
                                                         const time::Clock& clock = time::system_clock());
 
-// The local version wins: the link moves past the remote revision, the object is queued again and the
-// conflict becomes "resolved_local", in one transaction; InvalidConflict, with nothing written, otherwise.
+// The local version wins: the link moves past the remote revision and records that its document builds on the
+// remote one (whose digest becomes the link's synced one, so the same document sealed again, as a key rotation
+// does, is no second conflict), the object is queued again and the conflict becomes "resolved_local", in one
+// transaction; InvalidConflict, with nothing written, otherwise.
 ConflictResult<void> keep_local_version(db::Connection& conn, std::string_view account_scope,
                                         std::int64_t conflict_id, const time::Clock& clock = time::system_clock());
 
