@@ -466,7 +466,8 @@ TEST_F(SyncConflictTest, KeepLocalRequeuesPastTheRemoteRevision) {
 
 // What was last synced stays apart from what was last recorded: a received document sets both, a local
 // revision only the recorded one, an acknowledgement makes the recorded one synced only when no later revision
-// was recorded, and keeping the local side of a conflict leaves the synced content unknown.
+// was recorded, and keeping the local side of a conflict makes the remote document it was settled against the
+// synced content.
 TEST_F(SyncConflictTest, TheSyncedDigestIsKeptApartFromTheRecordedOne) {
   const sync_entity_link::Model made = link("note", 1);
   auto digests = [&] {
@@ -500,7 +501,7 @@ TEST_F(SyncConflictTest, TheSyncedDigestIsKeptApartFromTheRecordedOne) {
   ASSERT_TRUE(sync_.record_synced_link_on(conn_, **sync_.find_link_by_object_id(conn_, kSyncScope, made.object_id),
                                           kSyncScope, "note", 1, made.object_id, 6, b));
   ASSERT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, conflict)), "ok");
-  EXPECT_EQ(digests(), "8/7 " + b + " -");
+  EXPECT_EQ(digests(), "8/7 " + b + " " + sync_local::plaintext_sha256("{}"));
 }
 
 // A local change that builds on a received revision keeps its document and goes out on top of it: the link

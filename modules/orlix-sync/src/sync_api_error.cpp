@@ -9,6 +9,7 @@ std::string_view network_error_kind_text(NetworkErrorKind kind) {
     case NetworkErrorKind::Timeout: return "timeout";
     case NetworkErrorKind::Offline: return "offline";
     case NetworkErrorKind::Transport: return "transport";
+    case NetworkErrorKind::GivenUp: return "given_up";
   }
   return "transport";
 }

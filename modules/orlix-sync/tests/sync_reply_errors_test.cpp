@@ -132,6 +132,7 @@ TEST(SyncApiErrorText, CodesAndDisplayTexts) {
       {SyncApiError::network(NetworkErrorKind::Timeout), "offline", "sync network error: timeout"},
       {SyncApiError::network(NetworkErrorKind::Offline), "offline", "sync network error: offline"},
       {SyncApiError::network(NetworkErrorKind::Transport), "offline", "sync network error: transport"},
+      {SyncApiError::network(NetworkErrorKind::GivenUp), "offline", "sync network error: given_up"},
       {SyncApiError(Kind::InvalidResponse), "invalid_response", "invalid sync response"},
   };
   for (const Case& c : cases) {

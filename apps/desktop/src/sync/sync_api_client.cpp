@@ -97,6 +97,7 @@ Expected<CappedReply, SyncApiError> exchange(net::HttpClient& http, const net::H
     reply.over_cap = true;  // the error body broke off: the status alone decides
     return reply;
   }
+  if (shutdown.stop_requested()) return SyncApiError::network(NetworkErrorKind::GivenUp);
   return SyncApiError::network(classify_network_error(sent.error()));
 }
 

@@ -58,7 +58,8 @@ class SyncApiClient {
   // A copy that signs with `identity` instead (a device that has just replaced its identity).
   SyncApiClient with_identity(std::shared_ptr<const DeviceAuthIdentity> identity) const;
   // A copy whose every request is given up once `shutdown` is requested, whatever stop its caller passes, so
-  // that the application's end never waits for the service's answer.
+  // that the application's end never waits for the service's answer. A request given up that way fails as
+  // Network with the kind GivenUp (SyncApiError::given_up), unless the service had already answered an error.
   SyncApiClient ending_at(std::stop_token shutdown) const;
 
   // Sends one request and returns the 2xx body (at most 32 MiB); `body` is sent as JSON. Fails with

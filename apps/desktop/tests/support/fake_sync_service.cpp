@@ -142,6 +142,11 @@ net::testing::TestGate& FakeSyncService::hold(const std::string& method, const s
   return gate;
 }
 
+void FakeSyncService::stop_holding(const std::string& method, const std::string& path) {
+  std::lock_guard lock(mutex_);
+  holds_.erase({method, std::string(kPrefix) + path});
+}
+
 net::testing::TestGate& FakeSyncService::hold_reply(const std::string& method, const std::string& path,
                                                     std::size_t answered_first) {
   auto& gate = server_.make_gate();

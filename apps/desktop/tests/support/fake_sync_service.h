@@ -109,6 +109,9 @@ class FakeSyncService {
   // Requests of `method` `path` wait on the returned gate before they are answered, all but the first
   // `answered_first` of them from now on.
   net::testing::TestGate& hold(const std::string& method, const std::string& path, std::size_t answered_first = 0);
+  // Requests of `method` `path` from now on are answered at once; those already waiting stay on their gate and
+  // are carried out only once it opens (at the latest when the service ends).
+  void stop_holding(const std::string& method, const std::string& path);
   // Requests of `method` `path` are carried out, and then their replies wait on the returned gate, all but the
   // first `answered_first` of them from now on: the service has done what was asked while the device still
   // waits (killed then, it never learns of it).

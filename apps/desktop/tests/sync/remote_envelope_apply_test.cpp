@@ -203,7 +203,7 @@ TEST_F(RemoteEnvelopeApply, ALeftoverOfAnObjectHeldHereIsSentAgainOnTopOfIt) {
     Local local;
     std::uint64_t leftover_revision;
     std::string_view leftover_object;
-    std::uint64_t rebased;
+    std::uint64_t queued_again;
     std::string link_after;  // local/synced revision, then whether the synced digest is known
     std::string outbox_after;  // the revisions of the note's outbox rows
   };
@@ -253,7 +253,7 @@ TEST_F(RemoteEnvelopeApply, ALeftoverOfAnObjectHeldHereIsSentAgainOnTopOfIt) {
     auto applied = apply_remote_envelope(conn(), kScope, kUser, page.changes(), page.root_key(), 2, false);
     ASSERT_TRUE(applied) << applied.error().to_string();
     EXPECT_EQ(applied->set_aside, 1u);
-    EXPECT_EQ(applied->rebased, c.rebased);
+    EXPECT_EQ(applied->queued_again, c.queued_again);
 
     auto link = link_of(kNoteId);
     ASSERT_TRUE(link);

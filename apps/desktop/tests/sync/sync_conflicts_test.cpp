@@ -10,6 +10,8 @@
 #include "orlix/json/convert.h"
 #include "orlix/sync/protocol.h"
 #include "records/sync_conflict_listing.h"
+#include "support/sync_page_builder.h"
+#include "sync/domain/apply_envelope.h"
 #include "sync/domain/conflicts.h"
 #include "sync/domain/document_composers.h"
 #include "sync/engine/sync_conflicts.h"
@@ -175,6 +177,52 @@ TEST_F(SyncConflictsTest, KeepLocalQueuesTheLocalVersionAboveTheRemoteRevisionOn
   EXPECT_EQ(failure_of(engine::keep_local_version(conn(), kScope, id)), "invalid_conflict");
   EXPECT_EQ(failure_of(engine::take_remote_version(conn(), kScope, kUser, id, std::string(64, 'a'), std::nullopt)),
             "invalid_conflict");
+}
+
+// The version kept builds on the remote document it was kept over: that document sealed again (as a key
+// rotation seals every object) arrives as no second question, and the kept version is queued over it; a
+// remote change of the content is a new conflict.
+TEST_F(SyncConflictsTest, AKeptVersionGoesOutOverItsRemoteDocumentSealedAgain) {
+  struct Case {
+    const char* name;
+    bool same_document;
+    std::uint64_t conflicts;
+    std::uint64_t queued_again;
+    const char* revisions;  // the link's local/synced revision after the page
+    const char* outbox;     // the object's queued revisions
+    const char* statuses;   // of the object's conflicts, oldest first
+  };
+  const Case kCases[] = {
+      {"the remote document sealed again", true, 0, 1, "13/12", "13", "resolved_local"},
+      {"new remote content", false, 1, 0, "10/9", "", "resolved_local,open"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const char* table : {"sync_conflicts", "sync_outbox", "sync_entity_links", "tasks"}) {
+      exec(std::string("DELETE FROM ") + table);
+    }
+    const std::int64_t id = task_conflict(5, 9);
+    ASSERT_EQ(failure_of(engine::keep_local_version(conn(), kScope, id)), "ok");
+
+    SyncHeader sealed_again = header_;
+    sealed_again.base_revision = 9;
+    sealed_again.revision = 12;
+    sealed_again.key_epoch = 2;
+    std::string plaintext = remote_plaintext_;
+    if (!c.same_document) plaintext.replace(plaintext.find("Call Max"), 8, "Call Ada");
+    orlix::testing::SyncPageBuilder page;
+    page.add(sealed_again, plaintext, 20);
+    auto applied = domain::apply_remote_envelope(conn(), kScope, kUser, page.changes(), page.root_key(), 2, false);
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(applied->conflicts, c.conflicts);
+    EXPECT_EQ(applied->queued_again, c.queued_again);
+    EXPECT_EQ(title(), "Call Lea");
+    EXPECT_EQ(scalar("SELECT local_revision || '/' || last_synced_revision AS v FROM sync_entity_links"),
+              c.revisions);
+    EXPECT_EQ(scalar("SELECT COALESCE(group_concat(revision), '') AS v FROM sync_outbox"), c.outbox);
+    EXPECT_EQ(scalar("SELECT group_concat(status) AS v FROM (SELECT status FROM sync_conflicts ORDER BY id)"),
+              c.statuses);
+  }
 }
 
 TEST_F(SyncConflictsTest, UseRemoteNeedsTheSnapshotTheUserSaw) {

@@ -700,7 +700,9 @@ Status LocalSyncRepository::resolve_conflict_keep_local(Connection& conn, std::s
   ChangeSet link_changes = sync_entity_link::kMapping.change_set_of(**link);
   link_changes.set("local_revision", highest == kMaxRevision ? kMaxRevision : highest + 1);
   link_changes.set("last_synced_revision", std::max<std::int64_t>(remote, 0));
-  link_changes.set("synced_plaintext_sha256", std::optional<std::string>());
+  // The kept version builds on the remote document it was settled against: a later revision that only repeats
+  // that document (a key rotation seals every object again unchanged) is no new question for the user.
+  link_changes.set("synced_plaintext_sha256", sync_local::plaintext_sha256((*conflict)->remote_document_json));
   link_changes.set("updated_at", now);
   auto updated = sync_entity_link::kMapping.update(conn, link_changes);
   if (!updated) return std::move(updated).error();

@@ -231,7 +231,7 @@ DomainResult<RemoteApplyOutcome> apply_remote_envelope(db::Connection& conn, std
     if (!result) return std::move(result).error();
     if (*result == RecordOutcome::Conflict) add_saturating(outcome.conflicts);
     if (*result == RecordOutcome::Unapplied) add_saturating(outcome.refused);
-    if (*result == RecordOutcome::Rebased) add_saturating(outcome.rebased);
+    if (*result == RecordOutcome::Rebased) add_saturating(outcome.queued_again);
     if (*result != RecordOutcome::Applied) continue;
     add_saturating(outcome.applied);
     if (record.header.kind == SyncObjectKind::Workout) outcome.fitness_changed = true;
@@ -243,7 +243,7 @@ DomainResult<RemoteApplyOutcome> apply_remote_envelope(db::Connection& conn, std
     add_saturating(outcome.set_aside);
     auto queued = queue_over_set_aside(conn, account_scope, header, clock);
     if (!queued) return std::move(queued).error();
-    if (*queued) add_saturating(outcome.rebased);
+    if (*queued) add_saturating(outcome.queued_again);
   }
   if (outcome.fitness_changed && rebuild_now) {
     if (auto rebuilt = rebuild_fitness_derivations(conn, account_scope, user_id, clock); !rebuilt) {

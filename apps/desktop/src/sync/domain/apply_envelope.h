@@ -37,12 +37,12 @@ namespace orlix::sync::domain {
 inline constexpr std::string_view kRemoteChangeRefusedCode = "remote_change_refused";
 
 struct RemoteApplyOutcome {
-  std::uint64_t applied = 0;    // documents apply_remote_document accepted (saturating)
-  std::uint64_t conflicts = 0;  // objects whose conflict was recorded or kept (saturating)
-  std::uint64_t refused = 0;    // records the store refused, kept as open conflicts (saturating)
-  std::uint64_t rebased = 0;    // objects queued again on top of a received or set-aside revision (saturating)
-  std::uint64_t set_aside = 0;  // envelopes sealed under an older key that it does not open (saturating)
-  bool fitness_changed = false;  // a workout was applied
+  std::uint64_t applied = 0;       // documents apply_remote_document accepted (saturating)
+  std::uint64_t conflicts = 0;     // objects whose conflict was recorded or kept (saturating)
+  std::uint64_t refused = 0;       // records the store refused, kept as open conflicts (saturating)
+  std::uint64_t queued_again = 0;  // objects queued again on top of a received or set-aside revision (saturating)
+  std::uint64_t set_aside = 0;     // envelopes sealed under an older key that it does not open (saturating)
+  bool fitness_changed = false;    // a workout was applied
 };
 
 // The order in which received records are applied, referenced objects first (a task names its project and

@@ -2,7 +2,7 @@
 // the commitment of the new key at that epoch) and the key steps every rotation path uses. The record lives in
 // the sync state, the new key in the staged keyring item until it is adopted as the root key; every step
 // writes its progress before the service hears of it, so the next session can finish or undo it.
-//   auto key = engine::resolve_session_root_key(db, credentials, scope, status);   // the cycle's key, or none
+//   auto key = engine::resolve_session_root_key(db, credentials, scope, status, engine::StagedKeyUse::Adopt);
 //   engine::discard_staged_rotation(db, credentials, scope, engine::Acknowledgement::Reset);
 // Keyring failures are KeyStore, state failures Database. Keys handed back belong to the caller; keys read and
 // not handed back are wiped. Block on the keyring and the database: call them from the blocking pool, under

@@ -179,6 +179,18 @@ EngineResult<PushCounts> record_push_reply(const SyncContext& context, const Pus
   return counts;
 }
 
+// Every item of a batch whose request failed gets that failure, with its retry delay.
+void mark_batch_failed(const SyncContext& context, std::span<const PendingPush> pending, std::string_view code) {
+  auto conn = context.db->acquire();
+  if (!conn) return;
+  auto marks = db::Transaction::begin(**conn);
+  for (const PendingPush& item : pending) {
+    // A row that vanished meanwhile has nothing left to record; the others still get their failure.
+    (void)repository_of(context).mark_outbox_failed(**conn, context.account_scope, item.outbox_id, code);
+  }
+  if (marks) (void)marks->commit();
+}
+
 }  // namespace
 
 EngineResult<std::optional<SyncEnvelope>> seal_document(const SyncContext& context, const RootKey& root_key,
@@ -304,15 +316,9 @@ EngineResult<PushCounts> push_batch(const SyncContext& context, std::vector<Prep
                    : context.client.send_request<PushResponse>(net::HttpMethod::Post, context.client.url("/push"),
                                                                json::to_text(request));
   if (!reply) {
-    const std::string code(reply.error().code());
-    if (auto conn = context.db->acquire()) {
-      auto marks = db::Transaction::begin(**conn);
-      for (const PendingPush& item : pending) {
-        // A row that vanished meanwhile has nothing left to record; the others still get their failure.
-        (void)repository_of(context).mark_outbox_failed(**conn, context.account_scope, item.outbox_id, code);
-      }
-      if (marks) (void)marks->commit();
-    }
+    // A request given up because the application ends failed nothing: its rows stay as they were, due at the
+    // next start (if the service took it meanwhile, the resent envelope is already applied there).
+    if (!reply.error().given_up()) mark_batch_failed(context, pending, reply.error().code());
     return SyncEngineError(std::move(reply).error());
   }
   if (auto valid = validate_push_response(*reply, pending); !valid) return valid.error();

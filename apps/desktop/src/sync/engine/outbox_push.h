@@ -1,7 +1,8 @@
 // The push of the outbox: due rows become sealed envelopes (sealed once per row and key epoch, when queued or
 // at their first push, then resent as stored), go to the service in batches of at most 100 envelopes and
-// 24 MiB of ciphertext, and the reply is checked item by item before it is recorded. Accepted rows leave the outbox and their links remember the
-// synced revision; refused or failed rows stay with a growing retry delay.
+// 24 MiB of ciphertext, and the reply is checked item by item before it is recorded. Accepted rows leave the
+// outbox and their links remember the synced revision; refused or failed rows stay with a growing retry delay.
+// A request given up because the application ends is no failed attempt: its rows stay as they were.
 //   auto pushed = engine::push_outbox(context, root_key, key_epoch);   // pushed->accepted: objects taken
 // A conflict is left to the pull, which meets the service's version and decides, and the row retries, unless
 // the pull has already gone past that version without taking it: a version sealed under an older key, set
@@ -81,7 +82,8 @@ EngineResult<std::uint64_t> count_refused_documents(const SyncContext& context);
 
 // Sends one request with `batch` and records its outcome; returns what it counted, and adds the accepted
 // objects' cursors to `own` when given. A failed request marks every item failed with the error's code and
-// returns that error; an inconsistent reply returns invalid_response and leaves the rows due and prepared.
+// returns that error (one given up because the application ends leaves them as they were, due at the next
+// start); an inconsistent reply returns invalid_response and leaves the rows due and prepared.
 EngineResult<PushCounts> push_batch(const SyncContext& context, std::vector<PreparedPush> batch,
                                     OwnChanges* own = nullptr);
 

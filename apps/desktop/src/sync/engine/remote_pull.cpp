@@ -74,7 +74,7 @@ EngineResult<PullSummary> pull_pages_after(const SyncContext& context, const Roo
     summary.pulled = saturating_add(summary.pulled, page->changes.size());
     summary.conflicts = saturating_add(summary.conflicts, outcome->conflicts);
     summary.refused = saturating_add(summary.refused, outcome->refused);
-    summary.rebased = saturating_add(summary.rebased, outcome->rebased);
+    summary.queued_again = saturating_add(summary.queued_again, outcome->queued_again);
     summary.set_aside = saturating_add(summary.set_aside, outcome->set_aside);
     summary.fitness_changed = summary.fitness_changed || outcome->fitness_changed;
     cursor = page->next_cursor;

@@ -27,11 +27,11 @@ namespace orlix::sync::engine {
 
 // What a pull, or the bootstrap that stands in for it, brought.
 struct PullSummary {
-  std::uint64_t pulled = 0;     // changes received (saturating)
-  std::uint64_t conflicts = 0;  // conflicts the pages recorded, the refused records' among them (saturating)
-  std::uint64_t refused = 0;    // records the local store refused, each kept as an open conflict (saturating)
-  std::uint64_t rebased = 0;    // objects queued again on top of a received or set-aside revision (saturating)
-  std::uint64_t set_aside = 0;  // changes sealed under an older key that the run's key does not open (saturating)
+  std::uint64_t pulled = 0;        // changes received (saturating)
+  std::uint64_t conflicts = 0;     // conflicts the pages recorded, the refused records' among them (saturating)
+  std::uint64_t refused = 0;       // records the local store refused, each kept as an open conflict (saturating)
+  std::uint64_t queued_again = 0;  // objects queued again on top of a received or set-aside revision (saturating)
+  std::uint64_t set_aside = 0;     // changes sealed under an older key that the run's key does not open (saturating)
   bool fitness_changed = false;
   bool caught_up = false;  // the last page said there was no more
   friend bool operator==(const PullSummary&, const PullSummary&) = default;

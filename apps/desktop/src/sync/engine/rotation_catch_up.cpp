@@ -11,7 +11,7 @@ void add_pull(PullSummary& total, const PullSummary& more) {
   total.pulled = saturating_add(total.pulled, more.pulled);
   total.conflicts = saturating_add(total.conflicts, more.conflicts);
   total.refused = saturating_add(total.refused, more.refused);
-  total.rebased = saturating_add(total.rebased, more.rebased);
+  total.queued_again = saturating_add(total.queued_again, more.queued_again);
   total.set_aside = saturating_add(total.set_aside, more.set_aside);
   total.fitness_changed = total.fitness_changed || more.fitness_changed;
   total.caught_up = more.caught_up;

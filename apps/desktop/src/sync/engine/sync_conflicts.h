@@ -58,18 +58,20 @@ ConflictResult<SyncConflictResponse> load_sync_conflict(db::Connection& conn, st
                                                         std::int64_t user_id, std::int64_t conflict_id,
                                                         const time::Clock& clock = time::system_clock());
 
-// The local version wins: the link moves past the remote revision, the object is queued again and the
-// conflict becomes "resolved_local", in one transaction; InvalidConflict, with nothing written, otherwise.
+// The local version wins: the link moves past the remote revision and records that its document builds on the
+// remote one (whose digest becomes the link's synced one, so the same document sealed again, as a key rotation
+// does, is no second conflict), the object is queued again and the conflict becomes "resolved_local", in one
+// transaction; InvalidConflict, with nothing written, otherwise.
 ConflictResult<void> keep_local_version(db::Connection& conn, std::string_view account_scope,
                                         std::int64_t conflict_id, const time::Clock& clock = time::system_clock());
 
 // The remote version wins: ConflictChanged, before anything is read, unless `expected_local_snapshot` is 64
 // bytes; then the stored remote document is checked against its header and decoded, the local entity composed
-// and compared with the snapshot (ConflictChanged when it differs), and the document applied with the
-// conflict closed as "resolved_remote" in the apply's transaction (ConflictChanged when the entity changed in
-// between). A workout's personal records are rebuilt in that transaction. `rotation_epoch` is the epoch of
-// the key rotation this device owns, none without one: a version sealed below it is queued again on top of
-// itself in the same transaction, so that the rotation ends with the object under the new key.
+// and compared with the snapshot (ConflictChanged when it differs), and, in one transaction of the resolution's
+// own, the document applied with the conflict closed as "resolved_remote" (ConflictChanged when the entity
+// changed in between). A workout's personal records are rebuilt in that transaction. `rotation_epoch` is the
+// epoch of the key rotation this device owns, none without one: a version sealed below it is queued again on
+// top of itself in the same transaction, so that the rotation ends with the object under the new key.
 ConflictResult<void> take_remote_version(db::Connection& conn, std::string_view account_scope, std::int64_t user_id,
                                          std::int64_t conflict_id,
                                          const std::optional<std::string>& expected_local_snapshot,

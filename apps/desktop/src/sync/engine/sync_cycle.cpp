@@ -107,11 +107,14 @@ EngineResult<assets::UploadBatchOutcome> upload_audio(const SyncContext& context
   return outcome;
 }
 
-// The bootstrap pull; a failure is counted for the phase's retry schedule before it is returned.
+// The bootstrap pull; a failure is counted for the phase's retry schedule before it is returned, but for a
+// request given up because the application ends, after which the next start bootstraps at once.
 EngineResult<PullSummary> pull_bootstrap(const SyncContext& context, const RootKey& root_key, std::uint32_t epoch) {
   auto pulled = pull_remote_changes(context, root_key, 0, epoch);
   if (!pulled) {
-    if (!record_failed_bootstrap(*context.db, context.account_scope, unix_seconds(*context.clock))) {
+    const SyncApiError* request = pulled.error().remote();
+    if ((request == nullptr || !request->given_up()) &&
+        !record_failed_bootstrap(*context.db, context.account_scope, unix_seconds(*context.clock))) {
       return database_error();
     }
     return pulled.error();
@@ -213,7 +216,7 @@ EngineResult<SyncSummary> run_sync_cycle(SyncContext& context, const SyncStatusR
     auto fetched = pull_from_stored_cursor(context, root_key, *epoch, own);
     if (!fetched) return fetched.error();
     pulled = *fetched;
-    queued_again = saturating_add(queued_again, pulled->rebased);
+    queued_again = saturating_add(queued_again, pulled->queued_again);
   }
   // The objects queued again on top of a revision go in this run: by the pull (this device's own, whose reply
   // was lost, one that only repeats what was synced, or one set aside as sealed under an older key), or by the

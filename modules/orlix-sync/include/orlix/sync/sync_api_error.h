@@ -12,10 +12,11 @@
 
 namespace orlix::sync {
 
-// What went wrong on the way: a time-out, no connection at all, or a connection that failed later.
-enum class NetworkErrorKind { Timeout, Offline, Transport };
+// What went wrong on the way: a time-out, no connection at all, or a connection that failed later; or the
+// request was given up because the application ends, which is no failure of the service or of the network.
+enum class NetworkErrorKind { Timeout, Offline, Transport, GivenUp };
 
-// "timeout", "offline" or "transport".
+// "timeout", "offline", "transport" or "given_up".
 std::string_view network_error_kind_text(NetworkErrorKind kind);
 
 class SyncApiError {
@@ -45,6 +46,8 @@ class SyncApiError {
   std::uint64_t retry_after_seconds() const { return retry_after_seconds_; }  // RateLimited only
   const std::string& message() const { return message_; }                     // Conflict and Rejected only
   NetworkErrorKind network_kind() const { return network_kind_; }             // Network only
+  // Given up because the application ends: callers leave their retry bookkeeping as it was.
+  bool given_up() const { return kind_ == Kind::Network && network_kind_ == NetworkErrorKind::GivenUp; }
 
   // The stable lower-case code listed beside each kind.
   std::string_view code() const;

@@ -311,8 +311,9 @@ class LocalSyncRepository {
                                                                    std::string_view account_scope) const;
   Result<std::uint64_t> count_open_conflicts(Connection& conn, std::string_view account_scope) const;
   // The local version wins: in one transaction the link moves past the remote revision (saturating at the
-  // largest revision), its outbox rows are replaced by one at the new revision and the conflict becomes
-  // "resolved_local". Fails with the not-found database errors "open sync conflict" or "sync entity link".
+  // largest revision) and takes the digest of the conflict's remote document as its synced one, its outbox
+  // rows are replaced by one at the new revision and the conflict becomes "resolved_local". Fails with the
+  // not-found database errors "open sync conflict" or "sync entity link".
   Status resolve_conflict_keep_local(Connection& conn, std::string_view account_scope, std::int64_t conflict_id) const;
   // A received revision that the local change of `expected` already builds on (it repeats the content last
   // synced, or it is this device's own earlier revision whose reply was lost): in one transaction (a savepoint
