@@ -14,13 +14,16 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "app/testing/fake_audio_service.h"
 #include "ask/note_embeddings.h"
 #include "dictation/dictation_app_test.h"
 #include "orlix/ai/onnx/onnx_model_runner.h"
 #include "orlix/ai/testing/fake_model_runner.h"
+#include "orlix/db/repository/note_recordings.h"
 #include "orlix/net/curl_http_client.h"
 #include "orlix/net/file_downloader.h"
 #include "orlix/net/testing/fake_model_host.h"
@@ -112,6 +115,18 @@ class LongWorkShutdown : public DictationAppTest {
                                           R"(","email":null,"expectedGeneration":1})"),
               "ok:null");
   }
+  // A saved capture of the account whose transcription is still to come, as a failed stop leaves it.
+  std::int64_t add_pending_recording(const std::filesystem::path& wav) {
+    auto conn = state().db()->acquire();
+    auto rows = db::NoteRecordingRepository().create_pending_capture(
+        **conn, {.owner_key = store().local_owner_key(),
+                 .file_path = wav.string(),
+                 .metadata = R"({"pendingTranscription":true})",
+                 .duration_ms = 1000,
+                 .file_size_bytes = 32044});
+    EXPECT_TRUE(rows) << rows.error().to_string();
+    return rows ? rows->note.id : 0;
+  }
   std::string notes_with_vectors() { return text("SELECT COUNT(*) FROM notes WHERE embedding IS NOT NULL"); }
 
   std::shared_ptr<ai::testing::FakeModelRunner> runner_ = std::make_shared<ai::testing::FakeModelRunner>();
@@ -175,31 +190,40 @@ TEST_F(LongWorkShutdown, ASpeechModelsDownloadEndsWithTheCoreAndLeavesNoFile) {
   EXPECT_TRUE(events_of({"whisper-model-download-complete"}).empty());
 }
 
-// Work of the backend's held while the core ends: its call ends as cancelled, and the note stays as it was.
-TEST_F(LongWorkShutdown, EnrichmentHeldByTheBackendEndsWithTheCore) {
+// Work held by the backend while the core ends: the note's own content stays as it was, and a pending
+// recording stays pending with its audio.
+TEST_F(LongWorkShutdown, WorkHeldByTheBackendEndsWithTheCore) {
   const struct Case {
     const char* name;
+    const char* route;
     std::function<void(LongWorkShutdown&)> start;
   } cases[] = {
-      {"a note's enrichment run again",
+      {"a note's enrichment run again", "/api/cloud/extract",
        [](LongWorkShutdown& t) { (void)t.send("reprocess_note", R"({"id":1})"); }},
-      {"a stopped capture's enrichment",
+      {"a stopped capture's enrichment", "/api/cloud/extract",
        [](LongWorkShutdown& t) {
          t.start_capture();
          (void)t.send("stop_and_transcribe", "{}");
        }},
+      {"a pending recording's retry", "/api/cloud/transcribe",
+       [](LongWorkShutdown& t) { (void)t.send("retry_pending_transcriptions", "{}"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     app_.reset();
     sign_in_with_notes();
-    TestGate extract;
-    backend_.hold_next("POST", "/api/cloud/extract", [&extract] { extract.wait(); });
+    const auto wav = state().recordings_dir() / "pending.wav";
+    app::testing::write_test_wav(wav, std::vector<std::int16_t>(16000, 700));
+    const std::int64_t pending = add_pending_recording(wav);
+    TestGate held;
+    backend_.hold_next("POST", c.route, [&held] { held.wait(); });
     c.start(*this);
-    extract.wait_reached();
-    EXPECT_TRUE(ends_promptly([&] { extract.open(); })) << "the core's end waited for the backend";
+    held.wait_reached();
+    EXPECT_TRUE(ends_promptly([&] { held.open(); })) << "the core's end waited for the backend";
     EXPECT_EQ(text("SELECT COUNT(*) FROM notes WHERE title LIKE 'Harbour crane %'"), std::to_string(kManyNotes))
         << "a note's own title was replaced";
+    EXPECT_EQ(text(fmt::format("SELECT metadata FROM notes WHERE id = {}", pending)), R"({"pendingTranscription":true})");
+    EXPECT_EQ(std::filesystem::file_size(wav), 32044u) << "the recording's audio was not kept whole";
   }
 }
 
