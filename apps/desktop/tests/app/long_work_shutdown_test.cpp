@@ -63,9 +63,11 @@ class LongWorkShutdown : public DictationAppTest {
 
   void customize(app::AppStateDeps& deps) override {
     // The backfill over the core's own models, as the composition root's start-up gives it.
-    deps.ensure_note_embeddings = [this](db::ConnectionPool& db, const std::string& owner_key) {
-      return ask::ensure_note_embeddings(db, *app_->core.ask_models(), owner_key);
-    };
+    if (with_backfill_) {
+      deps.ensure_note_embeddings = [this](db::ConnectionPool& db, const std::string& owner_key) {
+        return ask::ensure_note_embeddings(db, *app_->core.ask_models(), owner_key);
+      };
+    }
     deps.model_base_url = host_.base_url();
     deps.transcription_engine.whisper_runtime = whisper_;
   }
@@ -105,7 +107,9 @@ class LongWorkShutdown : public DictationAppTest {
     }
     exec(sql);
   }
-  // Signed in, with the account's notes in place: the token pushed again starts the account's backfill.
+  // Signed in, with the account's notes in place: the token pushed again starts the account's backfill. The
+  // sign-in's own backfill may still be running then (and be the one that embeds them); the second one then
+  // leaves the notes to it.
   void sign_in_with_notes() {
     sign_in();
     add_notes(store().local_owner_key());
@@ -130,14 +134,15 @@ class LongWorkShutdown : public DictationAppTest {
   std::string notes_with_vectors() { return text("SELECT COUNT(*) FROM notes WHERE embedding IS NOT NULL"); }
 
   std::shared_ptr<ai::testing::FakeModelRunner> runner_ = std::make_shared<ai::testing::FakeModelRunner>();
+  bool with_backfill_ = true;  // read by the first app()
   TempDir text_models_;
   ScopedEnv text_model_cache_{"ORLIX_EMBEDDING_CACHE_DIR", text_models_.path().string()};
   net::testing::FakeModelHost host_;
 };
 
 TEST_F(LongWorkShutdown, TheEmbeddingOfManyNotesEndsWithTheCoreAndIsLeftForTheNextStart) {
-  sign_in_with_notes();
   runner_->hold_runs();
+  sign_in_with_notes();
   push_the_token_again();
   ASSERT_TRUE(runner_->wait_for_held_run());
   EXPECT_TRUE(ends_promptly([&] { runner_->release_runs(); })) << "the core's end waited for the model";
@@ -152,6 +157,7 @@ TEST_F(LongWorkShutdown, TheEmbeddingOfManyNotesEndsWithTheCoreAndIsLeftForTheNe
 
 TEST_F(LongWorkShutdown, AsksLocalRerankingEndsWithTheCore) {
   ScopedEnv reranker("ORLIX_ENABLE_LOCAL_RERANKER", "1");
+  with_backfill_ = false;  // the one model call is the reranker's
   sign_in_with_notes();
   runner_->hold_runs();
   auto answer = send("ask_question", R"({"question":"harbour crane review"})");
