@@ -97,7 +97,8 @@ class LongWorkShutdown : public DictationAppTest {
     std::string sql;
     for (int id = 1; id <= kManyNotes; ++id) {
       sql += fmt::format(R"sql(
-        INSERT INTO recordings (id, file_path, duration_ms, file_size_bytes, owner_key) VALUES ({0}, '/r{0}.wav', 1000, 100, '{1}');
+        INSERT INTO recordings (id, file_path, duration_ms, file_size_bytes, owner_key)
+          VALUES ({0}, '/r{0}.wav', 1000, 100, '{1}');
         INSERT INTO transcriptions (id, recording_id, text, provider, owner_key)
           VALUES ({0}, {0}, 'Harbour crane review number {0}', 'whisper_local', '{1}');
         INSERT INTO notes (id, transcription_id, title, note_type, owner_key, processing_status)
@@ -107,14 +108,11 @@ class LongWorkShutdown : public DictationAppTest {
     }
     exec(sql);
   }
-  // Signed in, with the account's notes in place: the token pushed again starts the account's backfill. The
-  // sign-in's own backfill may still be running then (and be the one that embeds them); the second one then
-  // leaves the notes to it.
+  // Signed in over notes stored without an owner: the sign-in adopts them into the account, then starts the
+  // account's backfill.
   void sign_in_with_notes() {
-    sign_in();
-    add_notes(store().local_owner_key());
-  }
-  void push_the_token_again() {
+    ASSERT_EQ(call("begin_clerk_session_sync", R"({"sessionId":"sess_1"})"), "ok:1");
+    add_notes("");
     ASSERT_EQ(call("set_clerk_token", R"({"token":")" + auth::testing::session_token("user_1", "sess_1") +
                                           R"(","email":null,"expectedGeneration":1})"),
               "ok:null");
@@ -143,7 +141,6 @@ class LongWorkShutdown : public DictationAppTest {
 TEST_F(LongWorkShutdown, TheEmbeddingOfManyNotesEndsWithTheCoreAndIsLeftForTheNextStart) {
   runner_->hold_runs();
   sign_in_with_notes();
-  push_the_token_again();
   ASSERT_TRUE(runner_->wait_for_held_run());
   EXPECT_TRUE(ends_promptly([&] { runner_->release_runs(); })) << "the core's end waited for the model";
   EXPECT_EQ(notes_with_vectors(), "0");
@@ -178,7 +175,6 @@ TEST_F(LongWorkShutdown, ATextModelsDownloadEndsWithTheCoreAndLeavesNoFile) {
       {.files = std::make_shared<net::FileDownloader>(std::make_shared<net::CurlHttpClient>()),
        .base_url = host_.base_url()});
   sign_in_with_notes();
-  push_the_token_again();
   graph.wait_reached();
   EXPECT_TRUE(ends_promptly([&] { graph.open(); })) << "the core's end waited for the model host";
   EXPECT_EQ(files_below(text_models_.path()), std::set<std::string>{});
@@ -228,7 +224,8 @@ TEST_F(LongWorkShutdown, WorkHeldByTheBackendEndsWithTheCore) {
     EXPECT_TRUE(ends_promptly([&] { held.open(); })) << "the core's end waited for the backend";
     EXPECT_EQ(text("SELECT COUNT(*) FROM notes WHERE title LIKE 'Harbour crane %'"), std::to_string(kManyNotes))
         << "a note's own title was replaced";
-    EXPECT_EQ(text(fmt::format("SELECT metadata FROM notes WHERE id = {}", pending)), R"({"pendingTranscription":true})");
+    EXPECT_EQ(text(fmt::format("SELECT metadata FROM notes WHERE id = {}", pending)),
+              R"({"pendingTranscription":true})");
     EXPECT_EQ(std::filesystem::file_size(wav), 32044u) << "the recording's audio was not kept whole";
   }
 }

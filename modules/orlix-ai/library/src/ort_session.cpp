@@ -146,7 +146,8 @@ Expected<FloatTensor, std::string> Session::run(const std::vector<NamedInput>& i
   if (auto m = take_message(api()->CreateRunOptions(&run_options.ptr)); !m.empty()) return m;
   Owned<OrtValue, void (*)(OrtValue*)> result{nullptr, api()->ReleaseValue};
   {
-    std::stop_callback terminate(stop, [&run_options] { take_message(api()->RunOptionsSetTerminate(run_options.ptr)); });
+    std::stop_callback terminate(stop,
+                                 [&run_options] { take_message(api()->RunOptionsSetTerminate(run_options.ptr)); });
     if (auto m = take_message(api()->Run(session_, run_options.ptr, input_names.data(), input_values.data(),
                                          input_values.size(), output_names, 1, &result.ptr));
         !m.empty()) {

@@ -71,11 +71,13 @@ class FakeModelRunner : public ModelRunner, public std::enable_shared_from_this<
   std::vector<std::vector<std::string>> embed_calls() const { std::lock_guard l(mu_); return embed_calls_; }
   std::size_t rerank_calls() const { std::lock_guard l(mu_); return rerank_calls_; }
 
-  Expected<std::unique_ptr<EmbeddingModel>, std::string> load_embedding_model(const ModelLoadOptions& options) override {
+  Expected<std::unique_ptr<EmbeddingModel>, std::string> load_embedding_model(
+      const ModelLoadOptions& options) override {
     if (auto failure = begin_load(embedding_loads_)) return *failure;
     return std::unique_ptr<EmbeddingModel>(std::make_unique<Embedding>(shared_from_this(), options.stop));
   }
-  Expected<std::unique_ptr<RerankingModel>, std::string> load_reranking_model(const ModelLoadOptions& options) override {
+  Expected<std::unique_ptr<RerankingModel>, std::string> load_reranking_model(
+      const ModelLoadOptions& options) override {
     if (auto failure = begin_load(reranking_loads_)) return *failure;
     return std::unique_ptr<RerankingModel>(std::make_unique<Reranking>(shared_from_this(), options.stop));
   }
