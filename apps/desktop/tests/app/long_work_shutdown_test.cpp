@@ -217,11 +217,12 @@ TEST_F(LongWorkShutdown, WorkHeldByTheBackendEndsWithTheCore) {
     const auto wav = state().recordings_dir() / "pending.wav";
     app::testing::write_test_wav(wav, std::vector<std::int16_t>(16000, 700));
     const std::int64_t pending = add_pending_recording(wav);
-    TestGate held;
-    backend_.hold_next("POST", c.route, [&held] { held.wait(); });
+    // Shared with the hold, which may still be leaving the gate when this case ends.
+    auto held = std::make_shared<TestGate>();
+    backend_.hold_next("POST", c.route, [held] { held->wait(); });
     c.start(*this);
-    held.wait_reached();
-    EXPECT_TRUE(ends_promptly([&] { held.open(); })) << "the core's end waited for the backend";
+    held->wait_reached();
+    EXPECT_TRUE(ends_promptly([&] { held->open(); })) << "the core's end waited for the backend";
     EXPECT_EQ(text("SELECT COUNT(*) FROM notes WHERE title LIKE 'Harbour crane %'"), std::to_string(kManyNotes))
         << "a note's own title was replaced";
     EXPECT_EQ(text(fmt::format("SELECT metadata FROM notes WHERE id = {}", pending)),
