@@ -14,14 +14,15 @@ constexpr std::string_view kPoisoned = "Embedding model lock was poisoned";
 
 }  // namespace
 
-Result<std::shared_ptr<Embedder>> Embedder::create(ModelRunner& runner) {
+Result<std::shared_ptr<Embedder>> Embedder::create(ModelRunner& runner, std::stop_token stop) {
   const auto cache_dir = resolve_model_cache_dir();
   log::info(kEmbedderLogTarget, "Initializing local embedder (MultilingualE5Small, 384 dimensions) on ONNX Runtime cache_dir={}",
             log::untrusted(cache_dir.string()));
   auto model = runner.load_embedding_model({.model = TextModel::MultilingualE5Small,
                                             .cache_dir = cache_dir,
                                             .max_length = 512,
-                                            .show_download_progress = true});
+                                            .show_download_progress = true,
+                                            .stop = std::move(stop)});
   if (!model) {
     return error::Error::ai_processing("Failed to initialize embedding model (ONNX Runtime): " + model.error());
   }

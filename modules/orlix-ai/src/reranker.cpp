@@ -18,14 +18,15 @@ float logistic(float raw) {
   return e / (1.0f + e);
 }
 
-Result<std::shared_ptr<Reranker>> Reranker::create(ModelRunner& runner) {
+Result<std::shared_ptr<Reranker>> Reranker::create(ModelRunner& runner, std::stop_token stop) {
   const auto cache_dir = resolve_model_cache_dir();
   log::info(kRerankerLogTarget, "Initializing reranker (BGE-Reranker-v2-M3, multilingual)... cache_dir={}",
             log::untrusted(cache_dir.string()));
   auto model = runner.load_reranking_model({.model = TextModel::BgeRerankerV2M3,
                                             .cache_dir = cache_dir,
                                             .max_length = 512,
-                                            .show_download_progress = true});
+                                            .show_download_progress = true,
+                                            .stop = std::move(stop)});
   if (!model) return error::Error::ai_processing("Failed to init reranker: " + model.error());
   log::info(kRerankerLogTarget, "Reranker loaded successfully");
   return std::make_shared<Reranker>(std::move(*model));

@@ -25,14 +25,14 @@ Result<std::shared_ptr<Model>> get_or_init(std::atomic<std::shared_ptr<Model>>& 
 Result<std::shared_ptr<ai::Embedder>> AskModels::get_or_init_ask_embedder() {
   return get_or_init(embedder_, embedder_init_, [this]() -> Result<std::shared_ptr<ai::Embedder>> {
     if (!runner_) return error::Error::ai_processing(std::string(kNoRuntime));
-    return ai::Embedder::create(*runner_);
+    return ai::Embedder::create(*runner_, stop_);
   });
 }
 
 Result<std::shared_ptr<ai::Reranker>> AskModels::get_or_init_ask_reranker() {
   return get_or_init(reranker_, reranker_init_, [this]() -> Result<std::shared_ptr<ai::Reranker>> {
     if (!runner_) return error::Error::ai_processing(std::string(kNoRuntime));
-    return ai::Reranker::create(*runner_);
+    return ai::Reranker::create(*runner_, stop_);
   });
 }
 

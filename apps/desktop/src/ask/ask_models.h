@@ -1,8 +1,10 @@
 // The local models of Ask: one shared embedder and one shared reranker, each loaded on first use and kept for
 // the life of the process, and the three blocking tasks that use them (a note's passage vector, the semantic
 // scoring of stored note vectors, the reranking of passages). Every call blocks (model loading, inference):
-// asynchronous code runs them on the runtime's blocking pool. Safe from any thread.
-//   AskModels models(ai::onnx::onnx_model_runner());
+// asynchronous code runs them on the runtime's blocking pool. Safe from any thread. Once the stop token the
+// models were given is requested (the runtime's, when the application ends), a load or a model call in
+// progress gives up within its current batch and every later one fails at once.
+//   AskModels models(ai::onnx::onnx_model_runner(), runtime.stop_token());
 //   auto hits = models.score_note_embeddings(question, candidates);   // best first, at most 10
 // Failures are the models' own errors, unchanged.
 #pragma once
@@ -13,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +38,8 @@ using contracts::SemanticHit;
 class AskModels {
  public:
   // `runner` loads the models; null in a build without a model runtime, where every load fails.
-  explicit AskModels(std::shared_ptr<ai::ModelRunner> runner) : runner_(std::move(runner)) {}
+  explicit AskModels(std::shared_ptr<ai::ModelRunner> runner, std::stop_token stop = {})
+      : runner_(std::move(runner)), stop_(std::move(stop)) {}
 
   // The shared embedder, loaded on the first call; concurrent first calls load once. A failed load stores
   // nothing (the next call loads again) and is the load's error.
@@ -59,6 +63,7 @@ class AskModels {
 
  private:
   std::shared_ptr<ai::ModelRunner> runner_;
+  std::stop_token stop_;
   std::mutex embedder_init_;
   std::mutex reranker_init_;
   std::atomic<std::shared_ptr<ai::Embedder>> embedder_;

@@ -25,7 +25,8 @@ void add_sync_engine(AppStateDeps& deps) {
 Core::Core(CoreOptions options)
     : runtime_(options.runtime),
       whisper_runtime_(std::move(options.whisper_runtime)),
-      ask_models_(std::make_shared<ask::AskModels>(std::move(options.model_runner))) {
+      // The models' loads and runs end with the runtime, whose shutdown waits for the task that runs them.
+      ask_models_(std::make_shared<ask::AskModels>(std::move(options.model_runner), runtime_.stop_token())) {
   commands::register_all_commands(registry_);
   if (options.register_extra_commands) options.register_extra_commands(registry_);
 }

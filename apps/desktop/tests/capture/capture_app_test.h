@@ -49,7 +49,7 @@ class CaptureAppTest : public ::testing::Test {
             }
             customize(deps);
           },
-          agent_toml_);
+          core_options_, agent_toml_);
     }
     return *app_;
   }
@@ -124,6 +124,7 @@ class CaptureAppTest : public ::testing::Test {
   bool with_live_transcription_ = true;  // the scripted direct live slot
   bool no_audio_backend_ = false;        // a build without an audio backend: recording stays unavailable
   std::optional<std::string> agent_toml_;  // the agent configuration file the state loads at start
+  app::CoreOptions core_options_;          // what the core is built from (the local text models' runner)
 
   log::testing::LogCapture logs_;
   time::testing::ManualClock clock_ = auth::testing::clock_at_now();  // the test tokens' "now"

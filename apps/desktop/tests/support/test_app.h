@@ -59,6 +59,10 @@ class TestApp {
   using Customize = std::function<void(app::AppStateDeps& deps)>;
   explicit TestApp(Customize customize, std::optional<std::string> agent_toml = std::nullopt)
       : audio_factory_(&audio), agent_toml_(std::move(agent_toml)), customize_(std::move(customize)) {}
+  // The same over a core built from `core_options` (the local text models' runner).
+  TestApp(Customize customize, app::CoreOptions core_options, std::optional<std::string> agent_toml)
+      : audio_factory_(&audio), agent_toml_(std::move(agent_toml)), customize_(std::move(customize)),
+        core_options_(std::move(core_options)) {}
   ~TestApp() { core.shutdown(); }
 
   // Dispatches one call from the window `window_label` and waits for its answer.
@@ -114,9 +118,10 @@ class TestApp {
   contracts::AudioServiceFactory* audio_factory_;
   std::optional<std::string> agent_toml_;
   Customize customize_;
+  app::CoreOptions core_options_;
 
  public:
-  app::Core core;
+  app::Core core{core_options_};
   app::Runtime& runtime = core.runtime();
   app::AppHandle& handle = start();
 

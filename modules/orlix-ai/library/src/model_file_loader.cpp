@@ -125,7 +125,8 @@ Expected<std::unique_ptr<Loaded>, std::string> ModelFileLoader::obtain(const Mod
          }
          checked = std::move(*loaded);
          return ok();
-       }});
+       }},
+      options.stop);
   if (unloadable) return fmt::format("Downloaded {} does not load: {}", file.host_path, *unloadable);
   if (!got) return fmt::format("Failed to fetch {}: {}", file.host_path, got.error().to_string());
   if (*got == net::DownloadOutcome::AlreadyPresent) return open_cached(open, path);

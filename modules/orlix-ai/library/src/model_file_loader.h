@@ -30,7 +30,8 @@ class ModelFileLoader {
 
   // The opened files of `options.model`. Failures:
   //   "model files missing from cache: {paths}"   without downloads
-  //   "Failed to fetch {host path}: {error}"      the download failed (status, cut body, stall, ...)
+  //   "Failed to fetch {host path}: {error}"      the download failed (status, cut body, stall, ...) or
+  //                                               options.stop was requested during it
   //   "Downloaded {host path} does not load: {}"  the fetched file is not a graph or a tokenizer
   //   "Failed to load {path}: {}"                 a file that was already in the cache does not load
   Expected<LoadedFiles, std::string> load(const ModelLoadOptions& options);

@@ -27,7 +27,7 @@ class OnnxEmbeddingModel final : public EmbeddingModel {
  public:
   OnnxEmbeddingModel(LoadedFiles files, const ModelLoadOptions& options)
       : files_(std::move(files)), max_length_(options.max_length),
-        output_(catalogue_entry(options.model).output_name) {}
+        output_(catalogue_entry(options.model).output_name), stop_(options.stop) {}
 
   Expected<std::vector<std::vector<float>>, std::string> embed(std::span<const std::string> texts,
                                                                std::optional<std::size_t> batch_size) override {
@@ -39,7 +39,8 @@ class OnnxEmbeddingModel final : public EmbeddingModel {
                                  const TokenBatch& batch) -> std::optional<std::string> {
       log::debug(kOnnxModelRunnerLogTarget, "Embedding batch of {} texts", batch_texts.size());
       if (!files_.session->has_output(output_)) return fmt::format("Output does not contain '{}' key", output_);
-      auto hidden = files_.session->run(model_inputs(*files_.session, batch), output_);
+      auto hidden = files_.session->run(model_inputs(*files_.session, batch), output_, stop_);
+      if (!hidden && stop_.stop_requested()) return std::string(kModelRunStoppedText);
       if (!hidden) return fmt::format("Failed to extract {} tensor: {}", output_, hidden.error());
       const auto& shape = hidden->shape;
       if (shape.size() != 3 || shape[0] != batch.input_ids.rows || shape[1] != batch.input_ids.columns) {
@@ -60,13 +61,14 @@ class OnnxEmbeddingModel final : public EmbeddingModel {
   LoadedFiles files_;
   std::size_t max_length_;
   std::string output_;
+  std::stop_token stop_;  // the load's: each batch's run ends on it
 };
 
 class OnnxRerankingModel final : public RerankingModel {
  public:
   OnnxRerankingModel(LoadedFiles files, const ModelLoadOptions& options)
       : files_(std::move(files)), max_length_(options.max_length),
-        output_(catalogue_entry(options.model).output_name) {}
+        output_(catalogue_entry(options.model).output_name), stop_(options.stop) {}
 
   Expected<std::vector<RawRerankResult>, std::string> rerank(std::string_view query,
                                                              std::span<const std::string> documents,
@@ -84,7 +86,8 @@ class OnnxRerankingModel final : public RerankingModel {
       log::debug(kOnnxModelRunnerLogTarget, "Scoring batch of {} pairs", batch_documents.size());
       if (batch.input_ids.rows == 0) return std::string("Tokenizer returned empty encodings");
       if (!files_.session->has_output(output_)) return fmt::format("Output does not contain '{}' key", output_);
-      auto logits = files_.session->run(model_inputs(*files_.session, batch), output_);
+      auto logits = files_.session->run(model_inputs(*files_.session, batch), output_, stop_);
+      if (!logits && stop_.stop_requested()) return std::string(kModelRunStoppedText);
       if (!logits) return fmt::format("Failed to extract {} tensor: {}", output_, logits.error());
       const auto& shape = logits->shape;
       const std::int64_t columns = shape.size() == 2 ? shape[1] : 1;
@@ -122,6 +125,7 @@ class OnnxRerankingModel final : public RerankingModel {
   LoadedFiles files_;
   std::size_t max_length_;
   std::string output_;
+  std::stop_token stop_;  // the load's: each batch's run ends on it
 };
 
 class OnnxModelRunner final : public ModelRunner {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "orlix/ai/model_runner.h"
 #include "ort_library.h"
 #include "session_settings.h"
 
@@ -114,7 +115,8 @@ bool Session::has_output(const std::string& name) const {
   return std::find(output_names_.begin(), output_names_.end(), name) != output_names_.end();
 }
 
-Expected<FloatTensor, std::string> Session::run(const std::vector<NamedInput>& inputs, const std::string& output) {
+Expected<FloatTensor, std::string> Session::run(const std::vector<NamedInput>& inputs, const std::string& output,
+                                                std::stop_token stop) {
   Owned<OrtMemoryInfo, void (*)(OrtMemoryInfo*)> memory{nullptr, api()->ReleaseMemoryInfo};
   if (auto m = take_message(api()->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &memory.ptr));
       !m.empty()) {
@@ -138,11 +140,20 @@ Expected<FloatTensor, std::string> Session::run(const std::vector<NamedInput>& i
     input_values.push_back(values.back().ptr);
   }
   const char* output_names[] = {output.c_str()};
+  // The terminate flag is ONNX Runtime's own way to end a run from another thread; the run checks it between
+  // the graph's nodes.
+  Owned<OrtRunOptions, void (*)(OrtRunOptions*)> run_options{nullptr, api()->ReleaseRunOptions};
+  if (auto m = take_message(api()->CreateRunOptions(&run_options.ptr)); !m.empty()) return m;
   Owned<OrtValue, void (*)(OrtValue*)> result{nullptr, api()->ReleaseValue};
-  if (auto m = take_message(api()->Run(session_, nullptr, input_names.data(), input_values.data(), input_values.size(),
-                                       output_names, 1, &result.ptr));
-      !m.empty()) {
-    return m;
+  {
+    std::stop_callback terminate(stop,
+                                 [&run_options] { take_message(api()->RunOptionsSetTerminate(run_options.ptr)); });
+    if (auto m = take_message(api()->Run(session_, run_options.ptr, input_names.data(), input_values.data(),
+                                         input_values.size(), output_names, 1, &result.ptr));
+        !m.empty()) {
+      if (stop.stop_requested()) return std::string(kModelRunStoppedText);
+      return m;
+    }
   }
   Owned<OrtTensorTypeAndShapeInfo, void (*)(OrtTensorTypeAndShapeInfo*)> info{nullptr,
                                                                               api()->ReleaseTensorTypeAndShapeInfo};

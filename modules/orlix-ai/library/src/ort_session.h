@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,10 @@ class Session {
   bool has_output(const std::string& name) const;
 
   // Runs the graph and returns `output`. Fails with ONNX Runtime's message, or, when the output is not a float
-  // tensor, with "element type {n} is not float".
-  Expected<FloatTensor, std::string> run(const std::vector<NamedInput>& inputs, const std::string& output);
+  // tensor, with "element type {n} is not float". Once `stop` is requested, before or during the run, ONNX
+  // Runtime gives the run up and it fails with kModelRunStoppedText.
+  Expected<FloatTensor, std::string> run(const std::vector<NamedInput>& inputs, const std::string& output,
+                                         std::stop_token stop);
 
  private:
   explicit Session(::OrtSession* session) : session_(session) {}

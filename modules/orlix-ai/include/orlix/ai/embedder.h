@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,9 @@ class Embedder {
   static constexpr std::size_t kDimension = 384;
 
   // Loads the model from resolve_model_cache_dir() through `runner` (kept only for the load). A failed load is
-  // "Failed to initialize embedding model (ONNX Runtime): {runner's message}".
-  static Result<std::shared_ptr<Embedder>> create(ModelRunner& runner);
+  // "Failed to initialize embedding model (ONNX Runtime): {runner's message}". Once `stop` is requested the load
+  // gives up and every embedding fails (see ModelLoadOptions::stop).
+  static Result<std::shared_ptr<Embedder>> create(ModelRunner& runner, std::stop_token stop = {});
 
   explicit Embedder(std::unique_ptr<EmbeddingModel> model) : model_(std::move(model)) {}
   Embedder(const Embedder&) = delete;

@@ -6,7 +6,8 @@
 //   auto vectors = (*model)->embed(texts, std::nullopt);
 // Failures are plain messages: the embedder and reranker put them inside their own error texts.
 // A runner and the models it loads may be used from any thread; one loaded model runs one call at a time
-// (its callers hold their model lock).
+// (its callers hold their model lock). A load's stop token ends its downloads, and the model keeps it: once it
+// is requested, the model's calls fail with kModelRunStoppedText, a call in progress within its current batch.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -29,7 +31,12 @@ struct ModelLoadOptions {
   std::filesystem::path cache_dir;
   std::size_t max_length = 512;  // tokens, the special tokens included; longer inputs are truncated
   bool show_download_progress = true;
+  // Requested when the caller gives up on the model (the application ends): see the top of this file.
+  std::stop_token stop;
 };
+
+// What a call of a model whose load's stop token was requested answers.
+inline constexpr std::string_view kModelRunStoppedText = "Model run stopped";
 
 // One document's raw relevance score; `document` only when the caller asked for the texts back.
 struct RawRerankResult {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,8 +30,9 @@ struct RerankHit {
 
 class Reranker {
  public:
-  // Loads the model from resolve_model_cache_dir(); a failed load is "Failed to init reranker: {}".
-  static Result<std::shared_ptr<Reranker>> create(ModelRunner& runner);
+  // Loads the model from resolve_model_cache_dir(); a failed load is "Failed to init reranker: {}". Once `stop`
+  // is requested the load gives up and every rerank fails (see ModelLoadOptions::stop).
+  static Result<std::shared_ptr<Reranker>> create(ModelRunner& runner, std::stop_token stop = {});
 
   explicit Reranker(std::unique_ptr<RerankingModel> model) : model_(std::move(model)) {}
   Reranker(const Reranker&) = delete;

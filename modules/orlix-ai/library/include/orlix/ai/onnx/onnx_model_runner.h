@@ -5,8 +5,10 @@
 // A runner with downloads fetches each missing file from its host path after the base URL, one model at a
 // time (a second load of the same model waits, then finds the files). Each file arrives under its temporary
 // name, must have its declared length and must load before it takes its own name; a load that fails removes
-// every file it fetched, so a model folder only gains complete, loadable models. onnx_model_runner() fetches
-// nothing: files that are not there fail the load with "model files missing from cache: {paths}".
+// every file it fetched, so a model folder only gains complete, loadable models. A load whose stop token is
+// requested gives its download up at once and fails the same way, the next load fetching the model afresh.
+// onnx_model_runner() fetches nothing: files that are not there fail the load with "model files missing from
+// cache: {paths}".
 // ONNX Runtime itself is loaded by the first model load (the copy the build fetched, or one in LD_LIBRARY_PATH);
 // when it cannot be, every load fails with the loader's reason, and a runner with downloads fetches nothing.
 #pragma once
