@@ -1,5 +1,8 @@
 #include "orlix/net/testing/test_gate.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace orlix::net::testing {
 
 void TestGate::open() {
@@ -19,7 +22,10 @@ void TestGate::wait() {
 
 void TestGate::wait_reached() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return reached_; });
+  if (changed_.wait_for(lock, kReachLimit, [this] { return reached_; })) return;
+  std::fprintf(stderr, "A test gate was not reached within %lld s: the request it holds never came\n",
+               static_cast<long long>(kReachLimit.count()));
+  std::abort();
 }
 
 }  // namespace orlix::net::testing

@@ -6,6 +6,7 @@
 // Safe from any thread. Servers open their gates before they stop, so a failed test never hangs on one.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -17,8 +18,12 @@ class TestGate {
   void open();
   // Blocks until open().
   void wait();
-  // Blocks until some thread has called wait() (it may have passed the gate since).
+  // Blocks until some thread has called wait() (it may have passed the gate since). A gate that no thread
+  // reaches within kReachLimit ends the test binary with a message on stderr: the awaited request never came,
+  // and waiting on would only hang the run.
   void wait_reached();
+
+  static constexpr std::chrono::seconds kReachLimit{120};
 
  private:
   std::mutex mutex_;
