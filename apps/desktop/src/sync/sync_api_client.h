@@ -61,6 +61,9 @@ class SyncApiClient {
   // that the application's end never waits for the service's answer. A request given up that way fails as
   // Network with the kind GivenUp (SyncApiError::given_up), unless the service had already answered an error.
   SyncApiClient ending_at(std::stop_token shutdown) const;
+  // The stop that ending_at gave (none otherwise): the requests a transfer sends past this client, to the
+  // object storage, end at it too.
+  std::stop_token shutdown() const { return shutdown_; }
 
   // Sends one request and returns the 2xx body (at most 32 MiB); `body` is sent as JSON. Fails with
   // InvalidResponse before sending for a URL that does not parse, a token that may not go there, an unsigned

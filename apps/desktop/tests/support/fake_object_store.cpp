@@ -113,6 +113,18 @@ void FakeObjectStore::set_put_etag(std::string etag) {
   put_etag_ = std::move(etag);
 }
 
+net::testing::TestGate& FakeObjectStore::hold(const std::string& method) {
+  auto& gate = server_->make_gate();
+  std::lock_guard lock(mutex_);
+  holds_[method] = &gate;
+  return gate;
+}
+
+void FakeObjectStore::stop_holding(const std::string& method) {
+  std::lock_guard lock(mutex_);
+  holds_.erase(method);
+}
+
 bool FakeObjectStore::assemble(const std::string& path, const std::vector<std::string>& parts) {
   std::lock_guard lock(mutex_);
   std::string whole;
@@ -154,6 +166,12 @@ bool FakeObjectStore::holds_bytes(std::string_view bytes) const {
 }
 
 TestHttpReply FakeObjectStore::handle(const RecordedHttpRequest& request) {
+  net::testing::TestGate* held = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto found = holds_.find(request.method); found != holds_.end()) held = found->second;
+  }
+  if (held != nullptr) held->wait();
   std::lock_guard lock(mutex_);
   if (auto queued = scripted_.find(request.method); queued != scripted_.end() && !queued->second.empty()) {
     TestHttpReply reply = std::move(queued->second.front());

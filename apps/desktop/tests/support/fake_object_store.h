@@ -6,7 +6,8 @@
 //     gets 400 BadDigest and stores nothing.
 //   - GET serves a stored object (404 NoSuchKey otherwise); DELETE removes one.
 //   - assemble() joins stored parts into one object, as a multipart completion does.
-// Tests script the next replies of a method (which then skip the rules), and read every request and object.
+// Tests script the next replies of a method (which then skip the rules), hold a method until a gate opens, and
+// read every request and object.
 //   std::string why;  auto store = FakeObjectStore::start(&why);  if (!store) GTEST_SKIP() << why;
 //   store->trust_in_this_process();          // the object-storage client may now reach it
 // Binding port 443 needs root, as on CI; start() returns null elsewhere.
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "orlix/net/testing/http_test_server.h"
+#include "orlix/net/testing/test_gate.h"
 
 namespace orlix::testing {
 
@@ -51,6 +53,11 @@ class FakeObjectStore {
   void break_off_body(const std::string& path, std::string sent, std::uint64_t declared_length);
   // The ETag of every later stored PUT; empty: the reply carries none.
   void set_put_etag(std::string etag);
+  // Requests of `method` wait on the returned gate before they are answered, from now on.
+  net::testing::TestGate& hold(const std::string& method);
+  // Requests of `method` from now on are answered at once; those already waiting stay on their gate and are
+  // answered only once it opens (at the latest when the store ends).
+  void stop_holding(const std::string& method);
 
   // Joins the objects at `parts`, in order, into one at `path`, removing the parts. False when one is missing.
   bool assemble(const std::string& path, const std::vector<std::string>& parts);
@@ -71,6 +78,7 @@ class FakeObjectStore {
   std::map<std::string, std::string> objects_;
   std::map<std::string, std::deque<net::testing::TestHttpReply>> scripted_;
   std::optional<std::string> put_etag_;
+  std::map<std::string, net::testing::TestGate*> holds_;  // by method; the gates are the server's
   // Last, so that it goes first: its destructor waits for the handlers, which use the members above.
   std::unique_ptr<net::testing::HttpTestServer> server_;
 };

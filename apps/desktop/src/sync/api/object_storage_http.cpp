@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "orlix/net/curl_http_client.h"
+#include "sync/sync_api_client.h"
 
 namespace orlix::sync::api {
 
@@ -24,6 +25,23 @@ Expected<std::shared_ptr<net::HttpClient>, SyncApiError> object_storage_http() {
   std::lock_guard lock(mutex);
   if (!shared) shared = std::move(built).value();
   return shared;
+}
+
+SyncApiError storage_network_error(const error::Error& e, const std::stop_token& shutdown) {
+  if (shutdown.stop_requested()) return SyncApiError::network(NetworkErrorKind::GivenUp);
+  return SyncApiError::network(classify_network_error(e));
+}
+
+Expected<net::HttpResponse, SyncApiError> send_to_object_storage(const net::HttpRequest& request,
+                                                                 std::stop_token stop, std::stop_token shutdown) {
+  auto http = object_storage_http();
+  if (!http) return http.error();
+  std::stop_source either;
+  std::stop_callback forward(stop, [&either] { either.request_stop(); });
+  std::stop_callback forward_shutdown(shutdown, [&either] { either.request_stop(); });
+  auto reply = (*http)->send(request, either.get_token());
+  if (!reply) return storage_network_error(reply.error(), shutdown);
+  return std::move(*reply);
 }
 
 }  // namespace orlix::sync::api

@@ -73,8 +73,9 @@ bool reply_is_consistent(const AssetDownloadResponse& reply) {
 // Streams the presigned GET into `destination`, checking the length as it goes and the digest at the end.
 Expected<void, AssetTransferError> fetch_container(const net::HttpRequest& request, net::HttpClient& http,
                                                    const std::filesystem::path& destination,
-                                                   const AssetDownloadResponse& reply) {
+                                                   const AssetDownloadResponse& reply, std::stop_token shutdown) {
   std::stop_source abort;
+  std::stop_callback forward_shutdown(shutdown, [&abort] { abort.request_stop(); });
   std::optional<AssetTransferError> failure;
   std::ofstream out;
   Sha256 hash;
@@ -104,9 +105,12 @@ Expected<void, AssetTransferError> fetch_container(const net::HttpRequest& reque
   };
   auto sent = http.send_streamed(request, sink, abort.get_token());
   if (failure) return *failure;
-  // Once the storage has answered, a transfer that breaks off is the storage's failure, not the network's.
-  if (!sent && out.is_open()) return api_error(SyncApiError::Kind::TemporarilyUnavailable);
-  if (!sent) return AssetTransferError(SyncApiError::network(api::classify_network_error(sent.error())));
+  // Once the storage has answered, a transfer that breaks off is the storage's failure, not the network's,
+  // unless the application's end cut it short.
+  if (!sent && out.is_open() && !shutdown.stop_requested()) {
+    return api_error(SyncApiError::Kind::TemporarilyUnavailable);
+  }
+  if (!sent) return AssetTransferError(api::storage_network_error(sent.error(), shutdown));
   if (!out.is_open()) out.open(destination, std::ios::binary | std::ios::trunc);  // an empty body
   out.flush();
   if (!out) return api_error(SyncApiError::Kind::TemporarilyUnavailable);
@@ -127,7 +131,7 @@ Expected<void, AssetTransferError> transfer_container(const AssetDownloadContext
   if (!http) return AssetTransferError(http.error());
   auto request = api::presigned_request(reply.authorization, net::HttpMethod::Get);
   if (!request) return AssetTransferError(request.error());
-  auto fetched = fetch_container(*request, **http, destination, reply);
+  auto fetched = fetch_container(*request, **http, destination, reply, context.client.shutdown());
   if (!fetched) remove_ignoring_failure(destination);
   return fetched;
 }

@@ -35,12 +35,10 @@ Expected<std::string, AssetTransferError> store_part(const AssetUploadContext& c
   if (auto valid = api::validate_asset_authorization(authorization, "PUT", *context.clock); !valid) {
     return AssetTransferError(valid.error());
   }
-  auto http = api::object_storage_http();
-  if (!http) return AssetTransferError(http.error());
   auto request = api::presigned_request(authorization, net::HttpMethod::Put, std::move(bytes));
   if (!request) return AssetTransferError(request.error());
-  auto reply = (*http)->send(*request, stop);
-  if (!reply) return AssetTransferError(SyncApiError::network(api::classify_network_error(reply.error())));
+  auto reply = api::send_to_object_storage(*request, stop, context.client.shutdown());
+  if (!reply) return AssetTransferError(reply.error());
   if (reply->status < 200 || reply->status > 299) return api_error(SyncApiError::Kind::TemporarilyUnavailable);
   const auto etag = net::find_header(reply->headers, "etag");
   if (!etag || !is_usable_etag(*etag)) return api_error(SyncApiError::Kind::InvalidResponse);

@@ -31,7 +31,8 @@ Result<std::string> read_container_part(const std::filesystem::path& container, 
 // Part `part_number` (from 1) of `container`. Io when the part cannot be read (before any request); Api with:
 // the sync service's error for the authorize and complete requests; InvalidResponse for a refused authorization,
 // headers that cannot be sent unchanged, or an entity tag that is missing, empty, over 256 bytes or not visible
-// ASCII; Network for a failed PUT; TemporarilyUnavailable for a PUT answered outside 2xx.
+// ASCII; Network for a failed PUT (GivenUp when the client's shutdown cut it short); TemporarilyUnavailable
+// for a PUT answered outside 2xx.
 Expected<void, AssetTransferError> upload_asset_part(const AssetUploadContext& context, std::string_view asset_id,
                                                      const std::filesystem::path& container,
                                                      std::uint32_t part_number, std::uint64_t offset,

@@ -21,7 +21,8 @@ namespace orlix::sync::assets {
 namespace {
 
 constexpr std::string_view kCandidateQuery =
-    "SELECT DISTINCT r.id AS recording_id, r.file_path AS file_path, t.asset_id AS asset_id FROM recordings r "
+    "SELECT DISTINCT r.id AS recording_id, r.file_path AS file_path, t.asset_id AS asset_id, "
+    "r.sync_asset_state AS asset_state FROM recordings r "
     "JOIN note_recordings nr ON nr.recording_id = r.id JOIN notes n ON n.id = nr.note_id "
     "JOIN sync_entity_links l ON l.account_scope = ? AND l.kind = 'recording' AND l.local_id = r.id "
     "LEFT JOIN sync_asset_transfers t ON t.account_scope = ? AND t.recording_id = r.id AND t.direction = 'upload' "
@@ -128,7 +129,12 @@ Expected<std::vector<UploadCandidate>, std::string_view> select_candidates(const
   for (const auto& row : *rows) {
     auto read = db::UploadCandidateRow::from_row(row);
     if (!read) return std::string_view("audio_database");
-    candidates.push_back({read->recording_id, std::move(read->file_path), read->asset_id.value_or("")});
+    const db::SqlValue* state = row.find("asset_state");
+    if (state == nullptr || state->storage_class() != db::StorageClass::Text) {
+      return std::string_view("audio_database");
+    }
+    candidates.push_back(
+        {read->recording_id, std::move(read->file_path), read->asset_id.value_or(""), state->as_text()});
   }
   for (auto& candidate : candidates) {
     if (candidate.asset_id.empty()) {
@@ -150,8 +156,15 @@ UploadBatchOutcome upload_pending_assets(const AssetUploadContext& context) {
   run_in_parallel(candidates->size(), kUploadRecordingConcurrency, OnFailure::Continue,
                   [&](std::size_t index, std::stop_token) {
                     const UploadCandidate& candidate = (*candidates)[index];
+                    // Once the application ends, no further container is encrypted for requests that would be
+                    // given up at once; the recording waits for the next run as it is.
+                    if (context.client.shutdown().stop_requested()) return true;
                     auto uploaded = upload_recording_asset(context, candidate);
-                    if (!uploaded) mark_upload_failed(context, candidate, uploaded.error().code());
+                    if (!uploaded && uploaded.error().given_up()) {
+                      mark_upload_given_up(context, candidate);
+                    } else if (!uploaded) {
+                      mark_upload_failed(context, candidate, uploaded.error().code());
+                    }
                     std::lock_guard lock(mutex);
                     if (uploaded) {
                       ++outcome.uploaded;
@@ -191,6 +204,13 @@ void mark_upload_failed(const AssetUploadContext& context, const UploadCandidate
                             "UPDATE recordings SET sync_asset_state = 'failed_retryable' WHERE id = ? AND owner_key = ? "
                             "AND remote_asset_id IS NULL",
                             {candidate.recording_id, context.account_scope});
+}
+
+void mark_upload_given_up(const AssetUploadContext& context, const UploadCandidate& candidate) {
+  run_asset_statement_ignoring_failure(*context.db,
+                                       "UPDATE recordings SET sync_asset_state = ? WHERE id = ? AND owner_key = ? "
+                                       "AND remote_asset_id IS NULL AND sync_asset_state = 'uploading'",
+                                       {candidate.asset_state, candidate.recording_id, context.account_scope});
 }
 
 }  // namespace orlix::sync::assets

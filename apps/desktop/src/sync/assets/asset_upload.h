@@ -32,7 +32,8 @@ struct UploadBatchOutcome {
 
 // Never fails: a failed candidate query ends the batch at once as failed 1 "audio_database", a stored asset id
 // that is not a UUID as failed 1 "audio_integrity" (nothing uploaded); each failed recording is counted, marked
-// with mark_upload_failed and goes on to the next run.
+// with mark_upload_failed (mark_upload_given_up when the application ends) and goes on to the next run. No
+// upload starts once the client's shutdown was requested.
 UploadBatchOutcome upload_pending_assets(const AssetUploadContext& context);
 
 // The whole upload of one recording: the container, the session (Integrity unless it passes its checks, names
@@ -45,5 +46,10 @@ Expected<void, AssetTransferError> upload_recording_asset(const AssetUploadConte
 // Marks the candidate's transfer row 'failed_retryable' with `code` and one more attempt, and the recording
 // 'failed_retryable' while it has no remote asset. Failures are ignored.
 void mark_upload_failed(const AssetUploadContext& context, const UploadCandidate& candidate, std::string_view code);
+
+// An upload given up because the application ends is no failed attempt: the transfer row keeps its attempts
+// and error (and its container, for the next run to reuse), and the recording gets back the state it had
+// before the attempt marked it uploading. Failures are ignored.
+void mark_upload_given_up(const AssetUploadContext& context, const UploadCandidate& candidate);
 
 }  // namespace orlix::sync::assets

@@ -34,6 +34,7 @@ struct UploadCandidate {
   std::int64_t recording_id = 0;
   std::string file_path;
   std::string asset_id;
+  std::string asset_state;  // the recording's sync_asset_state before this run's attempt
 };
 
 // The folder of the encrypted containers inside the recordings folder.

@@ -30,6 +30,8 @@ class AssetTransferError {
   Kind kind() const { return kind_; }
   // The service error of Api; null for the local kinds.
   const SyncApiError* api() const { return api_ ? &*api_ : nullptr; }
+  // A request given up because the application ends (SyncApiError::given_up): no failed transfer.
+  bool given_up() const { return api_ && api_->given_up(); }
 
   // "audio_database", "audio_io", "audio_integrity", or for Api `audio_error_code` of the service error's kind
   // (a network failure is "offline" whatever its network kind).
