@@ -75,6 +75,7 @@ class LocalTranscriptionStopTest : public DictationAppTest {
   }
   void customize(app::AppStateDeps& deps) override {
     deps.steady_clock = &steady_;
+    steady_.close_when(deps.shutdown);  // its sleepers wake when the core ends, as on the runtime's own clock
     deps.transcription_engine.whisper_runtime = runtime_;
     std::filesystem::copy_file(ORLIX_TEST_WHISPER_MODEL_PATH, models_.path() / "ggml-base.bin",
                                std::filesystem::copy_options::overwrite_existing);
@@ -108,17 +109,21 @@ class LocalTranscriptionStopTest : public DictationAppTest {
 
   time::testing::StopTestClock steady_;
   std::shared_ptr<AnnouncingRuntime> runtime_ = std::make_shared<AnnouncingRuntime>();
-  const std::vector<std::int16_t> speech_ = spoken(20);
+  const std::vector<std::int16_t> speech_ = spoken(60);
 };
 
 constexpr std::string_view kStopped = "err:Transcription stopped. The audio was saved and can be retried.";
+
+// A generous bound on "within a second": the library checks the stop between the steps of its model, and one
+// step of the test model takes seconds on a loaded machine. The whole run takes far longer.
+constexpr auto kPromptStop = std::chrono::seconds(15);
 
 // Signed out, a dictation's batch stage forces the local model ("cloud_token_missing").
 TEST_F(LocalTranscriptionStopTest, TheCoresEndStopsADictationsLocalRunAndKeepsItsAudio) {
   dictate();
   auto stopped = send("stop_dictation_and_paste", {});
   ASSERT_TRUE(runtime_->run_began()) << (stopped.wait_for(0s) == std::future_status::ready ? stopped.get() : "");
-  EXPECT_LT(app().timed_shutdown(), TestApp::kPromptShutdown);
+  EXPECT_LT(app().timed_shutdown(), kPromptStop);
   ASSERT_EQ(stopped.wait_for(0s), std::future_status::ready);
   EXPECT_EQ(stopped.get(), kStopped);
   expect_pending_with_whole_wav();
@@ -131,7 +136,7 @@ TEST_F(LocalTranscriptionStopTest, ACancelOfTheStopsCallStopsItsLocalRunAndTheEn
   auto stopped = send("stop_dictation_and_paste", cancel.get_token());
   ASSERT_TRUE(runtime_->run_began()) << (stopped.wait_for(0s) == std::future_status::ready ? stopped.get() : "");
   cancel.request_stop();
-  ASSERT_EQ(stopped.wait_for(TestApp::kPromptShutdown), std::future_status::ready) << "the run went on";
+  ASSERT_EQ(stopped.wait_for(kPromptStop), std::future_status::ready) << "the run went on";
   EXPECT_EQ(stopped.get(), kStopped);
   expect_pending_with_whole_wav();
 
@@ -151,7 +156,7 @@ TEST_F(LocalTranscriptionStopTest, TheCoresEndStopsAStoppedCapturesLocalRunAndKe
   audio().set_stop_samples(speech_);
   auto stopped = send("stop_and_transcribe", {});
   ASSERT_TRUE(runtime_->run_began()) << (stopped.wait_for(0s) == std::future_status::ready ? stopped.get() : "");
-  EXPECT_LT(app().timed_shutdown(), TestApp::kPromptShutdown);
+  EXPECT_LT(app().timed_shutdown(), kPromptStop);
   ASSERT_EQ(stopped.wait_for(0s), std::future_status::ready);
   expect_pending_with_whole_wav();
 }

@@ -114,13 +114,14 @@ std::vector<float> repeated_speech(std::size_t times) {
   return samples;
 }
 
-// A generous bound on "within a second" for a loaded machine, far below the length of the whole run.
-constexpr auto kPromptStop = std::chrono::seconds(5);
+// A generous bound on "within a second": the stop is checked between the steps of the model, and one step of the
+// test model takes seconds on a loaded machine. The whole run takes far longer.
+constexpr auto kPromptStop = std::chrono::seconds(15);
 
 // The library checks the run's stop token between the steps of its model: a stop requested while it runs ends
 // the run at its next check, with the library's failure, and the same model then runs to the end again.
 TEST_F(WhisperLibraryRun, AStopEndsARunInsideTheLibraryAndTheModelRunsAgain) {
-  const std::vector<float> speech = repeated_speech(20);
+  const std::vector<float> speech = repeated_speech(60);
   auto model = whisper_library_runtime()->load_model(kModel);
   ASSERT_TRUE(model) << model.error();
 
