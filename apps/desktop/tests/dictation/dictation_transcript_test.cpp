@@ -281,8 +281,11 @@ TEST_F(LocalDictationTranscriptTest, AForcedLocalRunTranscribesAndItsTimeoutKeep
 
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  whisper_->set_on_recognize([released] { released.wait(); });
-  app().steady.set_auto_advance(true);
+  // The budget passes once the run holds the engine's permit, so that the run below queues behind it.
+  whisper_->set_on_recognize([this, released] {
+    app().steady.advance(std::chrono::minutes(1));
+    released.wait();
+  });
   const auto timed_out = dictation::finalise_batch(made);
   release.set_value();
   ASSERT_FALSE(timed_out);
@@ -291,7 +294,7 @@ TEST_F(LocalDictationTranscriptTest, AForcedLocalRunTranscribesAndItsTimeoutKeep
 
   // The run the time-out left behind finishes in the background, unstopped: the next run waits for its permit,
   // so once that one has answered, the one before has ended.
-  app().steady.set_auto_advance(false);
+  whisper_->set_on_recognize(nullptr);
   const auto next = dictation::finalise_batch(made);
   ASSERT_TRUE(next) << next.error().text();
   EXPECT_EQ(logged_count("Whisper transcription completed"), 3u);

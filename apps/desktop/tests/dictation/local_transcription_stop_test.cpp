@@ -109,14 +109,14 @@ class LocalTranscriptionStopTest : public DictationAppTest {
 
   time::testing::StopTestClock steady_;
   std::shared_ptr<AnnouncingRuntime> runtime_ = std::make_shared<AnnouncingRuntime>();
-  const std::vector<std::int16_t> speech_ = spoken(60);
+  const std::vector<std::int16_t> speech_ = spoken(120);
 };
 
 constexpr std::string_view kStopped = "err:Transcription stopped. The audio was saved and can be retried.";
 
 // A generous bound on "within a second": the library checks the stop between the steps of its model, and one
-// step of the test model takes seconds on a loaded machine. The whole run takes far longer.
-constexpr auto kPromptStop = std::chrono::seconds(15);
+// step of the test model takes many seconds on a crowded machine. The whole run takes far longer.
+constexpr auto kPromptStop = std::chrono::seconds(30);
 
 // Signed out, a dictation's batch stage forces the local model ("cloud_token_missing").
 TEST_F(LocalTranscriptionStopTest, TheCoresEndStopsADictationsLocalRunAndKeepsItsAudio) {

@@ -115,13 +115,13 @@ std::vector<float> repeated_speech(std::size_t times) {
 }
 
 // A generous bound on "within a second": the stop is checked between the steps of the model, and one step of the
-// test model takes seconds on a loaded machine. The whole run takes far longer.
-constexpr auto kPromptStop = std::chrono::seconds(15);
+// test model takes many seconds on a crowded machine. The whole run takes far longer.
+constexpr auto kPromptStop = std::chrono::seconds(30);
 
 // The library checks the run's stop token between the steps of its model: a stop requested while it runs ends
 // the run at its next check, with the library's failure, and the same model then runs to the end again.
 TEST_F(WhisperLibraryRun, AStopEndsARunInsideTheLibraryAndTheModelRunsAgain) {
-  const std::vector<float> speech = repeated_speech(60);
+  const std::vector<float> speech = repeated_speech(120);
   auto model = whisper_library_runtime()->load_model(kModel);
   ASSERT_TRUE(model) << model.error();
 
