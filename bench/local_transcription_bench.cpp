@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   if (!service) return std::fprintf(stderr, "bench-local-transcription: no service over %s\n", model.c_str()), 1;
   // One untimed run each: the service loads its engine (and the library's compute backends, which register
   // process-wide, so the loop below finds them) on first use.
-  if (auto warm = service->transcribe_recording_local(input); !warm) {
+  if (auto warm = service->transcribe_recording_local(input, {}); !warm) {
     return std::fprintf(stderr, "bench-local-transcription: %s\n", warm.error().to_string().c_str()), 1;
   }
   auto library = stt::load_whisper_library(stt::whisper_library_file());
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     const double start = bench::now_seconds();
     bool ok = false;
     if (project_turn) {
-      auto out = service->transcribe_recording_local(input);
+      auto out = service->transcribe_recording_local(input, {});
       if (!out) std::fprintf(stderr, "bench-local-transcription: %s\n", out.error().to_string().c_str());
       ok = static_cast<bool>(out);
     } else {

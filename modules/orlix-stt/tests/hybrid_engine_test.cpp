@@ -169,6 +169,53 @@ TEST_F(HybridEngineTest, TwoLocalRunsAtOnceLoadTheModelOnce) {
   EXPECT_EQ(inside, 2);
 }
 
+// A stop ends a run that waits for the permit while another runs, and a run whose stop came while it ran answers
+// stopped, not its transcript; the permit comes back either way and the next run transcribes.
+TEST_F(HybridEngineTest, AStoppedRunAnswersStoppedAndTheNextRunTranscribes) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool release = false;
+  bool inside = false;
+  runtime_->set_on_recognize([&] {
+    std::unique_lock lock(mu);
+    inside = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });
+  });
+  auto e = *HybridEngine::whisper_only(model_, {}, deps());
+  const auto path = wav(500);
+  std::stop_source running_stop;
+  std::stop_source waiting_stop;
+  auto running = std::async(std::launch::async, [&] { return e->transcribe(path, running_stop.get_token()); });
+  {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return inside; });
+  }
+  auto waiting = std::async(std::launch::async, [&] { return e->transcribe_file_local(path, waiting_stop.get_token()); });
+  waiting_stop.request_stop();
+  // It gives up while the first run still holds the permit.
+  EXPECT_EQ(waiting.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the wait for the permit went on";
+
+  running_stop.request_stop();
+  {
+    std::lock_guard lock(mu);
+    release = true;
+  }
+  cv.notify_all();
+  auto gave_up = waiting.get();
+  ASSERT_FALSE(gave_up);
+  EXPECT_TRUE(is_local_run_stopped(gave_up.error())) << gave_up.error().to_string();
+  auto stopped = running.get();
+  ASSERT_FALSE(stopped);
+  EXPECT_TRUE(is_local_run_stopped(stopped.error())) << stopped.error().to_string();
+  EXPECT_EQ(runtime_->requests().size(), 1u);
+
+  auto next = e->transcribe(path, {});
+  ASSERT_TRUE(next) << next.error().to_string();
+  EXPECT_EQ(next->text, "Hello world.");
+  EXPECT_EQ(runtime_->loads(), 1);
+}
+
 TEST_F(HybridEngineTest, AFailedLoadIsRetriedByTheNextRun) {
   auto e = *HybridEngine::whisper_only(model_, {}, deps());
   runtime_->set_load_error("InitError");
@@ -183,22 +230,22 @@ TEST_F(HybridEngineTest, AFailedLoadIsRetriedByTheNextRun) {
 TEST_F(HybridEngineTest, ARecogniserThatThrowsFailsTheRunAndFreesThePermit) {
   auto e = *HybridEngine::whisper_only(model_, {}, deps());
   runtime_->set_on_recognize([] { throw std::runtime_error("worker crashed"); });
-  auto out = e->transcribe_file_local(wav(500));
+  auto out = e->transcribe_file_local(wav(500), {});
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().to_string(), "Audio error: Whisper worker stopped unexpectedly: worker crashed");
   // The permit came back: the next run is not left waiting for it.
   runtime_->set_on_recognize(nullptr);
-  EXPECT_TRUE(e->transcribe_file_local(wav(500)));
+  EXPECT_TRUE(e->transcribe_file_local(wav(500), {}));
 }
 
 TEST_F(HybridEngineTest, ForcedLocalNeverCallsTheCloud) {
   auto e = engine({.always_cloud = true});
-  auto out = e->transcribe_file_local(wav(1000));
+  auto out = e->transcribe_file_local(wav(1000), {});
   ASSERT_TRUE(out);
   EXPECT_FALSE(out->from_cloud);
   EXPECT_EQ(cloud_->transcribes(), 0);
   auto cloud_only = engine({.always_cloud = true}, false);
-  auto refused = cloud_only->transcribe_file_local(wav(1000));
+  auto refused = cloud_only->transcribe_file_local(wav(1000), {});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().to_string(), "Service not available: Local Whisper fallback is unavailable");
   EXPECT_EQ(cloud_->transcribes(), 0);

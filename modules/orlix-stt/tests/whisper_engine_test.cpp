@@ -26,7 +26,7 @@ class WhisperEngineTest : public ::testing::Test {
   Result<TranscriptionOutput> run(RecognitionRun scripted, TranscriptionConfig config = {}) {
     runtime_->set_run(std::move(scripted));
     const std::vector<float> samples(1600, 0.0f);
-    return engine(std::move(config))->transcribe_samples(samples);
+    return engine(std::move(config))->transcribe_samples(samples, {});
   }
 
   orlix::testing::TempDir dir_;
@@ -133,7 +133,7 @@ TEST_F(WhisperEngineTest, LibraryFailuresAreNamed) {
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error().to_string(), c.error);
   }
-  auto none = engine()->transcribe_samples({});
+  auto none = engine()->transcribe_samples({}, {});
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().to_string(), "Audio error: Whisper transcription failed: NoSamples");
 }

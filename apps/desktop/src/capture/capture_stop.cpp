@@ -131,12 +131,13 @@ void announce_note_created(const app::AppHandle& app, const CaptureSnapshot& sna
 }
 
 Transcribed transcribe_stopped_capture(const app::AppHandle& app, const app::TranscriptionRuntime& runtime,
-                                       const CaptureSnapshot& snapshot, StoppedCaptureAudio& stopped) {
+                                       const CaptureSnapshot& snapshot, StoppedCaptureAudio& stopped,
+                                       std::stop_token stop) {
   const app::AppState& state = *app.state;
   const TranscriptionEnv env{.clock = state.steady_clock(),
                              .wall_clock = state.clock(),
                              .runtime = app.runtime,
-                             .stop = app.runtime.stop_token()};
+                             .stop = transcription_stop(std::move(stop), app.runtime)};
   const StoppedRecording recording{.wav_path = stopped.recording.wav_path,
                                    .duration_ms = stopped.recording.duration_ms};
   return try_transcribe_stopped_recording(env, runtime, recording, snapshot.owner.owner_key, std::move(stopped.live),
@@ -207,6 +208,9 @@ class CaptureOutcome {
                   ids_.note_id, recording_.duration_ms);
         failure_text_ = failure.text();
         return CaptureEnding::TooLongForLocal;
+      case TranscriptionFailureReason::Stopped:
+        log::info(app::kAppTarget, "Transcription stopped before it finished; note {} stays pending", ids_.note_id);
+        break;
       case TranscriptionFailureReason::PrivacyChanged:
       case TranscriptionFailureReason::AccountChanged:
       case TranscriptionFailureReason::Failed:
@@ -455,7 +459,7 @@ class CaptureOutcome {
 
 CaptureResult<CaptureResultResponse> stop_and_transcribe_owned_with_note_signal(
     const app::AppHandle& app, std::optional<db::NoteType> note_type_override,
-    NoteCreatedSignal note_signal) {
+    NoteCreatedSignal note_signal, std::stop_token stop) {
   const app::AppState& state = *app.state;
   const auto started = state.steady_clock().now();
   CaptureSnapshot snapshot = take_snapshot(state, note_type_override);
@@ -475,7 +479,7 @@ CaptureResult<CaptureResultResponse> stop_and_transcribe_owned_with_note_signal(
             note_id);
 
   auto runtime = app::TranscriptionRuntime::snapshot_for_capture(state, snapshot.owner);
-  auto transcribed = transcribe_stopped_capture(app, runtime, snapshot, *stopped);
+  auto transcribed = transcribe_stopped_capture(app, runtime, snapshot, *stopped, std::move(stop));
   CaptureOutcome outcome(app, std::move(snapshot), std::move(stopped->recording), stored->rows,
                          std::move(stored->claim), std::move(runtime));
   return outcome.finish(std::move(transcribed), started);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "capture/capture_failure.h"
@@ -31,9 +32,10 @@ using NoteCreatedSignal = std::function<void(std::int64_t note_id)>;
 // failure before the note exists, or an account switch during the stop). Fails with stop_capture_audio's
 // failures, Store for the owner's rows or the stored capture ("Failed to save durable recording chain: {}"),
 // Busy when the note's transcription is already claimed, and Failed for the rest (the missing local model, no
-// speech, the account switch).
+// speech, the account switch). `stop` is the stop of the call that waits for it, which the application's end
+// requests too (none: the application's end alone): it stops the transcription, and the note stays pending.
 CaptureResult<CaptureResultResponse> stop_and_transcribe_owned_with_note_signal(
     const app::AppHandle& app, std::optional<db::NoteType> note_type_override,
-    NoteCreatedSignal note_signal);
+    NoteCreatedSignal note_signal, std::stop_token stop = {});
 
 }  // namespace orlix::capture

@@ -61,8 +61,11 @@ enum class AudioState { Usable, NoSpeech, AwaitingDownload, Lost, Unreadable };
 
 class PendingQueuePass {
  public:
-  PendingQueuePass(const app::AppHandle& app, enrichment::RetryPass pass)
-      : app_(app), state_(*app.state), pass_(std::move(pass)) {}
+  PendingQueuePass(const app::AppHandle& app, enrichment::RetryPass pass, std::stop_token stop)
+      : app_(app),
+        state_(*app.state),
+        pass_(std::move(pass)),
+        stop_(transcription_stop(std::move(stop), app.runtime)) {}
 
   // Every claimed note in order, until the retry cap; the claims stay with the caller.
   template <class Claimed>
@@ -81,7 +84,7 @@ class PendingQueuePass {
  private:
   const std::string& owner_key() const { return pass_.owner_key; }
 
-  // False once the retry cap ends the pass.
+  // False once the retry cap or a stopped run ends the pass.
   bool visit(const db::note::Model& note) {
     const auto metadata = metadata_object(note);
     if (marked_overlong(metadata)) {
@@ -115,8 +118,7 @@ class PendingQueuePass {
       return false;
     }
     ++retries_started_;
-    transcribe(note, recording);
-    return true;
+    return transcribe(note, recording);
   }
 
   AudioState inspect_audio(std::int64_t note_id, const db::NoteRecordingWithData& recording, bool terminal) {
@@ -158,23 +160,35 @@ class PendingQueuePass {
     return AudioState::Usable;
   }
 
-  void transcribe(const db::note::Model& note, const db::NoteRecordingWithData& recording) {
+  // False when the run was stopped: the pass ends there, this note and the rest staying queued.
+  bool transcribe(const db::note::Model& note, const db::NoteRecordingWithData& recording) {
     const TranscriptionEnv env{.clock = state_.steady_clock(),
                                .wall_clock = state_.clock(),
                                .runtime = app_.runtime,
-                               .stop = app_.runtime.stop_token()};
+                               .stop = stop_};
     const std::uint64_t duration_ms = recording.duration_ms > 0 ? static_cast<std::uint64_t>(recording.duration_ms) : 0;
     auto transcribed = transcribe_batch_with_runtime(
         env, pass_.runtime, {.wav_path = recording.file_path, .duration_ms = duration_ms}, owner_key(),
         pass_.local_only);
-    if (!transcribed) return retry_failed(note, recording, transcribed.error());
+    if (!transcribed) {
+      if (transcribed.error().kind() == TranscriptionFailureReason::Stopped) {
+        log::info(app::kAppTarget, "Retry transcription stopped for note {}; the pass ends and the note stays queued",
+                  note.id);
+        return false;
+      }
+      retry_failed(note, recording, transcribed.error());
+      return true;
+    }
     const std::string transcript(text::trim_white_space(transcribed->text));
     if (transcript.empty()) {
       log::info(app::kAppTarget, "Retry for note {} returned no speech; removing it from the queue", note.id);
-      return discard(note.id, recording);
+      discard(note.id, recording);
+      return true;
     }
-    if (!store_transcript(note, recording, *transcribed, transcript)) return;
-    enrichment::enrich_retried_note(app_, pass_, note, transcript, counters_);
+    if (store_transcript(note, recording, *transcribed, transcript)) {
+      enrichment::enrich_retried_note(app_, pass_, note, transcript, counters_);
+    }
+    return true;
   }
 
   // The transcript stored under the configuration's read side, after the privacy check made under it: a
@@ -225,6 +239,7 @@ class PendingQueuePass {
         return discard(note.id, recording);
       case TranscriptionFailureReason::PrivacyChanged:
       case TranscriptionFailureReason::AccountChanged:
+      case TranscriptionFailureReason::Stopped:
       case TranscriptionFailureReason::Failed:
         break;
     }
@@ -272,13 +287,14 @@ class PendingQueuePass {
   const app::AppHandle& app_;
   const app::AppState& state_;
   const enrichment::RetryPass pass_;
+  const std::stop_token stop_;
   std::size_t retries_started_ = 0;
   enrichment::RetryPassCounters counters_;
 };
 
 }  // namespace
 
-CaptureResult<std::uint32_t> retry_pending_transcriptions_pass(const app::AppHandle& app) {
+CaptureResult<std::uint32_t> retry_pending_transcriptions_pass(const app::AppHandle& app, std::stop_token stop) {
   const app::AppState& state = *app.state;
   auto& capture = state.capture();
   const auto& store = *state.auth_store();
@@ -302,7 +318,7 @@ CaptureResult<std::uint32_t> retry_pending_transcriptions_pass(const app::AppHan
   if (!claimed) return claimed.error();
   if (!claimed->empty()) log::info(app::kAppTarget, "Retrying transcription for {} pending notes", claimed->size());
 
-  PendingQueuePass queue(app, std::move(pass));
+  PendingQueuePass queue(app, std::move(pass), std::move(stop));
   queue.run(*claimed);
   return queue.resolved();  // the claims, visited or not, are released with `claimed`
 }

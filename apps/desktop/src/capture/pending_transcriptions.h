@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 #include "app/app_handle.h"
@@ -23,7 +24,9 @@ inline constexpr std::size_t kMaxAudioRetriesPerPass = 3;
 inline constexpr std::uintmax_t kMinSpeechFileBytes = 45;
 
 // The number of notes that left the queue ("note-ai-complete" sent for each), or Store: the owner-scope
-// adoption's error, or "Failed to query pending notes: {}".
-CaptureResult<std::uint32_t> retry_pending_transcriptions_pass(const app::AppHandle& app);
+// adoption's error, or "Failed to query pending notes: {}". `stop` is the stop of the call that waits for the
+// pass, which the application's end requests too (none: the application's end alone): it stops the
+// transcription under way, and the pass ends there.
+CaptureResult<std::uint32_t> retry_pending_transcriptions_pass(const app::AppHandle& app, std::stop_token stop = {});
 
 }  // namespace orlix::capture

@@ -158,8 +158,8 @@ Transcript transcribe_cloud_chunks(const TranscriptionEnv& env, const app::Trans
                       recording.duration_ms);
 }
 
-Transcript transcribe_local(const app::TranscriptionRuntime& runtime, const StoppedRecording& recording,
-                            bool offline_only) {
+Transcript transcribe_local(const TranscriptionEnv& env, const app::TranscriptionRuntime& runtime,
+                            const StoppedRecording& recording, bool offline_only) {
   const auto& service = runtime.transcription_service;
   if (!service) {
     return failed(offline_only ? "Offline-only mode requires a local Whisper model path in Settings."
@@ -171,8 +171,8 @@ Transcript transcribe_local(const app::TranscriptionRuntime& runtime, const Stop
   }
   const auto held = runtime.acquire_privacy_lock();
   if (runtime.privacy_changed()) return privacy_changed();
-  auto out = offline_only ? service->transcribe_recording_local(recording.wav_path)
-                          : service->transcribe_file(recording.wav_path);
+  auto out = offline_only ? service->transcribe_recording_local(recording.wav_path, env.stop)
+                          : service->transcribe_file(recording.wav_path, env.stop);
   if (runtime.privacy_changed()) return privacy_changed();
   if (!out) return transcription_failure_of(out.error());
   if (text::trim_white_space(out->text).empty()) return no_speech();
@@ -258,7 +258,7 @@ Expected<stt::TranscriptionOutput, TranscriptionFailure> transcribe_batch_with_r
     const TranscriptionEnv& env, const app::TranscriptionRuntime& runtime, const StoppedRecording& recording,
     std::string_view owner_key, bool offline_only) {
   if (runtime.privacy_changed()) return privacy_changed();
-  if (offline_only) return transcribe_local(runtime, recording, true);
+  if (offline_only) return transcribe_local(env, runtime, recording, true);
   if (auto changed = app::ensure_runtime_auth_owner_unchanged(runtime, owner_key)) {
     return TranscriptionFailure{Reason::AccountChanged, std::move(*changed)};
   }
@@ -269,7 +269,7 @@ Expected<stt::TranscriptionOutput, TranscriptionFailure> transcribe_batch_with_r
               "Cloud transcription skipped: no authenticated token available after refresh attempt, using local "
               "provider file={} duration_ms={}",
               log::untrusted(recording.wav_path.string()), recording.duration_ms);
-    return transcribe_local(runtime, recording, false);
+    return transcribe_local(env, runtime, recording, false);
   }
   if (auto changed = app::ensure_runtime_auth_owner_unchanged(runtime, owner_key)) {
     return TranscriptionFailure{Reason::AccountChanged, std::move(*changed)};
@@ -282,7 +282,7 @@ Expected<stt::TranscriptionOutput, TranscriptionFailure> transcribe_batch_with_r
   if (is_guard_failure(cloud.error())) return cloud;
   log::warn(app::kAppTarget, "Cloud transcription failed, falling back to local: {}",
             log::untrusted(cloud.error().text()));
-  return transcribe_local(runtime, recording, false);
+  return transcribe_local(env, runtime, recording, false);
 }
 
 void discard_terminal_silence_chain(db::ConnectionPool& db, const time::Clock& clock, std::string_view owner_key,

@@ -44,13 +44,20 @@ struct StoppedRecording {
 };
 
 // What the waits run on: the monotonic clock of the live-text wait, the wall clock of the results' times, the
-// blocking pool that runs the live session's stop, and the runtime's stop.
+// blocking pool that runs the live session's stop, and the stop that ends the waits, the uploads and the local
+// model's run (whose failure is then TranscriptionFailureReason::Stopped).
 struct TranscriptionEnv {
   time::SteadyClock& clock;
   const time::Clock& wall_clock;
   app::Runtime& runtime;
   std::stop_token stop;
 };
+
+// The stop of a transcription that a call waits for: the call's (which the application's end requests too), or
+// without a call the application's end alone.
+inline std::stop_token transcription_stop(std::stop_token call, const app::Runtime& runtime) {
+  return call.stop_possible() ? std::move(call) : runtime.stop_token();
+}
 
 // The live text's wait: one second per six seconds of audio, at most 17, plus 3 s (3 to 20 s).
 std::chrono::seconds live_final_wait(std::uint64_t duration_ms);

@@ -1,6 +1,7 @@
 #include "capture/transcription_failure.h"
 
 #include "orlix/stt/whisper/wav_16k.h"
+#include "orlix/stt/whisper/whisper_engine.h"
 
 namespace orlix::capture {
 
@@ -16,8 +17,9 @@ TranscriptionFailure transcription_failure_of(const app::TokenFailure& failure) 
 }
 
 TranscriptionFailure transcription_failure_of(const error::Error& error) {
-  const Reason reason = stt::is_local_duration_limit(error) ? Reason::LocalDurationLimit : Reason::Failed;
-  return TranscriptionFailure(reason, error);
+  if (stt::is_local_duration_limit(error)) return TranscriptionFailure(Reason::LocalDurationLimit, error);
+  if (stt::is_local_run_stopped(error)) return TranscriptionFailure(Reason::Stopped, error);
+  return TranscriptionFailure(Reason::Failed, error);
 }
 
 TranscriptionFailure transcription_failure_of(const cloud::CloudError& error) {

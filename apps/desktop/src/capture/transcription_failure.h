@@ -16,6 +16,7 @@ enum class TranscriptionFailureReason {
   LocalDurationLimit,  // longer than the local engine takes: kept for the user, without automatic retries
   PrivacyChanged,      // the privacy settings moved during the run: kept for a retry
   AccountChanged,      // the signed-in account changed during the run: kept for its own account
+  Stopped,             // the local run was stopped (the application ending, a cancelled call): kept for a retry
   Failed,              // anything else: kept for the retry queue
 };
 
@@ -24,8 +25,8 @@ using TranscriptionFailure = RoomFailure<TranscriptionFailureReason>;
 // A failure of the transcription runtime's token step: its two guards are PrivacyChanged and AccountChanged, a
 // failed renewal Failed; the runtime's failure travels on whole.
 TranscriptionFailure transcription_failure_of(const app::TokenFailure& failure);
-// A local engine's failure: its duration limit (stt::is_local_duration_limit) is LocalDurationLimit, anything
-// else Failed; the error is kept as the cause.
+// A local engine's failure: its duration limit (stt::is_local_duration_limit) is LocalDurationLimit, a stopped
+// run (stt::is_local_run_stopped) Stopped, anything else Failed; the error is kept as the cause.
 TranscriptionFailure transcription_failure_of(const error::Error& error);
 // A backend call's failure: its "no speech" answer is NoSpeech, anything else Failed; the text is the error's
 // cause.

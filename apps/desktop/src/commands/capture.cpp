@@ -110,7 +110,8 @@ void stop_and_transcribe(PendingCall call) {
   call.app().runtime.run_blocking([call] {
     auto override_type = read_note_type_override(call.call());
     if (!override_type) return call.answer(override_type.error());
-    auto result = capture::stop_and_transcribe_owned_with_note_signal(call.app(), *override_type, nullptr);
+    auto result =
+        capture::stop_and_transcribe_owned_with_note_signal(call.app(), *override_type, nullptr, call.stop_token());
     if (!result) return call.answer(room_error(result.error()));
     call.answer(records::JsonText{capture::capture_result_to_json(*result)});
   });

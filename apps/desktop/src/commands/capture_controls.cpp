@@ -46,7 +46,8 @@ capture::Failure dictation_failure(const dictation::StopFailure& failure) {
 // A running dictation is stopped with its text formatted and pasted.
 Reply toggle_recording_command(const CommandCall& call) {
   auto toggled = capture::toggle_recording(call.app, [&call]() -> capture::CaptureResult<std::string> {
-    auto stopped = dictation::stop_dictation_and_paste(call.app, {.format_with_ai = true, .paste = true});
+    auto stopped =
+        dictation::stop_dictation_and_paste(call.app, {.format_with_ai = true, .paste = true, .stop = call.stop});
     if (!stopped) return dictation_failure(stopped.error());
     return std::move(stopped->text);
   });

@@ -41,14 +41,14 @@ Reply stop_dictation_and_paste(const CommandCall& call, app::DictationLanePlace 
   if (!format_with_ai) return format_with_ai.error();
   auto paste = flag_or_true(call, "paste");
   if (!paste) return paste.error();
-  return reply_of(dictation::stop_dictation_and_paste(call.app, {.format_with_ai = *format_with_ai, .paste = *paste},
-                                                      std::move(place)));
+  return reply_of(dictation::stop_dictation_and_paste(
+      call.app, {.format_with_ai = *format_with_ai, .paste = *paste, .stop = call.stop}, std::move(place)));
 }
 
 Reply toggle_dictation(const CommandCall& call, app::DictationLanePlace place) {
   auto format_with_ai = flag_or_true(call, "formatWithAi");
   if (!format_with_ai) return format_with_ai.error();
-  auto toggled = dictation::toggle_dictation(call.app, *format_with_ai, std::move(place));
+  auto toggled = dictation::toggle_dictation(call.app, *format_with_ai, std::move(place), call.stop);
   if (!toggled) return room_error(toggled.error());
   return records::JsonText{dictation::toggle_dictation_json(*toggled)};
 }

@@ -10,7 +10,7 @@ namespace orlix::commands {
 namespace {
 
 Reply retry_pending_transcriptions(const CommandCall& call) {
-  auto resolved = capture::retry_pending_transcriptions_pass(call.app);
+  auto resolved = capture::retry_pending_transcriptions_pass(call.app, call.stop);
   if (!resolved) return room_error(resolved.error());
   return records::JsonText{std::to_string(*resolved)};
 }

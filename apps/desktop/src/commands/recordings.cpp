@@ -109,7 +109,8 @@ void transcribe_file(PendingCall call) {
   const bool local_only = !privacy.allows_cloud_calls();
 
   call.app().runtime.run_blocking([call, service, local_only, path = std::move(*file_path)] {
-    auto out = local_only ? service->transcribe_recording_local(path) : service->transcribe_file(path);
+    auto out = local_only ? service->transcribe_recording_local(path, call.stop_token())
+                          : service->transcribe_file(path, call.stop_token());
     if (!out) return call.answer(CommandError(out.error()));
     notes::types::TranscriptResponse response{.text = std::move(out->text),
                                        .language = std::move(out->language),

@@ -12,6 +12,7 @@
 #include "dictation/privacy_guarded_wait.h"
 #include "dictation/transcript_audit.h"
 #include "orlix/core/log.h"
+#include "orlix/stt/whisper/whisper_engine.h"
 
 namespace orlix::dictation {
 namespace {
@@ -46,7 +47,8 @@ GuardedOutcome<CloudOutcome> call_cloud(FinalisationContext& context, const std:
       context.app, captured, context.budgets.cloud_batch,
       [client, request, token, validator](std::stop_token stop) {
         return client.transcribe_with_validator(request, token, validator, stop);
-      });
+      },
+      {.caller = context.stop});
 }
 
 // The usable token of the capture's sign-in session while that account is still signed in; else none.
@@ -94,6 +96,7 @@ std::optional<DictationTranscriptOutcome> try_cloud(FinalisationContext& context
   }
   auto first = call_cloud(context, *token);
   if (first.end == GuardedEnd::PrivacyChanged) return privacy_error();
+  if (first.end == GuardedEnd::Stopped) return stopped_failure();
   if (first.end == GuardedEnd::TimedOut) {
     log::warn(kDictationTarget, "Cloud transcription timed out after {}s. Trying local.",
               context.budgets.cloud_batch.count());
@@ -121,6 +124,7 @@ std::optional<DictationTranscriptOutcome> try_cloud(FinalisationContext& context
   log::info(kDictationTarget, "Retrying cloud transcription with refreshed runtime token");
   auto retry = call_cloud(context, *refreshed);
   if (retry.end == GuardedEnd::PrivacyChanged) return privacy_error();
+  if (retry.end == GuardedEnd::Stopped) return stopped_failure();
   if (retry.end == GuardedEnd::TimedOut) {
     log::warn(kDictationTarget, "Cloud transcription retry timed out after {}s. Trying local.",
               context.budgets.cloud_batch.count());
@@ -145,12 +149,16 @@ DictationTranscriptOutcome transcribe_locally(FinalisationContext& context) {
   const std::string reason = context.local_fallback_reason.value_or("unknown");
   auto service = context.transcription;
   const std::filesystem::path path = context.recording.wav_path;
+  // Past its budget the run goes on alone (the worker may still finish in the background); the caller's stop
+  // and the application's end stop it wherever it is.
   auto waited = run_privacy_guarded<Result<stt::TranscriptionOutput>>(
       context.app, context.captured_privacy_generation, context.budgets.local,
-      [service, path, forced](std::stop_token) {
-        return forced ? service->transcribe_recording_local(path) : service->transcribe_file(path);
-      });
+      [service, path, forced](std::stop_token stop) {
+        return forced ? service->transcribe_recording_local(path, stop) : service->transcribe_file(path, stop);
+      },
+      {.caller = context.stop, .budget_stops_work = false});
   if (waited.end == GuardedEnd::PrivacyChanged) return privacy_error();
+  if (waited.end == GuardedEnd::Stopped) return stopped_failure();
   if (waited.end == GuardedEnd::TimedOut) {
     if (!forced) return retryable_failure("Transcription timed out. Please try again.");
     log::warn(kDictationTarget, "Forced local transcription timed out (reason={}); the serialized worker may still be "
@@ -158,6 +166,7 @@ DictationTranscriptOutcome transcribe_locally(FinalisationContext& context) {
     return retryable_failure("Transcription timed out. The audio was saved and can be retried.");
   }
   auto& output = *waited.value;
+  if (!output && stt::is_local_run_stopped(output.error())) return stopped_failure();
   if (!output) {
     if (forced) {
       log::warn(kDictationTarget, "Forced local transcription failed (reason={}): {}.", reason,

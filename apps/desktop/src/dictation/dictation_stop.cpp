@@ -241,7 +241,8 @@ class StopRun {
                                                      .transcription = state_.transcription_service(),
                                                      .offline_only = local_only_,
                                                      .run_id = run_id_,
-                                                     .captured_privacy_generation = privacy_generation_});
+                                                     .captured_privacy_generation = privacy_generation_,
+                                                     .stop = options_.stop});
     transcribe_ms_ = ms_between(transcription_start_, clock_.now());
     return transcript;
   }
@@ -341,7 +342,9 @@ class StopRun {
     if (!no_speech) queue_for_retry();
     (void)app_.platform.events.emit("dictation-failed", json::Value(failure.text()));
     move_to(no_speech ? DictationPhase::FatalFailure : DictationPhase::RetryableFailure);
-    return failure_as(no_speech ? Kind::NoSpeech : Kind::TranscriptionFailed, failure);
+    if (no_speech) return failure_as(Kind::NoSpeech, failure);
+    if (failure.kind() == TranscriptFailureKind::Stopped) return failure_as(Kind::TranscriptionStopped, failure);
+    return failure_as(Kind::TranscriptionFailed, failure);
   }
 
   StopFailure end_cancelled_after_transcription() {

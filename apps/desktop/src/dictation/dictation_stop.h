@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -37,6 +38,9 @@ inline constexpr std::string_view kShortRecordingAbortReason = "short_recording_
 struct DictationStopOptions {
   bool format_with_ai = true;
   bool paste = true;
+  // The caller's stop (its call cancelled): it stops the transcription, as the application's end does, and the
+  // audio is queued for a retry. None for a caller that is no call.
+  std::stop_token stop{};
 };
 
 struct DictationStopResult {

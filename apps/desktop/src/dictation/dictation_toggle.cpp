@@ -19,7 +19,8 @@ std::string toggle_dictation_json(const ToggleDictationResult& result) {
 }
 
 Expected<ToggleDictationResult, ToggleFailure> toggle_dictation(app::AppHandle& app, bool format_with_ai,
-                                                                app::DictationLanePlace place) {
+                                                                app::DictationLanePlace place,
+                                                                std::stop_token stop) {
   auto turn = DictationTurn::take(app, std::move(place), "toggle_dictation");
   const auto recording = app.state->capture().recording_mode_snapshot();
   if (!recording) {
@@ -30,7 +31,8 @@ Expected<ToggleDictationResult, ToggleFailure> toggle_dictation(app::AppHandle& 
   if (recording->mode != app::RecordingMode::Dictation) {
     return ToggleFailure(ToggleFailureKind::OtherCapture, "Currently recording in a different mode. Stop that first.");
   }
-  auto stopped = stop_dictation_and_paste(app, {.format_with_ai = format_with_ai, .paste = true}, std::move(turn));
+  auto stopped = stop_dictation_and_paste(
+      app, {.format_with_ai = format_with_ai, .paste = true, .stop = std::move(stop)}, std::move(turn));
   if (!stopped) return failure_as(ToggleFailureKind::StopFailed, stopped.error());
   return ToggleDictationResult{
       .action = kToggleStopped, .text = std::move(stopped->text), .pasted_to = std::move(stopped->pasted_to)};

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -40,8 +41,10 @@ struct ToggleDictationResult {
 std::string toggle_dictation_json(const ToggleDictationResult& result);
 
 // Fails with one of the kinds of ToggleFailure. `place` is the one its call took as it arrived, none for a caller
-// that is no call; the turn goes on with the start or the stop it runs.
+// that is no call; the turn goes on with the start or the stop it runs. `stop` is the call's, for the stop
+// (DictationStopOptions::stop).
 Expected<ToggleDictationResult, ToggleFailure> toggle_dictation(app::AppHandle& app, bool format_with_ai,
-                                                                app::DictationLanePlace place = {});
+                                                                app::DictationLanePlace place = {},
+                                                                std::stop_token stop = {});
 
 }  // namespace orlix::dictation

@@ -14,6 +14,11 @@ TranscriptFailure no_speech_failure() {
   return TranscriptFailure(TranscriptFailureKind::NoSpeech, std::string(kNoSpeech));
 }
 
+TranscriptFailure stopped_failure() {
+  return TranscriptFailure(TranscriptFailureKind::Stopped,
+                           "Transcription stopped. The audio was saved and can be retried.");
+}
+
 DictationTranscriptOutcome stop_recording_internal(app::AppHandle& app, DictationTranscriptRequest request) {
   if (auto moved = ensure_privacy_generation_current(*app.state, request.captured_privacy_generation)) {
     return retryable_failure(*moved);
@@ -23,6 +28,7 @@ DictationTranscriptOutcome stop_recording_internal(app::AppHandle& app, Dictatio
                               .owner = std::move(request.owner),
                               .run_id = std::move(request.run_id),
                               .captured_privacy_generation = request.captured_privacy_generation,
+                              .stop = std::move(request.stop),
                               .transcription = std::move(request.transcription)};
   context.budgets = finalisation_budgets(context.duration_ms());
   if (context.transcription) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 
@@ -38,11 +39,13 @@ struct DictationTranscriptResult {
 // Why no transcript came: the kind the stop acts on, with the text the front end shows.
 enum class TranscriptFailureKind {
   NoSpeech,   // the audio held no words: it is not worth a retry
+  Stopped,    // the caller's stop or the application's end stopped the transcription: the audio is kept
   Retryable,  // anything else (no service, a time-out, an engine or privacy failure): the audio is kept
 };
 using TranscriptFailure = RoomFailure<TranscriptFailureKind>;
 
 TranscriptFailure no_speech_failure();  // "No speech detected. Try speaking closer to the microphone."
+TranscriptFailure stopped_failure();    // "Transcription stopped. The audio was saved and can be retried."
 inline TranscriptFailure retryable_failure(std::string text) {
   return TranscriptFailure(TranscriptFailureKind::Retryable, std::move(text));
 }
@@ -58,10 +61,12 @@ struct DictationTranscriptRequest {
   bool offline_only = false;  // the batch stage stays local; so it does whenever the privacy settings forbid the cloud
   std::string run_id;
   std::uint64_t captured_privacy_generation = 0;
+  // The caller's stop (its call cancelled): like the application's end, it stops every wait and the local run.
+  std::stop_token stop{};
 };
 
-// The transcript, or a failure: no speech ("No speech detected. Try speaking closer to the microphone."), or a
-// retryable one: the privacy retry text, "No transcription service available", "Transcription timed out. The audio was saved and can be
+// The transcript, or a failure: no speech ("No speech detected. Try speaking closer to the microphone."), stopped
+// by the request's stop or the application's end (stopped_failure()), or a retryable one: the privacy retry text, "No transcription service available", "Transcription timed out. The audio was saved and can be
 // retried.", "Transcription timed out. Please try again.", "Transcription failed: {}".
 DictationTranscriptOutcome stop_recording_internal(app::AppHandle& app, DictationTranscriptRequest request);
 

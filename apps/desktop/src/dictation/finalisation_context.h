@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,7 @@ struct FinalisationContext {
   app::CaptureOwnerContext owner;
   std::string run_id;
   std::uint64_t captured_privacy_generation = 0;
+  std::stop_token stop{};  // the caller's; the application's end is the runtime's
   FinalisationBudgets budgets{};
   std::shared_ptr<const transcription::TranscriptionService> transcription;
   std::optional<std::string> language;  // the service's language, for the cloud batch call

@@ -66,10 +66,11 @@ std::optional<DictationTranscriptOutcome> finalise_live(FinalisationContext& con
   const auto partial = partial_fallback(live.latest_text, d);
   const auto budget = stage == LiveStage::Direct ? context.budgets.direct_live_final : context.budgets.cloud_live_final;
   auto waited = run_privacy_guarded<Result<std::string>>(context.app, context.captured_privacy_generation, budget,
-                                                         std::move(live.stop_and_get_final));
+                                                         std::move(live.stop_and_get_final), {.caller = context.stop});
   if (waited.end == GuardedEnd::PrivacyChanged) {
     return retryable_failure(std::string(app::kPrivacyChangedWhileProcessing));
   }
+  if (waited.end == GuardedEnd::Stopped) return stopped_failure();
   const double ratio_percent = static_cast<double>(context.recording.speech_ratio) * 100.0;
 
   if (waited.end == GuardedEnd::TimedOut) {

@@ -24,6 +24,8 @@ enum class StopFailureKind {
   RecordingStopFailed,     // the recording stop's own message, or "Recording stop task failed: {}"
   EmptyRecording,          // the stopped recording holds no samples; nothing is kept
   NoSpeech,                // the transcription heard no words: the audio is not queued
+  TranscriptionStopped,    // "Transcription stopped. The audio was saved and can be retried.": the call was
+                           // cancelled or the application ends; the audio is queued for a retry
   TranscriptionFailed,     // any other transcription failure: the audio is queued for a retry
   Cancelled,               // "Dictation cancelled": processing was cancelled
   PrivacyChanged,          // the privacy retry text: the privacy settings moved; the audio is queued

@@ -73,12 +73,13 @@ bool TranscriptionService::has_local_model() const {
   return with_engine([](const stt::HybridEngine* e) { return e != nullptr && e->whisper_model_path().has_value(); });
 }
 
-Result<stt::TranscriptionOutput> TranscriptionService::transcribe_file(const std::filesystem::path& path) const {
+Result<stt::TranscriptionOutput> TranscriptionService::transcribe_file(const std::filesystem::path& path,
+                                                                      std::stop_token stop) const {
   if (auto missing = missing_recording(path)) return *missing;
   std::shared_lock lock(engine_mu_);
   if (!engine_) return Error::service_unavailable("Engine not initialized");
   log::info(kTranscriptionServiceLogTarget, "Transcribing file stt.mode=batch stt.path={} file={}", route_label(config_), text::quoted(path));
-  auto out = engine_->transcribe(path);
+  auto out = engine_->transcribe(path, std::move(stop));
   if (out) {
     log::info(kTranscriptionServiceLogTarget, "Transcription complete: {} chars, {} segments, provider: {} stt.mode=batch stt.path={}",
               text::count_code_points(out->text), out->segments.size(), out->from_cloud ? "Gladia" : "WhisperLocal",
@@ -87,12 +88,13 @@ Result<stt::TranscriptionOutput> TranscriptionService::transcribe_file(const std
   return out;
 }
 
-Result<stt::TranscriptionOutput> TranscriptionService::transcribe_recording_local(const std::filesystem::path& path) const {
+Result<stt::TranscriptionOutput> TranscriptionService::transcribe_recording_local(const std::filesystem::path& path,
+                                                                                 std::stop_token stop) const {
   if (auto missing = missing_recording(path)) return *missing;
   std::shared_lock lock(engine_mu_);
   if (!engine_) return Error::service_unavailable("Engine not initialized");
   log::info(kTranscriptionServiceLogTarget, "Forced local transcription for file: {}", path.string());
-  return engine_->transcribe_file_local(path);
+  return engine_->transcribe_file_local(path, std::move(stop));
 }
 
 }  // namespace orlix::transcription

@@ -1,9 +1,11 @@
 // The batch transcription service: the one entry point that turns a stored recording into a transcript in one
 // piece, over one hybrid engine built from the user's transcription settings. Immutable once built; settings
 // changes build a new service. Both operations block (network, recogniser): call them from the blocking pool.
-// Any number of calls may run at once; the engine serialises its local runs itself.
+// Any number of calls may run at once; the engine serialises its local runs itself. Each call is handed the stop
+// token of whoever waits for it (the application's end, a cancelled call): once it is requested the call's local
+// run gives up within a second and answers stt::local_run_stopped_error(), and the engine serves the next call.
 //   auto service = TranscriptionService::try_new({.whisper_model_path = path}, deps);   // null: unavailable
-//   Result<stt::TranscriptionOutput> out = service->transcribe_file(wav_path);
+//   Result<stt::TranscriptionOutput> out = service->transcribe_file(wav_path, stop);
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <shared_mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,9 +49,10 @@ class TranscriptionService {
 
   // Along the configured route. IO "Recording file not found: {path}" before anything else; engine errors pass
   // through unchanged.
-  Result<stt::TranscriptionOutput> transcribe_file(const std::filesystem::path& path) const;
+  Result<stt::TranscriptionOutput> transcribe_file(const std::filesystem::path& path, std::stop_token stop) const;
   // The local model only, never the cloud (privacy flags, the dictation's local fallback).
-  Result<stt::TranscriptionOutput> transcribe_recording_local(const std::filesystem::path& path) const;
+  Result<stt::TranscriptionOutput> transcribe_recording_local(const std::filesystem::path& path,
+                                                              std::stop_token stop) const;
 
   const TranscriptionServiceConfig& config() const { return config_; }
   // Whether the engine holds a local model path (false without an engine).

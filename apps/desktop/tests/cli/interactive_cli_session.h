@@ -55,6 +55,8 @@ class InteractiveCliSession {
   bool send(const std::string& id, const std::string& command, const std::string& args = "{}") {
     return process_.write_line(R"({"id":")" + id + R"(","cmd":")" + command + R"(","args":)" + args + "}");
   }
+  // Asks the call sent with `id` to stop ({"cancel":id}); its answer still comes through answer_to().
+  bool cancel(const std::string& id) { return process_.write_line(R"({"cancel":")" + id + R"("})"); }
   // The answer to the call sent with `id` ("ok:<json>" or "err:<text>"), reading on until it comes; answers
   // to other calls met on the way are kept for their turn.
   std::string answer_to(const std::string& id) { return answer_within(id, std::nullopt); }

@@ -281,13 +281,24 @@ TEST_F(LocalDictationTranscriptTest, AForcedLocalRunTranscribesAndItsTimeoutKeep
 
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  whisper_->set_on_recognize([released] { released.wait(); });
-  app().steady.set_auto_advance(true);
+  // The budget passes once the run holds the engine's permit, so that the run below queues behind it.
+  whisper_->set_on_recognize([this, released] {
+    app().steady.advance(std::chrono::minutes(1));
+    released.wait();
+  });
   const auto timed_out = dictation::finalise_batch(made);
   release.set_value();
   ASSERT_FALSE(timed_out);
   EXPECT_EQ(timed_out.error().text(), "Transcription timed out. The audio was saved and can be retried.");
   EXPECT_TRUE(logged("Forced local transcription timed out (reason=offline_only)"));
+
+  // The run the time-out left behind finishes in the background, unstopped: the next run waits for its permit,
+  // so once that one has answered, the one before has ended.
+  whisper_->set_on_recognize(nullptr);
+  const auto next = dictation::finalise_batch(made);
+  ASSERT_TRUE(next) << next.error().text();
+  EXPECT_EQ(logged_count("Whisper transcription completed"), 3u);
+  EXPECT_FALSE(logged("Whisper transcription stopped"));
 }
 
 class RelayedDictationTest : public DictationAppTest {
@@ -406,7 +417,7 @@ TEST(PrivacyGuardedWait, AShutdownEndsTheWaitAtOnce) {
   TestApp test_app([&still](app::AppStateDeps& deps) { deps.steady_clock = &still; });
   BlockedWait wait(test_app.handle);
   EXPECT_LT(test_app.timed_shutdown(), TestApp::kPromptShutdown);
-  EXPECT_EQ(wait.end(), dictation::GuardedEnd::TimedOut);
+  EXPECT_EQ(wait.end(), dictation::GuardedEnd::Stopped);
 }
 
 }  // namespace

@@ -63,10 +63,10 @@ TEST_F(TranscriptionServiceTest, AMissingRecordingFailsBeforeTheEngine) {
   const std::filesystem::path with_nul = wav_.string() + std::string("\0x", 2);
   for (const auto& path : {missing, with_nul}) {
     SCOPED_TRACE(path.string());
-    auto out = service->transcribe_file(path);
+    auto out = service->transcribe_file(path, {});
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error().to_string(), "IO error: Recording file not found: " + path.string());
-    auto local = service->transcribe_recording_local(path);
+    auto local = service->transcribe_recording_local(path, {});
     ASSERT_FALSE(local);
     EXPECT_EQ(local.error().to_string(), "IO error: Recording file not found: " + path.string());
   }
@@ -76,7 +76,7 @@ TEST_F(TranscriptionServiceTest, AMissingRecordingFailsBeforeTheEngine) {
 TEST_F(TranscriptionServiceTest, ForcedLocalWithoutAModelNeverReachesTheCloud) {
   auto service = TranscriptionService::try_new({.gladia_api_key = "key"}, deps());
   ASSERT_NE(service, nullptr);
-  auto out = service->transcribe_recording_local(wav_);
+  auto out = service->transcribe_recording_local(wav_, {});
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().to_string(), "Service not available: Local Whisper fallback is unavailable");
   EXPECT_EQ(cloud_->transcribes(), 0);
@@ -87,7 +87,7 @@ TEST_F(TranscriptionServiceTest, BalancedLocalConfigTranscribesLocallyAndLogsThe
   ASSERT_NE(service, nullptr);
   EXPECT_TRUE(service->has_local_model());
   log::testing::LogCapture logs("orlix_desktop::transcription_service");
-  auto out = service->transcribe_file(wav_);
+  auto out = service->transcribe_file(wav_, {});
   ASSERT_TRUE(out) << out.error().to_string();
   EXPECT_EQ(out->text, "Hello world.");
   EXPECT_TRUE(logs.has("Transcription complete: 12 chars, 1 segments, provider: WhisperLocal stt.mode=batch "
@@ -113,7 +113,7 @@ TEST_F(TranscriptionServiceTest, AKeyWithoutAModelTranscribesWithTheCloudService
   auto service = TranscriptionService::try_new({.gladia_api_key = "key", .maximum_quality = true, .quality_level = 2},
                                                {.whisper_runtime = runtime_, .steady_clock = &steady});
   ASSERT_NE(service, nullptr);
-  auto out = service->transcribe_file(four_seconds);
+  auto out = service->transcribe_file(four_seconds, {});
   ASSERT_TRUE(out) << out.error().to_string();
   EXPECT_EQ(out->text, "Speaker 0: Bonjour.\n\nSpeaker 1: Salut !");
   EXPECT_TRUE(out->from_cloud);
@@ -140,7 +140,7 @@ TEST_F(TranscriptionServiceTest, LocalTranscriptionsFillingTheBlockingPoolAllAns
   app::Runtime runtime({.workers = 1, .max_blocking_threads = kThreads});
   std::vector<app::PoolFuture<Result<stt::TranscriptionOutput>>> calls;
   for (int i = 0; i <= kThreads; ++i) {
-    calls.push_back(runtime.spawn_blocking([&] { return service->transcribe_file(wav_); }));
+    calls.push_back(runtime.spawn_blocking([&] { return service->transcribe_file(wav_, {}); }));
   }
   for (auto& call : calls) {
     ASSERT_EQ(call.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "a transcription never answered";

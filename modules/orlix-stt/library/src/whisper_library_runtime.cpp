@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <mutex>
+#include <stop_token>
 #include <string>
 
 #include "model_file_weights.h"
@@ -14,6 +15,10 @@ namespace orlix::stt {
 namespace {
 
 constexpr std::string_view kWhisperLibraryRuntimeLogTarget = "orlix_stt::whisper";
+
+// The library's abort check, handed the run's stop token.
+bool stop_requested(void* stop) { return static_cast<const std::stop_token*>(stop)->stop_requested(); }
+
 class LibraryModel final : public WhisperModelHandle {
  public:
   LibraryModel(std::shared_ptr<const WhisperLibrary> library, whisper_context* ctx)
@@ -41,6 +46,9 @@ class LibraryModel final : public WhisperModelHandle {
     params.language = request.language.c_str();
     params.suppress_blank = true;
     params.suppress_nst = true;
+    std::stop_token stop = request.stop;
+    params.abort_callback = &stop_requested;
+    params.abort_callback_user_data = &stop;
 
     run.return_code =
         w.full_with_state(ctx_, state, params, request.samples.data(), static_cast<int>(request.samples.size()));

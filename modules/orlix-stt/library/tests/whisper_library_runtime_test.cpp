@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <stop_token>
 #include <thread>
 
 #include "orlix/audio/testing/wav_file_builder.h"
@@ -66,7 +69,7 @@ TEST_F(WhisperLibraryRun, SpeechFixtureGivesOrderedSegmentsWithTheLibraryTimes) 
 
   auto e = engine({.word_timestamps = true});
   ASSERT_TRUE(e) << e.error().to_string();
-  auto out = (*e)->transcribe_file_blocking(kSpeech);
+  auto out = (*e)->transcribe_file_blocking(kSpeech, {});
   ASSERT_TRUE(out) << out.error().to_string();
 
   // The same deterministic run, read through the engine: times are the library's centiseconds x 10.
@@ -99,6 +102,54 @@ TEST_F(WhisperLibraryRun, SpeechFixtureGivesOrderedSegmentsWithTheLibraryTimes) 
   auto info = audio::read_wav_info(kSpeech);
   ASSERT_TRUE(info);
   EXPECT_EQ(out->duration_ms, info->frames * 1000 / info->sample_rate_hz);
+}
+
+// The spoken fixture said `times` over: the test model decodes speech token by token for seconds, so a run over
+// this lasts far longer than any check below waits.
+std::vector<float> repeated_speech(std::size_t times) {
+  auto wav = read_wav_16k_mono(kSpeech);
+  EXPECT_TRUE(wav) << wav.error().to_string();
+  std::vector<float> samples;
+  for (std::size_t i = 0; wav && i < times; ++i) samples.insert(samples.end(), wav->samples.begin(), wav->samples.end());
+  return samples;
+}
+
+// A generous bound on "within a second": the stop is checked between the steps of the model, and one step of the
+// test model takes many seconds on a crowded machine. The whole run takes far longer.
+constexpr auto kPromptStop = std::chrono::seconds(30);
+
+// The library checks the run's stop token between the steps of its model: a stop requested while it runs ends
+// the run at its next check, with the library's failure, and the same model then runs to the end again.
+TEST_F(WhisperLibraryRun, AStopEndsARunInsideTheLibraryAndTheModelRunsAgain) {
+  const std::vector<float> speech = repeated_speech(120);
+  auto model = whisper_library_runtime()->load_model(kModel);
+  ASSERT_TRUE(model) << model.error();
+
+  std::stop_source stop;
+  std::promise<void> entered;
+  auto run = std::async(std::launch::async, [&] {
+    entered.set_value();
+    return (*model)->recognize({.samples = speech, .language = "auto", .stop = stop.get_token()});
+  });
+  entered.get_future().wait();
+  stop.request_stop();
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_EQ(run.wait_for(std::chrono::minutes(5)), std::future_status::ready) << "the run never ended";
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, kPromptStop);
+  const RecognitionRun stopped = run.get();
+  EXPECT_NE(stopped.return_code, 0) << "the run went to its end";
+
+  // The engine answers a stopped run as stopped, with no transcript; one stopped before it began never begins.
+  auto e = engine();
+  ASSERT_TRUE(e) << e.error().to_string();
+  const auto began = std::chrono::steady_clock::now();
+  auto out = (*e)->transcribe_samples(speech, stop.get_token());
+  EXPECT_LT(std::chrono::steady_clock::now() - began, kPromptStop);
+  ASSERT_FALSE(out);
+  EXPECT_TRUE(is_local_run_stopped(out.error())) << out.error().to_string();
+
+  auto again = (*model)->recognize({.samples = std::span(speech).first(16000), .language = "auto"});
+  EXPECT_EQ(again.return_code, 0);
 }
 
 TEST_F(WhisperLibraryRun, AFileThatIsNoModelFailsToLoad) {
@@ -137,7 +188,7 @@ TEST_F(WhisperLibraryRun, AnEmptyWavHasNoSamples) {
   audio::testing::write_wav_file(empty, {.sample_rate_hz = 16000}, {});
   auto e = engine();
   ASSERT_TRUE(e) << e.error().to_string();
-  auto out = (*e)->transcribe_file_blocking(empty);
+  auto out = (*e)->transcribe_file_blocking(empty, {});
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().to_string(), "Audio error: Whisper transcription failed: NoSamples");
 }
@@ -195,7 +246,7 @@ TEST_F(WhisperLibraryRun, ARealModelRecognisesTheSentence) {
   if (real == nullptr || *real == '\0') GTEST_SKIP() << "ORLIX_TEST_WHISPER_MODEL is not set: no accuracy check";
   auto e = engine({.language = "en"}, real);
   ASSERT_TRUE(e) << e.error().to_string();
-  auto out = (*e)->transcribe_file_blocking(kSpeech);
+  auto out = (*e)->transcribe_file_blocking(kSpeech, {});
   ASSERT_TRUE(out) << out.error().to_string();
   const std::string text = orlix::text::to_ascii_lowercase(out->text);
   EXPECT_NE(text.find("quick brown fox"), std::string::npos) << out->text;

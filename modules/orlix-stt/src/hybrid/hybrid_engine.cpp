@@ -18,16 +18,33 @@ using error::Error;
 constexpr std::string_view kHybridEngineLogTarget = "orlix_stt::hybrid";
 constexpr auto kCloudRetryWait = std::chrono::seconds(2);
 
-// Gives the local slot's permit back on every way out of a local run.
+// The local slot's permit, taken unless the stop comes first, and given back on every way out of a local run.
 class SlotPermit {
  public:
-  explicit SlotPermit(std::binary_semaphore& permit) : permit_(permit) {}
-  ~SlotPermit() { permit_.release(); }
+  SlotPermit(bool& held, std::mutex& mu, std::condition_variable_any& released, std::stop_token stop)
+      : held_(held), mu_(mu), released_(released) {
+    std::unique_lock lock(mu_);
+    taken_ = released_.wait(lock, stop, [this] { return !held_; });
+    if (taken_) held_ = true;
+  }
+  ~SlotPermit() {
+    if (!taken_) return;
+    {
+      std::lock_guard lock(mu_);
+      held_ = false;
+    }
+    released_.notify_one();
+  }
   SlotPermit(const SlotPermit&) = delete;
   SlotPermit& operator=(const SlotPermit&) = delete;
 
+  bool taken() const { return taken_; }
+
  private:
-  std::binary_semaphore& permit_;
+  bool& held_;
+  std::mutex& mu_;
+  std::condition_variable_any& released_;
+  bool taken_ = false;
 };
 
 // The deps' factory, else the Gladia engine on the deps' clocks; null when it cannot be built.
@@ -104,6 +121,10 @@ Result<std::shared_ptr<HybridEngine>> HybridEngine::whisper_only(const std::file
 }
 
 Result<TranscriptionOutput> HybridEngine::transcribe(const std::filesystem::path& audio_path) {
+  return transcribe(audio_path, std::stop_token());
+}
+
+Result<TranscriptionOutput> HybridEngine::transcribe(const std::filesystem::path& audio_path, std::stop_token stop) {
   const std::optional<std::uint64_t> duration_ms = wav_duration_ms(audio_path);
   const bool use_cloud = [&] {
     if (policy_.local_only || !cloud_) return false;
@@ -112,19 +133,24 @@ Result<TranscriptionOutput> HybridEngine::transcribe(const std::filesystem::path
     if (duration_ms && *duration_ms < policy_.min_cloud_audio_ms) return false;
     return policy_.prefer_cloud;
   }();
-  if (use_cloud) return transcribe_with_cloud(audio_path);
+  if (use_cloud) return transcribe_with_cloud(audio_path, std::move(stop));
   if (!whisper_model_path_) return Error::service_unavailable("No transcription engine available");
   log::info(kHybridEngineLogTarget, "Using local Whisper for transcription");
-  return transcribe_with_whisper(audio_path);
+  return transcribe_with_whisper(audio_path, std::move(stop));
 }
 
-Result<TranscriptionOutput> HybridEngine::transcribe_with_cloud(const std::filesystem::path& audio_path) {
+Result<TranscriptionOutput> HybridEngine::transcribe_with_cloud(const std::filesystem::path& audio_path,
+                                                                std::stop_token stop) {
   log::info(kHybridEngineLogTarget, "Using Gladia for transcription");
   std::optional<Error> last_error;
   for (std::uint32_t attempt = 0; attempt <= policy_.max_cloud_retries; ++attempt) {
     if (attempt >= 1) {
       log::warn(kHybridEngineLogTarget, "Gladia retry attempt {}", attempt);
-      if (!deps_.steady_clock->sleep_for(kCloudRetryWait)) break;  // shutting down
+      const auto retry_at = deps_.steady_clock->now() + kCloudRetryWait;
+      if (!deps_.steady_clock->sleep_until(retry_at, stop)) {
+        if (stop.stop_requested()) return local_run_stopped_error();
+        break;  // shutting down
+      }
     }
     auto out = cloud_->transcribe(audio_path);
     if (out) return out;
@@ -135,20 +161,22 @@ Result<TranscriptionOutput> HybridEngine::transcribe_with_cloud(const std::files
   log::warn(kHybridEngineLogTarget, "Gladia failed, checking for fallback: {}", error.to_string());
   if (!whisper_model_path_) return error;
   log::info(kHybridEngineLogTarget, "Falling back to local Whisper");
-  return transcribe_with_whisper(audio_path);
+  return transcribe_with_whisper(audio_path, std::move(stop));
 }
 
-Result<TranscriptionOutput> HybridEngine::transcribe_file_local(const std::filesystem::path& audio_path) {
+Result<TranscriptionOutput> HybridEngine::transcribe_file_local(const std::filesystem::path& audio_path,
+                                                                std::stop_token stop) {
   log::info(kHybridEngineLogTarget, "Using forced local Whisper transcription");
-  return transcribe_with_whisper(audio_path);
+  return transcribe_with_whisper(audio_path, std::move(stop));
 }
 
-Result<TranscriptionOutput> HybridEngine::transcribe_with_whisper(const std::filesystem::path& audio_path) {
+Result<TranscriptionOutput> HybridEngine::transcribe_with_whisper(const std::filesystem::path& audio_path,
+                                                                  std::stop_token stop) {
   if (!whisper_model_path_) return Error::service_unavailable("Local Whisper fallback is unavailable");
 
   LocalWhisperSlot& slot = *local_whisper_slot_;
-  slot.permit.acquire();
-  SlotPermit release(slot.permit);
+  SlotPermit permit(slot.held, slot.mu, slot.released, stop);
+  if (!permit.taken()) return local_run_stopped_error();
   try {
     if (!slot.engine) {
       log::info(kHybridEngineLogTarget, "Loading local Whisper model on demand: {}", text::quoted(*whisper_model_path_));
@@ -159,7 +187,7 @@ Result<TranscriptionOutput> HybridEngine::transcribe_with_whisper(const std::fil
       if (!engine) return engine.error();
       slot.engine = std::move(*engine);
     }
-    return slot.engine->transcribe_file_blocking(audio_path);
+    return slot.engine->transcribe_file_blocking(audio_path, std::move(stop));
   } catch (const std::exception& e) {
     return Error::audio(fmt::format("Whisper worker stopped unexpectedly: {}", e.what()));
   }

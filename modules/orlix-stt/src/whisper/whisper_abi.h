@@ -44,7 +44,10 @@ struct whisper_vad_params {
   float samples_overlap;
 };
 
-// Callbacks are declared as plain pointers: Orlix sets none of them.
+// The library calls it between the steps of a run; true asks the run to give up.
+using whisper_abort_callback = bool (*)(void* user_data);
+
+// Callbacks other than the abort callback are declared as plain pointers: Orlix sets none of them.
 struct whisper_full_params {
   whisper_sampling_strategy strategy;
   int n_threads;
@@ -97,7 +100,7 @@ struct whisper_full_params {
   void* progress_callback_user_data;
   void* encoder_begin_callback;
   void* encoder_begin_callback_user_data;
-  void* abort_callback;
+  whisper_abort_callback abort_callback;
   void* abort_callback_user_data;
   void* logits_filter_callback;
   void* logits_filter_callback_user_data;

@@ -49,6 +49,10 @@ std::optional<std::string> vocabulary_prompt(const std::optional<std::vector<std
   return prompt;
 }
 
+error::Error local_run_stopped_error() { return Error::transcription("Local transcription was stopped"); }
+
+bool is_local_run_stopped(const error::Error& e) { return e == local_run_stopped_error(); }
+
 std::string recognition_failure_name(int return_code) {
   switch (return_code) {
     case -1: return "UnableToCalculateSpectrogram";
@@ -81,17 +85,25 @@ Result<std::shared_ptr<WhisperEngine>> WhisperEngine::create(std::shared_ptr<Whi
   return std::make_shared<WhisperEngine>(std::move(model_path), std::move(config), model, std::move(*handle), clock);
 }
 
-Result<TranscriptionOutput> WhisperEngine::transcribe_samples(std::span<const float> samples) const {
+Result<TranscriptionOutput> WhisperEngine::transcribe_samples(std::span<const float> samples,
+                                                              std::stop_token stop) const {
   const auto started = std::chrono::steady_clock::now();
   if (samples.empty()) return Error::audio("Whisper transcription failed: NoSamples");
+  if (stop.stop_requested()) return local_run_stopped_error();
 
   RecognitionRequest request{
       .samples = samples,
       .initial_prompt = vocabulary_prompt(config_.custom_vocabulary),
       .language = config_.language.value_or("auto"),
       .token_timestamps = config_.word_timestamps,
+      .stop = stop,
   };
   RecognitionRun run = handle_->recognize(request);
+  if (stop.stop_requested()) {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    log::info(kWhisperEngineLogTarget, "Whisper transcription stopped after {:.6f}s", elapsed.count());
+    return local_run_stopped_error();
+  }
   if (!run.state_created) return Error::audio("Failed to create Whisper state: InitError");
   if (run.return_code != 0) {
     return Error::audio(fmt::format("Whisper transcription failed: {}", recognition_failure_name(run.return_code)));
@@ -128,10 +140,11 @@ Result<TranscriptionOutput> WhisperEngine::transcribe_samples(std::span<const fl
   return out;
 }
 
-Result<TranscriptionOutput> WhisperEngine::transcribe_file_blocking(const std::filesystem::path& wav_path) const {
+Result<TranscriptionOutput> WhisperEngine::transcribe_file_blocking(const std::filesystem::path& wav_path,
+                                                                    std::stop_token stop) const {
   auto wav = read_wav_16k_mono(wav_path);
   if (!wav) return wav.error();
-  auto out = transcribe_samples(wav->samples);
+  auto out = transcribe_samples(wav->samples, std::move(stop));
   if (!out) return out.error();
   out->duration_ms = wav->duration_ms;
   return out;

@@ -2,18 +2,22 @@
 // chosen per file by a HybridPolicy, with cloud retries and a fallback to the local model, which is loaded on
 // first use and kept. Local runs are strictly one at a time, each on its caller's thread while it holds the
 // permit: the caller is already a thread that may block, and handing the run to a pool the caller belongs to
-// would hang that pool once all its threads wait for their runs.
+// would hang that pool once all its threads wait for their runs. Each call takes a stop token: once it is
+// requested, the call's local run (or its wait for the permit, or for a cloud retry) gives up within a second
+// and answers local_run_stopped_error(); the permit is given back and the next call runs as usual.
 //   auto engine = HybridEngine::whisper_only(models_dir / "ggml-base.bin", config, deps);
-//   Result<TranscriptionOutput> out = (*engine)->transcribe(wav_path);   // blocks; call from the blocking pool
+//   Result<TranscriptionOutput> out = (*engine)->transcribe(wav_path, stop);   // blocks; from the blocking pool
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <semaphore>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -62,10 +66,12 @@ class HybridEngine final : public TranscriptionEngine {
                                                             TranscriptionConfig config, HybridEngineDeps deps);
 
   // Routes by the policy, the cloud engine's availability and the file's duration (see hybrid_engine.cpp).
+  Result<TranscriptionOutput> transcribe(const std::filesystem::path& audio_path, std::stop_token stop);
+  // As above, for a caller that never stops the call.
   Result<TranscriptionOutput> transcribe(const std::filesystem::path& audio_path) override;
   // The local model only, never the cloud: service not available "Local Whisper fallback is unavailable"
   // without a model path.
-  Result<TranscriptionOutput> transcribe_file_local(const std::filesystem::path& audio_path);
+  Result<TranscriptionOutput> transcribe_file_local(const std::filesystem::path& audio_path, std::stop_token stop);
   // A model path, or a cloud engine that answers; the cloud engine is always asked when there is one.
   bool is_available() override;
   // The cloud engine's codes, else the local model's 99, else none.
@@ -80,12 +86,14 @@ class HybridEngine final : public TranscriptionEngine {
 
  private:
   struct LocalWhisperSlot {
-    std::binary_semaphore permit{1};
+    std::mutex mu;
+    std::condition_variable_any released;
+    bool held = false;                      // guarded by mu: the permit of the one local run
     std::shared_ptr<WhisperEngine> engine;  // touched only by the holder of the permit
   };
 
-  Result<TranscriptionOutput> transcribe_with_cloud(const std::filesystem::path& audio_path);
-  Result<TranscriptionOutput> transcribe_with_whisper(const std::filesystem::path& audio_path);
+  Result<TranscriptionOutput> transcribe_with_cloud(const std::filesystem::path& audio_path, std::stop_token stop);
+  Result<TranscriptionOutput> transcribe_with_whisper(const std::filesystem::path& audio_path, std::stop_token stop);
 
   std::optional<std::filesystem::path> whisper_model_path_;
   std::shared_ptr<TranscriptionEngine> cloud_;

@@ -2,12 +2,14 @@
 // Immutable once created; every run makes and frees its own recognition state. Everything blocks and belongs on
 // the blocking pool.
 //   auto engine = WhisperEngine::create(runtime, models_dir / "ggml-base.bin", config);
-//   Result<TranscriptionOutput> out = (*engine)->transcribe_file_blocking(wav_path);
+//   Result<TranscriptionOutput> out = (*engine)->transcribe_file_blocking(wav_path, stop);
+//   if (!out && is_local_run_stopped(out.error())) ...   // `stop` was requested: no transcript
 #pragma once
 
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 
 #include "orlix/core/clock.h"
@@ -29,11 +31,14 @@ class WhisperEngine {
 
   // Recognises 16 kHz mono samples. Audio "Whisper transcription failed: NoSamples" for none, the library's
   // failure name ("UnableToCalculateSpectrogram", "FailedToEncode", "FailedToDecode", "GenericError(n)")
-  // otherwise, and "Failed to create Whisper state: InitError" when no state could be made.
-  Result<TranscriptionOutput> transcribe_samples(std::span<const float> samples) const;
+  // otherwise, and "Failed to create Whisper state: InitError" when no state could be made. Once `stop` is
+  // requested the run gives up within a second and answers local_run_stopped_error(), whatever the library
+  // made of it; a run asked to stop before it began does not begin.
+  Result<TranscriptionOutput> transcribe_samples(std::span<const float> samples, std::stop_token stop) const;
 
   // Reads the WAV file (read_wav_16k_mono and its errors), recognises it and reports the header's duration.
-  Result<TranscriptionOutput> transcribe_file_blocking(const std::filesystem::path& wav_path) const;
+  Result<TranscriptionOutput> transcribe_file_blocking(const std::filesystem::path& wav_path,
+                                                       std::stop_token stop) const;
 
   const std::filesystem::path& model_path() const { return model_path_; }
   WhisperModel model() const { return model_; }
@@ -49,6 +54,12 @@ class WhisperEngine {
   std::shared_ptr<WhisperModelHandle> handle_;
   const time::Clock* clock_;
 };
+
+// The answer of a local run whose stop was requested, Transcription "Local transcription was stopped": no
+// transcript and no failure of the engine, so its callers keep the audio for a later run. Told apart as a whole
+// value, like the duration limit, so that rewording it cannot change a decision.
+error::Error local_run_stopped_error();
+bool is_local_run_stopped(const error::Error& e);
 
 // "Vocabulary: a, b, c." cut to its first 200 characters (code points); nothing for an absent or empty list.
 std::optional<std::string> vocabulary_prompt(const std::optional<std::vector<std::string>>& vocabulary);

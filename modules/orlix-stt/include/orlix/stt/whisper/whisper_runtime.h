@@ -4,7 +4,7 @@
 // neither the library nor a model file. Everything here blocks: call it from the blocking pool.
 //   std::shared_ptr<WhisperRuntime> runtime = stt::whisper_library_runtime();
 //   auto model = runtime->load_model(path);                 // error text: the library's error name
-//   RecognitionRun run = (*model)->recognize({.samples = pcm, .language = "auto"});
+//   RecognitionRun run = (*model)->recognize({.samples = pcm, .language = "auto", .stop = stop});
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct RecognitionRequest {
   std::optional<std::string> initial_prompt;    // the vocabulary prompt, if any
   std::string language = "auto";                // a code, or "auto" to detect
   bool token_timestamps = false;
+  // Once requested, the run gives up at the library's next check (between two steps of its model, well within
+  // a second); what it answers then is no transcript.
+  std::stop_token stop{};
 };
 
 struct RawSegment {
