@@ -101,6 +101,7 @@ Result<SharedState> start_core(const StartupOptions& options) {
       .db = std::move(*pool),
       .recordings_dir = app_data->recordings_dir,
       .audio_factory = options.audio_factory,
+      .steady_clock = options.steady_clock,
       .shutdown = options.shutdown,
       .storage_layout = recorded_layout ? *recorded_layout : *layout,
       .credentials = options.credentials,

@@ -36,6 +36,9 @@ struct StartupOptions {
   std::function<void(AppStateDeps&)> add_sync_engine;
   // The stop token of the runtime that runs the state's work; none: never requested.
   std::stop_token shutdown;
+  // The clock of the state's waits (token waits, capture watchdogs, live-text waits); null: the real monotonic
+  // clock. The core gives the runtime's, whose sleeps end when the runtime shuts down.
+  time::SteadyClock* steady_clock = nullptr;
 };
 
 // Returns the shared state, or the error of the first fatal step: no home directory ("Could not determine home

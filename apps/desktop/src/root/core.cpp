@@ -41,6 +41,8 @@ Status Core::start(const platform::Platform& platform, std::unique_ptr<contracts
   startup.credentials = &platform.credentials;
   if (!startup.add_sync_engine) startup.add_sync_engine = add_sync_engine;
   startup.shutdown = runtime_.stop_token();
+  // A wait of the state's work (a dictation start's wait for a sign-in token, say) ends with the application.
+  if (startup.steady_clock == nullptr) startup.steady_clock = &runtime_.clock();
   auto& engine = startup.transcription_engine;
   if (!engine.whisper_runtime) engine.whisper_runtime = whisper_runtime_;
   if (engine.steady_clock == nullptr) engine.steady_clock = &runtime_.clock();

@@ -265,6 +265,16 @@ class QuickTapSession : public ::testing::Test {
     }
     return -1;
   }
+  // The session under `home` ended without a crash, a sanitizer's report, or a task that kept the runtime's end
+  // waiting (a debug build reports each on standard error).
+  static void expect_clean_end(const TempDir& home) {
+    std::ifstream stderr_file(home.path() / "cli.stderr");
+    const std::string err{std::istreambuf_iterator<char>(stderr_file), std::istreambuf_iterator<char>()};
+    for (const char* ending :
+         {"terminate", "AddressSanitizer", "runtime error", "after the runtime began to shut down"}) {
+      EXPECT_EQ(err.find(ending), std::string::npos) << err;
+    }
+  }
   static std::string lifecycle_phase(InteractiveCliSession& cli) {
     const std::string lifecycle = cli.call("get_dictation_lifecycle");
     const auto snapshot = json::parse_value(std::string_view(lifecycle).substr(lifecycle.starts_with("ok:") ? 3 : 0));
@@ -397,11 +407,17 @@ TEST_F(QuickTapSession, QuittingRightAfterACancelledSignedInDictationEndsTheProc
     EXPECT_EQ(cli.call("start_dictation"), "ok:null");
     EXPECT_EQ(cli.call("cancel_dictation"), "ok:null");
     EXPECT_EQ(cli.finish(), 0);
-    std::ifstream stderr_file(home.path() / "cli.stderr");
-    const std::string err{std::istreambuf_iterator<char>(stderr_file), std::istreambuf_iterator<char>()};
-    for (const char* ending : {"terminate", "AddressSanitizer", "runtime error"}) {
-      EXPECT_EQ(err.find(ending), std::string::npos) << err;
-    }
+    expect_clean_end(home);
+  });
+}
+
+// Signed out, a dictation's start waits a while for a sign-in token before it settles on batch transcription;
+// a quit during that wait ends it with the application.
+TEST_F(QuickTapSession, QuittingRightAfterADictationsStartEndsItsTokenWaitAtOnce) {
+  for_each_fresh_pair([&](const TempDir& home, InteractiveCliSession& cli) {
+    EXPECT_EQ(cli.call("start_dictation"), "ok:null");
+    EXPECT_EQ(cli.finish(), 0);
+    expect_clean_end(home);
   });
 }
 
