@@ -1,11 +1,9 @@
 // Quitting while the local model transcribes: `orlix-cli session`s on the private sound server, signed out, with
-// the random-weight test model as the local model. The session that records and stops runs on one core, where
-// the model takes tens of seconds over the spoken sentence; its end of input (the quit) or the cancel of the call
-// that waits for the run ends it within a second, and the session exits at once. The next session finds the
-// recording pending with its whole WAV, and its retry transcribes it.
+// the random-weight test model as the local model. The microphone speaks minutes of speech, faster than real
+// time, so that the model takes tens of seconds over the recording; the cancel of the call that waits for the
+// run, with the session's end of input (the quit) right behind it, ends the run within a second, and the session
+// exits at once. The next session finds the recording pending with its whole WAV, and its retry transcribes it.
 #include <gtest/gtest.h>
-
-#include <sched.h>
 
 #include <chrono>
 #include <cstdint>
@@ -32,6 +30,10 @@ using namespace std::chrono_literals;
 
 // How long after the end of input the session may take to exit.
 constexpr auto kPromptExit = 3s;
+// The microphone speaks two minutes of speech in two seconds; the model's run over them takes tens of seconds on
+// free cores.
+constexpr std::size_t kSpokenSeconds = 120;
+constexpr unsigned kSpeedUp = 60;
 
 class LocalTranscriptionQuitSession : public ::testing::Test {
  protected:
@@ -40,10 +42,6 @@ class LocalTranscriptionQuitSession : public ::testing::Test {
     auto started = PrivatePulseServer::start();
     ASSERT_TRUE(started) << started.error().to_string();
     sound_ = std::move(*started);
-    const auto sentence = speech_samples();
-    ASSERT_GT(sentence.size(), 16000u);
-    speech_ = sentence;
-    speech_.insert(speech_.end(), sentence.begin(), sentence.end());  // said twice: a longer run still
     const auto models = home_.path() / ".orlix" / "models";
     std::filesystem::create_directories(models);
     std::filesystem::copy_file(ORLIX_TEST_WHISPER_MODEL_PATH, models / "ggml-base.bin");
@@ -52,30 +50,12 @@ class LocalTranscriptionQuitSession : public ::testing::Test {
   std::map<std::string, std::optional<std::string>> env() const {
     return {{"ORLIX_BACKEND_URL", backend_.base_url()}, {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"}};
   }
-  // A session whose process runs on one core of those this test may use: it inherits the mask of the thread
-  // that starts it, which gets its own back at once.
-  std::unique_ptr<InteractiveCliSession> session_on_one_core() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    EXPECT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-      if (CPU_ISSET(cpu, &allowed)) {
-        CPU_SET(cpu, &one);
-        break;
-      }
-    }
-    EXPECT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
-    auto session = std::make_unique<InteractiveCliSession>(home_.path(), env());
-    EXPECT_EQ(sched_setaffinity(0, sizeof(allowed), &allowed), 0);
-    return session;
-  }
-  // The microphone speaks the sentence twice, in real time, while the session records.
+  std::unique_ptr<InteractiveCliSession> session() { return std::make_unique<InteractiveCliSession>(home_.path(), env()); }
+  // The microphone speaks the speech, kSpeedUp times faster than real time, while the session records.
   void speak() {
-    sound_->feed_microphone(spoken_feed(speech_));
-    std::this_thread::sleep_for(std::chrono::milliseconds(
-        static_cast<int>((static_cast<double>(speech_.size()) / 16000.0 + 4.5) * 1000)));
+    sound_->feed_microphone(spoken_feed(speech_), true, kSpeedUp);
+    ASSERT_TRUE(sound_->wait_microphone_fed());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the last samples travel through the server
   }
   // The session's end of input, and how long it took to exit: its status, or -1.
   int finish_within(InteractiveCliSession& session, std::chrono::steady_clock::duration& took) {
@@ -112,19 +92,19 @@ class LocalTranscriptionQuitSession : public ::testing::Test {
   }
 
   std::unique_ptr<PrivatePulseServer> sound_;
-  std::vector<std::int16_t> speech_;
+  const std::vector<std::int16_t> speech_ = repeated_speech(kSpokenSeconds);
   TempDir home_;
   FakeBackend backend_;
 };
 
-// The stop answers at its time-out and leaves the run going on in the background; the end of input then stops it.
+// The stop waits for the model's run; the input ends right behind the cancel of that call, while the run goes on.
 TEST_F(LocalTranscriptionQuitSession, TheEndOfInputDuringADictationsLocalRunExitsAtOnceAndKeepsTheRecording) {
-  auto session = session_on_one_core();
+  auto session = this->session();
   ASSERT_EQ(session->call("start_dictation"), "ok:null");
   speak();
-  ASSERT_EQ(session->call("stop_dictation_and_paste", R"({"paste":false})"),
-            "err:Transcription timed out. The audio was saved and can be retried.")
-      << "the run ended before the time-out: nothing was left to stop";
+  ASSERT_TRUE(session->send("stop", "stop_dictation_and_paste", R"({"paste":false})"));
+  EXPECT_EQ(session->answer_within("stop", 5s), "(no answer)") << "the run ended before the cancel";
+  ASSERT_TRUE(session->cancel("stop"));
   std::chrono::steady_clock::duration took{};
   EXPECT_EQ(finish_within(*session, took), 0);
   EXPECT_LT(took, kPromptExit);
@@ -133,7 +113,7 @@ TEST_F(LocalTranscriptionQuitSession, TheEndOfInputDuringADictationsLocalRunExit
 
 // The meeting's stop waits for its transcription: the cancel of that call stops the run, then the input ends.
 TEST_F(LocalTranscriptionQuitSession, ACancelledMeetingStopDuringItsLocalRunExitsAtOnceAndKeepsTheRecording) {
-  auto session = session_on_one_core();
+  auto session = this->session();
   ASSERT_EQ(session->call("start_recording", R"({"noteTypeHint":"meeting"})"), R"(ok:"Recording started")");
   speak();
   ASSERT_TRUE(session->send("stop", "stop_and_transcribe"));

@@ -3,6 +3,7 @@
 //   server->feed_microphone(spoken_feed(speech_samples()));
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,15 @@ inline std::vector<std::int16_t> spoken_feed(const std::vector<std::int16_t>& sp
   feed.insert(feed.end(), speech.begin(), speech.end());
   feed.insert(feed.end(), 2 * 16000, 0);
   return feed;
+}
+
+// The sentence said again and again, at least `seconds` long: a dictation over which the random-weight test model
+// runs for many seconds (about a fifth of the speech's length on free cores).
+inline std::vector<std::int16_t> repeated_speech(std::size_t seconds) {
+  const auto sentence = speech_samples();
+  std::vector<std::int16_t> speech;
+  while (speech.size() < seconds * 16000) speech.insert(speech.end(), sentence.begin(), sentence.end());
+  return speech;
 }
 
 }  // namespace orlix::testing

@@ -245,10 +245,10 @@ void PrivatePulseServer::restore_environment() {
   saved_environment_.clear();
 }
 
-void PrivatePulseServer::feed_microphone(std::vector<std::int16_t> samples, bool paced) {
+void PrivatePulseServer::feed_microphone(std::vector<std::int16_t> samples, bool paced, unsigned speed) {
   {
     std::lock_guard lock(feed_mutex_);
-    feeds_.push_back({std::move(samples), paced});
+    feeds_.push_back({std::move(samples), paced, std::max(1u, speed)});
   }
   feed_changed_.notify_all();
 }
@@ -277,7 +277,7 @@ void PrivatePulseServer::feeder_main() {
       for (std::size_t at = 0; ok && at < feed.samples.size(); at += step) {
         const std::size_t count = std::min(step, feed.samples.size() - at);
         ok = write_all(feed.samples.data() + at, count);
-        next += std::chrono::microseconds(10000 * count / step);
+        next += std::chrono::microseconds(10000 * count / step / feed.speed);
         std::this_thread::sleep_until(next);
       }
     } else {

@@ -5,25 +5,19 @@
 // while the process lives on, and a clean exit on SIGTERM. A screenshot of the window is kept as an artifact.
 // The database is prepared beforehand with orlix-cli and SQL: a pending notification that the notification
 // scheduler's start-up tick shows on the private bus, and orlix-cli's test notification with and without a bus.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
+#include "desktop_process.h"
 #include "test_support.h"
 
 #include "shell/x_testing/x_client.h"
@@ -31,112 +25,26 @@
 
 namespace {
 
-using orlix::testing::TempDir;
-using orlix::testing::read_file;
+using orlix::shell::testing::Child;
 using orlix::shell::testing::XClient;
 using orlix::shell::testing::XTestServer;
 using orlix::shell::testing::XWindow;
-
-// Polls `done` until it holds. The limit only stops a broken run from hanging; a passing run is far below it.
-bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return done();
-}
-
-// A child process with a chosen environment; its standard error goes to `log_path`. Killed at scope exit if
-// the test did not end it.
-class Child {
- public:
-  Child(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
-        const std::filesystem::path& log_path) {
-    std::vector<std::string> env_text;
-    for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
-    std::vector<char*> raw_argv, raw_env;
-    for (auto& a : argv) raw_argv.push_back(a.data());
-    raw_argv.push_back(nullptr);
-    for (auto& e : env_text) raw_env.push_back(e.data());
-    raw_env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (posix_spawnp(&pid_, raw_argv[0], &actions, nullptr, raw_argv.data(), raw_env.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t pid() const { return pid_; }
-  bool running() {
-    if (exited_) return false;
-    if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
-    return !exited_;
-  }
-  // The exit status once it ended, -1 for a signal or still running.
-  int exit_code() const { return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
-  bool exited() const { return exited_; }
-
- private:
-  pid_t pid_ = -1;
-  int status_ = 0;
-  bool exited_ = false;
-};
-
-bool run_sql(const std::filesystem::path& db, const char* sql) {
-  sqlite3* conn = nullptr;
-  bool done = sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-              sqlite3_exec(conn, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(conn);
-  return done;
-}
-
-int count_rows(const std::filesystem::path& db, const char* sql) {
-  sqlite3* conn = nullptr;
-  int count = -1;
-  if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(conn, 10000);
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(conn, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-      count = sqlite3_column_int(stmt, 0);
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(conn);
-  return count;
-}
+using orlix::shell::testing::count_rows;
+using orlix::shell::testing::desktop_app_data;
+using orlix::shell::testing::desktop_environment;
+using orlix::shell::testing::desktop_log;
+using orlix::shell::testing::run_sql;
+using orlix::shell::testing::wait_until;
+using orlix::testing::TempDir;
+using orlix::testing::read_file;
 
 TEST(DesktopApplication, StartsShowsThePageHidesOnCloseAndQuitsCleanly) {
   XTestServer session(1280, 900);
   ASSERT_TRUE(session.ok()) << "Xvfb or dbus-daemon could not be started";
   TempDir home;
-  const auto data = home.path() / "data";
-  const auto app_data = data / "com.orlix.desktop";
-  const auto log_file = app_data / "logs" / "orlix-desktop.log";
-  std::map<std::string, std::string> env = {
-      {"HOME", home.path().string()},
-      {"XDG_DATA_HOME", data.string()},
-      {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-      {"XDG_CACHE_HOME", (home.path() / "cache").string()},
-      {"XDG_RUNTIME_DIR", home.path().string()},
-      {"DISPLAY", session.display()},
-      {"DBUS_SESSION_BUS_ADDRESS", session.bus_address()},
-      {"GDK_BACKEND", "x11"},
-      {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
-      {"SPDLOG_LEVEL", "debug"},
-      // GTK, GLib and WebKit keep allocations for the life of the process by design; the leak report at exit
-      // would list only theirs. The one type check that WebKit's own objects cannot pass is exempt, as for the
-      // display tests: a page's JavaScript context torn down would otherwise end the application. Every other
-      // sanitizer check stays on.
-      {"ASAN_OPTIONS", "detect_leaks=0"},
-      {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1:suppressions=" ORLIX_UBSAN_SUPPRESSIONS_PATH},
-  };
+  const auto app_data = desktop_app_data(home.path());
+  const auto log_file = desktop_log(home.path());
+  const auto env = desktop_environment(home.path(), session);
   Child notifications({"/usr/lib/notification-daemon/notification-daemon"}, env, home.path() / "notifications.log");
 
   // A pending reminder of the signed-out account, due now, with quiet hours and the weekly review off.

@@ -83,10 +83,11 @@ class PrivatePulseServer {
   std::string log_text() const;
 
   // Queues interleaved samples for the FIFO microphone and returns at once. The feeder thread writes them in
-  // 10 ms steps at real-time pace (the FIFO source itself passes on whatever arrives, as fast as it arrives);
-  // with `paced` false they are written as fast as the server reads them. When the queue is empty nothing is
-  // written, so the microphone delivers nothing (not silence).
-  void feed_microphone(std::vector<std::int16_t> samples, bool paced = true);
+  // 10 ms steps at real-time pace, or `speed` times as fast (the FIFO source itself passes on whatever arrives,
+  // as fast as it arrives); with `paced` false they are written as fast as the server reads them, which may be
+  // faster than a recording client takes them. When the queue is empty nothing is written, so the microphone
+  // delivers nothing (not silence).
+  void feed_microphone(std::vector<std::int16_t> samples, bool paced = true, unsigned speed = 1);
   // Blocks until everything queued so far has been written into the FIFO (or the feed failed); true on success.
   bool wait_microphone_fed();
 
@@ -106,6 +107,7 @@ class PrivatePulseServer {
   struct Feed {
     std::vector<std::int16_t> samples;
     bool paced = true;
+    unsigned speed = 1;
   };
 
   explicit PrivatePulseServer(PrivatePulseServerOptions options);
