@@ -69,8 +69,10 @@ class DesktopLocalTranscriptionQuit : public ::testing::Test {
     std::filesystem::copy_file(ORLIX_TEST_WHISPER_MODEL_PATH, models / "ggml-base.bin");
   }
 
-  bool logged(std::string_view line) const { return read_file(desktop_log(home_.path())).find(line) != std::string::npos; }
-
+  bool logged(std::string_view line) const {
+    return read_file(desktop_log(home_.path())).find(line) != std::string::npos;
+  }
+  // The application's log from its quit on (the launches that hand over commands log their own quits before).
   std::string log_from_quit() const {
     const std::string log = read_file(desktop_log(home_.path()));
     const auto quit = log.rfind("Orlix desktop application exiting");
@@ -109,10 +111,8 @@ class DesktopLocalTranscriptionQuit : public ::testing::Test {
 };
 
 TEST_F(DesktopLocalTranscriptionQuit, ASigtermDuringADictationsLocalRunExitsAtOnceAndKeepsTheRecording) {
-  std::unique_ptr<Child> app;
-  app = std::make_unique<Child>(std::vector<std::string>{ORLIX_DRIVEN_EXECUTABLE_PATH}, env_,
-                                home_.path() / "orlix.stderr");
-  ASSERT_GT(app->pid(), 0);
+  Child app({ORLIX_DRIVEN_EXECUTABLE_PATH}, env_, home_.path() / "orlix.stderr");
+  ASSERT_GT(app.pid(), 0);
   ASSERT_TRUE(wait_until([&] { return logged("Frontend event: drive ready"); }, 240s))
       << read_file(home_.path() / "orlix.stderr") << read_file(desktop_log(home_.path()));
 
@@ -132,10 +132,10 @@ TEST_F(DesktopLocalTranscriptionQuit, ASigtermDuringADictationsLocalRunExitsAtOn
   ASSERT_FALSE(logged("Whisper transcription completed")) << "the run ended before the quit: nothing was left to stop";
 
   const auto quit_at = std::chrono::steady_clock::now();
-  kill(app->pid(), SIGTERM);
-  ASSERT_TRUE(wait_until([&] { return !app->running(); }));
+  kill(app.pid(), SIGTERM);
+  ASSERT_TRUE(wait_until([&] { return !app.running(); }));
   const auto took = std::chrono::steady_clock::now() - quit_at;
-  EXPECT_EQ(app->exit_code(), 0) << read_file(home_.path() / "orlix.stderr");
+  EXPECT_EQ(app.exit_code(), 0) << read_file(home_.path() / "orlix.stderr");
   EXPECT_LT(took, kPromptExit) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
                                << " ms; the log from the quit on:\n" << log_from_quit();
   EXPECT_TRUE(logged("Whisper transcription stopped after")) << read_file(desktop_log(home_.path()));
