@@ -26,12 +26,8 @@ inline constexpr std::chrono::milliseconds kObjectStorageTimeout{900'000};
 // The shared client; InvalidResponse when it cannot be built (nothing is kept, so the next call tries again).
 Expected<std::shared_ptr<net::HttpClient>, SyncApiError> object_storage_http();
 
-// The failure of a storage request that got no answer: Network with the kind of `e`, or with GivenUp once
-// `shutdown` is requested (the request was cut short because the application ends).
-SyncApiError storage_network_error(const error::Error& e, const std::stop_token& shutdown);
-
 // Sends `request` through the shared client, cut short once `stop` or `shutdown` is requested; a request that
-// got no answer fails as storage_network_error says.
+// got no answer fails as unanswered_request_error says.
 Expected<net::HttpResponse, SyncApiError> send_to_object_storage(const net::HttpRequest& request,
                                                                  std::stop_token stop, std::stop_token shutdown);
 
