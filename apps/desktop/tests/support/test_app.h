@@ -58,7 +58,7 @@ class TestApp {
   // set; `agent_toml` as above.
   using Customize = std::function<void(app::AppStateDeps& deps)>;
   explicit TestApp(Customize customize, std::optional<std::string> agent_toml = std::nullopt)
-      : audio_factory_(&audio), agent_toml_(std::move(agent_toml)), customize_(std::move(customize)) {}
+      : TestApp(std::move(customize), app::CoreOptions{}, std::move(agent_toml)) {}
   // The same over a core built from `core_options` (the local text models' runner).
   TestApp(Customize customize, app::CoreOptions core_options, std::optional<std::string> agent_toml)
       : audio_factory_(&audio), agent_toml_(std::move(agent_toml)), customize_(std::move(customize)),
