@@ -4,8 +4,8 @@
 // presigned_request). Built on first use and shared by every later caller; ORLIX_SYNC_ASSET_CA_FILE, when set
 // at that moment, names the PEM file of the authorities that the store's certificate must chain to (a private
 // object store, and the tests), else the system's are used.
-//   auto http = api::object_storage_http();  if (!http) return http.error();
-//   auto reply = api::send_to_object_storage(*request, stop, client.shutdown());
+//   auto reply = api::send_to_object_storage(*request, stop, client.shutdown());   // a whole reply
+//   auto http = api::object_storage_http();  if (!http) return http.error();      // for a streamed transfer
 // Safe from any thread; two first calls at once both end up with the same client.
 #pragma once
 
