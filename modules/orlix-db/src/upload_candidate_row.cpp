@@ -13,7 +13,9 @@ Result<UploadCandidateRow> UploadCandidateRow::from_row(const Row& row, std::str
   if (!file_path) return std::move(file_path).error();
   auto asset_id = read_field<std::optional<std::string>>(row, prefix, "asset_id");
   if (!asset_id) return std::move(asset_id).error();
-  return UploadCandidateRow{*recording_id, std::move(*file_path), std::move(*asset_id)};
+  auto asset_state = read_field<std::string>(row, prefix, "asset_state");
+  if (!asset_state) return std::move(asset_state).error();
+  return UploadCandidateRow{*recording_id, std::move(*file_path), std::move(*asset_id), std::move(*asset_state)};
 }
 
 }  // namespace orlix::db

@@ -216,6 +216,21 @@ TEST_F(HybridEngineTest, AStoppedRunAnswersStoppedAndTheNextRunTranscribes) {
   EXPECT_EQ(runtime_->loads(), 1);
 }
 
+// A run whose stop was requested before it began answers stopped without loading the model, whichever entry
+// it came through.
+TEST_F(HybridEngineTest, ARunStoppedBeforeItBeginsLoadsNoModel) {
+  auto e = *HybridEngine::whisper_only(model_, {}, deps());
+  const auto path = wav(500);
+  std::stop_source stop;
+  stop.request_stop();
+  for (auto out : {e->transcribe(path, stop.get_token()), e->transcribe_file_local(path, stop.get_token())}) {
+    ASSERT_FALSE(out);
+    EXPECT_TRUE(is_local_run_stopped(out.error())) << out.error().to_string();
+  }
+  EXPECT_EQ(runtime_->loads(), 0);
+  EXPECT_TRUE(runtime_->requests().empty());
+}
+
 TEST_F(HybridEngineTest, AFailedLoadIsRetriedByTheNextRun) {
   auto e = *HybridEngine::whisper_only(model_, {}, deps());
   runtime_->set_load_error("InitError");

@@ -112,8 +112,8 @@ TEST(SyncEngineErrorCode, CodesAndTexts) {
   }
 }
 
-// A service error keeps its own code inside the engine's error; an audio transfer reports four of the kinds as
-// failures of the audio storage.
+// A service error keeps its own code inside the engine's error, and a request given up stays given up there; an
+// audio transfer reports four of the kinds as failures of the audio storage.
 TEST(SyncEngineErrorCode, RemoteAndAudioCodesFollowTheServiceErrorKind) {
   using A = SyncApiError::Kind;
   struct Case {
@@ -133,6 +133,7 @@ TEST(SyncEngineErrorCode, RemoteAndAudioCodesFollowTheServiceErrorKind) {
       {SyncApiError::conflict("busy"), "server_conflict", "audio_conflict"},
       {SyncApiError::rejected("no"), "request_rejected", "audio_rejected"},
       {SyncApiError::network(NetworkErrorKind::Timeout), "offline", "offline"},
+      {SyncApiError::network(NetworkErrorKind::GivenUp), "offline", "offline"},
       {SyncApiError(A::InvalidResponse), "invalid_response", "audio_invalid_response"},
   };
   for (const Case& c : cases) {
@@ -143,9 +144,11 @@ TEST(SyncEngineErrorCode, RemoteAndAudioCodesFollowTheServiceErrorKind) {
     EXPECT_EQ(remote.to_string(), c.error.to_string());
     ASSERT_NE(remote.remote(), nullptr);
     EXPECT_TRUE(remote.is_remote(c.error.kind()));
+    EXPECT_EQ(remote.given_up(), c.error.network_kind() == NetworkErrorKind::GivenUp && c.error.kind() == A::Network);
     EXPECT_EQ(audio_error_code(c.error.kind()), c.audio);
   }
   EXPECT_EQ(SyncEngineError(Kind::Database).remote(), nullptr);
+  EXPECT_FALSE(SyncEngineError(Kind::Database).given_up());
 }
 
 }  // namespace

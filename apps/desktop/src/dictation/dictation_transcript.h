@@ -66,7 +66,8 @@ struct DictationTranscriptRequest {
 };
 
 // The transcript, or a failure: no speech ("No speech detected. Try speaking closer to the microphone."), stopped
-// by the request's stop or the application's end (stopped_failure()), or a retryable one: the privacy retry text, "No transcription service available", "Transcription timed out. The audio was saved and can be
+// by the request's stop or the application's end (stopped_failure()), or a retryable one: the privacy retry
+// text, "No transcription service available", "Transcription timed out. The audio was saved and can be
 // retried.", "Transcription timed out. Please try again.", "Transcription failed: {}".
 DictationTranscriptOutcome stop_recording_internal(app::AppHandle& app, DictationTranscriptRequest request);
 

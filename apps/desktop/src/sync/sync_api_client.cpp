@@ -97,8 +97,7 @@ Expected<CappedReply, SyncApiError> exchange(net::HttpClient& http, const net::H
     reply.over_cap = true;  // the error body broke off: the status alone decides
     return reply;
   }
-  if (shutdown.stop_requested()) return SyncApiError::network(NetworkErrorKind::GivenUp);
-  return SyncApiError::network(classify_network_error(sent.error()));
+  return unanswered_request_error(sent.error(), shutdown);
 }
 
 }  // namespace
@@ -107,6 +106,11 @@ NetworkErrorKind classify_network_error(const error::Error& e) {
   if (e.kind() == error::ErrorKind::Timeout) return NetworkErrorKind::Timeout;
   if (net::is_connection_failure(e)) return NetworkErrorKind::Offline;
   return NetworkErrorKind::Transport;
+}
+
+SyncApiError unanswered_request_error(const error::Error& e, const std::stop_token& shutdown) {
+  if (shutdown.stop_requested()) return SyncApiError::network(NetworkErrorKind::GivenUp);
+  return SyncApiError::network(classify_network_error(e));
 }
 
 SyncApiClient::SyncApiClient(std::string_view backend_base_url, std::string access_token,

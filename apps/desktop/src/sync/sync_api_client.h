@@ -96,4 +96,8 @@ class SyncApiClient {
 // The kind of a failed exchange: a time-out, a connection never set up, or anything else.
 NetworkErrorKind classify_network_error(const error::Error& e);
 
+// The failure of a request that got no answer: Network with the kind of `e`, or with GivenUp once `shutdown` is
+// requested (the request was cut short because the application ends).
+SyncApiError unanswered_request_error(const error::Error& e, const std::stop_token& shutdown);
+
 }  // namespace orlix::sync::api

@@ -72,16 +72,6 @@ class LongWorkShutdown : public DictationAppTest {
     deps.transcription_engine.whisper_runtime = whisper_;
   }
 
-  // Sends `command` from the main window and returns at once with its answer to come.
-  std::future<commands::Response> send(std::string command, std::string_view args) {
-    auto answer = std::make_shared<std::promise<commands::Response>>();
-    auto reply = answer->get_future();
-    app().core.dispatcher()->dispatch_or_answer(commands::Invocation{
-        std::move(command), *json::parse_value(args),
-        commands::Responder([answer](commands::Response r) { answer->set_value(std::move(r)); }), {}, "main"});
-    return reply;
-  }
-
   // Shuts the core down while the held work waits; true when the shutdown ended within kPromptShutdown. Then
   // `release` lets the held work go, so that a core whose end waits for it still ends and the test goes on.
   bool ends_promptly(const std::function<void()>& release) {
@@ -157,7 +147,7 @@ TEST_F(LongWorkShutdown, AsksLocalRerankingEndsWithTheCore) {
   with_backfill_ = false;  // the one model call is the reranker's
   sign_in_with_notes();
   runner_->hold_runs();
-  auto answer = send("ask_question", R"({"question":"harbour crane review"})");
+  auto answer = app().send("ask_question", R"({"question":"harbour crane review"})");
   ASSERT_TRUE(runner_->wait_for_held_run());
   EXPECT_TRUE(ends_promptly([&] { runner_->release_runs(); })) << "the core's end waited for the reranker";
   EXPECT_EQ(runner_->rerank_calls(), 1u);
@@ -184,7 +174,7 @@ TEST_F(LongWorkShutdown, ATextModelsDownloadEndsWithTheCoreAndLeavesNoFile) {
 TEST_F(LongWorkShutdown, ASpeechModelsDownloadEndsWithTheCoreAndLeavesNoFile) {
   host_.serve("ggml-tiny.bin", std::string(256 * 1024, 'm'));
   TestGate& model = host_.hold("ggml-tiny.bin");
-  auto answer = send("download_whisper_model", R"({"model":"tiny"})");
+  auto answer = app().send("download_whisper_model", R"({"model":"tiny"})");
   model.wait_reached();
   EXPECT_TRUE(ends_promptly([&] { model.open(); })) << "the core's end waited for the model host";
   EXPECT_FALSE(answer.get().ok);
@@ -201,14 +191,14 @@ TEST_F(LongWorkShutdown, WorkHeldByTheBackendEndsWithTheCore) {
     std::function<void(LongWorkShutdown&)> start;
   } cases[] = {
       {"a note's enrichment run again", "/api/cloud/extract",
-       [](LongWorkShutdown& t) { (void)t.send("reprocess_note", R"({"id":1})"); }},
+       [](LongWorkShutdown& t) { (void)t.app().send("reprocess_note", R"({"id":1})"); }},
       {"a stopped capture's enrichment", "/api/cloud/extract",
        [](LongWorkShutdown& t) {
          t.start_capture();
-         (void)t.send("stop_and_transcribe", "{}");
+         (void)t.app().send("stop_and_transcribe");
        }},
       {"a pending recording's retry", "/api/cloud/transcribe",
-       [](LongWorkShutdown& t) { (void)t.send("retry_pending_transcriptions", "{}"); }},
+       [](LongWorkShutdown& t) { (void)t.app().send("retry_pending_transcriptions"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

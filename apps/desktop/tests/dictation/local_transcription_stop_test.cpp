@@ -89,16 +89,6 @@ class LocalTranscriptionStopTest : public DictationAppTest {
     ASSERT_EQ(call("start_dictation"), "ok:null");
     steady_.advance(std::chrono::milliseconds(speech_.size() / 16));
   }
-  // Sends `command` with the call's stop `cancel`; its reply comes in the future.
-  std::future<std::string> send(std::string command, std::stop_token cancel) {
-    auto answered = std::make_shared<std::promise<std::string>>();
-    auto reply = answered->get_future();
-    app().core.dispatcher()->dispatch_or_answer(commands::Invocation{
-        std::move(command), json::Value::object(),
-        commands::Responder([answered](commands::Response r) { answered->set_value(describe(r)); }),
-        std::move(cancel), "main"});
-    return reply;
-  }
   // The pending note's recording holds the whole WAV of the stop's samples.
   void expect_pending_with_whole_wav() {
     EXPECT_EQ(text("SELECT COUNT(*) FROM notes WHERE json_extract(metadata, '$.pendingTranscription') = 1"), "1");
@@ -121,11 +111,12 @@ constexpr auto kPromptStop = std::chrono::seconds(30);
 // Signed out, a dictation's batch stage forces the local model ("cloud_token_missing").
 TEST_F(LocalTranscriptionStopTest, TheCoresEndStopsADictationsLocalRunAndKeepsItsAudio) {
   dictate();
-  auto stopped = send("stop_dictation_and_paste", {});
-  ASSERT_TRUE(runtime_->run_began()) << (stopped.wait_for(0s) == std::future_status::ready ? stopped.get() : "");
+  auto stopped = app().send("stop_dictation_and_paste");
+  ASSERT_TRUE(runtime_->run_began())
+      << (stopped.wait_for(0s) == std::future_status::ready ? describe(stopped.get()) : "");
   EXPECT_LT(app().timed_shutdown(), kPromptStop);
   ASSERT_EQ(stopped.wait_for(0s), std::future_status::ready);
-  EXPECT_EQ(stopped.get(), kStopped);
+  EXPECT_EQ(describe(stopped.get()), kStopped);
   expect_pending_with_whole_wav();
 }
 
@@ -149,11 +140,12 @@ TEST_F(LocalTranscriptionStopTest, TheCoresEndStopsTheRunADictationsTimeOutLeftG
 TEST_F(LocalTranscriptionStopTest, ACancelOfTheStopsCallStopsItsLocalRunAndTheEngineServesTheNext) {
   dictate();
   std::stop_source cancel;
-  auto stopped = send("stop_dictation_and_paste", cancel.get_token());
-  ASSERT_TRUE(runtime_->run_began()) << (stopped.wait_for(0s) == std::future_status::ready ? stopped.get() : "");
+  auto stopped = app().send("stop_dictation_and_paste", "{}", cancel.get_token());
+  ASSERT_TRUE(runtime_->run_began())
+      << (stopped.wait_for(0s) == std::future_status::ready ? describe(stopped.get()) : "");
   cancel.request_stop();
   ASSERT_EQ(stopped.wait_for(kPromptStop), std::future_status::ready) << "the run went on";
-  EXPECT_EQ(stopped.get(), kStopped);
+  EXPECT_EQ(describe(stopped.get()), kStopped);
   expect_pending_with_whole_wav();
 
   const auto short_clip = app().dir.path() / "short.wav";
@@ -170,8 +162,9 @@ TEST_F(LocalTranscriptionStopTest, TheCoresEndStopsAStoppedCapturesLocalRunAndKe
   set_outbound_blocked(true, false);
   ASSERT_EQ(call("start_recording", R"({"noteType":"meeting"})"), R"(ok:"Recording started")");
   audio().set_stop_samples(speech_);
-  auto stopped = send("stop_and_transcribe", {});
-  ASSERT_TRUE(runtime_->run_began()) << (stopped.wait_for(0s) == std::future_status::ready ? stopped.get() : "");
+  auto stopped = app().send("stop_and_transcribe");
+  ASSERT_TRUE(runtime_->run_began())
+      << (stopped.wait_for(0s) == std::future_status::ready ? describe(stopped.get()) : "");
   EXPECT_LT(app().timed_shutdown(), kPromptStop);
   ASSERT_EQ(stopped.wait_for(0s), std::future_status::ready);
   expect_pending_with_whole_wav();

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -58,28 +60,36 @@ class TestApp {
   // set; `agent_toml` as above.
   using Customize = std::function<void(app::AppStateDeps& deps)>;
   explicit TestApp(Customize customize, std::optional<std::string> agent_toml = std::nullopt)
-      : audio_factory_(&audio), agent_toml_(std::move(agent_toml)), customize_(std::move(customize)) {}
+      : TestApp(std::move(customize), app::CoreOptions{}, std::move(agent_toml)) {}
   // The same over a core built from `core_options` (the local text models' runner).
   TestApp(Customize customize, app::CoreOptions core_options, std::optional<std::string> agent_toml)
       : audio_factory_(&audio), agent_toml_(std::move(agent_toml)), customize_(std::move(customize)),
         core_options_(std::move(core_options)) {}
   ~TestApp() { core.shutdown(); }
 
-  // Dispatches one call from the window `window_label` and waits for its answer.
-  commands::Response respond(std::string_view command, std::string_view args_json,
-                             std::string_view window_label = "main") {
+  // Dispatches one call from the window `window_label`, which `cancel` asks to stop, and returns at once: its
+  // answer comes in the future.
+  std::future<commands::Response> send(std::string_view command, std::string_view args_json = "{}",
+                                       std::stop_token cancel = {}, std::string_view window_label = "main") {
+    auto answered = std::make_shared<std::promise<commands::Response>>();
+    auto reply = answered->get_future();
     auto args = json::parse_value(args_json);
     if (!args) {
       ADD_FAILURE() << "bad test arguments " << args_json;
-      return {};
+      answered->set_value({});
+      return reply;
     }
-    std::promise<commands::Response> answered;
-    auto reply = answered.get_future();
     core.dispatcher()->dispatch_or_answer(commands::Invocation{
         std::string(command), std::move(*args),
-        commands::Responder([&answered](commands::Response r) { answered.set_value(std::move(r)); }), {},
-        std::string(window_label)});
-    return reply.get();
+        commands::Responder([answered](commands::Response r) { answered->set_value(std::move(r)); }),
+        std::move(cancel), std::string(window_label)});
+    return reply;
+  }
+
+  // Dispatches one call from the window `window_label` and waits for its answer.
+  commands::Response respond(std::string_view command, std::string_view args_json,
+                             std::string_view window_label = "main") {
+    return send(command, args_json, {}, window_label).get();
   }
 
   std::string call(std::string_view command, std::string_view args_json) {

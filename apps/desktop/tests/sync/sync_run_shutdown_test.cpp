@@ -52,11 +52,7 @@ class SyncRunShutdownTest : public TwoSyncDevicesTest {
   }
 
   // The sync_now of `device` sent, its answer not awaited.
-  static void start_sync(TestApp& device) {
-    device.core.dispatcher()->dispatch_or_answer(commands::Invocation{
-        "sync_now", *json::parse_value(kSyncNowArgs), commands::Responder([](const commands::Response&) {}), {},
-        "main"});
-  }
+  static void start_sync(TestApp& device) { (void)device.send("sync_now", kSyncNowArgs); }
 
   // Three times: `device` starts a sync, the request `method` `path` is held at the service, and the
   // application quits with it held; then it starts again. Each start checks what the quit left (`left`); a

@@ -18,13 +18,14 @@ using error::Error;
 constexpr std::string_view kHybridEngineLogTarget = "orlix_stt::hybrid";
 constexpr auto kCloudRetryWait = std::chrono::seconds(2);
 
-// The local slot's permit, taken unless the stop comes first, and given back on every way out of a local run.
+// The local slot's permit, taken unless the stop comes first (a stop requested before the wait included, so
+// that a stopped run never loads the model), and given back on every way out of a local run.
 class SlotPermit {
  public:
   SlotPermit(bool& held, std::mutex& mu, std::condition_variable_any& released, std::stop_token stop)
       : held_(held), mu_(mu), released_(released) {
     std::unique_lock lock(mu_);
-    taken_ = released_.wait(lock, stop, [this] { return !held_; });
+    taken_ = released_.wait(lock, stop, [this] { return !held_; }) && !stop.stop_requested();
     if (taken_) held_ = true;
   }
   ~SlotPermit() {

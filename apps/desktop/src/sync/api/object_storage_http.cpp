@@ -27,11 +27,6 @@ Expected<std::shared_ptr<net::HttpClient>, SyncApiError> object_storage_http() {
   return shared;
 }
 
-SyncApiError storage_network_error(const error::Error& e, const std::stop_token& shutdown) {
-  if (shutdown.stop_requested()) return SyncApiError::network(NetworkErrorKind::GivenUp);
-  return SyncApiError::network(classify_network_error(e));
-}
-
 Expected<net::HttpResponse, SyncApiError> send_to_object_storage(const net::HttpRequest& request,
                                                                  std::stop_token stop, std::stop_token shutdown) {
   auto http = object_storage_http();
@@ -40,7 +35,7 @@ Expected<net::HttpResponse, SyncApiError> send_to_object_storage(const net::Http
   std::stop_callback forward(stop, [&either] { either.request_stop(); });
   std::stop_callback forward_shutdown(shutdown, [&either] { either.request_stop(); });
   auto reply = (*http)->send(request, either.get_token());
-  if (!reply) return storage_network_error(reply.error(), shutdown);
+  if (!reply) return unanswered_request_error(reply.error(), shutdown);
   return std::move(*reply);
 }
 

@@ -4,8 +4,8 @@
 // presigned_request). Built on first use and shared by every later caller; ORLIX_SYNC_ASSET_CA_FILE, when set
 // at that moment, names the PEM file of the authorities that the store's certificate must chain to (a private
 // object store, and the tests), else the system's are used.
-//   auto http = api::object_storage_http();  if (!http) return http.error();
-//   auto reply = api::send_to_object_storage(*request, stop, client.shutdown());
+//   auto reply = api::send_to_object_storage(*request, stop, client.shutdown());   // a whole reply
+//   auto http = api::object_storage_http();  if (!http) return http.error();      // for a streamed transfer
 // Safe from any thread; two first calls at once both end up with the same client.
 #pragma once
 
@@ -26,12 +26,8 @@ inline constexpr std::chrono::milliseconds kObjectStorageTimeout{900'000};
 // The shared client; InvalidResponse when it cannot be built (nothing is kept, so the next call tries again).
 Expected<std::shared_ptr<net::HttpClient>, SyncApiError> object_storage_http();
 
-// The failure of a storage request that got no answer: Network with the kind of `e`, or with GivenUp once
-// `shutdown` is requested (the request was cut short because the application ends).
-SyncApiError storage_network_error(const error::Error& e, const std::stop_token& shutdown);
-
 // Sends `request` through the shared client, cut short once `stop` or `shutdown` is requested; a request that
-// got no answer fails as storage_network_error says.
+// got no answer fails as unanswered_request_error says.
 Expected<net::HttpResponse, SyncApiError> send_to_object_storage(const net::HttpRequest& request,
                                                                  std::stop_token stop, std::stop_token shutdown);
 

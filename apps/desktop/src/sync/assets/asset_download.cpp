@@ -110,7 +110,7 @@ Expected<void, AssetTransferError> fetch_container(const net::HttpRequest& reque
   if (!sent && out.is_open() && !shutdown.stop_requested()) {
     return api_error(SyncApiError::Kind::TemporarilyUnavailable);
   }
-  if (!sent) return AssetTransferError(api::storage_network_error(sent.error(), shutdown));
+  if (!sent) return AssetTransferError(api::unanswered_request_error(sent.error(), shutdown));
   if (!out.is_open()) out.open(destination, std::ios::binary | std::ios::trunc);  // an empty body
   out.flush();
   if (!out) return api_error(SyncApiError::Kind::TemporarilyUnavailable);

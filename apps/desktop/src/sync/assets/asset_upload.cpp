@@ -129,12 +129,8 @@ Expected<std::vector<UploadCandidate>, std::string_view> select_candidates(const
   for (const auto& row : *rows) {
     auto read = db::UploadCandidateRow::from_row(row);
     if (!read) return std::string_view("audio_database");
-    const db::SqlValue* state = row.find("asset_state");
-    if (state == nullptr || state->storage_class() != db::StorageClass::Text) {
-      return std::string_view("audio_database");
-    }
-    candidates.push_back(
-        {read->recording_id, std::move(read->file_path), read->asset_id.value_or(""), state->as_text()});
+    candidates.push_back({read->recording_id, std::move(read->file_path), read->asset_id.value_or(""),
+                          std::move(read->asset_state)});
   }
   for (auto& candidate : candidates) {
     if (candidate.asset_id.empty()) {

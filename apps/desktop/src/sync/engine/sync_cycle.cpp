@@ -112,8 +112,7 @@ EngineResult<assets::UploadBatchOutcome> upload_audio(const SyncContext& context
 EngineResult<PullSummary> pull_bootstrap(const SyncContext& context, const RootKey& root_key, std::uint32_t epoch) {
   auto pulled = pull_remote_changes(context, root_key, 0, epoch);
   if (!pulled) {
-    const SyncApiError* request = pulled.error().remote();
-    if ((request == nullptr || !request->given_up()) &&
+    if (!pulled.error().given_up() &&
         !record_failed_bootstrap(*context.db, context.account_scope, unix_seconds(*context.clock))) {
       return database_error();
     }

@@ -16,9 +16,10 @@ struct UploadCandidateRow {
   std::int64_t recording_id = 0;
   std::string file_path;
   std::optional<std::string> asset_id;  // set once an asset was reserved for the recording
+  std::string asset_state;              // the recording's sync_asset_state as the query read it
 
-  // Reads the columns recording_id, file_path and asset_id, each looked up as `prefix` followed by its name.
-  // NULL in recording_id or file_path, or a value of another class in any of them, is a database error.
+  // Reads the columns recording_id, file_path, asset_id and asset_state, each looked up as `prefix` followed by
+  // its name. NULL in any but asset_id, or a value of another class in any of them, is a database error.
   static Result<UploadCandidateRow> from_row(const Row& row, std::string_view prefix = {});
 };
 

@@ -50,6 +50,8 @@ class SyncEngineError {
   const SyncApiError* remote() const { return kind_ == Kind::Remote && remote_ ? &*remote_ : nullptr; }
   // True for Remote with a service error of `kind`.
   bool is_remote(SyncApiError::Kind kind) const { return remote() && remote_->kind() == kind; }
+  // Remote with a request given up because the application ends (SyncApiError::given_up): no failed attempt.
+  bool given_up() const { return remote() && remote_->given_up(); }
   // The transfer error of the four audio kinds; none for every other kind.
   std::optional<AssetTransferError> audio() const;
 
