@@ -123,12 +123,13 @@ TEST_F(LocalTranscriptionStopTest, TheCoresEndStopsADictationsLocalRunAndKeepsIt
 // The stop answers at its time-out and leaves the run going on in the background; the core's end stops that run.
 TEST_F(LocalTranscriptionStopTest, TheCoresEndStopsTheRunADictationsTimeOutLeftGoingOn) {
   dictate();
-  auto stopped = send("stop_dictation_and_paste", {});
-  ASSERT_TRUE(runtime_->run_began()) << (stopped.wait_for(0s) == std::future_status::ready ? stopped.get() : "");
+  auto stopped = app().send("stop_dictation_and_paste");
+  ASSERT_TRUE(runtime_->run_began())
+      << (stopped.wait_for(0s) == std::future_status::ready ? describe(stopped.get()) : "");
   // Past the local budget (at most 45 s), however the waits of the stop fall.
   for (int i = 0; i < 20 && stopped.wait_for(100ms) != std::future_status::ready; ++i) steady_.advance(50s);
   ASSERT_EQ(stopped.wait_for(0s), std::future_status::ready);
-  EXPECT_EQ(stopped.get(), "err:Transcription timed out. The audio was saved and can be retried.");
+  EXPECT_EQ(describe(stopped.get()), "err:Transcription timed out. The audio was saved and can be retried.");
   EXPECT_FALSE(logged("Whisper transcription stopped")) << "the time-out itself stopped the run";
   EXPECT_LT(app().timed_shutdown(), kPromptStop);
   EXPECT_TRUE(logged("Whisper transcription stopped"));
