@@ -30,10 +30,10 @@ using namespace std::chrono_literals;
 
 // How long after the end of input the session may take to exit.
 constexpr auto kPromptExit = 3s;
-// The microphone speaks two minutes of speech in two seconds; the model's run over them takes tens of seconds on
-// free cores.
-constexpr std::size_t kSpokenSeconds = 120;
-constexpr unsigned kSpeedUp = 60;
+// The microphone speaks half a minute of speech in a second; the model's run over it takes seconds on free cores,
+// and many more on a crowded machine, where the retry's run over it must still fit the test's time.
+constexpr std::size_t kSpokenSeconds = 30;
+constexpr unsigned kSpeedUp = 30;
 
 class LocalTranscriptionQuitSession : public ::testing::Test {
  protected:
@@ -48,7 +48,10 @@ class LocalTranscriptionQuitSession : public ::testing::Test {
   }
 
   std::map<std::string, std::optional<std::string>> env() const {
-    return {{"ORLIX_BACKEND_URL", backend_.base_url()}, {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"}};
+    // The model's log lines on the session's standard error tell when its run is under way.
+    return {{"ORLIX_BACKEND_URL", backend_.base_url()},
+            {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"},
+            {"SPDLOG_LEVEL", "info"}};
   }
   std::unique_ptr<InteractiveCliSession> session() { return std::make_unique<InteractiveCliSession>(home_.path(), env()); }
   // The microphone speaks the speech, kSpeedUp times faster than real time, while the session records.
@@ -56,6 +59,19 @@ class LocalTranscriptionQuitSession : public ::testing::Test {
     sound_->feed_microphone(spoken_feed(speech_), true, kSpeedUp);
     ASSERT_TRUE(sound_->wait_microphone_fed());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the last samples travel through the server
+  }
+  // Waits until the session's model run is inside the library: the model is loaded, and the run has not ended.
+  void wait_for_the_run() {
+    const auto log = home_.path() / "cli.stderr";
+    const auto deadline = std::chrono::steady_clock::now() + 2min;
+    while (read_file(log).find("Whisper model loaded successfully") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(100ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    const std::string seen = read_file(log);
+    ASSERT_NE(seen.find("Whisper model loaded successfully"), std::string::npos) << seen;
+    ASSERT_EQ(seen.find("Whisper transcription completed"), std::string::npos) << "the run ended before the cancel";
   }
   // The session's end of input, and how long it took to exit: its status, or -1.
   int finish_within(InteractiveCliSession& session, std::chrono::steady_clock::duration& took) {
@@ -103,7 +119,7 @@ TEST_F(LocalTranscriptionQuitSession, TheEndOfInputDuringADictationsLocalRunExit
   ASSERT_EQ(session->call("start_dictation"), "ok:null");
   speak();
   ASSERT_TRUE(session->send("stop", "stop_dictation_and_paste", R"({"paste":false})"));
-  EXPECT_EQ(session->answer_within("stop", 5s), "(no answer)") << "the run ended before the cancel";
+  wait_for_the_run();
   ASSERT_TRUE(session->cancel("stop"));
   std::chrono::steady_clock::duration took{};
   EXPECT_EQ(finish_within(*session, took), 0);
@@ -117,7 +133,7 @@ TEST_F(LocalTranscriptionQuitSession, ACancelledMeetingStopDuringItsLocalRunExit
   ASSERT_EQ(session->call("start_recording", R"({"noteTypeHint":"meeting"})"), R"(ok:"Recording started")");
   speak();
   ASSERT_TRUE(session->send("stop", "stop_and_transcribe"));
-  EXPECT_EQ(session->answer_within("stop", 5s), "(no answer)") << "the run ended before the cancel";
+  wait_for_the_run();
   ASSERT_TRUE(session->cancel("stop"));
   const auto stopped = session->answer_within("stop", kPromptExit);
   EXPECT_TRUE(stopped.starts_with("ok:")) << stopped;
