@@ -1,6 +1,7 @@
 // Quitting while the local model transcribes: `orlix-cli session`s on the private sound server, signed out, with
-// the random-weight test model as the local model. The microphone speaks minutes of speech, faster than real
-// time, so that the model takes tens of seconds over the recording; the cancel of the call that waits for the
+// the random-weight test model as the local model, each on one core (so the model computes on one thread). The
+// microphone speaks half a minute of speech, faster than real time, so that the model takes seconds over the
+// recording; the cancel of the call that waits for the
 // run, with the session's end of input (the quit) right behind it, ends the run within a second, and the session
 // exits at once. The next session finds the recording pending with its whole WAV, and its retry transcribes it.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "interactive_cli_session.h"
 #include "orlix/audio/engine/wav_reader.h"
 #include "orlix/audio/testing/private_pulse_server.h"
+#include "orlix/core/testing/children_on_one_core.h"
 #include "orlix/db/database.h"
 #include "orlix/db/testing/first_value_text.h"
 #include "spoken_sentence.h"
@@ -30,8 +32,8 @@ using namespace std::chrono_literals;
 
 // How long after the end of input the session may take to exit.
 constexpr auto kPromptExit = 3s;
-// The microphone speaks half a minute of speech in a second; the model's run over it takes seconds on free cores,
-// and many more on a crowded machine, where the retry's run over it must still fit the test's time.
+// The microphone speaks half a minute of speech in a second; the model's run over it on one thread takes about
+// six seconds on a free core, several times that on a crowded machine, where the retry's run must still fit.
 constexpr std::size_t kSpokenSeconds = 30;
 constexpr unsigned kSpeedUp = 30;
 
@@ -53,7 +55,10 @@ class LocalTranscriptionQuitSession : public ::testing::Test {
             {"ORLIX_MODEL_BASE_URL", backend_.base_url() + "/models/"},
             {"SPDLOG_LEVEL", "info"}};
   }
-  std::unique_ptr<InteractiveCliSession> session() { return std::make_unique<InteractiveCliSession>(home_.path(), env()); }
+  std::unique_ptr<InteractiveCliSession> session() {
+    ChildrenOnOneCore one_core;
+    return std::make_unique<InteractiveCliSession>(home_.path(), env());
+  }
   // The microphone speaks the speech, kSpeedUp times faster than real time, while the session records.
   void speak() {
     sound_->feed_microphone(spoken_feed(speech_), true, kSpeedUp);
@@ -91,7 +96,8 @@ class LocalTranscriptionQuitSession : public ::testing::Test {
   // After a restart: one pending note whose recording is the whole WAV of the capture, and a retry that
   // transcribes it with the local model.
   void expect_pending_then_retried() {
-    InteractiveCliSession next(home_.path(), env());
+    const auto next_session = session();
+    InteractiveCliSession& next = *next_session;
     EXPECT_EQ(text("SELECT COUNT(*) FROM notes WHERE json_extract(metadata, '$.pendingTranscription') = 1"), "1");
     const std::filesystem::path wav = text("SELECT file_path FROM recordings");
     auto info = audio::read_wav_info(wav);

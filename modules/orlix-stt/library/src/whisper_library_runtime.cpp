@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <mutex>
-#include <stop_token>
 #include <string>
 
 #include "model_file_weights.h"
 #include "orlix/core/log.h"
+#include "recognition_params.h"
 #include "whisper_library.h"
 
 namespace orlix::stt {
@@ -15,9 +15,6 @@ namespace orlix::stt {
 namespace {
 
 constexpr std::string_view kWhisperLibraryRuntimeLogTarget = "orlix_stt::whisper";
-
-// The library's abort check, handed the run's stop token.
-bool stop_requested(void* stop) { return static_cast<const std::stop_token*>(stop)->stop_requested(); }
 
 class LibraryModel final : public WhisperModelHandle {
  public:
@@ -35,20 +32,7 @@ class LibraryModel final : public WhisperModelHandle {
       run.state_created = false;
       return run;
     }
-    whisper_full_params params = w.full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.greedy.best_of = 1;
-    params.print_special = false;
-    params.print_progress = false;
-    params.print_realtime = false;
-    params.print_timestamps = false;
-    params.token_timestamps = request.token_timestamps;
-    params.initial_prompt = request.initial_prompt ? request.initial_prompt->c_str() : nullptr;
-    params.language = request.language.c_str();
-    params.suppress_blank = true;
-    params.suppress_nst = true;
-    std::stop_token stop = request.stop;
-    params.abort_callback = &stop_requested;
-    params.abort_callback_user_data = &stop;
+    const whisper_full_params params = recognition_params(w, request);
 
     run.return_code =
         w.full_with_state(ctx_, state, params, request.samples.data(), static_cast<int>(request.samples.size()));

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "desktop_process.h"
 #include "orlix/audio/engine/wav_reader.h"
 #include "orlix/audio/testing/private_pulse_server.h"
+#include "orlix/core/testing/children_on_one_core.h"
 #include "orlix/net/testing/refusing_port.h"
 #include "test_support.h"
 
@@ -45,8 +47,8 @@ using namespace std::chrono_literals;
 
 // How long after SIGTERM the application may take to exit.
 constexpr auto kPromptExit = 3s;
-// The dictation's length: the test model takes several seconds over it on free cores, so its run outlasts the
-// check, and the microphone speaks it in a few seconds.
+// The dictation's length: the test model takes about twenty seconds over it on one thread of a free core, so its
+// run outlasts the check, and the microphone speaks it in a few seconds.
 constexpr std::size_t kSpokenSeconds = 120;
 constexpr unsigned kSpeedUp = 20;
 
@@ -111,7 +113,14 @@ class DesktopLocalTranscriptionQuit : public ::testing::Test {
 };
 
 TEST_F(DesktopLocalTranscriptionQuit, ASigtermDuringADictationsLocalRunExitsAtOnceAndKeepsTheRecording) {
-  Child app({ORLIX_DRIVEN_EXECUTABLE_PATH}, env_, home_.path() / "orlix.stderr");
+  // On one core, the model computes on one thread: copies of this test on a crowded machine share the cores
+  // without its threads spinning against each other.
+  std::optional<Child> started;
+  {
+    orlix::testing::ChildrenOnOneCore one_core;
+    started.emplace(std::vector<std::string>{ORLIX_DRIVEN_EXECUTABLE_PATH}, env_, home_.path() / "orlix.stderr");
+  }
+  Child& app = *started;
   ASSERT_GT(app.pid(), 0);
   ASSERT_TRUE(wait_until([&] { return logged("Frontend event: drive ready"); }, 240s))
       << read_file(home_.path() / "orlix.stderr") << read_file(desktop_log(home_.path()));
