@@ -36,6 +36,8 @@ constexpr auto kPromptExit = 3s;
 // six seconds on a free core, several times that on a crowded machine, where the retry's run must still fit.
 constexpr std::size_t kSpokenSeconds = 30;
 constexpr unsigned kSpeedUp = 30;
+// The library's line once it has detected the language of the recording.
+constexpr std::string_view kLanguageDetected = "auto-detected language";
 
 class LocalTranscriptionQuitSession : public ::testing::Test {
  protected:
@@ -65,17 +67,17 @@ class LocalTranscriptionQuitSession : public ::testing::Test {
     ASSERT_TRUE(sound_->wait_microphone_fed());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the last samples travel through the server
   }
-  // Waits until the session's model run is inside the library: the model is loaded, and the run has not ended.
+  // Waits until the session's model run is among the model's steps, where the library checks for a stop between
+  // two: past the language detection, which it runs first without that check (its line on standard error).
   void wait_for_the_run() {
     const auto log = home_.path() / "cli.stderr";
     const auto deadline = std::chrono::steady_clock::now() + 2min;
-    while (read_file(log).find("Whisper model loaded successfully") == std::string::npos &&
+    while (read_file(log).find(kLanguageDetected) == std::string::npos &&
            std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(100ms);
+      std::this_thread::sleep_for(50ms);
     }
-    std::this_thread::sleep_for(300ms);
     const std::string seen = read_file(log);
-    ASSERT_NE(seen.find("Whisper model loaded successfully"), std::string::npos) << seen;
+    ASSERT_NE(seen.find(kLanguageDetected), std::string::npos) << seen;
     ASSERT_EQ(seen.find("Whisper transcription completed"), std::string::npos) << "the run ended before the cancel";
   }
   // The session's end of input, and how long it took to exit: its status, or -1.

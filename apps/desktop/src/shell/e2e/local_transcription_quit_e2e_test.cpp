@@ -135,9 +135,11 @@ TEST_F(DesktopLocalTranscriptionQuit, ASigtermDuringADictationsLocalRunExitsAtOn
   std::this_thread::sleep_for(500ms);  // the last samples travel through the sound server
 
   drive("stop_dictation_and_paste", R"({"paste":false})");
-  ASSERT_TRUE(wait_until([&] { return logged("Whisper model loaded successfully"); }))
+  // The run is among the model's steps, where the library checks for a stop between two: past the language
+  // detection, which it runs first without that check (its line on standard error).
+  ASSERT_TRUE(wait_until([&] { return read_file(home_.path() / "orlix.stderr").find("auto-detected language") !=
+                                      std::string::npos; }))
       << read_file(desktop_log(home_.path()));
-  std::this_thread::sleep_for(300ms);  // the run is inside the library
   ASSERT_FALSE(logged("Whisper transcription completed")) << "the run ended before the quit: nothing was left to stop";
 
   const auto quit_at = std::chrono::steady_clock::now();
