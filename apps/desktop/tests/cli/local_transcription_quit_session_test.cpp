@@ -18,7 +18,7 @@
 #include "interactive_cli_session.h"
 #include "orlix/audio/engine/wav_reader.h"
 #include "orlix/audio/testing/private_pulse_server.h"
-#include "orlix/core/testing/children_on_one_core.h"
+#include "orlix/core/testing/on_one_core.h"
 #include "orlix/db/database.h"
 #include "orlix/db/testing/first_value_text.h"
 #include "spoken_sentence.h"
@@ -58,7 +58,7 @@ class LocalTranscriptionQuitSession : public ::testing::Test {
             {"SPDLOG_LEVEL", "info"}};
   }
   std::unique_ptr<InteractiveCliSession> session() {
-    ChildrenOnOneCore one_core;
+    OnOneCore one_core;
     return std::make_unique<InteractiveCliSession>(home_.path(), env());
   }
   // The microphone speaks the speech, kSpeedUp times faster than real time, while the session records.

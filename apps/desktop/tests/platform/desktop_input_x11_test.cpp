@@ -2,6 +2,9 @@
 // text-window helper as the focused application, and a second clipboard client standing for the user's
 // other applications.
 #include <X11/Xlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #undef Status
 #undef Bool
 #undef None
@@ -9,7 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -25,6 +30,7 @@
 #include "keyboard/paste_test_clock.h"
 #include "platform/linux/clipboard_x11.h"
 #include "platform/linux/desktop_input_x11.h"
+#include "platform/linux/focused_text_atspi.h"
 #include "platform/linux/permissions_linux.h"
 #include "platform/program_tripwires.h"
 #include "platform/test_clipboard_manager.h"
@@ -218,6 +224,57 @@ TEST_F(DesktopInputX11, WithoutAnAccessibilityServiceTheFieldIsAbsent) {
   ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", bus.address());
   X11DesktopInput input;
   EXPECT_EQ(input.focused_text({}), std::nullopt);
+}
+
+// An accessibility bus that takes connections and drops them at once, as one too slow to answer does: libatspi
+// then has no connection, and a read that went on to ask it anything would end the process in libdbus. libatspi
+// keeps its state for the life of the process, so each case runs in a process of its own.
+class DroppingAccessibilityBus {
+ public:
+  explicit DroppingAccessibilityBus(const std::filesystem::path& socket) {
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::strncpy(where.sun_path, socket.c_str(), sizeof where.sun_path - 1);
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+        ::listen(listener_, 16) != 0) {
+      return;
+    }
+    address_ = "unix:path=" + socket.string();
+    dropper_ = std::thread([fd = listener_] {
+      for (int peer; (peer = ::accept(fd, nullptr, nullptr)) >= 0;) ::close(peer);
+    });
+  }
+  ~DroppingAccessibilityBus() {
+    if (listener_ >= 0) ::shutdown(listener_, SHUT_RDWR);
+    if (dropper_.joinable()) dropper_.join();
+    if (listener_ >= 0) ::close(listener_);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  int listener_ = -1;
+  std::string address_;
+  std::thread dropper_;
+};
+
+TEST(DesktopInputX11DeathTest, AnAccessibilityBusThatDropsItsConnectionsLeavesTheFieldAbsent) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        orlix::testing::TempDir folder;
+        DroppingAccessibilityBus bus(folder.path() / "bus");
+        if (bus.address().empty()) std::_Exit(2);
+        ScopedEnv address("AT_SPI_BUS_ADDRESS", bus.address());
+        ScopedEnv no_display("DISPLAY", std::nullopt);
+        AtspiFocusedText accessibility;
+        // The first read finds libatspi unable to connect; the next ones must not ask it anything.
+        for (int read = 0; read < 3; ++read) {
+          if (accessibility.read(std::nullopt, {}) != std::nullopt) std::_Exit(3);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DesktopInputX11, FocusedWindowIsTheHelpers) {

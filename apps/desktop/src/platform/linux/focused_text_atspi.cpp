@@ -184,6 +184,7 @@ struct AtspiFocusedText::State {
   std::condition_variable ready;
   std::deque<std::function<void()>> tasks;
   bool available = false;
+  bool init_failed = false;
   bool library_problem_logged = false;
   GMainContext* context = nullptr;  // libatspi's main context, run only on the accessibility thread
 
@@ -251,10 +252,20 @@ struct AtspiFocusedText::State {
       }
       return false;
     }
-    if (!accessibility_bus_reachable()) return false;
+    if (init_failed || !accessibility_bus_reachable()) return false;
+    // A failed start (not 0, or 1 for one made before) still counts as made for libatspi: it answers 1 to the
+    // next call and then asks a bus it never joined, on which libdbus ends the process. It never completes that
+    // start, so the bus stays unused until the application restarts.
     const int result = atspi_init();
-    available = result == 0 || result == 1;
-    if (!available) return false;
+    if (result != 0 && result != 1) {
+      init_failed = true;
+      log::warn(kFocusedTextLogTarget,
+                "The accessibility bus could not be joined (code {}); focused fields are not read until the "
+                "application restarts",
+                result);
+      return false;
+    }
+    available = true;
     atspi_set_timeout(kCallTimeoutMs, kStartupTimeoutMs);
     // libatspi hands its bus to the default main context, which the desktop's toolkit thread runs: its
     // signal handlers would then touch libatspi's cache on that thread while we read it on this one. A context
@@ -268,11 +279,9 @@ struct AtspiFocusedText::State {
   // only while a call of ours waits. Handling the signals that arrived since the last read first means the
   // walk below sees the focus as it is now. (Turning the cache off instead makes the signal handler itself
   // call out while a call is waiting, and libdbus then waits on itself.)
-  void handle_pending_signals() {
-    if (DBusConnection* bus = atspi_get_a11y_bus()) {
-      dbus_connection_read_write(bus, 0);
-      while (dbus_connection_dispatch(bus) == DBUS_DISPATCH_DATA_REMAINS) {
-      }
+  void handle_pending_signals(DBusConnection* bus) {
+    dbus_connection_read_write(bus, 0);
+    while (dbus_connection_dispatch(bus) == DBUS_DISPATCH_DATA_REMAINS) {
     }
     while (g_main_context_iteration(context, FALSE)) {
     }
@@ -280,7 +289,11 @@ struct AtspiFocusedText::State {
 
   std::optional<FocusedText> read(std::optional<std::int64_t> pid) {
     if (!ensure_bus()) return std::nullopt;
-    handle_pending_signals();
+    // libatspi drops a connection that broke and makes a new one at its next use; when that fails it has none,
+    // and any question to it would end the process in libdbus.
+    DBusConnection* bus = atspi_get_a11y_bus();
+    if (bus == nullptr) return std::nullopt;
+    handle_pending_signals(bus);
     Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) return std::nullopt;
     GError* error = nullptr;

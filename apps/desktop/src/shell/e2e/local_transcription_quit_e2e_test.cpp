@@ -23,7 +23,7 @@
 #include "desktop_process.h"
 #include "orlix/audio/engine/wav_reader.h"
 #include "orlix/audio/testing/private_pulse_server.h"
-#include "orlix/core/testing/children_on_one_core.h"
+#include "orlix/core/testing/on_one_core.h"
 #include "orlix/net/testing/refusing_port.h"
 #include "test_support.h"
 
@@ -117,7 +117,7 @@ TEST_F(DesktopLocalTranscriptionQuit, ASigtermDuringADictationsLocalRunExitsAtOn
   // without its threads spinning against each other.
   std::optional<Child> started;
   {
-    orlix::testing::ChildrenOnOneCore one_core;
+    orlix::testing::OnOneCore one_core;
     started.emplace(std::vector<std::string>{ORLIX_DRIVEN_EXECUTABLE_PATH}, env_, home_.path() / "orlix.stderr");
   }
   Child& app = *started;
