@@ -260,21 +260,21 @@ class DroppingAccessibilityBus {
 
 TEST(DesktopInputX11DeathTest, AnAccessibilityBusThatDropsItsConnectionsLeavesTheFieldAbsent) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        orlix::testing::TempDir folder;
-        DroppingAccessibilityBus bus(folder.path() / "bus");
-        if (bus.address().empty()) std::_Exit(2);
-        ScopedEnv address("AT_SPI_BUS_ADDRESS", bus.address());
-        ScopedEnv no_display("DISPLAY", std::nullopt);
-        AtspiFocusedText accessibility;
-        // The first read finds libatspi unable to connect; the next ones must not ask it anything.
-        for (int read = 0; read < 3; ++read) {
-          if (accessibility.read(std::nullopt, {}) != std::nullopt) std::_Exit(3);
-        }
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  // What the process of the case exits with: 0 when every read answered none.
+  const auto reads_answer_none = [] {
+    orlix::testing::TempDir folder;
+    DroppingAccessibilityBus bus(folder.path() / "bus");
+    if (bus.address().empty()) return 2;
+    ScopedEnv address("AT_SPI_BUS_ADDRESS", bus.address());
+    ScopedEnv no_display("DISPLAY", std::nullopt);
+    AtspiFocusedText accessibility;
+    // The first read finds libatspi unable to connect; the next ones must not ask it anything.
+    for (int read = 0; read < 3; ++read) {
+      if (accessibility.read(std::nullopt, {}) != std::nullopt) return 3;
+    }
+    return 0;
+  };
+  EXPECT_EXIT(std::_Exit(reads_answer_none()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DesktopInputX11, FocusedWindowIsTheHelpers) {
