@@ -80,6 +80,12 @@ class LocalTranscriptionQuitSession : public ::testing::Test {
     ASSERT_NE(seen.find(kLanguageDetected), std::string::npos) << seen;
     ASSERT_EQ(seen.find("Whisper transcription completed"), std::string::npos) << "the run ended before the cancel";
   }
+  // The session's standard error from the library's language line on: what the session did after the cancel.
+  std::string session_log_from_cancel() const {
+    const std::string log = read_file(home_.path() / "cli.stderr");
+    const auto detected = log.find(kLanguageDetected);
+    return detected == std::string::npos ? log : log.substr(detected);
+  }
   // The session's end of input, and how long it took to exit: its status, or -1.
   int finish_within(InteractiveCliSession& session, std::chrono::steady_clock::duration& took) {
     const auto began = std::chrono::steady_clock::now();
@@ -131,7 +137,7 @@ TEST_F(LocalTranscriptionQuitSession, TheEndOfInputDuringADictationsLocalRunExit
   ASSERT_TRUE(session->cancel("stop"));
   std::chrono::steady_clock::duration took{};
   EXPECT_EQ(finish_within(*session, took), 0);
-  EXPECT_LT(took, kPromptExit);
+  EXPECT_LT(took, kPromptExit) << session_log_from_cancel();
   expect_pending_then_retried();
 }
 
@@ -147,7 +153,7 @@ TEST_F(LocalTranscriptionQuitSession, ACancelledMeetingStopDuringItsLocalRunExit
   EXPECT_TRUE(stopped.starts_with("ok:")) << stopped;
   std::chrono::steady_clock::duration took{};
   EXPECT_EQ(finish_within(*session, took), 0);
-  EXPECT_LT(took, kPromptExit);
+  EXPECT_LT(took, kPromptExit) << session_log_from_cancel();
   expect_pending_then_retried();
 }
 
