@@ -18,7 +18,7 @@
 #include "interactive_cli_session.h"
 #include "orlix/audio/engine/wav_reader.h"
 #include "orlix/audio/testing/private_pulse_server.h"
-#include "orlix/core/testing/on_one_core.h"
+#include "orlix/core/testing/on_cores.h"
 #include "orlix/db/database.h"
 #include "orlix/db/testing/first_value_text.h"
 #include "spoken_sentence.h"

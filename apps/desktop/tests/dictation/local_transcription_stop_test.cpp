@@ -17,7 +17,7 @@
 #include "dictation/dictation_app_test.h"
 #include "dictation/stop_test_clock.h"
 #include "orlix/audio/testing/wav_samples.h"
-#include "orlix/core/testing/on_one_core.h"
+#include "orlix/core/testing/on_cores.h"
 #include "orlix/stt/whisper/whisper_library_runtime.h"
 
 namespace orlix::testing {
@@ -98,7 +98,7 @@ class LocalTranscriptionStopTest : public DictationAppTest {
     EXPECT_EQ(std::filesystem::file_size(wav, ec), 44 + 2 * speech_.size()) << wav << " " << ec.message();
   }
 
-  // The core, started by the test's thread, runs the model on one thread (see on_one_core.h).
+  // The core, started by the test's thread, runs the model on one thread (see on_cores.h).
   OnOneCore one_core_;
   time::testing::StopTestClock steady_;
   std::shared_ptr<AnnouncingRuntime> runtime_ = std::make_shared<AnnouncingRuntime>();

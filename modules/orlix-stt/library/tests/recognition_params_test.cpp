@@ -6,7 +6,7 @@
 #include <stop_token>
 #include <string_view>
 
-#include "on_cores.h"
+#include "thread_on_cores.h"
 #include "recognition_threads.h"
 
 namespace orlix::stt {

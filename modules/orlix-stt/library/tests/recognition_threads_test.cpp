@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "on_cores.h"
+#include "thread_on_cores.h"
 
 namespace orlix::stt {
 namespace {

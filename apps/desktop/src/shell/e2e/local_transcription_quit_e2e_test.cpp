@@ -23,7 +23,7 @@
 #include "desktop_process.h"
 #include "orlix/audio/engine/wav_reader.h"
 #include "orlix/audio/testing/private_pulse_server.h"
-#include "orlix/core/testing/on_one_core.h"
+#include "orlix/core/testing/on_cores.h"
 #include "orlix/net/testing/refusing_port.h"
 #include "test_support.h"
 
