@@ -8,6 +8,7 @@
 #include "model_file_weights.h"
 #include "orlix/core/log.h"
 #include "recognition_params.h"
+#include "recognition_pieces.h"
 #include "whisper_library.h"
 
 namespace orlix::stt {
@@ -32,21 +33,30 @@ class LibraryModel final : public WhisperModelHandle {
       run.state_created = false;
       return run;
     }
-    const whisper_full_params params = recognition_params(w, request);
-
-    run.return_code =
-        w.full_with_state(ctx_, state, params, request.samples.data(), static_cast<int>(request.samples.size()));
-    if (run.return_code == 0) {
+    whisper_full_params params = recognition_params(w, request);
+    // The pieces after the first take the language the first one used, so that it is detected once.
+    std::string language;
+    for (const RecognitionPiece& piece : recognition_pieces(request.samples)) {
+      if (piece.start > 0 && request.stop.stop_requested()) break;
+      run.return_code =
+          w.full_with_state(ctx_, state, params, piece.samples.data(), static_cast<int>(piece.samples.size()));
+      if (run.return_code != 0) break;
+      const auto offset = static_cast<std::int64_t>(piece.start / (kRecognitionSampleRate / 100));
       const int n = w.n_segments(state);
-      run.segments.reserve(static_cast<std::size_t>(n > 0 ? n : 0));
       for (int i = 0; i < n; ++i) {
         RawSegment segment;
         if (const char* text = w.segment_text(state, i)) segment.text = std::string(text);
-        segment.t0 = w.segment_t0(state, i);
-        segment.t1 = w.segment_t1(state, i);
+        segment.t0 = offset + w.segment_t0(state, i);
+        segment.t1 = offset + w.segment_t1(state, i);
         run.segments.push_back(std::move(segment));
       }
-      if (const char* code = w.lang_str(w.lang_id(state))) run.language = std::string(code);
+      if (piece.start == 0) {
+        if (const char* code = w.lang_str(w.lang_id(state))) {
+          run.language = std::string(code);
+          language = code;
+          params.language = language.c_str();
+        }
+      }
     }
     w.free_state(state);
     return run;

@@ -18,6 +18,7 @@
 #include "orlix/stt/whisper/wav_16k.h"
 #include "orlix/stt/whisper/whisper_engine.h"
 #include "orlix/stt/whisper/whisper_library_runtime.h"
+#include "recognition_pieces.h"
 #include "whisper_library.h"
 
 namespace orlix::stt {
@@ -150,6 +151,33 @@ TEST_F(WhisperLibraryRun, AStopEndsARunInsideTheLibraryAndTheModelRunsAgain) {
 
   auto again = (*model)->recognize({.samples = std::span(speech).first(16000), .language = "auto"});
   EXPECT_EQ(again.return_code, 0);
+}
+
+// A recording longer than a piece of the run: every piece is transcribed, in one language, with the times of the
+// whole recording. The library starts each piece's first segment within its first second (its first timestamp
+// is at most a second in), so a segment begins right at the second piece's start.
+TEST_F(WhisperLibraryRun, ARecordingOfSeveralPiecesIsTranscribedWholeInTheTimesOfTheRecording) {
+  const auto sentence = read_wav_16k_mono(kSpeech);
+  ASSERT_TRUE(sentence) << sentence.error().to_string();
+  const std::vector<float> speech = repeated_speech((kPieceSamples + kShortestLastPiece) / sentence->samples.size() + 1);
+  ASSERT_GT(recognition_pieces(speech).size(), 1u);
+  auto model = whisper_library_runtime()->load_model(kModel);
+  ASSERT_TRUE(model) << model.error();
+
+  const RecognitionRun run = (*model)->recognize({.samples = speech, .language = "auto"});
+  ASSERT_EQ(run.return_code, 0);
+  ASSERT_TRUE(run.language);
+  EXPECT_NE(*run.language, "auto");
+  const auto second_piece = static_cast<std::int64_t>(recognition_pieces(speech)[1].start / 160);
+  const auto end = static_cast<std::int64_t>(speech.size() / 160);
+  bool second_piece_begun = false;
+  for (const RawSegment& segment : run.segments) {
+    EXPECT_LE(segment.t0, segment.t1);
+    // The library's last window of a piece is padded to 30 s: its times may reach that far, never further.
+    EXPECT_LE(segment.t1, end + 3000) << "a time past the recording's last window";
+    second_piece_begun = second_piece_begun || (segment.t0 >= second_piece && segment.t0 <= second_piece + 100);
+  }
+  EXPECT_TRUE(second_piece_begun) << "no segment begins with the second piece";
 }
 
 TEST_F(WhisperLibraryRun, AFileThatIsNoModelFailsToLoad) {
