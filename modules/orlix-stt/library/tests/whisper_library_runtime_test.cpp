@@ -13,6 +13,7 @@
 
 #include "orlix/audio/testing/wav_file_builder.h"
 #include "orlix/core/ascii_case.h"
+#include "orlix/core/testing/on_cores.h"
 #include "orlix/core/testing/temp_dir.h"
 #include "orlix/audio/engine/wav_reader.h"
 #include "orlix/stt/whisper/wav_16k.h"
@@ -57,6 +58,8 @@ class WhisperLibraryRun : public ::testing::Test {
                                                        const std::filesystem::path& model = kModel) {
     return WhisperEngine::create(whisper_library_runtime(), model, std::move(config));
   }
+  // The runs compute on one thread: copies of these tests on a crowded machine share its cores.
+  orlix::testing::OnOneCore one_core_;
   orlix::testing::TempDir dir_;
 };
 
