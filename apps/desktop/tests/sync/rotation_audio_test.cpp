@@ -41,9 +41,8 @@ class RotationAudioTest : public FourSyncDevicesTest {
  protected:
   void SetUp() override {
     std::string why;
-    store_ = orlix::testing::FakeObjectStore::start(&why);
+    store_ = orlix::testing::FakeObjectStore::start_trusted(&why);
     if (!store_) GTEST_SKIP() << why;
-    store_->trust_in_this_process();
     sync_.use_object_store(store_.get());
   }
   // The devices go before the store: none of their runs may reach it once it is gone.
