@@ -109,6 +109,22 @@ class SyncRotationAudioSession : public SyncAudioCliDevices {
     }
   }
 
+  // What a device does with the audio on its own is no edit: C frees the space of its first recording, and
+  // then no run of `devices` sends, takes or asks anything.
+  void expect_own_audio_changes_quiet(const std::vector<SyncCliDevice*>& devices) {
+    const auto note_id = note_titled(*c_, recorded_.front().title);
+    if (note_id == 0) return;
+    const auto listed = recordings_of(*c_, note_id);
+    ASSERT_EQ(listed.size(), 1u) << listed;
+    EXPECT_TRUE(c_->ok("delete_local_recording_audio", recording_args(listed[0]["recordingId"].get<std::int64_t>()))
+                    .is_null());
+    for (SyncCliDevice* device : devices) {
+      SCOPED_TRACE(device->name());
+      const auto summary = device->sync_now();
+      for (const char* count : {"pushed", "pulled", "conflicts", "pending"}) EXPECT_EQ(summary[count], 0) << summary;
+    }
+  }
+
   // Every synced column alike on `devices` and A, and A's notes titled as `recorded_` and the notes without
   // audio.
   void expect_same_rows(const std::vector<SyncCliDevice*>& devices) {
@@ -219,6 +235,7 @@ TEST_P(SyncRotationAudioCases, KeptAndNewDevicesTakeTheOwnersNotesAndAudioUnderT
   expect_feed_at_the_new_epoch(sync_);
   expect_audio_fetched(*c_);
   expect_audio_fetched(*d);
+  expect_own_audio_changes_quiet({a_.get(), c_.get(), d.get()});
   expect_one_asset_per_recording({c_.get(), d.get()});
   stop_all({a_.get(), b_.get(), c_.get(), d.get()});
 }
@@ -288,6 +305,7 @@ TEST_P(SyncRotationAudioEditCases, AnEditOfTheKeptDeviceIsItsOneConflictAndEithe
   EXPECT_EQ(conflict_rows(*a_), Rows{});
   expect_feed_at_the_new_epoch(sync_);
   expect_audio_fetched(*c_);
+  expect_own_audio_changes_quiet({a_.get(), c_.get()});
   expect_one_asset_per_recording({c_.get()});
   stop_all({a_.get(), b_.get(), c_.get()});
 }
