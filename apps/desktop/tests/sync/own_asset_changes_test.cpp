@@ -1,8 +1,10 @@
 // The device's own changes to its recordings' remote assets against the notes' links: which notes take the
-// forgetting of their assets as their own document (and which keep it as the user's change to send), and when
-// a replaced asset is referred to by nothing the service holds.
+// forgetting of their assets as their own document (and which keep it as the user's change to send), when an
+// upload is all of a note's unsent change, and when a replaced asset is referred to by nothing the service
+// holds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,48 @@ TEST_F(OwnAssetChangesTest, AReplacedAssetIsAcknowledgedGoneOnlyOnceTheNewOneIsS
   EXPECT_TRUE(acknowledged(kAssetId));
   exec("UPDATE recordings SET remote_asset_id = NULL, remote_asset_manifest_json = NULL");
   EXPECT_FALSE(acknowledged(kAssetId)) << "no new asset";
+}
+
+// An upload is all a note's unsent change when the document without it is the synced one: then the received
+// revision is taken and the upload written back; an edit beside it, or a recording that lost its asset here,
+// is the user's change.
+TEST_F(OwnAssetChangesTest, AnUploadAloneIsTakenOverAReceivedRevisionAndWrittenBack) {
+  recorded_note(1, std::nullopt);
+  const db::sync_entity_link::Model synced = synced_note(1);
+  auto synced_document = compose_document(conn(), synced, kScope, kUser);
+  ASSERT_TRUE(synced_document);
+  NoteDocument retitled = *json::from_text<NoteDocument>(synced_document->plaintext);
+  retitled.title = "Retitled elsewhere";
+  const RemoteDocument remote = retitled;
+  exec("UPDATE recordings SET remote_asset_id = ?, remote_asset_manifest_json = ?, updated_at = ? WHERE id = 101",
+       {text(kNewAssetId), text(json::to_text(asset_manifest(kNewAssetId))), at(kT0 + std::chrono::hours(1))});
+  auto uploads_of = [&] {
+    auto local = compose_document(conn(), link(1), kScope, kUser);
+    EXPECT_TRUE(local);
+    auto uploads = own_uploads_over(*local, remote, link(1));
+    EXPECT_TRUE(uploads);
+    return uploads ? *uploads : std::nullopt;
+  };
+
+  const auto uploads = uploads_of();
+  ASSERT_TRUE(uploads);
+  ASSERT_EQ(uploads->size(), 1u);
+  EXPECT_EQ((*uploads)[0].remote_asset_id, kNewAssetId);
+  exec("UPDATE notes SET title = 'Retitled here' WHERE id = 1");
+  EXPECT_FALSE(uploads_of()) << "an edit beside the upload";
+  exec("UPDATE notes SET title = 'Note 1' WHERE id = 1");
+  EXPECT_TRUE(uploads_of());
+  exec("UPDATE recordings SET remote_asset_id = NULL, remote_asset_manifest_json = NULL WHERE id = 101");
+  EXPECT_FALSE(uploads_of()) << "no upload of this device's";
+
+  exec("DELETE FROM sync_dirty_entities");
+  ASSERT_TRUE(restore_own_uploads(conn(), kScope, 1, *uploads));
+  EXPECT_EQ(scalar("SELECT remote_asset_id || ' ' || sync_asset_state AS v FROM recordings WHERE id = 101"),
+            std::string(kNewAssetId) + " remote_encrypted");
+  EXPECT_EQ(scalar("SELECT remote_asset_manifest_json AS v FROM recordings WHERE id = 101"),
+            json::to_text(asset_manifest(kNewAssetId)));
+  EXPECT_EQ(scalar("SELECT CAST(COUNT(*) AS TEXT) AS v FROM sync_dirty_entities WHERE kind = 'note' AND local_id = 1"), "1")
+      << "the note goes out again";
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // the owner's revision with the new asset applies on C as on D, with no conflict, and both fetch A's audio. An
 // edit C did make meets the owner's revision as its one conflict, settled for good either way. The service
 // ends with the one asset the notes refer to: the old one goes once a document the service holds refers to
-// the new one, also when the push's reply or the deletion itself is lost on the way.
+// the new one, also when the push's reply or the deletion itself is lost on the way. Likewise an upload that
+// crosses another device's edit of its note is no conflict.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -249,6 +250,33 @@ TEST_F(RotationAudioTest, TheReplacedAssetGoesOnlyAfterTheAcknowledgementAndAFai
   EXPECT_EQ(sync_.completed_assets(kServiceAccount), second) << "the next run deleted it";
   expect_settled(*c_, import_code_and_sync(*c_, reply.recovery_code), {kPlainTitle, kRecordedTitle});
   expect_one_asset_everywhere({c_.get()});
+}
+
+// The same without a rotation: the asset A uploads for a note whose retitle by B reached the service first is
+// no edit of A's. A takes B's revision and sends the asset on top of it; B learns it and fetches the audio.
+TEST_F(RotationAudioTest, AnUploadThatCrossesAnotherDevicesEditIsNoConflict) {
+  for (TestApp* device : {a_.get(), b_.get()}) switch_on(*device);
+  recorded_note_on_a();
+  synced(*a_);
+  synced(*b_);
+  exec(*b_, std::string("UPDATE notes SET title = '") + kWindowRetitle + "' WHERE title = '" + kRecordedTitle + "'");
+  ASSERT_EQ(synced(*b_).pushed, 1u);
+
+  ASSERT_TRUE(call(*a_, "set_sync_audio_enabled", R"({"enabled":true,"expectedAuthGeneration":1})")
+                  .starts_with("ok:"));
+  const SyncSummary uploaded = synced(*a_);
+  EXPECT_EQ(uploaded.audio_uploaded, 1u);
+  EXPECT_EQ(uploaded.conflicts, 0u);
+  EXPECT_EQ(open_conflicts(*a_), Rows{"0"});
+  const Rows expected{kPlainTitle, kWindowRetitle};
+  EXPECT_EQ(titles(*a_), expected) << "A took B's revision";
+  EXPECT_EQ(remote_assets(*a_).size(), 1u) << "A's recording keeps the asset it uploaded";
+  EXPECT_EQ(uploaded.pending, 1u) << "the note goes again, with the asset, on top of B's revision";
+  expect_settled(*a_, synced(*a_), expected);
+  expect_settled(*b_, synced(*b_), expected);
+  EXPECT_EQ(remote_assets(*b_), remote_assets(*a_));
+  EXPECT_TRUE(downloaded(*b_) == wav_) << "the fetched audio is not A's";
+  EXPECT_EQ(sync_.completed_assets(kServiceAccount), remote_assets(*a_));
 }
 
 }  // namespace

@@ -1,11 +1,19 @@
 #include "sync/domain/own_asset_changes.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
+#include "orlix/core/white_space.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/repository/sync_local.h"
+#include "orlix/db/stored_date_time.h"
+#include "orlix/json/convert.h"
+#include "orlix/sync/note_document.h"
 #include "sync/domain/document_composers.h"
 #include "sync/domain/domain_failures.h"
+#include "sync/domain/entity_links.h"
 
 namespace orlix::sync::domain {
 namespace {
@@ -18,6 +26,18 @@ constexpr std::string_view kNotesWithRemoteAssets =
     "UNION SELECT n.id FROM notes n JOIN transcriptions t ON t.id = n.transcription_id "
     "JOIN recordings r ON r.id = t.recording_id WHERE r.owner_key = ? AND r.remote_asset_id IS NOT NULL "
     "ORDER BY id";
+
+bool same_asset(const RecordingDocument& a, const RecordingDocument& b) {
+  return a.remote_asset_id == b.remote_asset_id &&
+         (a.asset_manifest ? json::to_text(*a.asset_manifest) : "") ==
+             (b.asset_manifest ? json::to_text(*b.asset_manifest) : "");
+}
+
+bool upload_file_present(const std::string& path) {
+  if (text::trim_white_space(path).empty() || path.find('\0') != std::string::npos) return false;
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::path(path), ec) && !ec;
+}
 
 }  // namespace
 
@@ -57,6 +77,61 @@ DomainResult<void> record_own_asset_change(db::Connection& conn, std::string_vie
     }
   }
   return {};
+}
+
+DomainResult<std::optional<std::vector<OwnUpload>>> own_uploads_over(const ComposedDocument& local,
+                                                                     const RemoteDocument& remote,
+                                                                     const db::sync_entity_link::Model& link) {
+  using None = std::optional<std::vector<OwnUpload>>;
+  const auto* received = std::get_if<NoteDocument>(&remote);
+  if (received == nullptr || local.deleted || !link.synced_plaintext_sha256) return None();
+  auto held = json::from_text<NoteDocument>(local.plaintext);
+  if (!held || held->recordings.size() != received->recordings.size()) return None();
+  std::vector<OwnUpload> uploads;
+  NoteDocument without_uploads = *held;
+  for (RecordingDocument& recording : without_uploads.recordings) {
+    auto other = std::find_if(received->recordings.begin(), received->recordings.end(),
+                              [&](const RecordingDocument& r) { return r.sync_id == recording.sync_id; });
+    if (other == received->recordings.end()) return None();
+    if (!same_asset(recording, *other)) {
+      if (!recording.remote_asset_id || !recording.asset_manifest) return None();
+      uploads.push_back({recording.sync_id, *recording.remote_asset_id, *recording.asset_manifest,
+                         recording.updated_at});
+    }
+    recording.asset_state = other->asset_state;
+    recording.remote_asset_id = other->remote_asset_id;
+    recording.asset_manifest = other->asset_manifest;
+    recording.updated_at = other->updated_at;
+  }
+  if (uploads.empty() || digest(json::to_text(without_uploads)) != *link.synced_plaintext_sha256) return None();
+  return None(std::move(uploads));
+}
+
+DomainResult<void> restore_own_uploads(db::Connection& conn, std::string_view scope, std::int64_t note_id,
+                                       const std::vector<OwnUpload>& uploads) {
+  for (const OwnUpload& upload : uploads) {
+    auto link = find_link_for_object(conn, scope, upload.recording_sync_id, "recording");
+    if (!link) return std::move(link).error();
+    if (!*link) continue;
+    auto path = db::query_first_row(conn, "SELECT file_path FROM recordings WHERE id = ?",
+                                    {db::SqlValue((*link)->local_id)});
+    if (!path) return database(std::move(path).error());
+    const db::SqlValue* file = *path ? (**path).find("file_path") : nullptr;
+    const bool here = file != nullptr && file->storage_class() == db::StorageClass::Text &&
+                      upload_file_present(file->as_text());
+    if (auto restored = db::execute_bound(conn,
+                                          "UPDATE recordings SET remote_asset_id = ?, remote_asset_manifest_json = ?, "
+                                          "sync_asset_state = ?, updated_at = ? WHERE id = ?",
+                                          {db::SqlValue(upload.remote_asset_id),
+                                           db::SqlValue(json::to_text(upload.manifest)),
+                                           db::SqlValue(here ? "local_and_remote" : "remote_encrypted"),
+                                           db::SqlValue(db::format_stored_date_time(upload.updated_at)),
+                                           db::SqlValue((*link)->local_id)});
+        !restored) {
+      return database(std::move(restored).error());
+    }
+  }
+  return mark_local_edit(conn, scope, "note", note_id);
 }
 
 }  // namespace orlix::sync::domain

@@ -8,15 +8,24 @@
 //   domain::record_own_asset_change(conn, scope, user_id, *held, clock);
 // A note with a change not sent yet (or not yet recorded) is left out and keeps meeting received revisions as
 // the user's change it is.
+// The other way round, a note whose only unsent change is the asset this device uploaded for its recordings
+// takes a received revision as it is and sends the asset again on top of it:
+//   auto own = domain::own_uploads_over(local, remote_document, link);     // none: the change is the user's
+//   ...apply the received revision...;  domain::restore_own_uploads(conn, scope, link.local_id, *own);
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "orlix/core/clock.h"
 #include "orlix/db/connection.h"
 #include "orlix/db/entities/sync_entity_link.h"
+#include "orlix/sync/recording_document.h"
+#include "sync/domain/composed_document.h"
+#include "sync/domain/remote_document.h"
 #include "sync/domain/entity_links.h"
 
 namespace orlix::sync::domain {
@@ -33,5 +42,28 @@ DomainResult<std::vector<db::sync_entity_link::Model>> notes_held_with_remote_as
 DomainResult<void> record_own_asset_change(db::Connection& conn, std::string_view scope, std::int64_t user_id,
                                            const std::vector<db::sync_entity_link::Model>& held,
                                            const time::Clock& clock);
+
+// The assets this device uploaded for a note's recordings, as they stand in its document.
+struct OwnUpload {
+  std::string recording_sync_id;
+  std::string remote_asset_id;
+  AudioAssetManifest manifest;
+  time::Timestamp updated_at;
+};
+
+// The uploads that are all the local note's document `local` (of `link`) holds beyond what the link last
+// synced, for a received note `remote`: the local document with the recordings' asset states, assets and
+// times of change taken from `remote` is the synced one, and every recording whose asset differs from the
+// received one refers to an asset here. None when anything else differs (the user's change), when a
+// recording of one side is missing on the other, or when the link knows no synced content.
+DomainResult<std::optional<std::vector<OwnUpload>>> own_uploads_over(const ComposedDocument& local,
+                                                                     const RemoteDocument& remote,
+                                                                     const db::sync_entity_link::Model& link);
+
+// After the received note (local id `note_id`) is applied: each upload is written back into its recording
+// ('local_and_remote' with the audio file here, else 'remote_encrypted') and the note is marked changed, so
+// that the next run sends it on top of the received revision.
+DomainResult<void> restore_own_uploads(db::Connection& conn, std::string_view scope, std::int64_t note_id,
+                                       const std::vector<OwnUpload>& uploads);
 
 }  // namespace orlix::sync::domain
