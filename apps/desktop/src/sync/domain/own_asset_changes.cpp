@@ -1,11 +1,8 @@
 #include "sync/domain/own_asset_changes.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
-#include "orlix/core/white_space.h"
 #include "orlix/db/bound_query.h"
 #include "orlix/db/repository/sync_local.h"
 #include "orlix/db/stored_date_time.h"
@@ -14,6 +11,7 @@
 #include "sync/domain/document_composers.h"
 #include "sync/domain/domain_failures.h"
 #include "sync/domain/entity_links.h"
+#include "sync/domain/remote_notes.h"
 
 namespace orlix::sync::domain {
 namespace {
@@ -31,12 +29,6 @@ bool same_asset(const RecordingDocument& a, const RecordingDocument& b) {
   return a.remote_asset_id == b.remote_asset_id &&
          (a.asset_manifest ? json::to_text(*a.asset_manifest) : "") ==
              (b.asset_manifest ? json::to_text(*b.asset_manifest) : "");
-}
-
-bool upload_file_present(const std::string& path) {
-  if (text::trim_white_space(path).empty() || path.find('\0') != std::string::npos) return false;
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::path(path), ec) && !ec;
 }
 
 }  // namespace
@@ -118,7 +110,7 @@ DomainResult<void> restore_own_uploads(db::Connection& conn, std::string_view sc
     if (!path) return database(std::move(path).error());
     const db::SqlValue* file = *path ? (**path).find("file_path") : nullptr;
     const bool here = file != nullptr && file->storage_class() == db::StorageClass::Text &&
-                      upload_file_present(file->as_text());
+                      audio_file_present(file->as_text());
     if (auto restored = db::execute_bound(conn,
                                           "UPDATE recordings SET remote_asset_id = ?, remote_asset_manifest_json = ?, "
                                           "sync_asset_state = ?, updated_at = ? WHERE id = ?",

@@ -32,14 +32,6 @@ struct AppliedPair {
   time::Timestamp created_at;
 };
 
-// Whether the stored audio path names a file that is there (links followed). Any failure, and a path with a
-// NUL byte (which the file system would cut short), counts as missing.
-bool audio_file_present(const std::string& path) {
-  if (text::trim_white_space(path).empty() || path.find('\0') != std::string::npos) return false;
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::path(path), ec) && !ec;
-}
-
 // Where a recording that exists here stands: its own audio wins over the received state.
 std::string existing_asset_state(const db::recording::Model& stored, const RecordingDocument& doc) {
   if (audio_file_present(stored.file_path)) return doc.remote_asset_id ? "local_and_remote" : "local_only";
@@ -208,6 +200,12 @@ DomainResult<void> soft_delete_note(db::Connection& conn, const db::sync_entity_
 }
 
 }  // namespace
+
+bool audio_file_present(const std::string& path) {
+  if (text::trim_white_space(path).empty() || path.find('\0') != std::string::npos) return false;
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::path(path), ec) && !ec;
+}
 
 DomainResult<void> adopt_remote_assets(db::Connection& conn, std::string_view scope, const NoteDocument& doc) {
   for (const RecordingDocument& recording : doc.recordings) {
