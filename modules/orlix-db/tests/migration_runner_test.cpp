@@ -89,6 +89,7 @@ const std::vector<std::string> kSchemaHistory = {
     "m20261228_000074_index_note_tasks",
     "m20261228_000075_index_failed_outbox_rows",
     "m20261228_000076_keep_synced_document_digest",
+    "m20261230_000077_keep_replaced_audio_assets",
 };
 
 std::vector<std::string> names_of(const std::vector<Migration>& list) {

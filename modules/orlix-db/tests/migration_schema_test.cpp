@@ -33,7 +33,7 @@ const std::set<std::string> kTables = {
     "sync_rate_windows", "sync_assets", "sync_asset_parts",
     // sync, desktop side
     "sync_outbox", "sync_entity_links", "sync_local_state", "sync_conflicts", "sync_asset_transfers",
-    "sync_dirty_entities", "sync_unresolved_references",
+    "sync_dirty_entities", "sync_unresolved_references", "sync_replaced_assets",
     // bookkeeping
     "schema_migrations",
 };
@@ -81,7 +81,7 @@ const std::set<std::string> kIndexes = {
     "idx_sync_assets_cleanup_updated", "idx_sync_assets_cleanup_created", "uq_sync_asset_parts_number",
     "uq_sync_asset_transfers_account_asset_direction", "uq_sync_entity_links_local", "uq_sync_entity_links_object",
     "uq_sync_outbox_object_revision", "idx_sync_outbox_due", "idx_sync_outbox_failed", "idx_sync_conflicts_open",
-    "idx_sync_unresolved_references_object",
+    "idx_sync_unresolved_references_object", "uq_sync_replaced_assets_account_asset",
 };
 
 std::set<std::string> trigger_names() {

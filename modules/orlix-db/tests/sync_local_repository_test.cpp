@@ -449,7 +449,7 @@ TEST_F(SyncConflictTest, KeepLocalRequeuesPastTheRemoteRevision) {
     const std::int64_t conflict = add_conflict(kSyncScope, made.object_id, c.remote_revision, clock_.now());
     clock_.advance(1s);
 
-    ASSERT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, conflict)), "ok");
+    ASSERT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, conflict, digest('e'))), "ok");
     EXPECT_EQ(value(conn_, fmt::format("SELECT local_revision || '/' || last_synced_revision FROM sync_entity_links "
                                        "WHERE id = {}",
                                        made.id)),
@@ -467,7 +467,7 @@ TEST_F(SyncConflictTest, KeepLocalRequeuesPastTheRemoteRevision) {
 // What was last synced stays apart from what was last recorded: a received document sets both, a local
 // revision only the recorded one, an acknowledgement makes the recorded one synced only when no later revision
 // was recorded, and keeping the local side of a conflict makes the remote document it was settled against the
-// synced content.
+// synced content, under the digest its caller gives.
 TEST_F(SyncConflictTest, TheSyncedDigestIsKeptApartFromTheRecordedOne) {
   const sync_entity_link::Model made = link("note", 1);
   auto digests = [&] {
@@ -500,8 +500,40 @@ TEST_F(SyncConflictTest, TheSyncedDigestIsKeptApartFromTheRecordedOne) {
   const std::int64_t conflict = add_conflict(kSyncScope, made.object_id, 7, clock_.now());
   ASSERT_TRUE(sync_.record_synced_link_on(conn_, **sync_.find_link_by_object_id(conn_, kSyncScope, made.object_id),
                                           kSyncScope, "note", 1, made.object_id, 6, b));
-  ASSERT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, conflict)), "ok");
-  EXPECT_EQ(digests(), "8/7 " + b + " " + sync_local::plaintext_sha256("{}"));
+  ASSERT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, conflict, d)), "ok");
+  EXPECT_EQ(digests(), "8/7 " + b + " " + d);
+}
+
+// A change the device made on its own to a synced document is recorded as its document without a revision
+// and without an outbox row; a link with an unsent revision, or one that moved on since it was read, keeps
+// what it had.
+TEST_F(SyncConflictTest, AnOwnChangeIsRecordedWithoutARevisionOnlyOnASyncedLink) {
+  const std::string a = digest('a'), b = digest('b'), c = digest('c');
+  auto state = [&](const sync_entity_link::Model& made) {
+    return value(conn_, fmt::format("SELECT local_revision || '/' || last_synced_revision || ' ' || "
+                                    "COALESCE(last_plaintext_sha256, '-') || ' ' || "
+                                    "COALESCE(synced_plaintext_sha256, '-') || ' ' || "
+                                    "(SELECT COUNT(*) FROM sync_outbox o WHERE o.object_id = l.object_id) "
+                                    "FROM sync_entity_links l WHERE id = {}",
+                                    made.id));
+  };
+  auto read = [&](const sync_entity_link::Model& made) {
+    return **sync_.find_link_by_object_id(conn_, kSyncScope, made.object_id);
+  };
+  const sync_entity_link::Model synced = link("note", 1);
+  ASSERT_EQ(outcome(sync_.record_synced_link_on(conn_, synced, kSyncScope, "note", 1, synced.object_id, 3, a)), "ok");
+  const sync_entity_link::Model before = read(synced);
+  EXPECT_EQ(*sync_.record_own_digest(conn_, before, b), true);
+  EXPECT_EQ(state(synced), "3/3 " + b + " " + a + " 0") << "what was synced stays the synced content";
+  EXPECT_EQ(*sync_.record_own_digest(conn_, before, c), true) << "the revisions are still the ones read";
+
+  ASSERT_TRUE(sync_.record_local_revision(conn_, kSyncScope, "note", 1, a));
+  EXPECT_EQ(*sync_.record_own_digest(conn_, before, b), false) << "a revision recorded since it was read";
+  EXPECT_EQ(*sync_.record_own_digest(conn_, read(synced), b), false) << "a revision not sent yet";
+  EXPECT_EQ(state(synced), "4/3 " + a + " " + a + " 1");
+
+  EXPECT_EQ(outcome(sync_.record_own_digest(conn_, before, "not a digest")),
+            "Database error: Custom Error: invalid local sync plaintext digest");
 }
 
 // A local change that builds on a received revision keeps its document and goes out on top of it: the link
@@ -574,17 +606,26 @@ TEST_F(SyncConflictTest, ARebaseRefusesAMovedLinkAndMalformedRevisions) {
   EXPECT_EQ(outbox().size(), 1u) << "nothing written";
 }
 
-TEST_F(SyncConflictTest, KeepLocalNeedsAnOpenConflictAndItsLink) {
-  EXPECT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, 404)),
+TEST_F(SyncConflictTest, KeepLocalNeedsAnOpenConflictItsLinkAndADigest) {
+  const std::string remote = digest('e');
+  EXPECT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, 404, remote)),
             "Database error: RecordNotFound Error: open sync conflict");
   const std::int64_t orphan = add_conflict(kSyncScope, "no-such-object", 3, clock_.now());
-  EXPECT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, orphan)),
+  EXPECT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, orphan, remote)),
             "Database error: RecordNotFound Error: sync entity link");
   EXPECT_EQ(value(conn_, fmt::format("SELECT status FROM sync_conflicts WHERE id = {}", orphan)), "open");
   const sync_entity_link::Model made = link("note", 1, kOtherSyncScope);
   const std::int64_t foreign = add_conflict(kOtherSyncScope, made.object_id, 3, clock_.now());
-  EXPECT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, foreign)),
+  EXPECT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, foreign, remote)),
             "Database error: RecordNotFound Error: open sync conflict");
+  const sync_entity_link::Model own = link("note", 2);
+  const std::int64_t open = add_conflict(kSyncScope, own.object_id, 3, clock_.now());
+  for (const std::string& bad : {std::string(), std::string(63, 'a'), std::string(63, 'a') + "g"}) {
+    EXPECT_EQ(outcome(sync_.resolve_conflict_keep_local(conn_, kSyncScope, open, bad)),
+              "Database error: Custom Error: invalid local sync plaintext digest");
+  }
+  EXPECT_EQ(value(conn_, fmt::format("SELECT status FROM sync_conflicts WHERE id = {}", open)), "open")
+      << "nothing written";
 }
 
 TEST_F(SyncConflictTest, RecordingAConflictWithdrawsTheOutboxAndRefreshesOnlyForNewerRevisions) {

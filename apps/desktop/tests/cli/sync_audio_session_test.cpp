@@ -9,43 +9,17 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
-#include <map>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
-#include "orlix/audio/testing/wav_file_builder.h"
 #include "orlix/json/convert.h"
-#include "orlix/net/testing/http_test_server.h"
-#include "orlix/sync/asset_host_allow_list.h"
-#include "support/fake_object_store.h"
-#include "support/fake_sync_service.h"
-#include "sync/api/object_storage_http.h"
-#include "sync_cli_devices.h"
+#include "sync_audio_cli_devices.h"
 #include "test_support.h"
 
 namespace orlix::testing {
 namespace {
-
-// Small parts, so that the audio travels in several of them, two at a time.
-constexpr std::uint64_t kAudioPartBytes = 32 * 1024;
-
-// Three seconds of 16 kHz mono PCM whose samples never repeat a pattern, so that any run of them found at the
-// store means plaintext got there.
-std::string captured_wav() {
-  std::vector<std::int16_t> samples(3 * 16000);
-  std::uint32_t state = 0x2545F491u;
-  for (auto& sample : samples) {
-    state = state * 1664525u + 1013904223u;
-    sample = static_cast<std::int16_t>(state >> 16);
-  }
-  const auto bytes = audio::testing::wav_bytes({.channels = 1, .sample_rate_hz = 16000},
-                                               audio::testing::pcm16_bytes(samples));
-  return std::string(bytes.begin(), bytes.end());
-}
 
 // A header the sync service authenticates requests with: the bearer token or one of the device's own.
 bool is_sync_credential(std::string name) {
@@ -64,51 +38,7 @@ std::vector<std::string> files_under(const std::filesystem::path& folder) {
   return names;
 }
 
-class SyncAudioSession : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!private_keyring_tools_installed()) {
-      GTEST_SKIP() << "dbus-run-session, gnome-keyring-daemon or gdbus is not installed";
-    }
-    std::string why;
-    store_ = FakeObjectStore::start(&why);
-    if (!store_) GTEST_SKIP() << why;
-    sync_.use_object_store(store_.get());
-    sync_.set_asset_part_size(kAudioPartBytes);
-    // The devices may send presigned requests to the store, whose certificate the test authority signed.
-    const std::map<std::string, std::optional<std::string>> trust_the_store = {
-        {sync::kAllowedAssetHostsVariable, store_->host()},
-        {sync::api::kAssetCaFileVariable, net::testing::test_tls_files().ca_file}};
-    a_ = std::make_unique<SyncCliDevice>("A", sync_.base_url(), trust_the_store);
-    b_ = std::make_unique<SyncCliDevice>("B", sync_.base_url(), trust_the_store);
-  }
-
-  // The recordings of `device`'s note `note_id`, as the note view lists them.
-  static json::Value recordings_of(SyncCliDevice& device, std::int64_t note_id) {
-    return device.ok("get_note_recordings", R"({"noteId":)" + std::to_string(note_id) + "}");
-  }
-
-  // The id `device` gives the note titled `title`.
-  static std::int64_t note_titled(SyncCliDevice& device, const std::string& title) {
-    for (const auto& note : device.ok("get_notes", "{}")) {
-      if (note["title"] == title) return note["id"].get<std::int64_t>();
-    }
-    ADD_FAILURE() << "no note titled " << title;
-    return 0;
-  }
-
-  std::size_t store_requests_of(std::string_view method) const {
-    const auto requests = store_->requests();
-    return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(),
-                                                  [&](const auto& r) { return r.method == method; }));
-  }
-
-  // Declared first, so that it goes last: the sync service addresses it until the end.
-  std::unique_ptr<FakeObjectStore> store_;
-  FakeSyncService sync_{time::system_clock()};
-  std::unique_ptr<SyncCliDevice> a_;
-  std::unique_ptr<SyncCliDevice> b_;
-};
+class SyncAudioSession : public SyncAudioCliDevices {};
 
 TEST_F(SyncAudioSession, AudioUploadedByOneDeviceIsFetchedByTheOtherAndItsCloudCopyRemoved) {
   SyncCliDevice& a = *a_;
@@ -155,9 +85,7 @@ TEST_F(SyncAudioSession, AudioUploadedByOneDeviceIsFetchedByTheOtherAndItsCloudC
   EXPECT_EQ(on_b[0]["filePath"], "") << on_b;
   EXPECT_EQ(on_b[0]["syncAssetState"], "remote_encrypted") << on_b;
   EXPECT_EQ(on_b[0]["remoteAssetAvailable"], true) << on_b;
-  const std::string download_args =
-      R"({"recordingId":)" + std::to_string(on_b[0]["recordingId"].get<std::int64_t>()) +
-      R"(,"expectedAuthGeneration":1})";
+  const std::string download_args = recording_args(on_b[0]["recordingId"].get<std::int64_t>());
   const auto fetched = b.ok("download_synced_recording_audio", download_args);
   ASSERT_TRUE(fetched.is_string()) << fetched;
   const std::filesystem::path fetched_path = fetched.get<std::string>();

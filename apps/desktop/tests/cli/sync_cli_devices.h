@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -187,6 +189,47 @@ class SyncCliDevice {
   std::unique_ptr<InteractiveCliSession> session_;
 };
 
+// The arguments of a recovery code's import.
+inline std::string import_args(const std::string& code) {
+  return R"({"recoveryCode":")" + code + R"(","expectedAuthGeneration":1})";
+}
+
+// `owner` revokes `revoked` and waits at the service while `in_window` runs; the new key's recovery code
+// (empty, and a failed test, when the revocation failed).
+inline std::string revoke_while(FakeSyncService& sync, SyncCliDevice& owner, SyncCliDevice& revoked,
+                                const std::function<void()>& in_window) {
+  const std::string revoked_id = revoked.state("device_id");
+  auto& revocation = sync.hold("DELETE", "/devices/" + revoked_id);
+  auto revoking = std::async(std::launch::async, [&owner, &revoked_id] {
+    return owner.ok("revoke_sync_device", R"({"deviceId":")" + revoked_id + R"(","expectedAuthGeneration":1})");
+  });
+  revocation.wait_reached();
+  in_window();
+  revocation.open();
+  const auto answer = revoking.get();
+  const bool answered = answer.is_object() && answer["recoveryCode"].is_string();
+  EXPECT_TRUE(answered) << answer;
+  return answered ? answer["recoveryCode"].get<std::string>() : std::string();
+}
+
+// `owner`'s runs until the service no longer reports the rotation as pending, at most five of them; the
+// account is then at key epoch 2.
+inline void finish_rotation(FakeSyncService& sync, SyncCliDevice& owner) {
+  const std::string account(kSyncCliAccount);
+  for (int run = 0; run < 5 && sync.rotation_pending(account); ++run) owner.sync_now();
+  ASSERT_FALSE(sync.rotation_pending(account)) << "the rotation finishes";
+  ASSERT_EQ(sync.key_epoch(account), 2u);
+}
+
+// Every change the service holds is sealed under the key of epoch 2.
+inline void expect_feed_at_the_new_epoch(const FakeSyncService& sync) {
+  const auto feed = sync.feed(std::string(kSyncCliAccount));
+  EXPECT_FALSE(feed.empty());
+  for (const auto& change : feed) {
+    EXPECT_EQ(change.envelope.header.key_epoch, 2u) << change.envelope.header.object_id;
+  }
+}
+
 // Devices A and B of the account and the sync service they share; skipped where the private desktop's tools
 // are missing.
 class TwoSyncCliDevices : public ::testing::Test {
@@ -210,9 +253,6 @@ class TwoSyncCliDevices : public ::testing::Test {
     return code;
   }
 
-  static std::string import_args(const std::string& code) {
-    return R"({"recoveryCode":")" + code + R"(","expectedAuthGeneration":1})";
-  }
   // A, B and `third` running, sync on at A and the account's key shared with B and `third`; then A's note 1
   // "Harbour crane review", synced by A, B and `third`. The code, or an empty text (and a failed test).
   std::string start_three_with_a_note(SyncCliDevice& third) {

@@ -5,8 +5,6 @@
 // unsent edit of A, which A settles by taking the remote version, or an unsent edit of C, which C keeps.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -22,36 +20,6 @@ class SyncRotationWindowSession : public TwoSyncCliDevices {
   static Rows titles(SyncCliDevice& device) { return device.rows("SELECT title FROM notes ORDER BY title"); }
   static Rows open_conflicts(SyncCliDevice& device) {
     return device.rows("SELECT COUNT(*) FROM sync_conflicts WHERE status = 'open'");
-  }
-  // A's runs until the service no longer reports the rotation as pending, at most five of them.
-  void finish_rotation_on_a() {
-    for (int run = 0; run < 5 && sync_.rotation_pending(std::string(kSyncCliAccount)); ++run) a_.sync_now();
-    ASSERT_FALSE(sync_.rotation_pending(std::string(kSyncCliAccount))) << "the rotation finishes";
-    ASSERT_EQ(sync_.key_epoch(std::string(kSyncCliAccount)), 2u);
-  }
-  // Every change the service holds is sealed under the new key.
-  void expect_feed_at_the_new_epoch() {
-    const auto feed = sync_.feed(std::string(kSyncCliAccount));
-    EXPECT_FALSE(feed.empty());
-    for (const auto& change : feed) {
-      EXPECT_EQ(change.envelope.header.key_epoch, 2u) << change.envelope.header.object_id;
-    }
-  }
-  // A revokes B and waits at the service while `in_window` runs; the new key's recovery code (empty, and a
-  // failed test, when the revocation failed).
-  std::string revoke_b_while(const std::function<void()>& in_window) {
-    auto& revocation = sync_.hold("DELETE", "/devices/" + b_.state("device_id"));
-    auto revoking = std::async(std::launch::async, [this] {
-      return a_.ok("revoke_sync_device",
-                   R"({"deviceId":")" + b_.state("device_id") + R"(","expectedAuthGeneration":1})");
-    });
-    revocation.wait_reached();
-    in_window();
-    revocation.open();
-    const auto revoked = revoking.get();
-    const bool answered = revoked.is_object() && revoked["recoveryCode"].is_string();
-    EXPECT_TRUE(answered) << revoked;
-    return answered ? revoked["recoveryCode"].get<std::string>() : std::string();
   }
   // C and a new device D take the new code; then A, C and D each end a run settled with the notes `expected`.
   void expect_new_key_devices_hold(SyncCliDevice& c, SyncCliDevice& d, const std::string& code,
@@ -79,7 +47,7 @@ TEST_F(SyncRotationWindowSession, ChangesPushedWhileTheRevocationIsOnItsWayReach
   ASSERT_EQ(titles(c), Rows{"Harbour crane review"});
 
   // A's revocation waits at the service, after A's last pull under the old key; C's changes go in meanwhile.
-  const std::string second_code = revoke_b_while([&c] {
+  const std::string second_code = revoke_while(sync_, a_, b_, [&c] {
     c.exec("UPDATE notes SET title = 'Crane review (written on C)'");
     c.make_note(100, "Quay lighting plan", "The quay lights are due in March");
     const auto pushed = c.sync_now();
@@ -87,7 +55,7 @@ TEST_F(SyncRotationWindowSession, ChangesPushedWhileTheRevocationIsOnItsWayReach
   });
   ASSERT_FALSE(second_code.empty());
 
-  finish_rotation_on_a();
+  finish_rotation(sync_, a_);
   expect_new_key_devices_hold(c, d, second_code, Rows{"Crane review (written on C)", "Quay lighting plan"});
   for (SyncCliDevice* device : {&a_, &b_, &c, &d}) device->stop();
 }
@@ -100,7 +68,7 @@ TEST_F(SyncRotationWindowSession, TheWindowsVersionTheOwnerTakesEndsUnderTheNewK
   SyncCliDevice d{"D", sync_.base_url()};
   ASSERT_FALSE(start_three_with_a_note(c).empty());
 
-  const std::string second_code = revoke_b_while([this] {
+  const std::string second_code = revoke_while(sync_, a_, b_, [this] {
     b_.exec("UPDATE notes SET title = 'Crane review (written on B)'");
     EXPECT_EQ(b_.sync_now()["pushed"], 1);
     a_.exec("UPDATE notes SET title = 'Crane review (draft on A)'");
@@ -115,8 +83,8 @@ TEST_F(SyncRotationWindowSession, TheWindowsVersionTheOwnerTakesEndsUnderTheNewK
                                      R"(,"strategy":"use_remote","expectedLocalSnapshotSha256":")" +
                                      shown["localSnapshotSha256"].get<std::string>() +
                                      R"(","expectedAuthGeneration":1})");
-  finish_rotation_on_a();
-  expect_feed_at_the_new_epoch();
+  finish_rotation(sync_, a_);
+  expect_feed_at_the_new_epoch(sync_);
   expect_new_key_devices_hold(c, d, second_code, Rows{"Crane review (written on B)"});
   for (SyncCliDevice* device : {&a_, &b_, &c, &d}) device->stop();
 }
@@ -129,7 +97,7 @@ TEST_F(SyncRotationWindowSession, AVersionKeptOverTheWindowsVersionReachesEveryD
   SyncCliDevice d{"D", sync_.base_url()};
   ASSERT_FALSE(start_three_with_a_note(c).empty());
 
-  const std::string second_code = revoke_b_while([this, &c] {
+  const std::string second_code = revoke_while(sync_, a_, b_, [this, &c] {
     b_.exec("UPDATE notes SET title = 'Crane review (written on B)'");
     EXPECT_EQ(b_.sync_now()["pushed"], 1);
     c.exec("UPDATE notes SET title = 'Crane review (written on C)'");
@@ -143,11 +111,11 @@ TEST_F(SyncRotationWindowSession, AVersionKeptOverTheWindowsVersionReachesEveryD
                          R"({"conflictId":)" + open[0] + R"(,"strategy":"keep_local","expectedAuthGeneration":1})");
   EXPECT_EQ(kept["syncErrorCode"], "recovery_required") << kept;
 
-  finish_rotation_on_a();
+  finish_rotation(sync_, a_);
   EXPECT_EQ(titles(a_), Rows{"Crane review (written on B)"}) << "A holds B's version, sealed again";
   expect_new_key_devices_hold(c, d, second_code, Rows{"Crane review (written on C)"});
   EXPECT_EQ(c.rows("SELECT status FROM sync_conflicts"), Rows{"resolved_local"}) << "one question, answered once";
-  expect_feed_at_the_new_epoch();
+  expect_feed_at_the_new_epoch(sync_);
   for (SyncCliDevice* device : {&a_, &b_, &c, &d}) device->stop();
 }
 

@@ -86,6 +86,12 @@ FakeObjectStore::FakeObjectStore(std::unique_ptr<net::testing::HttpTestServer> s
   }
 }
 
+std::unique_ptr<FakeObjectStore> FakeObjectStore::start_trusted(std::string* why) {
+  auto store = start(why);
+  if (store) store->trust_in_this_process();
+  return store;
+}
+
 void FakeObjectStore::trust_in_this_process() const {
   setenv(sync::kAllowedAssetHostsVariable, host_.c_str(), 1);
   trust_test_authority_in_this_process();

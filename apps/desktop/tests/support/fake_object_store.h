@@ -33,6 +33,8 @@ class FakeObjectStore {
   // The store on the first free address, or null with `why` saying what failed when this process may not bind
   // port 443. While other processes hold every address it waits for one; it throws when none frees in time.
   static std::unique_ptr<FakeObjectStore> start(std::string* why);
+  // start(), then trust_in_this_process() when it started.
+  static std::unique_ptr<FakeObjectStore> start_trusted(std::string* why);
 
   // "127.0.0.3" or the address it took.
   const std::string& host() const { return host_; }

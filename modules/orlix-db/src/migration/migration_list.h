@@ -85,5 +85,6 @@ Migration m20261228_000073_keep_unresolved_sync_references();
 Migration m20261228_000074_index_note_tasks();
 Migration m20261228_000075_index_failed_outbox_rows();
 Migration m20261228_000076_keep_synced_document_digest();
+Migration m20261230_000077_keep_replaced_audio_assets();
 
 }  // namespace orlix::db::migration

@@ -149,6 +149,7 @@ const std::vector<Migration>& Migrator::migrations() {
       migration::m20261228_000074_index_note_tasks(),
       migration::m20261228_000075_index_failed_outbox_rows(),
       migration::m20261228_000076_keep_synced_document_digest(),
+      migration::m20261230_000077_keep_replaced_audio_assets(),
   };
   return kMigrations;
 }

@@ -71,6 +71,9 @@ constexpr std::string_view kResetOutbox =
     "UPDATE sync_outbox SET idempotency_key = NULL, envelope_json = NULL, attempts = 0, next_attempt_at = ?, "
     "last_error = NULL, updated_at = ? WHERE account_scope = ?";
 constexpr std::string_view kDeleteOutboxOfObject = "DELETE FROM sync_outbox WHERE account_scope = ? AND object_id = ?";
+constexpr std::string_view kRecordOwnDigest =
+    "UPDATE sync_entity_links SET last_plaintext_sha256 = ?, updated_at = ? "
+    "WHERE id = ? AND local_revision = ? AND last_synced_revision = ?";
 
 // The key-change statements cover the five journal kinds only; links of sub-object kinds keep their revisions
 // and outbox rows.
@@ -105,6 +108,7 @@ constexpr std::string_view kClearScope[] = {
     "DELETE FROM sync_outbox WHERE account_scope = ?",
     "DELETE FROM sync_entity_links WHERE account_scope = ?",
     "DELETE FROM sync_unresolved_references WHERE account_scope = ?",
+    "DELETE FROM sync_replaced_assets WHERE account_scope = ?",
     "DELETE FROM sync_local_state WHERE account_scope = ?",
 };
 
@@ -681,8 +685,10 @@ Result<std::uint64_t> LocalSyncRepository::count_open_conflicts(Connection& conn
 }
 
 Status LocalSyncRepository::resolve_conflict_keep_local(Connection& conn, std::string_view account_scope,
-                                                        std::int64_t conflict_id) const {
-  auto tx = Transaction::begin(conn);
+                                                        std::int64_t conflict_id,
+                                                        std::string_view remote_sha256) const {
+  if (!is_hex_digest(remote_sha256)) return custom("invalid local sync plaintext digest");
+  auto tx = Transaction::begin_part(conn);
   if (!tx) return std::move(tx).error();
   auto conflict = get_open_conflict(conn, account_scope, conflict_id);
   if (!conflict) return std::move(conflict).error();
@@ -702,7 +708,7 @@ Status LocalSyncRepository::resolve_conflict_keep_local(Connection& conn, std::s
   link_changes.set("last_synced_revision", std::max<std::int64_t>(remote, 0));
   // The kept version builds on the remote document it was settled against: a later revision that only repeats
   // that document (a key rotation seals every object again unchanged) is no new question for the user.
-  link_changes.set("synced_plaintext_sha256", sync_local::plaintext_sha256((*conflict)->remote_document_json));
+  link_changes.set("synced_plaintext_sha256", std::string(remote_sha256));
   link_changes.set("updated_at", now);
   auto updated = sync_entity_link::kMapping.update(conn, link_changes);
   if (!updated) return std::move(updated).error();
@@ -722,6 +728,17 @@ Result<sync_entity_link::Model> LocalSyncRepository::rebase_local_revision(Conne
                                                                         std::string_view remote_sha256) const {
   if (remote_revision < 1 || !is_hex_digest(remote_sha256)) return custom("invalid rebased sync revision");
   return move_link_past(conn, expected, remote_revision, std::string(remote_sha256));
+}
+
+Result<bool> LocalSyncRepository::record_own_digest(Connection& conn, const sync_entity_link::Model& expected,
+                                                   std::string_view plaintext_sha256) const {
+  if (!is_hex_digest(plaintext_sha256)) return custom("invalid local sync plaintext digest");
+  if (expected.local_revision != expected.last_synced_revision) return false;
+  auto updated = detail::execute(conn, kRecordOwnDigest,
+                                 {std::string(plaintext_sha256), format_stored_date_time(clock_->now()), expected.id,
+                                  expected.local_revision, expected.last_synced_revision});
+  if (!updated) return std::move(updated).error();
+  return *updated == 1;
 }
 
 Result<std::optional<sync_entity_link::Model>> LocalSyncRepository::queue_over_unreadable_revision(

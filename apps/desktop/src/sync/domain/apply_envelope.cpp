@@ -15,6 +15,7 @@
 #include "sync/domain/document_composers.h"
 #include "sync/domain/domain_failures.h"
 #include "sync/domain/fitness_derivations.h"
+#include "sync/domain/own_asset_changes.h"
 #include "sync/domain/received_values.h"
 #include "sync/domain/unique_rules.h"
 #include "sync/domain/unreadable_versions.h"
@@ -100,6 +101,7 @@ DomainResult<RecordOutcome> apply_record(db::Connection& conn, std::string_view 
   auto link = repository.find_link_by_object_id(conn, scope, record.header.object_id);
   if (!link) return database(std::move(link).error());
   std::optional<std::int64_t> generation;
+  std::optional<std::vector<OwnUpload>> own_uploads;
   if (*link) {
     const db::sync_entity_link::Model& known = **link;
     if (known.kind != json::enum_name(record.header.kind)) {
@@ -121,11 +123,19 @@ DomainResult<RecordOutcome> apply_record(db::Connection& conn, std::string_view 
           if (!rebased) return database(std::move(rebased).error());
           return RecordOutcome::Rebased;
         }
-        if (auto recorded = record_conflict(conn, scope, record.header, known, local->plaintext, record.plaintext);
-            !recorded) {
-          return std::move(recorded).error();
+        // An asset this device uploaded is no edit of the user's: the received revision is taken, and the
+        // asset goes out again on top of it.
+        auto uploads = own_uploads_over(*local, record.document, known);
+        if (!uploads) return std::move(uploads).error();
+        own_uploads = std::move(*uploads);
+        if (!own_uploads) {
+          if (auto recorded =
+                  record_conflict(conn, scope, record.header, known, local->plaintext, record.plaintext);
+              !recorded) {
+            return std::move(recorded).error();
+          }
+          return RecordOutcome::Conflict;
         }
-        return RecordOutcome::Conflict;
       }
     }
   }
@@ -135,6 +145,11 @@ DomainResult<RecordOutcome> apply_record(db::Connection& conn, std::string_view 
                                            PersonalRecords::Leave, clock);
       !applied) {
     return std::move(applied).error();
+  }
+  if (own_uploads) {
+    if (auto restored = restore_own_uploads(conn, scope, (*link)->local_id, *own_uploads); !restored) {
+      return std::move(restored).error();
+    }
   }
   return RecordOutcome::Applied;
 }

@@ -32,16 +32,6 @@ struct AppliedPair {
   time::Timestamp created_at;
 };
 
-time::Timestamp now() { return time::system_clock().now(); }
-
-// Whether the stored audio path names a file that is there (links followed). Any failure, and a path with a
-// NUL byte (which the file system would cut short), counts as missing.
-bool audio_file_present(const std::string& path) {
-  if (text::trim_white_space(path).empty() || path.find('\0') != std::string::npos) return false;
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::path(path), ec) && !ec;
-}
-
 // Where a recording that exists here stands: its own audio wins over the received state.
 std::string existing_asset_state(const db::recording::Model& stored, const RecordingDocument& doc) {
   if (audio_file_present(stored.file_path)) return doc.remote_asset_id ? "local_and_remote" : "local_only";
@@ -71,7 +61,7 @@ DomainResult<std::int64_t> apply_recording(db::Connection& conn, const Recording
     row.sync_asset_state = existing_asset_state(*stored, doc);
   } else {
     row.file_path = "";
-    row.synced_at = now();
+    row.synced_at = time::system_clock().now();
     row.sync_asset_state = received_asset_state(doc);
   }
   row.duration_ms = std::max<std::int64_t>(doc.duration_ms, 0);
@@ -210,6 +200,39 @@ DomainResult<void> soft_delete_note(db::Connection& conn, const db::sync_entity_
 }
 
 }  // namespace
+
+bool audio_file_present(const std::string& path) {
+  if (text::trim_white_space(path).empty() || path.find('\0') != std::string::npos) return false;
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::path(path), ec) && !ec;
+}
+
+DomainResult<void> adopt_remote_assets(db::Connection& conn, std::string_view scope, const NoteDocument& doc) {
+  for (const RecordingDocument& recording : doc.recordings) {
+    if (!recording.remote_asset_id || !recording.asset_manifest || recording.deleted_at ||
+        !recording.asset_manifest->validate() || recording.asset_manifest->asset_id != *recording.remote_asset_id) {
+      continue;
+    }
+    auto link = find_link_for_object(conn, scope, recording.sync_id, "recording");
+    if (!link) return std::move(link).error();
+    if (!*link) continue;
+    auto stored = rows::recording(conn, (*link)->local_id);
+    if (!stored) return database(std::move(stored).error());
+    if (!*stored || (*stored)->owner_key != scope || (*stored)->remote_asset_id || (*stored)->deleted_at) continue;
+    const bool here = audio_file_present((*stored)->file_path);
+    if (auto taken = db::execute_bound(conn,
+                                       "UPDATE recordings SET remote_asset_id = ?, remote_asset_manifest_json = ?, "
+                                       "sync_asset_state = ? WHERE id = ?",
+                                       {db::SqlValue(*recording.remote_asset_id),
+                                        db::SqlValue(json::to_text(*recording.asset_manifest)),
+                                        db::SqlValue(here ? "local_and_remote" : "remote_encrypted"),
+                                        db::SqlValue((*stored)->id)});
+        !taken) {
+      return database(std::move(taken).error());
+    }
+  }
+  return {};
+}
 
 std::string received_asset_state(const RecordingDocument& recording) {
   if (recording.deleted_at || recording.asset_state == RecordingAssetState::Deleted) return "deleted";

@@ -32,6 +32,16 @@ DomainResult<void> apply_remote_note(const std::optional<NoteDocument>& doc,
                                      std::string_view account_scope, const SyncHeader& header,
                                      std::string_view plaintext_digest);
 
+// Whether the stored audio path names a file that is there (links followed). Any failure, and a path with a
+// NUL byte (which the file system would cut short), counts as missing.
+bool audio_file_present(const std::string& path);
+
+// The remote assets `doc` lists (with a valid manifest of the same asset) taken into the account's recordings
+// here that have none and are not deleted: 'remote_encrypted', or 'local_and_remote' when the audio file is
+// here. For a local version kept over `doc`: which audio the service holds is no part of the user's choice,
+// and the kept version then refers to the asset the other side uploaded instead of none.
+DomainResult<void> adopt_remote_assets(db::Connection& conn, std::string_view account_scope, const NoteDocument& doc);
+
 // The asset state of a recording received new: "deleted" when the document says it is deleted (deletedAt or
 // its state), else "on_other_device" without a remote asset, else "remote_encrypted".
 std::string received_asset_state(const RecordingDocument& recording);

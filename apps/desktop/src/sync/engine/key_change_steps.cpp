@@ -3,7 +3,10 @@
 #include "app/app_state.h"
 #include "auth_store/auth_store.h"
 #include "orlix/db/connection_pool.h"
+#include "orlix/db/repository/sync_asset_transfers.h"
+#include "orlix/db/transaction.h"
 #include "sync/assets/local_asset_purge.h"
+#include "sync/domain/own_asset_changes.h"
 #include "sync/sync_endpoints.h"
 
 namespace orlix::sync::engine {
@@ -18,12 +21,30 @@ SessionCheck session_check(const app::AppState& state, std::string owner_key, st
   };
 }
 
+EngineResult<void> forget_remote_assets(db::Connection& conn, const SyncContext& context, ReplacedAssets replaced) {
+  auto tx = db::Transaction::begin_part(conn);
+  if (!tx) return database_error();
+  auto held = domain::notes_held_with_remote_assets(conn, context.account_scope, context.local_user_id,
+                                                    *context.clock);
+  if (!held) return database_error();
+  if (replaced == ReplacedAssets::DeleteOnceReplaced &&
+      !db::SyncAssetTransferRepository().keep_replaced_assets(conn, context.account_scope, context.clock->now())) {
+    return database_error();
+  }
+  if (auto purged = assets::purge_local_asset_transfers(conn, context.account_scope); !purged) {
+    return SyncEngineError(purged.error());
+  }
+  if (!domain::record_own_asset_change(conn, context.account_scope, context.local_user_id, *held, *context.clock)) {
+    return database_error();
+  }
+  if (!tx->commit()) return database_error();
+  return {};
+}
+
 EngineResult<void> purge_account_asset_transfers(const SyncContext& context) {
   auto conn = context.db->acquire();
   if (!conn) return database_error();
-  auto purged = assets::purge_local_asset_transfers(**conn, context.account_scope);
-  if (!purged) return SyncEngineError(purged.error());
-  return {};
+  return forget_remote_assets(**conn, context, ReplacedAssets::Forget);
 }
 
 SyncEngineError remote_error(SyncApiError::Kind kind) { return SyncEngineError(SyncApiError(kind)); }

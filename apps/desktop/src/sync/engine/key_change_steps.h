@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "orlix/db/connection.h"
 #include "orlix/sync/realm_records.h"
 #include "orlix/sync/secret_bytes.h"
 #include "orlix/sync/sync_status_records.h"
@@ -37,8 +38,17 @@ SessionCheck session_check(const app::AppState& state, std::string owner_key, st
 using InnerSyncRun = std::function<EngineResult<SyncSummary>(SyncContext& context)>;
 using PurgeAssetTransfers = std::function<EngineResult<void>(const SyncContext& context)>;
 
+// What becomes of the remote assets a purge detaches: forgotten (another device owns the new key and
+// replaces them), or kept to be deleted from the service once a document the service holds refers to each
+// recording's new asset (replaced_assets.h).
+enum class ReplacedAssets { Forget, DeleteOnceReplaced };
+
 // The purge of the account's local encrypted audio transfers (containers, transfer rows, recordings' remote
-// asset links), its failure as the engine's audio error.
+// asset links), its failure as the engine's audio error. The notes it alters take the change as this device's
+// own, not the user's edit (domain/own_asset_changes.h), in one transaction with the purge's rows (a part of
+// the caller's transaction on `conn`).
+EngineResult<void> forget_remote_assets(db::Connection& conn, const SyncContext& context, ReplacedAssets replaced);
+// The same on a connection of the context's pool.
 EngineResult<void> purge_account_asset_transfers(const SyncContext& context);
 
 SyncEngineError remote_error(SyncApiError::Kind kind);

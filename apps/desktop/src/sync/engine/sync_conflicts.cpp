@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "app/app_state.h"
 #include "auth_store/auth_store.h"
@@ -16,6 +17,7 @@
 #include "sync/domain/decoding.h"
 #include "sync/domain/document_composers.h"
 #include "sync/domain/received_values.h"
+#include "sync/domain/remote_notes.h"
 #include "sync/engine/key_rotation.h"
 
 namespace orlix::sync::engine {
@@ -92,6 +94,20 @@ ConflictResult<void> queue_taken_version_again(db::Connection& conn, std::string
   return {};
 }
 
+// The audio the remote note refers to where the local recording refers to none (domain::adopt_remote_assets);
+// a stored document that is no note, or does not read, gives nothing to take.
+ConflictResult<void> adopt_remote_assets(db::Connection& conn, std::string_view account_scope,
+                                         const db::sync_conflict::Model& conflict) {
+  auto header = stored_header(conflict);
+  if (!header || header->kind != SyncObjectKind::Note || header->deleted) return {};
+  auto document = domain::decode_remote_plaintext(*header, conflict.remote_document_json);
+  if (!document) return {};
+  const auto* note = std::get_if<NoteDocument>(&*document);
+  if (note == nullptr) return {};
+  if (!domain::adopt_remote_assets(conn, account_scope, *note)) return ConflictFailure::Database;
+  return {};
+}
+
 }  // namespace
 
 std::string_view conflict_failure_code(ConflictFailure failure) {
@@ -143,7 +159,15 @@ ConflictResult<SyncConflictResponse> load_sync_conflict(db::Connection& conn, st
 
 ConflictResult<void> keep_local_version(db::Connection& conn, std::string_view account_scope,
                                         std::int64_t conflict_id, const time::Clock& clock) {
-  if (!db::LocalSyncRepository(clock).resolve_conflict_keep_local(conn, account_scope, conflict_id)) return invalid();
+  const db::LocalSyncRepository repository(clock);
+  auto tx = db::Transaction::begin(conn);
+  if (!tx) return invalid();
+  auto conflict = repository.get_open_conflict(conn, account_scope, conflict_id);
+  if (!conflict || !*conflict) return invalid();
+  if (auto adopted = adopt_remote_assets(conn, account_scope, **conflict); !adopted) return adopted.error();
+  const std::string remote_digest = domain::digest((*conflict)->remote_document_json);
+  if (!repository.resolve_conflict_keep_local(conn, account_scope, conflict_id, remote_digest)) return invalid();
+  if (!tx->commit()) return invalid();
   return {};
 }
 

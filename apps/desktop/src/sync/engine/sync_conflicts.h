@@ -61,7 +61,9 @@ ConflictResult<SyncConflictResponse> load_sync_conflict(db::Connection& conn, st
 // The local version wins: the link moves past the remote revision and records that its document builds on the
 // remote one (whose digest becomes the link's synced one, so the same document sealed again, as a key rotation
 // does, is no second conflict), the object is queued again and the conflict becomes "resolved_local", in one
-// transaction; InvalidConflict, with nothing written, otherwise.
+// transaction; InvalidConflict, with nothing written, otherwise. Which audio the service holds is no part of
+// the choice: a recording of the kept note that refers to no remote asset takes the one the remote note lists
+// (domain::adopt_remote_assets), so that the kept version does not send its author to upload the audio again.
 ConflictResult<void> keep_local_version(db::Connection& conn, std::string_view account_scope,
                                         std::int64_t conflict_id, const time::Clock& clock = time::system_clock());
 

@@ -7,14 +7,15 @@
 #include "orlix/db/connection_pool.h"
 #include "orlix/db/repository/owner_scope.h"
 #include "orlix/db/repository/sync_local.h"
-#include "sync/assets/local_asset_purge.h"
 #include "sync/domain/outbox.h"
 #include "sync/engine/audio_uploads.h"
 #include "sync/engine/bootstrap_phase.h"
 #include "sync/engine/device_registration.h"
+#include "sync/engine/key_change_steps.h"
 #include "sync/engine/outbox_push.h"
 #include "sync/engine/own_changes.h"
 #include "sync/engine/remote_pull.h"
+#include "sync/engine/replaced_assets.h"
 #include "sync/engine/rotation_finalization.h"
 #include "sync/engine/saturating_count.h"
 
@@ -39,7 +40,8 @@ EngineResult<bool> decide_bootstrap(const SyncContext& context, const SyncStateF
 }
 
 // Once per epoch of a rotation this device owns: the local audio transfers are forgotten (their containers
-// are sealed under the old key) and every object is queued again, to be sealed under the new key.
+// are sealed under the old key), the remote assets kept aside to be deleted once replaced, and every object is
+// queued again, to be sealed under the new key.
 EngineResult<void> prepare_rotation_once(const SyncContext& context, const SyncStatusResponse& status) {
   if (!status.rotation_owned_by_device) return {};
   auto prepared = read_state(*context.db, context.account_scope, state_key::kRotationPreparedEpoch);
@@ -47,8 +49,8 @@ EngineResult<void> prepare_rotation_once(const SyncContext& context, const SyncS
   if (*prepared && parse_key_epoch(**prepared) == status.key_epoch) return {};
   auto conn = context.db->acquire();
   if (!conn) return database_error();
-  if (auto purged = assets::purge_local_asset_transfers(**conn, context.account_scope); !purged) {
-    return SyncEngineError(purged.error());
+  if (auto forgotten = forget_remote_assets(**conn, context, ReplacedAssets::DeleteOnceReplaced); !forgotten) {
+    return forgotten.error();
   }
   if (!db::LocalSyncRepository(*context.clock)
            .queue_all_for_key_change_once(**conn, context.account_scope, state_key::kRotationPreparedEpoch,
@@ -225,6 +227,7 @@ EngineResult<SyncSummary> run_sync_cycle(SyncContext& context, const SyncStatusR
     if (!again) return again.error();
     pushed->accepted = saturating_add(pushed->accepted, again->accepted);
   }
+  if (auto deleted = delete_replaced_assets(context); !deleted) return deleted.error();
   auto queued = count_queued(context);
   if (!queued) return queued.error();
   if (status.rotation_owned_by_device) {

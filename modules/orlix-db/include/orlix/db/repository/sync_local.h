@@ -310,11 +310,14 @@ class LocalSyncRepository {
   Result<std::vector<OpenSyncConflictSummary>> list_open_conflicts(Connection& conn,
                                                                    std::string_view account_scope) const;
   Result<std::uint64_t> count_open_conflicts(Connection& conn, std::string_view account_scope) const;
-  // The local version wins: in one transaction the link moves past the remote revision (saturating at the
-  // largest revision) and takes the digest of the conflict's remote document as its synced one, its outbox
-  // rows are replaced by one at the new revision and the conflict becomes "resolved_local". Fails with the
-  // not-found database errors "open sync conflict" or "sync entity link".
-  Status resolve_conflict_keep_local(Connection& conn, std::string_view account_scope, std::int64_t conflict_id) const;
+  // The local version wins: in one transaction (a savepoint of the caller's) the link moves past the remote
+  // revision (saturating at the largest revision) and takes `remote_sha256`, the digest of the conflict's
+  // remote document as the caller computes documents' digests, as its synced one, its outbox rows are replaced
+  // by one at the new revision and the conflict becomes "resolved_local". Fails with the not-found database
+  // errors "open sync conflict" or "sync entity link", and with "invalid local sync plaintext digest" for a
+  // digest that is not 64 hexadecimal digits, writing nothing.
+  Status resolve_conflict_keep_local(Connection& conn, std::string_view account_scope, std::int64_t conflict_id,
+                                     std::string_view remote_sha256) const;
   // A received revision that the local change of `expected` already builds on (it repeats the content last
   // synced, or it is this device's own earlier revision whose reply was lost): in one transaction (a savepoint
   // of the caller's) the link, read again (gone: the not-found error "sync entity link"; another local
@@ -326,6 +329,13 @@ class LocalSyncRepository {
   Result<sync_entity_link::Model> rebase_local_revision(Connection& conn, const sync_entity_link::Model& expected,
                                                         std::int64_t remote_revision,
                                                         std::string_view remote_sha256) const;
+  // A change this device made on its own to the document of `expected` (not the user's edit, nothing the other
+  // devices need): the link takes `plaintext_sha256` (64 hexadecimal digits, else "invalid local sync plaintext
+  // digest") as its recorded digest without a new revision, so that the change is neither sent nor held
+  // against a received revision. Only while the link is still at the revisions of `expected` with nothing
+  // unsent; false, writing nothing, otherwise.
+  Result<bool> record_own_digest(Connection& conn, const sync_entity_link::Model& expected,
+                                 std::string_view plaintext_sha256) const;
   // A revision of the object on the service that no key of this device opens (sealed under an older key), for
   // a link that holds a version at least as far: its own local change, or the very revision, synced. The same
   // as rebase_local_revision with one difference: the synced digest is kept when `remote_revision` is already
@@ -335,8 +345,8 @@ class LocalSyncRepository {
   // other failures as rebase_local_revision's.
   Result<std::optional<sync_entity_link::Model>> queue_over_unreadable_revision(
       Connection& conn, const sync_entity_link::Model& expected, std::int64_t remote_revision) const;
-  // Deletes the scope's conflicts, outbox rows, links, unresolved references and state in one transaction. The
-  // journal is kept.
+  // Deletes the scope's conflicts, outbox rows, links, unresolved references, replaced audio assets and state
+  // in one transaction. The journal is kept.
   Status clear_account_scope(Connection& conn, std::string_view account_scope) const;
 
  private:
