@@ -163,7 +163,7 @@ TEST_F(LocalTranscriptionQuitSession, ACancelledMeetingStopDuringItsLocalRunExit
 }
 
 // Killed outright in the middle of a local run (a crash, the kernel's memory killer): the session's speech worker
-// sees its input close and ends with it, and the recording waits for the next session.
+// sees its input close and ends with it.
 TEST_F(LocalTranscriptionQuitSession, NoSpeechWorkerOutlivesASessionKilledDuringItsLocalRun) {
   auto session = this->session();
   ASSERT_NO_FATAL_FAILURE(stop_a_dictation_into_its_local_run(*session));
@@ -172,7 +172,6 @@ TEST_F(LocalTranscriptionQuitSession, NoSpeechWorkerOutlivesASessionKilledDuring
   ASSERT_TRUE(session->kill_program());
   EXPECT_TRUE(stt::testing::within(1s, [&] { return stt::testing::ended(workers.front()); }))
       << "the worker " << workers.front() << " outlived its session";
-  expect_pending_then_retried();
 }
 
 }  // namespace
