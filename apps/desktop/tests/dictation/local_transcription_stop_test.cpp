@@ -274,8 +274,10 @@ TEST_F(LocalTranscriptionStopOnTheBaseModelTest, ACancelDuringAPassAnswersStoppe
   ASSERT_EQ(stopped.wait_for(kPatience), std::future_status::ready) << "the run went on";
   EXPECT_LT(std::chrono::steady_clock::now() - asked, kAtOnce);
   EXPECT_EQ(describe(stopped.get()), kStopped);
-  // The answer does not wait for the run's end: the run's thread ends the worker beside it.
-  EXPECT_TRUE(stt::testing::within(kAtOnce, [&] { return stt::testing::ended(worker_); }));
+  // The answer does not wait for the run's end, which follows at once: the engine is free for the next run.
+  EXPECT_TRUE(stt::testing::within(kAtOnce, [&] { return logged("Whisper transcription stopped"); }))
+      << "the run went on after the answer";
+  EXPECT_TRUE(stt::testing::ended(worker_));
   expect_pending_with_whole_wav();
 
   const auto short_clip = app().dir.path() / "short.wav";
