@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "dictation/dictation_app_test.h"
 #include "dictation/stop_test_clock.h"
@@ -193,6 +194,52 @@ TEST_F(LocalTranscriptionStopTest, TheCoresEndStopsAStoppedCapturesLocalRunAndKe
   EXPECT_LT(app().timed_shutdown(), kPromptStop);
   ASSERT_EQ(stopped.wait_for(0s), std::future_status::ready);
   expect_pending_with_whole_wav();
+}
+
+// The worker killed from outside in the middle of the run (the kernel's memory killer, a crash in the library):
+// the application carries on, the stop answers that the model stopped unexpectedly, the recording stays pending
+// with its whole WAV, and the next run, on a new worker, transcribes.
+class LocalTranscriptionWorkerLostTest : public LocalTranscriptionStopTest {
+ public:
+  static constexpr std::string_view kLost = "The speech model stopped unexpectedly. The audio was saved and can be retried.";
+
+  void kill_the_worker_in_the_run() {
+    ASSERT_TRUE(runtime_->run_began());
+    const auto pid = runtime_->worker_pid();
+    ASSERT_TRUE(pid);
+    ASSERT_TRUE(stt::testing::computed(*pid, stt::testing::cpu_ticks(*pid) + 20, 60s));
+    ASSERT_EQ(::kill(*pid, SIGKILL), 0);
+  }
+  void expect_the_next_run_transcribes() {
+    const auto short_clip = app().dir.path() / "short.wav";
+    app::testing::write_test_wav(short_clip, std::vector<std::int16_t>(speech_.begin(), speech_.begin() + 16000));
+    const auto next = app().call("transcribe_file", R"({"filePath":")" + short_clip.string() + R"("})");
+    EXPECT_EQ(next.substr(0, 3), "ok:") << next;
+  }
+};
+
+TEST_F(LocalTranscriptionWorkerLostTest, ADictationsStopSaysTheModelStoppedAndKeepsTheAudio) {
+  dictate();
+  auto stopped = app().send("stop_dictation_and_paste");
+  ASSERT_NO_FATAL_FAILURE(kill_the_worker_in_the_run());
+  ASSERT_EQ(stopped.wait_for(kPromptStop), std::future_status::ready);
+  EXPECT_EQ(describe(stopped.get()), "err:" + std::string(kLost));
+  expect_pending_with_whole_wav();
+  expect_the_next_run_transcribes();
+}
+
+TEST_F(LocalTranscriptionWorkerLostTest, AStoppedCapturesNoteStaysPendingWithTheModelsText) {
+  set_outbound_blocked(true, false);
+  ASSERT_EQ(call("start_recording", R"({"noteType":"meeting"})"), R"(ok:"Recording started")");
+  audio().set_stop_samples(speech_);
+  auto stopped = app().send("stop_and_transcribe");
+  ASSERT_NO_FATAL_FAILURE(kill_the_worker_in_the_run());
+  ASSERT_EQ(stopped.wait_for(kPromptStop), std::future_status::ready);
+  const std::string answer = describe(stopped.get());
+  EXPECT_TRUE(answer.starts_with("ok:")) << answer;
+  EXPECT_EQ(text("SELECT json_extract(metadata, '$.transcriptionError') FROM notes"), kLost);
+  expect_pending_with_whole_wav();
+  expect_the_next_run_transcribes();
 }
 
 // The same on the model of the base model's size, the one the application loads by default: one encoder pass
