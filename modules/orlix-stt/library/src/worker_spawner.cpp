@@ -35,6 +35,8 @@ std::optional<WorkerSpawner::Started> WorkerSpawner::start(const std::filesystem
     asked_.reset();
     return std::nullopt;
   }
+  // A worker that a caller who gave up left behind serves this one: the request is not started again.
+  asked_.reset();
   std::optional<Started> got = std::move(started_);
   started_.reset();
   return got;
