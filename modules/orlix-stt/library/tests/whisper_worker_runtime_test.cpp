@@ -193,18 +193,19 @@ TEST_F(WhisperWorkerRun, AStopEndsTheBaseSizeModelsLoadOrPassAtOnce) {
 }
 
 // Whatever a worker answers that is not the frame due, or however it ends, the call answers lost, and the
-// worker is killed and reaped: nothing of it stays behind.
+// worker is killed and reaped: nothing of it stays behind. The scripts that answer garbage end by themselves
+// seconds later, so a client that took the garbage for a frame fails the check instead of waiting on.
 TEST_F(WhisperWorkerRun, AWorkerThatAnswersGarbageOrEndsIsLostKilledAndReaped) {
   const struct {
     const char* name;
     std::string body;
     std::string why;
   } cases[] = {
-      {"another kind of frame", R"(printf '\001\000\000\000\000\000\000\000'; exec sleep 600)",
+      {"another kind of frame", R"(printf '\001\000\000\000\000\000\000\000'; exec sleep 5)",
        "the worker answered garbage: a frame of kind 1 where 3 was due"},
-      {"a frame over its bound", R"(printf '\003\000\000\000\001\000\001\000'; exec sleep 600)",
+      {"a frame over its bound", R"(printf '\003\000\000\000\001\000\001\000'; exec sleep 5)",
        "the worker answered garbage: a frame of 65537 bytes"},
-      {"a malformed answer", R"(printf '\003\000\000\000\001\000\000\000\007'; exec sleep 600)",
+      {"a malformed answer", R"(printf '\003\000\000\000\001\000\000\000\007'; exec sleep 5)",
        "the worker answered garbage: a load answer that is neither loaded nor failed"},
       {"a frame cut short", R"(printf '\003\000\000\000\010\000\000\000\001')", "the worker exited with code 0"},
       {"an exit at once", "exit 3", "the worker exited with code 3"},
@@ -223,10 +224,10 @@ TEST_F(WhisperWorkerRun, AWorkerThatAnswersGarbageOrEndsIsLostKilledAndReaped) {
   }
 }
 
-// A worker that never answers: the stop kills it at once, the wait never spins, and the runtime's end kills the
-// one it holds.
+// A worker that never answers (for half a minute): the stop kills it at once, the wait never spins, and the
+// runtime's end kills the one it holds.
 TEST_F(WhisperWorkerRun, AStopOrTheRuntimesEndKillsASilentWorker) {
-  auto runtime = whisper_worker_runtime(script("exec sleep 600"));
+  auto runtime = whisper_worker_runtime(script("exec sleep 30"));
   std::stop_source stop;
   auto load = std::async(std::launch::async, [&] { return runtime->load_model(stt::testing::kModel, stop.get_token()); });
   auto pid = wait_for_worker(*runtime);
