@@ -51,7 +51,7 @@
 #include "platform/headless_window_shell.h"
 #include "platform/linux/linux_services.h"
 #include "orlix/ai/onnx/onnx_model_runner.h"
-#include "orlix/stt/whisper/whisper_library_runtime.h"
+#include "orlix/stt/whisper/whisper_worker_runtime.h"
 #include "root/core.h"
 #include "session_request_id.h"
 
@@ -273,7 +273,7 @@ bool take_workers_option(int& argc, char**& argv, app::RuntimeOptions& runtime) 
 
 int run(int argc, char** argv) {
   app::CoreOptions options;
-  options.whisper_runtime = stt::whisper_library_runtime();
+  options.whisper_runtime = stt::whisper_worker_runtime();
   options.model_runner = ai::onnx::make_onnx_model_runner(app::model_base_url_from_environment());
   options.register_extra_commands = [](commands::CommandRegistry& registry) {
     registry.add_tool_command("cli_wait", commands::CommandMode::Asynchronous, cli_wait);

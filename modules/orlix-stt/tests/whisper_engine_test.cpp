@@ -138,6 +138,26 @@ TEST_F(WhisperEngineTest, LibraryFailuresAreNamed) {
   EXPECT_EQ(none.error().to_string(), "Audio error: Whisper transcription failed: NoSamples");
 }
 
+// A recogniser that ended before it answered is the engine's own whole value, whatever else its run says; a
+// stop requested meanwhile still answers stopped.
+TEST_F(WhisperEngineTest, ALostRecogniserIsItsOwnErrorUnlessTheRunWasStopped) {
+  auto lost = run({.return_code = 7, .segments = {{std::string(" half"), 0, 10}}, .lost = true});
+  ASSERT_FALSE(lost);
+  EXPECT_TRUE(is_local_model_lost(lost.error())) << lost.error().to_string();
+  EXPECT_EQ(lost.error().to_string(),
+            "Transcription error: The speech model stopped unexpectedly. The audio was saved and can be retried.");
+  EXPECT_FALSE(is_local_run_stopped(lost.error()));
+  EXPECT_FALSE(is_local_model_lost(error::Error::transcription("The speech model stopped unexpectedly.")));
+
+  std::stop_source stop;
+  runtime_->set_run({.lost = true});
+  runtime_->set_on_recognize([&] { stop.request_stop(); });
+  const std::vector<float> samples(1600, 0.0f);
+  auto stopped = engine()->transcribe_samples(samples, stop.get_token());
+  ASSERT_FALSE(stopped);
+  EXPECT_TRUE(is_local_run_stopped(stopped.error())) << stopped.error().to_string();
+}
+
 TEST_F(WhisperEngineTest, ModelSizeIsGuessedFromTheFileName) {
   struct Case {
     const char* file;
@@ -165,7 +185,19 @@ TEST_F(WhisperEngineTest, LoadFailuresAndRefusedInputs) {
   auto refused = WhisperEngine::create(runtime_, model_, {});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().to_string(), "Audio error: Failed to load Whisper model: InitError");
+  runtime_->set_load_failure({.name = "worker ended by signal 9", .lost = true});
+  auto lost = WhisperEngine::create(runtime_, model_, {});
+  ASSERT_FALSE(lost);
+  EXPECT_TRUE(is_local_model_lost(lost.error())) << lost.error().to_string();
+  // Stopped before it began: no load at all.
   runtime_->set_load_error(std::nullopt);
+  const int loads_unstopped = runtime_->loads();
+  std::stop_source stop;
+  stop.request_stop();
+  auto stopped = WhisperEngine::create(runtime_, model_, {}, stop.get_token());
+  ASSERT_FALSE(stopped);
+  EXPECT_TRUE(is_local_run_stopped(stopped.error())) << stopped.error().to_string();
+  EXPECT_EQ(runtime_->loads(), loads_unstopped);
 
   // A NUL would cut the C string short inside the library: refused before any library call.
   const int loads_before = runtime_->loads();

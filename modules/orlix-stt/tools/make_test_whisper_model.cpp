@@ -1,14 +1,16 @@
-// Writes a speech model in the recognition library's ggml file format with tiny dimensions and random weights
-// (a fixed seed, so every run writes the same bytes): a multilingual vocabulary, one encoder and one decoder
-// layer, 16-bit weights, about 7 MB. It loads and runs like a real model, quickly, and recognises nothing in
-// particular: the tests use it to drive the library end to end without downloading a real model. With
-// --header-only it writes the same file cut after its vocabulary, with no weights: a model that the library
-// would load and then crash on.
-//   make_test_whisper_model <output path> [--header-only]
+// Writes a speech model in the recognition library's ggml file format with random weights (a fixed seed, so
+// every run writes the same bytes): a multilingual vocabulary and 16-bit weights. By default its dimensions are
+// tiny (64 wide, one encoder and one decoder layer, two heads, about 7 MB): it loads and runs like a real model,
+// quickly, and recognises nothing in particular, so the tests drive the library end to end without downloading
+// a real model. Given dimensions write a model of a real one's size and cost: 512 wide, 6 layers and 8 heads
+// are the base model's (about 148 MB, one encoder pass about 4 s of one core). With --header-only it writes the
+// file cut after its vocabulary, with no weights: a model that the library would load and then crash on.
+//   make_test_whisper_model <output path> [--header-only] [--state 512 --layers 6 --heads 8]
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -20,9 +22,6 @@ constexpr std::int32_t kVocab = 51865;  // the multilingual size: language detec
 constexpr std::int32_t kTextVocab = 50257;
 constexpr std::int32_t kAudioCtx = 1500;
 constexpr std::int32_t kTextCtx = 448;
-constexpr std::int32_t kState = 64;
-constexpr std::int32_t kHeads = 2;
-constexpr std::int32_t kLayers = 1;
 constexpr std::int32_t kMels = 80;
 constexpr std::int32_t kFftBins = 201;
 constexpr std::int32_t kTypeF32 = 0;
@@ -78,12 +77,37 @@ std::string token_text(std::int32_t id) {
   return word;
 }
 
+struct Dimensions {
+  std::int32_t state = 64;
+  std::int32_t heads = 2;
+  std::int32_t layers = 1;
+};
+
+// The options after the output path; false when one is unknown, lacks its value or is not a sane size.
+bool parse_options(int argc, char** argv, bool& header_only, Dimensions& dims) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--header-only") {
+      header_only = true;
+      continue;
+    }
+    std::int32_t* target = option == "--state" ? &dims.state : option == "--heads" ? &dims.heads
+                         : option == "--layers" ? &dims.layers : nullptr;
+    if (target == nullptr || i + 1 == argc) return false;
+    const long value = std::strtol(argv[++i], nullptr, 10);
+    if (value < 1 || value > 4096) return false;
+    *target = static_cast<std::int32_t>(value);
+  }
+  return dims.state % dims.heads == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool header_only = argc == 3 && std::string(argv[2]) == "--header-only";
-  if (argc != 2 && !header_only) {
-    std::fprintf(stderr, "usage: %s <output path> [--header-only]\n", argv[0]);
+  bool header_only = false;
+  Dimensions dims;
+  if (argc < 2 || !parse_options(argc, argv, header_only, dims)) {
+    std::fprintf(stderr, "usage: %s <output path> [--header-only] [--state N --layers N --heads N]\n", argv[0]);
     return 2;
   }
   ModelWriter w(argv[1]);
@@ -94,7 +118,7 @@ int main(int argc, char** argv) {
   const auto zero = [] { return 0.0f; };
 
   w.i32(0x67676d6c);  // "ggml"
-  for (std::int32_t v : {kVocab, kAudioCtx, kState, kHeads, kLayers, kTextCtx, kState, kHeads, kLayers, kMels, 1}) {
+  for (std::int32_t v : {kVocab, kAudioCtx, dims.state, dims.heads, dims.layers, kTextCtx, dims.state, dims.heads, dims.layers, kMels, 1}) {
     w.i32(v);
   }
 
@@ -115,7 +139,7 @@ int main(int argc, char** argv) {
 
   if (header_only) return w.ok() ? 0 : 1;
 
-  const std::int32_t s = kState;
+  const std::int32_t s = dims.state;
   w.tensor("encoder.positional_embedding", {s, kAudioCtx}, kTypeF32, random);
   w.tensor("encoder.conv1.weight", {3, kMels, s}, kTypeF16, random);
   w.tensor("encoder.conv1.bias", {1, s}, kTypeF32, zero);
@@ -147,7 +171,7 @@ int main(int argc, char** argv) {
     w.tensor(prefix + ".mlp.2.weight", {4 * s, s}, kTypeF16, random);
     w.tensor(prefix + ".mlp.2.bias", {s}, kTypeF32, zero);
   };
-  for (std::int32_t layer = 0; layer < kLayers; ++layer) {
+  for (std::int32_t layer = 0; layer < dims.layers; ++layer) {
     const std::string encoder = "encoder.blocks." + std::to_string(layer);
     attention(encoder + ".attn");
     mlp(encoder);

@@ -19,6 +19,8 @@ TranscriptionFailure transcription_failure_of(const app::TokenFailure& failure) 
 TranscriptionFailure transcription_failure_of(const error::Error& error) {
   if (stt::is_local_duration_limit(error)) return TranscriptionFailure(Reason::LocalDurationLimit, error);
   if (stt::is_local_run_stopped(error)) return TranscriptionFailure(Reason::Stopped, error);
+  // Kept for the retry queue like any failure, shown as the engine words it.
+  if (stt::is_local_model_lost(error)) return TranscriptionFailure(Reason::Failed, std::string(stt::kLocalModelLost));
   return TranscriptionFailure(Reason::Failed, error);
 }
 

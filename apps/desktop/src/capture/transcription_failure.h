@@ -26,7 +26,8 @@ using TranscriptionFailure = RoomFailure<TranscriptionFailureReason>;
 // failed renewal Failed; the runtime's failure travels on whole.
 TranscriptionFailure transcription_failure_of(const app::TokenFailure& failure);
 // A local engine's failure: its duration limit (stt::is_local_duration_limit) is LocalDurationLimit, a stopped
-// run (stt::is_local_run_stopped) Stopped, anything else Failed; the error is kept as the cause.
+// run (stt::is_local_run_stopped) Stopped, a lost recogniser (stt::is_local_model_lost) Failed with the engine's
+// text (stt::kLocalModelLost), anything else Failed; the error is kept as the cause.
 TranscriptionFailure transcription_failure_of(const error::Error& error);
 // A backend call's failure: its "no speech" answer is NoSpeech, anything else Failed; the text is the error's
 // cause.

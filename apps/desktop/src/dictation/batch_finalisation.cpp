@@ -167,6 +167,7 @@ DictationTranscriptOutcome transcribe_locally(FinalisationContext& context) {
   }
   auto& output = *waited.value;
   if (!output && stt::is_local_run_stopped(output.error())) return stopped_failure();
+  if (!output && stt::is_local_model_lost(output.error())) return retryable_failure(std::string(stt::kLocalModelLost));
   if (!output) {
     if (forced) {
       log::warn(kDictationTarget, "Forced local transcription failed (reason={}): {}.", reason,

@@ -20,7 +20,7 @@
 #include "platform/unavailable_global_shortcuts.h"
 #include "platform/linux/linux_services.h"
 #include "orlix/ai/onnx/onnx_model_runner.h"
-#include "orlix/stt/whisper/whisper_library_runtime.h"
+#include "orlix/stt/whisper/whisper_worker_runtime.h"
 #include "root/core.h"
 #include "shell/command_bridge.h"
 #include "shell/gtk_message_dialogs.h"
@@ -285,7 +285,7 @@ class DesktopApp {
   std::unique_ptr<platform::WindowShell> window_shell_;
   GtkMessageDialogs message_dialogs_{[this] { return main_window_; }};
   // Declared last: it ends its tasks and releases the application before what the platform refers to goes.
-  app::Core core_{app::CoreOptions{.whisper_runtime = stt::whisper_library_runtime(),
+  app::Core core_{app::CoreOptions{.whisper_runtime = stt::whisper_worker_runtime(),
                                    .model_runner = ai::onnx::make_onnx_model_runner(
                                        app::model_base_url_from_environment())}};
   bool started_ = false;

@@ -91,6 +91,9 @@ class InteractiveCliSession {
   // Ends the session's input and waits for it to exit: its exit status, or -1 when it did not exit in time.
   int finish() { return process_.finish(); }
 
+  // The orlix-cli process itself (under the bus runner with the private keyring); -1 when it is not found.
+  pid_t program_pid() const { return session_program(); }
+
   // Ends the session program at once with SIGKILL, as a crash or a power cut would, and waits for the session
   // to end: with the private keyring that program runs under the bus runner, which then ends too. False when
   // the program was not found.

@@ -21,6 +21,7 @@
 #include "orlix/core/testing/on_cores.h"
 #include "orlix/db/database.h"
 #include "orlix/db/testing/first_value_text.h"
+#include "orlix/stt/testing/worker_watch.h"
 #include "spoken_sentence.h"
 #include "support/fake_backend.h"
 
@@ -80,6 +81,13 @@ class LocalTranscriptionQuitSession : public ::testing::Test {
     ASSERT_NE(seen.find(kLanguageDetected), std::string::npos) << seen;
     ASSERT_EQ(seen.find("Whisper transcription completed"), std::string::npos) << "the run ended before the cancel";
   }
+  // A dictation that records the speech, and its stop (call "stop"), whose local run is then under way.
+  void stop_a_dictation_into_its_local_run(InteractiveCliSession& session) {
+    ASSERT_EQ(session.call("start_dictation"), "ok:null");
+    speak();
+    ASSERT_TRUE(session.send("stop", "stop_dictation_and_paste", R"({"paste":false})"));
+    wait_for_the_run();
+  }
   // The session's standard error from the library's language line on: what the session did after the cancel.
   std::string session_log_from_cancel() const {
     const std::string log = read_file(home_.path() / "cli.stderr");
@@ -130,10 +138,7 @@ class LocalTranscriptionQuitSession : public ::testing::Test {
 // The stop waits for the model's run; the input ends right behind the cancel of that call, while the run goes on.
 TEST_F(LocalTranscriptionQuitSession, TheEndOfInputDuringADictationsLocalRunExitsAtOnceAndKeepsTheRecording) {
   auto session = this->session();
-  ASSERT_EQ(session->call("start_dictation"), "ok:null");
-  speak();
-  ASSERT_TRUE(session->send("stop", "stop_dictation_and_paste", R"({"paste":false})"));
-  wait_for_the_run();
+  ASSERT_NO_FATAL_FAILURE(stop_a_dictation_into_its_local_run(*session));
   ASSERT_TRUE(session->cancel("stop"));
   std::chrono::steady_clock::duration took{};
   EXPECT_EQ(finish_within(*session, took), 0);
@@ -155,6 +160,18 @@ TEST_F(LocalTranscriptionQuitSession, ACancelledMeetingStopDuringItsLocalRunExit
   EXPECT_EQ(finish_within(*session, took), 0);
   EXPECT_LT(took, kPromptExit) << session_log_from_cancel();
   expect_pending_then_retried();
+}
+
+// Killed outright in the middle of a local run (a crash, the kernel's memory killer): the session's speech worker
+// sees its input close and ends with it.
+TEST_F(LocalTranscriptionQuitSession, NoSpeechWorkerOutlivesASessionKilledDuringItsLocalRun) {
+  auto session = this->session();
+  ASSERT_NO_FATAL_FAILURE(stop_a_dictation_into_its_local_run(*session));
+  const auto workers = stt::testing::children_running(session->program_pid(), ORLIX_STT_WORKER_PATH);
+  ASSERT_EQ(workers.size(), 1u) << "the session runs its model in one worker";
+  ASSERT_TRUE(session->kill_program());
+  EXPECT_TRUE(stt::testing::within(1s, [&] { return stt::testing::ended(workers.front()); }))
+      << "the worker " << workers.front() << " outlived its session";
 }
 
 }  // namespace

@@ -78,17 +78,18 @@ class LibraryRuntime final : public WhisperRuntime {
   LibraryRuntime(std::string library_file, std::filesystem::path backend_folder)
       : library_file_(std::move(library_file)), folder_(std::move(backend_folder)) {}
 
-  Expected<std::shared_ptr<WhisperModelHandle>, std::string> load_model(
-      const std::filesystem::path& model_path) override {
-    if (auto unusable = ensure_loaded()) return *unusable;
-    if (auto refused = missing_weights(model_path)) return *refused;
+  // The library's load has no check for a stop: in this process it runs to its end.
+  Expected<std::shared_ptr<WhisperModelHandle>, ModelLoadFailure> load_model(const std::filesystem::path& model_path,
+                                                                             std::stop_token) override {
+    if (auto unusable = ensure_loaded()) return ModelLoadFailure{.name = *unusable};
+    if (auto refused = missing_weights(model_path)) return ModelLoadFailure{.name = *refused};
     whisper_context_params params = library_->context_default_params();
     params.use_gpu = false;
     params.flash_attn = false;
     params.gpu_device = 0;
     params.dtw_token_timestamps = false;
     whisper_context* ctx = library_->init_from_file(model_path.c_str(), params);
-    if (ctx == nullptr) return std::string("InitError");
+    if (ctx == nullptr) return ModelLoadFailure{.name = "InitError"};
     return std::shared_ptr<WhisperModelHandle>(std::make_shared<LibraryModel>(library_, ctx));
   }
 

@@ -20,13 +20,15 @@
 #include "orlix/stt/whisper/whisper_engine.h"
 #include "orlix/stt/whisper/whisper_library_runtime.h"
 #include "recognition_pieces.h"
+#include "speech_fixture.h"
 #include "whisper_library.h"
 
 namespace orlix::stt {
 namespace {
 
-const std::filesystem::path kModel = ORLIX_TEST_WHISPER_MODEL_PATH;
-const std::filesystem::path kSpeech = ORLIX_SPEECH_FIXTURE_PATH;
+using testing::kModel;
+using testing::kSpeech;
+using testing::repeated_speech;
 
 TEST(WhisperLibraryAbi, DefaultsReadBackThroughOurLayout) {
   auto library = load_whisper_library(whisper_library_file());
@@ -66,8 +68,8 @@ class WhisperLibraryRun : public ::testing::Test {
 TEST_F(WhisperLibraryRun, SpeechFixtureGivesOrderedSegmentsWithTheLibraryTimes) {
   auto wav = read_wav_16k_mono(kSpeech);
   ASSERT_TRUE(wav) << wav.error().to_string();
-  auto model = whisper_library_runtime()->load_model(kModel);
-  ASSERT_TRUE(model) << model.error();
+  auto model = whisper_library_runtime()->load_model(kModel, {});
+  ASSERT_TRUE(model) << model.error().name;
   const RecognitionRun raw = (*model)->recognize({.samples = wav->samples, .language = "auto", .token_timestamps = true});
   ASSERT_EQ(raw.return_code, 0);
 
@@ -108,16 +110,6 @@ TEST_F(WhisperLibraryRun, SpeechFixtureGivesOrderedSegmentsWithTheLibraryTimes) 
   EXPECT_EQ(out->duration_ms, info->frames * 1000 / info->sample_rate_hz);
 }
 
-// The spoken fixture said `times` over: the test model decodes speech token by token for seconds, so a run over
-// this lasts far longer than any check below waits.
-std::vector<float> repeated_speech(std::size_t times) {
-  auto wav = read_wav_16k_mono(kSpeech);
-  EXPECT_TRUE(wav) << wav.error().to_string();
-  std::vector<float> samples;
-  for (std::size_t i = 0; wav && i < times; ++i) samples.insert(samples.end(), wav->samples.begin(), wav->samples.end());
-  return samples;
-}
-
 // A generous bound on "within a second": the stop is checked between the steps of the model, and one step of the
 // test model takes many seconds on a crowded machine. The whole run takes far longer.
 constexpr auto kPromptStop = std::chrono::seconds(30);
@@ -126,8 +118,8 @@ constexpr auto kPromptStop = std::chrono::seconds(30);
 // the run at its next check, with the library's failure, and the same model then runs to the end again.
 TEST_F(WhisperLibraryRun, AStopEndsARunInsideTheLibraryAndTheModelRunsAgain) {
   const std::vector<float> speech = repeated_speech(120);
-  auto model = whisper_library_runtime()->load_model(kModel);
-  ASSERT_TRUE(model) << model.error();
+  auto model = whisper_library_runtime()->load_model(kModel, {});
+  ASSERT_TRUE(model) << model.error().name;
 
   std::stop_source stop;
   std::promise<void> entered;
@@ -168,8 +160,8 @@ TEST_F(WhisperLibraryRun, ARecordingOfSeveralPiecesIsTranscribedWholeInTheTimesO
   constexpr std::size_t kSentenceEnd = 51083;  // 3.19 s
   speech.erase(speech.begin(), speech.begin() + kSentenceEnd);
   ASSERT_GT(recognition_pieces(speech).size(), 1u);
-  auto model = whisper_library_runtime()->load_model(kModel);
-  ASSERT_TRUE(model) << model.error();
+  auto model = whisper_library_runtime()->load_model(kModel, {});
+  ASSERT_TRUE(model) << model.error().name;
 
   const RecognitionRun run = (*model)->recognize({.samples = speech, .language = "auto"});
   ASSERT_EQ(run.return_code, 0);
@@ -269,9 +261,10 @@ TEST_F(WhisperLibraryRun, AnUnloadableLibraryFailsEveryModelLoadWithTheReason) {
     SCOPED_TRACE(c.name);
     const auto runtime = whisper_library_runtime_loaded_from(c.file);
     for (int attempt = 0; attempt < 2; ++attempt) {
-      auto model = runtime->load_model(kModel);
+      auto model = runtime->load_model(kModel, {});
       ASSERT_FALSE(model);
-      EXPECT_TRUE(model.error().starts_with(c.expect)) << model.error();
+      EXPECT_TRUE(model.error().name.starts_with(c.expect)) << model.error().name;
+      EXPECT_FALSE(model.error().lost);
     }
     auto e = WhisperEngine::create(runtime, kModel, {});
     ASSERT_FALSE(e);

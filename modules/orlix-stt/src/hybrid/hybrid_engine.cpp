@@ -180,7 +180,7 @@ Result<TranscriptionOutput> HybridEngine::transcribe_with_whisper(const std::fil
       if (!deps_.whisper_runtime) {
         return Error::audio("Failed to load Whisper model: no recognition library in this build");
       }
-      auto engine = WhisperEngine::create(deps_.whisper_runtime, *whisper_model_path_, config_, *deps_.clock);
+      auto engine = WhisperEngine::create(deps_.whisper_runtime, *whisper_model_path_, config_, stop, *deps_.clock);
       if (!engine) return engine.error();
       slot.engine = std::move(*engine);
     }

@@ -53,6 +53,10 @@ error::Error local_run_stopped_error() { return Error::transcription("Local tran
 
 bool is_local_run_stopped(const error::Error& e) { return e == local_run_stopped_error(); }
 
+error::Error local_model_lost_error() { return Error::transcription(std::string(kLocalModelLost)); }
+
+bool is_local_model_lost(const error::Error& e) { return e == local_model_lost_error(); }
+
 std::string recognition_failure_name(int return_code) {
   switch (return_code) {
     case -1: return "UnableToCalculateSpectrogram";
@@ -72,15 +76,25 @@ WhisperEngine::WhisperEngine(std::filesystem::path model_path, TranscriptionConf
 
 Result<std::shared_ptr<WhisperEngine>> WhisperEngine::create(std::shared_ptr<WhisperRuntime> runtime,
                                                              std::filesystem::path model_path,
-                                                             TranscriptionConfig config, const time::Clock& clock) {
+                                                             TranscriptionConfig config, std::stop_token stop,
+                                                             const time::Clock& clock) {
   if (auto refused = nul_input_error(model_path, config)) return *refused;
   if (!can_stat(model_path)) return Error::not_found(fmt::format("Whisper model not found: {}", text::quoted(model_path)));
 
   const WhisperModel model = model_from_file_name(model_path);
   log::info(kWhisperEngineLogTarget, "Initializing Whisper engine with model: {} ({})", text::quoted(model_path),
             model_entry(model).display_name);
-  auto handle = runtime->load_model(model_path);
-  if (!handle) return Error::audio(fmt::format("Failed to load Whisper model: {}", handle.error()));
+  if (stop.stop_requested()) return local_run_stopped_error();
+  auto handle = runtime->load_model(model_path, stop);
+  if (!handle && stop.stop_requested()) {
+    log::info(kWhisperEngineLogTarget, "Whisper model load stopped");
+    return local_run_stopped_error();
+  }
+  if (!handle && handle.error().lost) {
+    log::warn(kWhisperEngineLogTarget, "Whisper model load lost its recogniser: {}", handle.error().name);
+    return local_model_lost_error();
+  }
+  if (!handle) return Error::audio(fmt::format("Failed to load Whisper model: {}", handle.error().name));
   log::info(kWhisperEngineLogTarget, "Whisper model loaded successfully");
   return std::make_shared<WhisperEngine>(std::move(model_path), std::move(config), model, std::move(*handle), clock);
 }
@@ -103,6 +117,10 @@ Result<TranscriptionOutput> WhisperEngine::transcribe_samples(std::span<const fl
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     log::info(kWhisperEngineLogTarget, "Whisper transcription stopped after {:.6f}s", elapsed.count());
     return local_run_stopped_error();
+  }
+  if (run.lost) {
+    log::warn(kWhisperEngineLogTarget, "Whisper transcription lost its recogniser");
+    return local_model_lost_error();
   }
   if (!run.state_created) return Error::audio("Failed to create Whisper state: InitError");
   if (run.return_code != 0) {

@@ -41,13 +41,13 @@ Result<std::filesystem::path> WhisperModelDownloader::download(WhisperModel mode
        .on_progress = progress,
        .pin = pin != pins_.end() ? std::optional<net::FilePin>(pin->second) : std::nullopt,
        // The file must load before it may be found as a model: a page of HTML or a cut file never takes its name.
-       .validate = [this](const std::filesystem::path& temporary) -> Status {
+       .validate = [this, stop](const std::filesystem::path& temporary) -> Status {
          if (!runtime_) return error::Error::audio("Failed to load Whisper model: no recognition library in this build");
-         auto loaded = runtime_->load_model(temporary);
-         if (!loaded) return error::Error::audio("Failed to load Whisper model: " + loaded.error());
+         auto loaded = runtime_->load_model(temporary, stop);
+         if (!loaded) return error::Error::audio("Failed to load Whisper model: " + loaded.error().name);
          return ok();
        }},
-      std::move(stop));
+      stop);
   if (!outcome) return outcome.error();
   if (*outcome == net::DownloadOutcome::AlreadyPresent) {
     log::info(kWhisperModelDownloadLogTarget, "Model already exists: {}", text::quoted(destination));

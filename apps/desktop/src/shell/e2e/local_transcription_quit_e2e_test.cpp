@@ -1,9 +1,9 @@
 // Quitting the desktop application while the local model transcribes a dictation. The application, built with
 // the page that runs the commands a test hands over, starts signed out on a private display, session bus and
-// sound server, with the random-weight test model as its local model. The page starts a dictation, the
-// microphone speaks minutes of speech (faster than real time), the page stops it; while the model runs over it,
-// SIGTERM: the application exits with 0 within 3 s, the library's run was stopped, and the recording waits,
-// pending, with its whole WAV.
+// sound server, with a random-weight model of the base model's size (the one it loads by default) as its local
+// model, whose every pass lasts seconds. The page starts a dictation, the microphone speaks minutes of speech
+// (faster than real time), the page stops it; 1.5 s later, while the model loads or runs over it, SIGTERM: the
+// application exits with 0 within 3 s, the run was stopped, and the recording waits, pending, with its whole WAV.
 #include <signal.h>
 
 #include <cctype>
@@ -47,8 +47,8 @@ using namespace std::chrono_literals;
 
 // How long after SIGTERM the application may take to exit.
 constexpr auto kPromptExit = 3s;
-// The dictation's length: the test model takes about twenty seconds over it on one thread of a free core, so its
-// run outlasts the check, and the microphone speaks it in a few seconds.
+// The dictation's length: the model takes minutes over it on one thread, and the microphone speaks it in a few
+// seconds.
 constexpr std::size_t kSpokenSeconds = 120;
 constexpr unsigned kSpeedUp = 20;
 
@@ -68,7 +68,7 @@ class DesktopLocalTranscriptionQuit : public ::testing::Test {
     env_["ORLIX_MODEL_BASE_URL"] = nowhere + "/models/";
     const auto models = home_.path() / ".orlix" / "models";
     std::filesystem::create_directories(models);
-    std::filesystem::copy_file(ORLIX_TEST_WHISPER_MODEL_PATH, models / "ggml-base.bin");
+    std::filesystem::create_symlink(ORLIX_TEST_WHISPER_BASE_MODEL_PATH, models / "ggml-base.bin");
   }
 
   bool logged(std::string_view line) const {
@@ -135,11 +135,11 @@ TEST_F(DesktopLocalTranscriptionQuit, ASigtermDuringADictationsLocalRunExitsAtOn
   std::this_thread::sleep_for(500ms);  // the last samples travel through the sound server
 
   drive("stop_dictation_and_paste", R"({"paste":false})");
-  // The run is among the model's steps, where the library checks for a stop between two: past the language
-  // detection, which it runs first without that check (its line on standard error).
-  ASSERT_TRUE(wait_until([&] { return read_file(home_.path() / "orlix.stderr").find("auto-detected language") !=
-                                      std::string::npos; }))
+  // The stop has saved the recording and its local transcription is under way: the model's load, or the
+  // language detection's pass, seconds long, that the library would finish before it looked at any stop.
+  ASSERT_TRUE(wait_until([&] { return logged("Loading local Whisper model on demand"); }))
       << read_file(desktop_log(home_.path()));
+  std::this_thread::sleep_for(1500ms);
   ASSERT_FALSE(logged("Whisper transcription completed")) << "the run ended before the quit: nothing was left to stop";
 
   const auto quit_at = std::chrono::steady_clock::now();
@@ -149,7 +149,8 @@ TEST_F(DesktopLocalTranscriptionQuit, ASigtermDuringADictationsLocalRunExitsAtOn
   EXPECT_EQ(app.exit_code(), 0) << read_file(home_.path() / "orlix.stderr");
   EXPECT_LT(took, kPromptExit) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
                                << " ms; the log from the quit on:\n" << log_from_quit();
-  EXPECT_TRUE(logged("Whisper transcription stopped after")) << read_file(desktop_log(home_.path()));
+  EXPECT_TRUE(logged("Whisper transcription stopped after") || logged("Whisper model load stopped"))
+      << read_file(desktop_log(home_.path()));
   EXPECT_FALSE(logged("Whisper transcription completed"));
 
   const auto db = desktop_app_data(home_.path()) / "orlix.db";

@@ -1,9 +1,11 @@
 // The speech-recognition library itself (libwhisper with its libggml compute backends) behind WhisperRuntime.
 // The library is loaded at run time by the first load_model(), not at start: a process that never recognises
 // speech never maps it, and one without it (or with a broken copy) still starts and fails each model load with
-// the loader's reason. Only binaries that really recognise speech link this target (orlix-stt-whisper): the
-// application and the engine's own tests. The shared objects are the ones the build fetched into its folder.
-//   auto engine = WhisperEngine::create(stt::whisper_library_runtime(), model_path, config);
+// the loader's reason. The speech worker (orlix-stt-worker) runs it; the application reaches it through that
+// worker (whisper_worker_runtime.h), so that a stop can end a pass of the library at once and a crash in it
+// cannot end the application. Only binaries that recognise speech link this target (orlix-stt-whisper). The
+// shared objects are the ones the build fetched into its folder.
+//   auto model = stt::whisper_library_runtime()->load_model(model_path, {});
 #pragma once
 
 #include <filesystem>

@@ -30,7 +30,8 @@ class FakeWhisperRuntime final : public WhisperRuntime, public std::enable_share
  public:
   FakeWhisperRuntime() { run_.segments = {{std::string(" Hello world."), 0, 150}}; run_.language = "en"; }
 
-  Expected<std::shared_ptr<WhisperModelHandle>, std::string> load_model(const std::filesystem::path& path) override {
+  Expected<std::shared_ptr<WhisperModelHandle>, ModelLoadFailure> load_model(const std::filesystem::path& path,
+                                                                             std::stop_token) override {
     std::lock_guard lock(mu_);
     ++loads_;
     loaded_paths_.push_back(path);
@@ -44,7 +45,12 @@ class FakeWhisperRuntime final : public WhisperRuntime, public std::enable_share
   }
   void set_load_error(std::optional<std::string> name) {
     std::lock_guard lock(mu_);
-    load_error_ = std::move(name);
+    load_error_.reset();
+    if (name) load_error_ = ModelLoadFailure{.name = std::move(*name)};
+  }
+  void set_load_failure(ModelLoadFailure failure) {
+    std::lock_guard lock(mu_);
+    load_error_ = std::move(failure);
   }
   // Runs inside every recognize(), before the scripted answer, outside the fake's lock.
   void set_on_recognize(std::function<void()> hook) {
@@ -104,7 +110,7 @@ class FakeWhisperRuntime final : public WhisperRuntime, public std::enable_share
 
   mutable std::mutex mu_;
   RecognitionRun run_;
-  std::optional<std::string> load_error_;
+  std::optional<ModelLoadFailure> load_error_;
   std::function<void()> on_recognize_;
   bool hold_until_stopped_ = false;
   int loads_ = 0;
