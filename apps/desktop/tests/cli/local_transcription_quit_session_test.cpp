@@ -163,7 +163,7 @@ TEST_F(LocalTranscriptionQuitSession, ACancelledMeetingStopDuringItsLocalRunExit
 }
 
 // Killed outright in the middle of a local run (a crash, the kernel's memory killer): the session's speech worker
-// sees its input close and ends with it.
+// sees its input close and ends with it, and the next start brings the recording back into the pending queue.
 TEST_F(LocalTranscriptionQuitSession, NoSpeechWorkerOutlivesASessionKilledDuringItsLocalRun) {
   auto session = this->session();
   ASSERT_NO_FATAL_FAILURE(stop_a_dictation_into_its_local_run(*session));
@@ -172,6 +172,13 @@ TEST_F(LocalTranscriptionQuitSession, NoSpeechWorkerOutlivesASessionKilledDuring
   ASSERT_TRUE(session->kill_program());
   EXPECT_TRUE(stt::testing::within(1s, [&] { return stt::testing::ended(workers.front()); }))
       << "the worker " << workers.front() << " outlived its session";
+  {
+    // The start-up recovery runs before the first call is answered.
+    const auto restarted = this->session();
+    EXPECT_TRUE(restarted->call("get_settings").starts_with("ok:"));
+    EXPECT_EQ(restarted->finish(), 0);
+  }
+  expect_pending_then_retried();
 }
 
 }  // namespace
