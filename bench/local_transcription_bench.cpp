@@ -1,8 +1,10 @@
 // Local transcription: 60 s of speech (the spoken test sentence over and over, 16 kHz mono) on the random-weight
 // test model, through TranscriptionService::transcribe_recording_local (the hybrid engine's local route: WAV
 // reading and conversion, the recogniser, the segments read back) against a minimal loop calling the same
-// library functions with the same parameters on the same file (read the samples, create a state, run, read the
-// segments, free the state). Both load the model once before the timed runs, which take turns.
+// library functions on the same file (read the samples, create a state, run, read the segments, free the state).
+// The loop's parameters are the product's own (recognition_params: the thread count, the stop check, the word
+// timestamps the service asks for), so both compute the same work. Both load the model once before the timed
+// runs, which take turns.
 //   bench-local-transcription <model> <speech wav> <work dir> [rounds]
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "bench_driver.h"
 #include "bench_report.h"
 #include "orlix/stt/whisper/whisper_library_runtime.h"
+#include "recognition_params.h"
 #include "synthetic_wav.h"
 #include "transcription_service/transcription_service.h"
 #include "whisper_library.h"
@@ -54,12 +57,9 @@ class MinimalLoop {
     }
     whisper_state* state = w_.init_state(ctx_);
     if (state == nullptr) return std::nullopt;
-    whisper_full_params params = w_.full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.greedy.best_of = 1;
-    params.print_special = params.print_progress = params.print_realtime = params.print_timestamps = false;
-    params.language = "auto";
-    params.suppress_blank = true;
-    params.suppress_nst = true;
+    // The service's request: the language detected, word timestamps, no vocabulary prompt, never stopped.
+    const stt::RecognitionRequest request{.samples = samples, .language = "auto", .token_timestamps = true};
+    const whisper_full_params params = stt::recognition_params(w_, request);
     std::optional<std::string> text;
     if (w_.full_with_state(ctx_, state, params, samples.data(), static_cast<int>(samples.size())) == 0) {
       text.emplace();

@@ -80,7 +80,7 @@ TEST_F(HybridEngineTest, RoutesByPolicyAvailabilityAndDuration) {
     std::filesystem::path path = c.duration_ms ? wav(*c.duration_ms) : dir_.path() / "unreadable.wav";
     if (!c.duration_ms) orlix::testing::write_file(path, "not a wav");
     const int cloud_before = cloud_->transcribes();
-    auto out = e->transcribe(path);
+    auto out = e->transcribe(path, {});
     if (std::string_view(c.route) == "cloud") {
       ASSERT_TRUE(out) << out.error().to_string();
       EXPECT_TRUE(out->from_cloud);
@@ -98,7 +98,7 @@ TEST_F(HybridEngineTest, RoutesByPolicyAvailabilityAndDuration) {
 TEST_F(HybridEngineTest, UnreachableCloudWithoutModelIsNoEngine) {
   cloud_->set_available(false);
   auto e = engine({.always_cloud = true}, false);
-  auto out = e->transcribe(wav(1000));
+  auto out = e->transcribe(wav(1000), {});
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().to_string(), "Service not available: No transcription engine available");
   EXPECT_EQ(cloud_->transcribes(), 0);
@@ -109,7 +109,7 @@ TEST_F(HybridEngineTest, ThreeCloudFailuresWaitTwiceThenFallBackToLocal) {
   auto e = engine({.always_cloud = true});
   log::testing::LogCapture logs("orlix_stt::hybrid");
   const auto start = clock_.now();
-  auto out = e->transcribe(wav(1000));
+  auto out = e->transcribe(wav(1000), {});
   ASSERT_TRUE(out) << out.error().to_string();
   EXPECT_FALSE(out->from_cloud);
   EXPECT_EQ(cloud_->transcribes(), 3);
@@ -130,7 +130,7 @@ TEST_F(HybridEngineTest, ThreeCloudFailuresWaitTwiceThenFallBackToLocal) {
 TEST_F(HybridEngineTest, ThreeCloudFailuresWithoutModelReturnTheLastError) {
   cloud_->script({Error::network("first"), Error::network("second"), Error::timeout("third")});
   auto e = engine({.always_cloud = true}, false);
-  auto out = e->transcribe(wav(1000));
+  auto out = e->transcribe(wav(1000), {});
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().to_string(), "Operation timed out: third");
   EXPECT_EQ(runtime_->loads(), 0);
@@ -149,12 +149,12 @@ TEST_F(HybridEngineTest, TwoLocalRunsAtOnceLoadTheModelOnce) {
   });
   auto e = *HybridEngine::whisper_only(model_, {}, deps());
   const auto path = wav(500);
-  auto first = std::async(std::launch::async, [&] { return e->transcribe(path); });
+  auto first = std::async(std::launch::async, [&] { return e->transcribe(path, {}); });
   {
     std::unique_lock lock(mu);
     cv.wait(lock, [&] { return inside == 1; });
   }
-  auto second = std::async(std::launch::async, [&] { return e->transcribe(path); });
+  auto second = std::async(std::launch::async, [&] { return e->transcribe(path, {}); });
   // The second run waits for the permit: no second recognition starts while the first is held.
   EXPECT_EQ(second.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
   EXPECT_EQ(inside, 1);
@@ -234,11 +234,11 @@ TEST_F(HybridEngineTest, ARunStoppedBeforeItBeginsLoadsNoModel) {
 TEST_F(HybridEngineTest, AFailedLoadIsRetriedByTheNextRun) {
   auto e = *HybridEngine::whisper_only(model_, {}, deps());
   runtime_->set_load_error("InitError");
-  auto failed = e->transcribe(wav(500));
+  auto failed = e->transcribe(wav(500), {});
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().to_string(), "Audio error: Failed to load Whisper model: InitError");
   runtime_->set_load_error(std::nullopt);
-  EXPECT_TRUE(e->transcribe(wav(500)));
+  EXPECT_TRUE(e->transcribe(wav(500), {}));
   EXPECT_EQ(runtime_->loads(), 2);
 }
 

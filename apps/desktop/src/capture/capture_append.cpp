@@ -183,7 +183,7 @@ CaptureResult<StoredAppend> store_appended_capture(const app::AppState& state, c
 
 }  // namespace
 
-AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_id) {
+AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_id, std::stop_token stop) {
   const app::AppState& state = *app.state;
   auto& capture = state.capture();
   app.platform.indicators.set_tray_tooltip(app::kTooltipProcessing);
@@ -214,7 +214,7 @@ AppendReply append_capture_to_note(const app::AppHandle& app, std::int64_t note_
   const TranscriptionEnv env{.clock = state.steady_clock(),
                              .wall_clock = state.clock(),
                              .runtime = app.runtime,
-                             .stop = app.runtime.stop_token()};
+                             .stop = transcription_stop(std::move(stop), app.runtime)};
   const StoppedRecording recording{.wav_path = stopped->wav_path, .duration_ms = stopped->duration_ms};
   auto transcribed =
       try_transcribe_stopped_recording(env, runtime, recording, owner.owner_key, std::move(live), local_only);

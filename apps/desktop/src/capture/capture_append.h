@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 #include "app/app_handle.h"
@@ -22,7 +23,10 @@ namespace orlix::capture {
 
 // Fails with stop_capture_audio's failures, NotFound, Store (the note's read, "Failed to save recording: {}",
 // "Failed to save transcription: {}") and Failed for the rest (the missing local model, the transcription's
-// own text, a privacy move, the account switch).
-CaptureResult<CaptureResultResponse> append_capture_to_note(const app::AppHandle& app, std::int64_t note_id);
+// own text, a privacy move, the account switch). `stop` is the stop of the call that waits for it, which the
+// application's end requests too (none: the application's end alone): it stops the transcription, and the
+// capture's audio stays for the next start to recover.
+CaptureResult<CaptureResultResponse> append_capture_to_note(const app::AppHandle& app, std::int64_t note_id,
+                                                            std::stop_token stop = {});
 
 }  // namespace orlix::capture

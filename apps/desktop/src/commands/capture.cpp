@@ -121,7 +121,7 @@ void stop_and_append(PendingCall call) {
   call.app().runtime.run_blocking([call] {
     auto note_id = require_arg<std::int64_t>(call.call(), "noteId");
     if (!note_id) return call.answer(note_id.error());
-    auto result = capture::append_capture_to_note(call.app(), *note_id);
+    auto result = capture::append_capture_to_note(call.app(), *note_id, call.stop_token());
     if (!result) return call.answer(room_error(result.error()));
     call.answer(records::JsonText{capture::capture_result_to_json(*result)});
   });

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -272,6 +273,32 @@ TEST_F(AppendTest, APrivacyChangeDuringTheTranscriptionStoresNothing) {
   EXPECT_EQ(text("SELECT COUNT(*) FROM recordings"), "1");
   EXPECT_EQ(transcript(id), "alpha");
   EXPECT_EQ(state().agent().current_state().kind(), agent::AgentStateKind::Idle);
+}
+
+// A cancel of the call stops its local run, as the stop's own call does: nothing is stored, and the capture's
+// audio and sidecar stay for the next start to recover.
+TEST_F(AppendTest, ACancelOfTheCallStopsItsLocalRunAndKeepsTheAudio) {
+  const auto id = seed_note("alpha");
+  start_capture();
+  std::promise<void> began;
+  auto run_began = began.get_future();
+  whisper_->set_on_recognize([&began] { began.set_value(); });
+  whisper_->hold_runs_until_stopped();
+  std::stop_source cancel;
+  auto reply = app().send("stop_and_append", fmt::format(R"({{"noteId":{}}})", id), cancel.get_token());
+  ASSERT_EQ(run_began.wait_for(30s), std::future_status::ready) << "the local run never began";
+  cancel.request_stop();
+  ASSERT_EQ(reply.wait_for(30s), std::future_status::ready) << "the run went on after the cancel";
+  EXPECT_EQ(describe(reply.get()), "err:Transcription error: Local transcription was stopped");
+  EXPECT_EQ(transcript(id), "alpha");
+  EXPECT_EQ(text("SELECT COUNT(*) FROM recordings"), "1");
+  EXPECT_EQ(state().agent().current_state().kind(), agent::AgentStateKind::Idle);
+  std::size_t kept = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(app().dir.path() / "audio")) {
+    const std::string name = entry.path().filename().string();
+    kept += name.ends_with(".wav") || name.ends_with(".recovery.json");
+  }
+  EXPECT_EQ(kept, 2u) << "the capture's WAV and its sidecar";
 }
 
 TEST_F(AppendTest, ARecordingRowThatCannotBeStoredKeepsTheAudioAndItsSidecar) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -41,13 +42,17 @@ class LibraryModel final : public WhisperModelHandle {
       run.return_code =
           w.full_with_state(ctx_, state, params, piece.samples.data(), static_cast<int>(piece.samples.size()));
       if (run.return_code != 0) break;
-      const auto offset = static_cast<std::int64_t>(piece.start / (kRecognitionSampleRate / 100));
+      // The library may time a segment past the piece's last sample, into the padding of its last 30-second
+      // window: a piece's times stay inside the piece, so that they never run over the next piece's.
+      constexpr std::size_t kSamplesPerCentisecond = kRecognitionSampleRate / 100;
+      const auto offset = static_cast<std::int64_t>(piece.start / kSamplesPerCentisecond);
+      const auto end = static_cast<std::int64_t>((piece.start + piece.samples.size()) / kSamplesPerCentisecond);
       const int n = w.n_segments(state);
       for (int i = 0; i < n; ++i) {
         RawSegment segment;
         if (const char* text = w.segment_text(state, i)) segment.text = std::string(text);
-        segment.t0 = offset + w.segment_t0(state, i);
-        segment.t1 = offset + w.segment_t1(state, i);
+        segment.t0 = std::min(offset + w.segment_t0(state, i), end);
+        segment.t1 = std::min(offset + w.segment_t1(state, i), end);
         run.segments.push_back(std::move(segment));
       }
       if (piece.start == 0) {

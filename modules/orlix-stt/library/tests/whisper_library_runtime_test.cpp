@@ -149,12 +149,16 @@ TEST_F(WhisperLibraryRun, AStopEndsARunInsideTheLibraryAndTheModelRunsAgain) {
 }
 
 // A recording longer than a piece of the run: every piece is transcribed, in one language, with the times of the
-// whole recording. The library starts each piece's first segment within its first second (its first timestamp
-// is at most a second in), so a segment begins right at the second piece's start.
+// whole recording, and each piece's times stay inside the piece. The library starts each piece's first segment
+// within its first second (its first timestamp is at most a second in), so a segment begins right at the second
+// piece's start. The recording begins in the sentence's quiet end, 3.19 s in: so cut, the test model times the
+// first piece's last words seconds past the cut and the last piece's past the recording's end.
 TEST_F(WhisperLibraryRun, ARecordingOfSeveralPiecesIsTranscribedWholeInTheTimesOfTheRecording) {
   const auto sentence = read_wav_16k_mono(kSpeech);
   ASSERT_TRUE(sentence) << sentence.error().to_string();
-  const std::vector<float> speech = repeated_speech((kPieceSamples + kShortestLastPiece) / sentence->samples.size() + 1);
+  std::vector<float> speech = repeated_speech((kPieceSamples + kShortestLastPiece) / sentence->samples.size() + 2);
+  constexpr std::size_t kSentenceEnd = 51083;  // 3.19 s
+  speech.erase(speech.begin(), speech.begin() + kSentenceEnd);
   ASSERT_GT(recognition_pieces(speech).size(), 1u);
   auto model = whisper_library_runtime()->load_model(kModel, {});
   ASSERT_TRUE(model) << model.error().name;
@@ -165,14 +169,19 @@ TEST_F(WhisperLibraryRun, ARecordingOfSeveralPiecesIsTranscribedWholeInTheTimesO
   EXPECT_NE(*run.language, "auto");
   const auto second_piece = static_cast<std::int64_t>(recognition_pieces(speech)[1].start / 160);
   const auto end = static_cast<std::int64_t>(speech.size() / 160);
-  bool second_piece_begun = false;
+  std::int64_t first_piece_ends = 0;
+  std::int64_t second_piece_begins = end;
   for (const RawSegment& segment : run.segments) {
     EXPECT_LE(segment.t0, segment.t1);
-    // The library's last window of a piece is padded to 30 s: its times may reach that far, never further.
-    EXPECT_LE(segment.t1, end + 3000) << "a time past the recording's last window";
-    second_piece_begun = second_piece_begun || (segment.t0 >= second_piece && segment.t0 <= second_piece + 100);
+    EXPECT_LE(segment.t1, end) << "a time past the recording's end";
+    if (segment.t0 < second_piece) {
+      first_piece_ends = std::max(first_piece_ends, segment.t1);
+    } else {
+      second_piece_begins = std::min(second_piece_begins, segment.t0);
+    }
   }
-  EXPECT_TRUE(second_piece_begun) << "no segment begins with the second piece";
+  EXPECT_LE(second_piece_begins, second_piece + 100) << "no segment begins with the second piece";
+  EXPECT_LE(first_piece_ends, second_piece_begins) << "the first piece's last segment runs over the second's first";
 }
 
 TEST_F(WhisperLibraryRun, AFileThatIsNoModelFailsToLoad) {

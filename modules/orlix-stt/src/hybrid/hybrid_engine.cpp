@@ -121,10 +121,6 @@ Result<std::shared_ptr<HybridEngine>> HybridEngine::whisper_only(const std::file
   return std::make_shared<HybridEngine>(model_path, nullptr, "", std::move(config), policy, std::move(deps));
 }
 
-Result<TranscriptionOutput> HybridEngine::transcribe(const std::filesystem::path& audio_path) {
-  return transcribe(audio_path, std::stop_token());
-}
-
 Result<TranscriptionOutput> HybridEngine::transcribe(const std::filesystem::path& audio_path, std::stop_token stop) {
   const std::optional<std::uint64_t> duration_ms = wav_duration_ms(audio_path);
   const bool use_cloud = [&] {

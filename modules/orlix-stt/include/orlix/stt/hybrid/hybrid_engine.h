@@ -51,7 +51,7 @@ struct HybridEngineDeps {
 // The local model's 99 language codes, in the library's order (en, zh, de, ...).
 const std::vector<std::string>& local_whisper_languages();
 
-class HybridEngine final : public TranscriptionEngine {
+class HybridEngine final {
  public:
   // A model path that cannot be stat'ed is dropped with a warning, for the life of this engine; a non-empty key
   // builds the cloud engine. Configuration "At least one transcription engine must be available" with neither.
@@ -67,15 +67,13 @@ class HybridEngine final : public TranscriptionEngine {
 
   // Routes by the policy, the cloud engine's availability and the file's duration (see hybrid_engine.cpp).
   Result<TranscriptionOutput> transcribe(const std::filesystem::path& audio_path, std::stop_token stop);
-  // As above, for a caller that never stops the call.
-  Result<TranscriptionOutput> transcribe(const std::filesystem::path& audio_path) override;
   // The local model only, never the cloud: service not available "Local Whisper fallback is unavailable"
   // without a model path.
   Result<TranscriptionOutput> transcribe_file_local(const std::filesystem::path& audio_path, std::stop_token stop);
   // A model path, or a cloud engine that answers; the cloud engine is always asked when there is one.
-  bool is_available() override;
+  bool is_available();
   // The cloud engine's codes, else the local model's 99, else none.
-  std::vector<std::string> supported_languages() const override;
+  std::vector<std::string> supported_languages() const;
 
   const std::optional<std::filesystem::path>& whisper_model_path() const { return whisper_model_path_; }
   const HybridPolicy& policy() const { return policy_; }

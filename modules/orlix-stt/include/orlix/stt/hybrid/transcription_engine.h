@@ -1,5 +1,6 @@
-// The operations every batch speech-to-text engine offers (the cloud engine and the hybrid engine). All of them
-// may block on the network or the recogniser: call them from the blocking pool. Safe from any thread.
+// The operations of a batch cloud speech-to-text engine, the one the hybrid engine routes to (the Gladia engine,
+// or a test's scripted one). All of them may block on the network: call them from the blocking pool. Safe from
+// any thread.
 #pragma once
 
 #include <filesystem>

@@ -1,11 +1,13 @@
 // An in-memory recogniser behind WhisperRuntime: loads count and can be made to fail, every run records its
 // request and answers with the run the test scripted. An optional hook runs inside recognize() so a test can
-// hold a run open. Safe from any thread.
+// hold a run open, and a held run lasts until its request's stop, as the library's run ends at its next check.
+// Safe from any thread.
 //   auto runtime = std::make_shared<FakeWhisperRuntime>();
 //   runtime->set_run({.segments = {{" Hello", 0, 150}}, .language = "en"});
 //   auto engine = WhisperEngine::create(runtime, model_path, {});
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,6 +58,13 @@ class FakeWhisperRuntime final : public WhisperRuntime, public std::enable_share
     on_recognize_ = std::move(hook);
   }
 
+  // Every run from now on, after the hook, waits for its request's stop and then answers as a stopped run of the
+  // library: a failure, no segments. A request that cannot be stopped fails at once instead of hanging the test.
+  void hold_runs_until_stopped() {
+    std::lock_guard lock(mu_);
+    hold_until_stopped_ = true;
+  }
+
   int loads() const {
     std::lock_guard lock(mu_);
     return loads_;
@@ -88,14 +97,22 @@ class FakeWhisperRuntime final : public WhisperRuntime, public std::enable_share
       hook = on_recognize_;
     }
     if (hook) hook();
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
+    if (hold_until_stopped_) {
+      std::condition_variable_any never_notified;
+      if (request.stop.stop_possible()) never_notified.wait(lock, request.stop, [] { return false; });
+      return RecognitionRun{.return_code = kFailedToEncode};
+    }
     return run_;
   }
+
+  static constexpr int kFailedToEncode = 7;
 
   mutable std::mutex mu_;
   RecognitionRun run_;
   std::optional<ModelLoadFailure> load_error_;
   std::function<void()> on_recognize_;
+  bool hold_until_stopped_ = false;
   int loads_ = 0;
   std::vector<std::filesystem::path> loaded_paths_;
   std::vector<RecordedRequest> requests_;
