@@ -89,11 +89,15 @@ if wants opus; then
   fi
 fi
 if wants transcription; then
+  # The small test model and one of the base model's size (about 148 MB), written once.
   model="$work/test-whisper-model.bin"
+  base_model="$work/test-whisper-base-model.bin"
   [[ -s "$model" ]] || "$build/modules/orlix-stt/orlix-make-test-whisper-model" "$model" >/dev/null ||
     fail "writing the test speech model"
-  "$bin/bench-local-transcription" "$model" modules/orlix-audio/tests/fixtures/speech_16k.wav "$work" "$rounds" ||
-    fail "local transcription"
+  [[ -s "$base_model" ]] || "$build/modules/orlix-stt/orlix-make-test-whisper-model" "$base_model" \
+    --state 512 --layers 6 --heads 8 >/dev/null || fail "writing the base-size speech model"
+  "$bin/bench-local-transcription" "$build/apps/desktop/orlix-stt-worker" "$base_model" "$model" \
+    modules/orlix-audio/tests/fixtures/speech_16k.wav "$work" "$rounds" || fail "local transcription"
 fi
 if wants embeddings; then
   "$bin/bench-embeddings" "$build/modules/orlix-ai/test-text-models" "$work" "$rounds" || fail "embeddings"
