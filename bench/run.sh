@@ -89,13 +89,16 @@ if wants opus; then
   fi
 fi
 if wants transcription; then
-  # The small test model and one of the base model's size (about 148 MB), written once.
+  # The small test model and one of the base model's size (about 148 MB), written once. Each is written
+  # beside its name and renamed when whole, so that a run interrupted while writing leaves no cut model behind.
+  write_model() {
+    [[ -s "$1" ]] && return 0
+    "$build/modules/orlix-stt/orlix-make-test-whisper-model" "$1.part" "${@:2}" >/dev/null && mv "$1.part" "$1"
+  }
   model="$work/test-whisper-model.bin"
   base_model="$work/test-whisper-base-model.bin"
-  [[ -s "$model" ]] || "$build/modules/orlix-stt/orlix-make-test-whisper-model" "$model" >/dev/null ||
-    fail "writing the test speech model"
-  [[ -s "$base_model" ]] || "$build/modules/orlix-stt/orlix-make-test-whisper-model" "$base_model" \
-    --state 512 --layers 6 --heads 8 >/dev/null || fail "writing the base-size speech model"
+  write_model "$model" || fail "writing the test speech model"
+  write_model "$base_model" --state 512 --layers 6 --heads 8 || fail "writing the base-size speech model"
   "$bin/bench-local-transcription" "$build/apps/desktop/orlix-stt-worker" "$base_model" "$model" \
     modules/orlix-audio/tests/fixtures/speech_16k.wav "$work" "$rounds" || fail "local transcription"
 fi
