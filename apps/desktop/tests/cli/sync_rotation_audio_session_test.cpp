@@ -48,8 +48,9 @@ class SyncRotationAudioSession : public SyncAudioCliDevices {
   }
 
   // A, B and C running, the account's key shared; A's notes 1.. with audio (`recorded` of them) and then
-  // `plain` notes without, A's audio uploaded with audio sync on; A, B and C synced.
-  void start_in_sync(int recorded, int plain) {
+  // `plain` notes without, synced by all three; then A switches audio sync on and uploads the audio, and B
+  // and (unless `c_sees_upload` is false: its recordings stay on the other device) C sync again.
+  void start_in_sync(int recorded, int plain, bool c_sees_upload) {
     static const char* const kRecordedTitles[] = {"Dock crane inspection", "Berth two survey"};
     static const char* const kPlainTitles[] = {"Quay lighting plan", "Pilot boat roster", "Tug fuel order"};
     ASSERT_LE(recorded, 2);
@@ -70,11 +71,16 @@ class SyncRotationAudioSession : public SyncAudioCliDevices {
       plain_titles_.emplace_back(kPlainTitles[n]);
       a_->make_note(id, plain_titles_.back(), "Typed at the harbour office");
     }
+    for (SyncCliDevice* device : {a_.get(), b_.get(), c_.get()}) device->sync_now();
     a_->ok("set_sync_audio_enabled", R"({"enabled":true,"expectedAuthGeneration":1})");
     const auto uploaded = a_->sync_now();
     ASSERT_EQ(uploaded["audioUploaded"], recorded) << uploaded;
-    for (SyncCliDevice* device : {b_.get(), c_.get()}) device->sync_now();
+    b_->sync_now();
+    if (c_sees_upload) c_->sync_now();
     ASSERT_EQ(sync_.completed_assets(std::string(kSyncCliAccount)).size(), static_cast<std::size_t>(recorded));
+    const auto on_c = recordings_of(*c_, note_titled(*c_, recorded_.front().title));
+    ASSERT_EQ(on_c.size(), 1u) << on_c;
+    ASSERT_EQ(on_c[0]["syncAssetState"], c_sees_upload ? "remote_encrypted" : "on_other_device") << on_c;
   }
 
   // A revokes B, with `in_window` run while the request waits at the service; the rotation finishes and A
@@ -192,14 +198,16 @@ class SyncRotationAudioSession : public SyncAudioCliDevices {
   Rows plain_titles_;
 };
 
-// The notes A holds, whether B retitles note 1 while the revocation is on its way, and whether C is stopped
-// before the revocation and started again once the rotation has finished.
+// The notes A holds, whether B retitles note 1 while the revocation is on its way, whether C is stopped
+// before the revocation and started again once the rotation has finished, and whether C synced after A's
+// upload.
 struct RotationCase {
   const char* name;
   int recorded;
   int plain;
   bool b_retitles_in_window;
   bool c_offline;
+  bool c_sees_upload;
 };
 void PrintTo(const RotationCase& given, std::ostream* out) { *out << given.name; }
 
@@ -208,7 +216,7 @@ class SyncRotationAudioCases : public SyncRotationAudioSession,
 
 TEST_P(SyncRotationAudioCases, KeptAndNewDevicesTakeTheOwnersNotesAndAudioUnderTheNewKeyWithNoConflict) {
   const RotationCase& given = GetParam();
-  ASSERT_NO_FATAL_FAILURE(start_in_sync(given.recorded, given.plain));
+  ASSERT_NO_FATAL_FAILURE(start_in_sync(given.recorded, given.plain, given.c_sees_upload));
   if (given.c_offline) c_->stop();
 
   const std::string code = revoke_b_and_rotate([&] {
@@ -242,10 +250,11 @@ TEST_P(SyncRotationAudioCases, KeptAndNewDevicesTakeTheOwnersNotesAndAudioUnderT
 
 INSTANTIATE_TEST_SUITE_P(
     Rotations, SyncRotationAudioCases,
-    ::testing::Values(RotationCase{"OneRecordedNoteBesideThree", 1, 3, false, false},
-                      RotationCase{"RetitledByTheRevokedDeviceInTheWindow", 1, 3, true, false},
-                      RotationCase{"TwoRecordedNotesBesideOneWithoutAudio", 2, 1, false, false},
-                      RotationCase{"KeptDeviceOfflineThroughTheRotation", 1, 3, false, true}),
+    ::testing::Values(RotationCase{"OneRecordedNoteBesideThree", 1, 3, false, false, true},
+                      RotationCase{"RetitledByTheRevokedDeviceInTheWindow", 1, 3, true, false, true},
+                      RotationCase{"TwoRecordedNotesBesideOneWithoutAudio", 2, 1, false, false, true},
+                      RotationCase{"KeptDeviceOfflineThroughTheRotation", 1, 3, false, true, true},
+                      RotationCase{"KeptDeviceNeverSawTheFirstUpload", 1, 3, false, false, false}),
     [](const ::testing::TestParamInfo<RotationCase>& info) { return std::string(info.param.name); });
 
 // How C answers the conflict its own edit meets, and whether C made the edit offline, stopped before the
@@ -262,7 +271,7 @@ class SyncRotationAudioEditCases : public SyncRotationAudioSession,
 
 TEST_P(SyncRotationAudioEditCases, AnEditOfTheKeptDeviceIsItsOneConflictAndEitherAnswerSettlesItForGood) {
   const EditCase& given = GetParam();
-  ASSERT_NO_FATAL_FAILURE(start_in_sync(1, 1));
+  ASSERT_NO_FATAL_FAILURE(start_in_sync(1, 1, true));
   const std::string owners_title = recorded_[0].title;
   const std::string cs_title = owners_title + " (written on C)";
   const auto retitle_on_c = [&] {
