@@ -103,7 +103,10 @@ Result<TranscriptionOutput> WhisperEngine::transcribe_samples(std::span<const fl
                                                               std::stop_token stop) const {
   const auto started = std::chrono::steady_clock::now();
   if (samples.empty()) return Error::audio("Whisper transcription failed: NoSamples");
-  if (stop.stop_requested()) return local_run_stopped_error();
+  if (stop.stop_requested()) {
+    log::info(kWhisperEngineLogTarget, "Whisper transcription stopped before it began");
+    return local_run_stopped_error();
+  }
 
   RecognitionRequest request{
       .samples = samples,

@@ -149,7 +149,8 @@ TEST_F(DesktopLocalTranscriptionQuit, ASigtermDuringADictationsLocalRunExitsAtOn
   EXPECT_EQ(app.exit_code(), 0) << read_file(home_.path() / "orlix.stderr");
   EXPECT_LT(took, kPromptExit) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
                                << " ms; the log from the quit on:\n" << log_from_quit();
-  EXPECT_TRUE(logged("Whisper transcription stopped after") || logged("Whisper model load stopped"))
+  // The quit may fall in the load, in the run, or between the two.
+  EXPECT_TRUE(logged("Whisper transcription stopped") || logged("Whisper model load stopped"))
       << read_file(desktop_log(home_.path()));
   EXPECT_FALSE(logged("Whisper transcription completed"));
 
